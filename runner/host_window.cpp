@@ -1,0 +1,50 @@
+#include "runner/host_window.h"
+
+#include "runner/plugin_registration.h"
+
+#include <QVBoxLayout>
+
+namespace velk::runner {
+
+HostWindow::HostWindow(engine::EngineProject project) : m_project(std::move(project)) {}
+
+HostWindow::~HostWindow()
+{
+    // The engine (and with it the plugins) goes before the view it draws into.
+    m_engine.reset();
+}
+
+bool HostWindow::create(const QString& title, QPoint origin, QSize size, QString* error)
+{
+    setWindowTitle(title);
+    // Qt already works in logical pixels and scales by the monitor's DPI.
+    setGeometry(QRect(origin, size));
+
+    auto engine = std::make_unique<engine::Engine>(m_project);
+    if (!engine->load(error))
+        return false;
+    if (!engine->view()) {
+        if (error)
+            *error = QStringLiteral("the engine's view could not be created");
+        return false;
+    }
+    m_engine = std::move(engine);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_engine->view());
+    m_engine->view()->setFocus();
+
+    registerPlugins(*m_engine);
+
+    connect(m_engine.get(), &engine::Engine::failed, this, &HostWindow::startFailed);
+    // Shown only with content, so the window never appears blank.
+    m_engine->view()->setNextFrameCallback([this] {
+        show();
+        m_engine->view()->setFocus();
+    });
+    m_engine->run();
+    return true;
+}
+
+} // namespace velk::runner

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/engine.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace velk::runner {
+
+// The main window: hosts the engine's view and shows itself once the first frame is ready.
+class HostWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit HostWindow(engine::EngineProject project);
+    ~HostWindow() override;
+
+    // Creates the engine and its view, registers the plugins and starts the application.
+    // Returns false, with the reason, when the engine or the view cannot be made.
+    bool create(const QString& title, QPoint origin, QSize size, QString* error);
+
+    engine::Engine* engine() const { return m_engine.get(); }
+
+signals:
+    void startFailed(const QString& reason);
+
+private:
+    engine::EngineProject m_project;
+    std::unique_ptr<engine::Engine> m_engine;
+};
+
+} // namespace velk::runner
