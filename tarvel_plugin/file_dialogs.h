@@ -13,6 +13,15 @@ class QWidget;
 
 namespace velk::tarvel {
 
+// Error codes and texts of dialog calls. Qt's file dialog can neither fail to be created nor to be
+// shown, so these are never sent here; they stay for callers that match on them.
+inline constexpr const char* kDialogCreateFailed = "dialog_create_failed";
+inline constexpr const char* kDialogShowFailed = "dialog_show_failed";
+inline constexpr const char* kOpenDialogCreateFailedMessage = "Failed to create IFileOpenDialog instance.";
+inline constexpr const char* kSaveDialogCreateFailedMessage = "Failed to create IFileSaveDialog instance.";
+inline constexpr const char* kOpenDialogShowFailedMessage = "Failed to show IFileOpenDialog.";
+inline constexpr const char* kSaveDialogShowFailedMessage = "Failed to show IFileSaveDialog.";
+
 // One file-type filter: a label and its patterns joined by ";" ("*.png;*.jpg").
 struct FileTypeFilter {
     QString label;
