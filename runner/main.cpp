@@ -1,6 +1,9 @@
 #include "engine/engine.h"
 #include "runner/host_window.h"
 #include "runner/runner_support.h"
+#ifdef Q_OS_WIN
+#include "runner/win32_window.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -9,6 +12,9 @@
 
 int main(int argc, char** argv)
 {
+#ifdef Q_OS_WIN
+    velk::runner::prepareWindowsProcess();
+#endif
     // The application's own arguments are read before Qt takes the ones it understands.
     const QStringList arguments = velk::runner::argumentsFromCommandLine(argc, argv);
 
@@ -26,6 +32,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velk: %s\n", qPrintable(error));
         return 1;
     }
+#ifdef Q_OS_WIN
+    velk::runner::followTitleBarTheme(&window);
+#endif
     int failureCode = 0;
     QObject::connect(&window, &velk::runner::HostWindow::startFailed, &app, [&](const QString& reason) {
         std::fprintf(stderr, "velk: %s\n", qPrintable(reason));
@@ -33,5 +42,8 @@ int main(int argc, char** argv)
         QApplication::exit(1);
     });
     const int code = app.exec();
+#ifdef Q_OS_WIN
+    velk::runner::finishWindowsProcess();
+#endif
     return failureCode ? failureCode : code;
 }
