@@ -16,9 +16,13 @@ int main(int argc, char** argv)
     velk::runner::prepareWindowsProcess();
 #endif
     // The application's own arguments are read before Qt takes the ones it understands.
-    const QStringList arguments = velk::runner::argumentsFromCommandLine(argc, argv);
+    QStringList arguments = velk::runner::argumentsFromCommandLine(argc, argv);
 
     QApplication app(argc, argv);
+#ifdef Q_OS_WIN
+    // argv is in the ANSI code page there; Qt reads the UTF-16 command line with the system's parser.
+    arguments = QApplication::arguments().mid(1);
+#endif
     QApplication::setApplicationName(QStringLiteral("velk"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velk"));
     QApplication::setApplicationVersion(QStringLiteral(VELK_VERSION "+" VELK_BUILD_NUMBER));
