@@ -4,6 +4,8 @@
 
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace velk::runner {
 
 HostWindow::HostWindow(engine::EngineProject project) : m_project(std::move(project)) {}
@@ -42,6 +44,11 @@ bool HostWindow::create(const QString& title, QPoint origin, QSize size, QString
     m_engine->view()->setNextFrameCallback([this] {
         show();
         m_engine->view()->setFocus();
+        // The start-up benchmark waits for this line.
+        if (qEnvironmentVariableIsSet("VELK_REPORT_FIRST_FRAME")) {
+            std::printf("shown\n");
+            std::fflush(stdout);
+        }
     });
     m_engine->run();
     return true;
