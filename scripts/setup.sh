@@ -27,10 +27,30 @@ if ! command -v npm >/dev/null 2>&1; then missing+=(nodejs npm); fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "These packages are missing and sudo is not available; install them as root: ${missing[*]}" >&2
+      exit 1
+    fi
+    SUDO="sudo"
+  fi
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
   echo "All packages present."
+fi
+
+# The icon set: Material Symbols outlined SVGs (Apache-2.0) from npm, kept in .deps/ (git-ignored).
+# The build copies the ones Velk uses; without the set the build still succeeds and icons stay blank.
+icons_package="@material-symbols/svg-400@0.48.2"
+repo_root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ -d "$repo_root/.deps/node_modules/@material-symbols/svg-400/outlined" ]; then
+  echo "Icon set present."
+else
+  echo "Installing the icon set into .deps/"
+  mkdir -p "$repo_root/.deps"
+  if ! npm install --no-save --no-audit --no-fund --prefix "$repo_root/.deps" "$icons_package"; then
+    echo "warning: could not install $icons_package; icons will be blank" >&2
+  fi
 fi
