@@ -12,7 +12,10 @@ HostWindow::HostWindow(engine::EngineProject project) : m_project(std::move(proj
 
 HostWindow::~HostWindow()
 {
-    // The engine (and with it the plugins) goes before the view it draws into.
+    // The application's screens go first (they may still talk over the channels), then the engine
+    // with its plugins, then the view.
+    if (m_engine && m_engine->view())
+        delete m_engine->view()->content();
     m_engine.reset();
 }
 
