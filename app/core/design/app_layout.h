@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QMarginsF>
+
+namespace velk {
+
+// Page metrics that follow the width available.
+struct AppLayout {
+    // Width at which pages get the roomier insets.
+    static constexpr double kWideFrom = 600;
+
+    // Equal padding on every side of a page.
+    static double pageInsets(double width) { return width >= kWideFrom ? 24 : 16; }
+    static QMarginsF pageMargins(double width)
+    {
+        const double inset = pageInsets(width);
+        return {inset, inset, inset, inset};
+    }
+
+    // The extended navigation rail grows from 160 at a 1024 window to 208 at 1264.
+    static double expandedNavigationWidth(double width);
+};
+
+} // namespace velk

@@ -1,0 +1,189 @@
+#include "core/design/app_style_sheet.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/design/app_theme.h"
+
+namespace velk {
+
+QString cssColor(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+QColor overlay(const QColor& background, const QColor& layer, qreal opacity)
+{
+    const qreal a = std::clamp(opacity * layer.alphaF(), 0.0, 1.0);
+    QColor result = QColor::fromRgbF(background.redF() * (1 - a) + layer.redF() * a,
+                                     background.greenF() * (1 - a) + layer.greenF() * a,
+                                     background.blueF() * (1 - a) + layer.blueF() * a, background.alphaF());
+    if (background.alpha() == 0) {
+        result = layer;
+        result.setAlphaF(a);
+    }
+    return result;
+}
+
+namespace {
+
+QColor faded(QColor c, qreal alpha)
+{
+    c.setAlphaF(c.alphaF() * alpha);
+    return c;
+}
+
+QString fontRule(const TextStyle& s)
+{
+    return QStringLiteral("font-size: %1px; font-weight: %2;").arg(qRound(s.size)).arg(s.weight);
+}
+
+} // namespace
+
+QString appStyleSheet(const AppTheme& theme)
+{
+    const ColorScheme& s = theme.scheme;
+    const ButtonStyle& base = AppButtonStyles::base();
+    const ButtonStyle& text = AppButtonStyles::text();
+    const QColor transparent(0, 0, 0, 0);
+    const QColor disabledFill = faded(s.onSurface, 0.12);
+    const QColor disabledText = faded(s.onSurface, 0.38);
+    const InputDecorationStyle& in = theme.input;
+    const int focusedPadding = in.contentPadding - (in.focusedBorderWidth - in.borderWidth);
+
+    QString css;
+    auto rule = [&css](const QString& selector, const QString& body) {
+        css += selector + QStringLiteral(" { ") + body + QStringLiteral(" }\n");
+    };
+    auto c = [](const QColor& color) { return cssColor(color); };
+
+    rule(QStringLiteral("QToolTip"),
+         QStringLiteral("color: %1; background-color: %2; border: none; border-radius: 4px; padding: 4px 8px; %3")
+             .arg(c(s.onInverseSurface), c(s.inverseSurface), fontRule(theme.text.bodySmall)));
+
+    // Buttons: filled by default; the appButton property picks the other looks.
+    const QString buttonShape = QStringLiteral("min-height: %1px; min-width: %2px; padding: %3px %4px; "
+                                               "border-radius: %5px; border: none; %6")
+                                    .arg(base.minimumHeight)
+                                    .arg(base.minimumWidth)
+                                    .arg(base.paddingVertical)
+                                    .arg(base.paddingHorizontal)
+                                    .arg(base.radius)
+                                    .arg(fontRule(theme.text.labelLarge));
+    rule(QStringLiteral("QPushButton"),
+         buttonShape + QStringLiteral(" color: %1; background-color: %2;").arg(c(s.onPrimary), c(s.primary)));
+    rule(QStringLiteral("QPushButton:hover"),
+         QStringLiteral("background-color: %1;").arg(c(overlay(s.primary, s.onPrimary, 0.08))));
+    rule(QStringLiteral("QPushButton:pressed"),
+         QStringLiteral("background-color: %1;").arg(c(overlay(s.primary, s.onPrimary, 0.12))));
+    rule(QStringLiteral("QPushButton:disabled"),
+         QStringLiteral("color: %1; background-color: %2;").arg(c(disabledText), c(disabledFill)));
+    rule(QStringLiteral("QPushButton:focus"), QStringLiteral("outline: none;"));
+
+    rule(QStringLiteral("QPushButton[appButton=\"tonal\"]"),
+         QStringLiteral("color: %1; background-color: %2;").arg(c(s.onSecondaryContainer), c(s.secondaryContainer)));
+    rule(QStringLiteral("QPushButton[appButton=\"tonal\"]:hover"),
+         QStringLiteral("background-color: %1;").arg(c(overlay(s.secondaryContainer, s.onSecondaryContainer, 0.08))));
+    rule(QStringLiteral("QPushButton[appButton=\"outlined\"]"),
+         QStringLiteral("color: %1; background-color: transparent; border: 1px solid %2;")
+             .arg(c(s.primary), c(s.outline)));
+    rule(QStringLiteral("QPushButton[appButton=\"outlined\"]:hover"),
+         QStringLiteral("background-color: %1;").arg(c(faded(s.primary, 0.08))));
+    rule(QStringLiteral("QPushButton[appButton=\"outlined\"]:disabled"),
+         QStringLiteral("color: %1; background-color: transparent; border: 1px solid %2;")
+             .arg(c(disabledText), c(disabledFill)));
+    rule(QStringLiteral("QPushButton[appButton=\"text\"]"),
+         QStringLiteral("color: %1; background-color: transparent; padding: %2px %3px;")
+             .arg(c(s.primary))
+             .arg(text.paddingVertical)
+             .arg(text.paddingHorizontal));
+    rule(QStringLiteral("QPushButton[appButton=\"text\"]:hover"),
+         QStringLiteral("background-color: %1;").arg(c(faded(s.primary, 0.08))));
+    rule(QStringLiteral("QPushButton[appButton=\"text\"]:pressed"),
+         QStringLiteral("background-color: %1;").arg(c(faded(s.primary, 0.12))));
+    rule(QStringLiteral("QPushButton[appButton=\"text\"]:disabled"),
+         QStringLiteral("color: %1; background-color: transparent;").arg(c(disabledText)));
+
+    // Icon buttons and other tool buttons: flat, a state layer on hover.
+    rule(QStringLiteral("QToolButton"),
+         QStringLiteral("color: %1; background-color: transparent; border: none; border-radius: 8px; padding: 4px;")
+             .arg(c(s.onSurfaceVariant)));
+    rule(QStringLiteral("QToolButton:hover"), QStringLiteral("background-color: %1;").arg(c(faded(s.onSurface, 0.08))));
+    rule(QStringLiteral("QToolButton:pressed, QToolButton:checked"),
+         QStringLiteral("background-color: %1;").arg(c(faded(s.onSurface, 0.12))));
+    rule(QStringLiteral("QToolButton::menu-indicator"), QStringLiteral("image: none; width: 0px;"));
+
+    // Text fields.
+    const QString fieldBackground = in.filled ? c(in.fillColor) : QStringLiteral("transparent");
+    const QString fields = QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox");
+    rule(fields, QStringLiteral("color: %1; background-color: %2; border: %3px solid %4; border-radius: %5px; "
+                                "padding: %6px; selection-background-color: %7; selection-color: %8;")
+                     .arg(c(s.onSurface), fieldBackground)
+                     .arg(in.borderWidth)
+                     .arg(c(in.border))
+                     .arg(in.radius)
+                     .arg(in.contentPadding)
+                     .arg(c(s.primary), c(s.onPrimary)));
+    rule(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus, "
+                        "QComboBox:focus"),
+         QStringLiteral("border: %1px solid %2; padding: %3px;")
+             .arg(in.focusedBorderWidth)
+             .arg(c(in.focusedBorder))
+             .arg(focusedPadding));
+    rule(QStringLiteral("QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled, QAbstractSpinBox:disabled"),
+         QStringLiteral("color: %1; border-color: %2;").arg(c(disabledText), c(disabledFill)));
+    rule(QStringLiteral("QLineEdit[appError=\"true\"], QPlainTextEdit[appError=\"true\"]"),
+         QStringLiteral("border-color: %1;").arg(c(s.error)));
+    rule(QStringLiteral("QComboBox QAbstractItemView"),
+         QStringLiteral("background-color: %1; color: %2; selection-background-color: %3; border: none;")
+             .arg(c(theme.menu.background), c(s.onSurface), c(faded(s.onSurface, 0.12))));
+
+    // Menus.
+    rule(QStringLiteral("QMenu"),
+         QStringLiteral("background-color: %1; color: %2; border: 1px solid %3; border-radius: %4px; padding: 8px 0px;")
+             .arg(c(theme.menu.background), c(s.onSurface), c(s.outlineVariant))
+             .arg(theme.menu.radius));
+    rule(QStringLiteral("QMenu::item"),
+         QStringLiteral("padding: 0px 16px; min-height: 48px; background-color: transparent; %1")
+             .arg(fontRule(theme.text.bodyLarge)));
+    rule(QStringLiteral("QMenu::item:selected"), QStringLiteral("background-color: %1;").arg(c(faded(s.onSurface, 0.08))));
+    rule(QStringLiteral("QMenu::item:disabled"), QStringLiteral("color: %1;").arg(c(disabledText)));
+    rule(QStringLiteral("QMenu::separator"),
+         QStringLiteral("height: 1px; background-color: %1; margin: 8px 0px;").arg(c(theme.dividerColor)));
+
+    // Scroll areas stay transparent over the page; slim scroll bars.
+    rule(QStringLiteral("QScrollArea"), QStringLiteral("background: transparent; border: none;"));
+    rule(QStringLiteral("QScrollArea > QWidget > QWidget"), QStringLiteral("background: transparent;"));
+    rule(QStringLiteral("QScrollBar:vertical"), QStringLiteral("background: transparent; width: 10px; margin: 0px;"));
+    rule(QStringLiteral("QScrollBar:horizontal"),
+         QStringLiteral("background: transparent; height: 10px; margin: 0px;"));
+    rule(QStringLiteral("QScrollBar::handle"),
+         QStringLiteral("background: %1; border-radius: 4px; min-height: 32px; min-width: 32px; margin: 2px;")
+             .arg(c(faded(s.onSurfaceVariant, 0.45))));
+    rule(QStringLiteral("QScrollBar::handle:hover"), QStringLiteral("background: %1;").arg(c(s.onSurfaceVariant)));
+    rule(QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line"),
+         QStringLiteral("width: 0px; height: 0px; border: none; background: none;"));
+    rule(QStringLiteral("QScrollBar::add-page, QScrollBar::sub-page"), QStringLiteral("background: none;"));
+
+    // Surfaces the screens mark by property.
+    rule(QStringLiteral("QFrame[appCard=\"true\"]"),
+         QStringLiteral("background-color: %1; border: none; border-radius: %2px;").arg(c(theme.card.color)).arg(theme.card.radius));
+    rule(QStringLiteral("QFrame[appCard=\"outlined\"]"),
+         QStringLiteral("background-color: %1; border: 1px solid %2; border-radius: %3px;")
+             .arg(c(theme.card.color), c(s.outlineVariant))
+             .arg(theme.card.radius));
+    rule(QStringLiteral("QFrame[appDivider=\"true\"]"),
+         QStringLiteral("background-color: %1; border: none; min-height: 1px; max-height: 1px;").arg(c(theme.dividerColor)));
+    rule(QStringLiteral("QDialog"), QStringLiteral("background-color: %1;").arg(c(theme.dialogBackground)));
+    rule(QStringLiteral("QWidget[appTopBar=\"true\"]"),
+         QStringLiteral("background-color: %1; color: %2;").arg(c(theme.topBar.background), c(theme.topBar.foreground)));
+    rule(QStringLiteral("QProgressBar"),
+         QStringLiteral("background-color: %1; border: none; border-radius: 2px; max-height: 4px; text-align: center;")
+             .arg(c(s.surfaceContainerHighest)));
+    rule(QStringLiteral("QProgressBar::chunk"), QStringLiteral("background-color: %1; border-radius: 2px;").arg(c(s.primary)));
+    return css;
+}
+
+} // namespace velk

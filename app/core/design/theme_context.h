@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/design/app_theme.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVector>
+
+class QWidget;
+
+namespace velk {
+
+// The theme in force for the whole application. Applying a brightness sets the application's
+// palette, font and style sheet, re-applies every toolbox-palette scope and emits changed(), so
+// every open screen restyles at once. Widgets that paint colours of their own ask of(this).
+class ThemeContext : public QObject {
+    Q_OBJECT
+public:
+    static ThemeContext& instance();
+
+    void apply(Brightness brightness);
+    bool isApplied() const { return m_applied; }
+    Brightness brightness() const { return m_brightness; }
+
+    const AppTheme& theme() const;
+    const AppTheme& dashboardTheme() const;
+    // The theme a widget is drawn in: the toolbox palette inside a scoped subtree, else the
+    // application theme.
+    static const AppTheme& of(const QWidget* widget);
+
+    void scopeToDashboard(QWidget* root);
+    static bool isDashboardScoped(const QWidget* widget);
+
+signals:
+    void changed();
+
+private:
+    ThemeContext() = default;
+    void applyScope(QWidget* root);
+
+    bool m_applied = false;
+    Brightness m_brightness = Brightness::light;
+    QVector<QPointer<QWidget>> m_scopes;
+};
+
+// Runs fn now and after every theme change while the widget lives.
+void onThemeChanged(QWidget* widget, const std::function<void()>& fn);
+
+} // namespace velk
