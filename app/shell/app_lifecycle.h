@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace velk {
+
+enum class AppLifecycleState { resumed, inactive, hidden, paused };
+
+// The application's lifecycle as the screens know it, from Qt's application state and the main
+// window's minimising. Tests drive it with setState.
+class AppLifecycle : public QObject {
+    Q_OBJECT
+public:
+    explicit AppLifecycle(QObject* parent = nullptr);
+
+    AppLifecycleState state() const { return m_state; }
+    void setState(AppLifecycleState state);
+
+    // Follows QGuiApplication's state and the window's minimised flag from now on.
+    void follow(QWidget* window);
+
+    static AppLifecycleState fromPlatform(Qt::ApplicationState state, bool minimized);
+
+signals:
+    void changed(velk::AppLifecycleState state);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void update();
+
+    AppLifecycleState m_state = AppLifecycleState::resumed;
+    QPointer<QWidget> m_window;
+};
+
+} // namespace velk

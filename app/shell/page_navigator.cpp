@@ -1,0 +1,111 @@
+#include "shell/page_navigator.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QStackedLayout>
+
+namespace velk {
+
+PageNavigator::PageNavigator(QWidget* parent) : QWidget(parent), m_stack(new QStackedLayout(this))
+{
+    m_stack->setContentsMargins(0, 0, 0, 0);
+}
+
+PageNavigator::~PageNavigator() = default;
+
+void PageNavigator::setRootPage(QWidget* page)
+{
+    if (m_root) {
+        m_stack->removeWidget(m_root);
+        m_root->deleteLater();
+    }
+    m_root = page;
+    if (page) {
+        m_stack->insertWidget(0, page);
+        if (m_entries.empty())
+            m_stack->setCurrentWidget(page);
+    }
+    emit changed();
+}
+
+void PageNavigator::push(const QString& name, QWidget* page, PopHandler onPopped)
+{
+    if (!page)
+        return;
+    m_entries.push_back({name, page, std::move(onPopped)});
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+    page->setFocus();
+    emit changed();
+}
+
+bool PageNavigator::pop(const QVariant& result)
+{
+    if (m_entries.empty())
+        return false;
+    Entry entry = std::move(m_entries.back());
+    m_entries.pop_back();
+    if (entry.page) {
+        m_stack->removeWidget(entry.page);
+        entry.page->hide();
+        entry.page->deleteLater();
+    }
+    if (QWidget* top = topPage())
+        m_stack->setCurrentWidget(top);
+    emit changed();
+    if (entry.onPopped)
+        entry.onPopped(result);
+    return true;
+}
+
+void PageNavigator::popToRoot()
+{
+    closeMenusAndDialogs();
+    while (pop()) {
+    }
+}
+
+void PageNavigator::closeMenusAndDialogs()
+{
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!popup->close())
+            break;
+    }
+    const QWidget* ownWindow = window();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (!dialog || !dialog->isVisible())
+            continue;
+        // Only dialogs opened over this window; a dialog's parent chain leads back to it.
+        for (QWidget* owner = dialog->parentWidget(); owner; owner = owner->parentWidget()) {
+            if (owner->window() == ownWindow) {
+                dialog->reject();
+                break;
+            }
+        }
+    }
+}
+
+bool PageNavigator::isOnTop(const QWidget* page) const { return page && topPage() == page; }
+
+QString PageNavigator::topName() const { return m_entries.empty() ? QString() : m_entries.back().name; }
+
+QWidget* PageNavigator::topPage() const
+{
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if (it->page)
+            return it->page;
+    }
+    return m_root;
+}
+
+PageNavigator* PageNavigator::of(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* navigator = qobject_cast<PageNavigator*>(const_cast<QWidget*>(w)))
+            return navigator;
+    }
+    return nullptr;
+}
+
+} // namespace velk

@@ -1,0 +1,84 @@
+#include "shell/transient_message_bar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+namespace velk {
+
+namespace style {
+constexpr int kMargin = 16;
+constexpr int kPaddingH = 16;
+constexpr int kPaddingV = 14;
+constexpr int kMaxWidth = 560;
+constexpr int kRadius = 8;
+} // namespace style
+
+TransientMessageBar::TransientMessageBar(QWidget* parent)
+    : QWidget(parent), m_label(new QLabel(this)), m_timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("transientMessageBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    // Inverse surface, as such bars are drawn: readable over any page.
+    setStyleSheet(QStringLiteral("#transientMessageBar { background: palette(window-text); border-radius: %1px; }"
+                                 "#transientMessageBar QLabel { color: palette(window); }")
+                      .arg(style::kRadius));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(style::kPaddingH, style::kPaddingV, style::kPaddingH, style::kPaddingV);
+    layout->addWidget(m_label);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kDisplayMs);
+    connect(m_timer, &QTimer::timeout, this, &QWidget::hide);
+    hide();
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+void TransientMessageBar::showMessage(const QString& text)
+{
+    m_label->setText(text);
+    setAccessibleName(text);
+    place();
+    QWidget::show();
+    raise();
+    m_timer->start();
+}
+
+QString TransientMessageBar::text() const { return m_label->text(); }
+
+TransientMessageBar* TransientMessageBar::of(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* bar = w->findChild<TransientMessageBar*>(QString(), Qt::FindDirectChildrenOnly))
+            return bar;
+    }
+    return nullptr;
+}
+
+void TransientMessageBar::show(const QWidget* context, const QString& text)
+{
+    if (auto* bar = of(context))
+        bar->showMessage(text);
+}
+
+bool TransientMessageBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize && isVisible())
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TransientMessageBar::place()
+{
+    QWidget* host = parentWidget();
+    if (!host)
+        return;
+    const int width = std::min(style::kMaxWidth, host->width() - 2 * style::kMargin);
+    const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+    setGeometry((host->width() - width) / 2, host->height() - height - style::kMargin, width, height);
+}
+
+} // namespace velk
