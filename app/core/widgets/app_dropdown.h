@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/design/app_icons.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace velk {
+
+// The face and the menu of a drop-down menu button, working with entry indices; AppDropdown<T>
+// below puts values on it. The menu opens directly below the button, 168 to 288 wide, at most
+// min(416, 68 % of the screen height) high, one 48-high entry per value with a check mark on the
+// current one. It opens and closes without animation, so reduced motion needs nothing more.
+class AppDropdownBase : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kMinimumSize = 48;
+    static constexpr int kArrowSize = 16;
+    static constexpr int kIconSize = 24;
+    static constexpr int kMenuMinWidth = 168;
+    static constexpr int kMenuMaxWidth = 288;
+    static constexpr int kMenuMaxHeight = 416;
+    static constexpr double kMenuScreenShare = 0.68;
+    static constexpr int kEntryHeight = 48;
+    static constexpr int kMenuPadding = 8;
+
+    // The tallest the menu may be on a screen of this height.
+    static int menuHeightLimit(int screenHeight);
+
+    explicit AppDropdownBase(QWidget* parent = nullptr);
+
+    void setTooltipText(const QString& text);
+    QString tooltipText() const { return m_tooltip; }
+    // The face: an icon followed by the arrow, or a component of the caller's.
+    void setFaceIcon(AppIcon icon);
+    void setFaceWidget(QWidget* face);
+    std::optional<AppIcon> faceIcon() const { return m_icon; }
+
+    // Labels in menu order and the entry that carries the check mark (-1 for none).
+    void setEntries(const QStringList& labels, int checkedIndex);
+    QStringList entryLabels() const { return m_labels; }
+    int checkedIndex() const { return m_checked; }
+
+    // Opens the menu unless the button is disabled; true when it opened.
+    bool openMenu();
+    // The open menu, or null.
+    QWidget* menu() const { return m_menu; }
+    // The screen height the menu limit is computed from; 0 means the button's screen (tests set it).
+    void setScreenHeightForLayout(int height) { m_screenHeightOverride = height; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void entryChosen(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString m_tooltip;
+    std::optional<AppIcon> m_icon;
+    QPointer<QWidget> m_face;
+    QStringList m_labels;
+    int m_checked = -1;
+    QPointer<QWidget> m_menu;
+    int m_screenHeightOverride = 0;
+};
+
+// A drop-down menu button over values of any type: the tooltip, the current value, the values in
+// menu order, how each is labelled, and the callback. Without a callback it is disabled. Choosing an
+// entry calls back with its value, also when it is the current one; dismissing calls nothing.
+template <typename T>
+class AppDropdown : public AppDropdownBase {
+public:
+    using LabelOf = std::function<QString(const T&)>;
+    using OnSelected = std::function<void(const T&)>;
+
+    AppDropdown(const QString& tooltip, const T& current, QList<T> values, LabelOf labelOf,
+                OnSelected onSelected = {}, QWidget* parent = nullptr)
+        : AppDropdownBase(parent), m_current(current), m_values(std::move(values)), m_labelOf(std::move(labelOf))
+    {
+        setTooltipText(tooltip);
+        setOnSelected(std::move(onSelected));
+        connect(this, &AppDropdownBase::entryChosen, this, [this](int index) {
+            if (m_onSelected && index >= 0 && index < m_values.size())
+                m_onSelected(m_values.at(index));
+        });
+        refreshEntries();
+    }
+
+    void setCurrent(const T& current)
+    {
+        m_current = current;
+        refreshEntries();
+    }
+    const T& current() const { return m_current; }
+    void setValues(QList<T> values)
+    {
+        m_values = std::move(values);
+        refreshEntries();
+    }
+    const QList<T>& values() const { return m_values; }
+    void setOnSelected(OnSelected onSelected)
+    {
+        m_onSelected = std::move(onSelected);
+        setEnabled(static_cast<bool>(m_onSelected));
+    }
+    // Labels are read again, for a language change.
+    void refreshEntries()
+    {
+        QStringList labels;
+        int checked = -1;
+        for (int i = 0; i < m_values.size(); ++i) {
+            labels.append(m_labelOf(m_values.at(i)));
+            if (checked < 0 && m_values.at(i) == m_current)
+                checked = i;
+        }
+        setEntries(labels, checked);
+    }
+
+private:
+    T m_current;
+    QList<T> m_values;
+    LabelOf m_labelOf;
+    OnSelected m_onSelected;
+};
+
+} // namespace velk

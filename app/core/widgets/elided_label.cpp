@@ -1,0 +1,173 @@
+#include "core/widgets/elided_label.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+
+#include <cmath>
+#include <vector>
+
+namespace velk {
+
+ElidedLabel::ElidedLabel(QWidget* parent) : ElidedLabel(QString(), parent) {}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ElidedLabel::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setMaxLines(int lines)
+{
+    m_maxLines = std::max(0, lines);
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setTextStyle(const TextStyle& style)
+{
+    m_style = style;
+    m_hasStyle = true;
+    setFont(style.font(font()));
+    updateGeometry();
+    update();
+}
+
+void ElidedLabel::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
+int ElidedLabel::lineAdvance() const
+{
+    const QFontMetricsF metrics(font());
+    if (m_hasStyle && m_style.height)
+        return std::max(static_cast<int>(std::ceil(m_style.lineHeight())), static_cast<int>(std::ceil(metrics.height())));
+    return static_cast<int>(std::ceil(metrics.lineSpacing()));
+}
+
+ElidedLabel::Laid ElidedLabel::layOut(int width) const
+{
+    Laid laid;
+    if (width <= 0)
+        width = QWIDGETSIZE_MAX / 4;
+    // Any line break (CR LF, LF or CR) starts a paragraph.
+    QString text = m_text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+
+    // Every visual line, with where its paragraph's remaining text begins.
+    struct Line {
+        int paragraph;
+        int start;
+        int length;
+    };
+    std::vector<Line> lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(layoutDirection());
+    for (int p = 0; p < paragraphs.size(); ++p) {
+        QTextLayout layout(paragraphs.at(p), font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines.push_back({p, line.textStart(), line.textLength()});
+            any = true;
+        }
+        layout.endLayout();
+        if (!any)
+            lines.push_back({p, 0, 0});
+    }
+
+    const std::size_t shown = m_maxLines > 0 ? std::min<std::size_t>(lines.size(), m_maxLines) : lines.size();
+    for (std::size_t i = 0; i < shown; ++i)
+        laid.lines.append(paragraphs.at(lines[i].paragraph).mid(lines[i].start, lines[i].length));
+    if (shown < lines.size()) {
+        // The last line shown takes the rest of the text, cut with an ellipsis.
+        const Line& last = lines[shown - 1];
+        QStringList rest{paragraphs.at(last.paragraph).mid(last.start)};
+        for (int p = last.paragraph + 1; p < paragraphs.size(); ++p)
+            rest.append(paragraphs.at(p));
+        const QFontMetricsF metrics(font());
+        const QString joined = rest.join(QLatin1Char(' '));
+        QString cut = metrics.elidedText(joined, Qt::ElideRight, width);
+        if (cut == joined)
+            cut = metrics.elidedText(joined.trimmed() + QChar(0x2026), Qt::ElideRight, width);
+        laid.lines.last() = cut;
+        laid.elided = true;
+    }
+    laid.height = static_cast<int>(laid.lines.size()) * lineAdvance();
+    return laid;
+}
+
+bool ElidedLabel::isElided() const { return layOut(contentsRect().width()).elided; }
+
+QStringList ElidedLabel::visibleLines() const { return layOut(contentsRect().width()).lines; }
+
+int ElidedLabel::heightForWidth(int width) const
+{
+    const QMargins m = contentsMargins();
+    return layOut(width - m.left() - m.right()).height + m.top() + m.bottom();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    QString text = m_text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString& paragraph : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+    const QMargins m = contentsMargins();
+    const int width = widest + 1 + m.left() + m.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return {QFontMetrics(font()).horizontalAdvance(QChar(0x2026)) * 2 + m.left() + m.right(), lineAdvance()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const Laid laid = layOut(area.width());
+    QColor color = m_hasStyle && m_style.color.isValid() ? m_style.color : palette().color(QPalette::WindowText);
+    if (!isEnabled())
+        color = palette().color(QPalette::Disabled, QPalette::WindowText);
+    painter.setPen(color);
+    painter.setFont(font());
+    const int advance = lineAdvance();
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), m_alignment) | Qt::AlignVCenter;
+    int y = area.top();
+    for (const QString& line : laid.lines) {
+        painter.drawText(QRect(area.left(), y, area.width(), advance), static_cast<int>(align) | Qt::TextSingleLine,
+                         line);
+        y += advance;
+    }
+}
+
+void ElidedLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+        updateGeometry();
+    QWidget::changeEvent(event);
+}
+
+} // namespace velk

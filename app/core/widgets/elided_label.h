@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/design/app_typography.h"
+
+#include <QWidget>
+
+namespace velk {
+
+// Plain text that wraps and, with a line limit, stops after that many lines with an ellipsis.
+// Never reads markup or mnemonics, so it is the label for every text from outside. Height follows
+// width, so it works inside any layout; it follows the text direction.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText)
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return m_text; }
+    // 0 wraps freely.
+    void setMaxLines(int lines);
+    int maxLines() const { return m_maxLines; }
+    // Font, line height and colour; an invalid colour means the palette's window text.
+    void setTextStyle(const TextStyle& style);
+    const TextStyle& textStyle() const { return m_style; }
+    // Horizontal alignment: Qt::AlignLeading (the default), Qt::AlignHCenter or Qt::AlignTrailing.
+    void setAlignment(Qt::Alignment alignment);
+    // Whether the last layout cut the text short.
+    bool isElided() const;
+    // The lines as laid out at the current width, for tests.
+    QStringList visibleLines() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Laid {
+        QStringList lines;
+        bool elided = false;
+        int height = 0;
+    };
+    Laid layOut(int width) const;
+    int lineAdvance() const;
+
+    QString m_text;
+    int m_maxLines = 0;
+    TextStyle m_style;
+    bool m_hasStyle = false;
+    Qt::Alignment m_alignment = Qt::AlignLeading;
+};
+
+} // namespace velk

@@ -1,0 +1,23 @@
+#include "features/settings/data/app_theme_store.h"
+
+#include <QtDebug>
+
+namespace velk {
+
+QCoro::Task<ThemeMode> AppThemeStore::load() const
+{
+    std::optional<QString> name;
+    try {
+        name = co_await m_store->getString(kKey);
+    } catch (const std::exception& e) {
+        qWarning() << "Could not read the theme choice:" << e.what();
+        co_return ThemeMode::system;
+    }
+    if (!name)
+        co_return ThemeMode::system;
+    co_return themeModeFromName(*name).value_or(ThemeMode::system);
+}
+
+QCoro::Task<> AppThemeStore::save(ThemeMode mode) const { co_await m_store->setString(kKey, themeModeName(mode)); }
+
+} // namespace velk

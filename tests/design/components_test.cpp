@@ -1,0 +1,292 @@
+#include "design_test_support.h"
+
+#include "core/design/dashboard_palette.h"
+#include "core/design/theme_context.h"
+#include "core/widgets/app_dropdown.h"
+#include "core/widgets/app_empty_state.h"
+#include "core/widgets/app_heading.h"
+#include "core/widgets/app_text_link.h"
+#include "core/widgets/app_text_section.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/safe_text.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace velk;
+
+namespace {
+
+QList<QAbstractButton*> menuEntries(const AppDropdownBase& dropdown)
+{
+    QList<QAbstractButton*> entries;
+    if (!dropdown.menu())
+        return entries;
+    for (QAbstractButton* b : dropdown.menu()->findChildren<QAbstractButton*>()) {
+        if (b->property("label").isValid())
+            entries.append(b);
+    }
+    return entries;
+}
+
+int checkedCount(const AppDropdownBase& dropdown)
+{
+    int n = 0;
+    for (QAbstractButton* b : menuEntries(dropdown))
+        n += b->property("current").toBool() ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(AppHeading, LevelPicksStyleAndRole)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    const AppTheme& theme = ThemeContext::instance().theme();
+    struct Case {
+        int level;
+        TextStyle style;
+    };
+    for (const Case& c : {Case{1, theme.text.headlineSmall}, Case{2, theme.text.titleMedium},
+                          Case{3, theme.text.titleSmall}, Case{4, theme.text.titleSmall}}) {
+        AppHeading heading(QStringLiteral("Title"), c.level);
+        EXPECT_EQ(heading.textStyle(), c.style) << c.level;
+        EXPECT_EQ(heading.font().pixelSize(), qRound(c.style.size)) << c.level;
+        EXPECT_EQ(heading.property("headingLevel").toInt(), c.level);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&heading);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::Heading);
+        EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Title"));
+    }
+}
+
+TEST(AppHeading, RestylesWhenTheThemeChangesAndInsideTheToolbox)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    QWidget page;
+    auto* heading = new AppHeading(QStringLiteral("Tools"), 2, 0, &page);
+    EXPECT_EQ(heading->textStyle().color, ThemeContext::instance().theme().scheme.onSurface);
+    ThemeContext::instance().apply(Brightness::dark);
+    EXPECT_EQ(heading->textStyle().color, QColor::fromRgba(0xFFF2F4FA));
+
+    QWidget toolbox;
+    DashboardPalette::scope(&toolbox);
+    auto* inside = new AppHeading(QStringLiteral("Tools"), 2, 0, &toolbox);
+    EXPECT_EQ(inside->textStyle().color, QColor::fromRgba(0xFFF1EEE7));
+    heading->setParent(&toolbox); // moved in later: takes the toolbox colours too
+    EXPECT_EQ(heading->textStyle().color, QColor::fromRgba(0xFFF1EEE7));
+    ThemeContext::instance().apply(Brightness::light);
+}
+
+TEST(ElidedLabel, StopsAfterTheLineLimitWithAnEllipsis)
+{
+    ElidedLabel label(QStringLiteral("one two three four five six seven eight nine ten eleven twelve"));
+    label.setMaxLines(2);
+    label.resize(90, label.heightForWidth(90));
+    const QStringList lines = label.visibleLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(label.isElided());
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+    EXPECT_EQ(label.heightForWidth(90), 2 * label.heightForWidth(5000));
+
+    // Markup and mnemonics are shown as written; every line break style breaks once.
+    ElidedLabel plain(QStringLiteral("<b>A & B</b>\r\nnext\rlast"));
+    plain.resize(2000, 200);
+    EXPECT_EQ(plain.visibleLines(), (QStringList{QStringLiteral("<b>A & B</b>"), QStringLiteral("next"),
+                                                 QStringLiteral("last")}));
+    EXPECT_FALSE(plain.isElided());
+
+    // A break right at the limit still shows that more follows.
+    ElidedLabel cut(QStringLiteral("first\nsecond"));
+    cut.setMaxLines(1);
+    cut.resize(2000, 50);
+    ASSERT_EQ(cut.visibleLines().size(), 1);
+    EXPECT_TRUE(cut.visibleLines().first().endsWith(QChar(0x2026)));
+}
+
+TEST(AppEmptyState, ActionFollowsTheMessage)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    AppEmptyState bare(AppIcon::empty, QStringLiteral("Nothing saved yet"));
+    bare.resize(400, bare.heightForWidth(400) > 0 ? bare.heightForWidth(400) : bare.sizeHint().height());
+    bare.show();
+    QApplication::processEvents();
+    EXPECT_EQ(bare.action(), nullptr);
+    EXPECT_EQ(bare.messageLabel()->textStyle().size, 16); // body large
+    EXPECT_EQ(bare.messageLabel()->textStyle().color, ThemeContext::instance().theme().scheme.onSurfaceVariant);
+    const QRect badge = bare.badge()->geometry();
+    EXPECT_EQ(badge.size(), QSize(48, 48));
+    EXPECT_EQ(bare.badge()->mapTo(&bare, QPoint(0, 0)).y(), AppEmptyState::kPaddingVertical);
+    const int messageTop = bare.messageLabel()->mapTo(&bare, QPoint(0, 0)).y();
+    EXPECT_EQ(messageTop, AppEmptyState::kPaddingVertical + 48 + AppEmptyState::kIconToMessage);
+
+    auto* action = new QPushButton(QStringLiteral("Add"));
+    AppEmptyState withAction(AppIcon::empty, QStringLiteral("Nothing saved yet"), action);
+    withAction.resize(400, withAction.sizeHint().height());
+    withAction.show();
+    QApplication::processEvents();
+    const QWidget* message = withAction.messageLabel();
+    const int messageBottom = message->mapTo(&withAction, QPoint(0, message->height())).y();
+    EXPECT_EQ(action->mapTo(&withAction, QPoint(0, 0)).y(), messageBottom + AppEmptyState::kMessageToAction);
+    // Only as high as its content.
+    EXPECT_EQ(withAction.sizeHint().height(), action->mapTo(&withAction, QPoint(0, action->height())).y() +
+                                                  AppEmptyState::kPaddingVertical);
+
+    // Never wider than 720, centred.
+    AppEmptyState wide(AppIcon::empty, QStringLiteral("x"));
+    wide.resize(1200, 200);
+    wide.show();
+    QApplication::processEvents();
+    const QWidget* column = wide.badge()->parentWidget();
+    EXPECT_LE(column->width(), AppEmptyState::kMaxWidth);
+    EXPECT_EQ(column->x(), (1200 - column->width()) / 2);
+}
+
+TEST(AppTextLink, IsALinkOfAtLeast48AndRunsItsAction)
+{
+    int runs = 0;
+    AppTextLink link(QStringLiteral("Search & reference"), [&runs] { ++runs; });
+    EXPECT_GE(link.sizeHint().width(), 48);
+    EXPECT_GE(link.sizeHint().height(), 48);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&link)->role(), QAccessible::Link);
+    EXPECT_EQ(link.linkText(), QStringLiteral("Search & reference"));
+    EXPECT_TRUE(link.font().underline());
+    EXPECT_EQ(link.font().weight(), QFont::DemiBold);
+    link.resize(link.sizeHint());
+    link.show();
+    QTest::mouseClick(&link, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    // No shortcut came from the ampersand.
+    EXPECT_TRUE(link.shortcut().isEmpty());
+}
+
+TEST(AppTextSection, HeadingThenChildrenEightApart)
+{
+    AppTextSection section(QStringLiteral("Details"), 2);
+    auto* child = new QWidget;
+    child->setFixedHeight(20);
+    section.addWidget(child);
+    section.resize(300, section.sizeHint().height());
+    section.show();
+    QApplication::processEvents();
+    EXPECT_EQ(section.heading()->level(), 2);
+    EXPECT_EQ(section.heading()->maxLines(), 0);
+    EXPECT_EQ(child->y(), section.heading()->geometry().bottom() + 1 + AppTextSection::kSpacing);
+    EXPECT_EQ(child->width(), 300);
+}
+
+TEST(AppDropdown, MenuHeightLimit)
+{
+    struct Case {
+        int screen;
+        int limit;
+    };
+    for (const Case& c : {Case{500, 340}, Case{800, 416}, Case{600, 408}, Case{2000, 416}})
+        EXPECT_EQ(AppDropdownBase::menuHeightLimit(c.screen), c.limit) << c.screen;
+}
+
+TEST(AppDropdown, DisabledWithoutACallback)
+{
+    AppDropdown<int> dropdown(QStringLiteral("Pick"), 1, {1, 2, 3}, [](const int& v) { return QString::number(v); });
+    EXPECT_FALSE(dropdown.isEnabled());
+    EXPECT_FALSE(dropdown.openMenu());
+    EXPECT_EQ(dropdown.menu(), nullptr);
+    dropdown.setOnSelected([](const int&) {});
+    EXPECT_TRUE(dropdown.isEnabled());
+}
+
+TEST(AppDropdown, OneCheckMarkAndChoosingCallsBack)
+{
+    test::useBuiltIcons();
+    QList<int> chosen;
+    QWidget window;
+    auto* dropdown = new AppDropdown<int>(
+        QStringLiteral("Search & reference"), 2, {1, 2, 3}, [](const int& v) { return QStringLiteral("Item %1").arg(v); },
+        [&chosen](const int& v) { chosen.append(v); }, &window);
+    dropdown->setFaceIcon(AppIcon::language);
+    window.resize(300, 200);
+    window.show();
+    EXPECT_GE(dropdown->sizeHint().width(), 48);
+    EXPECT_GE(dropdown->sizeHint().height(), 48);
+    EXPECT_FALSE(dropdown->toolTip().isEmpty());
+
+    ASSERT_TRUE(dropdown->openMenu());
+    ASSERT_NE(dropdown->menu(), nullptr);
+    EXPECT_EQ(menuEntries(*dropdown).size(), 3);
+    EXPECT_EQ(checkedCount(*dropdown), 1);
+    EXPECT_TRUE(menuEntries(*dropdown).at(1)->property("current").toBool());
+    EXPECT_GE(dropdown->menu()->width(), AppDropdownBase::kMenuMinWidth);
+    EXPECT_LE(dropdown->menu()->width(), AppDropdownBase::kMenuMaxWidth);
+    EXPECT_EQ(menuEntries(*dropdown).at(0)->height(), 48);
+    // Right below the button.
+    EXPECT_EQ(dropdown->menu()->geometry().top(), dropdown->mapToGlobal(QPoint(0, dropdown->height())).y());
+
+    // Choosing the current value still calls back.
+    QTest::mouseClick(menuEntries(*dropdown).at(1), Qt::LeftButton);
+    test::waitUntil([&] { return dropdown->menu() == nullptr; });
+    EXPECT_EQ(chosen, QList<int>{2});
+
+    // Dismissing calls nothing.
+    ASSERT_TRUE(dropdown->openMenu());
+    QTest::keyClick(dropdown->menu(), Qt::Key_Escape);
+    test::waitUntil([&] { return dropdown->menu() == nullptr; });
+    EXPECT_EQ(chosen, QList<int>{2});
+
+    // A current value that is not listed checks nothing.
+    dropdown->setCurrent(9);
+    ASSERT_TRUE(dropdown->openMenu());
+    EXPECT_EQ(checkedCount(*dropdown), 0);
+    dropdown->menu()->close();
+}
+
+TEST(AppDropdown, LongMenusStopAtTheScreenLimitAndScroll)
+{
+    QList<int> values;
+    for (int i = 0; i < 30; ++i)
+        values.append(i);
+    QWidget window;
+    auto* dropdown = new AppDropdown<int>(QStringLiteral("Pick"), 0, values,
+                                          [](const int& v) { return QString::number(v); }, [](const int&) {}, &window);
+    dropdown->setFaceIcon(AppIcon::language);
+    window.show();
+    for (const auto& [screen, limit] : {std::pair{500, 340}, std::pair{800, 416}}) {
+        dropdown->setScreenHeightForLayout(screen);
+        ASSERT_TRUE(dropdown->openMenu());
+        EXPECT_EQ(dropdown->menu()->height(), limit) << screen;
+        dropdown->menu()->close();
+        test::waitUntil([&] { return dropdown->menu() == nullptr; });
+    }
+}
+
+TEST(SafeText, ToolTipsAndMnemonics)
+{
+    EXPECT_EQ(escapeMnemonic(QStringLiteral("Search & reference")), QStringLiteral("Search && reference"));
+    const QString tip = plainToolTip(QStringLiteral("<b>bold</b> & more"));
+    EXPECT_TRUE(tip.contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; more"))) << tip.toStdString();
+    EXPECT_TRUE(plainToolTip(QString()).isEmpty());
+}
+
+TEST(ThemeContext, AppliesPaletteAndStyleSheetToTheApplication)
+{
+    ThemeContext::instance().apply(Brightness::dark);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor::fromRgba(0xFF111521));
+    EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QMenu")));
+    int changes = 0;
+    QObject guard;
+    QObject::connect(&ThemeContext::instance(), &ThemeContext::changed, &guard, [&changes] { ++changes; });
+    QWidget toolbox;
+    DashboardPalette::scope(&toolbox);
+    ThemeContext::instance().apply(Brightness::light);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor::fromRgba(0xFFF4F6FC));
+    EXPECT_EQ(toolbox.palette().color(QPalette::Window), QColor::fromRgba(0xFFF4F6FC));
+    ThemeContext::instance().apply(Brightness::dark);
+    EXPECT_EQ(toolbox.palette().color(QPalette::Window), QColor::fromRgba(0xFF101214));
+    EXPECT_TRUE(DashboardPalette::isScoped(&toolbox));
+    ThemeContext::instance().apply(Brightness::light);
+}
