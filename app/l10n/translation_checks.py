@@ -34,6 +34,7 @@ NAMING_PRODUCT = ["checklistReminderForeground", "discoveryExploreHelp", "privac
 PRODUCT = "Velk"
 FULL_NAMES = {"zh": "Velk 岚栖", "zh_Hant": "Velk 嵐棲"}
 
+# Keys whose Chinese is the same in both scripts: Traditional Chinese has no text of its own for them.
 INHERITED_FROM_SIMPLIFIED = [
     "aiAssistant", "allTools", "appUpdateInstall", "appUpdateLatest", "chatAnalysis", "chatReasoningActive",
     "chatRemoveAttachment", "clockAfterWork", "clockAfternoon", "clockBeforeWork", "clockBeijing", "clockBerlin",
@@ -52,6 +53,7 @@ INHERITED_FROM_SIMPLIFIED = [
     "toolNoteSubmit", "toolShare", "toolStop", "toolTimerSeconds", "toolTrimLines", "toolbox",
 ]
 
+# The keys the thirteen partially translated locales translate; every other key shows English there.
 SHARED_KEYS = [
     "chatDropContent", "chatToggleTimestamp", "checklistReminder", "checklistReminderDue",
     "checklistReminderEnabled", "checklistReminderForeground", "checklistReminderOff", "checklistReminderRepeat",
@@ -76,6 +78,8 @@ SHARED_KEYS = [
     "themeDark", "themeLight", "themeSaveFailed", "themeSystem", "themeTitle", "toolNoteSubmit", "userCenter",
 ]
 
+# Texts whose exact wording matters: the title, the language words and where the JSON findings put
+# their arguments.
 FIXED_TEXTS = {
     "zh": {
         "appTitle": "Velk 岚栖",
