@@ -1,0 +1,150 @@
+#include "platform/in_memory_preferences_store.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+
+#include <chrono>
+
+namespace velk {
+
+struct InMemoryPreferencesStore::State {
+    QHash<QString, Value> values;
+    bool readsFail = false;
+    bool writesFail = false;
+    bool readsHeld = false;
+    bool writesHeld = false;
+    int reads = 0;
+    int writes = 0;
+    detail::PreferencesGate readGate;
+    detail::PreferencesGate writeGate;
+};
+
+namespace {
+
+// Completes on a later turn of the event loop, then waits at the gate while it is held.
+QCoro::Task<> passGate(detail::PreferencesGate* gate, bool held)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (held) {
+        ++gate->waiting;
+        co_await qCoro(gate, &detail::PreferencesGate::opened);
+        --gate->waiting;
+    }
+}
+
+} // namespace
+
+InMemoryPreferencesStore::InMemoryPreferencesStore() : m_state(std::make_shared<State>()) {}
+
+InMemoryPreferencesStore::~InMemoryPreferencesStore() = default;
+
+QCoro::Task<> InMemoryPreferencesStore::passRead(State* state)
+{
+    co_await passGate(&state->readGate, state->readsHeld);
+    ++state->reads;
+    if (state->readsFail)
+        throw PreferencesError(QStringLiteral("The preferences could not be read."));
+}
+
+QCoro::Task<> InMemoryPreferencesStore::passWrite(State* state)
+{
+    co_await passGate(&state->writeGate, state->writesHeld);
+    ++state->writes;
+    if (state->writesFail)
+        throw PreferencesError(QStringLiteral("The preferences could not be written."));
+}
+
+QCoro::Task<std::optional<QString>> InMemoryPreferencesStore::getString(QString key)
+{
+    auto state = m_state;
+    co_await passRead(state.get());
+    const auto it = state->values.constFind(key);
+    if (it == state->values.constEnd() || !std::holds_alternative<QString>(*it))
+        co_return std::nullopt;
+    co_return std::get<QString>(*it);
+}
+
+QCoro::Task<std::optional<QStringList>> InMemoryPreferencesStore::getStringList(QString key)
+{
+    auto state = m_state;
+    co_await passRead(state.get());
+    const auto it = state->values.constFind(key);
+    if (it == state->values.constEnd() || !std::holds_alternative<QStringList>(*it))
+        co_return std::nullopt;
+    co_return std::get<QStringList>(*it);
+}
+
+QCoro::Task<> InMemoryPreferencesStore::setString(QString key, QString value)
+{
+    auto state = m_state;
+    co_await passWrite(state.get());
+    state->values.insert(key, value);
+}
+
+QCoro::Task<> InMemoryPreferencesStore::setStringList(QString key, QStringList value)
+{
+    auto state = m_state;
+    co_await passWrite(state.get());
+    state->values.insert(key, value);
+}
+
+QCoro::Task<> InMemoryPreferencesStore::remove(QString key)
+{
+    auto state = m_state;
+    co_await passWrite(state.get());
+    state->values.remove(key);
+}
+
+QCoro::Task<> InMemoryPreferencesStore::removeAll(QStringList keys)
+{
+    auto state = m_state;
+    co_await passWrite(state.get());
+    for (const QString& key : keys)
+        state->values.remove(key);
+}
+
+void InMemoryPreferencesStore::setReadsFail(bool fail) { m_state->readsFail = fail; }
+void InMemoryPreferencesStore::setWritesFail(bool fail) { m_state->writesFail = fail; }
+void InMemoryPreferencesStore::setReadsHeld(bool held) { m_state->readsHeld = held; }
+void InMemoryPreferencesStore::setWritesHeld(bool held) { m_state->writesHeld = held; }
+void InMemoryPreferencesStore::releaseReads() { emit m_state->readGate.opened(); }
+void InMemoryPreferencesStore::releaseWrites() { emit m_state->writeGate.opened(); }
+int InMemoryPreferencesStore::heldReads() const { return m_state->readGate.waiting; }
+int InMemoryPreferencesStore::heldWrites() const { return m_state->writeGate.waiting; }
+
+std::optional<QString> InMemoryPreferencesStore::string(const QString& key) const
+{
+    const auto it = m_state->values.constFind(key);
+    if (it == m_state->values.constEnd() || !std::holds_alternative<QString>(*it))
+        return std::nullopt;
+    return std::get<QString>(*it);
+}
+
+std::optional<QStringList> InMemoryPreferencesStore::stringList(const QString& key) const
+{
+    const auto it = m_state->values.constFind(key);
+    if (it == m_state->values.constEnd() || !std::holds_alternative<QStringList>(*it))
+        return std::nullopt;
+    return std::get<QStringList>(*it);
+}
+
+bool InMemoryPreferencesStore::contains(const QString& key) const { return m_state->values.contains(key); }
+
+QStringList InMemoryPreferencesStore::keys() const
+{
+    QStringList result = m_state->values.keys();
+    result.sort();
+    return result;
+}
+
+void InMemoryPreferencesStore::putString(const QString& key, const QString& value) { m_state->values.insert(key, value); }
+void InMemoryPreferencesStore::putStringList(const QString& key, const QStringList& value)
+{
+    m_state->values.insert(key, value);
+}
+void InMemoryPreferencesStore::erase(const QString& key) { m_state->values.remove(key); }
+void InMemoryPreferencesStore::clear() { m_state->values.clear(); }
+int InMemoryPreferencesStore::readCount() const { return m_state->reads; }
+int InMemoryPreferencesStore::writeCount() const { return m_state->writes; }
+
+} // namespace velk

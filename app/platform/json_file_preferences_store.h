@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/preferences_store.h"
+
+#include <memory>
+
+namespace velk {
+
+// The preferences store over one JSON file (an object of strings and string arrays, keys exactly
+// as given). The file is read once, on first use, and every change replaces it whole through
+// QSaveFile, so a crash or a failed write never leaves a half-written file and the cached
+// values change only after the file was written. File work runs on a worker thread, one
+// operation after another in the order asked for; every failure reaches the caller as
+// PreferencesError.
+//
+// A file that exists but is not such JSON fails every read; the first write keeps it aside as
+// "<name>.unreadable" and starts from an empty store rather than losing it silently.
+class JsonFilePreferencesStore : public PreferencesStore {
+public:
+    // "preferences.json" in the application data folder.
+    JsonFilePreferencesStore();
+    explicit JsonFilePreferencesStore(const QString& filePath);
+    ~JsonFilePreferencesStore() override;
+
+    static QString defaultFilePath();
+    QString filePath() const;
+
+    QCoro::Task<std::optional<QString>> getString(QString key) override;
+    QCoro::Task<std::optional<QStringList>> getStringList(QString key) override;
+    QCoro::Task<> setString(QString key, QString value) override;
+    QCoro::Task<> setStringList(QString key, QStringList value) override;
+    QCoro::Task<> remove(QString key) override;
+    QCoro::Task<> removeAll(QStringList keys) override;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace velk

@@ -1,0 +1,204 @@
+#include "platform/in_memory_preferences_store.h"
+#include "platform/json_file_preferences_store.h"
+
+#include "core/json/json_value.h"
+#include "task_helpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace velk;
+using velk::test::run;
+using velk::test::start;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+bool failedWithPreferencesError(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PreferencesError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+TEST(InMemoryPreferencesStore, StoresStringsAndListsUnderExactKeys)
+{
+    InMemoryPreferencesStore store;
+    EXPECT_FALSE(run(store.setString("velk.ui.themeMode", "dark")).error);
+    EXPECT_FALSE(run(store.setStringList("velk.toolbox.calculator.history.v1", {"a", "b"})).error);
+
+    EXPECT_EQ(run(store.getString("velk.ui.themeMode")).value, std::optional<QString>("dark"));
+    EXPECT_EQ(*run(store.getString("Velk.ui.themeMode")).value, std::nullopt);
+    EXPECT_EQ(*run(store.getStringList("velk.toolbox.calculator.history.v1")).value, QStringList({"a", "b"}));
+    // A key holding the other kind reads as absent.
+    EXPECT_EQ(*run(store.getStringList("velk.ui.themeMode")).value, std::nullopt);
+
+    EXPECT_FALSE(run(store.removeAll({"velk.ui.themeMode", "velk.toolbox.calculator.history.v1"})).error);
+    EXPECT_TRUE(store.keys().isEmpty());
+}
+
+TEST(InMemoryPreferencesStore, CompletesOnALaterTurnOfTheEventLoop)
+{
+    InMemoryPreferencesStore store;
+    auto write = start(store.setString("k", "v"));
+    EXPECT_FALSE(write->done);
+    EXPECT_FALSE(store.contains("k"));
+    ASSERT_TRUE(velk::test::waitUntil([&] { return write->done; }));
+    EXPECT_EQ(store.string("k"), QString("v"));
+}
+
+TEST(InMemoryPreferencesStore, FailingReadsAndWritesReportAndChangeNothing)
+{
+    InMemoryPreferencesStore store;
+    store.putString("k", "old");
+    store.setWritesFail(true);
+    EXPECT_TRUE(failedWithPreferencesError(run(store.setString("k", "new")).error));
+    EXPECT_TRUE(failedWithPreferencesError(run(store.remove("k")).error));
+    EXPECT_EQ(store.string("k"), QString("old"));
+
+    store.setReadsFail(true);
+    EXPECT_TRUE(failedWithPreferencesError(run(store.getString("k")).error));
+    EXPECT_TRUE(failedWithPreferencesError(run(store.getStringList("k")).error));
+    EXPECT_EQ(store.readCount(), 2);
+    EXPECT_EQ(store.writeCount(), 2);
+}
+
+TEST(InMemoryPreferencesStore, HeldWritesTakeEffectWhenReleased)
+{
+    InMemoryPreferencesStore store;
+    store.setWritesHeld(true);
+    auto first = start(store.setString("k", "1"));
+    auto second = start(store.setString("k", "2"));
+    ASSERT_TRUE(velk::test::waitUntil([&] { return store.heldWrites() == 2; }));
+    EXPECT_FALSE(first->done);
+    EXPECT_FALSE(store.contains("k"));
+
+    // Reads are not held by a write hold.
+    EXPECT_EQ(*run(store.getString("k")).value, std::nullopt);
+
+    store.setWritesHeld(false);
+    store.releaseWrites();
+    ASSERT_TRUE(velk::test::waitUntil([&] { return first->done && second->done; }));
+    EXPECT_EQ(store.string("k"), QString("2"));
+    EXPECT_EQ(store.heldWrites(), 0);
+}
+
+TEST(InMemoryPreferencesStore, AHeldWriteCanBeMadeToFailBeforeRelease)
+{
+    InMemoryPreferencesStore store;
+    store.setWritesHeld(true);
+    auto write = start(store.setString("k", "v"));
+    ASSERT_TRUE(velk::test::waitUntil([&] { return store.heldWrites() == 1; }));
+    store.setWritesFail(true);
+    store.releaseWrites();
+    ASSERT_TRUE(velk::test::waitUntil([&] { return write->done; }));
+    EXPECT_TRUE(failedWithPreferencesError(write->error));
+    EXPECT_FALSE(store.contains("k"));
+}
+
+TEST(InMemoryPreferencesStore, HeldReadsWaitForRelease)
+{
+    InMemoryPreferencesStore store;
+    store.putStringList("k", {"x"});
+    store.setReadsHeld(true);
+    auto read = start(store.getStringList("k"));
+    ASSERT_TRUE(velk::test::waitUntil([&] { return store.heldReads() == 1; }));
+    EXPECT_FALSE(read->done);
+    store.releaseReads();
+    ASSERT_TRUE(velk::test::waitUntil([&] { return read->done; }));
+    EXPECT_EQ(**read->value, QStringList{"x"});
+}
+
+TEST(JsonFilePreferencesStore, SurvivesARestart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("app/preferences.json");
+    {
+        JsonFilePreferencesStore store(path);
+        EXPECT_FALSE(run(store.setString("velk.ui.languageTag", "zh-Hant")).error);
+        EXPECT_FALSE(run(store.setStringList("velk.toolbox.calculator.history.v1", {"{\"a\":1}", "é\n\"x\""})).error);
+        EXPECT_FALSE(run(store.setString("velk.ui.themeMode", "dark")).error);
+        EXPECT_FALSE(run(store.remove("velk.ui.themeMode")).error);
+    }
+    JsonFilePreferencesStore again(path);
+    EXPECT_EQ(**run(again.getString("velk.ui.languageTag")).value, QString("zh-Hant"));
+    EXPECT_EQ(**run(again.getStringList("velk.toolbox.calculator.history.v1")).value,
+              QStringList({"{\"a\":1}", "é\n\"x\""}));
+    EXPECT_EQ(*run(again.getString("velk.ui.themeMode")).value, std::nullopt);
+    EXPECT_EQ(*run(again.getString("velk.toolbox.calculator.history.v1")).value, std::nullopt);
+
+    // The file is whole JSON and nothing else was left in the folder.
+    const auto stored = JsonValue::parseUtf8(readAll(path));
+    ASSERT_TRUE(stored && stored->isObject());
+    EXPECT_EQ(stored->keys(), (std::vector<QString>{"velk.ui.languageTag", "velk.toolbox.calculator.history.v1"}));
+    EXPECT_EQ(QDir(dir.filePath("app")).entryList(QDir::Files), QStringList{"preferences.json"});
+}
+
+TEST(JsonFilePreferencesStore, WritesRunInTheOrderAsked)
+{
+    QTemporaryDir dir;
+    JsonFilePreferencesStore store(dir.filePath("p.json"));
+    std::vector<std::shared_ptr<velk::test::TaskOutcome<void>>> writes;
+    for (int i = 0; i < 20; ++i)
+        writes.push_back(start(store.setString("k", QString::number(i))));
+    auto read = start(store.getString("k"));
+    ASSERT_TRUE(velk::test::waitUntil([&] { return read->done; }));
+    EXPECT_EQ(**read->value, QString("19"));
+    for (const auto& write : writes)
+        EXPECT_TRUE(write->done && !write->error);
+}
+
+TEST(JsonFilePreferencesStore, ReportsAFailedWriteAndKeepsTheOldValues)
+{
+    QTemporaryDir dir;
+    // A regular file where the folder should be: the write cannot create its file.
+    writeAll(dir.filePath("blocker"), "x");
+    JsonFilePreferencesStore store(dir.filePath("blocker/preferences.json"));
+    EXPECT_TRUE(failedWithPreferencesError(run(store.setString("k", "v")).error));
+    EXPECT_EQ(*run(store.getString("k")).value, std::nullopt);
+    EXPECT_EQ(readAll(dir.filePath("blocker")), QByteArray("x"));
+}
+
+TEST(JsonFilePreferencesStore, AnUnreadableFileFailsReadsAndIsKeptAsideBeforeAWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.json");
+    writeAll(path, "{\"k\": \"v\",");
+    JsonFilePreferencesStore store(path);
+    EXPECT_TRUE(failedWithPreferencesError(run(store.getString("k")).error));
+    EXPECT_EQ(readAll(path), QByteArray("{\"k\": \"v\","));
+
+    EXPECT_FALSE(run(store.setString("other", "1")).error);
+    EXPECT_EQ(readAll(path + ".unreadable"), QByteArray("{\"k\": \"v\","));
+    EXPECT_EQ(**run(store.getString("other")).value, QString("1"));
+    EXPECT_EQ(*run(store.getString("k")).value, std::nullopt);
+}
+
+TEST(JsonFilePreferencesStore, DefaultsToTheApplicationDataFolder)
+{
+    EXPECT_TRUE(JsonFilePreferencesStore::defaultFilePath().endsWith("/preferences.json"));
+    EXPECT_EQ(JsonFilePreferencesStore().filePath(), JsonFilePreferencesStore::defaultFilePath());
+}
