@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/time/instant.h"
+#include "features/toolbox/domain/dashboard_settings.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+namespace velk {
+
+class PreferencesStore;
+
+// A stored toolbox record that could not be decoded (bad JSON, not an object, a field of the
+// wrong type).
+class DashboardRecordError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads and writes the toolbox record: the main key, its backup copy and the first-start key.
+//
+// One thing it remembers between calls: after a load that failed, the stored texts are copied
+// aside (once, to the ".unreadable" key) before the next save writes over them, so a record
+// that could not be read is never lost to the defaults the controller then runs on.
+class DashboardStore {
+public:
+    static inline const QString mainKey = u"velk.toolbox.dashboard.v1"_qs;
+    static inline const QString backupKey = u"velk.toolbox.dashboard.v1.backup"_qs;
+    static inline const QString unreadableKey = u"velk.toolbox.dashboard.v1.unreadable"_qs;
+    static inline const QString activityStartKey = u"velk.toolbox.activityStart.v1"_qs;
+
+    // The preferences store must outlive every operation started here.
+    explicit DashboardStore(PreferencesStore& preferences);
+    ~DashboardStore();
+
+    // The record, from the main key, else from the backup; the default record when neither is
+    // stored (nothing is written then). Throws DashboardRecordError when the stored text cannot
+    // be decoded and there is no readable backup, or PreferencesError when the store fails.
+    QCoro::Task<DashboardSettings> load();
+
+    // Writes the record to the main key, then to the backup key. Throws when the main write
+    // fails (the backup is then left alone) or when an unreadable record could not be put aside
+    // first; a failed backup write is not a failure.
+    QCoro::Task<> save(DashboardSettings settings);
+
+    // The stored first start, or `now` after storing it. Never fails.
+    QCoro::Task<Instant> startActivity(Instant now);
+
+    // The compact JSON text of a record.
+    static QString encode(const DashboardSettings& settings);
+    // Throws DashboardRecordError.
+    static DashboardSettings decode(QStringView text);
+
+private:
+    struct State;
+    static QCoro::Task<> putUnreadableAside(std::shared_ptr<State> state);
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace velk

@@ -1,0 +1,137 @@
+#include "features/toolbox/domain/dashboard_settings.h"
+
+#include "core/json/json_value.h"
+#include "features/toolbox/domain/record_format_error.h"
+
+#include <cmath>
+
+namespace velk {
+
+namespace {
+
+QList<DashboardTool> readToolOrder(const JsonValue& array)
+{
+    QList<DashboardTool> tools;
+    for (const JsonValue& element : array.values()) {
+        const auto tool = toolFromJson(element);
+        if (tool && !tools.contains(*tool))
+            tools.append(*tool);
+    }
+    return tools;
+}
+
+JsonValue toolArray(const QList<DashboardTool>& tools)
+{
+    JsonValue array = JsonValue::array();
+    for (DashboardTool tool : tools)
+        array.append(toolName(tool));
+    return array;
+}
+
+// JSON has no form for a coordinate that is not finite; such a snapshot is not worth a failed save.
+bool writable(const DashboardEnvironment& environment)
+{
+    return std::isfinite(environment.location.latitude) && std::isfinite(environment.location.longitude);
+}
+
+} // namespace
+
+JsonValue DashboardSettings::toJson() const
+{
+    JsonValue json = JsonValue::object();
+    json.insert(u"profile"_qs, profileId(profile));
+    json.insert(u"order"_qs, order ? toolArray(*order) : JsonValue());
+    if (!modeToolOrders.isEmpty()) {
+        JsonValue orders = JsonValue::object();
+        for (auto it = modeToolOrders.cbegin(); it != modeToolOrders.cend(); ++it)
+            orders.insert(profileId(it.key()), toolArray(it.value()));
+        json.insert(u"modeToolOrders"_qs, orders);
+    }
+    JsonValue counts = JsonValue::object();
+    for (auto it = usage.cbegin(); it != usage.cend(); ++it)
+        counts.insert(toolName(it.key()), it.value());
+    json.insert(u"usage"_qs, counts);
+    json.insert(u"activity"_qs, activity.toJson());
+    json.insert(u"note"_qs, note);
+    json.insert(u"library"_qs, library.toJson());
+    json.insert(u"environment"_qs,
+        environment && writable(*environment) ? environment->toJson() : JsonValue());
+    JsonValue zones = JsonValue::array();
+    for (WorldClockCity city : clockZones)
+        zones.append(cityZoneId(city));
+    json.insert(u"clockZones"_qs, zones);
+    json.insert(u"followDeviceLocation"_qs, followDeviceLocation);
+    if (networkLocationApproved)
+        json.insert(u"networkLocationApproved"_qs, true);
+    json.insert(u"deviceLocationAllowed"_qs, deviceLocationAllowed);
+    json.insert(u"locationPermissionRequested"_qs, locationPermissionRequested);
+    return json;
+}
+
+DashboardSettings DashboardSettings::fromJson(const JsonValue& json)
+{
+    if (!json.isObject())
+        throw RecordFormatError("the toolbox record is not an object");
+    DashboardSettings settings;
+
+    const JsonValue& order = json[u"order"];
+    if (order.isArray())
+        settings.order = readToolOrder(order);
+    else if (!order.isNull())
+        throw RecordFormatError("\"order\" is not a list");
+
+    const JsonValue& orders = json[u"modeToolOrders"];
+    if (orders.isObject()) {
+        for (DashboardProfile profile : allDashboardProfiles()) {
+            if (profile == DashboardProfile::general)
+                continue;
+            const JsonValue& list = orders[profileId(profile)];
+            if (list.isArray())
+                settings.modeToolOrders.insert(profile, readToolOrder(list));
+        }
+    }
+
+    const JsonValue& usage = json[u"usage"];
+    if (usage.isObject()) {
+        for (DashboardTool tool : allDashboardTools()) {
+            const auto count = usage[toolName(tool)].asInteger();
+            if (count && *count > 0)
+                settings.usage.insert(tool, *count);
+        }
+    } else if (!usage.isNull()) {
+        throw RecordFormatError("\"usage\" is not an object");
+    }
+
+    settings.activity = ToolActivity::fromJson(json[u"activity"]);
+
+    const JsonValue& note = json[u"note"];
+    if (note.isString())
+        settings.note = *note.asString();
+    else if (!note.isNull())
+        throw RecordFormatError("\"note\" is not text");
+
+    settings.library = ToolLibrary::fromJson(json[u"library"]);
+
+    const JsonValue& environment = json[u"environment"];
+    if (environment.isObject()) {
+        try {
+            settings.environment = DashboardEnvironment::fromJson(environment);
+        } catch (const RecordFormatError&) {
+            settings.environment.reset();
+        }
+    }
+
+    const JsonValue* zones = json.find(u"clockZones");
+    settings.clockZones = restoreClockCities(zones && zones->isArray() ? zones : nullptr);
+
+    // Following stays off unless the record says plainly that the user turned it on.
+    settings.followDeviceLocation = json[u"followDeviceLocation"].asBool() == true;
+    settings.networkLocationApproved = json[u"networkLocationApproved"].asBool() == true;
+    settings.deviceLocationAllowed = json[u"deviceLocationAllowed"].asBool() == true;
+    settings.locationPermissionRequested = json[u"locationPermissionRequested"].asBool() == true;
+
+    settings.profile = profileFromJson(json[u"profile"]);
+    return settings;
+}
+
+} // namespace velk
