@@ -1,0 +1,63 @@
+#include "core/localization/localization.h"
+
+#include <QLocale>
+
+namespace velk {
+
+Localization::Localization()
+    : m_locale(resolveLocale(deviceLocales()))
+    , m_l10n(lookupAppLocalizations(m_locale))
+    , m_direction(isRightToLeft(m_locale) ? Qt::RightToLeft : Qt::LeftToRight)
+{
+}
+
+Localization& Localization::instance()
+{
+    static Localization* localization = new Localization(); // lives as long as the process
+    return *localization;
+}
+
+void Localization::setLanguage(AppLanguage language)
+{
+    m_language = language;
+    const std::optional<LocaleTag> own = appLanguageLocale(language);
+    setLocale(resolveLocale(own ? QList<LocaleTag>{*own} : deviceLocales()));
+}
+
+void Localization::setLocale(const LocaleTag& locale)
+{
+    const AppLocalizations l10n = lookupAppLocalizations(locale);
+    const Qt::LayoutDirection direction = isRightToLeft(locale) ? Qt::RightToLeft : Qt::LeftToRight;
+    if (locale == m_locale && l10n == m_l10n && direction == m_direction)
+        return;
+    m_locale = locale;
+    m_l10n = l10n;
+    m_direction = direction;
+    // Qt's own localized data (calendar, standard dialogs) follows the default locale.
+    QLocale::setDefault(QLocale(toolkitLocale(locale).toUnderscoreName()));
+    emit changed();
+}
+
+void Localization::deviceLocalesChanged()
+{
+    if (m_language == AppLanguage::system)
+        setLocale(resolveLocale(deviceLocales()));
+}
+
+QList<LocaleTag> Localization::deviceLocales()
+{
+    QList<LocaleTag> locales;
+    for (const QString& name : QLocale::system().uiLanguages()) {
+        if (auto tag = LocaleTag::parse(name))
+            locales.append(*tag);
+    }
+    return locales;
+}
+
+void bindRetranslate(QObject* receiver, std::function<void()> retranslate)
+{
+    retranslate();
+    QObject::connect(&Localization::instance(), &Localization::changed, receiver, std::move(retranslate));
+}
+
+} // namespace velk

@@ -1,0 +1,120 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace velk {
+namespace {
+
+// Runs the catalog generator over a folder of catalog files, as the build does.
+class CatalogGeneratorTest : public ::testing::Test {
+protected:
+    struct Result {
+        int exitCode;
+        QString errors;
+    };
+
+    Result run(const std::map<QString, QByteArray>& files)
+    {
+        QTemporaryDir source;
+        QTemporaryDir out;
+        for (const auto& [name, content] : files) {
+            QFile file(source.filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        return runIn(source.path(), out.path());
+    }
+
+    Result runIn(const QString& source, const QString& out)
+    {
+        QProcess process;
+        process.start("python3", {QStringLiteral(VELK_SOURCE_DIR "/app/l10n/gen_catalog.py"), "--source", source,
+                                  "--out", out});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    static constexpr const char* kEnglish = R"({
+  "title": "Velk",
+  "devices": {"one": "1 device found", "other": "{count} devices found"},
+  "@devices": {"args": [{"name": "count", "type": "int"}]},
+  "issueAt": "Line {line}, column {column} · {message}",
+  "@issueAt": {"args": [{"name": "line", "type": "int"}, {"name": "column", "type": "int"},
+                        {"name": "message", "type": "String"}]},
+  "help": "Up to 50 sites {1} are saved { }.",
+  "@help": {"args": [{"name": "limit", "type": "int"}]}
+})";
+};
+
+TEST_F(CatalogGeneratorTest, TheRepositoryCatalogGenerates)
+{
+    QTemporaryDir out;
+    const Result result = runIn(QStringLiteral(VELK_SOURCE_DIR "/app/l10n"), out.path());
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(QFile::exists(out.filePath("app_localizations_members.inc")));
+    EXPECT_TRUE(QFile::exists(out.filePath("app_localizations_data.cpp")));
+}
+
+TEST_F(CatalogGeneratorTest, AcceptsMissingLocaleFilesAndLiteralBraces)
+{
+    const Result result = run({
+        {"en.json", kEnglish},
+        {"de.json", R"({"title": "Velk", "issueAt": "Zeile {line}, Spalte {column} · {message}"})"},
+        {"zh.json", R"({"title": "Velk 岚栖", "devices": "找到 {count} 台设备",
+                        "issueAt": "第 {line} 行第 {column} 列 · {message}", "help": "最多 50 个"})"},
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+}
+
+TEST_F(CatalogGeneratorTest, RejectsInconsistentCatalogs)
+{
+    const struct {
+        const char* name;
+        std::map<QString, QByteArray> files;
+        const char* message;
+    } cases[] = {
+        {"malformed locale file", {{"en.json", kEnglish}, {"fr.json", R"({"title": "Velk",)"}}, "malformed JSON"},
+        {"unknown key", {{"en.json", kEnglish}, {"fr.json", R"({"titel": "Velk"})"}}, "unknown key \"titel\""},
+        {"missing argument",
+         {{"en.json", kEnglish}, {"fr.json", R"({"issueAt": "Ligne {line} · {message}"})"}},
+         "where English uses"},
+        {"undeclared argument",
+         {{"en.json", kEnglish}, {"fr.json", R"({"issueAt": "Ligne {line}, {col} {column} · {message}"})"}},
+         "unknown argument"},
+        {"forms on a plain message", {{"en.json", kEnglish}, {"fr.json", R"({"issueAt": {"one": "a", "other": "b"}})"}},
+         "only plural messages"},
+        {"metadata in a locale file", {{"en.json", kEnglish}, {"fr.json", R"({"@title": {}})"}}, "no metadata"},
+        {"incomplete Simplified Chinese", {{"en.json", kEnglish}, {"zh.json", R"({"title": "Velk"})"}}, "missing"},
+        {"duplicate key", {{"en.json", R"({"title": "a", "title": "b"})"}}, "appears twice"},
+        {"empty text", {{"en.json", kEnglish}, {"de.json", R"({"title": ""})"}}, "empty"},
+        {"plural without count",
+         {{"en.json", R"({"n": {"one": "1", "other": "{x}"}, "@n": {"args": [{"name": "x", "type": "int"}]}})"}},
+         "\"count\""},
+        {"undeclared English placeholder",
+         {{"en.json", R"({"n": "Near {place}", "@n": {"args": [{"name": "city", "type": "String"}]}})"}},
+         "undeclared"},
+        {"unknown argument type",
+         {{"en.json", R"({"n": "{x}", "@n": {"args": [{"name": "x", "type": "DateTime"}]}})"}}, "unknown type"},
+        {"stray metadata", {{"en.json", R"({"a": "b", "@c": {"args": []}})"}}, "belongs to no key"},
+        {"reserved key name", {{"en.json", R"({"localeTag": "x"})"}}, "not a usable key name"},
+        {"not a catalog locale", {{"en.json", kEnglish}, {"fi.json", "{}"}}, "not a catalog locale"},
+        {"translation check",
+         {{"en.json", kEnglish},
+          {"translation_checks.py", "def check(catalogs):\n    return ['de lacks ' + str(len(catalogs))]\n"}},
+         "de lacks 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result = run(c.files);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(result.errors.contains(QString::fromUtf8(c.message))) << result.errors.toStdString();
+    }
+}
+
+} // namespace
+} // namespace velk
