@@ -1,0 +1,90 @@
+#include "core/text/limited_text.h"
+#include "core/text/text_measures.h"
+
+#include <gtest/gtest.h>
+
+using namespace velk;
+
+namespace {
+const QString family = QString::fromUtf8("👨‍👩‍👧‍👦");  // ZWJ sequence
+const QString flag = QString::fromUtf8("🇯🇵");             // regional indicator pair
+const QString eAcute = QString::fromUtf8("e\u0301");     // combining mark
+const QString thumbs = QString::fromUtf8("👍🏽");          // skin-tone modifier
+} // namespace
+
+TEST(TextMeasures, CountsGraphemesAndCodePoints)
+{
+    const struct {
+        QString text;
+        qsizetype graphemes;
+        qsizetype codePoints;
+    } cases[] = {
+        {"", 0, 0},
+        {"abc", 3, 3},
+        {family, 1, 7},
+        {flag, 1, 2},
+        {eAcute, 1, 2},
+        {thumbs + " ok\n", 5, 6},
+        {"a\r\nb", 3, 4},
+        {QString(QChar(0xD800)), 1, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(graphemeCount(c.text), c.graphemes) << c.text.toStdString();
+        EXPECT_EQ(codePointCount(c.text), c.codePoints) << c.text.toStdString();
+    }
+    EXPECT_EQ(previousGraphemeBoundary(QString("a") + family, 1 + family.size()), 1);
+    EXPECT_EQ(previousGraphemeBoundary(QString("a\r\n"), 3), 1);
+    EXPECT_EQ(leftGraphemes(flag + flag + "x", 2), flag + flag);
+}
+
+TEST(TextMeasures, TrimmingAndWordSplittingUseTheirOwnWhiteSpace)
+{
+    EXPECT_EQ(trimWhiteSpace(u"\uFEFF\u0085 a b\u3000\t"), u"a b");
+    EXPECT_TRUE(isBlank(u" \u00A0\u2028"));
+    EXPECT_FALSE(isBlank(u" \u200B ")); // zero width space is no white space
+    // U+0085 splits nothing when counting words, U+FEFF does.
+    EXPECT_EQ(wordCount(u"a\u0085b"), 1);
+    EXPECT_EQ(wordCount(u"a\uFEFFb c\u00A0d"), 4);
+    EXPECT_EQ(wordCount(u"  "), 0);
+    EXPECT_EQ(wordCount(QString::fromUtf8("你好世界")), 1);
+}
+
+TEST(LimitedText, KeepsEditsWithinTheLimitAndCutsOnlyTheInsertedPiece)
+{
+    const struct {
+        QString before;
+        QString after;
+        qsizetype limit;
+        QString text;
+        qsizetype cursor;
+        bool limited;
+    } cases[] = {
+        {"ab", "abc", 3, "abc", 3, false},
+        {"abc", "abcd", 3, "abc", 3, true},                  // refused
+        {"ad", "abcxd", 4, "abcd", 3, true},                 // pasted "bcx" cut to "bc"
+        {"ab", QString("a") + family + family + "b", 3, QString("a") + family + "b", 1 + family.size(), true},
+        {"xy", QString("x") + flag + flag + "y", 3, QString("x") + flag + "y", 1 + flag.size(), true},
+        {"abcdef", "abcdefg", 4, "abcdef", 6, true},         // already above: growing is refused
+        {"abcdef", "abcde", 4, "abcde", 5, false},           // shrinking is always taken
+        {"abc", "aXYc", 3, "aXc", 2, true},                  // a replaced selection keeps what fits
+    };
+    for (const auto& c : cases) {
+        const LimitedEdit edit = limitEdit(c.before, c.after, c.limit);
+        EXPECT_EQ(edit.text, c.text) << c.after.toStdString();
+        EXPECT_EQ(edit.cursor, c.cursor) << c.after.toStdString();
+        EXPECT_EQ(edit.limited, c.limited) << c.after.toStdString();
+    }
+}
+
+TEST(LimitedText, AJoiningMarkCountsWithItsBase)
+{
+    // A combining mark typed after "e" at the limit joins the last character: it fits.
+    EXPECT_EQ(limitEdit(u"abe", QString("ab") + eAcute, 3).text, QString("ab") + eAcute);
+    // In code points it does not.
+    const LimitedEdit points = limitEdit(u"abe", QString::fromUtf8("abe\u0301"), 3, TextLimitUnit::codePoints);
+    EXPECT_EQ(points.text, "abe");
+    EXPECT_TRUE(points.limited);
+    // A surrogate pair is never split.
+    const LimitedEdit pair = limitEdit(u"a", QString("a") + thumbs, 2, TextLimitUnit::codePoints);
+    EXPECT_EQ(pair.text, QString("a") + thumbs.left(2));
+}
