@@ -1,5 +1,6 @@
 #include "shell/first_frame_notice.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -14,7 +15,7 @@ void FirstFrameNotice::markDone()
         return;
     m_done = true;
     if (m_watched)
-        m_watched->removeEventFilter(this);
+        qApp->removeEventFilter(this);
     emit done();
 }
 
@@ -30,15 +31,19 @@ void FirstFrameNotice::whenDone(QObject* receiver, std::function<void()> step)
 
 void FirstFrameNotice::watchFirstPaint(QWidget* widget)
 {
-    if (m_done || !widget)
+    if (m_done || !widget || m_watched)
         return;
     m_watched = widget;
-    widget->installEventFilter(this);
+    // Paint events go to the innermost widgets that draw, so the whole application is watched,
+    // only until the first frame.
+    qApp->installEventFilter(this);
 }
 
 bool FirstFrameNotice::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_watched && event->type() == QEvent::Paint) {
+    if (event->type() == QEvent::Paint && m_watched && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == m_watched->window()) {
+        qApp->removeEventFilter(this);
         // The paint is still under way here; the frame counts as drawn once it has returned.
         QTimer::singleShot(0, this, &FirstFrameNotice::markDone);
     }

@@ -22,7 +22,7 @@ public:
     // Runs the step once the notice has completed (now, when it already has), while receiver lives.
     void whenDone(QObject* receiver, std::function<void()> step);
 
-    // Completes the notice after the first paint of the widget has finished.
+    // Completes the notice once a first paint in the widget's window has finished.
     void watchFirstPaint(QWidget* widget);
 
 signals:

@@ -19,7 +19,8 @@ public:
 
     void showMessage(const QString& text);
     QString text() const;
-    bool isShowing() const { return isVisible(); }
+    // Shown, whether or not its window is on screen yet.
+    bool isShowing() const { return !isHidden(); }
     // The running hide timer, for tests that end the display time by hand.
     QTimer* hideTimer() const { return m_timer; }
 

@@ -1,0 +1,127 @@
+#include "shell/run_velk.h"
+
+#include "core/desktop_window_kit/desktop_window_service.h"
+#include "core/desktop_window_kit/desktop_windows.h"
+#include "core/desktop_window_kit/window_errors.h"
+#include "core/desktop_window_kit/window_launch.h"
+#include "core/localization/app_language_store.h"
+#include "features/settings/data/app_theme_store.h"
+#include "platform/in_memory_preferences_store.h"
+#include "shell/first_frame_notice.h"
+#include "shell/velk_app.h"
+
+#include <QApplication>
+#include <QDir>
+
+namespace velk {
+
+QSet<QString> registeredWindowPages() { return {}; }
+
+namespace {
+
+QCoro::Task<> reportReady(QPointer<DesktopWindowService> service, WindowLaunch launch)
+{
+    if (!service)
+        co_return;
+    try {
+        co_await service->markReady(std::move(launch));
+    } catch (const std::exception& error) {
+        // Not retried: the opener's own wait ends by its time-out.
+        qWarning("Desktop window ready report failed: %s", error.what());
+    }
+}
+
+QCoro::Task<> applyTitle(QPointer<DesktopWindowService> service, QString title)
+{
+    if (!service)
+        co_return;
+    try {
+        co_await service->setTitle(std::move(title));
+    } catch (const std::exception& error) {
+        qWarning("Setting the window title failed: %s", error.what());
+    }
+}
+
+// Free functions rather than capturing lambdas: a coroutine must not outlive the lambda it runs in.
+QCoro::Task<> saveLanguageChoice(std::shared_ptr<PreferencesStore> preferences, AppLanguage choice)
+{
+    const AppLanguageStore store(*preferences);
+    auto save = store.save(choice);
+    co_await save;
+}
+
+QCoro::Task<> saveThemeChoice(std::shared_ptr<PreferencesStore> preferences, ThemeMode choice)
+{
+    const AppThemeStore store(*preferences);
+    auto save = store.save(choice);
+    co_await save;
+}
+
+} // namespace
+
+QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw WindowStateError(QStringLiteral("The application needs a running QApplication"));
+
+    const std::optional<WindowLaunch> launch = WindowLaunch::parse(entry.arguments);
+    const QSet<QString> pages = registeredWindowPages();
+    if (launch && !pages.contains(launch->type))
+        throw WindowStateError(QStringLiteral("Desktop window page is not registered"));
+
+    // Both loads start before either is awaited. Neither fails: anything unusable is the system choice.
+    std::shared_ptr<PreferencesStore> preferences = entry.preferences;
+    if (!preferences) {
+        // The store could not be registered: run with choices that last until the process ends.
+        qWarning("No preferences store; theme and language choices will not be kept");
+        preferences = std::make_shared<InMemoryPreferencesStore>();
+    }
+    const AppThemeStore themeStore(*preferences);
+    const AppLanguageStore languageStore(*preferences);
+    QCoro::Task<ThemeMode> themeLoad = themeStore.load();
+    QCoro::Task<AppLanguage> languageLoad = languageStore.load();
+    const AppLanguage language = co_await languageLoad;
+    const ThemeMode theme = co_await themeLoad;
+
+    auto* service = new DesktopWindowService(entry.windowHost, launch ? launch->windowId : 0, pages);
+    QPointer<DesktopWindowService> serviceRef(service);
+
+    VelkApp::Config config;
+    config.initialLanguage = language;
+    config.initialThemeMode = theme;
+    FirstFrameNotice* firstFrame = nullptr;
+    if (launch) {
+        // A registered page would be built here from the launch; the registry is empty.
+        config.windowPage = [](QWidget* parent) { return new QWidget(parent); };
+    } else {
+        firstFrame = new FirstFrameNotice();
+        config.firstFrame = firstFrame;
+        config.onTitleChanged = [serviceRef](const QString& title) { applyTitle(serviceRef, title); };
+    }
+
+    VelkApp::Services services;
+    services.preferences = preferences;
+    services.saveLanguage = [preferences](AppLanguage choice) { return saveLanguageChoice(preferences, choice); };
+    services.saveTheme = [preferences](ThemeMode choice) { return saveThemeChoice(preferences, choice); };
+    services.logoPath = QDir(entry.assetsPath).filePath(QStringLiteral("branding/splash_logo.png"));
+
+    auto* root = new VelkApp(std::move(config), std::move(services));
+    service->setParent(root);
+    new DesktopWindows(service, root);
+    if (firstFrame)
+        firstFrame->setParent(root);
+
+    if (launch) {
+        // The sub-window reports ready once its first frame has been laid out.
+        FirstFrameNotice* subFrame = new FirstFrameNotice(root);
+        subFrame->watchFirstPaint(root);
+        const WindowLaunch readyLaunch = *launch;
+        subFrame->whenDone(root, [serviceRef, readyLaunch] { reportReady(serviceRef, readyLaunch); });
+    }
+
+    if (entry.setContent)
+        entry.setContent(root);
+    co_return root;
+}
+
+} // namespace velk

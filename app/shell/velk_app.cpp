@@ -1,0 +1,232 @@
+#include "shell/velk_app.h"
+
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "features/settings/presentation/language_button.h"
+#include "features/settings/presentation/theme_button.h"
+#include "shell/app_lifecycle.h"
+#include "shell/brand_splash.h"
+#include "shell/first_frame_notice.h"
+#include "shell/page_navigator.h"
+#include "shell/placeholder_home_page.h"
+#include "shell/transient_message_bar.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velk {
+
+VelkApp::VelkApp(Config config, Services services, QWidget* parent)
+    : QWidget(parent), m_config(std::move(config)), m_services(std::move(services)),
+      m_language(m_config.initialLanguage), m_theme(m_config.initialThemeMode), m_navigator(new PageNavigator(this)),
+      m_messageBar(nullptr), m_lifecycle(new AppLifecycle(this))
+{
+    setObjectName(QStringLiteral("velkApp"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_navigator);
+    m_messageBar = new TransientMessageBar(this);
+
+    applyTheme();
+    applyLanguage();
+    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] {
+        applyTheme();
+        if (m_splash)
+            m_splash->refreshSettings();
+    });
+    connect(&Localization::instance(), &Localization::changed, this, [this] {
+        QApplication::setLayoutDirection(Localization::instance().layoutDirection());
+        scheduleWindowTitle();
+        if (m_splash)
+            m_splash->refreshSettings();
+    });
+
+    // The first page: the sub-window's own page, else the splash in front of the home page, else
+    // the home page alone.
+    QWidget* first = nullptr;
+    if (m_config.windowPage) {
+        first = m_config.windowPage(m_navigator);
+    } else if (m_config.firstFrame) {
+        BrandSplash::Options options;
+        options.firstFrame = m_config.firstFrame;
+        options.logoPath = m_services.logoPath;
+        options.reducedMotion = [] { return PlatformAppearance::instance().reducedMotion(); };
+        options.title = [] { return l10n().appTitle(); };
+        options.child = [this] { return buildHomePage(); };
+        m_splash = new BrandSplash(std::move(options));
+        first = m_splash;
+        m_config.firstFrame->watchFirstPaint(this);
+    } else {
+        first = buildHomePage();
+    }
+    m_navigator->setRootPage(first);
+    scheduleWindowTitle();
+}
+
+VelkApp::~VelkApp() = default;
+
+BrandSplash* VelkApp::splash() const { return m_splash; }
+
+VelkApp* VelkApp::of(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* root = qobject_cast<VelkApp*>(const_cast<QWidget*>(w)))
+            return root;
+    }
+    return nullptr;
+}
+
+QWidget* VelkApp::buildHomePage()
+{
+    if (m_services.homePage)
+        return m_services.homePage(*this);
+    return new PlaceholderHomePage(*this);
+}
+
+LanguageButton* VelkApp::createLanguageButton(QWidget* parent)
+{
+    auto* button = new LanguageButton(m_language, nullptr, parent);
+    QPointer<LanguageButton> context(button);
+    button->setOnSelected([this, context](AppLanguage language) { selectLanguage(context, language); });
+    m_languageButtons.append(button);
+    return button;
+}
+
+ThemeButton* VelkApp::createThemeButton(QWidget* parent)
+{
+    auto* button = new ThemeButton(m_theme, nullptr, parent);
+    QPointer<ThemeButton> context(button);
+    button->setOnSelected([this, context](ThemeMode mode) { selectTheme(context, mode); });
+    m_themeButtons.append(button);
+    return button;
+}
+
+QCoro::Task<> VelkApp::selectLanguage(QWidget* context, AppLanguage language)
+{
+    if (m_savingLanguage || language == m_language)
+        co_return;
+    m_savingLanguage = true;
+    QPointer<VelkApp> self(this);
+    QPointer<QWidget> origin(context);
+    bool saved = true;
+    try {
+        if (m_services.saveLanguage) {
+            auto save = m_services.saveLanguage(language);
+            co_await save;
+        }
+    } catch (const std::exception&) {
+        saved = false;
+    }
+    if (!self)
+        co_return;
+    if (saved) {
+        m_language = language;
+        applyLanguage();
+    } else if (origin) {
+        showSaveError(origin, l10n().languageSaveFailed());
+    }
+    m_savingLanguage = false;
+}
+
+QCoro::Task<> VelkApp::selectTheme(QWidget* context, ThemeMode mode)
+{
+    if (m_savingTheme || mode == m_theme)
+        co_return;
+    m_savingTheme = true;
+    QPointer<VelkApp> self(this);
+    QPointer<QWidget> origin(context);
+    bool saved = true;
+    try {
+        if (m_services.saveTheme) {
+            auto save = m_services.saveTheme(mode);
+            co_await save;
+        }
+    } catch (const std::exception&) {
+        saved = false;
+    }
+    if (!self)
+        co_return;
+    if (saved) {
+        m_theme = mode;
+        applyTheme();
+    } else if (origin) {
+        showSaveError(origin, l10n().themeSaveFailed());
+    }
+    m_savingTheme = false;
+}
+
+void VelkApp::showSaveError(QWidget* context, const QString& message)
+{
+    if (auto* bar = TransientMessageBar::of(context))
+        bar->showMessage(message);
+    else
+        m_messageBar->showMessage(message);
+}
+
+void VelkApp::applyTheme()
+{
+    // The theme switches at once; a cross-fade over every widget would cost more than it shows.
+    const bool dark = themeModeIsDark(m_theme, PlatformAppearance::instance().darkMode());
+    const Brightness brightness = dark ? Brightness::dark : Brightness::light;
+    ThemeContext& context = ThemeContext::instance();
+    if (!context.isApplied() || context.brightness() != brightness)
+        context.apply(brightness);
+    for (const auto& button : std::as_const(m_themeButtons)) {
+        if (button)
+            button->setMode(m_theme);
+    }
+}
+
+void VelkApp::applyLanguage()
+{
+    Localization::instance().setLanguage(m_language);
+    QApplication::setLayoutDirection(Localization::instance().layoutDirection());
+    for (const auto& button : std::as_const(m_languageButtons)) {
+        if (button)
+            button->setLanguage(m_language);
+    }
+}
+
+void VelkApp::scheduleWindowTitle()
+{
+    if (!m_config.onTitleChanged)
+        return;
+    const QString title = l10n().appTitle();
+    if (title == m_windowTitle)
+        return;
+    m_windowTitle = title;
+    QPointer<VelkApp> self(this);
+    // Only the last of several changes within one frame reaches the window.
+    runAfterFrame([self, title] {
+        if (self && self->m_windowTitle == title)
+            self->m_config.onTitleChanged(title);
+    });
+}
+
+void VelkApp::runAfterFrame(std::function<void()> step)
+{
+    if (m_config.firstFrame && !m_config.firstFrame->isDone()) {
+        m_config.firstFrame->whenDone(this, [this, step = std::move(step)] { QTimer::singleShot(0, this, step); });
+        return;
+    }
+    QTimer::singleShot(0, this, std::move(step));
+}
+
+void VelkApp::changeEvent(QEvent* event)
+{
+    // The device's language list changed: with the system choice the UI language follows it.
+    if (event->type() == QEvent::LocaleChange)
+        Localization::instance().deviceLocalesChanged();
+    QWidget::changeEvent(event);
+}
+
+void VelkApp::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_lifecycle->follow(window());
+}
+
+} // namespace velk

@@ -1,0 +1,345 @@
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "core/desktop_window_kit/desktop_window_service.h"
+#include "core/desktop_window_kit/desktop_windows.h"
+#include "core/localization/app_language_store.h"
+#include "core/localization/localization.h"
+#include "features/settings/data/app_theme_store.h"
+#include "features/settings/presentation/language_button.h"
+#include "features/settings/presentation/theme_button.h"
+#include "platform/in_memory_preferences_store.h"
+#include "shell/brand_splash.h"
+#include "shell/first_frame_notice.h"
+#include "shell/page_navigator.h"
+#include "shell/run_velk.h"
+#include "shell/transient_message_bar.h"
+#include "shell/velk_app.h"
+
+#include "fake_window_host.h"
+#include "support/test_support.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+namespace velk {
+namespace {
+
+const QString kLanguageKey = QStringLiteral("velk.ui.languageTag");
+const QString kThemeKey = QStringLiteral("velk.ui.themeMode");
+
+QCoro::Task<> saveLanguageTo(std::shared_ptr<InMemoryPreferencesStore> store, AppLanguage language)
+{
+    const AppLanguageStore languages(*store);
+    auto save = languages.save(language);
+    co_await save;
+}
+
+QCoro::Task<> saveThemeTo(std::shared_ptr<InMemoryPreferencesStore> store, ThemeMode mode)
+{
+    const AppThemeStore themes(*store);
+    auto save = themes.save(mode);
+    co_await save;
+}
+
+// A root over an in-memory store, started in English and light, without the splash.
+struct RootRig {
+    std::shared_ptr<InMemoryPreferencesStore> store = std::make_shared<InMemoryPreferencesStore>();
+    QStringList titles;
+    std::unique_ptr<FirstFrameNotice> firstFrame;
+    std::unique_ptr<VelkApp> root;
+
+    explicit RootRig(bool withTitle = false, bool withSplash = false, bool reducedMotion = true)
+    {
+        PlatformAppearance::Overrides overrides;
+        overrides.reducedMotion = reducedMotion;
+        overrides.darkMode = false;
+        PlatformAppearance::instance().setOverrides(overrides);
+        VelkApp::Config config;
+        config.initialLanguage = AppLanguage::english;
+        config.initialThemeMode = ThemeMode::light;
+        if (withTitle)
+            config.onTitleChanged = [this](const QString& title) { titles << title; };
+        if (withSplash) {
+            firstFrame = std::make_unique<FirstFrameNotice>();
+            config.firstFrame = firstFrame.get();
+        }
+        VelkApp::Services services;
+        auto shared = store;
+        services.saveLanguage = [shared](AppLanguage l) { return saveLanguageTo(shared, l); };
+        services.saveTheme = [shared](ThemeMode m) { return saveThemeTo(shared, m); };
+        services.logoPath = QStringLiteral(VELK_SOURCE_DIR "/assets/branding/splash_logo.png");
+        root = std::make_unique<VelkApp>(std::move(config), std::move(services));
+        root->resize(900, 600);
+    }
+    ~RootRig()
+    {
+        root.reset();
+        PlatformAppearance::instance().clearOverrides();
+        Localization::instance().setLanguage(AppLanguage::english);
+    }
+
+    bool select(AppLanguage language)
+    {
+        auto done = test::start(root->selectLanguage(root.get(), language));
+        return test::waitUntil([&] { return done->done; });
+    }
+    bool select(ThemeMode mode)
+    {
+        auto done = test::start(root->selectTheme(root.get(), mode));
+        return test::waitUntil([&] { return done->done; });
+    }
+};
+
+TEST(VelkApp, ChoosingWhatIsInForceDoesNothing)
+{
+    RootRig rig;
+    ASSERT_TRUE(rig.select(AppLanguage::english));
+    ASSERT_TRUE(rig.select(ThemeMode::light));
+    EXPECT_EQ(rig.store->writeCount(), 0);
+    EXPECT_FALSE(rig.root->messageBar()->isShowing());
+}
+
+TEST(VelkApp, ALanguageIsSavedBeforeItIsApplied)
+{
+    RootRig rig;
+    rig.store->setWritesHeld(true);
+    auto first = test::start(rig.root->selectLanguage(rig.root.get(), AppLanguage::french));
+    test::drainEvents();
+    EXPECT_TRUE(rig.root->savingLanguage());
+    // Not applied while the save is open.
+    EXPECT_EQ(rig.root->language(), AppLanguage::english);
+    EXPECT_EQ(l10n().localeTag(), QStringLiteral("en"));
+    // A second choice meanwhile is dropped, not queued.
+    auto second = test::start(rig.root->selectLanguage(rig.root.get(), AppLanguage::german));
+    test::drainEvents();
+    EXPECT_TRUE(second->done);
+    // A theme save may run beside it.
+    auto theme = test::start(rig.root->selectTheme(rig.root.get(), ThemeMode::dark));
+    test::drainEvents();
+    EXPECT_TRUE(rig.root->savingTheme());
+
+    rig.store->setWritesHeld(false);
+    rig.store->releaseWrites();
+    ASSERT_TRUE(test::waitUntil([&] { return first->done && theme->done; }));
+    EXPECT_EQ(rig.root->language(), AppLanguage::french);
+    EXPECT_EQ(l10n().localeTag(), QStringLiteral("fr"));
+    EXPECT_EQ(rig.store->string(kLanguageKey), QStringLiteral("fr"));
+    EXPECT_EQ(rig.store->writeCount(), 2);
+    EXPECT_FALSE(rig.root->savingLanguage());
+    EXPECT_EQ(rig.root->themeMode(), ThemeMode::dark);
+    EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::dark);
+    EXPECT_EQ(rig.store->string(kThemeKey), QStringLiteral("dark"));
+}
+
+TEST(VelkApp, AFailedSaveKeepsTheOldValueAndSaysSo)
+{
+    RootRig rig;
+    rig.store->setWritesFail(true);
+    ASSERT_TRUE(rig.select(AppLanguage::simplifiedChinese));
+    EXPECT_EQ(rig.root->language(), AppLanguage::english);
+    EXPECT_FALSE(rig.root->savingLanguage());
+    ASSERT_TRUE(rig.root->messageBar()->isShowing());
+    EXPECT_EQ(rig.root->messageBar()->text(), QStringLiteral("Couldn’t save your language. Try again."));
+
+    ASSERT_TRUE(rig.select(ThemeMode::dark));
+    EXPECT_EQ(rig.root->themeMode(), ThemeMode::light);
+    EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::light);
+    EXPECT_EQ(rig.root->messageBar()->text(), QStringLiteral("Couldn’t save your theme. Try again."));
+    // The bar goes away by itself.
+    rig.root->messageBar()->hideTimer()->setInterval(0);
+    rig.root->messageBar()->hideTimer()->start();
+    ASSERT_TRUE(test::waitUntil([&] { return !rig.root->messageBar()->isShowing(); }));
+
+    // Nothing was retried; the next choice works once the store does.
+    rig.store->setWritesFail(false);
+    ASSERT_TRUE(rig.select(AppLanguage::simplifiedChinese));
+    EXPECT_EQ(rig.root->language(), AppLanguage::simplifiedChinese);
+    EXPECT_EQ(rig.store->string(kLanguageKey), QStringLiteral("zh-Hans"));
+}
+
+TEST(VelkApp, TheWindowTitleFollowsTheLanguageOncePerFrame)
+{
+    RootRig rig(true);
+    EXPECT_TRUE(rig.titles.isEmpty()); // after the frame, not during the build
+    ASSERT_TRUE(test::waitUntil([&] { return !rig.titles.isEmpty(); }));
+    EXPECT_EQ(rig.titles, QStringList{QStringLiteral("Velk")});
+
+    ASSERT_TRUE(rig.select(AppLanguage::simplifiedChinese));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.titles.size() == 2; }));
+    EXPECT_EQ(rig.titles.last(), QStringLiteral("Velk 岚栖"));
+
+    // Two changes within one frame: only the last title reaches the window.
+    Localization::instance().setLanguage(AppLanguage::traditionalChinese);
+    Localization::instance().setLanguage(AppLanguage::german);
+    test::drainEvents();
+    EXPECT_EQ(rig.titles, (QStringList{QStringLiteral("Velk"), QStringLiteral("Velk 岚栖"), QStringLiteral("Velk")}));
+}
+
+TEST(VelkApp, WithoutATitleCallbackNothingIsScheduled)
+{
+    RootRig rig(false);
+    test::drainEvents();
+    EXPECT_TRUE(rig.root->windowTitleScheduled().isEmpty());
+}
+
+TEST(VelkApp, TheButtonsFollowTheChoices)
+{
+    RootRig rig;
+    QWidget context;
+    auto* bar = new TransientMessageBar(&context);
+    Q_UNUSED(bar);
+    LanguageButton* language = rig.root->createLanguageButton(rig.root.get());
+    ThemeButton* theme = rig.root->createThemeButton(rig.root.get());
+    EXPECT_TRUE(language->isEnabled());
+    EXPECT_EQ(language->language(), AppLanguage::english);
+    ASSERT_TRUE(rig.select(AppLanguage::japanese));
+    EXPECT_EQ(language->language(), AppLanguage::japanese);
+    ASSERT_TRUE(rig.select(ThemeMode::system));
+    EXPECT_EQ(theme->mode(), ThemeMode::system);
+}
+
+TEST(VelkApp, TheSplashOpensTheMainWindowUnlessMotionIsReduced)
+{
+    {
+        RootRig rig(true, true); // reduced motion: the home page at once
+        ASSERT_NE(rig.root->splash(), nullptr);
+        EXPECT_EQ(rig.root->splash()->phase(), BrandSplash::Phase::Completed);
+        ASSERT_NE(rig.root->splash()->child(), nullptr);
+        EXPECT_EQ(rig.root->splash()->child()->objectName(), QStringLiteral("placeholderHomePage"));
+        // The title waits for the first frame.
+        test::drainEvents();
+        EXPECT_TRUE(rig.titles.isEmpty());
+        rig.firstFrame->markDone();
+        ASSERT_TRUE(test::waitUntil([&] { return !rig.titles.isEmpty(); }));
+    }
+    {
+        RootRig rig(true, true, false);
+        BrandSplash* splash = rig.root->splash();
+        ASSERT_NE(splash, nullptr);
+        EXPECT_EQ(splash->phase(), BrandSplash::Phase::Waiting);
+        // The first frame comes from painting the shown root.
+        rig.root->show();
+        ASSERT_TRUE(test::waitUntil([&] { return rig.firstFrame->isDone(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return splash->phase() == BrandSplash::Phase::Running; }));
+        splash->animation()->setCurrentTime(1550);
+        ASSERT_TRUE(test::waitUntil([&] { return splash->phase() == BrandSplash::Phase::Completed; }));
+        EXPECT_EQ(splash->child()->objectName(), QStringLiteral("placeholderHomePage"));
+        EXPECT_TRUE(splash->child()->isVisible());
+    }
+}
+
+struct StartRig {
+    std::shared_ptr<InMemoryPreferencesStore> store = std::make_shared<InMemoryPreferencesStore>();
+    std::shared_ptr<test::FakeWindowHost> host = std::make_shared<test::FakeWindowHost>();
+    std::unique_ptr<QWidget> content;
+
+    VelkEntry entry(QStringList arguments = {})
+    {
+        VelkEntry e;
+        e.arguments = std::move(arguments);
+        e.assetsPath = QStringLiteral(VELK_SOURCE_DIR "/assets");
+        e.preferences = store;
+        e.windowHost = host;
+        e.setContent = [this](QWidget* root) { content.reset(root); };
+        return e;
+    }
+    ~StartRig()
+    {
+        content.reset();
+        Localization::instance().setLanguage(AppLanguage::english);
+    }
+};
+
+TEST(RunVelk, RestoresBothChoicesTogetherAndInstallsTheService)
+{
+    StartRig rig;
+    rig.store->putString(kLanguageKey, QStringLiteral("de"));
+    rig.store->putString(kThemeKey, QStringLiteral("dark"));
+    rig.store->setReadsHeld(true);
+    auto started = test::start(runVelk(rig.entry({QStringLiteral("/home/me/notes.txt")})));
+    test::drainEvents();
+    EXPECT_EQ(rig.store->heldReads(), 2); // both loads under way at once
+    EXPECT_FALSE(started->done);
+    rig.store->setReadsHeld(false);
+    rig.store->releaseReads();
+    ASSERT_TRUE(test::waitUntil([&] { return started->done; }));
+    ASSERT_TRUE(started->value.has_value()) << started->error.toStdString();
+    VelkApp* root = *started->value;
+    ASSERT_EQ(rig.content.get(), root);
+    EXPECT_EQ(root->language(), AppLanguage::german);
+    EXPECT_EQ(root->themeMode(), ThemeMode::dark);
+    DesktopWindowService* service = DesktopWindows::of(root->navigator());
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(service->windowId(), 0);
+    EXPECT_TRUE(service->registeredTypes().isEmpty());
+    EXPECT_NE(root->splash(), nullptr);
+}
+
+TEST(RunVelk, UnusableStoredValuesStartWithTheSystemChoice)
+{
+    StartRig rig;
+    rig.store->putString(kLanguageKey, QStringLiteral("tlh"));
+    rig.store->putString(kThemeKey, QStringLiteral("Dark"));
+    auto started = test::start(runVelk(rig.entry()));
+    ASSERT_TRUE(test::waitUntil([&] { return started->done; }));
+    ASSERT_TRUE(started->value.has_value());
+    EXPECT_EQ((*started->value)->language(), AppLanguage::system);
+    EXPECT_EQ((*started->value)->themeMode(), ThemeMode::system);
+
+    StartRig broken;
+    broken.store->setReadsFail(true);
+    auto unreadable = test::start(runVelk(broken.entry()));
+    ASSERT_TRUE(test::waitUntil([&] { return unreadable->done; }));
+    ASSERT_TRUE(unreadable->value.has_value());
+    EXPECT_EQ((*unreadable->value)->language(), AppLanguage::system);
+}
+
+TEST(RunVelk, SubWindowLaunchesFail)
+{
+    const QString record = QStringLiteral(R"({"type":"notes","title":"N","businessId":"b","width":1,"height":1,)"
+                                          R"("alwaysNew":false,"arguments":{},"openerWindowId":0,"readyToken":"t"})");
+    struct Case {
+        QStringList arguments;
+        QString error;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("multi_window"), QStringLiteral("2"), record}, QStringLiteral("Desktop window page is not registered")},
+        {{QStringLiteral("multi_window"), QStringLiteral("3")}, QStringLiteral("Invalid desktop window entrypoint")},
+        {{QStringLiteral("multi_window"), QStringLiteral("0"), record}, QStringLiteral("Invalid desktop window launch")},
+    };
+    for (const Case& c : cases) {
+        StartRig rig;
+        auto started = test::start(runVelk(rig.entry(c.arguments)));
+        // Fails before anything is loaded or shown.
+        EXPECT_TRUE(started->done);
+        EXPECT_EQ(started->error, c.error);
+        EXPECT_EQ(rig.store->readCount(), 0);
+        EXPECT_EQ(rig.content, nullptr);
+    }
+}
+
+// The real program: a sub-window launch ends the process with a non-zero code and the reason.
+TEST(RunVelk, TheProgramExitsNonZeroForASubWindowLaunch)
+{
+    const QString program = QStringLiteral(VELK_BINARY_DIR "/velk");
+    if (!QFileInfo::exists(program) || !QFileInfo::exists(QStringLiteral(VELK_BINARY_DIR "/data/libapp.so")))
+        GTEST_SKIP() << "velk is not built";
+    const QString record = QStringLiteral(R"({"type":"notes","title":"N","businessId":"b","width":1,"height":1,)"
+                                          R"("alwaysNew":false,"arguments":{},"openerWindowId":0,"readyToken":"t"})");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(program, {QStringLiteral("multi_window"), QStringLiteral("2"), record});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(process.exitCode(), 0);
+    EXPECT_TRUE(process.readAllStandardError().contains("Desktop window page is not registered"));
+}
+
+} // namespace
+} // namespace velk
