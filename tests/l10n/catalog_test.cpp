@@ -99,6 +99,22 @@ TEST(CatalogTexts, PluralFormsInEveryLocaleThatShowsEnglishForms)
     }
 }
 
+TEST(CatalogTexts, ChineseCatalogsHaveOneFormWithTheCount)
+{
+    const AppLocalizations zh = catalogFor("zh-CN");
+    const AppLocalizations hant = catalogFor("zh-Hant-TW");
+    EXPECT_EQ(zh.toolDiceCountValue(1), QString::fromUtf8("1 颗"));
+    EXPECT_EQ(zh.toolDiceCountValue(3), QString::fromUtf8("3 颗"));
+    EXPECT_EQ(hant.toolDiceCountValue(1), QString::fromUtf8("1 顆"));
+    EXPECT_EQ(hant.bluetoothFinderDeviceCount(0), QString::fromUtf8("找到 0 部裝置"));
+    EXPECT_EQ(zh.directoryImportSaved(1), QString::fromUtf8("已收录 1 个网站"));
+    // Inherited from Simplified Chinese: the same text in both scripts.
+    EXPECT_EQ(hant.themeDark(), zh.themeDark());
+    EXPECT_EQ(hant.toolDiceSidesValue(20), zh.toolDiceSidesValue(20));
+    EXPECT_EQ(hant.appTitle(), QString::fromUtf8("Velk 嵐棲"));
+    EXPECT_EQ(hant.localeTag(), u"zh_Hant");
+}
+
 TEST(CatalogTexts, UntranslatedKeysReadTheEnglishText)
 {
     const AppLocalizations en = englishLocalizations();

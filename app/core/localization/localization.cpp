@@ -3,12 +3,22 @@
 #include <QLocale>
 
 namespace velk {
+namespace {
+
+// Qt's own localized data (calendar, standard dialogs, QLocale()) follows the default locale.
+void applyToolkitLocale(const LocaleTag& locale)
+{
+    QLocale::setDefault(QLocale(toolkitLocale(locale).toUnderscoreName()));
+}
+
+} // namespace
 
 Localization::Localization()
     : m_locale(resolveLocale(deviceLocales()))
     , m_l10n(lookupAppLocalizations(m_locale))
     , m_direction(isRightToLeft(m_locale) ? Qt::RightToLeft : Qt::LeftToRight)
 {
+    applyToolkitLocale(m_locale);
 }
 
 Localization& Localization::instance()
@@ -33,8 +43,7 @@ void Localization::setLocale(const LocaleTag& locale)
     m_locale = locale;
     m_l10n = l10n;
     m_direction = direction;
-    // Qt's own localized data (calendar, standard dialogs) follows the default locale.
-    QLocale::setDefault(QLocale(toolkitLocale(locale).toUnderscoreName()));
+    applyToolkitLocale(locale);
     emit changed();
 }
 
