@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -45,7 +46,8 @@ public:
 
     int naturalWidth() const
     {
-        return fontMetrics().horizontalAdvance(m_label) + 2 * kEntryPadding + kCheckSize + kCheckGap;
+        const QFontMetrics metrics(ThemeContext::of(this).text.bodyLarge.font(font()));
+        return metrics.horizontalAdvance(m_label) + 2 * kEntryPadding + kCheckSize + kCheckGap + 2;
     }
 
 protected:
@@ -58,16 +60,16 @@ protected:
             layer.setAlphaF(isDown() ? 0.12 : 0.08);
             painter.fillRect(rect(), layer);
         }
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
         const QRect content = rect().adjusted(kEntryPadding, 0, -kEntryPadding, 0);
         const QRect checkBox = QStyle::visualRect(
             layoutDirection(), content,
             QRect(content.right() - kCheckSize + 1, content.center().y() - kCheckSize / 2, kCheckSize, kCheckSize));
-        QRect text = content.adjusted(rtl ? kCheckSize + kCheckGap : 0, 0, rtl ? 0 : -(kCheckSize + kCheckGap), 0);
+        QRect text = content.adjusted(0, 0, -(kCheckSize + kCheckGap), 0);
         painter.setFont(theme.text.bodyLarge.font(font()));
         painter.setPen(theme.scheme.onSurface);
-        painter.drawText(text, static_cast<int>(Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine,
-                         painter.fontMetrics().elidedText(m_label, Qt::ElideRight, text.width()));
+        text = QStyle::visualRect(layoutDirection(), content, text);
+        drawPlainLine(painter, text, Qt::AlignVCenter | Qt::AlignLeading,
+                      painter.fontMetrics().elidedText(m_label, Qt::ElideRight, text.width()), layoutDirection());
         if (m_checked)
             AppIcons::paint(painter, QRectF(checkBox), AppIcon::check, theme.scheme.primary);
     }
@@ -282,6 +284,13 @@ bool AppDropdownBase::openMenu()
     return true;
 }
 
+void AppDropdownBase::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                      event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 QSize AppDropdownBase::sizeHint() const
 {
     if (m_face) {
@@ -306,7 +315,7 @@ void AppDropdownBase::paintEvent(QPaintEvent*)
     const AppTheme& theme = ThemeContext::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isEnabled() && (underMouse() || isDown() || m_menu || hasFocus())) {
+    if (isEnabled() && (underMouse() || isDown() || m_menu || (hasFocus() && m_keyboardFocus))) {
         QColor layer = theme.scheme.onSurface;
         layer.setAlphaF(isDown() || m_menu ? 0.12 : 0.08);
         painter.setPen(Qt::NoPen);

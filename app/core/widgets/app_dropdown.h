@@ -62,8 +62,10 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    bool m_keyboardFocus = false;
     QString m_tooltip;
     std::optional<AppIcon> m_icon;
     QPointer<QWidget> m_face;

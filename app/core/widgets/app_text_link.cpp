@@ -4,8 +4,10 @@
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
 #include "core/widgets/accessibility_roles.h"
+#include "core/widgets/safe_text.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -43,7 +45,8 @@ void AppTextLink::restyle()
 QSize AppTextLink::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {std::max(kMinimumSize, metrics.horizontalAdvance(m_text) + 2 * kPadding),
+    // A pixel of slack: eliding must never cut a text that was measured to fit.
+    return {std::max(kMinimumSize, metrics.horizontalAdvance(m_text) + 2 * kPadding + 2),
             std::max(kMinimumSize, metrics.height())};
 }
 
@@ -53,7 +56,7 @@ void AppTextLink::paintEvent(QPaintEvent*)
     const TextStyle link = AppTypography::linkText(theme);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown() || underMouse() || hasFocus()) {
+    if (isDown() || underMouse() || (hasFocus() && m_keyboardFocus)) {
         QColor layer = link.color;
         layer.setAlphaF(isDown() ? 0.12 : 0.08);
         painter.setPen(Qt::NoPen);
@@ -65,8 +68,15 @@ void AppTextLink::paintEvent(QPaintEvent*)
         color.setAlphaF(0.38);
     painter.setPen(color);
     painter.setFont(font());
-    painter.drawText(rect().adjusted(kPadding, 0, -kPadding, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                     fontMetrics().elidedText(m_text, Qt::ElideRight, width() - 2 * kPadding));
+    drawPlainLine(painter, rect().adjusted(kPadding, 0, -kPadding, 0), Qt::AlignCenter,
+                  fontMetrics().elidedText(m_text, Qt::ElideRight, width() - 2 * kPadding), layoutDirection());
+}
+
+void AppTextLink::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                      event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 void AppTextLink::changeEvent(QEvent* event)

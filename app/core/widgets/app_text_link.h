@@ -26,10 +26,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void restyle();
     QString m_text;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace velk

@@ -1,5 +1,7 @@
 #include "core/widgets/elided_label.h"
 
+#include "core/widgets/safe_text.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
@@ -77,8 +79,9 @@ ElidedLabel::Laid ElidedLabel::layOut(int width) const
     std::vector<Line> lines;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(layoutDirection());
     for (int p = 0; p < paragraphs.size(); ++p) {
+        // Each paragraph runs in its own direction, whatever the interface's.
+        option.setTextDirection(paragraphs.at(p).isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         QTextLayout layout(paragraphs.at(p), font());
         layout.setTextOption(option);
         layout.beginLayout();
@@ -154,11 +157,10 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     painter.setPen(color);
     painter.setFont(font());
     const int advance = lineAdvance();
-    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), m_alignment) | Qt::AlignVCenter;
     int y = area.top();
     for (const QString& line : laid.lines) {
-        painter.drawText(QRect(area.left(), y, area.width(), advance), static_cast<int>(align) | Qt::TextSingleLine,
-                         line);
+        drawPlainLine(painter, QRect(area.left(), y, area.width(), advance), m_alignment | Qt::AlignVCenter, line,
+                      layoutDirection());
         y += advance;
     }
 }

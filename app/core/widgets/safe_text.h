@@ -13,3 +13,16 @@ QString plainToolTip(const QString& text);
 QString escapeMnemonic(const QString& text);
 
 } // namespace velk
+
+class QPainter;
+class QRect;
+
+namespace velk {
+
+// Draws one line of plain text: placed by the widget's direction and the logical alignment
+// (leading, centre, trailing), but ordered by the text's own direction, so an English name keeps
+// its punctuation in a right-to-left interface and an Arabic one in a left-to-right interface.
+void drawPlainLine(QPainter& painter, const QRect& rect, Qt::Alignment alignment, const QString& text,
+                   Qt::LayoutDirection widgetDirection);
+
+} // namespace velk

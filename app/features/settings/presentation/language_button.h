@@ -9,6 +9,7 @@ namespace velk {
 // script; the one in force carries the check mark. Calls back with the chosen language, also when
 // it is the one in force.
 class LanguageButton : public AppDropdown<AppLanguage> {
+    Q_OBJECT
 public:
     LanguageButton(AppLanguage language, std::function<void(AppLanguage)> onSelected, QWidget* parent = nullptr);
 

@@ -8,6 +8,7 @@ namespace velk {
 // The theme menu button: its glyph shows the mode in force; the menu lists system, light and dark
 // with a check mark on the current one, and calls back with the chosen mode.
 class ThemeButton : public AppDropdown<ThemeMode> {
+    Q_OBJECT
 public:
     ThemeButton(ThemeMode mode, std::function<void(ThemeMode)> onSelected, QWidget* parent = nullptr);
 

@@ -1,0 +1,198 @@
+// Renders every shared component in light and dark, left to right and right to left, to PNG files
+// in galleryDir(), so they can be looked at. The checks only make sure the pictures were made.
+#include "design_test_support.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/design/app_layout.h"
+#include "core/design/app_typography.h"
+#include "core/design/dashboard_palette.h"
+#include "core/localization/localization.h"
+#include "core/widgets/app_dropdown.h"
+#include "core/widgets/app_empty_state.h"
+#include "core/widgets/app_heading.h"
+#include "core/widgets/app_text_link.h"
+#include "core/widgets/app_text_section.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/responsive_masonry.h"
+#include "features/settings/presentation/language_button.h"
+#include "features/settings/presentation/theme_button.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace velk;
+
+namespace {
+
+ElidedLabel* supporting(const QString& text, QWidget* parent)
+{
+    auto* label = new ElidedLabel(text, parent);
+    onThemeChanged(label, [label] { label->setTextStyle(AppTypography::supportingText(ThemeContext::of(label))); });
+    return label;
+}
+
+QFrame* card(const QString& title, const QString& body, AppIcon icon, ToolCategory category, int extraLines,
+             QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setProperty("appCard", "true");
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    auto* glyph = new IconView(icon, 24, frame);
+    onThemeChanged(glyph, [glyph, category] {
+        glyph->setColor(DashboardPalette::toolAccent(ThemeContext::of(glyph).scheme, category));
+    });
+    header->addWidget(glyph);
+    header->addWidget(new AppHeading(title, 3, 1, frame), 1);
+    layout->addLayout(header);
+    QString text = body;
+    for (int i = 0; i < extraLines; ++i)
+        text += QStringLiteral("\nLine %1 of the card's content.").arg(i + 2);
+    layout->addWidget(supporting(text, frame));
+    return frame;
+}
+
+QWidget* buildPage(const QString& userText)
+{
+    auto* page = new QWidget;
+    page->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(page);
+    const int inset = static_cast<int>(AppLayout::pageInsets(760));
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(16);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new AppHeading(QStringLiteral("Design gallery"), 1, 1, page), 1);
+    bar->addWidget(new ThemeButton(ThemeMode::dark, [](ThemeMode) {}, page));
+    bar->addWidget(new LanguageButton(AppLanguage::system, [](AppLanguage) {}, page));
+    auto* disabled = new AppDropdown<int>(QStringLiteral("Disabled"), 0, {0}, [](const int&) { return QString(); },
+                                          {}, page);
+    disabled->setFaceIcon(AppIcon::moreTools);
+    bar->addWidget(disabled);
+    column->addLayout(bar);
+
+    auto* section = new AppTextSection(QStringLiteral("Text styles"), 2, page);
+    section->addWidget(supporting(QStringLiteral("Supporting text: body medium in the variant colour."), section));
+    auto* technical = new ElidedLabel(QStringLiteral("Technical 0123456789 · 52.5200° N, 13.4050° E"), section);
+    onThemeChanged(technical,
+                   [technical] { technical->setTextStyle(AppTypography::technicalText(ThemeContext::of(technical))); });
+    section->addWidget(technical);
+    auto* outside = new ElidedLabel(userText, section);
+    outside->setMaxLines(2);
+    section->addWidget(outside);
+    section->addWidget(new AppTextLink(QStringLiteral("Search & reference"), [] {}, section));
+    column->addWidget(section);
+
+    auto* buttons = new QHBoxLayout;
+    for (const auto& [kind, text] : {std::pair{ButtonKind::filled, "Filled"}, std::pair{ButtonKind::tonal, "Tonal"},
+                                     std::pair{ButtonKind::outlined, "Outlined"}, std::pair{ButtonKind::text, "Text"}}) {
+        auto* b = new QPushButton(QString::fromLatin1(text), page);
+        AppButtonStyles::setKind(b, kind);
+        buttons->addWidget(b);
+    }
+    auto* off = new QPushButton(QStringLiteral("Disabled"), page);
+    off->setEnabled(false);
+    buttons->addWidget(off);
+    buttons->addStretch();
+    column->addLayout(buttons);
+
+    auto* fields = new QHBoxLayout;
+    auto* edit = new QLineEdit(page);
+    edit->setPlaceholderText(QStringLiteral("Outlined text field"));
+    fields->addWidget(edit);
+    auto* check = new QCheckBox(QStringLiteral("Check box"), page);
+    check->setChecked(true);
+    fields->addWidget(check);
+    column->addLayout(fields);
+
+    // The toolbox palette over a masonry of cards.
+    auto* toolbox = new QWidget(page);
+    DashboardPalette::scope(toolbox);
+    auto* toolboxColumn = new QVBoxLayout(toolbox);
+    toolboxColumn->setContentsMargins(12, 12, 12, 12);
+    toolboxColumn->addWidget(new AppHeading(QStringLiteral("Toolbox palette and masonry"), 2, 0, toolbox));
+    auto* toolboxEdit = new QLineEdit(toolbox);
+    toolboxEdit->setPlaceholderText(QStringLiteral("Filled text field"));
+    toolboxColumn->addWidget(toolboxEdit);
+    auto* grid = new QWidget(toolbox);
+    auto* masonry = new ResponsiveMasonry(200, 3, 12, grid);
+    masonry->addWidget(card(QStringLiteral("1 Calculator"), QStringLiteral("Calculation accent"),
+                            AppIcon::toolCalculator, ToolCategory::calculation, 2, grid));
+    masonry->addWidget(card(QStringLiteral("2 Stopwatch"), QStringLiteral("Time accent"), AppIcon::toolStopwatch,
+                            ToolCategory::time, 0, grid));
+    masonry->addWidget(card(QStringLiteral("3 Text tools"), QStringLiteral("Text accent"), AppIcon::toolText,
+                            ToolCategory::text, 1, grid));
+    masonry->addWidget(card(QStringLiteral("4 Dice roller"), QStringLiteral("Random accent"), AppIcon::toolDice,
+                            ToolCategory::random, 0, grid));
+    masonry->addWidget(card(QStringLiteral("5 Bluetooth signal finder"), QStringLiteral("Device accent"),
+                            AppIcon::toolBluetoothFinder, ToolCategory::device, 3, grid));
+    toolboxColumn->addWidget(grid);
+    column->addWidget(toolbox);
+
+    auto* empty = new AppEmptyState(AppIcon::empty, QStringLiteral("Nothing saved yet. Results you keep appear here."),
+                                    new QPushButton(QStringLiteral("Open a tool")), page);
+    column->addWidget(empty);
+    column->addStretch();
+    return page;
+}
+
+QImage render(QWidget* page, int width)
+{
+    page->resize(width, page->heightForWidth(width) > 0 ? page->heightForWidth(width) : page->sizeHint().height());
+    page->show();
+    QApplication::processEvents();
+    page->resize(width, std::max(page->sizeHint().height(), page->layout()->totalHeightForWidth(width)));
+    QApplication::processEvents();
+    return page->grab().toImage();
+}
+
+} // namespace
+
+TEST(DesignGallery, RendersLightDarkLeftToRightAndRightToLeft)
+{
+    test::useBuiltIcons();
+    Localization::instance().setLanguage(AppLanguage::english);
+    QDir().mkpath(test::galleryDir());
+    const QString outside = QStringLiteral("<b>Name from the web</b> & a very long device name that goes on and "
+                                           "on and on so that it has to stop after two lines with an ellipsis at "
+                                           "the end of the second line");
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            ThemeContext::instance().apply(brightness);
+            QApplication::setLayoutDirection(direction);
+            std::unique_ptr<QWidget> page(buildPage(outside));
+            const QImage image = render(page.get(), 760);
+            const QString name = QStringLiteral("gallery-%1-%2.png")
+                                     .arg(brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                          direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"));
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(image.save(QDir(test::galleryDir()).filePath(name)));
+            // The page is painted in the theme's page colour.
+            EXPECT_EQ(image.pixelColor(2, 2).rgb(), ThemeContext::instance().theme().pageBackground.rgb()) << name.toStdString();
+
+            // The open language menu, on its own.
+            auto* language = page->findChild<LanguageButton*>();
+            ASSERT_NE(language, nullptr);
+            ASSERT_TRUE(language->openMenu());
+            QApplication::processEvents();
+            const QImage menu = language->menu()->grab().toImage();
+            EXPECT_TRUE(menu.save(QDir(test::galleryDir()).filePath(QStringLiteral("menu-") + name)));
+            language->menu()->close();
+            QApplication::processEvents();
+        }
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    ThemeContext::instance().apply(Brightness::light);
+}

@@ -1,0 +1,155 @@
+#include "design_test_support.h"
+
+#include "core/localization/localization.h"
+#include "features/settings/data/app_theme_store.h"
+#include "features/settings/presentation/language_button.h"
+#include "features/settings/presentation/theme_button.h"
+#include "platform/in_memory_preferences_store.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velk;
+
+namespace {
+
+template <typename T>
+T await(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// The failure of a save, caught inside a coroutine: QCoro's waitFor does not pass exceptions on.
+QCoro::Task<bool> saveFails(const AppThemeStore& store, ThemeMode mode)
+{
+    try {
+        co_await store.save(mode);
+    } catch (const PreferencesError&) {
+        co_return true;
+    }
+    co_return false;
+}
+
+QStringList menuLabels(const AppDropdownBase& dropdown) { return dropdown.entryLabels(); }
+
+} // namespace
+
+TEST(AppThemeStore, LoadsOnlyExactNames)
+{
+    const struct {
+        std::optional<const char*> stored;
+        ThemeMode expected;
+    } cases[] = {
+        {"light", ThemeMode::light}, {"dark", ThemeMode::dark},     {"system", ThemeMode::system},
+        {"Dark", ThemeMode::system}, {"", ThemeMode::system},       {"LIGHT", ThemeMode::system},
+        {" dark", ThemeMode::system}, {std::nullopt, ThemeMode::system},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("(absent)"));
+        InMemoryPreferencesStore preferences;
+        if (c.stored)
+            preferences.putString(AppThemeStore::kKey, QString::fromUtf8(*c.stored));
+        EXPECT_EQ(await(AppThemeStore(preferences).load()), c.expected);
+    }
+}
+
+TEST(AppThemeStore, UnreadableStoreOrAListGivesSystem)
+{
+    InMemoryPreferencesStore failing;
+    failing.putString(AppThemeStore::kKey, QStringLiteral("dark"));
+    failing.setReadsFail(true);
+    EXPECT_EQ(await(AppThemeStore(failing).load()), ThemeMode::system);
+
+    InMemoryPreferencesStore list;
+    list.putStringList(AppThemeStore::kKey, {QStringLiteral("dark")});
+    EXPECT_EQ(await(AppThemeStore(list).load()), ThemeMode::system);
+}
+
+TEST(AppThemeStore, SavesTheNameAndKeepsTheKeyForSystem)
+{
+    InMemoryPreferencesStore preferences;
+    const AppThemeStore store(preferences);
+    EXPECT_FALSE(await(saveFails(store, ThemeMode::dark)));
+    EXPECT_EQ(preferences.string(AppThemeStore::kKey), QStringLiteral("dark"));
+    EXPECT_FALSE(await(saveFails(store, ThemeMode::system)));
+    EXPECT_EQ(preferences.string(AppThemeStore::kKey), QStringLiteral("system"));
+
+    preferences.setWritesFail(true);
+    EXPECT_TRUE(await(saveFails(store, ThemeMode::light)));
+    EXPECT_EQ(preferences.string(AppThemeStore::kKey), QStringLiteral("system"));
+}
+
+TEST(ThemeMode, NamesAndBrightness)
+{
+    for (const ThemeMode mode : allThemeModes)
+        EXPECT_EQ(themeModeFromName(themeModeName(mode)), mode);
+    EXPECT_FALSE(themeModeIsDark(ThemeMode::light, true));
+    EXPECT_TRUE(themeModeIsDark(ThemeMode::dark, false));
+    EXPECT_TRUE(themeModeIsDark(ThemeMode::system, true));
+    EXPECT_FALSE(themeModeIsDark(ThemeMode::system, false));
+}
+
+TEST(ThemeButton, MenuOrderLabelsIconAndChoice)
+{
+    Localization::instance().setLanguage(AppLanguage::english);
+    QList<ThemeMode> chosen;
+    ThemeButton button(ThemeMode::dark, [&chosen](ThemeMode m) { chosen.append(m); });
+    EXPECT_EQ(button.tooltipText(), QStringLiteral("Theme"));
+    EXPECT_EQ(menuLabels(button),
+              (QStringList{QStringLiteral("Follow system"), QStringLiteral("Light"), QStringLiteral("Dark")}));
+    EXPECT_EQ(button.checkedIndex(), 2);
+    EXPECT_EQ(button.faceIcon(), AppIcon::themeDark);
+    for (const auto& [mode, icon] : {std::pair{ThemeMode::system, AppIcon::themeSystem},
+                                     std::pair{ThemeMode::light, AppIcon::themeLight}}) {
+        button.setMode(mode);
+        EXPECT_EQ(button.faceIcon(), icon);
+        // The order never depends on the mode in force.
+        EXPECT_EQ(button.values(), (QList<ThemeMode>{ThemeMode::system, ThemeMode::light, ThemeMode::dark}));
+    }
+    button.show();
+    ASSERT_TRUE(button.openMenu());
+    QList<QAbstractButton*> entries;
+    for (QAbstractButton* b : button.menu()->findChildren<QAbstractButton*>())
+        if (b->property("label").isValid())
+            entries.append(b);
+    ASSERT_EQ(entries.size(), 3);
+    QTest::mouseClick(entries.at(0), Qt::LeftButton);
+    EXPECT_EQ(chosen, QList<ThemeMode>{ThemeMode::system});
+
+    ThemeButton inert(ThemeMode::light, {});
+    EXPECT_FALSE(inert.isEnabled());
+}
+
+TEST(LanguageButton, SeventeenChoicesInTheirOwnScripts)
+{
+    Localization::instance().setLanguage(AppLanguage::english);
+    QList<AppLanguage> chosen;
+    LanguageButton button(AppLanguage::german, [&chosen](AppLanguage l) { chosen.append(l); });
+    EXPECT_EQ(button.tooltipText(), QStringLiteral("Language"));
+    EXPECT_EQ(button.faceIcon(), AppIcon::language);
+    const QStringList labels = menuLabels(button);
+    ASSERT_EQ(labels.size(), 17);
+    EXPECT_EQ(labels.at(0), QStringLiteral("Use device language"));
+    EXPECT_EQ(labels.at(3), QStringLiteral("繁體中文"));
+    EXPECT_EQ(labels.at(13), QStringLiteral("Deutsch"));
+    EXPECT_EQ(button.checkedIndex(), 13);
+
+    // The texts follow the interface language; the language names stay in their own scripts.
+    Localization::instance().setLanguage(AppLanguage::simplifiedChinese);
+    EXPECT_EQ(menuLabels(button).at(13), QStringLiteral("Deutsch"));
+    EXPECT_NE(menuLabels(button).at(0), QStringLiteral("Use device language"));
+    EXPECT_NE(button.tooltipText(), QStringLiteral("Language"));
+    Localization::instance().setLanguage(AppLanguage::english);
+
+    button.show();
+    ASSERT_TRUE(button.openMenu());
+    QList<QAbstractButton*> entries;
+    for (QAbstractButton* b : button.menu()->findChildren<QAbstractButton*>())
+        if (b->property("label").isValid())
+            entries.append(b);
+    ASSERT_EQ(entries.size(), 17);
+    QTest::mouseClick(entries.at(13), Qt::LeftButton); // the language in force still calls back
+    EXPECT_EQ(chosen, QList<AppLanguage>{AppLanguage::german});
+}
