@@ -38,7 +38,7 @@ VelkApp::VelkApp(Config config, Services services, QWidget* parent)
             m_splash->refreshSettings();
     });
     connect(&Localization::instance(), &Localization::changed, this, [this] {
-        QApplication::setLayoutDirection(Localization::instance().layoutDirection());
+        applyLocaleToToolkit();
         scheduleWindowTitle();
         if (m_splash)
             m_splash->refreshSettings();
@@ -180,10 +180,18 @@ void VelkApp::applyTheme()
     }
 }
 
+void VelkApp::applyLocaleToToolkit()
+{
+    QApplication::setLayoutDirection(Localization::instance().layoutDirection());
+    // The name the platform shows for the application (and the window system appends to titles
+    // that do not end with it) is the catalog's title too.
+    QGuiApplication::setApplicationDisplayName(l10n().appTitle());
+}
+
 void VelkApp::applyLanguage()
 {
     Localization::instance().setLanguage(m_language);
-    QApplication::setLayoutDirection(Localization::instance().layoutDirection());
+    applyLocaleToToolkit();
     for (const auto& button : std::as_const(m_languageButtons)) {
         if (button)
             button->setLanguage(m_language);

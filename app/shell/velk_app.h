@@ -85,6 +85,7 @@ private:
     QWidget* buildHomePage();
     void applyTheme();
     void applyLanguage();
+    void applyLocaleToToolkit();
     void scheduleWindowTitle();
     void runAfterFrame(std::function<void()> step);
     void showSaveError(QWidget* context, const QString& message);

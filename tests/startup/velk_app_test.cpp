@@ -171,6 +171,8 @@ TEST(VelkApp, TheWindowTitleFollowsTheLanguageOncePerFrame)
     ASSERT_TRUE(rig.select(AppLanguage::simplifiedChinese));
     ASSERT_TRUE(test::waitUntil([&] { return rig.titles.size() == 2; }));
     EXPECT_EQ(rig.titles.last(), QStringLiteral("Velk 岚栖"));
+    // The name the platform shows for the application, which X11 also appends to other titles.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Velk 岚栖"));
 
     // Two changes within one frame: only the last title reaches the window.
     Localization::instance().setLanguage(AppLanguage::traditionalChinese);
