@@ -19,6 +19,7 @@
 #include "support/test_support.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QVariantAnimation>
