@@ -1,5 +1,6 @@
 #include "core/widgets/accessibility_roles.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -22,6 +23,16 @@ public:
             return widget()->property("text").toString();
         }
         return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget()); button && button->isCheckable()) {
+            st.checkable = true;
+            st.checked = button->isChecked();
+        }
+        return st;
     }
 };
 

@@ -1,0 +1,121 @@
+#include "core/widgets/bottom_sheet.h"
+
+#include "core/design/theme_context.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace velk {
+
+BottomSheet* BottomSheet::open(QWidget* host, QWidget* content, std::function<void()> onClosed)
+{
+    QWidget* window = host->window();
+    if (BottomSheet* existing = openIn(window))
+        existing->close();
+    auto* sheet = new BottomSheet(window, content, std::move(onClosed));
+    sheet->show();
+    sheet->raise();
+    content->setFocus(Qt::PopupFocusReason);
+    return sheet;
+}
+
+BottomSheet* BottomSheet::openIn(const QWidget* widget)
+{
+    const QWidget* window = widget->window();
+    for (BottomSheet* sheet : window->findChildren<BottomSheet*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (sheet->isVisible())
+            return sheet;
+    }
+    return nullptr;
+}
+
+BottomSheet::BottomSheet(QWidget* window, QWidget* content, std::function<void()> onClosed)
+    : QWidget(window), m_content(content), m_onClosed(std::move(onClosed)), m_previousFocus(window->focusWidget())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocusPolicy(Qt::StrongFocus);
+    content->setParent(this);
+    window->installEventFilter(this);
+    connect(&ThemeContext::instance(), &ThemeContext::changed, this, [this] { update(); });
+    place();
+}
+
+void BottomSheet::place()
+{
+    QWidget* window = parentWidget();
+    setGeometry(window->rect());
+    const int width = std::min(kMaxWidth, window->width());
+    const int maxHeight = static_cast<int>(window->height() * kMaxHeightShare);
+    const int contentTop = kHandleTop + 4 + 16;
+    int contentHeight = m_content->hasHeightForWidth() ? m_content->heightForWidth(width)
+                                                       : m_content->sizeHint().height();
+    contentHeight = std::min(std::max(contentHeight, 0), maxHeight - contentTop - 16);
+    const int height = contentTop + contentHeight + 16;
+    m_sheet = QRect((window->width() - width) / 2, window->height() - height, width, height);
+    m_content->setGeometry(m_sheet.x(), m_sheet.y() + contentTop, width, contentHeight);
+    update();
+}
+
+void BottomSheet::close()
+{
+    if (!isVisible())
+        return;
+    hide();
+    if (m_previousFocus)
+        m_previousFocus->setFocus();
+    if (auto onClosed = std::exchange(m_onClosed, nullptr))
+        onClosed();
+    deleteLater();
+}
+
+void BottomSheet::paintEvent(QPaintEvent*)
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor scrim = theme.scheme.scrim;
+    scrim.setAlphaF(0.32);
+    painter.fillRect(rect(), scrim);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(m_sheet).adjusted(0, 0, 0, kRadius), kRadius, kRadius);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.dialogBackground);
+    painter.drawPath(path.intersected([this] {
+        QPainterPath clip;
+        clip.addRect(QRectF(m_sheet));
+        return clip;
+    }()));
+    // The drag handle.
+    QColor handle = theme.scheme.onSurfaceVariant;
+    handle.setAlphaF(0.4);
+    painter.setBrush(handle);
+    painter.drawRoundedRect(QRectF(m_sheet.center().x() - 16, m_sheet.top() + kHandleTop, 32, 4), 2, 2);
+}
+
+void BottomSheet::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_sheet.contains(event->position().toPoint()))
+        close();
+    event->accept();
+}
+
+void BottomSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool BottomSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velk

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace velk {
+
+// A modal sheet that rises from the bottom of a window over a dimmed page. It is a child of the
+// window, not a nested event loop: open() returns at once and onClosed runs when it goes away
+// (a tap on the dimmed page, Escape, or close()).
+class BottomSheet : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 640;
+    static constexpr int kRadius = 28;
+    static constexpr int kHandleTop = 16;
+    static constexpr double kMaxHeightShare = 0.9;
+
+    // Shows content in a sheet over the window that holds host.
+    static BottomSheet* open(QWidget* host, QWidget* content, std::function<void()> onClosed = {});
+
+    QWidget* content() const { return m_content; }
+    QRect sheetGeometry() const { return m_sheet; }
+    // The sheet of the widget's window that is open now, if any.
+    static BottomSheet* openIn(const QWidget* widget);
+
+public slots:
+    void close();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    BottomSheet(QWidget* window, QWidget* content, std::function<void()> onClosed);
+    void place();
+
+    QWidget* m_content;
+    QRect m_sheet;
+    std::function<void()> m_onClosed;
+    QPointer<QWidget> m_previousFocus;
+};
+
+} // namespace velk

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+namespace velk {
+
+// A section whose content folds away under its header; the header is one tappable row with the
+// title and a chevron showing the state.
+class CollapsibleSection : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeaderHeight = 48;
+
+    CollapsibleSection(const QString& title, QWidget* content, bool expanded = false, QWidget* parent = nullptr);
+
+    bool isExpanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+    void setTitle(const QString& title);
+    QString title() const;
+    QAbstractButton* header() const { return m_header; }
+    QWidget* content() const { return m_content; }
+
+signals:
+    void expandedChanged(bool expanded);
+
+private:
+    QAbstractButton* m_header;
+    QWidget* m_content;
+    bool m_expanded;
+};
+
+} // namespace velk

@@ -1,0 +1,96 @@
+#include "core/widgets/flow_layout.h"
+
+#include <QStyle>
+#include <QWidget>
+
+namespace velk {
+
+FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
+    : QLayout(parent), m_hSpacing(horizontalSpacing), m_vSpacing(verticalSpacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout()
+{
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem* item)
+{
+    m_items.append(item);
+    invalidate();
+}
+
+QLayoutItem* FlowLayout::itemAt(int index) const { return m_items.value(index); }
+
+QLayoutItem* FlowLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    QLayoutItem* item = m_items.takeAt(index);
+    invalidate();
+    return item;
+}
+
+int FlowLayout::count() const { return m_items.size(); }
+
+int FlowLayout::heightForWidth(int width) const { return place(QRect(0, 0, width, 0), false); }
+
+QSize FlowLayout::sizeHint() const
+{
+    // One row of everything is the natural size.
+    int width = 0;
+    int height = 0;
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        width += (width > 0 ? m_hSpacing : 0) + item->sizeHint().width();
+        height = std::max(height, item->sizeHint().height());
+    }
+    const QMargins m = contentsMargins();
+    return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+}
+
+QSize FlowLayout::minimumSize() const
+{
+    QSize size;
+    for (QLayoutItem* item : m_items)
+        size = size.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void FlowLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    place(rect, true);
+}
+
+int FlowLayout::place(const QRect& rect, bool apply) const
+{
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
+    int x = area.x();
+    int y = area.y();
+    int rowHeight = 0;
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        const QSize hint = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
+        if (x > area.x() && x + hint.width() > area.x() + area.width()) {
+            x = area.x();
+            y += rowHeight + m_vSpacing;
+            rowHeight = 0;
+        }
+        if (apply)
+            item->setGeometry(QStyle::visualRect(direction, area, QRect(QPoint(x, y), hint)));
+        x += hint.width() + m_hSpacing;
+        rowHeight = std::max(rowHeight, hint.height());
+    }
+    const QMargins m = contentsMargins();
+    return y + rowHeight - rect.y() + m.bottom();
+}
+
+} // namespace velk

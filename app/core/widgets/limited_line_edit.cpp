@@ -1,0 +1,120 @@
+#include "core/widgets/limited_line_edit.h"
+
+#include "core/design/theme_context.h"
+#include "core/widgets/elided_label.h"
+
+#include <QHBoxLayout>
+#include <QTextCursor>
+
+namespace velk {
+
+LimitedLineEdit::LimitedLineEdit(qsizetype limit, TextLimitUnit unit, QWidget* parent)
+    : QLineEdit(parent), m_limit(limit), m_unit(unit)
+{
+    connect(this, &QLineEdit::textChanged, this, [this] { enforce(); });
+}
+
+void LimitedLineEdit::setLimit(qsizetype limit)
+{
+    m_limit = limit;
+    // A lower limit never cuts what is already there; it only stops it growing.
+    m_accepted = text();
+}
+
+void LimitedLineEdit::enforce()
+{
+    if (m_enforcing)
+        return;
+    const LimitedEdit edit = limitEdit(m_accepted, text(), m_limit, m_unit);
+    if (edit.limited) {
+        m_enforcing = true;
+        setText(edit.text);
+        setCursorPosition(static_cast<int>(edit.cursor));
+        m_enforcing = false;
+        emit limitReached();
+    }
+    m_accepted = text();
+    emit lengthChanged(length());
+}
+
+LimitedPlainTextEdit::LimitedPlainTextEdit(qsizetype limit, TextLimitUnit unit, QWidget* parent)
+    : QPlainTextEdit(parent), m_limit(limit), m_unit(unit)
+{
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { enforce(); });
+}
+
+void LimitedPlainTextEdit::enforce()
+{
+    if (m_enforcing)
+        return;
+    const QString now = toPlainText();
+    const LimitedEdit edit = limitEdit(m_accepted, now, m_limit, m_unit);
+    if (edit.limited) {
+        m_enforcing = true;
+        setPlainText(edit.text);
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(static_cast<int>(edit.cursor));
+        setTextCursor(cursor);
+        m_enforcing = false;
+        emit limitReached();
+    }
+    m_accepted = toPlainText();
+    emit lengthChanged(length());
+}
+
+TextCounter::TextCounter(qsizetype limit, QWidget* parent)
+    : QWidget(parent), m_label(new ElidedLabel(this)), m_limit(limit)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->addStretch();
+    layout->addWidget(m_label);
+    m_label->setAlignment(Qt::AlignTrailing);
+    setLength(0);
+    onThemeChanged(this, [this] { restyle(); });
+}
+
+void TextCounter::setLength(qsizetype length)
+{
+    m_length = length;
+    // ASCII digits in every language, like every count the application writes.
+    m_label->setText(QString::number(length) + QLatin1Char('/') + QString::number(m_limit));
+    restyle();
+}
+
+QString TextCounter::text() const { return m_label->text(); }
+
+void TextCounter::restyle()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    TextStyle style = AppTypography::technicalText(theme);
+    style.color = m_length >= m_limit ? theme.scheme.error : theme.scheme.onSurfaceVariant;
+    m_label->setTextStyle(style);
+}
+
+namespace {
+
+template <typename Edit>
+TextCounter* attachCounter(Edit* edit)
+{
+    QWidget* host = edit->parentWidget();
+    auto* counter = new TextCounter(edit->limit(), host);
+    counter->setLength(edit->length());
+    QObject::connect(edit, &Edit::lengthChanged, counter, &TextCounter::setLength);
+    // Placed right under the edit when it sits in a box layout.
+    if (host) {
+        if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) {
+            const int at = box->indexOf(edit);
+            if (at >= 0)
+                box->insertWidget(at + 1, counter);
+        }
+    }
+    return counter;
+}
+
+} // namespace
+
+TextCounter* TextCounter::attach(LimitedLineEdit* edit) { return attachCounter(edit); }
+TextCounter* TextCounter::attach(LimitedPlainTextEdit* edit) { return attachCounter(edit); }
+
+} // namespace velk

@@ -1,0 +1,109 @@
+#include "core/widgets/persistent_message_bar.h"
+
+#include "core/design/app_icons.h"
+#include "core/design/app_style_sheet.h"
+#include "core/design/theme_context.h"
+#include "core/widgets/accessibility_roles.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/safe_text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace velk {
+
+PersistentMessageBar::PersistentMessageBar(QWidget* host)
+    : QWidget(host), m_label(new ElidedLabel(this)), m_action(new QPushButton(this)), m_close(new QToolButton(this))
+{
+    setAccessibleRole(this, QAccessible::AlertMessage);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 6, 8, 6);
+    layout->setSpacing(8);
+    layout->addWidget(m_label, 1, Qt::AlignVCenter);
+    layout->addWidget(m_action, 0, Qt::AlignVCenter);
+    layout->addWidget(m_close, 0, Qt::AlignVCenter);
+    m_label->setMaxLines(3);
+    m_action->setProperty("appButton", QStringLiteral("text"));
+    m_close->setFixedSize(40, 40);
+    m_close->setIconSize(QSize(20, 20));
+    connect(m_action, &QPushButton::clicked, this, [this] {
+        auto run = m_run;
+        dismiss();
+        if (run)
+            run();
+    });
+    connect(m_close, &QToolButton::clicked, this, &PersistentMessageBar::dismiss);
+    onThemeChanged(this, [this] { restyle(); });
+    hide();
+    if (host)
+        host->installEventFilter(this);
+}
+
+void PersistentMessageBar::restyle()
+{
+    const ColorScheme& s = ThemeContext::of(this).scheme;
+    m_label->setTextStyle(ThemeContext::of(this).text.bodyMedium.withColor(s.onInverseSurface));
+    m_action->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; }"
+                                           "QPushButton:hover { background: %2; }")
+                                .arg(cssColor(s.inversePrimary), cssColor(overlay(s.inverseSurface, s.inversePrimary, 0.08))));
+    m_close->setIcon(AppIcons::icon(AppIcon::close, s.onInverseSurface, QColor(), 20));
+    m_close->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; }"
+                                          "QToolButton:hover { background: %1; }")
+                               .arg(cssColor(overlay(s.inverseSurface, s.onInverseSurface, 0.08))));
+    update();
+}
+
+void PersistentMessageBar::showMessage(const QString& text, const QString& actionLabel, std::function<void()> action)
+{
+    m_label->setText(text);
+    setAccessibleName(text);
+    m_run = std::move(action);
+    m_action->setText(escapeMnemonic(actionLabel));
+    m_action->setVisible(!actionLabel.isEmpty());
+    place();
+    show();
+    raise();
+    announce(this);
+}
+
+void PersistentMessageBar::dismiss()
+{
+    if (!isVisible())
+        return;
+    hide();
+    m_run = nullptr;
+    emit dismissed();
+}
+
+QString PersistentMessageBar::text() const { return m_label->text(); }
+
+bool PersistentMessageBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize && isVisible())
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PersistentMessageBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ThemeContext::of(this).scheme.inverseSurface);
+    painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+}
+
+void PersistentMessageBar::place()
+{
+    QWidget* host = parentWidget();
+    if (!host)
+        return;
+    const int width = std::max(0, std::min(kMaxWidth, host->width() - 2 * kMargin));
+    const int height = std::max(layout()->totalHeightForWidth(width), layout()->totalMinimumSize().height());
+    setGeometry((host->width() - width) / 2, host->height() - height - kMargin, width, height);
+}
+
+} // namespace velk

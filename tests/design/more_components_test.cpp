@@ -1,0 +1,210 @@
+#include "design_test_support.h"
+
+#include "core/design/platform_appearance.h"
+#include "core/widgets/app_switch.h"
+#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/collapsible_section.h"
+#include "core/widgets/filter_chip.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/limited_line_edit.h"
+#include "core/widgets/persistent_message_bar.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace velk;
+
+TEST(LimitedLineEdit, CutsPastesAtWholeCharactersAndCounts)
+{
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* edit = new LimitedLineEdit(6, TextLimitUnit::graphemes, &host);
+    layout->addWidget(edit);
+    TextCounter* counter = TextCounter::attach(edit);
+    EXPECT_EQ(counter->text(), QStringLiteral("0/6"));
+    EXPECT_EQ(layout->indexOf(counter), 1);
+
+    int reached = 0;
+    QObject::connect(edit, &LimitedLineEdit::limitReached, [&reached] { ++reached; });
+    // Three flags are six code points and twelve UTF-16 units, but three characters.
+    const QString flags = QStringLiteral("\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EF\U0001F1F5");
+    edit->insert(QStringLiteral("ab"));
+    edit->insert(flags + QStringLiteral("cd"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ab") + flags + QStringLiteral("c"));
+    EXPECT_EQ(edit->length(), 6);
+    EXPECT_EQ(reached, 1);
+    EXPECT_EQ(counter->text(), QStringLiteral("6/6"));
+    edit->insert(QStringLiteral("x"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ab") + flags + QStringLiteral("c"));
+    EXPECT_EQ(reached, 2);
+    edit->backspace();
+    EXPECT_EQ(edit->length(), 5);
+    EXPECT_EQ(counter->text(), QStringLiteral("5/6"));
+}
+
+TEST(LimitedPlainTextEdit, KeepsTheLimitOnMultiLineText)
+{
+    LimitedPlainTextEdit edit(4);
+    edit.insertPlainText(QStringLiteral("a\nbcdef"));
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("a\nbc"));
+    EXPECT_EQ(edit.length(), 4);
+}
+
+TEST(FlowLayout, WrapsAndMirrors)
+{
+    QWidget host;
+    auto* flow = new FlowLayout(&host, 8, 8);
+    QList<QWidget*> items;
+    for (int i = 0; i < 3; ++i) {
+        auto* w = new QWidget(&host);
+        w->setFixedSize(60, 20);
+        flow->addWidget(w);
+        items.append(w);
+    }
+    EXPECT_EQ(flow->heightForWidth(200), 20);  // 60 + 8 + 60 + 8 + 60 = 196
+    EXPECT_EQ(flow->heightForWidth(150), 48);  // two rows
+    host.resize(150, 48);
+    host.show();
+    flow->activate();
+    EXPECT_EQ(items[0]->geometry(), QRect(0, 0, 60, 20));
+    EXPECT_EQ(items[1]->geometry(), QRect(68, 0, 60, 20));
+    EXPECT_EQ(items[2]->geometry(), QRect(0, 28, 60, 20));
+    host.setLayoutDirection(Qt::RightToLeft);
+    flow->invalidate();
+    flow->activate();
+    EXPECT_EQ(items[0]->geometry().right(), 149);
+}
+
+TEST(FilterChip, TogglesWithoutACheckMark)
+{
+    FilterChip chip(QStringLiteral("Search & reference"));
+    EXPECT_TRUE(chip.isCheckable());
+    EXPECT_EQ(chip.sizeHint().height(), FilterChip::kHeight);
+    chip.show();
+    QTest::mouseClick(&chip, Qt::LeftButton);
+    EXPECT_TRUE(chip.isChecked());
+    QTest::mouseClick(&chip, Qt::LeftButton);
+    EXPECT_FALSE(chip.isChecked());
+    EXPECT_TRUE(chip.shortcut().isEmpty());
+}
+
+TEST(AppSwitch, ReducedMotionJumpsAndReportsItsState)
+{
+    PlatformAppearance::Overrides still;
+    still.reducedMotion = true;
+    PlatformAppearance::instance().setOverrides(still);
+    AppSwitch toggle;
+    toggle.show();
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_EQ(toggle.thumbPosition(), 1.0);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&toggle);
+    EXPECT_EQ(a->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(a->state().checked);
+    PlatformAppearance::instance().clearOverrides();
+    EXPECT_GE(toggle.sizeHint().height(), 48);
+}
+
+TEST(CollapsibleSection, HeaderFoldsTheContent)
+{
+    auto* content = new QLabel(QStringLiteral("Inside"));
+    CollapsibleSection section(QStringLiteral("More"), content);
+    section.show();
+    EXPECT_FALSE(content->isVisible());
+    QList<bool> changes;
+    QObject::connect(&section, &CollapsibleSection::expandedChanged, [&changes](bool e) { changes.append(e); });
+    QTest::mouseClick(section.header(), Qt::LeftButton);
+    EXPECT_TRUE(section.isExpanded());
+    EXPECT_TRUE(content->isVisible());
+    section.setExpanded(true); // no change, no signal
+    QTest::mouseClick(section.header(), Qt::LeftButton);
+    EXPECT_FALSE(content->isVisible());
+    EXPECT_EQ(changes, (QList<bool>{true, false}));
+}
+
+TEST(PersistentMessageBar, StaysUntilActedOn)
+{
+    QWidget host;
+    host.resize(600, 400);
+    host.show();
+    PersistentMessageBar bar(&host);
+    int undone = 0;
+    int dismissed = 0;
+    QObject::connect(&bar, &PersistentMessageBar::dismissed, [&dismissed] { ++dismissed; });
+    bar.showMessage(QStringLiteral("<i>Removed</i> Search & reference"), QStringLiteral("Undo & redo"),
+                    [&undone] { ++undone; });
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.text(), QStringLiteral("<i>Removed</i> Search & reference"));
+    EXPECT_EQ(bar.actionButton()->text(), QStringLiteral("Undo && redo"));
+    EXPECT_LE(bar.width(), PersistentMessageBar::kMaxWidth);
+    EXPECT_EQ(bar.geometry().bottom(), 400 - PersistentMessageBar::kMargin - 1);
+    QTest::mouseClick(bar.actionButton(), Qt::LeftButton);
+    EXPECT_EQ(undone, 1);
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_EQ(dismissed, 1);
+
+    bar.showMessage(QStringLiteral("Saved"));
+    EXPECT_FALSE(bar.actionButton()->isVisible());
+    QTest::mouseClick(bar.closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_EQ(undone, 1);
+    EXPECT_EQ(dismissed, 2);
+}
+
+TEST(BottomSheet, OpensWithoutBlockingAndClosesOnce)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    int closed = 0;
+    auto* content = new QPushButton(QStringLiteral("Inside"));
+    QPointer<BottomSheet> sheet = BottomSheet::open(&window, content, [&closed] { ++closed; });
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(BottomSheet::openIn(&window), sheet.data());
+    EXPECT_LE(sheet->sheetGeometry().width(), BottomSheet::kMaxWidth);
+    EXPECT_EQ(sheet->sheetGeometry().bottom(), 599);
+    // A tap on the sheet keeps it; a tap on the dimmed page closes it.
+    QTest::mouseClick(sheet.data(), Qt::LeftButton, {}, sheet->sheetGeometry().center());
+    EXPECT_EQ(closed, 0);
+    QTest::mouseClick(sheet.data(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(closed, 1);
+    test::waitUntil([&] { return sheet.isNull(); });
+    EXPECT_TRUE(sheet.isNull());
+
+    QPointer<BottomSheet> second = BottomSheet::open(&window, new QPushButton(QStringLiteral("Again")), [&closed] { ++closed; });
+    QTest::keyClick(second->content(), Qt::Key_Escape);
+    EXPECT_EQ(closed, 2);
+    second->close();
+    EXPECT_EQ(closed, 2);
+}
+
+TEST(PlatformAppearance, EnvironmentTextAndOverrides)
+{
+    const PlatformAppearance::Overrides o =
+        PlatformAppearance::parseEnvironment(QStringLiteral("dark, reduced-motion,high-contrast,12h,text-scale=1.25,bogus"));
+    EXPECT_EQ(o.darkMode, true);
+    EXPECT_EQ(o.reducedMotion, true);
+    EXPECT_EQ(o.highContrast, true);
+    EXPECT_EQ(o.use24HourFormat, false);
+    EXPECT_EQ(o.textScale, 1.25);
+    EXPECT_FALSE(PlatformAppearance::parseEnvironment(QStringLiteral("text-scale=9")).textScale.has_value());
+
+    PlatformAppearance& appearance = PlatformAppearance::instance();
+    int changes = 0;
+    QObject guard;
+    QObject::connect(&appearance, &PlatformAppearance::changed, &guard, [&changes] { ++changes; });
+    PlatformAppearance::Overrides flipped;
+    flipped.darkMode = !appearance.darkMode();
+    appearance.setOverrides(flipped);
+    EXPECT_EQ(changes, 1);
+    appearance.setOverrides(flipped); // same values: no signal
+    EXPECT_EQ(changes, 1);
+    appearance.clearOverrides();
+}
