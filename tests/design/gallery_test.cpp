@@ -11,7 +11,14 @@
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/app_text_link.h"
+#include "core/widgets/app_switch.h"
 #include "core/widgets/app_text_section.h"
+#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/collapsible_section.h"
+#include "core/widgets/filter_chip.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/limited_line_edit.h"
+#include "core/widgets/persistent_message_bar.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/responsive_masonry.h"
 #include "features/settings/presentation/language_button.h"
@@ -115,7 +122,29 @@ QWidget* buildPage(const QString& userText)
     auto* check = new QCheckBox(QStringLiteral("Check box"), page);
     check->setChecked(true);
     fields->addWidget(check);
+    auto* on = new AppSwitch(page);
+    on->setChecked(true);
+    fields->addWidget(on);
+    fields->addWidget(new AppSwitch(page));
     column->addLayout(fields);
+
+    auto* limited = new LimitedLineEdit(40, TextLimitUnit::graphemes, page);
+    limited->setText(QStringLiteral("Limited to 40 characters"));
+    column->addWidget(limited);
+    TextCounter::attach(limited);
+
+    auto* chips = new QWidget(page);
+    auto* flow = new FlowLayout(chips);
+    for (const char* text : {"All tools", "Favorites", "Recently used", "Calculation", "Time", "Text",
+                             "Personal", "Random", "Device", "Wisdom"}) {
+        auto* chip = new FilterChip(QString::fromLatin1(text), chips);
+        chip->setChecked(QByteArray(text) == "All tools");
+        flow->addWidget(chip);
+    }
+    column->addWidget(chips);
+
+    auto* more = new ElidedLabel(QStringLiteral("Folded content shows under the header when expanded."));
+    column->addWidget(new CollapsibleSection(QStringLiteral("Collapsible section"), more, true, page));
 
     // The toolbox palette over a masonry of cards.
     auto* toolbox = new QWidget(page);
@@ -191,6 +220,16 @@ TEST(DesignGallery, RendersLightDarkLeftToRightAndRightToLeft)
             EXPECT_TRUE(menu.save(QDir(test::galleryDir()).filePath(QStringLiteral("menu-") + name)));
             language->menu()->close();
             QApplication::processEvents();
+
+            // The bars and the sheet float over the page.
+            auto* bar = new PersistentMessageBar(page.get());
+            bar->showMessage(QStringLiteral("Removed 3 tools from the dashboard"), QStringLiteral("Undo"), [] {});
+            auto* sheetContent = new AppTextSection(QStringLiteral("Bottom sheet"), 2);
+            sheetContent->setContentsMargins(24, 0, 24, 0);
+            sheetContent->addWidget(supporting(QStringLiteral("A modal sheet over a dimmed page."), sheetContent));
+            BottomSheet::open(page.get(), sheetContent);
+            QApplication::processEvents();
+            EXPECT_TRUE(page->grab().save(QDir(test::galleryDir()).filePath(QStringLiteral("overlays-") + name)));
         }
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
