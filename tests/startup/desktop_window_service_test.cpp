@@ -400,3 +400,32 @@ TEST(DesktopWindows, ServiceIsFoundFromBelowTheRoot)
 
 } // namespace
 } // namespace velk
+
+namespace velk {
+namespace {
+
+TEST(DesktopWindowService, OpeningsOutlivingTheServiceEndQuietly)
+{
+    auto host = std::make_shared<test::FakeWindowHost>();
+    DesktopWindowService::Timeouts quick;
+    quick.ready = 30ms;
+    auto service = std::make_unique<DesktopWindowService>(host, 0, QSet<QString>{QStringLiteral("notes")}, quick);
+    auto opened = start(service->open(notesConfig()));
+    auto shared = start(service->open(notesConfig()));
+    test::drainEvents();
+    const QString token = host->lastToken();
+    auto handler = host->handler;
+    service.reset();
+    // The late ready report reaches nothing; the waiting openings end without touching the service.
+    auto late = start(handler(1, kReady, JsonValue(token)));
+    ASSERT_TRUE(test::waitUntil([&] { return late->done; }));
+    EXPECT_TRUE(late->notImplemented);
+    // The ready wait still ends by its own time, and the window it made is closed.
+    ASSERT_TRUE(test::waitUntil([&] { return opened->done && shared->done; }));
+    EXPECT_FALSE(opened->value.has_value());
+    EXPECT_FALSE(shared->value.has_value());
+    EXPECT_EQ(host->log.last(), QStringLiteral("close 1"));
+}
+
+} // namespace
+} // namespace velk

@@ -63,6 +63,13 @@ JsonValue variantToJson(const QVariant& value)
     }
 }
 
+// A service that ended while one of its waits was under way leaves the rest of the work undone.
+void stillAlive(const QPointer<DesktopWindowService>& service)
+{
+    if (!service)
+        throw WindowStateError(QStringLiteral("The desktop window service has ended"));
+}
+
 // Calls that arrive after the service has gone get the not-implemented reply.
 QCoro::Task<JsonValue> forwardCall(QPointer<DesktopWindowService> service, qint64 callerId, QString method,
                                    JsonValue argument)
@@ -212,6 +219,7 @@ QCoro::Task<qint64> DesktopWindowService::opening(WindowConfig config, JsonValue
     }
     const auto pending = std::make_shared<PendingOpen>();
     m_inFlight[key] = pending;
+    const QPointer<DesktopWindowService> self(this);
     std::optional<qint64> id;
     std::exception_ptr failure;
     try {
@@ -219,8 +227,10 @@ QCoro::Task<qint64> DesktopWindowService::opening(WindowConfig config, JsonValue
     } catch (...) {
         failure = std::current_exception();
     }
-    if (const auto it = m_inFlight.find(key); it != m_inFlight.end() && it->second == pending)
-        m_inFlight.erase(it);
+    if (self) {
+        if (const auto it = m_inFlight.find(key); it != m_inFlight.end() && it->second == pending)
+            m_inFlight.erase(it);
+    }
     if (failure) {
         pending->result->fail(failure);
         std::rethrow_exception(failure);
@@ -232,6 +242,7 @@ QCoro::Task<qint64> DesktopWindowService::opening(WindowConfig config, JsonValue
 QCoro::Task<qint64> DesktopWindowService::reuseOrCreate(Key key, WindowConfig config, JsonValue request,
                                                         qint64 openerId)
 {
+    const QPointer<DesktopWindowService> self(this);
     if (const auto it = m_reusable.find(key); it != m_reusable.end()) {
         const qint64 existing = it->second;
         bool closed = false;
@@ -242,22 +253,29 @@ QCoro::Task<qint64> DesktopWindowService::reuseOrCreate(Key key, WindowConfig co
                 throw;
             closed = true;
         }
+        stillAlive(self);
         if (!closed)
             co_return existing;
         if (const auto stale = m_reusable.find(key); stale != m_reusable.end() && stale->second == existing)
             m_reusable.erase(stale);
     }
     const qint64 id = co_await creating(std::move(config), std::move(request), openerId);
+    stillAlive(self);
     m_reusable[key] = id;
     co_return id;
 }
 
 QCoro::Task<qint64> DesktopWindowService::creating(WindowConfig config, JsonValue request, qint64 openerId)
 {
+    const QPointer<DesktopWindowService> self(this);
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const auto startup = std::make_shared<Startup>();
     m_startups[token] = startup;
-    const auto forgetStartup = [this, token, startup] {
+    const std::shared_ptr<WindowHost> host = m_host;
+    const auto readyTimeout = m_timeouts.ready;
+    const auto forgetStartup = [this, self, token, startup] {
+        if (!self)
+            return;
         if (const auto it = m_startups.find(token); it != m_startups.end() && it->second == startup)
             m_startups.erase(it);
     };
@@ -269,7 +287,7 @@ QCoro::Task<qint64> DesktopWindowService::creating(WindowConfig config, JsonValu
     qint64 id = 0;
     std::exception_ptr failure;
     try {
-        id = co_await m_host->createWindow(launch.toCompactString());
+        id = co_await host->createWindow(launch.toCompactString());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -280,16 +298,18 @@ QCoro::Task<qint64> DesktopWindowService::creating(WindowConfig config, JsonValu
     startup->windowId = id;
 
     try {
-        co_await m_host->setFrame(id, QRectF(0, 0, config.width, config.height));
-        co_await m_host->center(id);
-        co_await m_host->setTitle(id, config.title);
-        co_await m_host->show(id);
-        const auto ready = co_await WindowCompletion<std::optional<qint64>>::wait(startup->ready, m_timeouts.ready);
+        co_await host->setFrame(id, QRectF(0, 0, config.width, config.height));
+        co_await host->center(id);
+        co_await host->setTitle(id, config.title);
+        co_await host->show(id);
+        const auto ready = co_await WindowCompletion<std::optional<qint64>>::wait(startup->ready, readyTimeout);
         if (!ready)
             throw WindowTimeoutError(QStringLiteral("Desktop window %1 did not report ready in time").arg(id));
         if (*ready != id)
             throw WindowChannelError::windowClosed(id);
+        stillAlive(self);
         co_await ensureLive(id);
+        stillAlive(self);
         if (!m_peers.contains(id))
             m_peers.append(id);
     } catch (...) {
@@ -298,7 +318,7 @@ QCoro::Task<qint64> DesktopWindowService::creating(WindowConfig config, JsonValu
     if (failure) {
         // The window must not outlive a failed opening; a channel error while closing it is moot.
         try {
-            co_await m_host->close(id);
+            co_await host->close(id);
         } catch (const WindowChannelError&) {
         } catch (const WindowNotImplementedError&) {
         }
@@ -313,15 +333,20 @@ QCoro::Task<> DesktopWindowService::ensureLive(qint64 windowId)
 {
     if (windowId == 0)
         co_return;
-    const QList<qint64> live = co_await m_host->liveWindowIds();
+    const std::shared_ptr<WindowHost> host = m_host;
+    const QList<qint64> live = co_await host->liveWindowIds();
     if (!live.contains(windowId))
         throw WindowChannelError::windowClosed(windowId);
 }
 
 QCoro::Task<> DesktopWindowService::show(qint64 windowId)
 {
+    const QPointer<DesktopWindowService> self(this);
+    const std::shared_ptr<WindowHost> host = m_host;
     co_await ensureLive(windowId);
-    co_await m_host->show(windowId);
+    stillAlive(self);
+    co_await host->show(windowId);
+    stillAlive(self);
     co_await ensureLive(windowId);
 }
 
