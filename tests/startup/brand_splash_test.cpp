@@ -184,6 +184,37 @@ TEST(BrandSplash, SettingsChangeRedrawsWithoutRestarting)
     EXPECT_EQ(rig.childBuilds, 1);
 }
 
+TEST(BrandSplash, ASplashGoneBeforeItsWaitsStartsNothing)
+{
+    SplashRig rig;
+    auto splash = rig.make();
+    splash.reset();
+    rig.firstFrame.markDone();
+    test::drainEvents(20);
+    EXPECT_EQ(rig.childBuilds, 0);
+}
+
+TEST(FirstFrameNotice, FiresOnceAfterTheWindowFirstPaints)
+{
+    FirstFrameNotice notice;
+    int fired = 0;
+    QObject::connect(&notice, &FirstFrameNotice::done, [&] { ++fired; });
+    QWidget window;
+    auto* inner = new QLabel(QStringLiteral("content"), &window);
+    notice.watchFirstPaint(inner);
+    test::drainEvents();
+    EXPECT_FALSE(notice.isDone()); // nothing drawn while hidden
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return notice.isDone(); }));
+    window.update();
+    test::drainEvents();
+    EXPECT_EQ(fired, 1);
+    int late = 0;
+    QObject receiver;
+    notice.whenDone(&receiver, [&] { ++late; });
+    EXPECT_EQ(late, 1);
+}
+
 TEST(BrandSplash, MarkPaintsEveryQuarterInPlaceAtTheEnd)
 {
     QPixmap logo(logoPath());
