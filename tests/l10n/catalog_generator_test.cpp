@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -33,10 +34,20 @@ protected:
     Result runIn(const QString& source, const QString& out)
     {
         QProcess process;
-        process.start("python3", {QStringLiteral(VELK_SOURCE_DIR "/app/l10n/gen_catalog.py"), "--source", source,
+        process.start(python(), {QStringLiteral(VELK_SOURCE_DIR "/app/l10n/gen_catalog.py"), "--source", source,
                                   "--out", out});
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // The system interpreter when there is one: version-manager shims on PATH take seconds to start.
+    static QString python()
+    {
+        static const QString path = [] {
+            const QString system = QStandardPaths::findExecutable("python3", {"/usr/bin", "/usr/local/bin"});
+            return system.isEmpty() ? QStringLiteral("python3") : system;
+        }();
+        return path;
     }
 
     static constexpr const char* kEnglish = R"({
@@ -56,8 +67,20 @@ TEST_F(CatalogGeneratorTest, TheRepositoryCatalogGenerates)
     QTemporaryDir out;
     const Result result = runIn(QStringLiteral(VELK_SOURCE_DIR "/app/l10n"), out.path());
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
-    EXPECT_TRUE(QFile::exists(out.filePath("app_localizations_members.inc")));
     EXPECT_TRUE(QFile::exists(out.filePath("app_localizations_data.cpp")));
+    // 800 accessors: 773 plain texts and 27 messages.
+    QFile members(out.filePath("app_localizations_members.inc"));
+    ASSERT_TRUE(members.open(QIODevice::ReadOnly));
+    int plain = 0;
+    int messages = 0;
+    for (const QByteArray& line : members.readAll().split('\n')) {
+        if (line.startsWith("QString ") && line.contains("() const"))
+            ++plain;
+        else if (line.startsWith("QString "))
+            ++messages;
+    }
+    EXPECT_EQ(plain, 773);
+    EXPECT_EQ(messages, 27);
 }
 
 TEST_F(CatalogGeneratorTest, AcceptsMissingLocaleFilesAndLiteralBraces)
