@@ -60,6 +60,8 @@ def load_json(path):
     try:
         with open(path, encoding="utf-8") as f:
             data = json.load(f, object_pairs_hook=no_duplicates)
+    except OSError as e:
+        fail(os.path.basename(path), f"cannot be read ({e.strerror})")
     except UnicodeDecodeError as e:
         fail(os.path.basename(path), f"not UTF-8 ({e})")
     except json.JSONDecodeError as e:
@@ -268,7 +270,12 @@ def generate(source, out):
         spec.loader.exec_module(module)
         catalogs = {"en": {k: templates[k].value for k in order}}
         catalogs.update(own)
-        problems = module.check(catalogs)
+        try:
+            problems = module.check(catalogs)
+        except CatalogError:
+            raise
+        except Exception as e:  # the checks report by raising as well as by returning problems
+            fail("translation_checks.py", f"{type(e).__name__}: {e}")
         if problems:
             problems = [problems] if isinstance(problems, str) else list(problems)
             fail("translation_checks.py", "\n  ".join(str(p) for p in problems))

@@ -130,6 +130,10 @@ TEST_F(CatalogGeneratorTest, RejectsInconsistentCatalogs)
          {{"en.json", kEnglish},
           {"translation_checks.py", "def check(catalogs):\n    return ['de lacks ' + str(len(catalogs))]\n"}},
          "de lacks 1"},
+        {"translation check that raises",
+         {{"en.json", kEnglish}, {"translation_checks.py", "def check(catalogs):\n    raise ValueError('zh short')\n"}},
+         "ValueError: zh short"},
+        {"no template", {{"de.json", R"({"title": "Velk"})"}}, "en.json: cannot be read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
