@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -154,9 +155,20 @@ std::optional<QStringList> stringListOf(const JsonValue& value) { return value.a
 
 JsonFilePreferencesStore::JsonFilePreferencesStore() : JsonFilePreferencesStore(defaultFilePath()) {}
 
-JsonFilePreferencesStore::JsonFilePreferencesStore(const QString& filePath) : m_state(std::make_shared<State>())
+JsonFilePreferencesStore::JsonFilePreferencesStore(const QString& filePath)
 {
-    m_state->filePath = filePath;
+    // Stores over the same file share one cache, so that one never writes back another's keys
+    // from a stale copy.
+    static QMutex registryMutex;
+    static QHash<QString, std::weak_ptr<State>> registry;
+    const QString key = QDir::cleanPath(QFileInfo(filePath).absoluteFilePath());
+    QMutexLocker lock(&registryMutex);
+    m_state = registry.value(key).lock();
+    if (!m_state) {
+        m_state = std::make_shared<State>();
+        m_state->filePath = key;
+        registry.insert(key, m_state);
+    }
 }
 
 JsonFilePreferencesStore::~JsonFilePreferencesStore() = default;

@@ -11,7 +11,7 @@ namespace velk {
 // QSaveFile, so a crash or a failed write never leaves a half-written file and the cached
 // values change only after the file was written. File work runs on a worker thread, one
 // operation after another in the order asked for; every failure reaches the caller as
-// PreferencesError.
+// PreferencesError. Stores made for the same file share one cache and one queue.
 //
 // A file that exists but is not such JSON fails every read; the first write keeps it aside as
 // "<name>.unreadable" and starts from an empty store rather than losing it silently.

@@ -202,3 +202,16 @@ TEST(JsonFilePreferencesStore, DefaultsToTheApplicationDataFolder)
     EXPECT_TRUE(JsonFilePreferencesStore::defaultFilePath().endsWith("/preferences.json"));
     EXPECT_EQ(JsonFilePreferencesStore().filePath(), JsonFilePreferencesStore::defaultFilePath());
 }
+
+TEST(JsonFilePreferencesStore, StoresOverTheSameFileShareTheirValues)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.json");
+    JsonFilePreferencesStore first(path);
+    JsonFilePreferencesStore second(dir.path() + "/./preferences.json");
+    EXPECT_FALSE(run(first.setString("a", "1")).error);
+    EXPECT_FALSE(run(second.setString("b", "2")).error);
+    JsonFilePreferencesStore third(path);
+    EXPECT_EQ(**run(third.getString("a")).value, QString("1"));
+    EXPECT_EQ(**run(third.getString("b")).value, QString("2"));
+}
