@@ -36,10 +36,11 @@ namespace {
 
 using Decoded = std::variant<DashboardSettings, QString>;
 
-// Records can be large (saved results have no limit), so they are decoded off the UI thread.
-QCoro::Task<Decoded> decodeInBackground(QString text)
+// Records can be large (saved results have no limit), so they are decoded and encoded off the
+// UI thread.
+QFuture<Decoded> decodeInBackground(const QString& text)
 {
-    co_return co_await QtConcurrent::run([text]() -> Decoded {
+    return QtConcurrent::run([text]() -> Decoded {
         try {
             return DashboardStore::decode(text);
         } catch (const DashboardRecordError& error) {
@@ -48,9 +49,9 @@ QCoro::Task<Decoded> decodeInBackground(QString text)
     });
 }
 
-QCoro::Task<QString> encodeInBackground(DashboardSettings settings)
+QFuture<QString> encodeInBackground(DashboardSettings settings)
 {
-    co_return co_await QtConcurrent::run([settings = std::move(settings)] { return DashboardStore::encode(settings); });
+    return QtConcurrent::run([settings = std::move(settings)] { return DashboardStore::encode(settings); });
 }
 
 } // namespace

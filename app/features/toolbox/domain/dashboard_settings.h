@@ -46,7 +46,7 @@ struct DashboardSettings {
     // gives again, and the backup copy holds the same one.
     static DashboardSettings fromJson(const JsonValue& json);
 
-    friend bool operator==(const DashboardSettings&, const DashboardSettings&) = default;
+    friend bool operator==(const DashboardSettings& a, const DashboardSettings& b);
 };
 
 } // namespace velk

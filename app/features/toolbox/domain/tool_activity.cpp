@@ -1,6 +1,7 @@
 #include "features/toolbox/domain/tool_activity.h"
 
 #include "core/json/json_value.h"
+#include "features/toolbox/domain/same_elements.h"
 
 namespace velk {
 
@@ -139,6 +140,12 @@ ToolActivity ToolActivity::fromJson(const JsonValue& value)
     for (DashboardTool tool : std::as_const(activity.removed))
         activity.kept.removeAll(tool);
     return activity;
+}
+
+bool operator==(const ToolActivity& a, const ToolActivity& b)
+{
+    return a.startedAt == b.startedAt && a.lastUsed == b.lastUsed && sameElements(a.removed, b.removed)
+        && sameElements(a.kept, b.kept);
 }
 
 } // namespace velk

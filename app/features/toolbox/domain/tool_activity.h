@@ -49,7 +49,7 @@ struct ToolActivity {
     // Never fails: what cannot be read is left out.
     static ToolActivity fromJson(const JsonValue& value);
 
-    friend bool operator==(const ToolActivity&, const ToolActivity&) = default;
+    friend bool operator==(const ToolActivity& a, const ToolActivity& b);
 };
 
 } // namespace velk

@@ -1,6 +1,7 @@
 #include "features/toolbox/domain/tool_library.h"
 
 #include "core/json/json_value.h"
+#include "features/toolbox/domain/same_elements.h"
 
 namespace velk {
 
@@ -103,6 +104,12 @@ ToolLibrary ToolLibrary::fromJson(const JsonValue& value)
     library.history = readRecords(value[u"history"]);
     library.results = readRecords(value[u"results"]);
     return library;
+}
+
+bool operator==(const ToolLibrary& a, const ToolLibrary& b)
+{
+    return sameElements(a.favorites, b.favorites) && a.checklist == b.checklist && a.history == b.history
+        && a.results == b.results;
 }
 
 } // namespace velk

@@ -34,7 +34,7 @@ struct ToolLibrary {
     // Never fails: malformed entries are left out, anything but an object is the empty library.
     static ToolLibrary fromJson(const JsonValue& value);
 
-    friend bool operator==(const ToolLibrary&, const ToolLibrary&) = default;
+    friend bool operator==(const ToolLibrary& a, const ToolLibrary& b);
 };
 
 } // namespace velk

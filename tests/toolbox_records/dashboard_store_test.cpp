@@ -1,0 +1,227 @@
+#include "features/toolbox/data/dashboard_store.h"
+
+#include "platform/json_file_preferences_store.h"
+#include "record_test_support.h"
+#include "scripted_preferences.h"
+
+#include "run_task.h"
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+
+namespace velk {
+namespace {
+
+using test::instant;
+using test::json;
+
+const QString mainKey = u"velk.toolbox.dashboard.v1"_qs;
+const QString backupKey = u"velk.toolbox.dashboard.v1.backup"_qs;
+const QString unreadableKey = u"velk.toolbox.dashboard.v1.unreadable"_qs;
+const QString startKey = u"velk.toolbox.activityStart.v1"_qs;
+
+QString recordWithNote(const char* note)
+{
+    DashboardSettings settings;
+    settings.note = QString::fromUtf8(note);
+    return DashboardStore::encode(settings);
+}
+
+class DashboardStoreTest : public ::testing::Test {
+protected:
+    test::ScriptedPreferences preferences;
+    DashboardStore store{preferences};
+
+    DashboardSettings load() { return test::run(store.load()); }
+    void save(const DashboardSettings& settings) { test::run(store.save(settings)); }
+    std::optional<QString> stored(const QString& key) { return preferences.memory.string(key); }
+    void put(const QString& key, const QString& text) { preferences.memory.putString(key, text); }
+};
+
+TEST_F(DashboardStoreTest, NothingStoredGivesTheDefaultRecordAndWritesNothing)
+{
+    EXPECT_EQ(load(), DashboardSettings{});
+    EXPECT_EQ(preferences.writes, 0);
+    EXPECT_TRUE(preferences.memory.keys().isEmpty());
+}
+
+TEST_F(DashboardStoreTest, FallsBackToTheBackupWhenTheMainCopyIsMissingOrUnreadable)
+{
+    struct Case {
+        std::optional<QString> main;
+        const char* expectedNote;
+    };
+    const Case cases[] = {
+        {std::nullopt, "backup"},
+        {u"{not json"_qs, "backup"},
+        {u"[1,2]"_qs, "backup"},
+        {u"{\"note\":5}"_qs, "backup"},
+        {u"{\"order\":{}}"_qs, "backup"},
+        {u"{\"usage\":[]}"_qs, "backup"},
+        {recordWithNote("main"), "main"},
+        // A bad weather snapshot no longer costs the main copy.
+        {u"{\"note\":\"main\",\"environment\":\"x\"}"_qs, "main"},
+    };
+    for (const Case& c : cases) {
+        preferences.memory.clear();
+        if (c.main)
+            put(mainKey, *c.main);
+        put(backupKey, recordWithNote("backup"));
+        EXPECT_EQ(load().note, QString::fromUtf8(c.expectedNote)) << c.main.value_or(u"(none)"_qs).toStdString();
+    }
+    EXPECT_EQ(preferences.writes, 0);
+}
+
+TEST_F(DashboardStoreTest, UnreadableRecordWithoutAReadableBackupFailsTheLoad)
+{
+    put(mainKey, u"{not json"_qs);
+    EXPECT_THROW(load(), DashboardRecordError);
+    put(backupKey, u"also not json"_qs);
+    EXPECT_THROW(load(), DashboardRecordError);
+    preferences.memory.erase(mainKey);
+    EXPECT_THROW(load(), DashboardRecordError);
+    EXPECT_EQ(preferences.writes, 0);
+}
+
+TEST_F(DashboardStoreTest, SaveWritesTheSameCompactTextToBothKeys)
+{
+    DashboardSettings settings;
+    settings.note = u"hello"_qs;
+    save(settings);
+    ASSERT_TRUE(stored(mainKey).has_value());
+    EXPECT_EQ(stored(mainKey), stored(backupKey));
+    EXPECT_EQ(stored(mainKey), DashboardStore::encode(settings));
+    EXPECT_FALSE(stored(mainKey)->contains(u'\n'));
+    EXPECT_EQ(load(), settings);
+}
+
+TEST_F(DashboardStoreTest, FailedMainWriteFailsTheSaveAndLeavesTheBackupAlone)
+{
+    put(mainKey, recordWithNote("old"));
+    put(backupKey, recordWithNote("old"));
+    preferences.failingWrites = {mainKey};
+    DashboardSettings settings;
+    settings.note = u"new"_qs;
+    EXPECT_THROW(save(settings), PreferencesError);
+    EXPECT_EQ(stored(mainKey), recordWithNote("old"));
+    EXPECT_EQ(stored(backupKey), recordWithNote("old"));
+}
+
+TEST_F(DashboardStoreTest, FailedBackupWriteStillSaves)
+{
+    preferences.failingWrites = {backupKey};
+    DashboardSettings settings;
+    settings.note = u"new"_qs;
+    EXPECT_NO_THROW(save(settings));
+    EXPECT_EQ(stored(mainKey), DashboardStore::encode(settings));
+    EXPECT_FALSE(stored(backupKey).has_value());
+}
+
+TEST_F(DashboardStoreTest, UnreadableTextsArePutAsideOnceBeforeTheFirstSave)
+{
+    put(mainKey, u"{\"note\":\"my long note\",\"library\":"_qs);
+    put(backupKey, u"{\"note\":3}"_qs);
+    EXPECT_THROW(load(), DashboardRecordError);
+
+    save(DashboardSettings{});
+    ASSERT_TRUE(stored(unreadableKey).has_value());
+    const JsonValue copy = json(stored(unreadableKey)->toUtf8().constData());
+    EXPECT_EQ(copy.keys(), (std::vector<QString>{u"main"_qs, u"backup"_qs}));
+    EXPECT_EQ(copy[u"main"].asString(), u"{\"note\":\"my long note\",\"library\":"_qs);
+    EXPECT_EQ(copy[u"backup"].asString(), u"{\"note\":3}"_qs);
+    EXPECT_EQ(stored(mainKey), DashboardStore::encode(DashboardSettings{}));
+
+    // Later saves leave the copy alone.
+    const QString first = *stored(unreadableKey);
+    DashboardSettings next;
+    next.note = u"later"_qs;
+    save(next);
+    EXPECT_EQ(stored(unreadableKey), first);
+}
+
+TEST_F(DashboardStoreTest, AnEarlierUnreadableCopyIsNeverReplaced)
+{
+    put(unreadableKey, u"earlier"_qs);
+    put(mainKey, u"broken"_qs);
+    EXPECT_THROW(load(), DashboardRecordError);
+    save(DashboardSettings{});
+    EXPECT_EQ(stored(unreadableKey), u"earlier"_qs);
+}
+
+TEST_F(DashboardStoreTest, NothingIsPutAsideAfterAGoodLoad)
+{
+    put(mainKey, u"broken"_qs);
+    put(backupKey, recordWithNote("backup"));
+    EXPECT_EQ(load().note, u"backup"_qs);
+    save(DashboardSettings{});
+    EXPECT_FALSE(stored(unreadableKey).has_value());
+}
+
+TEST_F(DashboardStoreTest, AFailedCopyAsideFailsTheSaveAndKeepsTheRecord)
+{
+    put(mainKey, u"broken"_qs);
+    EXPECT_THROW(load(), DashboardRecordError);
+    preferences.failingWrites = {unreadableKey};
+    EXPECT_THROW(save(DashboardSettings{}), PreferencesError);
+    EXPECT_EQ(stored(mainKey), u"broken"_qs);
+
+    preferences.failingWrites.clear();
+    save(DashboardSettings{});
+    EXPECT_EQ(json(stored(unreadableKey)->toUtf8().constData())[u"main"].asString(), u"broken"_qs);
+}
+
+TEST_F(DashboardStoreTest, AfterAFailedReadTheStoredTextsAreReadAgainAndKept)
+{
+    put(mainKey, recordWithNote("precious"));
+    preferences.readsFail = true;
+    EXPECT_THROW(load(), PreferencesError);
+
+    // Still failing: the save must not write over what it could not see.
+    EXPECT_THROW(save(DashboardSettings{}), PreferencesError);
+    EXPECT_EQ(stored(mainKey), recordWithNote("precious"));
+
+    preferences.readsFail = false;
+    save(DashboardSettings{});
+    EXPECT_EQ(json(stored(unreadableKey)->toUtf8().constData())[u"main"].asString(), recordWithNote("precious"));
+    EXPECT_TRUE(json(stored(unreadableKey)->toUtf8().constData())[u"backup"].isNull());
+}
+
+TEST_F(DashboardStoreTest, StartActivityStoresTheFirstStartOnce)
+{
+    const Instant first = instant("2026-03-02T10:00:00.123456+01:00");
+    EXPECT_EQ(test::run(store.startActivity(first)), first);
+    EXPECT_EQ(stored(startKey), u"2026-03-02T09:00:00.123456Z"_qs);
+
+    const int writes = preferences.writes;
+    EXPECT_EQ(test::run(store.startActivity(instant("2026-04-01T00:00:00Z"))), first);
+    EXPECT_EQ(preferences.writes, writes);
+
+    put(startKey, u"last spring"_qs);
+    const Instant now = instant("2026-05-01T00:00:00Z");
+    EXPECT_EQ(test::run(store.startActivity(now)), now);
+    EXPECT_EQ(stored(startKey), u"2026-05-01T00:00:00.000Z"_qs);
+
+    preferences.readsFail = true;
+    EXPECT_EQ(test::run(store.startActivity(instant("2026-06-01T00:00:00Z"))), instant("2026-06-01T00:00:00Z"));
+}
+
+TEST(DashboardStoreFileTest, RecordSurvivesInTheRealPreferencesFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(u"preferences.json"_qs);
+    DashboardSettings settings;
+    settings.note = u"kept across runs"_qs;
+    settings.usage = {{DashboardTool::dice, 2}};
+    {
+        JsonFilePreferencesStore preferences(path);
+        DashboardStore store(preferences);
+        test::run(store.save(settings));
+    }
+    JsonFilePreferencesStore preferences(path);
+    DashboardStore store(preferences);
+    EXPECT_EQ(test::run(store.load()), settings);
+}
+
+} // namespace
+} // namespace velk
