@@ -2,6 +2,7 @@
 
 #include "core/design/app_style_sheet.h"
 #include "core/design/dashboard_palette.h"
+#include "core/design/platform_appearance.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -53,6 +54,8 @@ bool ThemeContext::isDashboardScoped(const QWidget* widget)
 
 void ThemeContext::apply(Brightness brightness)
 {
+    // The platform's own palette is read before ours replaces it.
+    PlatformAppearance::instance();
     m_brightness = brightness;
     m_applied = true;
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
