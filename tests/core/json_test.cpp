@@ -138,6 +138,9 @@ TEST(JsonValue, BuildsAndReadsRecords)
 
     EXPECT_EQ(JsonValue(qint64(1) << 60).toCompactString(), "1152921504606846976");
     EXPECT_EQ(JsonValue(192.0).toCompactString(), "192.0");
+    EXPECT_EQ(JsonValue(18446744073709551615ULL).toCompactString(), "18446744073709551615");
+    EXPECT_EQ(JsonValue(7u).toCompactString(), "7");
+    EXPECT_EQ(JsonValue(0.5f).toCompactString(), "0.5");
     EXPECT_EQ(JsonValue(QStringList{"a", "b"}).toCompactString(), R"(["a","b"])");
     EXPECT_THROW(JsonValue(std::numeric_limits<double>::infinity()).toCompactString(), JsonWriteError);
 

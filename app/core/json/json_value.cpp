@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <cmath>
+#include <limits>
 
 namespace velk {
 
@@ -46,6 +47,18 @@ JsonNode::~JsonNode()
         std::shared_ptr<JsonNode> node = std::move(pending.back());
         pending.pop_back();
         harvest(node->values);
+    }
+}
+
+JsonValue::JsonValue(unsigned long long value)
+{
+    if (value <= static_cast<unsigned long long>(std::numeric_limits<qint64>::max())) {
+        m_kind = Kind::Integer;
+        m_integer = static_cast<qint64>(value);
+    } else {
+        m_kind = Kind::Real;
+        m_real = static_cast<double>(value);
+        m_text = QString::number(value);
     }
 }
 

@@ -43,6 +43,11 @@ public:
     JsonValue(int value) : m_kind(Kind::Integer), m_integer(value) {}
     JsonValue(long value) : m_kind(Kind::Integer), m_integer(value) {}
     JsonValue(long long value) : m_kind(Kind::Integer), m_integer(value) {}
+    JsonValue(unsigned int value) : m_kind(Kind::Integer), m_integer(value) {}
+    // Unsigned values beyond the signed 64-bit range become reals that keep their digits.
+    JsonValue(unsigned long value) : JsonValue(static_cast<unsigned long long>(value)) {}
+    JsonValue(unsigned long long value);
+    JsonValue(float value) : JsonValue(static_cast<double>(value)) {}
     // A real: written with ".0" when whole ("192.0"), so it reads back as a real.
     JsonValue(double value) : m_kind(Kind::Real), m_real(value) {}
     JsonValue(const QString& value) : m_kind(Kind::String), m_text(value) {}
