@@ -1,6 +1,7 @@
 #include "design_test_support.h"
 
 #include "core/design/dashboard_palette.h"
+#include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/widgets/app_dropdown.h"
 #include "core/widgets/app_empty_state.h"
@@ -289,4 +290,19 @@ TEST(ThemeContext, AppliesPaletteAndStyleSheetToTheApplication)
     EXPECT_EQ(toolbox.palette().color(QPalette::Window), QColor::fromRgba(0xFF101214));
     EXPECT_TRUE(DashboardPalette::isScoped(&toolbox));
     ThemeContext::instance().apply(Brightness::light);
+}
+
+TEST(ThemeContext, TextFollowsThePlatformTextScale)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    AppHeading heading(QStringLiteral("Scaled"), 1);
+    EXPECT_EQ(heading.font().pixelSize(), 24);
+    PlatformAppearance::Overrides larger;
+    larger.textScale = 1.5;
+    PlatformAppearance::instance().setOverrides(larger);
+    EXPECT_EQ(ThemeContext::instance().theme().text.headlineSmall.size, 36);
+    EXPECT_EQ(ThemeContext::instance().dashboardTheme().text.bodyLarge.size, 24);
+    EXPECT_EQ(heading.font().pixelSize(), 36);
+    PlatformAppearance::instance().clearOverrides();
+    EXPECT_EQ(heading.font().pixelSize(), 24);
 }

@@ -15,15 +15,16 @@ namespace {
 
 const char* const kScopeProperty = "velkThemeScope";
 
-const AppTheme& cachedTheme(Brightness brightness, bool dashboard)
+// The platform's text size setting scales every role; line heights are multiples, so they follow.
+TextTheme scaled(TextTheme t, qreal factor)
 {
-    static const AppTheme light = AppTheme::build(Brightness::light);
-    static const AppTheme dark = AppTheme::build(Brightness::dark);
-    static const AppTheme lightDashboard = DashboardPalette::apply(light);
-    static const AppTheme darkDashboard = DashboardPalette::apply(dark);
-    if (brightness == Brightness::dark)
-        return dashboard ? darkDashboard : dark;
-    return dashboard ? lightDashboard : light;
+    if (factor == 1.0)
+        return t;
+    for (TextStyle* s : {&t.displayLarge, &t.displayMedium, &t.displaySmall, &t.headlineLarge, &t.headlineMedium,
+                         &t.headlineSmall, &t.titleLarge, &t.titleMedium, &t.titleSmall, &t.bodyLarge,
+                         &t.bodyMedium, &t.bodySmall, &t.labelLarge, &t.labelMedium, &t.labelSmall})
+        s->size *= factor;
+    return t;
 }
 
 } // namespace
@@ -34,8 +35,18 @@ ThemeContext& ThemeContext::instance()
     return *context;
 }
 
-const AppTheme& ThemeContext::theme() const { return cachedTheme(m_brightness, false); }
-const AppTheme& ThemeContext::dashboardTheme() const { return cachedTheme(m_brightness, true); }
+ThemeContext::ThemeContext() { rebuild(); }
+
+void ThemeContext::rebuild()
+{
+    const qreal factor = m_textScale;
+    m_theme = AppTheme::build(m_brightness);
+    m_theme.text = scaled(m_theme.text, factor);
+    m_dashboard = DashboardPalette::apply(m_theme);
+}
+
+const AppTheme& ThemeContext::theme() const { return m_theme; }
+const AppTheme& ThemeContext::dashboardTheme() const { return m_dashboard; }
 
 const AppTheme& ThemeContext::of(const QWidget* widget)
 {
@@ -55,9 +66,18 @@ bool ThemeContext::isDashboardScoped(const QWidget* widget)
 void ThemeContext::apply(Brightness brightness)
 {
     // The platform's own palette is read before ours replaces it.
-    PlatformAppearance::instance();
+    PlatformAppearance& appearance = PlatformAppearance::instance();
+    if (!m_followsTextScale) {
+        m_followsTextScale = true;
+        connect(&appearance, &PlatformAppearance::changed, this, [this] {
+            if (m_applied && PlatformAppearance::instance().textScale() != m_textScale)
+                apply(m_brightness);
+        });
+    }
     m_brightness = brightness;
+    m_textScale = appearance.textScale();
     m_applied = true;
+    rebuild();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app) {
         // Fusion draws the same on every platform and honours palettes and style sheets fully.

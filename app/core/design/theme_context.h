@@ -13,6 +13,7 @@ namespace velk {
 // The theme in force for the whole application. Applying a brightness sets the application's
 // palette, font and style sheet, re-applies every toolbox-palette scope and emits changed(), so
 // every open screen restyles at once. Widgets that paint colours of their own ask of(this).
+// Text sizes follow the platform's text scale, and change with it.
 class ThemeContext : public QObject {
     Q_OBJECT
 public:
@@ -35,11 +36,16 @@ signals:
     void changed();
 
 private:
-    ThemeContext() = default;
+    ThemeContext();
     void applyScope(QWidget* root);
+    void rebuild();
 
     bool m_applied = false;
+    bool m_followsTextScale = false;
     Brightness m_brightness = Brightness::light;
+    qreal m_textScale = 1.0;
+    AppTheme m_theme;
+    AppTheme m_dashboard;
     QVector<QPointer<QWidget>> m_scopes;
 };
 
