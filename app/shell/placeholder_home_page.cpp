@@ -16,6 +16,7 @@ constexpr int kBarHeight = 64;
 constexpr int kBarPaddingStart = 16;
 constexpr int kBarPaddingEnd = 16;
 constexpr int kButtonSpacing = 4;
+constexpr int kTitlePixels = 22;
 } // namespace style
 
 PlaceholderHomePage::PlaceholderHomePage(VelkApp& root, QWidget* parent) : QWidget(parent), m_title(new QLabel(this))
@@ -30,7 +31,7 @@ PlaceholderHomePage::PlaceholderHomePage(VelkApp& root, QWidget* parent) : QWidg
     m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("homeTitle"));
     QFont titleFont = m_title->font();
-    titleFont.setPixelSize(22);
+    titleFont.setPixelSize(style::kTitlePixels);
     m_title->setFont(titleFont);
     barLayout->addWidget(m_title);
     barLayout->addStretch(1);
