@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace velk;
 
 TEST(Instant, RoundTripsItsTextExactly)
@@ -86,4 +88,41 @@ TEST(Clock, FakeClockMovesOnlyWhenTold)
     SystemClock system;
     EXPECT_TRUE(system.now().isUtc());
     EXPECT_GT(system.now(), *Instant::parse(u"2020-01-01T00:00:00Z"));
+}
+
+namespace {
+
+// Runs the body with the process's local zone set to `zone`, then puts the old one back.
+template<typename Body>
+void withLocalZone(const char* zone, Body body)
+{
+    const QByteArray saved = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    body();
+    if (had)
+        qputenv("TZ", saved);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+} // namespace
+
+TEST(Instant, LocalWallTimesFollowTheLocalZone)
+{
+    withLocalZone("America/New_York", [] {
+        const auto summer = Instant::parse(u"2024-07-01T12:00:00.000250");
+        ASSERT_TRUE(summer);
+        EXPECT_EQ(summer->toUtc().toIsoString(), "2024-07-01T16:00:00.000250Z");
+        EXPECT_EQ(summer->toIsoString(), "2024-07-01T12:00:00.000250");
+        const auto utc = *Instant::parse(u"2024-01-15T05:30:00Z");
+        EXPECT_EQ(utc.toLocal().toIsoString(), "2024-01-15T00:30:00.000");
+        // A wall time in the spring-forward gap moves on by the gap.
+        const auto gap = Instant::parse(u"2024-03-10T02:30:00");
+        ASSERT_TRUE(gap);
+        EXPECT_EQ(gap->toUtc().toIsoString(), "2024-03-10T07:30:00.000Z");
+        EXPECT_EQ(gap->toIsoString(), "2024-03-10T03:30:00.000");
+    });
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <limits>
 
 using namespace velk;
@@ -88,4 +90,20 @@ TEST(NumberText, ParseIntegerFitsSixtyFourBits)
     EXPECT_EQ(parseInteger(u"+7"), 7);
     EXPECT_EQ(parseInteger(u"-"), std::nullopt);
     EXPECT_EQ(parseInteger(u"1.0"), std::nullopt);
+}
+
+TEST(NumberText, ShortestTextReadsBackToTheSameDouble)
+{
+    std::mt19937_64 generator(12345); // fixed seed: the same doubles every run
+    for (int i = 0; i < 20000; ++i) {
+        const quint64 bits = generator();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        const QString text = shortestRealText(value);
+        const auto back = parseDecimal(text);
+        ASSERT_TRUE(back) << text.toStdString();
+        EXPECT_EQ(std::memcmp(&*back, &value, sizeof value), 0) << text.toStdString();
+    }
 }

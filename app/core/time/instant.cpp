@@ -108,10 +108,18 @@ std::optional<Instant> Instant::fromCivil(int year, int month, int day, int hour
             + ((hour * 60LL + minute) * 60 + second) * microsPerSecond + microsecond;
         return fromMicrosecondsSinceEpoch(micros, Utc);
     }
-    const QDateTime local(QDate(year, month, day), QTime(hour, minute, second, microsecond / 1000), Qt::LocalTime);
-    if (!local.isValid())
+    const QTime time(hour, minute, second, microsecond / 1000);
+    const QDateTime local(QDate(year, month, day), time, Qt::LocalTime);
+    if (local.isValid())
+        return fromMicrosecondsSinceEpoch(local.toMSecsSinceEpoch() * microsPerMilli + microsecond % 1000, Local);
+    // A wall time skipped by a spring-forward change: read it with the offset in force before
+    // the change, which moves it on by the length of the gap.
+    const QDateTime dayBefore(QDate(year, month, day).addDays(-1), time, Qt::LocalTime);
+    if (!dayBefore.isValid())
         return std::nullopt;
-    return fromMicrosecondsSinceEpoch(local.toMSecsSinceEpoch() * microsPerMilli + microsecond % 1000, Local);
+    const auto asUtc = fromCivil(year, month, day, hour, minute, second, microsecond, Utc);
+    return fromMicrosecondsSinceEpoch(asUtc->toMicrosecondsSinceEpoch() - dayBefore.offsetFromUtc() * microsPerSecond,
+                                      Local);
 }
 
 Instant Instant::fromDateTime(const QDateTime& dateTime)
