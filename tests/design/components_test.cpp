@@ -229,13 +229,14 @@ TEST(AppDropdown, OneCheckMarkAndChoosingCallsBack)
 
     // Choosing the current value still calls back.
     QTest::mouseClick(menuEntries(*dropdown).at(1), Qt::LeftButton);
-    test::waitUntil([&] { return dropdown->menu() == nullptr; });
+    test::waitUntil([&] { return dropdown->menu() == nullptr && !chosen.isEmpty(); });
     EXPECT_EQ(chosen, QList<int>{2});
 
     // Dismissing calls nothing.
     ASSERT_TRUE(dropdown->openMenu());
     QTest::keyClick(dropdown->menu(), Qt::Key_Escape);
     test::waitUntil([&] { return dropdown->menu() == nullptr; });
+    test::drainEvents();
     EXPECT_EQ(chosen, QList<int>{2});
 
     // A current value that is not listed checks nothing.
@@ -305,4 +306,40 @@ TEST(ThemeContext, TextFollowsThePlatformTextScale)
     EXPECT_EQ(heading.font().pixelSize(), 36);
     PlatformAppearance::instance().clearOverrides();
     EXPECT_EQ(heading.font().pixelSize(), 24);
+}
+
+TEST(AppDropdown, OpensUnderItsStartEdgeInRightToLeft)
+{
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.resize(400, 300);
+    auto* dropdown = new AppDropdown<int>(QStringLiteral("Pick"), 1, {1, 2},
+                                          [](const int& v) { return QString::number(v); }, [](const int&) {}, &window);
+    dropdown->setFaceIcon(AppIcon::language);
+    dropdown->setGeometry(300, 10, 60, 48);
+    window.show();
+    ASSERT_TRUE(dropdown->openMenu());
+    const QRect menu = dropdown->menu()->geometry();
+    EXPECT_EQ(menu.right(), dropdown->mapToGlobal(QPoint(dropdown->width() - 1, 0)).x());
+    EXPECT_EQ(dropdown->menu()->layoutDirection(), Qt::RightToLeft);
+    dropdown->menu()->close();
+}
+
+TEST(AppDropdown, CallbackMayDestroyTheButton)
+{
+    auto* window = new QWidget;
+    QPointer<QWidget> guard(window);
+    int calls = 0;
+    auto* dropdown = new AppDropdown<int>(QStringLiteral("Pick"), 1, {1, 2},
+                                          [](const int& v) { return QString::number(v); },
+                                          [window, &calls](const int&) {
+                                              ++calls;
+                                              delete window;
+                                          },
+                                          window);
+    window->show();
+    ASSERT_TRUE(dropdown->openMenu());
+    QTest::mouseClick(menuEntries(*dropdown).at(0), Qt::LeftButton);
+    test::waitUntil([&] { return guard.isNull(); });
+    EXPECT_EQ(calls, 1);
 }

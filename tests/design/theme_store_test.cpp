@@ -116,6 +116,7 @@ TEST(ThemeButton, MenuOrderLabelsIconAndChoice)
             entries.append(b);
     ASSERT_EQ(entries.size(), 3);
     QTest::mouseClick(entries.at(0), Qt::LeftButton);
+    test::waitUntil([&] { return !chosen.isEmpty(); });
     EXPECT_EQ(chosen, QList<ThemeMode>{ThemeMode::system});
 
     ThemeButton inert(ThemeMode::light, {});
@@ -151,5 +152,6 @@ TEST(LanguageButton, SeventeenChoicesInTheirOwnScripts)
             entries.append(b);
     ASSERT_EQ(entries.size(), 17);
     QTest::mouseClick(entries.at(13), Qt::LeftButton); // the language in force still calls back
+    test::waitUntil([&] { return !chosen.isEmpty(); });
     EXPECT_EQ(chosen, QList<AppLanguage>{AppLanguage::german});
 }

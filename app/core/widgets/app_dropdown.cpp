@@ -276,8 +276,16 @@ bool AppDropdownBase::openMenu()
         if (!self)
             return;
         self->update();
+        // Reported from the event loop, not from inside the closing menu: the callback may well
+        // close the page that holds this button.
         if (chosen >= 0)
-            emit self->entryChosen(chosen);
+            QMetaObject::invokeMethod(
+                self,
+                [self, chosen] {
+                    if (self)
+                        emit self->entryChosen(chosen);
+                },
+                Qt::QueuedConnection);
     });
     menu->show();
     menu->focusCurrent();
