@@ -172,17 +172,27 @@ TEST(BottomSheet, OpensWithoutBlockingAndClosesOnce)
     EXPECT_EQ(sheet->sheetGeometry().bottom(), 599);
     // A tap on the sheet keeps it; a tap on the dimmed page closes it.
     QTest::mouseClick(sheet.data(), Qt::LeftButton, {}, sheet->sheetGeometry().center());
+    test::drainEvents();
     EXPECT_EQ(closed, 0);
     QTest::mouseClick(sheet.data(), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_EQ(closed, 1);
-    test::waitUntil([&] { return sheet.isNull(); });
+    test::waitUntil([&] { return sheet.isNull() && closed == 1; });
     EXPECT_TRUE(sheet.isNull());
+    EXPECT_EQ(closed, 1);
 
     QPointer<BottomSheet> second = BottomSheet::open(&window, new QPushButton(QStringLiteral("Again")), [&closed] { ++closed; });
     QTest::keyClick(second->content(), Qt::Key_Escape);
+    test::waitUntil([&] { return second.isNull() && closed == 2; });
     EXPECT_EQ(closed, 2);
-    second->close();
-    EXPECT_EQ(closed, 2);
+
+    // The callback may take the whole window down.
+    auto* host = new QWidget;
+    QPointer<QWidget> hostGuard(host);
+    host->resize(400, 300);
+    host->show();
+    BottomSheet* third = BottomSheet::open(host, new QPushButton(QStringLiteral("Last")), [host] { delete host; });
+    third->close();
+    test::waitUntil([&] { return hostGuard.isNull(); });
+    EXPECT_TRUE(hostGuard.isNull());
 }
 
 TEST(PlatformAppearance, EnvironmentTextAndOverrides)

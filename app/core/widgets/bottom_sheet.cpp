@@ -2,6 +2,8 @@
 
 #include "core/design/theme_context.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -59,16 +61,14 @@ void BottomSheet::place()
     update();
 }
 
-void BottomSheet::close()
+void BottomSheet::closeEvent(QCloseEvent* event)
 {
-    if (!isVisible())
-        return;
-    hide();
+    QWidget::closeEvent(event);
     if (m_previousFocus)
         m_previousFocus->setFocus();
+    // Run from the event loop: the callback may close the page that holds the sheet.
     if (auto onClosed = std::exchange(m_onClosed, nullptr))
-        onClosed();
-    deleteLater();
+        QMetaObject::invokeMethod(qApp, std::move(onClosed), Qt::QueuedConnection);
 }
 
 void BottomSheet::paintEvent(QPaintEvent*)

@@ -8,8 +8,8 @@
 namespace velk {
 
 // A modal sheet that rises from the bottom of a window over a dimmed page. It is a child of the
-// window, not a nested event loop: open() returns at once and onClosed runs when it goes away
-// (a tap on the dimmed page, Escape, or close()).
+// window, not a nested event loop: open() returns at once and onClosed runs once when it goes away
+// (a tap on the dimmed page, Escape, or close()); the sheet then deletes itself.
 class BottomSheet : public QWidget {
     Q_OBJECT
 public:
@@ -26,10 +26,8 @@ public:
     // The sheet of the widget's window that is open now, if any.
     static BottomSheet* openIn(const QWidget* widget);
 
-public slots:
-    void close();
-
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
