@@ -128,3 +128,23 @@ TEST(DashboardProfileTest, ModesCarryToolsScenariosAndLocation)
 
 } // namespace
 } // namespace velk
+
+#include "core/json/json_value.h"
+
+namespace velk {
+namespace {
+
+TEST(RegistryJsonTest, StoredValuesThatAreNotTextNameNothing)
+{
+    EXPECT_EQ(toolFromId(JsonValue(u"dice"_qs)), DashboardTool::dice);
+    EXPECT_EQ(toolFromId(JsonValue(7)), std::nullopt);
+    EXPECT_EQ(toolFromId(JsonValue()), std::nullopt);
+    EXPECT_EQ(toolFromId(u"dice"_qs), DashboardTool::dice);
+    EXPECT_EQ(profileFromId(JsonValue(u"event-groups"_qs)), DashboardProfile::eventCheckIn);
+    EXPECT_EQ(profileFromId(JsonValue()), DashboardProfile::general);
+    EXPECT_EQ(profileFromId(JsonValue(true)), DashboardProfile::general);
+    EXPECT_EQ(profileFromId(u"study"_qs), DashboardProfile::study);
+}
+
+} // namespace
+} // namespace velk

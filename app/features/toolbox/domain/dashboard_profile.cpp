@@ -148,6 +148,16 @@ DashboardProfile profileFromId(QStringView id)
 
 namespace velk {
 
+DashboardProfile profileFromId(const QString& id)
+{
+    return profileFromId(QStringView(id));
+}
+
+DashboardProfile profileFromId(const JsonValue& value)
+{
+    return profileFromJson(value);
+}
+
 DashboardProfile profileFromJson(const JsonValue& value)
 {
     if (!value.isString())

@@ -58,7 +58,9 @@ bool profileShowsLocation(DashboardProfile profile);
 
 // Never none: the legacy id "event-groups" reads as eventCheckIn, anything unknown as general.
 DashboardProfile profileFromId(QStringView id);
+DashboardProfile profileFromId(const QString& id);
 // A stored value: text goes through the id lookup, anything else reads as general.
+DashboardProfile profileFromId(const JsonValue& value);
 DashboardProfile profileFromJson(const JsonValue& value);
 // The mode whose id equals the text exactly, with the legacy id; none for anything else.
 std::optional<DashboardProfile> profileForExactId(QStringView id);

@@ -148,6 +148,16 @@ std::optional<DashboardTool> toolFromId(QStringView id)
     return std::nullopt;
 }
 
+std::optional<DashboardTool> toolFromId(const QString& id)
+{
+    return toolFromId(QStringView(id));
+}
+
+std::optional<DashboardTool> toolFromId(const JsonValue& value)
+{
+    return toolFromJson(value);
+}
+
 std::optional<DashboardTool> toolFromJson(const JsonValue& value)
 {
     if (!value.isString())

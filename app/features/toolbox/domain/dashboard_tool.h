@@ -66,7 +66,9 @@ bool toolAiEnabled(DashboardTool tool);
 
 // The tool whose member name equals the text exactly (case matters); none otherwise.
 std::optional<DashboardTool> toolFromId(QStringView id);
+std::optional<DashboardTool> toolFromId(const QString& id);
 // Same for a stored value: anything that is not text gives none.
+std::optional<DashboardTool> toolFromId(const JsonValue& value);
 std::optional<DashboardTool> toolFromJson(const JsonValue& value);
 
 // Use counts per tool; a map ordered by declaration order.
