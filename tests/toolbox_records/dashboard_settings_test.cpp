@@ -3,6 +3,7 @@
 
 #include "record_test_support.h"
 
+#include <cmath>
 #include <limits>
 
 namespace velk {
@@ -138,6 +139,12 @@ TEST(DashboardSettingsTest, AnEnvironmentJsonCannotHoldIsWrittenAsNull)
     DashboardLocation place;
     place.latitude = std::numeric_limits<double>::infinity();
     settings.environment = DashboardEnvironment(place);
+    EXPECT_EQ(compact(settings.toJson()), defaultRecord);
+
+    DashboardLocation here;
+    settings.environment = DashboardEnvironment(here);
+    settings.environment->forecast =
+        DashboardWeatherForecast{{{QDate(2026, 3, 2), std::nan(""), 2, std::nullopt}}, test::instant("2026-03-02T09:00:00")};
     EXPECT_EQ(compact(settings.toJson()), defaultRecord);
 }
 

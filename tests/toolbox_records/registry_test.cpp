@@ -77,6 +77,9 @@ TEST(DashboardToolTest, UseCountStopsAtTheLargestInteger)
     EXPECT_EQ(increasedUseCount(41), 42);
     EXPECT_EQ(increasedUseCount(max - 1), max);
     EXPECT_EQ(increasedUseCount(max), max);
+    EXPECT_EQ(addedUseCounts(2, 3), 5);
+    EXPECT_EQ(addedUseCounts(max - 1, 1), max);
+    EXPECT_EQ(addedUseCounts(max, max), max);
 }
 
 TEST(DashboardProfileTest, FromIdReadsIdsLegacyIdAndFallsBackToGeneral)

@@ -29,10 +29,19 @@ JsonValue toolArray(const QList<DashboardTool>& tools)
     return array;
 }
 
-// JSON has no form for a coordinate that is not finite; such a snapshot is not worth a failed save.
-bool writable(const DashboardEnvironment& environment)
+// JSON has no form for a number that is not finite. A weather snapshot holding one is written as
+// none rather than failing every save of the note, checklist and library with it.
+JsonValue writableEnvironment(const std::optional<DashboardEnvironment>& environment)
 {
-    return std::isfinite(environment.location.latitude) && std::isfinite(environment.location.longitude);
+    if (!environment)
+        return {};
+    JsonValue json = environment->toJson();
+    try {
+        json.toCompactString();
+    } catch (const JsonWriteError&) {
+        return {};
+    }
+    return json;
 }
 
 } // namespace
@@ -55,8 +64,7 @@ JsonValue DashboardSettings::toJson() const
     json.insert(u"activity"_qs, activity.toJson());
     json.insert(u"note"_qs, note);
     json.insert(u"library"_qs, library.toJson());
-    json.insert(u"environment"_qs,
-        environment && writable(*environment) ? environment->toJson() : JsonValue());
+    json.insert(u"environment"_qs, writableEnvironment(environment));
     JsonValue zones = JsonValue::array();
     for (WorldClockCity city : clockZones)
         zones.append(cityZoneId(city));

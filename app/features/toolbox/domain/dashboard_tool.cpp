@@ -181,4 +181,12 @@ qint64 increasedUseCount(qint64 count)
     return count < 0 ? 1 : count + 1;
 }
 
+qint64 addedUseCounts(qint64 count, qint64 more)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    count = std::max<qint64>(count, 0);
+    more = std::max<qint64>(more, 0);
+    return count > max - more ? max : count + more;
+}
+
 } // namespace velk

@@ -79,5 +79,7 @@ QList<DashboardTool> rankedTools(const ToolUsage& usage);
 
 // One more use, held at the largest count instead of wrapping round.
 qint64 increasedUseCount(qint64 count);
+// Two counts of the same tool added, held at the largest count as well.
+qint64 addedUseCounts(qint64 count, qint64 more);
 
 } // namespace velk
