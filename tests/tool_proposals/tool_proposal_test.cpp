@@ -101,6 +101,15 @@ TEST(ToolProposalTest, RefusesCallsThatAreNotToolCalls)
         EXPECT_FALSE(fromText(QString::fromUtf8(json)).has_value()) << json;
 }
 
+TEST(ToolProposalTest, RefusesDeeplyNestedValuesWithoutWalkingThem)
+{
+    const int depth = 100000;
+    const auto deep = JsonValue::parse(QString(depth, u'[') + QString(depth, u']'));
+    ASSERT_TRUE(deep);
+    EXPECT_FALSE(ToolProposal::parse(call("notes", {{"text", *deep}})));
+    EXPECT_FALSE(ToolProposal::parse(*deep));
+}
+
 TEST(ToolProposalTest, IgnoresOtherKeysOfTheOuterObject)
 {
     const auto proposal = fromText(R"({"id":7,"tool":"notes","arguments":{"text":"hi"},"why":[1]})");
@@ -125,6 +134,8 @@ TEST(ToolProposalTest, NumbersBecomeTheirDecimalText)
         {"1e-7", "1e-7"},
         {"0.000001", "0.000001"},
         {"9223372036854775807", "9223372036854775807"},
+        // past 64 bits a number is a double like any other
+        {"12345678901234567890", "12345678901234567000.0"},
     };
     for (const Case& c : cases) {
         const auto proposal =
