@@ -91,3 +91,26 @@ TEST(WorldClockCityTest, CalendarAreasIncludeTheirBounds)
 
 } // namespace
 } // namespace velk
+
+namespace velk {
+namespace {
+
+TEST(WorldClockCityTest, DeviceCityNeedsAMatchingOffset)
+{
+    const Instant winter = *Instant::parse(u"2026-01-15T12:00:00Z");
+    const QTimeZone paris("Europe/Paris");
+    const QTimeZone tokyo("Asia/Tokyo");
+    const std::optional<QString> none;
+    // The platform names the zone "CET", which is no city: the located place decides.
+    EXPECT_EQ(cityForDeviceTime(winter, u"Europe/Paris"_qs, none, paris), WorldClockCity::paris);
+    EXPECT_EQ(cityForDeviceTime(winter, u"Europe/Paris"_qs, none, tokyo), std::nullopt);
+    EXPECT_EQ(cityForDeviceTime(winter, none, none, paris), std::nullopt);
+    // A given system zone that is no city wins over the place.
+    EXPECT_EQ(cityForDeviceTime(winter, u"Europe/Paris"_qs, u"Europe/Vienna"_qs, paris), std::nullopt);
+    EXPECT_EQ(cityForDeviceTime(winter, none, u"Asia/Tokyo"_qs, tokyo), WorldClockCity::tokyo);
+    EXPECT_EQ(cityForDeviceTime(winter, none, u"Japan"_qs, tokyo), WorldClockCity::tokyo);
+    EXPECT_EQ(cityForDeviceTime(winter, none, u"Asia/Tokyo"_qs, paris), std::nullopt);
+}
+
+} // namespace
+} // namespace velk

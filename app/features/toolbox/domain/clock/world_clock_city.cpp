@@ -1,6 +1,7 @@
 #include "features/toolbox/domain/clock/world_clock_city.h"
 
 #include "core/json/json_value.h"
+#include "features/toolbox/domain/clock/zone_database.h"
 
 namespace velk {
 
@@ -167,6 +168,22 @@ QList<WorldClockCity> restoreClockCities(const JsonValue* stored)
 QList<WorldClockCity> restoreClockCities(const JsonValue& stored)
 {
     return restoreClockCities(&stored);
+}
+
+std::optional<WorldClockCity> cityForDeviceTime(const Instant& now, const std::optional<QString>& deviceZone,
+    const std::optional<QString>& systemZone, const QTimeZone& localZone)
+{
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(now.millisecondsSinceEpoch(), Qt::UTC);
+    const QString zoneName = systemZone ? *systemZone : localZone.abbreviation(moment);
+    std::optional<WorldClockCity> city = cityForZone(zoneName);
+    if (!city && !systemZone && deviceZone)
+        city = cityForZone(*deviceZone);
+    if (!city)
+        return std::nullopt;
+    const auto cityZone = ZoneDatabase::zone(cityZoneId(*city));
+    if (!cityZone || cityZone->offsetFromUtc(moment) != localZone.offsetFromUtc(moment))
+        return std::nullopt;
+    return city;
 }
 
 bool matchesCalendarArea(WorldClockCity city, double latitude, double longitude)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/time/instant.h"
+
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 
 #include <array>
 #include <optional>
@@ -56,6 +59,13 @@ std::optional<WorldClockCity> cityForZone(const std::optional<QString>& zoneId);
 // naming a city, else the slot's default. Never fails.
 QList<WorldClockCity> restoreClockCities(const JsonValue* stored);
 QList<WorldClockCity> restoreClockCities(const JsonValue& stored);
+
+// The clock city the device is in: the city of `systemZone` when given, else of the platform's
+// name for the local zone (an abbreviation such as "CET", which names no city) or of
+// `deviceZone`, the zone of the located place; and only when that city's offset now equals the
+// device's own offset.
+std::optional<WorldClockCity> cityForDeviceTime(const Instant& now, const std::optional<QString>& deviceZone,
+    const std::optional<QString>& systemZone, const QTimeZone& localZone = QTimeZone::systemTimeZone());
 
 // Whether a place lies inside the area of the city's regional holiday calendar (bounds
 // included); cities without such a calendar match any place.
