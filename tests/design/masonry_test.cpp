@@ -115,3 +115,21 @@ TEST(ResponsiveMasonry, SameConfigurationDoesNotInvalidate)
     layout->setMaxColumns(0); // at least one column
     EXPECT_EQ(layout->config().maxColumns, 1);
 }
+
+TEST(ResponsiveMasonry, HiddenChildrenTakeNoPlace)
+{
+    QWidget host;
+    auto* layout = new ResponsiveMasonry(100, 1, 10, &host);
+    QWidget* a = tile(&host, 30).release();
+    QWidget* hidden = tile(&host, 500).release();
+    QWidget* b = tile(&host, 40).release();
+    for (QWidget* w : {a, hidden, b})
+        layout->addWidget(w);
+    hidden->hide();
+    host.resize(100, 80);
+    host.show();
+    hidden->hide();
+    layout->activate();
+    EXPECT_EQ(layout->heightForWidth(100), 80);
+    EXPECT_EQ(b->geometry().top(), 40);
+}

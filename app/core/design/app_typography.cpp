@@ -30,8 +30,8 @@ QFont TextStyle::font(const QFont& base) const
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     f.setWeight(static_cast<QFont::Weight>(weight));
     f.setUnderline(underline);
-    if (letterSpacing != 0)
-        f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    // Always set, so a base font restyled from another role keeps none of its spacing.
+    f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return f;
 }
 

@@ -93,9 +93,21 @@ int ResponsiveMasonry::count() const { return m_items.size(); }
 
 MasonryPlacement ResponsiveMasonry::measure(double width) const
 {
-    return placeMasonry(config(), width, static_cast<int>(m_items.size()), [this](int index, double columnWidth) {
-        return itemHeight(m_items.at(index), static_cast<int>(std::floor(columnWidth)));
+    // Hidden children take no place at all, not even a gap.
+    const QList<QLayoutItem*> shown = visibleItems();
+    return placeMasonry(config(), width, static_cast<int>(shown.size()), [&shown](int index, double columnWidth) {
+        return itemHeight(shown.at(index), static_cast<int>(std::floor(columnWidth)));
     });
+}
+
+QList<QLayoutItem*> ResponsiveMasonry::visibleItems() const
+{
+    QList<QLayoutItem*> shown;
+    for (QLayoutItem* item : m_items) {
+        if (!item->isEmpty())
+            shown.append(item);
+    }
+    return shown;
 }
 
 int ResponsiveMasonry::heightForWidth(int width) const
@@ -134,9 +146,10 @@ void ResponsiveMasonry::setGeometry(const QRect& rect)
     const QRect area = rect.marginsRemoved(contentsMargins());
     m_placement = measure(area.width());
     const int columnWidth = static_cast<int>(std::floor(m_placement.columnWidth));
-    for (int i = 0; i < m_items.size(); ++i) {
+    const QList<QLayoutItem*> shown = visibleItems();
+    for (int i = 0; i < shown.size(); ++i) {
         const MasonryTile& tile = m_placement.tiles.at(static_cast<std::size_t>(i));
-        m_items.at(i)->setGeometry(QRect(area.x() + static_cast<int>(std::round(tile.x)),
+        shown.at(i)->setGeometry(QRect(area.x() + static_cast<int>(std::round(tile.x)),
                                          area.y() + static_cast<int>(std::round(tile.y)), columnWidth,
                                          static_cast<int>(std::round(tile.height))));
     }

@@ -43,6 +43,7 @@ protected:
 
 private:
     MasonryPlacement measure(double width) const;
+    QList<QLayoutItem*> visibleItems() const;
     Qt::LayoutDirection direction() const;
     void watchParent();
 
