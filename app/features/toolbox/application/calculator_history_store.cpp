@@ -1,0 +1,93 @@
+#include "features/toolbox/application/calculator_history_store.h"
+
+#include "core/json/json_value.h"
+#include "features/toolbox/application/save_gate.h"
+#include "platform/preferences_store.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace velk {
+
+namespace {
+
+JsonValue entryJson(const CalculatorHistoryEntry& entry)
+{
+    return JsonValue::object({{QStringLiteral("expression"), entry.expression},
+                              {QStringLiteral("value"), entry.value},
+                              {QStringLiteral("angle"), calculatorAngleName(entry.angle)},
+                              {QStringLiteral("at"), entry.at.toIsoString()}});
+}
+
+std::optional<CalculatorHistoryEntry> restoreEntry(const JsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const auto expression = value[u"expression"].asString();
+    const auto number = value[u"value"].asDouble();
+    const auto angleText = value[u"angle"].asString();
+    const auto angle = angleText ? calculatorAngleFromName(*angleText) : std::nullopt;
+    const auto atText = value[u"at"].asString();
+    if (!expression || expression->isEmpty() || expression->size() > 256 || !number || !std::isfinite(*number)
+        || !angle || !atText)
+        return std::nullopt;
+    const auto at = Instant::parse(*atText);
+    if (!at)
+        return std::nullopt;
+    return CalculatorHistoryEntry{*expression, *number, *angle, *at};
+}
+
+} // namespace
+
+struct CalculatorHistoryStore::Queue {
+    std::shared_ptr<SaveGate> tail = std::make_shared<SaveGate>(true);
+};
+
+CalculatorHistoryStore::CalculatorHistoryStore(std::shared_ptr<PreferencesStore> preferences)
+    : m_preferences(std::move(preferences)), m_queue(std::make_shared<Queue>())
+{
+}
+
+CalculatorHistoryStore::~CalculatorHistoryStore() = default;
+
+QCoro::Task<> CalculatorHistoryStore::add(CalculatorHistoryEntry entry)
+{
+    const auto queue = m_queue;
+    const auto previous = queue->tail;
+    const auto gate = std::make_shared<SaveGate>();
+    queue->tail = gate;
+    if (!previous->isOpen())
+        co_await qCoro(previous.get(), &SaveGate::opened);
+    try {
+        co_await write(std::move(entry));
+    } catch (...) {
+        gate->open();
+        throw;
+    }
+    gate->open();
+}
+
+QCoro::Task<> CalculatorHistoryStore::write(CalculatorHistoryEntry entry)
+{
+    const auto preferences = m_preferences;
+    const std::optional<QString> stored = co_await preferences->getString(QString::fromLatin1(key));
+    std::vector<CalculatorHistoryEntry> entries;
+    if (stored) {
+        const JsonValue list = JsonValue::parseOrThrow(*stored);
+        if (!list.isArray())
+            throw JsonFormatError(JsonParseError{QStringLiteral("Invalid calculator history"), 0});
+        for (const JsonValue& element : list.values()) {
+            if (auto restored = restoreEntry(element))
+                entries.push_back(*restored);
+        }
+    }
+    if (!entries.empty() && entries.front().expression == entry.expression && entries.front().value == entry.value
+        && entries.front().angle == entry.angle)
+        co_return;
+    std::vector<JsonValue> written{entryJson(entry)};
+    for (std::size_t i = 0; i < entries.size() && written.size() < std::size_t(limit); ++i)
+        written.push_back(entryJson(entries[i]));
+    co_await preferences->setString(QString::fromLatin1(key), JsonValue::array(std::move(written)).toCompactString());
+}
+
+} // namespace velk

@@ -1,0 +1,68 @@
+#include "features/toolbox/application/clock/visible_clock_ticker.h"
+
+#include <QPointer>
+
+namespace velk {
+
+VisibleClockTicker::VisibleClockTicker(std::shared_ptr<const Clock> clock, std::shared_ptr<TimerSource> timers,
+                                       QObject* parent)
+    : QObject(parent), m_clock(std::move(clock)), m_timers(std::move(timers)), m_now(m_clock->nowLocal())
+{
+}
+
+VisibleClockTicker::~VisibleClockTicker()
+{
+    if (m_timer)
+        m_timer->cancel();
+}
+
+void VisibleClockTicker::configure(Interval interval, bool enabled, std::optional<Instant> stopAt)
+{
+    if (interval == m_interval && enabled == m_enabled && stopAt == m_stopAt)
+        return;
+    m_interval = interval;
+    m_enabled = enabled;
+    m_stopAt = std::move(stopAt);
+    updateTimer();
+}
+
+void VisibleClockTicker::setTickersEnabled(bool enabled)
+{
+    m_tickersEnabled = enabled;
+    updateTimer();
+}
+
+void VisibleClockTicker::setResumed(bool resumed)
+{
+    m_resumed = resumed;
+    updateTimer();
+}
+
+void VisibleClockTicker::updateTimer()
+{
+    if (m_timer) {
+        m_timer->cancel();
+        m_timer.reset();
+    }
+    if (!m_tickersEnabled || !m_resumed || !m_enabled)
+        return;
+    // Starting does not refresh the time: it moves on at the first tick, one interval later.
+    QPointer<VisibleClockTicker> self(this);
+    m_timer = m_timers->startPeriodic(m_interval, [self] {
+        if (self)
+            self->tick();
+    });
+}
+
+void VisibleClockTicker::tick()
+{
+    const Instant now = m_clock->nowLocal();
+    if (m_stopAt && !(now < *m_stopAt) && m_timer)
+        m_timer->cancel();
+    if (now == m_now)
+        return;
+    m_now = now;
+    emit nowChanged();
+}
+
+} // namespace velk

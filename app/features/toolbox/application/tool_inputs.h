@@ -1,0 +1,143 @@
+#pragma once
+
+#include "features/toolbox/application/fuel_draft.h"
+#include "features/toolbox/application/json_editing_controller.h"
+#include "features/toolbox/application/observable_value.h"
+#include "features/toolbox/application/text_model.h"
+#include "features/toolbox/domain/dashboard_tool.h"
+#include "features/toolbox/domain/tool_operations.h"
+
+#include <QCoroTask>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace velk {
+
+// The result of the last run of the text tool or the random draw on their text.
+struct ToolTextOutcome {
+    std::optional<QList<int>> counts; // characters, words, lines, when the run was a count
+    std::optional<ToolInputError> error;
+    std::optional<QString> value;
+};
+
+// A QR symbol as the encoder gives it: `size` modules a side, row by row, one byte per module
+// whose lowest bit is set for a dark module.
+struct QrSymbol {
+    int size = 0;
+    QByteArray modules;
+};
+
+// The result of the last run of the QR tool.
+struct ToolQrOutcome {
+    std::optional<QrSymbol> code;
+    std::optional<ToolInputError> error;
+    std::optional<QString> value; // the text that was encoded
+};
+
+// A text formatted or trimmed from another: shown only while the editor still holds `source`.
+struct ToolDraft {
+    QString source;
+    QString value;
+};
+
+// The level's axis view.
+enum class LevelView { x, y, xy };
+
+// One text-based tool's editable text with the outcome of its last run on it.
+template <typename Outcome>
+class ToolTextInput {
+public:
+    explicit ToolTextInput(QObject* owner)
+        : m_controller(new TextModel(QString(), owner)),
+          m_outcome(new ObservableValue<std::optional<Outcome>>(std::nullopt, owner))
+    {
+    }
+
+    TextModel* controller() const { return m_controller; }
+    ObservableValue<std::optional<Outcome>>* outcome() const { return m_outcome; }
+    void dispose()
+    {
+        delete m_controller;
+        delete m_outcome;
+        m_controller = nullptr;
+        m_outcome = nullptr;
+    }
+
+private:
+    TextModel* m_controller;
+    ObservableValue<std::optional<Outcome>>* m_outcome;
+};
+
+// What the user typed into the tools and the drafts made from it, kept outside any one screen
+// for the whole run, so a card and the full page of a tool show the same text and nothing is
+// lost when a view closes. Nothing here is saved.
+class ToolInputs : public QObject {
+    Q_OBJECT
+public:
+    struct Compass {
+        TextModel* start = nullptr;
+        TextModel* end = nullptr;
+    };
+    struct Level {
+        TextModel* distance = nullptr;
+        TextModel* riseX = nullptr;
+        TextModel* riseY = nullptr;
+        ObservableValue<LevelView>* view = nullptr;
+    };
+    // Opens a tool as a full page from the widget that asks; completes when that page is closed.
+    using OpenTool = std::function<QCoro::Task<>(QWidget* context, DashboardTool tool)>;
+    using UseInAssistant = std::function<void(const QString& text)>;
+
+    explicit ToolInputs(QObject* parent = nullptr);
+    ~ToolInputs() override;
+
+    TextModel* calculatorExpression() const { return m_calculatorExpression; }
+    TextModel* converterValue() const { return m_converterValue; }
+    TextModel* note() const { return m_note; }
+    // Exactly the text tool and the random draw; none for any other tool.
+    ToolTextInput<ToolTextOutcome>* textInput(DashboardTool tool) const;
+    JsonEditingController* json() const { return m_json; }
+    ObservableValue<std::optional<ToolDraft>>* jsonDraft() const { return m_jsonDraft; }
+    ToolTextInput<ToolQrOutcome>* qr() const { return m_qr.get(); }
+    const std::optional<ToolDraft>& trimDraft() const { return m_trimDraft; }
+    void setTrimDraft(std::optional<ToolDraft> draft) { m_trimDraft = std::move(draft); }
+    FuelDraft* fuel() const { return m_fuel; }
+    const Compass& compass() const { return m_compass; }
+    const Level& level() const { return m_level; }
+
+    // The hand-overs; both belong to the home page, which sets them when it starts.
+    UseInAssistant useInAssistant;
+    OpenTool openTool;
+
+    // Formats the JSON editor's text into `jsonDraft` when it holds valid JSON; false leaves the
+    // previous draft alone. A caller that gets true records a use of the JSON tool.
+    bool formatJsonDraft(bool compact);
+
+    bool disposed() const { return m_disposed; }
+    void dispose();
+
+private:
+    TextModel* m_calculatorExpression;
+    TextModel* m_converterValue;
+    TextModel* m_note;
+    std::unique_ptr<ToolTextInput<ToolTextOutcome>> m_text;
+    std::unique_ptr<ToolTextInput<ToolTextOutcome>> m_randomDraw;
+    JsonEditingController* m_json;
+    ObservableValue<std::optional<ToolDraft>>* m_jsonDraft;
+    std::unique_ptr<ToolTextInput<ToolQrOutcome>> m_qr;
+    std::optional<ToolDraft> m_trimDraft;
+    FuelDraft* m_fuel;
+    Compass m_compass;
+    Level m_level;
+    bool m_disposed = false;
+};
+
+} // namespace velk

@@ -1,0 +1,79 @@
+#include "controller_fixture.h"
+
+using namespace velk;
+using namespace velk::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+ChecklistReminder dueAt(const Instant& at)
+{
+    ChecklistReminder reminder;
+    reminder.dueAt = at;
+    reminder.minute = 540;
+    reminder.snooze = 5;
+    reminder.enabled = true;
+    return reminder;
+}
+
+} // namespace
+
+TEST_F(ControllerTest, TickingAnItemDoneDisarmsItsReminderForGood)
+{
+    auto& dashboard = createLoaded();
+    const Instant due = clock->now().addMicroseconds(3600LL * 1000000);
+    EXPECT_TRUE(finish(dashboard.addChecklistReminder(QStringLiteral("call"), dueAt(due))));
+    ASSERT_TRUE(dashboard.nextChecklistReminder().has_value());
+    const QString id = dashboard.library().checklist.first().id;
+
+    EXPECT_TRUE(finish(dashboard.updateChecklistItem(id, true)));
+    const ChecklistItem item = dashboard.library().checklist.first();
+    ASSERT_TRUE(item.reminder);
+    EXPECT_EQ(item.reminder->dueAt, due);
+    EXPECT_FALSE(item.reminder->enabled);
+    EXPECT_FALSE(dashboard.nextChecklistReminder().has_value());
+
+    EXPECT_TRUE(finish(dashboard.updateChecklistItem(id, false)));
+    EXPECT_FALSE(dashboard.library().checklist.first().reminder->enabled);
+}
+
+TEST_F(ControllerTest, ReminderUpdateIsSkippedWhenTheItemChangedSinceTheDialogOpened)
+{
+    auto& dashboard = createLoaded();
+    const Instant due = clock->now();
+    EXPECT_TRUE(finish(dashboard.addChecklistReminder(QStringLiteral("call"), dueAt(due))));
+    const ChecklistItem shown = dashboard.library().checklist.first();
+
+    // Ticked done while the reminder dialog was open.
+    EXPECT_TRUE(finish(dashboard.updateChecklistItem(shown.id, true)));
+    const int writes = preferences->writeCount();
+    EXPECT_FALSE(finish(dashboard.updateChecklistReminder(shown, dueAt(due.addMicroseconds(300LL * 1000000)))));
+    EXPECT_EQ(preferences->writeCount(), writes);
+
+    // A done item refuses a reminder update even when it is passed as it is now.
+    EXPECT_FALSE(finish(dashboard.updateChecklistReminder(dashboard.library().checklist.first(), dueAt(due))));
+
+    // An equal reminder set again is another object: the guard does not take it for the shown one.
+    EXPECT_TRUE(finish(dashboard.updateChecklistItem(shown.id, false)));
+    EXPECT_TRUE(finish(dashboard.updateChecklistReminder(dashboard.library().checklist.first(), dueAt(due))));
+    const ChecklistItem rearmed = dashboard.library().checklist.first();
+    EXPECT_FALSE(rearmed.done);
+    EXPECT_TRUE(finish(dashboard.updateChecklistReminder(rearmed, dueAt(due))));
+    EXPECT_FALSE(finish(dashboard.updateChecklistReminder(rearmed, std::nullopt)));
+
+    // With the item as it is now, clearing works.
+    EXPECT_TRUE(finish(dashboard.updateChecklistReminder(dashboard.library().checklist.first(), std::nullopt)));
+    EXPECT_FALSE(dashboard.library().checklist.first().reminder);
+}
+
+TEST_F(ControllerTest, NextReminderIsTheEarliestArmedOneAndTheFirstOnATie)
+{
+    auto& dashboard = createLoaded();
+    const Instant early = clock->now().addMicroseconds(60LL * 1000000);
+    const Instant late = clock->now().addMicroseconds(120LL * 1000000);
+    EXPECT_TRUE(finish(dashboard.addChecklistReminder(QStringLiteral("late"), dueAt(late))));
+    EXPECT_TRUE(finish(dashboard.addChecklistReminder(QStringLiteral("first"), dueAt(early))));
+    EXPECT_TRUE(finish(dashboard.addChecklistReminder(QStringLiteral("second"), dueAt(early))));
+    ASSERT_TRUE(dashboard.nextChecklistReminder().has_value());
+    EXPECT_EQ(dashboard.nextChecklistReminder()->text, QStringLiteral("first"));
+}

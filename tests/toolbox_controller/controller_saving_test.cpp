@@ -1,0 +1,187 @@
+#include "controller_fixture.h"
+
+using namespace velk;
+using namespace velk::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QStringList favorites(const JsonValue& record)
+{
+    return record[u"library"][u"favorites"].asStringList().value_or(QStringList{QStringLiteral("<absent>")});
+}
+
+} // namespace
+
+TEST_F(ControllerTest, TwoQuickFavoriteTogglesBothWriteAndEndWithoutTheTool)
+{
+    auto& dashboard = createLoaded();
+    const int writesBefore = preferences->writeCount();
+
+    auto first = startTask(dashboard.toggleFavorite(DashboardTool::dice));
+    auto second = startTask(dashboard.toggleFavorite(DashboardTool::dice));
+    ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
+
+    EXPECT_TRUE(*first->value);
+    EXPECT_TRUE(*second->value);
+    EXPECT_TRUE(dashboard.library().favorites.isEmpty());
+    // Main and backup key for each of the two saves.
+    EXPECT_EQ(preferences->writeCount() - writesBefore, 4);
+    EXPECT_EQ(favorites(stored()), QStringList{});
+}
+
+TEST_F(ControllerTest, SaveNoteWithAStaleExpectedNoteWritesNothing)
+{
+    auto& dashboard = createLoaded();
+    EXPECT_TRUE(finish(dashboard.saveNote(QStringLiteral("first"))));
+    const int writesBefore = preferences->writeCount();
+    const int notificationsBefore = notifications;
+
+    EXPECT_FALSE(finish(dashboard.saveNote(QStringLiteral("second"), QStringLiteral("not the note"))));
+    EXPECT_EQ(preferences->writeCount(), writesBefore);
+    EXPECT_EQ(dashboard.note(), QStringLiteral("first"));
+    EXPECT_EQ(notifications, notificationsBefore);
+
+    // With the right expectation, it goes through.
+    EXPECT_TRUE(finish(dashboard.saveNote(QStringLiteral("second"), QStringLiteral("first"))));
+    EXPECT_EQ(stored()[u"note"].asString(), QStringLiteral("second"));
+}
+
+TEST_F(ControllerTest, FailingMainWriteKeepsTheUseButNotTheHistoryAndRecoversOnTheNextSave)
+{
+    auto& dashboard = createLoaded();
+    preferences->setWritesFail(true);
+
+    auto use = startTask(dashboard.recordUse(DashboardTool::dice));
+    // The count and last use are there at once, with one notification.
+    EXPECT_EQ(dashboard.usage().value(DashboardTool::dice), 1);
+    EXPECT_TRUE(dashboard.activity().lastUse(DashboardTool::dice).has_value());
+    EXPECT_EQ(notifications, 1);
+    ASSERT_TRUE(waitUntil([&] { return use->done; }));
+    EXPECT_FALSE(*use->value);
+    EXPECT_TRUE(dashboard.saveFailed());
+    EXPECT_TRUE(dashboard.library().history.isEmpty());
+    EXPECT_EQ(notifications, 2);
+
+    // A second failure does not notify again.
+    EXPECT_FALSE(finish(dashboard.toggleFavorite(DashboardTool::qr)));
+    EXPECT_EQ(notifications, 2);
+    EXPECT_TRUE(dashboard.library().favorites.isEmpty());
+
+    // The next good save clears the flag and notifies, even though it changed nothing visible.
+    preferences->setWritesFail(false);
+    dashboard.setManual();
+    EXPECT_EQ(notifications, 3);
+    ASSERT_TRUE(waitUntil([&] { return !dashboard.saveFailed(); }));
+    EXPECT_EQ(notifications, 4);
+    EXPECT_EQ(stored()[u"usage"][u"dice"].asInteger(), 1);
+}
+
+TEST_F(ControllerTest, ACommitNotifiesOnceWhenItQueuesAndNotAgainWhenItWrites)
+{
+    auto& dashboard = createLoaded();
+    dashboard.setManual();
+    EXPECT_EQ(notifications, 1);
+    drainEvents(20);
+    ASSERT_TRUE(waitUntil([&] { return stored().isObject(); }));
+    EXPECT_EQ(notifications, 1);
+    EXPECT_TRUE(stored()[u"order"].isArray());
+}
+
+TEST_F(ControllerTest, SavesQueuedBeforeLoadRunOnTopOfTheLoadedRecord)
+{
+    preferences->putString(dashboardKey, QStringLiteral(R"({"profile":"study","note":"kept","library":{"favorites":["qr"]}})"));
+    auto& dashboard = create();
+    preferences->setReadsHeld(true);
+
+    auto toggle = startTask(dashboard.toggleFavorite(DashboardTool::dice));
+    auto loading = startTask(dashboard.load());
+    drainEvents(10);
+    EXPECT_FALSE(toggle->done);
+    EXPECT_EQ(preferences->writeCount(), 0);
+
+    preferences->setReadsHeld(false);
+    preferences->releaseReads();
+    ASSERT_TRUE(waitUntil([&] { return toggle->done && loading->done; }));
+    EXPECT_TRUE(*toggle->value);
+    EXPECT_EQ(dashboard.profile(), DashboardProfile::study);
+    EXPECT_EQ(favorites(stored()), (QStringList{QStringLiteral("qr"), QStringLiteral("dice")}));
+    EXPECT_EQ(stored()[u"note"].asString(), QStringLiteral("kept"));
+    EXPECT_EQ(stored()[u"profile"].asString(), QStringLiteral("study"));
+}
+
+TEST_F(ControllerTest, AFailedLoadRunsOnDefaultsAndWritesNoDefaultsOverTheUnreadableCopy)
+{
+    preferences->putString(dashboardKey, QStringLiteral("{not json"));
+    auto& dashboard = create();
+    EXPECT_TRUE(runTask(dashboard.load()).done);
+
+    EXPECT_TRUE(dashboard.loaded());
+    EXPECT_TRUE(dashboard.saveFailed());
+    EXPECT_EQ(dashboard.profile(), DashboardProfile::general);
+    EXPECT_EQ(dashboard.clockZones(), defaultClockCities());
+    EXPECT_FALSE(dashboard.followsDeviceLocation());
+    EXPECT_GE(notifications, 1);
+
+    // The review refuses to act on a record that could not be read.
+    EXPECT_FALSE(finish(dashboard.reviewTool(DashboardTool::dice, true)));
+
+    // A later save keeps the unreadable text aside before writing.
+    EXPECT_TRUE(finish(dashboard.toggleFavorite(DashboardTool::dice)));
+    EXPECT_FALSE(dashboard.saveFailed());
+    const auto aside = preferences->string(DashboardStore::unreadableKey);
+    ASSERT_TRUE(aside.has_value());
+    EXPECT_EQ(JsonValue::parse(*aside).value_or(JsonValue())[u"main"].asString(), QStringLiteral("{not json"));
+}
+
+TEST_F(ControllerTest, DisposingWhileLoadAwaitsTheStoreTakesNothingOverAndCallsNoListener)
+{
+    preferences->putString(dashboardKey, QStringLiteral(R"({"profile":"study"})"));
+    auto& dashboard = create();
+    preferences->setReadsHeld(true);
+    auto loading = startTask(dashboard.load());
+    auto toggle = startTask(dashboard.toggleFavorite(DashboardTool::dice));
+    drainEvents(5);
+
+    dashboard.dispose();
+    preferences->setReadsHeld(false);
+    preferences->releaseReads();
+    ASSERT_TRUE(waitUntil([&] { return loading->done && toggle->done; }));
+
+    EXPECT_EQ(notifications, 0);
+    EXPECT_FALSE(dashboard.loaded());
+    EXPECT_EQ(dashboard.profile(), DashboardProfile::general);
+    // Nothing was read into the controller, so nothing of it may be written.
+    EXPECT_FALSE(*toggle->value);
+    EXPECT_EQ(stored()[u"profile"].asString(), QStringLiteral("study"));
+}
+
+TEST_F(ControllerTest, ASaveQueuedBeforeDisposeStillWritesButNotifiesNobody)
+{
+    auto& dashboard = createLoaded();
+    preferences->setWritesHeld(true);
+    auto toggle = startTask(dashboard.toggleFavorite(DashboardTool::dice));
+    drainEvents(5);
+    dashboard.dispose();
+    preferences->setWritesHeld(false);
+    preferences->releaseWrites();
+    ASSERT_TRUE(waitUntil([&] { return toggle->done; }));
+    EXPECT_TRUE(*toggle->value);
+    EXPECT_EQ(favorites(stored()), QStringList{QStringLiteral("dice")});
+    EXPECT_EQ(notifications, 0);
+    EXPECT_TRUE(dashboard.library().favorites.isEmpty());
+}
+
+TEST_F(ControllerTest, DeletingTheControllerWithSavesQueuedEndsThemWithoutACrash)
+{
+    createLoaded();
+    preferences->setWritesHeld(true);
+    auto first = startTask(controller->toggleFavorite(DashboardTool::dice));
+    auto second = startTask(controller->toggleFavorite(DashboardTool::qr));
+    drainEvents(5);
+    controller.reset();
+    preferences->setWritesHeld(false);
+    preferences->releaseWrites();
+    ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
+    EXPECT_FALSE(*second->value);
+}
