@@ -224,6 +224,8 @@ TEST(DesignGallery, RendersLightDarkLeftToRightAndRightToLeft)
             // The bars and the sheet float over the page.
             auto* bar = new PersistentMessageBar(page.get());
             bar->showMessage(QStringLiteral("Removed 3 tools from the dashboard"), QStringLiteral("Undo"), [] {});
+            QApplication::processEvents();
+            EXPECT_TRUE(bar->grab().save(QDir(test::galleryDir()).filePath(QStringLiteral("bar-") + name)));
             auto* sheetContent = new AppTextSection(QStringLiteral("Bottom sheet"), 2);
             sheetContent->setContentsMargins(24, 0, 24, 0);
             sheetContent->addWidget(supporting(QStringLiteral("A modal sheet over a dimmed page."), sheetContent));
