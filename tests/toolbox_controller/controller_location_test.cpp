@@ -218,3 +218,19 @@ TEST_F(LocationTest, DisposeCancelsTheSubscription)
     dashboard.dispose();
     EXPECT_EQ(repository->activeWatches(), 0);
 }
+
+TEST_F(LocationTest, AllowingTheDeviceWhileFollowingSwitchesTheRunningSubscription)
+{
+    auto& dashboard = following();
+    ASSERT_EQ(repository->watches.size(), 1u);
+    dashboard.setDeviceLocationAllowed(true);
+    EXPECT_EQ(repository->activeWatches(), 1);
+    ASSERT_EQ(repository->watches.size(), 2u);
+    EXPECT_TRUE(repository->watches.front()->cancelled);
+    EXPECT_TRUE(repository->lastWatch()->deviceAllowed);
+    EXPECT_TRUE(repository->lastWatch()->networkAllowed);
+    EXPECT_FALSE(dashboard.locationPermissionRequested());
+    // A late event of the cancelled run is ignored.
+    repository->watches.front()->listener(std::nullopt);
+    EXPECT_FALSE(dashboard.locationUnavailable());
+}

@@ -185,3 +185,20 @@ TEST_F(ControllerTest, DeletingTheControllerWithSavesQueuedEndsThemWithoutACrash
     ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
     EXPECT_FALSE(*second->value);
 }
+
+TEST(ApplicationDashboardServices, LoadAndSaveOverTheGivenStoreWithoutAPlaceToGive)
+{
+    auto preferences = std::make_shared<InMemoryPreferencesStore>();
+    DashboardController dashboard(applicationDashboardServices(preferences));
+    EXPECT_TRUE(runTask(dashboard.load()).done);
+    EXPECT_TRUE(dashboard.loaded());
+    EXPECT_FALSE(dashboard.saveFailed());
+    EXPECT_TRUE(runTask(dashboard.toggleFavorite(DashboardTool::dice)).value.value_or(false));
+    EXPECT_TRUE(preferences->string(DashboardStore::mainKey).has_value());
+
+    // Following on: the stand-in repository answers that no place can be had.
+    dashboard.setLocationVisibility(true, QStringLiteral("en"));
+    dashboard.setFollowDeviceLocation(true);
+    EXPECT_TRUE(waitUntil([&] { return dashboard.locationUnavailable() && !dashboard.locating(); }));
+    EXPECT_TRUE(waitUntil([&] { return dashboard.pendingSaves() == 0; }));
+}

@@ -1,6 +1,8 @@
 #include "features/toolbox/application/dashboard_controller.h"
 
 #include "features/toolbox/application/save_gate.h"
+#include "features/toolbox/application/unavailable_environment_repository.h"
+#include "platform/preferences_store.h"
 #include "features/toolbox/data/dashboard_store.h"
 
 #include <QRandomGenerator>
@@ -23,6 +25,19 @@ QString newRecordId()
 }
 
 } // namespace
+
+DashboardControllerServices applicationDashboardServices(std::shared_ptr<PreferencesStore> preferences)
+{
+    DashboardControllerServices services;
+    // The record store keeps a reference to the preferences store; its deleter keeps that alive.
+    services.store = std::shared_ptr<DashboardStore>(new DashboardStore(*preferences),
+                                                     [preferences](DashboardStore* store) { delete store; });
+    services.environment = std::make_shared<UnavailableEnvironmentRepository>();
+    services.calculatorHistory = std::make_shared<CalculatorHistoryStore>(preferences);
+    services.clock = std::make_shared<SystemClock>();
+    services.monotonic = std::make_shared<SteadyMonotonicSource>();
+    return services;
+}
 
 DashboardController::DashboardController(DashboardControllerServices services, QObject* parent)
     : QObject(parent),

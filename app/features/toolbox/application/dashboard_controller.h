@@ -33,6 +33,7 @@
 namespace velk {
 
 class DashboardStore;
+class PreferencesStore;
 class SaveGate;
 
 // What the controller works with; tests hand in doubles.
@@ -47,6 +48,11 @@ struct DashboardControllerServices {
     std::function<double()> random;
 };
 
+// The services of the running application over its preferences store: the system clocks, the
+// record and calculator history stores, and (until the environment feature brings the real one)
+// a repository that has no places to give.
+DashboardControllerServices applicationDashboardServices(std::shared_ptr<PreferencesStore> preferences);
+
 // The toolbox's one holder of shared state. Screens read its fields, change them only through its
 // operations and refresh on changed(), which is emitted on every visible change. Most of the state
 // is saved as one record through one ordered save queue; the instruments' working state lives for
@@ -59,8 +65,6 @@ public:
     // What evaluateCalculator gave: exactly one of error and value is set.
     using Calculation = CalculatorResult;
 
-    // The services of the running application (preferences file, system clock, real repository
-    // once the environment feature provides it).
     explicit DashboardController(DashboardControllerServices services, QObject* parent = nullptr);
     ~DashboardController() override;
 
