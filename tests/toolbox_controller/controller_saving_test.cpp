@@ -202,3 +202,15 @@ TEST(ApplicationDashboardServices, LoadAndSaveOverTheGivenStoreWithoutAPlaceToGi
     EXPECT_TRUE(waitUntil([&] { return dashboard.locationUnavailable() && !dashboard.locating(); }));
     EXPECT_TRUE(waitUntil([&] { return dashboard.pendingSaves() == 0; }));
 }
+
+TEST_F(ControllerTest, SavesQueuedWithoutALoadEndUnwrittenWhenDisposed)
+{
+    auto& dashboard = create();
+    auto toggle = startTask(dashboard.toggleFavorite(DashboardTool::dice));
+    drainEvents(5);
+    EXPECT_FALSE(toggle->done);
+    dashboard.dispose();
+    ASSERT_TRUE(waitUntil([&] { return toggle->done; }));
+    EXPECT_FALSE(*toggle->value);
+    EXPECT_EQ(preferences->writeCount(), 0);
+}

@@ -155,6 +155,9 @@ void DashboardController::dispose()
     }
     disposeLaps();
     stopLocation();
+    // Saves queued without a load ever started would wait for ever; they end without writing.
+    if (!m_loadStarted)
+        m_loadGate->open();
     disconnect(this, &DashboardController::changed, nullptr, nullptr);
 }
 
