@@ -1,0 +1,135 @@
+#include "tools_fixture.h"
+
+#include "features/toolbox/application/clock/visible_clock_ticker.h"
+#include "features/toolbox/application/clock/widgets/visible_clock.h"
+#include "shell/app_lifecycle.h"
+
+#include <QLabel>
+
+namespace velk::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class VisibleClockTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(
+        Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value());
+    std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
+
+    // Moves the wall clock and the timers together, one step at a time.
+    void advance(std::chrono::milliseconds by, std::chrono::milliseconds step = 100ms)
+    {
+        for (auto done = 0ms; done < by; done += step) {
+            clock->advance(std::chrono::microseconds(step).count());
+            timers->advance(step);
+        }
+    }
+};
+
+TEST_F(VisibleClockTest, TicksOnlyWhileShownForegroundAndEnabled)
+{
+    VisibleClockTicker ticker(clock, timers);
+    int ticks = 0;
+    QObject::connect(&ticker, &VisibleClockTicker::nowChanged, [&] { ++ticks; });
+    ticker.configure(1s, true, std::nullopt);
+    EXPECT_FALSE(ticker.ticking()); // not shown yet
+    ticker.setTickersEnabled(true);
+    EXPECT_TRUE(ticker.ticking());
+    const Instant created = ticker.now();
+    advance(3s);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(ticker.now().microsecondsSince(created), 3'000'000);
+
+    ticker.setResumed(false);
+    EXPECT_FALSE(ticker.ticking());
+    advance(5s);
+    EXPECT_EQ(ticks, 3);
+    ticker.setResumed(true);
+    // Restarting does not refresh the time; the next tick one interval later does.
+    EXPECT_EQ(ticks, 3);
+    advance(1s);
+    EXPECT_EQ(ticks, 4);
+
+    ticker.setTickersEnabled(false);
+    EXPECT_FALSE(ticker.ticking());
+    ticker.setTickersEnabled(true);
+    ticker.configure(1s, false, std::nullopt);
+    EXPECT_FALSE(ticker.ticking());
+}
+
+TEST_F(VisibleClockTest, DisabledClockKeepsItsCreationTime)
+{
+    VisibleClockTicker ticker(clock, timers);
+    const Instant created = ticker.now();
+    ticker.setTickersEnabled(true);
+    advance(3s);
+    EXPECT_EQ(ticker.now(), created);
+    EXPECT_EQ(timers->activeCount(), 0);
+}
+
+TEST_F(VisibleClockTest, StopsAtTheStopInstant)
+{
+    VisibleClockTicker ticker(clock, timers);
+    int ticks = 0;
+    QObject::connect(&ticker, &VisibleClockTicker::nowChanged, [&] { ++ticks; });
+    const Instant stop = clock->now().addMicroseconds(10'000'000);
+    ticker.setTickersEnabled(true);
+    ticker.configure(1s, true, stop);
+    advance(15s);
+    EXPECT_EQ(ticks, 10);
+    EXPECT_FALSE(ticker.ticking());
+    EXPECT_FALSE(ticker.now() < stop);
+}
+
+TEST_F(VisibleClockTest, SameConfigurationKeepsThePhaseAnotherRestarts)
+{
+    VisibleClockTicker ticker(clock, timers);
+    int ticks = 0;
+    QObject::connect(&ticker, &VisibleClockTicker::nowChanged, [&] { ++ticks; });
+    ticker.setTickersEnabled(true);
+    ticker.configure(40ms, true, std::nullopt);
+    advance(20ms, 10ms);
+    ticker.configure(40ms, true, std::nullopt);
+    advance(20ms, 10ms);
+    EXPECT_EQ(ticks, 1); // the phase survived the same configuration
+    ticker.configure(1s, true, std::nullopt);
+    advance(900ms, 10ms);
+    EXPECT_EQ(ticks, 1);
+    advance(100ms, 10ms);
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(VisibleClockTest, ViewFollowsVisibilityAndLifecycle)
+{
+    ClockServices::set({clock, timers});
+    AppLifecycle lifecycle;
+    QWidget window;
+    auto* view = new VisibleClock(
+        [](QWidget* parent, VisibleClockTicker* ticker) {
+            auto* label = new QLabel(ticker->now().toIsoString(), parent);
+            QObject::connect(ticker, &VisibleClockTicker::nowChanged, label,
+                             [label, ticker] { label->setText(ticker->now().toIsoString()); });
+            return label;
+        },
+        1s, true, std::nullopt, &window);
+    view->setLifecycle(&lifecycle);
+    EXPECT_FALSE(view->ticker()->ticking());
+    window.show();
+    drainEvents();
+    EXPECT_TRUE(view->ticker()->ticking());
+    const QString before = static_cast<QLabel*>(view->content())->text();
+    advance(1s);
+    EXPECT_NE(static_cast<QLabel*>(view->content())->text(), before);
+
+    lifecycle.setState(AppLifecycleState::inactive);
+    EXPECT_FALSE(view->ticker()->ticking());
+    lifecycle.setState(AppLifecycleState::resumed);
+    EXPECT_TRUE(view->ticker()->ticking());
+    window.hide();
+    EXPECT_FALSE(view->ticker()->ticking());
+    ClockServices::reset();
+}
+
+} // namespace
+} // namespace velk::test
