@@ -1,0 +1,774 @@
+#include "features/toolbox/presentation/dashboard/dashboard_page.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/design/app_layout.h"
+#include "core/design/dashboard_palette.h"
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/tool_inputs.h"
+#include "features/toolbox/presentation/dashboard/tool_card.h"
+#include "features/toolbox/presentation/dashboard/tool_masonry.h"
+#include "features/toolbox/presentation/full_page/full_tool_page.h"
+#include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
+#include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
+#include "features/toolbox/presentation/tool_host/tool_content_args.h"
+#include "shell/app_lifecycle.h"
+#include "shell/page_navigator.h"
+#include "shell/velk_app.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace velk {
+
+namespace style {
+constexpr int gap = 16;
+constexpr int saveFailedGap = 8;
+constexpr int overviewGapAfter = 16;
+constexpr int overviewGapBefore = 24;
+constexpr int narrowInset = 12;
+constexpr int maxListWidth = 1440;
+constexpr double minTileWidth = 296;
+constexpr int maxColumns = 3;
+constexpr double spacing = 16;
+constexpr int panelPadding = 16;
+constexpr qreal panelRadius = 14;
+constexpr int transitionMs = 200;
+constexpr qreal transitionStartOpacity = 0.8;
+constexpr int transitionShift = 8;
+// An alert closed unanswered comes back after this long.
+constexpr qint64 deferredReminderMicros = 60LL * 1000 * 1000;
+} // namespace style
+
+namespace {
+
+bool isWisdom(DashboardTool tool)
+{
+    return tool == DashboardTool::dailyFortune || tool == DashboardTool::ichingDivination
+        || tool == DashboardTool::zodiacDaily;
+}
+
+std::optional<DashboardTool> leadToolOf(DashboardProfile mode)
+{
+    switch (mode) {
+    case DashboardProfile::officeAdministration: return DashboardTool::notes;
+    case DashboardProfile::softwareDevelopment: return DashboardTool::json;
+    case DashboardProfile::outdoor:
+    case DashboardProfile::outdoorExploration: return DashboardTool::compass;
+    default: return std::nullopt;
+    }
+}
+
+// A mode panel in the card frame of the dashboard.
+class PanelFrame : public QWidget {
+public:
+    explicit PanelFrame(QWidget* parent = nullptr) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppTheme& theme = ThemeContext::of(this);
+        painter.setPen(QPen(theme.scheme.outlineVariant, 1));
+        painter.setBrush(theme.scheme.surface);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style::panelRadius, style::panelRadius);
+    }
+};
+
+// The content column: shifted down while the mode-change transition runs.
+class ContentColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+};
+
+} // namespace
+
+DashboardPlan DashboardPlan::of(const DashboardController& controller)
+{
+    DashboardPlan plan;
+    const DashboardProfile mode = controller.profile();
+    const QList<DashboardTool> visible = controller.visibleTools();
+    for (DashboardScenario scenario : profileScenarios(mode)) {
+        if (!standin::scenarioAvailable(scenario, controller))
+            continue;
+        if (scenario == DashboardScenario::trip
+            && !(visible.contains(DashboardTool::converter) && visible.contains(DashboardTool::fuel)))
+            continue;
+        plan.scenarios.append(scenario);
+    }
+    plan.modeTools = visible;
+    if (plan.scenarios.contains(DashboardScenario::trip)) {
+        plan.modeTools.removeAll(DashboardTool::converter);
+        plan.modeTools.removeAll(DashboardTool::fuel);
+    }
+    plan.lead = leadToolOf(mode);
+    if (plan.lead && !plan.modeTools.contains(*plan.lead))
+        plan.lead.reset();
+    plan.countdownBeside = mode == DashboardProfile::officeAdministration && plan.modeTools.contains(DashboardTool::countdown);
+    for (DashboardTool tool : plan.modeTools) {
+        if (plan.lead && tool == *plan.lead)
+            continue;
+        if (plan.countdownBeside && tool == DashboardTool::countdown)
+            continue;
+        if (plan.lead == DashboardTool::json && tool == DashboardTool::text)
+            continue;
+        plan.cardTools.append(tool);
+    }
+    plan.showsPosition = profileShowsLocation(mode);
+    return plan;
+}
+
+DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs, QWidget* parent)
+    : DashboardPage(controller, inputs, Services{}, parent)
+{
+}
+
+DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs, Services services, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_inputs(inputs), m_services(std::move(services)),
+      m_noteFocus(new NoteFocus(this))
+{
+    setObjectName(QStringLiteral("toolbox.dashboard"));
+    if (!m_services.clock)
+        m_services.clock = std::make_shared<SystemClock>();
+    if (!m_services.timers)
+        m_services.timers = std::make_shared<QtTimerSource>();
+    DashboardPalette::scope(this);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("toolbox.dashboard.scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+
+    auto* holder = new QWidget(m_scroll);
+    auto* holderRow = new QHBoxLayout(holder);
+    holderRow->setContentsMargins(0, 0, 0, 0);
+    m_list = new QWidget(holder);
+    m_list->setObjectName(QStringLiteral("toolbox.dashboard.list"));
+    m_list->setMaximumWidth(style::maxListWidth);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setSpacing(0);
+    holderRow->addStretch(0);
+    holderRow->addWidget(m_list, 1);
+    holderRow->addStretch(0);
+    m_scroll->setWidget(holder);
+
+    m_saveFailed = new QLabel(m_list);
+    m_saveFailed->setObjectName(QStringLiteral("toolbox.dashboard.saveFailed"));
+    m_saveFailed->setTextFormat(Qt::PlainText);
+    m_saveFailed->setWordWrap(true);
+    m_overview = new standin::DashboardOverview(controller, m_list);
+    m_contentColumn = new ContentColumn(m_list);
+    m_contentColumn->setObjectName(QStringLiteral("toolbox.dashboard.content"));
+    m_contentLayout = new QVBoxLayout(m_contentColumn);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setSpacing(style::gap);
+
+    if (controller) {
+        m_shownMode = controller->profile();
+        connect(controller, &DashboardController::changed, this, &DashboardPage::onControllerChanged);
+        connect(controller->selectedTool(), &ObservableNotifier::changed, this, &DashboardPage::revealSelectedTool);
+    }
+    if (m_services.lifecycle)
+        attachLifecycle(m_services.lifecycle);
+
+    bindRetranslate(this, [this] {
+        m_saveFailed->setText(l10n().dashboardSaveFailed());
+        if (m_emptyButton)
+            m_emptyButton->setText(escapeMnemonic(l10n().dashboardEmptyCards()));
+        const LocaleTag locale = Localization::instance().locale();
+        m_languageTag = locale.script() == QLatin1String("Hant") ? QStringLiteral("zh-Hant") : locale.language();
+        if (m_languageTag.isEmpty())
+            m_languageTag = QStringLiteral("en");
+        syncLocation();
+    });
+    onThemeChanged(this, [this] {
+        const AppTheme& theme = ThemeContext::of(this);
+        QPalette palette = m_scroll->palette();
+        palette.setColor(QPalette::Window, theme.pageBackground);
+        m_scroll->setPalette(palette);
+        m_scroll->viewport()->setPalette(palette);
+        m_scroll->viewport()->setAutoFillBackground(true);
+        QPalette error = m_saveFailed->palette();
+        error.setColor(QPalette::WindowText, theme.scheme.error);
+        m_saveFailed->setPalette(error);
+        m_saveFailed->setFont(theme.text.bodyMedium.font());
+    });
+    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] { rebuild(true); });
+
+    rebuild(true);
+    applyInsets();
+    if (controller)
+        controller->load();
+}
+
+DashboardPage::~DashboardPage()
+{
+    m_reminderTimer.reset();
+    if (m_alert)
+        delete m_alert;
+}
+
+Instant DashboardPage::now() const { return m_services.clock->now(); }
+
+ToolCard* DashboardPage::card(DashboardTool tool) const { return m_cards.value(tool); }
+
+QList<ToolCard*> DashboardPage::cards() const
+{
+    QList<ToolCard*> out;
+    for (DashboardTool tool : allDashboardTools()) {
+        if (ToolCard* c = m_cards.value(tool))
+            out.append(c);
+    }
+    return out;
+}
+
+QList<ToolMasonry*> DashboardPage::blocks() const
+{
+    QList<ToolMasonry*> out;
+    for (const auto& block : m_blocks) {
+        if (block)
+            out.append(block);
+    }
+    return out;
+}
+
+bool DashboardPage::transitionRunning() const
+{
+    return m_transition && m_transition->state() == QAbstractAnimation::Running;
+}
+
+// ---- building
+
+void DashboardPage::onControllerChanged()
+{
+    onModeChanged();
+    rebuild();
+    scheduleReminder();
+}
+
+void DashboardPage::refreshSaveFailed()
+{
+    m_saveFailed->setVisible(m_controller && m_controller->saveFailed());
+}
+
+ToolCard* DashboardPage::takeOrMakeCard(DashboardTool tool, DashboardProfile mode, bool reorderable, NoteFocus* focus,
+                                        bool countdownSideBySide)
+{
+    ToolCard* existing = m_cards.value(tool);
+    if (existing) {
+        const ToolCard::Config& c = existing->config();
+        if (c.mode == mode && c.reorderable == reorderable && c.noteFocus == focus
+            && c.countdownSideBySide == countdownSideBySide)
+            return existing;
+        m_cards.remove(tool);
+        existing->deleteLater();
+        existing->hide();
+    }
+    ToolCard::Config config;
+    config.tool = tool;
+    config.controller = m_controller;
+    config.inputs = m_inputs;
+    QPointer<DashboardPage> self(this);
+    config.open = [self, tool] {
+        if (self)
+            self->openTool(tool);
+    };
+    config.reorderable = reorderable;
+    config.mode = mode;
+    config.noteFocus = focus;
+    config.countdownSideBySide = countdownSideBySide;
+    auto* card = new ToolCard(config);
+    m_cards.insert(tool, card);
+    return card;
+}
+
+QWidget* DashboardPage::buildPanelFrame(QWidget* inner, const QString& name)
+{
+    auto* frame = new PanelFrame;
+    frame->setObjectName(name);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(style::panelPadding, style::panelPadding, style::panelPadding, style::panelPadding);
+    layout->addWidget(inner);
+    return frame;
+}
+
+void DashboardPage::clearContent()
+{
+    // Cards are kept for reuse: take them out of the blocks before the blocks go.
+    for (const auto& card : std::as_const(m_cards)) {
+        if (card) {
+            card->hide();
+            card->setParent(this);
+        }
+    }
+    while (QLayoutItem* item = m_contentLayout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater(), w->hide();
+        delete item;
+    }
+    m_blocks.clear();
+    m_tripPanel = nullptr;
+    m_emptyButton = nullptr;
+}
+
+void DashboardPage::rebuild(bool force)
+{
+    refreshSaveFailed();
+    if (!m_controller)
+        return;
+    const DashboardPlan plan = DashboardPlan::of(*m_controller);
+    const bool loaded = m_controller->loaded();
+    const bool automatic = !m_controller->order().has_value();
+    const double minWidth = (style::minTileWidth - 120) * PlatformAppearance::instance().textScale() + 120;
+    const bool wide = m_contentColumn->width() >= 2 * minWidth + style::gap;
+    if (!force && m_planBuilt && plan == m_plan && automatic == m_automaticAtBuild
+        && (plan.lead != DashboardTool::notes || wide == m_wideBusiness))
+        return;
+    m_planBuilt = true;
+    m_plan = plan;
+    m_loadedAtBuild = loaded;
+    m_automaticAtBuild = automatic;
+    m_wideBusiness = wide;
+
+    const DashboardProfile mode = m_controller->profile();
+    clearContent();
+
+    // List order: save failure, overview first in the everyday mode, content, overview last otherwise.
+    while (m_listLayout->count() > 0)
+        delete m_listLayout->takeAt(0);
+    m_listLayout->addWidget(m_saveFailed);
+    m_listLayout->addSpacing(style::saveFailedGap);
+    if (mode == DashboardProfile::general) {
+        m_listLayout->addWidget(m_overview);
+        m_listLayout->addSpacing(style::overviewGapAfter);
+        m_listLayout->addWidget(m_contentColumn);
+    } else {
+        m_listLayout->addWidget(m_contentColumn);
+        m_listLayout->addSpacing(style::overviewGapBefore);
+        m_listLayout->addWidget(m_overview);
+    }
+    m_listLayout->addStretch(1);
+
+    // Panels.
+    QList<QWidget*> panels;
+    if (plan.showsPosition)
+        panels.append(buildPanelFrame(new standin::ModePosition(m_controller), QStringLiteral("toolbox.panel.position")));
+    QSet<DashboardTool> used;
+    if (plan.lead) {
+        used.insert(*plan.lead);
+        panels.append(takeOrMakeCard(*plan.lead, mode, false, plan.lead == DashboardTool::notes ? m_noteFocus : nullptr, false));
+    }
+    if (!plan.scenarios.isEmpty()) {
+        standin::ScenarioDrafts*& drafts = m_scenarioDrafts[mode];
+        if (!drafts)
+            drafts = new standin::ScenarioDrafts(this);
+        for (DashboardScenario scenario : plan.scenarios) {
+            QWidget* panel = buildPanelFrame(
+                new standin::ScenarioContent(scenario, m_controller, drafts,
+                                             m_inputs ? m_inputs->useInAssistant : ToolInputs::UseInAssistant()),
+                QStringLiteral("toolbox.panel.") + scenarioName(scenario));
+            if (scenario == DashboardScenario::trip)
+                m_tripPanel = panel;
+            panels.append(panel);
+        }
+    }
+
+    if (mode == DashboardProfile::officeAdministration) {
+        // The business lead: the overview beside (or above) the panels and the countdown card.
+        auto* lead = new QWidget;
+        lead->setObjectName(QStringLiteral("toolbox.businessLead"));
+        std::function<void()> addTask;
+        if (loaded && m_controller->isToolEnabled(DashboardTool::notes) && m_controller->isToolEnabled(DashboardTool::checklist)) {
+            QPointer<DashboardPage> self(this);
+            addTask = [self] {
+                if (self)
+                    self->addBusinessTask();
+            };
+        }
+        auto* overview = buildPanelFrame(new standin::ModeBusinessOverview(m_controller, wide, addTask),
+                                         QStringLiteral("toolbox.panel.businessOverview"));
+        QList<QWidget*> items = panels;
+        if (plan.countdownBeside) {
+            const double columnWidth = wide ? (m_contentColumn->width() - style::gap) / 2.0 : m_contentColumn->width();
+            used.insert(DashboardTool::countdown);
+            items.append(takeOrMakeCard(DashboardTool::countdown, mode, false, nullptr, minWidth <= columnWidth));
+        }
+        auto* grid = new QGridLayout(lead);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(style::gap);
+        if (items.isEmpty()) {
+            grid->addWidget(overview, 0, 0);
+        } else {
+            auto* stack = new QWidget;
+            auto* stackColumn = new QVBoxLayout(stack);
+            stackColumn->setContentsMargins(0, 0, 0, 0);
+            stackColumn->setSpacing(style::gap);
+            for (int i = 0; i < items.size(); ++i)
+                stackColumn->addWidget(items[i], i == items.size() - 1 ? 1 : 0);
+            for (QWidget* item : items)
+                item->show();
+            if (wide) {
+                grid->addWidget(overview, 0, 0);
+                grid->addWidget(stack, 0, 1);
+                grid->setColumnStretch(0, 1);
+                grid->setColumnStretch(1, 1);
+            } else {
+                grid->addWidget(overview, 0, 0);
+                grid->addWidget(stack, 1, 0);
+            }
+        }
+        m_contentLayout->addWidget(lead);
+        panels.clear();
+    }
+
+    const bool reorderable = mode == DashboardProfile::general;
+    if (!panels.isEmpty() || !plan.cardTools.isEmpty()) {
+        QList<QList<DashboardTool>> runs;
+        if (mode == DashboardProfile::general && automatic) {
+            QList<DashboardTool> wisdom, rest;
+            int i = 0;
+            while (i < plan.cardTools.size() && isWisdom(plan.cardTools[i]))
+                wisdom.append(plan.cardTools[i++]);
+            for (; i < plan.cardTools.size(); ++i)
+                rest.append(plan.cardTools[i]);
+            if (!wisdom.isEmpty())
+                runs.append(wisdom);
+            if (!rest.isEmpty() || runs.isEmpty())
+                runs.append(rest);
+        } else {
+            runs.append(plan.cardTools);
+        }
+        for (int r = 0; r < runs.size(); ++r) {
+            auto* block = new ToolMasonry(style::minTileWidth, style::maxColumns, style::spacing);
+            if (r == 0) {
+                for (QWidget* panel : panels) {
+                    block->addTile(panel);
+                    panel->show();
+                }
+            }
+            for (DashboardTool tool : runs[r]) {
+                used.insert(tool);
+                ToolCard* card = takeOrMakeCard(tool, mode, reorderable, nullptr, false);
+                block->addTile(card);
+                card->show();
+            }
+            m_blocks.append(block);
+            m_contentLayout->addWidget(block);
+        }
+    } else if (!plan.countdownBeside) {
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        m_emptyButton = new QPushButton(escapeMnemonic(l10n().dashboardEmptyCards()), row);
+        m_emptyButton->setObjectName(QStringLiteral("toolbox.dashboard.empty"));
+        AppButtonStyles::setKind(m_emptyButton, ButtonKind::outlined);
+        m_emptyButton->setEnabled(bool(m_services.openToolPicker));
+        connect(m_emptyButton, &QPushButton::clicked, this, [this] {
+            if (m_services.openToolPicker)
+                m_services.openToolPicker(this, m_controller);
+        });
+        rowLayout->addWidget(m_emptyButton);
+        rowLayout->addStretch(1);
+        m_contentLayout->addWidget(row);
+    }
+
+    // Cards of tools no longer shown go.
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (!used.contains(it.key()) || !*it) {
+            if (*it) {
+                (*it)->hide();
+                (*it)->deleteLater();
+            }
+            it = m_cards.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DashboardPage::applyInsets()
+{
+    const int available = m_scroll->viewport()->width();
+    const int inset = available >= AppLayout::kWideFrom ? int(AppLayout::pageInsets(available)) : style::narrowInset;
+    m_list->layout()->setContentsMargins(inset, inset, inset, inset);
+}
+
+void DashboardPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyInsets();
+    if (m_controller && m_controller->profile() == DashboardProfile::officeAdministration) {
+        QPointer<DashboardPage> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->rebuild();
+        });
+    }
+}
+
+// ---- lifecycle and visibility
+
+void DashboardPage::attachLifecycle(AppLifecycle* lifecycle)
+{
+    if (m_lifecycle == lifecycle || !lifecycle)
+        return;
+    if (m_lifecycle)
+        disconnect(m_lifecycle, nullptr, this, nullptr);
+    m_lifecycle = lifecycle;
+    connect(lifecycle, &AppLifecycle::changed, this, &DashboardPage::onLifecycle);
+    const AppLifecycleState state = lifecycle->state();
+    m_foreground = state == AppLifecycleState::resumed || state == AppLifecycleState::inactive;
+    m_resumed = state == AppLifecycleState::resumed;
+    syncLocation();
+    scheduleReminder();
+}
+
+void DashboardPage::onLifecycle(AppLifecycleState state)
+{
+    m_foreground = state == AppLifecycleState::resumed || state == AppLifecycleState::inactive;
+    syncLocation();
+    m_resumed = state == AppLifecycleState::resumed;
+    scheduleReminder();
+}
+
+void DashboardPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_lifecycle) {
+        if (VelkApp* app = VelkApp::of(this))
+            attachLifecycle(app->lifecycle());
+    }
+    if (PageNavigator* navigator = PageNavigator::of(this))
+        connect(navigator, &PageNavigator::changed, this, &DashboardPage::updateVisibility, Qt::UniqueConnection);
+    applyInsets();
+    updateVisibility();
+}
+
+void DashboardPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateVisibility();
+}
+
+void DashboardPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+}
+
+void DashboardPage::updateVisibility()
+{
+    bool visible = isVisible();
+    if (PageNavigator* navigator = PageNavigator::of(this))
+        visible = visible && navigator->depth() == 0;
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    // After the frame, when the page is still there.
+    QPointer<DashboardPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->syncLocation();
+    });
+}
+
+void DashboardPage::syncLocation()
+{
+    if (m_controller)
+        m_controller->setLocationVisibility(m_visible && m_foreground, m_languageTag);
+}
+
+// ---- reminders
+
+void DashboardPage::scheduleReminder()
+{
+    m_reminderTimer.reset();
+    if (!m_resumed || m_reminderShowing || !m_controller)
+        return;
+    const std::optional<ChecklistItem> item = m_controller->nextChecklistReminder();
+    if (!item || !item->reminder)
+        return;
+    Instant due = item->reminder->dueAt;
+    if (m_deferral && m_deferral->itemId == item->id && m_deferral->reminder == item->reminder.get()
+        && m_deferral->until > due)
+        due = m_deferral->until;
+    const qint64 micros = std::max<qint64>(0, due.microsecondsSince(now()));
+    // Rounded up: firing a little late is harmless, early would find the reminder not yet due.
+    const auto delay = std::chrono::milliseconds((micros + 999) / 1000);
+    QPointer<DashboardPage> self(this);
+    const ChecklistItem target = *item;
+    m_reminderTimer = m_services.timers->startSingleShot(delay, [self, target] {
+        if (self)
+            self->showReminder(target);
+    });
+}
+
+void DashboardPage::showReminder(ChecklistItem item)
+{
+    if (!m_resumed || !m_controller)
+        return;
+    const std::optional<ChecklistItem> next = m_controller->nextChecklistReminder();
+    const Instant current = now();
+    const bool deferred = m_deferral && m_deferral->itemId == item.id && m_deferral->reminder == item.reminder.get()
+        && m_deferral->until > current;
+    if (!next || next->id != item.id || next->reminder.get() != item.reminder.get() || !item.reminder
+        || item.reminder->dueAt > current || deferred) {
+        scheduleReminder();
+        return;
+    }
+    m_reminderShowing = true;
+    m_reminderTimer.reset();
+    if (item.reminder->sound && supportsReminderSound() && m_services.playAlertSound)
+        m_services.playAlertSound();
+    QPointer<DashboardPage> self(this);
+    auto* alert = new ChecklistReminderAlert(item.text, item.reminder->snooze > 0,
+                                             [self, item](bool snooze) -> QCoro::Task<bool> {
+                                                 if (!self)
+                                                     co_return true;
+                                                 co_return co_await self->acknowledgeReminder(item, snooze);
+                                             },
+                                             window());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_alert = alert;
+    connect(alert, &QDialog::finished, this, [this, item](int code) {
+        m_reminderShowing = false;
+        if (code == ChecklistReminderAlert::ClosedUnanswered && item.reminder)
+            m_deferral = Deferral{item.id, item.reminder.get(), now().addMicroseconds(style::deferredReminderMicros)};
+        else
+            m_deferral.reset();
+        scheduleReminder();
+    });
+    alert->open();
+}
+
+QCoro::Task<bool> DashboardPage::acknowledgeReminder(ChecklistItem item, bool snooze)
+{
+    QPointer<DashboardController> controller = m_controller;
+    if (!controller || !item.reminder)
+        co_return true;
+    const ChecklistReminder next = item.reminder->acknowledge(m_services.clock->now(), snooze, m_services.clock->localZone());
+    const bool saved = co_await controller->updateChecklistReminder(item, next);
+    if (saved)
+        co_return true;
+    if (!controller)
+        co_return true;
+    // Not saved: the alert may still close when the item was ticked, edited or removed meanwhile.
+    for (const ChecklistItem& current : controller->library().checklist) {
+        if (current.id == item.id && !current.done && current.reminder.get() == item.reminder.get())
+            co_return false;
+    }
+    co_return true;
+}
+
+// ---- reveal, mode change, business task
+
+void DashboardPage::revealSelectedTool()
+{
+    if (!m_controller)
+        return;
+    const std::optional<DashboardTool> selected = m_controller->selectedTool()->value();
+    if (!selected)
+        return;
+    rebuild();
+    const DashboardProfile mode = m_controller->profile();
+    const QList<DashboardTool> visible = m_controller->visibleTools();
+    QPointer<QWidget> target;
+    if (mode == DashboardProfile::softwareDevelopment && *selected == DashboardTool::text && visible.contains(DashboardTool::json)) {
+        if (ToolCard* c = card(DashboardTool::json))
+            target = c->header();
+    } else if (mode == DashboardProfile::tripBudget
+               && (*selected == DashboardTool::converter || *selected == DashboardTool::fuel)
+               && visible.contains(DashboardTool::converter) && visible.contains(DashboardTool::fuel)) {
+        target = m_tripPanel.data();
+    } else if (ToolCard* c = card(*selected)) {
+        target = c->header();
+    }
+    if (!target || !target->isVisible())
+        m_scroll->verticalScrollBar()->setValue(0);
+    QPointer<DashboardPage> self(this);
+    QTimer::singleShot(0, this, [self, target, mode] {
+        if (!self || !target || !self->m_controller || self->m_controller->profile() != mode)
+            return;
+        QWidget* holder = self->m_scroll->widget();
+        const int top = target->mapTo(holder, QPoint(0, 0)).y();
+        self->m_scroll->verticalScrollBar()->setValue(top);
+    });
+}
+
+void DashboardPage::onModeChanged()
+{
+    if (!m_controller || m_controller->profile() == m_shownMode)
+        return;
+    m_shownMode = m_controller->profile();
+    m_scroll->verticalScrollBar()->setValue(0);
+    startTransition();
+}
+
+void DashboardPage::startTransition()
+{
+    if (m_transition)
+        m_transition->stop();
+    m_contentColumn->setGraphicsEffect(nullptr);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    if (PlatformAppearance::instance().reducedMotion())
+        return;
+    auto* effect = new QGraphicsOpacityEffect(m_contentColumn);
+    effect->setOpacity(style::transitionStartOpacity);
+    m_contentColumn->setGraphicsEffect(effect);
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(style::transitionMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    QPointer<QGraphicsOpacityEffect> effectGuard(effect);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, effectGuard](const QVariant& value) {
+        const double t = value.toDouble();
+        if (effectGuard)
+            effectGuard->setOpacity(style::transitionStartOpacity + (1 - style::transitionStartOpacity) * t);
+        m_contentLayout->setContentsMargins(0, int(std::lround(style::transitionShift * (1 - t))), 0, 0);
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this] {
+        m_contentColumn->setGraphicsEffect(nullptr);
+        m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    });
+    m_transition = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DashboardPage::addBusinessTask()
+{
+    if (m_noteFocus->attached()) {
+        QWidget* field = m_noteFocus->field();
+        field->setFocus(Qt::OtherFocusReason);
+        m_scroll->ensureWidgetVisible(field, 0, 0);
+        return;
+    }
+    if (m_controller)
+        openDashboardTool(this, DashboardTool::notes, m_controller, m_inputs, true);
+}
+
+QCoro::Task<> DashboardPage::openTool(DashboardTool tool)
+{
+    return openDashboardTool(this, tool, m_controller, m_inputs);
+}
+
+} // namespace velk

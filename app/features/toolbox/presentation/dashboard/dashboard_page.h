@@ -1,0 +1,179 @@
+#pragma once
+
+#include "core/system/timer_source.h"
+#include "core/time/clock.h"
+#include "features/toolbox/domain/checklist_item.h"
+#include "features/toolbox/domain/dashboard_profile.h"
+#include "features/toolbox/domain/dashboard_tool.h"
+#include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+#include <QPushButton>
+class QScrollArea;
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace velk {
+
+class AppLifecycle;
+
+class DashboardController;
+class NoteFocus;
+class ToolCard;
+class ToolInputs;
+class ToolMasonry;
+enum class AppLifecycleState;
+
+namespace standin {
+class ScenarioDrafts;
+}
+
+// What the dashboard shows for a mode, worked out from the controller.
+struct DashboardPlan {
+    QList<DashboardScenario> scenarios;
+    QList<DashboardTool> modeTools;
+    std::optional<DashboardTool> lead;
+    bool countdownBeside = false;
+    QList<DashboardTool> cardTools;
+    bool showsPosition = false;
+
+    static DashboardPlan of(const DashboardController& controller);
+    bool operator==(const DashboardPlan&) const = default;
+};
+
+// The toolbox destination: the current work mode with its overview, panels and tool cards in a
+// vertically scrolling page. It also tells the controller when location tracking may run, keeps
+// the one timer for the next due checklist reminder and shows its alert, brings a newly added
+// tool into view and returns to the top when the mode changes.
+//
+// Made once by the home page:  new DashboardPage(controller, inputs, parent)
+// It starts the controller's load itself and finds the window's lifecycle when first shown.
+// Tests may hand in their own lifecycle, clock and timers through Services.
+class DashboardPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        // Follows the application's lifecycle; when none, the window's is used once shown.
+        AppLifecycle* lifecycle = nullptr;
+        std::shared_ptr<const Clock> clock;
+        std::shared_ptr<TimerSource> timers;
+        // Opens the tool picker; the empty dashboard's button is disabled without it.
+        std::function<void(QWidget* context, DashboardController* controller)> openToolPicker;
+        // Plays the platform's alert sound once; none where reminders make no sound.
+        std::function<void()> playAlertSound;
+    };
+
+    DashboardPage(DashboardController* controller, ToolInputs* inputs, QWidget* parent = nullptr);
+    DashboardPage(DashboardController* controller, ToolInputs* inputs, Services services, QWidget* parent = nullptr);
+    ~DashboardPage() override;
+
+    DashboardController* controller() const { return m_controller; }
+    ToolInputs* inputs() const { return m_inputs; }
+
+    // What the page shows now.
+    const DashboardPlan& plan() const { return m_plan; }
+    // The card of a tool when one is shown (lead cards included).
+    ToolCard* card(DashboardTool tool) const;
+    QList<ToolCard*> cards() const;
+    QList<ToolMasonry*> blocks() const;
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QPushButton* emptyButton() const { return m_emptyButton; }
+    QWidget* overview() const { return m_overview; }
+    QLabel* saveFailedLine() const { return m_saveFailed; }
+    QWidget* tripPanel() const { return m_tripPanel; }
+    // The open reminder alert, if any.
+    ChecklistReminderAlert* reminderAlert() const { return m_alert; }
+    bool reminderTimerPending() const { return bool(m_reminderTimer) && m_reminderTimer->isActive(); }
+    bool visibleForLocation() const { return m_visible; }
+    bool transitionRunning() const;
+
+    // Opens the tool's full page (the cards' open action).
+    QCoro::Task<> openTool(DashboardTool tool);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void onControllerChanged();
+    void rebuild(bool force = false);
+    void clearContent();
+    QWidget* buildPanelFrame(QWidget* inner, const QString& name);
+    ToolCard* takeOrMakeCard(DashboardTool tool, DashboardProfile mode, bool reorderable, NoteFocus* focus,
+                             bool countdownSideBySide);
+    QWidget* buildBusinessLead();
+    void applyInsets();
+    void refreshSaveFailed();
+
+    void attachLifecycle(AppLifecycle* lifecycle);
+    void onLifecycle(AppLifecycleState state);
+    void updateVisibility();
+    void syncLocation();
+
+    void scheduleReminder();
+    void showReminder(ChecklistItem item);
+    QCoro::Task<bool> acknowledgeReminder(ChecklistItem item, bool snooze);
+
+    void revealSelectedTool();
+    void onModeChanged();
+    void startTransition();
+    void addBusinessTask();
+    Instant now() const;
+
+    QPointer<DashboardController> m_controller;
+    QPointer<ToolInputs> m_inputs;
+    Services m_services;
+
+    QPointer<AppLifecycle> m_lifecycle;
+    bool m_foreground = true;
+    bool m_resumed = true;
+    bool m_reminderShowing = false;
+    std::unique_ptr<TimerHandle> m_reminderTimer;
+    // A reminder whose alert was closed unanswered after a failed save: it fires again, but
+    // not before this time, so an unsaveable record cannot lock the window.
+    struct Deferral {
+        QString itemId;
+        const void* reminder = nullptr;
+        Instant until;
+    };
+    std::optional<Deferral> m_deferral;
+    bool m_visible = false;
+    QString m_languageTag = QStringLiteral("en");
+    DashboardProfile m_shownMode = DashboardProfile::general;
+    QMap<DashboardProfile, standin::ScenarioDrafts*> m_scenarioDrafts;
+    NoteFocus* m_noteFocus;
+
+    DashboardPlan m_plan;
+    bool m_planBuilt = false;
+    bool m_loadedAtBuild = false;
+    bool m_automaticAtBuild = true;
+    bool m_wideBusiness = false;
+
+    QScrollArea* m_scroll;
+    QWidget* m_list;
+    QVBoxLayout* m_listLayout;
+    QLabel* m_saveFailed;
+    QWidget* m_overview;
+    QWidget* m_contentColumn;
+    QVBoxLayout* m_contentLayout;
+    QPointer<QPushButton> m_emptyButton;
+    QPointer<QWidget> m_tripPanel;
+    QHash<DashboardTool, QPointer<ToolCard>> m_cards;
+    QList<QPointer<ToolMasonry>> m_blocks;
+    QPointer<ChecklistReminderAlert> m_alert;
+    QPointer<QVariantAnimation> m_transition;
+};
+
+} // namespace velk

@@ -1,0 +1,249 @@
+#include "features/toolbox/presentation/full_page/full_tool_page.h"
+
+#include "core/design/app_icons.h"
+#include "core/design/app_layout.h"
+#include "core/design/dashboard_palette.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/tool_inputs.h"
+#include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
+#include "features/toolbox/presentation/shared/favorite_tool_button.h"
+#include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
+#include "features/toolbox/presentation/tool_host/tool_content.h"
+#include "shell/page_navigator.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace style {
+constexpr int barHeight = 64;
+constexpr int barStartPadding = 4;
+constexpr int barEndPadding = 8;
+constexpr int titleSpacing = 8;
+constexpr int backButton = 48;
+constexpr int backIcon = 24;
+} // namespace style
+
+namespace {
+
+// Fires once when the pushed page is popped (or the navigator goes away).
+class PopLatch : public QObject {
+    Q_OBJECT
+public:
+    void finish()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        emit done();
+    }
+signals:
+    void done();
+
+private:
+    bool m_done = false;
+};
+
+} // namespace
+
+QString dashboardToolRoute(DashboardTool tool) { return QStringLiteral("/tools/") + toolName(tool); }
+
+QCoro::Task<> openDashboardTool(QWidget* context, DashboardTool tool, DashboardController* controller,
+                                ToolInputs* inputs, bool autofocusNote)
+{
+    if (!context || !controller || !controller->loaded() || !controller->isToolEnabled(tool))
+        co_return;
+    PageNavigator* navigator = PageNavigator::of(context);
+    if (!navigator)
+        co_return;
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    controller->recordUse(tool);
+
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("toolbox.fullPage"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    DashboardPalette::scope(page);
+    if (tool == DashboardTool::ichingDivination) {
+        QPointer<DashboardController> guard(controller);
+        layout->addWidget(new standin::IChingContent(
+            controller, [guard, inputs, tool, autofocusNote](QWidget* beforeFavorite, QWidget* content) -> QWidget* {
+                return new ToolPageFrame(tool, guard, inputs, autofocusNote, beforeFavorite, content);
+            }));
+    } else {
+        layout->addWidget(new ToolPageFrame(tool, controller, inputs, autofocusNote));
+    }
+
+    auto latch = std::make_unique<PopLatch>();
+    QPointer<PopLatch> latchGuard(latch.get());
+    QObject::connect(navigator, &QObject::destroyed, latch.get(), &PopLatch::finish);
+    navigator->push(dashboardToolRoute(tool), page, [latchGuard](const QVariant&) {
+        if (latchGuard)
+            latchGuard->finish();
+    });
+    co_await qCoro(latch.get(), &PopLatch::done);
+}
+
+ToolPageFrame::ToolPageFrame(DashboardTool tool, DashboardController* controller, ToolInputs* inputs,
+                             bool autofocusNote, QWidget* beforeFavorite, QWidget* content, QWidget* parent)
+    : QWidget(parent), m_tool(tool), m_controller(controller), m_autofocusNote(autofocusNote)
+{
+    setObjectName(QStringLiteral("toolbox.toolPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(QStringLiteral("toolbox.toolPage.bar"));
+    m_bar->setProperty("appTopBar", QStringLiteral("true"));
+    m_bar->setAttribute(Qt::WA_StyledBackground);
+    m_bar->setFixedHeight(style::barHeight);
+    auto* bar = new QHBoxLayout(m_bar);
+    bar->setContentsMargins(style::barStartPadding, 0, style::barEndPadding, 0);
+    bar->setSpacing(0);
+    m_back = new QToolButton(m_bar);
+    m_back->setObjectName(QStringLiteral("toolbox.toolPage.back"));
+    m_back->setAutoRaise(true);
+    m_back->setFixedSize(style::backButton, style::backButton);
+    m_back->setIconSize(QSize(style::backIcon, style::backIcon));
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (PageNavigator* navigator = PageNavigator::of(this))
+            navigator->pop();
+    });
+    bar->addWidget(m_back);
+    bar->addSpacing(style::titleSpacing);
+    m_title = new ElidedLabel(m_bar);
+    m_title->setObjectName(QStringLiteral("toolbox.toolPage.title"));
+    m_title->setMaxLines(1);
+    bar->addWidget(m_title, 1);
+    if (beforeFavorite) {
+        beforeFavorite->setParent(m_bar);
+        bar->addWidget(beforeFavorite);
+    }
+    if (tool == DashboardTool::fuel)
+        bar->addWidget(new standin::FuelSettingsButton(inputs ? inputs->fuel() : nullptr, controller, m_bar));
+    m_favorite = new FavoriteToolButton(tool, controller, m_bar);
+    bar->addWidget(m_favorite);
+    column->addWidget(m_bar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("toolbox.toolPage.scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* holder = new QWidget(m_scroll);
+    auto* holderRow = new QHBoxLayout(holder);
+    holderRow->setContentsMargins(0, 0, 0, 0);
+    m_column = new QWidget(holder);
+    auto* bodyColumn = new QVBoxLayout(m_column);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    if (content) {
+        m_body = content;
+        content->setParent(m_column);
+    } else {
+        ToolContentArgs args;
+        args.tool = tool;
+        args.controller = controller;
+        args.inputs = inputs;
+        args.expanded = true;
+        args.profile = controller ? controller->profile() : DashboardProfile::general;
+        args.autofocusNote = autofocusNote;
+        m_toolContent = new ToolContent(args, m_column);
+        m_body = m_toolContent;
+    }
+    bodyColumn->addWidget(m_body);
+    bodyColumn->addStretch(1);
+    holderRow->addStretch(1);
+    holderRow->addWidget(m_column, 100);
+    holderRow->addStretch(1);
+    m_scroll->setWidget(holder);
+    m_scroll->viewport()->installEventFilter(this);
+    column->addWidget(m_scroll, 1);
+
+    if (controller)
+        connect(controller, &DashboardController::changed, this, &ToolPageFrame::refresh);
+    bindRetranslate(this, [this] {
+        m_title->setText(DashboardToolLabels::label(m_tool, l10n()));
+        // The toolkit's back label is not in the catalog yet; the tool's name says where the bar is.
+        m_back->setAccessibleName(QStringLiteral("Back"));
+    });
+    onThemeChanged(this, [this] { restyle(); });
+    relayout();
+}
+
+int ToolPageFrame::maxBodyWidth() const
+{
+    return m_tool == DashboardTool::worldClock ? kWideMaxWidth : kMaxWidth;
+}
+
+void ToolPageFrame::refresh()
+{
+    if (m_toolContent && m_controller)
+        m_toolContent->setProfile(m_controller->profile());
+}
+
+void ToolPageFrame::restyle()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    m_back->setIcon(AppIcons::icon(AppIcon::back, theme.topBar.foreground.isValid() ? theme.topBar.foreground : theme.scheme.onSurface,
+                                   QColor(), style::backIcon));
+    m_title->setTextStyle(theme.text.titleLarge);
+    QPalette palette = m_scroll->palette();
+    palette.setColor(QPalette::Window, theme.pageBackground);
+    m_scroll->setPalette(palette);
+    m_scroll->viewport()->setAutoFillBackground(true);
+    m_scroll->viewport()->setPalette(palette);
+}
+
+void ToolPageFrame::relayout()
+{
+    const int available = m_scroll->viewport()->width();
+    const int inset = int(AppLayout::pageInsets(available));
+    const int width = qMax(0, qMin(maxBodyWidth(), available - 2 * inset));
+    m_column->setFixedWidth(width);
+    m_column->parentWidget()->layout()->setContentsMargins(0, inset, 0, inset);
+}
+
+void ToolPageFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+bool ToolPageFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToolPageFrame::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    relayout();
+    if (m_autofocusNote && !m_focusDone) {
+        m_focusDone = true;
+        // The note view takes the focus itself when it is told to; give it the first frame.
+        QPointer<ToolPageFrame> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->m_body)
+                self->m_body->setFocus(Qt::OtherFocusReason);
+        });
+    }
+}
+
+} // namespace velk
+
+#include "full_tool_page.moc"

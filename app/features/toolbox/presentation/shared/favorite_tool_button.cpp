@@ -1,0 +1,69 @@
+#include "features/toolbox/presentation/shared/favorite_tool_button.h"
+
+#include "core/design/app_icons.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/presentation/shared/tool_feedback.h"
+
+namespace velk {
+
+namespace style {
+constexpr int tapTarget = 48;
+constexpr int iconSize = 24;
+} // namespace style
+
+namespace {
+
+QCoro::Task<> toggleAndReport(QPointer<FavoriteToolButton> button, QPointer<DashboardController> controller,
+                              DashboardTool tool)
+{
+    const bool saved = co_await controller->toggleFavorite(tool);
+    if (!saved && button)
+        toolFeedback(button, l10n().personalSaveFailed());
+}
+
+} // namespace
+
+FavoriteToolButton::FavoriteToolButton(DashboardTool tool, DashboardController* controller, QWidget* parent)
+    : QToolButton(parent), m_tool(tool), m_controller(controller)
+{
+    setObjectName(QStringLiteral("toolbox.favorite"));
+    setAutoRaise(true);
+    setFixedSize(style::tapTarget, style::tapTarget);
+    setIconSize(QSize(style::iconSize, style::iconSize));
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QToolButton::clicked, this, &FavoriteToolButton::toggle);
+    if (controller)
+        connect(controller, &DashboardController::changed, this, &FavoriteToolButton::refresh);
+    onThemeChanged(this, [this] { refresh(); });
+    bindRetranslate(this, [this] { refresh(); });
+}
+
+bool FavoriteToolButton::selected() const
+{
+    return m_controller && m_controller->library().favorites.contains(m_tool);
+}
+
+void FavoriteToolButton::refresh()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    const bool on = selected();
+    setIcon(AppIcons::icon(on ? AppIcon::favoriteFilled : AppIcon::favorites,
+                           on ? theme.scheme.primary : theme.scheme.onSurfaceVariant,
+                           theme.scheme.onSurface.lighter(160), style::iconSize));
+    const QString tip = on ? l10n().removeFavorite() : l10n().addFavorite();
+    setToolTip(plainToolTip(tip));
+    setAccessibleName(tip);
+    setEnabled(m_controller && m_controller->loaded());
+}
+
+void FavoriteToolButton::toggle()
+{
+    if (!m_controller || !m_controller->loaded())
+        return;
+    toggleAndReport(this, m_controller, m_tool);
+}
+
+} // namespace velk

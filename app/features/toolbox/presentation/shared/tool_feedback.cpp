@@ -1,0 +1,109 @@
+#include "features/toolbox/presentation/shared/tool_feedback.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/design/app_typography.h"
+#include "core/design/theme_context.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/presentation/shared/toolkit_labels.h"
+#include "shell/transient_message_bar.h"
+
+#include <QCoroSignal>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace velk {
+
+namespace {
+
+namespace style {
+constexpr int dialogPadding = 24;
+constexpr int contentGap = 24;
+constexpr int actionGap = 8;
+constexpr int maxDialogWidth = 560;
+} // namespace style
+
+// Turns "finished" or "destroyed", whichever comes first, into one signal.
+class DialogLatch : public QObject {
+    Q_OBJECT
+public:
+    void finish(int code)
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        emit done(code);
+    }
+signals:
+    void done(int code);
+
+private:
+    bool m_done = false;
+};
+
+} // namespace
+
+void toolFeedback(const QWidget* context, const QString& message)
+{
+    TransientMessageBar::show(context, message);
+}
+
+QCoro::Task<int> awaitDialog(QDialog* dialog)
+{
+    auto latch = std::make_unique<DialogLatch>();
+    QObject::connect(dialog, &QDialog::finished, latch.get(), &DialogLatch::finish);
+    QObject::connect(dialog, &QObject::destroyed, latch.get(), [l = latch.get()] { l->finish(QDialog::Rejected); });
+    const int code = co_await qCoro(latch.get(), &DialogLatch::done);
+    co_return code;
+}
+
+QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString confirmLabel)
+{
+    if (!context)
+        co_return false;
+    auto* dialog = new QDialog(context->window());
+    dialog->setObjectName(QStringLiteral("toolbox.confirm"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMaximumWidth(style::maxDialogWidth);
+    const AppTheme& theme = ThemeContext::of(context);
+
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(style::dialogPadding, style::dialogPadding, style::dialogPadding, style::dialogPadding);
+    column->setSpacing(style::contentGap);
+    auto* text = new QLabel(message, dialog);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setFont(theme.text.bodyMedium.font());
+    column->addWidget(text);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(style::actionGap);
+    actions->addStretch(1);
+    auto* cancel = new QPushButton(escapeMnemonic(toolkitLabels::cancel()), dialog);
+    cancel->setObjectName(QStringLiteral("toolbox.confirm.cancel"));
+    AppButtonStyles::setKind(cancel, ButtonKind::text);
+    cancel->setAutoDefault(false);
+    auto* confirm = new QPushButton(escapeMnemonic(confirmLabel), dialog);
+    confirm->setObjectName(QStringLiteral("toolbox.confirm.accept"));
+    AppButtonStyles::setKind(confirm, ButtonKind::filled);
+    confirm->setAutoDefault(false);
+    actions->addWidget(cancel);
+    actions->addWidget(confirm);
+    column->addLayout(actions);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+
+    dialog->open();
+    const int code = co_await awaitDialog(dialog);
+    co_return code == QDialog::Accepted;
+}
+
+} // namespace velk
+
+#include "tool_feedback.moc"

@@ -1,0 +1,148 @@
+#pragma once
+
+// Plain stand-ins for the views the toolbox hosts from the instrument, workbench and wisdom
+// features. Each takes exactly the values its feature's view is made with, so the host's call
+// stays as it is when the real view replaces it; until then each shows PendingToolView.
+// They live in their own namespace so the real classes can land under the plain names.
+
+#include "features/toolbox/application/tool_inputs.h"
+#include "features/toolbox/domain/dashboard_profile.h"
+#include "features/toolbox/presentation/stand_ins/pending_tool_view.h"
+
+#include <QMap>
+
+#include <functional>
+
+namespace velk {
+
+class DashboardController;
+class TextModel;
+
+namespace standin {
+
+using ResultHandOver = std::function<void(const QString& text)>;
+
+class CalculatorContent : public PendingToolView {
+    Q_OBJECT
+public:
+    CalculatorContent(DashboardController* controller, TextModel* expression, bool expanded,
+                      std::function<void()> openConverter, ResultHandOver useInAssistant, QWidget* parent = nullptr);
+    bool hasOpenConverter() const { return bool(m_openConverter); }
+
+private:
+    std::function<void()> m_openConverter;
+};
+
+class DiceContent : public PendingToolView {
+    Q_OBJECT
+public:
+    DiceContent(DashboardController* controller, bool expanded, ResultHandOver useInAssistant, QWidget* parent = nullptr);
+};
+
+class ModeProgrammingContent : public PendingToolView {
+    Q_OBJECT
+public:
+    ModeProgrammingContent(DashboardController* controller, ToolInputs* inputs, QWidget* parent = nullptr);
+};
+
+class ZodiacContent : public PendingToolView {
+    Q_OBJECT
+public:
+    explicit ZodiacContent(DashboardController* controller, QWidget* parent = nullptr);
+};
+
+class FortuneContent : public PendingToolView {
+    Q_OBJECT
+public:
+    explicit FortuneContent(DashboardController* controller, QWidget* parent = nullptr);
+};
+
+// The I Ching screen builds its whole page through the builder it is given.
+class IChingContent : public QWidget {
+    Q_OBJECT
+public:
+    using PageBuilder = std::function<QWidget*(QWidget* beforeFavorite, QWidget* content)>;
+    IChingContent(DashboardController* controller, PageBuilder builder, QWidget* parent = nullptr);
+};
+
+class BluetoothFinderContent : public PendingToolView {
+    Q_OBJECT
+public:
+    explicit BluetoothFinderContent(QWidget* parent = nullptr);
+};
+
+// The views the extended tool content hands out (text, JSON, QR, checklist, stopwatch...).
+class ExtendedToolContent : public PendingToolView {
+    Q_OBJECT
+public:
+    ExtendedToolContent(DashboardTool tool, DashboardController* controller, ToolInputs* inputs, bool expanded,
+                        QWidget* parent = nullptr);
+};
+
+// ---- mode panels
+
+class ModePosition : public PendingToolView {
+    Q_OBJECT
+public:
+    explicit ModePosition(DashboardController* controller, QWidget* parent = nullptr);
+};
+
+class ModeBusinessOverview : public PendingToolView {
+    Q_OBJECT
+public:
+    ModeBusinessOverview(DashboardController* controller, bool wide, std::function<void()> addTask,
+                         QWidget* parent = nullptr);
+    bool hasAddTask() const { return bool(m_addTask); }
+    void runAddTask() const
+    {
+        if (m_addTask)
+            m_addTask();
+    }
+
+private:
+    std::function<void()> m_addTask;
+};
+
+// One draft per scenario flow of a mode, kept by the page so inputs survive rebuilds.
+class ScenarioDrafts : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
+class ScenarioContent : public PendingToolView {
+    Q_OBJECT
+public:
+    ScenarioContent(DashboardScenario scenario, DashboardController* controller, ScenarioDrafts* drafts,
+                    ResultHandOver useInAssistant, QWidget* parent = nullptr);
+    DashboardScenario scenario() const { return m_scenario; }
+
+private:
+    DashboardScenario m_scenario;
+};
+
+// True when every tool the scenario needs is enabled.
+bool scenarioAvailable(DashboardScenario scenario, const DashboardController& controller);
+
+// Header pieces of some cards.
+class ChecklistAddButton : public QWidget {
+    Q_OBJECT
+public:
+    ChecklistAddButton(DashboardController* controller, std::optional<int> maxWidth, QWidget* parent = nullptr);
+};
+
+class FuelSettingsButton : public QWidget {
+    Q_OBJECT
+public:
+    FuelSettingsButton(FuelDraft* draft, DashboardController* controller, QWidget* parent = nullptr);
+};
+
+// The overview tiles of the dashboard.
+class DashboardOverview : public QWidget {
+    Q_OBJECT
+public:
+    explicit DashboardOverview(DashboardController* controller, QWidget* parent = nullptr);
+};
+
+} // namespace standin
+} // namespace velk

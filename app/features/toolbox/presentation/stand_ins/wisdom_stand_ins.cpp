@@ -1,0 +1,188 @@
+#include "features/toolbox/presentation/stand_ins/wisdom_stand_ins.h"
+
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace velk {
+
+namespace style {
+constexpr int defaultGlyphSize = 24;
+constexpr qreal frameRadius = 8;
+constexpr qreal watermarkOpacity = 0.10;
+} // namespace style
+
+namespace {
+
+// Only the characters of the toolbox's own wisdom texts; the wisdom feature brings the full table.
+QString toTraditional(const QString& text)
+{
+    static const QHash<QChar, QChar> table = {
+        {QChar(0x7B7E), QChar(0x7C64)}, // 签 籤
+        {QChar(0x7ECF), QChar(0x7D93)}, // 经 經
+        {QChar(0x95EE), QChar(0x554F)}, // 问 問
+        {QChar(0x9633), QChar(0x967D)}, // 阳 陽
+        {QChar(0x5386), QChar(0x66C6)}, // 历 曆
+        {QChar(0x4E0E), QChar(0x8207)}, // 与 與
+        {QChar(0x5468), QChar(0x9031)}, // 周 週 (only in 每周)
+        {QChar(0x8BAE), QChar(0x8B70)}, // 议 議
+        {QChar(0x521B), QChar(0x5275)}, // 创 創
+        {QChar(0x94DC), QChar(0x9285)}, // 铜 銅
+        {QChar(0x94B1), QChar(0x9322)}, // 钱 錢
+        {QChar(0x540E), QChar(0x5F8C)}, // 后 後
+        {QChar(0x9605), QChar(0x95B1)}, // 阅 閱
+    };
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        // 《周易》 keeps its 周.
+        if (out[i] == QChar(0x5468) && (i == 0 || out[i - 1] != QChar(0x6BCF)))
+            continue;
+        const auto it = table.constFind(out[i]);
+        if (it != table.constEnd())
+            out[i] = *it;
+    }
+    return out;
+}
+
+} // namespace
+
+QString wisdomLocaleText(const QString& localeTag, const std::pair<QString, QString>& texts)
+{
+    if (!localeTag.startsWith(QLatin1String("zh")))
+        return texts.first;
+    return localeTag.contains(QLatin1String("Hant")) ? toTraditional(texts.second) : texts.second;
+}
+
+QString wisdomText(const std::pair<QString, QString>& texts)
+{
+    return wisdomLocaleText(l10n().localeTag(), texts);
+}
+
+WisdomToolGlyph::WisdomToolGlyph(WisdomWatermarkKind kind, std::optional<QColor> color, std::optional<int> size,
+                                 bool framed, QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_color(std::move(color)), m_size(size.value_or(style::defaultGlyphSize)),
+      m_framed(framed)
+{
+    const int side = m_framed ? m_size + 16 : m_size;
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    onThemeChanged(this, [this] { update(); });
+}
+
+QSize WisdomToolGlyph::sizeHint() const
+{
+    const int side = m_framed ? m_size + 16 : m_size;
+    return {side, side};
+}
+
+void WisdomToolGlyph::paintMotif(QPainter& painter, const QRectF& rect, WisdomWatermarkKind kind, const QColor& color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal unit = rect.width() / 24.0;
+    QPen pen(color, 2 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const QPointF c = rect.center();
+    switch (kind) {
+    case WisdomWatermarkKind::iching: {
+        // A trigram: one whole line between two broken ones.
+        for (int row = 0; row < 3; ++row) {
+            const qreal y = rect.top() + (6 + row * 6) * unit;
+            if (row == 1) {
+                painter.drawLine(QPointF(rect.left() + 4 * unit, y), QPointF(rect.right() - 4 * unit, y));
+            } else {
+                painter.drawLine(QPointF(rect.left() + 4 * unit, y), QPointF(c.x() - 2 * unit, y));
+                painter.drawLine(QPointF(c.x() + 2 * unit, y), QPointF(rect.right() - 4 * unit, y));
+            }
+        }
+        break;
+    }
+    case WisdomWatermarkKind::fortune: {
+        // A cup of sticks.
+        QPainterPath cup;
+        cup.moveTo(rect.left() + 6 * unit, rect.top() + 11 * unit);
+        cup.lineTo(rect.left() + 8 * unit, rect.bottom() - 3 * unit);
+        cup.lineTo(rect.right() - 8 * unit, rect.bottom() - 3 * unit);
+        cup.lineTo(rect.right() - 6 * unit, rect.top() + 11 * unit);
+        cup.closeSubpath();
+        painter.drawPath(cup);
+        painter.drawLine(QPointF(c.x() - 2 * unit, rect.top() + 11 * unit), QPointF(c.x() - 4 * unit, rect.top() + 3 * unit));
+        painter.drawLine(QPointF(c.x(), rect.top() + 11 * unit), QPointF(c.x(), rect.top() + 2 * unit));
+        painter.drawLine(QPointF(c.x() + 2 * unit, rect.top() + 11 * unit), QPointF(c.x() + 4 * unit, rect.top() + 4 * unit));
+        break;
+    }
+    case WisdomWatermarkKind::zodiac: {
+        // A circle of the year with a star inside.
+        painter.drawEllipse(c, 9 * unit, 9 * unit);
+        QPainterPath star;
+        for (int i = 0; i < 10; ++i) {
+            const qreal r = (i % 2 == 0 ? 5.5 : 2.3) * unit;
+            const qreal a = -M_PI / 2 + i * M_PI / 5;
+            const QPointF p(c.x() + r * std::cos(a), c.y() + r * std::sin(a));
+            if (i == 0)
+                star.moveTo(p);
+            else
+                star.lineTo(p);
+        }
+        star.closeSubpath();
+        painter.setPen(QPen(color, 1.2 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(star);
+        break;
+    }
+    }
+    painter.restore();
+}
+
+void WisdomToolGlyph::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppTheme& theme = ThemeContext::of(this);
+    const QColor color = m_color.value_or(palette().color(QPalette::WindowText));
+    QRectF glyph(0, 0, m_size, m_size);
+    if (m_framed) {
+        QLinearGradient fill(rect().topLeft(), rect().bottomRight());
+        QColor from = color, to = color;
+        from.setAlphaF(0.16);
+        to.setAlphaF(0.06);
+        fill.setColorAt(0, from);
+        fill.setColorAt(1, to);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), style::frameRadius, style::frameRadius);
+        glyph.moveCenter(QRectF(rect()).center());
+    }
+    Q_UNUSED(theme);
+    paintMotif(painter, glyph, m_kind, color);
+}
+
+WisdomWatermark::WisdomWatermark(WisdomWatermarkKind kind, QWidget* child, QWidget* parent)
+    : QWidget(parent), m_kind(kind)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (child)
+        layout->addWidget(child);
+    onThemeChanged(this, [this] { update(); });
+}
+
+void WisdomWatermark::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QColor color = ThemeContext::of(this).scheme.primary;
+    color.setAlphaF(style::watermarkOpacity);
+    const qreal side = qMin<qreal>(height() * 1.2, width() * 0.45);
+    QRectF motif(0, 0, side, side);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    motif.moveCenter(QPointF(rtl ? side * 0.45 : width() - side * 0.45, height() / 2.0));
+    WisdomToolGlyph::paintMotif(painter, motif, m_kind, color);
+}
+
+} // namespace velk

@@ -1,0 +1,230 @@
+#include "features/toolbox/presentation/tool_host/tool_content.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/design/app_icons.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/tool_inputs.h"
+#include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
+#include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
+#include "features/toolbox/presentation/stand_ins/wisdom_stand_ins.h"
+#include "features/toolbox/presentation/tool_host/tool_view_registry.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace style {
+constexpr int previewGap = 8;
+constexpr int panelPadding = 12;
+constexpr qreal panelRadius = 12;
+constexpr int buttonIcon = 18;
+} // namespace style
+
+namespace {
+
+// The guide panel of a wisdom preview: fades out towards the end so the motif shows through.
+class GuidePanel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor base = ThemeContext::of(this).scheme.surfaceContainerLow;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        QLinearGradient fill(rtl ? QPointF(width(), 0) : QPointF(0, 0), rtl ? QPointF(0, 0) : QPointF(width(), 0));
+        const auto at = [&](qreal stop, qreal opacity) {
+            QColor c = base;
+            c.setAlphaF(opacity);
+            fill.setColorAt(stop, c);
+        };
+        at(0, 0.72);
+        at(0.32, 0.72);
+        at(0.7, 0.06);
+        at(1, 0);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), style::panelRadius, style::panelRadius);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+};
+
+std::pair<QString, QString> previewButtonTexts(DashboardTool tool)
+{
+    switch (tool) {
+    case DashboardTool::zodiacDaily: return {QStringLiteral("View zodiac advice"), QStringLiteral("看星座")};
+    case DashboardTool::dailyFortune: return {QStringLiteral("Open fortune signs"), QStringLiteral("去抽签")};
+    default: return {QStringLiteral("Open coin casting"), QStringLiteral("去问卦")};
+    }
+}
+
+} // namespace
+
+ToolContent::ToolContent(ToolContentArgs args, QWidget* parent) : QWidget(parent), m_args(args)
+{
+    setObjectName(QStringLiteral("toolbox.content.") + toolName(args.tool));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_kind = kindFor(m_args);
+    rebuild();
+}
+
+ToolContent::Kind ToolContent::kindFor(const ToolContentArgs& args)
+{
+    const DashboardTool tool = args.tool;
+    if (tool == DashboardTool::json && args.profile == DashboardProfile::softwareDevelopment && !args.expanded)
+        return Kind::programmingWorkbench;
+    if (!args.expanded && (tool == DashboardTool::zodiacDaily || tool == DashboardTool::dailyFortune))
+        return Kind::wisdomPreview;
+    if (tool == DashboardTool::ichingDivination)
+        return Kind::wisdomPreview;
+    if (tool == DashboardTool::bluetoothFinder && !args.expanded)
+        return Kind::bluetoothButton;
+    if (ToolViewRegistry::instance().toolView(tool))
+        return Kind::registered;
+    return Kind::instrument;
+}
+
+void ToolContent::setProfile(DashboardProfile profile)
+{
+    if (profile == m_args.profile)
+        return;
+    m_args.profile = profile;
+    const Kind kind = kindFor(m_args);
+    if (kind != m_kind) {
+        m_kind = kind;
+        rebuild();
+    }
+}
+
+void ToolContent::rebuild()
+{
+    if (m_content)
+        delete m_content;
+    m_content = build(m_kind);
+    m_layout->addWidget(m_content);
+}
+
+QWidget* ToolContent::build(Kind kind)
+{
+    switch (kind) {
+    case Kind::registered: return ToolViewRegistry::instance().toolView(m_args.tool)(m_args, this);
+    case Kind::programmingWorkbench:
+        if (const auto workbench = ToolViewRegistry::instance().programmingWorkbench())
+            return workbench(m_args, this);
+        return new standin::ModeProgrammingContent(m_args.controller, m_args.inputs, this);
+    case Kind::wisdomPreview: return buildWisdomPreview();
+    case Kind::bluetoothButton: return buildBluetoothButton();
+    case Kind::instrument: return buildInstrument();
+    }
+    return nullptr;
+}
+
+QWidget* ToolContent::buildInstrument()
+{
+    DashboardController* controller = m_args.controller;
+    ToolInputs* inputs = m_args.inputs;
+    const ToolInputs::UseInAssistant handOver = inputs ? inputs->useInAssistant : ToolInputs::UseInAssistant();
+    switch (m_args.tool) {
+    case DashboardTool::calculator: {
+        std::function<void()> openConverter;
+        if (controller && controller->isToolEnabled(DashboardTool::converter) && inputs && inputs->openTool) {
+            QPointer<ToolContent> self(this);
+            openConverter = [self] {
+                if (self && self->m_args.inputs && self->m_args.inputs->openTool)
+                    self->m_args.inputs->openTool(self, DashboardTool::converter);
+            };
+        }
+        return new standin::CalculatorContent(controller, inputs ? inputs->calculatorExpression() : nullptr,
+                                              m_args.expanded, openConverter, handOver, this);
+    }
+    case DashboardTool::dice: return new standin::DiceContent(controller, m_args.expanded, handOver, this);
+    case DashboardTool::zodiacDaily: return new standin::ZodiacContent(controller, this);
+    case DashboardTool::dailyFortune: return new standin::FortuneContent(controller, this);
+    case DashboardTool::bluetoothFinder: return new standin::BluetoothFinderContent(this);
+    case DashboardTool::converter:
+    case DashboardTool::countdown:
+    case DashboardTool::notes:
+    case DashboardTool::dateDifference: return new PendingToolView(m_args.tool, this);
+    default: return new standin::ExtendedToolContent(m_args.tool, controller, inputs, m_args.expanded, this);
+    }
+}
+
+void ToolContent::openOwnPage()
+{
+    if (m_args.inputs && m_args.inputs->openTool)
+        m_args.inputs->openTool(this, m_args.tool);
+}
+
+QWidget* ToolContent::buildWisdomPreview()
+{
+    const WisdomWatermarkKind kind = *DashboardToolLabels::wisdomKind(m_args.tool);
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(style::previewGap);
+    auto* guide = new GuidePanel(inner);
+    guide->setObjectName(QStringLiteral("toolbox.wisdom.guide"));
+    guide->setTextFormat(Qt::PlainText);
+    guide->setWordWrap(true);
+    guide->setContentsMargins(style::panelPadding, style::panelPadding, style::panelPadding, style::panelPadding);
+    column->addWidget(guide);
+    auto* button = new QPushButton(inner);
+    button->setObjectName(QStringLiteral("toolbox.wisdom.open"));
+    AppButtonStyles::setKind(button, ButtonKind::tonal);
+    button->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
+    button->setEnabled(m_args.inputs && m_args.inputs->openTool);
+    connect(button, &QPushButton::clicked, this, &ToolContent::openOwnPage);
+    auto* row = new QHBoxLayout;
+    row->addWidget(button);
+    row->addStretch(1);
+    column->addLayout(row);
+
+    const DashboardTool tool = m_args.tool;
+    bindRetranslate(guide, [guide, button, tool] {
+        guide->setText(DashboardToolLabels::guide(tool, l10n()));
+        button->setText(escapeMnemonic(wisdomText(previewButtonTexts(tool))));
+    });
+    onThemeChanged(button, [button, guide] {
+        const AppTheme& theme = ThemeContext::of(button);
+        // The arrow sits after the text: the button lays out mirrored, so the icon lands at its end.
+        const bool rtl = button->layoutDirection() == Qt::LeftToRight;
+        button->setIcon(AppIcons::icon(rtl ? AppIcon::back : AppIcon::forward, theme.scheme.onSecondaryContainer,
+                                       QColor(), style::buttonIcon));
+        guide->setFont(theme.text.bodyMedium.font());
+        QPalette palette = guide->palette();
+        palette.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);
+        guide->setPalette(palette);
+    });
+    auto* watermark = new WisdomWatermark(kind, inner, this);
+    watermark->setObjectName(QStringLiteral("toolbox.wisdom.preview"));
+    return watermark;
+}
+
+QWidget* ToolContent::buildBluetoothButton()
+{
+    auto* holder = new QWidget(this);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* button = new QPushButton(holder);
+    button->setObjectName(QStringLiteral("toolbox.bluetooth.find"));
+    AppButtonStyles::setKind(button, ButtonKind::tonal);
+    button->setEnabled(m_args.inputs && m_args.inputs->openTool);
+    connect(button, &QPushButton::clicked, this, &ToolContent::openOwnPage);
+    row->addWidget(button);
+    row->addStretch(1);
+    bindRetranslate(button, [button] { button->setText(escapeMnemonic(l10n().bluetoothFinderFindDevices())); });
+    return holder;
+}
+
+} // namespace velk

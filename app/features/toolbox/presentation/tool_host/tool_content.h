@@ -1,0 +1,52 @@
+#pragma once
+
+#include "features/toolbox/presentation/tool_host/tool_content_args.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace velk {
+
+// The tool host: turns a tool into its content, compact on a dashboard card and expanded on the
+// full page. The content itself follows the controller; the host only makes it again when what
+// it dispatches to changes (the mode of the full page).
+class ToolContent : public QWidget {
+    Q_OBJECT
+public:
+    // Which view the host picked, for callers and tests.
+    enum class Kind {
+        registered,           // a view from the registry
+        programmingWorkbench, // the json card of the coding mode
+        wisdomPreview,        // the short entry of a wisdom tool on a card
+        bluetoothButton,      // the finder's card: one button to its page
+        instrument,           // the tool's own view (a stand-in until it lands)
+    };
+
+    explicit ToolContent(ToolContentArgs args, QWidget* parent = nullptr);
+
+    const ToolContentArgs& args() const { return m_args; }
+    Kind kind() const { return m_kind; }
+    QWidget* content() const { return m_content; }
+
+    // The full page follows the controller's mode.
+    void setProfile(DashboardProfile profile);
+
+    static Kind kindFor(const ToolContentArgs& args);
+
+private:
+    void rebuild();
+    QWidget* build(Kind kind);
+    QWidget* buildWisdomPreview();
+    QWidget* buildBluetoothButton();
+    QWidget* buildInstrument();
+    void openOwnPage();
+
+    ToolContentArgs m_args;
+    Kind m_kind = Kind::instrument;
+    QVBoxLayout* m_layout;
+    QPointer<QWidget> m_content;
+};
+
+} // namespace velk

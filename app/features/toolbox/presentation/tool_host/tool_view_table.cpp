@@ -1,0 +1,17 @@
+#include "features/toolbox/presentation/tool_host/tool_view_registry.h"
+
+// The one place where a tool's view is plugged into the host. Add a line per tool when its view
+// lands, e.g.
+//     registry.set(DashboardTool::converter, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+//         return new ConverterTool(args.controller, args.inputs, args.expanded, parent);
+//     });
+// Tools without a line show the plain "not available yet" view of the host.
+
+namespace velk {
+
+void installToolViews(ToolViewRegistry& registry)
+{
+    Q_UNUSED(registry);
+}
+
+} // namespace velk

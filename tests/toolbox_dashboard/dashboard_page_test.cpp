@@ -1,0 +1,343 @@
+#include "dashboard_fixture.h"
+
+#include "features/toolbox/domain/checklist/checklist_reminder.h"
+#include "features/toolbox/presentation/dashboard/tool_card.h"
+#include "features/toolbox/presentation/dashboard/tool_masonry.h"
+#include "features/toolbox/presentation/full_page/full_tool_page.h"
+#include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
+#include "features/toolbox/presentation/tool_host/tool_content.h"
+
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace velk::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<DashboardProfile> modeWithoutPanels()
+{
+    for (DashboardProfile mode : allDashboardProfiles()) {
+        if (mode == DashboardProfile::general || mode == DashboardProfile::officeAdministration
+            || mode == DashboardProfile::softwareDevelopment || mode == DashboardProfile::outdoor
+            || mode == DashboardProfile::outdoorExploration)
+            continue;
+        if (!profileShowsLocation(mode) && profileScenarios(mode).isEmpty())
+            return mode;
+    }
+    return std::nullopt;
+}
+
+ChecklistReminder reminderAt(const Instant& due, std::set<int> weekdays = {}, int snooze = 0)
+{
+    ChecklistReminder reminder;
+    reminder.dueAt = due;
+    reminder.minute = 9 * 60;
+    reminder.weekdays = std::move(weekdays);
+    reminder.snooze = snooze;
+    reminder.sound = false;
+    reminder.enabled = true;
+    return reminder;
+}
+
+// ---- what a mode shows
+
+TEST_F(DashboardTest, CodingModeFoldsTextIntoTheJsonCardTitledPasteAndProcess)
+{
+    createPage();
+    controller->selectProfile(DashboardProfile::softwareDevelopment);
+    drainEvents();
+    ASSERT_TRUE(controller->visibleTools().contains(DashboardTool::json));
+    EXPECT_EQ(page->plan().lead, DashboardTool::json);
+    EXPECT_EQ(page->card(DashboardTool::text), nullptr);
+    ToolCard* json = page->card(DashboardTool::json);
+    ASSERT_NE(json, nullptr);
+    EXPECT_EQ(json->title(), QStringLiteral("Paste and process"));
+    EXPECT_EQ(json->content()->kind(), ToolContent::Kind::programmingWorkbench);
+    EXPECT_FALSE(json->reorderable());
+}
+
+TEST_F(DashboardTest, ModeWithEveryToolHiddenAndNoPanelsShowsOnlyOverviewAndChooseTools)
+{
+    const auto mode = modeWithoutPanels();
+    ASSERT_TRUE(mode);
+    createPage();
+    controller->selectProfile(*mode);
+    for (DashboardTool tool : controller->visibleTools())
+        controller->setVisible(tool, false);
+    drainEvents();
+    ASSERT_TRUE(controller->visibleTools().isEmpty());
+    EXPECT_TRUE(page->cards().isEmpty());
+    EXPECT_TRUE(page->blocks().isEmpty());
+    ASSERT_NE(page->emptyButton(), nullptr);
+    EXPECT_TRUE(page->emptyButton()->isVisible());
+    EXPECT_EQ(page->emptyButton()->text(), QStringLiteral("Choose tools for the dashboard."));
+    EXPECT_TRUE(page->overview()->parentWidget() != nullptr);
+}
+
+TEST_F(DashboardTest, EverydayModeKeepsCardsAcrossRefreshesAndDropsHiddenOnes)
+{
+    createPage();
+    const QList<DashboardTool> visible = controller->visibleTools();
+    ASSERT_GE(visible.size(), 3);
+    ToolCard* first = page->card(visible.first());
+    ASSERT_NE(first, nullptr);
+    controller->setVisible(visible.last(), false);
+    drainEvents();
+    EXPECT_EQ(page->card(visible.first()), first);
+    EXPECT_EQ(page->card(visible.last()), nullptr);
+}
+
+// ---- masonry
+
+TEST(ToolMasonryMetrics, ColumnsFollowTheWidthAndTheTextScale)
+{
+    struct Case {
+        double width;
+        double scale;
+        double tile;
+        int columns;
+    };
+    const Case cases[] = {
+        {1000, 1, 296, 3}, {624, 1, 296, 2}, {600, 1, 296, 1}, {1000, 2, 472, 2}, {5000, 1, 296, 3}, {0, 1, 296, 1},
+    };
+    for (const Case& c : cases) {
+        const auto m = ToolMasonry::metrics(296, 3, 16, c.width, c.scale);
+        EXPECT_DOUBLE_EQ(m.tileWidth, c.tile) << c.width << " " << c.scale;
+        EXPECT_EQ(m.columns, c.columns) << c.width << " " << c.scale;
+    }
+    // Columns stop growing at 600 on very wide screens.
+    EXPECT_DOUBLE_EQ(ToolMasonry::metrics(296, 3, 16, 5000, 1).maxWidth, 3 * 600 + 2 * 16);
+}
+
+TEST_F(DashboardTest, MasonryBlockOfTheDashboardLaysOutThreeColumnsAt1000)
+{
+    ToolMasonry block(296, 3, 16);
+    for (int i = 0; i < 4; ++i) {
+        auto* tile = new QLabel(QStringLiteral("tile"));
+        tile->setMinimumHeight(40);
+        block.addTile(tile);
+    }
+    block.resize(1000, block.heightForWidth(1000));
+    block.show();
+    drainEvents();
+    EXPECT_EQ(block.columnCount(), 3);
+    const QList<QWidget*> tiles = block.tiles();
+    ASSERT_EQ(tiles.size(), 4);
+    EXPECT_NEAR(tiles[0]->width(), (1000 - 32) / 3.0, 1.0);
+}
+
+// ---- dragging
+
+TEST_F(DashboardTest, DroppingInTheAutomaticEverydayOrderSwitchesToAManualOrder)
+{
+    createPage();
+    ASSERT_FALSE(controller->order().has_value());
+    const QList<DashboardTool> visible = controller->visibleTools();
+    ASSERT_GE(visible.size(), 3);
+    const DashboardTool dragged = visible[0];
+    const DashboardTool target = visible[2];
+    ToolCard* targetCard = page->card(target);
+    ASSERT_NE(targetCard, nullptr);
+    ASSERT_NE(targetCard->dragHandle(), nullptr);
+    EXPECT_FALSE(targetCard->dropTool(target)) << "a card never takes itself";
+    EXPECT_TRUE(targetCard->dropTool(dragged));
+    drainEvents();
+    ASSERT_TRUE(controller->order().has_value());
+    const QList<DashboardTool> order = *controller->order();
+    EXPECT_EQ(order.indexOf(dragged), order.indexOf(target) + 1) << "moved down, it lands just behind the target";
+}
+
+TEST_F(DashboardTest, OtherModesHaveNoDragHandleAndTakeNoDrops)
+{
+    createPage();
+    controller->selectProfile(DashboardProfile::study);
+    drainEvents();
+    const QList<ToolCard*> cards = page->cards();
+    ASSERT_FALSE(cards.isEmpty());
+    for (ToolCard* card : cards) {
+        EXPECT_EQ(card->dragHandle(), nullptr);
+        EXPECT_FALSE(card->acceptsDrop(DashboardTool::calculator) && card->tool() != DashboardTool::calculator);
+    }
+}
+
+TEST_F(DashboardTest, OnlyDragsFromThisWindowWithAKnownToolCount)
+{
+    createPage();
+    QWidget other;
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(dashboardToolMimeType), QByteArrayLiteral("calculator"));
+    EXPECT_EQ(draggedDashboardTool(&mime, page, root.get()), DashboardTool::calculator);
+    EXPECT_EQ(draggedDashboardTool(&mime, &other, root.get()), std::nullopt);
+    EXPECT_EQ(draggedDashboardTool(&mime, nullptr, root.get()), std::nullopt);
+    mime.setData(QString::fromLatin1(dashboardToolMimeType), QByteArrayLiteral("Calculator"));
+    EXPECT_EQ(draggedDashboardTool(&mime, page, root.get()), std::nullopt);
+    mime.setData(QString::fromLatin1(dashboardToolMimeType), QByteArrayLiteral("\xff\xfe"));
+    EXPECT_EQ(draggedDashboardTool(&mime, page, root.get()), std::nullopt);
+}
+
+// ---- full tool page
+
+TEST_F(DashboardTest, OpeningTheCalculatorPushesItsPageAndRecordsOneUse)
+{
+    createPage();
+    const qint64 before = controller->usage().value(DashboardTool::calculator);
+    bool closed = false;
+    auto opening = [&]() -> QCoro::Task<> {
+        co_await openDashboardTool(page, DashboardTool::calculator, controller.get(), inputs.get());
+        closed = true;
+    };
+    opening();
+    drainEvents();
+    EXPECT_EQ(navigator->topName(), QStringLiteral("/tools/calculator"));
+    EXPECT_TRUE(waitUntil([&] { return controller->usage().value(DashboardTool::calculator) == before + 1; }));
+    auto* frame = navigator->topPage()->findChild<ToolPageFrame*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->maxBodyWidth(), 720);
+    ASSERT_NE(frame->toolContent(), nullptr);
+    EXPECT_TRUE(frame->toolContent()->args().expanded);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(page->visibleForLocation()) << "a page on top stops location tracking";
+    QTest::mouseClick(frame->backButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_EQ(navigator->depth(), 0);
+}
+
+TEST_F(DashboardTest, WorldClockPageGrowsTo1440)
+{
+    ToolPageFrame frame(DashboardTool::worldClock, nullptr, nullptr, false);
+    EXPECT_EQ(frame.maxBodyWidth(), 1440);
+}
+
+TEST_F(DashboardTest, NothingOpensBeforeLoadingOrForARemovedTool)
+{
+    createController();
+    // Not loaded yet: no page, no use.
+    auto* context = new QWidget;
+    navigator->setRootPage(context);
+    root->show();
+    finishTask(asBool(openDashboardTool(context, DashboardTool::calculator, controller.get(), inputs.get())));
+    EXPECT_EQ(navigator->depth(), 0);
+    EXPECT_EQ(controller->usage().value(DashboardTool::calculator), 0);
+
+    finishTask(asBool(controller->load()));
+    ASSERT_TRUE(controller->loaded());
+    // Unused for more than a month, then removed in the review.
+    clock->advance(40LL * 24 * 3600 * 1000000);
+    ASSERT_TRUE(finishTask(controller->reviewTool(DashboardTool::dice, true)).value_or(false));
+    ASSERT_FALSE(controller->isToolEnabled(DashboardTool::dice));
+    finishTask(asBool(openDashboardTool(context, DashboardTool::dice, controller.get(), inputs.get())));
+    EXPECT_EQ(navigator->depth(), 0);
+    EXPECT_EQ(controller->usage().value(DashboardTool::dice), 0);
+}
+
+// ---- reminders
+
+TEST_F(DashboardTest, OverdueReminderOpensOnResumeAndNothingWhileInactive)
+{
+    lifecycle->setState(AppLifecycleState::inactive);
+    createPage();
+    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("Call back"),
+                                                            reminderAt(clock->now().addMicroseconds(-60000000)))).value_or(false));
+    drainEvents();
+    advance(1s);
+    EXPECT_FALSE(page->reminderTimerPending());
+    EXPECT_EQ(page->reminderAlert(), nullptr);
+
+    lifecycle->setState(AppLifecycleState::resumed);
+    advance(0ms);
+    ASSERT_NE(page->reminderAlert(), nullptr);
+    EXPECT_TRUE(page->reminderAlert()->isVisible());
+    EXPECT_EQ(page->reminderAlert()->findChild<QLabel*>(QStringLiteral("toolbox.reminderAlert.text"))->text(),
+              QStringLiteral("Call back"));
+    EXPECT_EQ(page->reminderAlert()->snoozeButton(), nullptr) << "no snooze with 0 snooze minutes";
+    // Escape does not close it.
+    QTest::keyClick(page->reminderAlert(), Qt::Key_Escape);
+    EXPECT_TRUE(page->reminderAlert()->isVisible());
+}
+
+TEST_F(DashboardTest, TwoRemindersDueAtOneInstantShowInListOrder)
+{
+    createPage();
+    const Instant due = clock->now().addMicroseconds(5LL * 60 * 1000000);
+    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("first"), reminderAt(due))).value_or(false));
+    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("second"), reminderAt(due))).value_or(false));
+    drainEvents();
+    EXPECT_TRUE(page->reminderTimerPending());
+    advance(5min);
+    ChecklistReminderAlert* alert = page->reminderAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->findChild<QLabel*>(QStringLiteral("toolbox.reminderAlert.text"))->text(), QStringLiteral("first"));
+    QTest::mouseClick(alert->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        timers->advance(0ms);
+        return page->reminderAlert() && page->reminderAlert() != alert && page->reminderAlert()->isVisible();
+    }));
+    EXPECT_EQ(page->reminderAlert()->findChild<QLabel*>(QStringLiteral("toolbox.reminderAlert.text"))->text(),
+              QStringLiteral("second"));
+}
+
+TEST_F(DashboardTest, StopOnAWeeklyReminderKeepsItForItsNextWeekday)
+{
+    createPage();
+    const Instant due = clock->now().addMicroseconds(-1000000);
+    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("weekly"), reminderAt(due, {1, 3, 5}, 5))).value_or(false));
+    advance(0ms);
+    ChecklistReminderAlert* alert = page->reminderAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_NE(alert->snoozeButton(), nullptr);
+    QTest::mouseClick(alert->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !page->reminderAlert() || !page->reminderAlert()->isVisible(); }));
+    const auto item = controller->library().checklist.value(0);
+    ASSERT_TRUE(item.reminder);
+    EXPECT_TRUE(item.reminder->enabled);
+    EXPECT_GT(item.reminder->dueAt, clock->now());
+    EXPECT_TRUE(page->reminderTimerPending());
+}
+
+TEST_F(DashboardTest, DisablingTheChecklistCancelsThePendingTimer)
+{
+    createPage();
+    const Instant due = clock->now().addMicroseconds(90LL * 24 * 3600 * 1000000);
+    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("later"), reminderAt(due))).value_or(false));
+    drainEvents();
+    ASSERT_TRUE(page->reminderTimerPending());
+    clock->advance(40LL * 24 * 3600 * 1000000);
+    ASSERT_TRUE(finishTask(controller->reviewTool(DashboardTool::checklist, true)).value_or(false));
+    drainEvents();
+    ASSERT_FALSE(controller->isToolEnabled(DashboardTool::checklist));
+    EXPECT_FALSE(page->reminderTimerPending());
+}
+
+TEST_F(DashboardTest, AFailedSaveKeepsTheAlertOpenButLetsTheUserCloseItAndItComesBack)
+{
+    createPage();
+    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("pay"), reminderAt(clock->now()))).value_or(false));
+    advance(0ms);
+    ChecklistReminderAlert* alert = page->reminderAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_FALSE(alert->closeButton()->isVisible()) << "no way around an answer before a failure";
+    preferences->setWritesFail(true);
+    QTest::mouseClick(alert->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return alert->failed(); }));
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_TRUE(alert->findChild<QLabel*>(QStringLiteral("toolbox.reminderAlert.failure"))->isVisible());
+    EXPECT_TRUE(alert->stopButton()->isEnabled());
+    ASSERT_TRUE(alert->closeButton()->isVisible());
+    EXPECT_TRUE(message().isEmpty()) << "never a success message";
+
+    QTest::mouseClick(alert->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !page->reminderAlert() || !page->reminderAlert()->isVisible(); }));
+    EXPECT_TRUE(page->reminderTimerPending()) << "the reminder stays armed";
+    advance(30s);
+    EXPECT_TRUE(!page->reminderAlert() || !page->reminderAlert()->isVisible()) << "not at once: the window stays usable";
+    advance(31s);
+    ASSERT_NE(page->reminderAlert(), nullptr);
+    EXPECT_TRUE(page->reminderAlert()->isVisible());
+}
+
+} // namespace
+} // namespace velk::test

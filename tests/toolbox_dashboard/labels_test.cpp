@@ -1,0 +1,45 @@
+#include "core/localization/localization.h"
+#include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
+#include "features/toolbox/presentation/stand_ins/wisdom_stand_ins.h"
+
+#include <gtest/gtest.h>
+
+namespace velk {
+namespace {
+
+TEST(DashboardToolLabels, WisdomToolsAreNamedInEnglishOrChinese)
+{
+    const std::pair<QString, QString> fortune{QStringLiteral("Daily Fortune Sign"), QStringLiteral("每日一签")};
+    EXPECT_EQ(wisdomLocaleText(QStringLiteral("de"), fortune), QStringLiteral("Daily Fortune Sign"));
+    EXPECT_EQ(wisdomLocaleText(QStringLiteral("zh"), fortune), QStringLiteral("每日一签"));
+    EXPECT_EQ(wisdomLocaleText(QStringLiteral("zh_Hant"), fortune), QStringLiteral("每日一籤"));
+    EXPECT_EQ(wisdomLocaleText(QStringLiteral("zh_Hant"), {QString(), QStringLiteral("三枚铜钱投六次，成卦后查阅《周易》。")}),
+              QStringLiteral("三枚銅錢投六次，成卦後查閱《周易》。"));
+    EXPECT_EQ(wisdomLocaleText(QStringLiteral("zh_Hant"), {QString(), QStringLiteral("按阳历生日查看每日与每周的生活建议。")}),
+              QStringLiteral("按陽曆生日查看每日與每週的生活建議。"));
+}
+
+TEST(DashboardToolLabels, EveryToolHasNameGuideAndOneGlyphOfItsOwn)
+{
+    const AppLocalizations l = l10n();
+    QSet<int> glyphs;
+    for (DashboardTool tool : allDashboardTools()) {
+        EXPECT_FALSE(DashboardToolLabels::label(tool, l).isEmpty()) << toolName(tool).toStdString();
+        EXPECT_FALSE(DashboardToolLabels::guide(tool, l).isEmpty()) << toolName(tool).toStdString();
+        const auto glyph = DashboardToolLabels::glyph(tool);
+        const auto kind = DashboardToolLabels::wisdomKind(tool);
+        EXPECT_NE(glyph.has_value(), kind.has_value());
+        if (glyph) {
+            EXPECT_FALSE(glyphs.contains(int(*glyph))) << "shared glyph " << toolName(tool).toStdString();
+            glyphs.insert(int(*glyph));
+        }
+        std::unique_ptr<QWidget> icon(DashboardToolLabels::buildIcon(tool));
+        EXPECT_EQ(qobject_cast<WisdomToolGlyph*>(icon.get()) != nullptr, kind.has_value());
+    }
+    EXPECT_EQ(DashboardToolLabels::label(DashboardTool::json, l), QStringLiteral("JSON tools"));
+    EXPECT_EQ(DashboardToolLabels::guide(DashboardTool::dailyFortune, l),
+              QStringLiteral("Draw today\u2019s original sign or pick one at random."));
+}
+
+} // namespace
+} // namespace velk

@@ -1,0 +1,213 @@
+#include "dashboard_fixture.h"
+
+#include "features/toolbox/presentation/shared/favorite_tool_button.h"
+#include "features/toolbox/presentation/shared/tool_feedback.h"
+#include "features/toolbox/presentation/shared/tool_readout.h"
+#include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/shared/tool_sharing.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace velk::test {
+namespace {
+
+// The bar in the window, over a loaded controller.
+class ToolResultTest : public DashboardTest {
+protected:
+    ToolResult& bar(const QString& text, ToolResult::UseInAssistant assistant = {})
+    {
+        if (!controller) {
+            createController();
+            finishTask(asBool(controller->load()));
+        }
+        auto* holder = new QWidget;
+        auto* layout = new QVBoxLayout(holder);
+        result = new ToolResult(text, DashboardTool::calculator, controller.get(), std::move(assistant));
+        layout->addWidget(result);
+        layout->addStretch(1);
+        navigator->setRootPage(holder);
+        root->show();
+        drainEvents();
+        return *result;
+    }
+
+    // Chooses the menu's "Add to Quick note" entry.
+    void chooseAppendNote()
+    {
+        QTest::mouseClick(result->menuButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return result->openMenu() != nullptr; }));
+        const QList<QAction*> actions = result->openMenu()->actions();
+        ASSERT_FALSE(actions.isEmpty());
+        actions.first()->trigger();
+        result->openMenu()->close();
+        drainEvents();
+    }
+
+    QDialog* appendDialog() const { return dialog<QDialog>(QStringLiteral("toolbox.appendNote")); }
+
+    ToolResult* result = nullptr;
+};
+
+TEST_F(ToolResultTest, AddToQuickNoteProposesTheJoinedNote)
+{
+    struct Case {
+        QString note;
+        QString proposed;
+    };
+    const Case cases[] = {{QStringLiteral("a"), QStringLiteral("a\n\nb")}, {QStringLiteral("  "), QStringLiteral("b")},
+                          {QString(), QStringLiteral("b")}};
+    for (const Case& c : cases) {
+        bar(QStringLiteral("b"));
+        ASSERT_TRUE(finishTask(controller->saveNote(c.note)).value_or(false));
+        chooseAppendNote();
+        QDialog* d = appendDialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("toolbox.appendNote.preview"))->text(), c.proposed);
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("toolbox.appendNote.save")), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return controller->note() == c.proposed; }));
+        EXPECT_TRUE(waitUntil([&] { return message() == QStringLiteral("Note saved"); }));
+    }
+}
+
+TEST_F(ToolResultTest, ANoteOver20000CharactersIsRefusedBeforeTheDialog)
+{
+    bar(QString(19997, QLatin1Char('x')));
+    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("ab"))).value_or(false));
+    chooseAppendNote(); // "ab" + 2 line feeds + 19997 = 20001
+    EXPECT_EQ(appendDialog(), nullptr);
+    EXPECT_EQ(message(), QStringLiteral("Shorten the text and try again."));
+
+    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("a"))).value_or(false));
+    chooseAppendNote(); // exactly 20000
+    ASSERT_NE(appendDialog(), nullptr);
+    appendDialog()->reject();
+    drainEvents();
+    EXPECT_EQ(controller->note(), QStringLiteral("a")) << "Cancel saves nothing";
+}
+
+TEST_F(ToolResultTest, ANoteSavedElsewhereMeanwhileIsKept)
+{
+    bar(QStringLiteral("b"));
+    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("a"))).value_or(false));
+    chooseAppendNote();
+    QDialog* d = appendDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("other"))).value_or(false));
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("toolbox.appendNote.save")), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return message() == QStringLiteral("Could not save. Please try again."); }));
+    EXPECT_EQ(controller->note(), QStringLiteral("other"));
+}
+
+TEST_F(ToolResultTest, CopyAndSaveReportTheirOutcome)
+{
+    bar(QStringLiteral("42"));
+    QTest::mouseClick(result->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("42"));
+    EXPECT_EQ(message(), QStringLiteral("Copied"));
+
+    QTest::mouseClick(result->saveButton(), Qt::LeftButton);
+    EXPECT_FALSE(result->saveButton()->isEnabled()) << "one save at a time";
+    EXPECT_TRUE(waitUntil([&] { return message() == QStringLiteral("Saved to records"); }));
+    EXPECT_TRUE(result->saveButton()->isEnabled());
+    ASSERT_EQ(controller->library().results.size(), 1);
+
+    preferences->setWritesFail(true);
+    QTest::mouseClick(result->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return message() == QStringLiteral("Could not save. Please try again."); }));
+    EXPECT_TRUE(result->saveButton()->isEnabled());
+}
+
+TEST_F(ToolResultTest, MenuEntriesFollowNotesAssistantAndSharing)
+{
+    QString handed;
+    bar(QStringLiteral("  "), [&](const QString& text) { handed = text; });
+    ASSERT_FALSE(supportsToolSharing()) << "no share service on this platform";
+    EXPECT_EQ(result->menuEntries(), (QList<ToolResult::Action>{ToolResult::Action::note, ToolResult::Action::assistant}));
+
+    // Without the assistant and with notes removed the menu has nothing and does not open.
+    clock->advance(40LL * 24 * 3600 * 1000000);
+    ASSERT_TRUE(finishTask(controller->reviewTool(DashboardTool::notes, true)).value_or(false));
+    ToolResult plain(QStringLiteral("  "), DashboardTool::text, controller.get());
+    EXPECT_TRUE(plain.menuEntries().isEmpty());
+    QTest::mouseClick(plain.menuButton(), Qt::LeftButton);
+    EXPECT_EQ(plain.openMenu(), nullptr);
+}
+
+class FailingShare : public ToolShareService {
+public:
+    QCoro::Task<> share(std::optional<QString>, std::optional<QRect>, std::optional<QString>) override
+    {
+        throw ShareFailure("refused");
+        co_return;
+    }
+};
+
+TEST_F(ToolResultTest, ASharingPlatformThatFailsSaysSo)
+{
+    bar(QStringLiteral("x"));
+    finishTask(asBool(shareToolContent(result, QStringLiteral("x"))));
+    EXPECT_TRUE(message().isEmpty()) << "without a share service nothing happens";
+    setToolShareService(std::make_shared<FailingShare>());
+    EXPECT_TRUE(supportsToolSharing());
+    finishTask(asBool(shareToolContent(result, QStringLiteral("x"))));
+    setToolShareService(nullptr);
+    EXPECT_EQ(message(), QStringLiteral("Sharing is unavailable. You can copy the result."));
+}
+
+TEST_F(ToolResultTest, ConfirmAnswersTrueOnlyForTheConfirmButton)
+{
+    bar(QStringLiteral("x"));
+    for (const bool confirm : {false, true}) {
+        std::optional<bool> answer;
+        auto asking = [&]() -> QCoro::Task<> {
+            answer = co_await confirmToolChange(result, QStringLiteral("Delete?"), QStringLiteral("Delete"));
+        };
+        asking();
+        QDialog* d = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (d = dialog<QDialog>(QStringLiteral("toolbox.confirm"))) != nullptr; }));
+        if (confirm)
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.accept")), Qt::LeftButton);
+        else
+            QTest::keyClick(d, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, confirm);
+    }
+}
+
+TEST_F(ToolResultTest, FavouriteButtonWaitsForLoadingAndReportsAFailedSave)
+{
+    createController();
+    FavoriteToolButton button(DashboardTool::dice, controller.get());
+    EXPECT_FALSE(button.isEnabled());
+    finishTask(asBool(controller->load()));
+    drainEvents();
+    EXPECT_TRUE(button.isEnabled());
+    bar(QStringLiteral("x"));
+    auto* favorite = new FavoriteToolButton(DashboardTool::dice, controller.get(), result);
+    favorite->show();
+    QTest::mouseClick(favorite, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return favorite->selected(); }));
+    EXPECT_EQ(favorite->accessibleName(), QStringLiteral("Remove favorite"));
+    preferences->setWritesFail(true);
+    QTest::mouseClick(favorite, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return message() == QStringLiteral("Could not save. Please try again."); }));
+}
+
+TEST(ToolReadoutFit, ALongNumberShrinksInsteadOfWrapping)
+{
+    ToolReadout readout(QStringLiteral("123456789012345678901234567890"), true);
+    readout.resize(readout.sizeHint());
+    EXPECT_DOUBLE_EQ(readout.fitScale(), 1.0);
+    readout.resize(readout.sizeHint().width() / 2, readout.sizeHint().height());
+    EXPECT_LT(readout.fitScale(), 0.6);
+    EXPECT_GT(readout.fitScale(), 0.4);
+}
+
+} // namespace
+} // namespace velk::test
