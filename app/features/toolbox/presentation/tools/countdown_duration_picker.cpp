@@ -1,0 +1,174 @@
+#include "features/toolbox/presentation/tools/countdown_duration_picker.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/app_heading.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/presentation/shared/tool_feedback.h"
+#include "features/toolbox/presentation/shared/toolkit_labels.h"
+#include "features/toolbox/presentation/tools/tool_view_parts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace style {
+constexpr int padding = 24;
+constexpr int gap = 8;
+constexpr int sectionGap = 16;
+constexpr int captionGap = 4;
+constexpr int width = 320;
+constexpr int maxDigits = 4;
+constexpr int maxMinutes = 1440;
+constexpr int maxSeconds = 59;
+} // namespace style
+
+namespace {
+
+// The toolkit's OK label; the catalog has no key for it yet.
+QString okLabel() { return QStringLiteral("OK"); } // PENDING catalog key
+
+std::optional<int> fieldNumber(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+QLineEdit* digitField(QWidget* parent, const QString& objectName, int value)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    // Digits only, at most four: ASCII, so no locale's digits slip through as a number.
+    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), field));
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    field->setText(value == 0 ? QString() : QString::number(value));
+    return field;
+}
+
+} // namespace
+
+CountdownDurationPicker::CountdownDurationPicker(Duration initial, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("countdown.durationPicker"));
+    const qint64 wholeSeconds = std::chrono::duration_cast<std::chrono::seconds>(initial).count();
+    m_minutes = int(qMin<qint64>(wholeSeconds / 60, 9999));
+    m_seconds = int(wholeSeconds % 60);
+
+    setMinimumWidth(style::width);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(style::padding, style::padding, style::padding, style::padding);
+    column->setSpacing(style::sectionGap);
+    auto* title = new AppHeading(l10n().toolCustomDuration(), 2, 0, this);
+    column->addWidget(title);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* body = new QWidget(scroll);
+    auto* fields = new QVBoxLayout(body);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(style::gap);
+    m_minutesField = digitField(body, QStringLiteral("countdown.durationPicker.minutes"), *m_minutes);
+    m_secondsField = digitField(body, QStringLiteral("countdown.durationPicker.seconds"), *m_seconds);
+    const AppTheme& theme = ThemeContext::of(parent ? parent : this);
+    auto captioned = [&](QLineEdit* field, const QString& caption) {
+        auto* label = toolparts::label(body);
+        label->setText(caption);
+        label->setBuddy(field);
+        toolparts::setLabelStyle(label, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+        field->setAccessibleName(caption);
+        auto* box = new QVBoxLayout;
+        box->setSpacing(style::captionGap);
+        box->addWidget(label);
+        box->addWidget(field);
+        fields->addLayout(box);
+    };
+    captioned(m_minutesField, l10n().toolTimerMinutes());
+    captioned(m_secondsField, l10n().toolTimerSeconds());
+    m_invalid = toolparts::errorLine(body, QStringLiteral("countdown.durationPicker.invalid"));
+    fields->addWidget(m_invalid);
+    fields->addStretch(1);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(style::gap);
+    actions->addStretch(1);
+    m_cancel = new QPushButton(escapeMnemonic(toolkitLabels::cancel()), this);
+    m_cancel->setObjectName(QStringLiteral("countdown.durationPicker.cancel"));
+    AppButtonStyles::setKind(m_cancel, ButtonKind::text);
+    m_cancel->setAutoDefault(false);
+    m_ok = new QPushButton(escapeMnemonic(okLabel()), this);
+    m_ok->setObjectName(QStringLiteral("countdown.durationPicker.ok"));
+    AppButtonStyles::setKind(m_ok, ButtonKind::filled);
+    m_ok->setAutoDefault(false);
+    actions->addWidget(m_cancel);
+    actions->addWidget(m_ok);
+    column->addLayout(actions);
+
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        if (entryValid())
+            accept();
+    });
+    connect(m_minutesField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_minutes = fieldNumber(text);
+        refresh();
+    });
+    connect(m_secondsField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_seconds = fieldNumber(text);
+        refresh();
+    });
+    refresh();
+}
+
+bool CountdownDurationPicker::entryValid() const
+{
+    if (!m_minutes || !m_seconds)
+        return false;
+    const qint64 total = qint64(*m_minutes) * 60 + *m_seconds;
+    return *m_minutes <= style::maxMinutes && *m_seconds <= style::maxSeconds && total > 0 && total <= 24 * 3600;
+}
+
+CountdownDurationPicker::Duration CountdownDurationPicker::total() const
+{
+    return std::chrono::seconds(qint64(m_minutes.value_or(0)) * 60 + m_seconds.value_or(0));
+}
+
+void CountdownDurationPicker::refresh()
+{
+    const bool valid = entryValid();
+    m_ok->setEnabled(valid);
+    const bool zero = total() == Duration::zero();
+    toolparts::showError(m_invalid, !valid && !zero ? l10n().toolInvalidInput() : QString());
+}
+
+QCoro::Task<std::optional<std::chrono::microseconds>> pickCountdownDuration(QWidget* context,
+                                                                            std::chrono::microseconds initial)
+{
+    QPointer<QWidget> guard(context);
+    auto* dialog = new CountdownDurationPicker(initial, context ? context->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    // Read when accepted: the dialog deletes itself once closed.
+    auto chosen = std::make_shared<std::optional<std::chrono::microseconds>>();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->total(); });
+    dialog->open();
+    const int answer = co_await awaitDialog(dialog);
+    if (answer != QDialog::Accepted || !guard)
+        co_return std::nullopt;
+    co_return *chosen;
+}
+
+} // namespace velk

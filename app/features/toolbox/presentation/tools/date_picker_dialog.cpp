@@ -1,0 +1,79 @@
+#include "features/toolbox/presentation/tools/date_picker_dialog.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/presentation/shared/tool_feedback.h"
+#include "features/toolbox/presentation/shared/toolkit_labels.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace style {
+constexpr int padding = 16;
+constexpr int gap = 8;
+} // namespace style
+
+namespace {
+QString okLabel() { return QStringLiteral("OK"); } // PENDING catalog key
+} // namespace
+
+DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("datePicker"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(style::padding, style::padding, style::padding, style::padding);
+    column->setSpacing(style::gap);
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setObjectName(QStringLiteral("datePicker.calendar"));
+    m_calendar->setLocale(QLocale());
+    m_calendar->setFirstDayOfWeek(QLocale().firstDayOfWeek());
+    m_calendar->setGridVisible(false);
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setDateRange(first, last);
+    m_calendar->setSelectedDate(qBound(first, initial, last));
+    column->addWidget(m_calendar);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(style::gap);
+    actions->addStretch(1);
+    m_cancel = new QPushButton(escapeMnemonic(toolkitLabels::cancel()), this);
+    m_cancel->setObjectName(QStringLiteral("datePicker.cancel"));
+    AppButtonStyles::setKind(m_cancel, ButtonKind::text);
+    m_cancel->setAutoDefault(false);
+    m_ok = new QPushButton(escapeMnemonic(okLabel()), this);
+    m_ok->setObjectName(QStringLiteral("datePicker.ok"));
+    AppButtonStyles::setKind(m_ok, ButtonKind::text);
+    m_ok->setAutoDefault(false);
+    actions->addWidget(m_cancel);
+    actions->addWidget(m_ok);
+    column->addLayout(actions);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
+}
+
+QDate DatePickerDialog::selectedDate() const { return m_calendar->selectedDate(); }
+
+QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDate first, QDate last)
+{
+    QPointer<QWidget> guard(context);
+    auto* dialog = new DatePickerDialog(initial, first, last, context ? context->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    // Read when accepted: the dialog deletes itself once closed.
+    auto chosen = std::make_shared<std::optional<QDate>>();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->selectedDate(); });
+    dialog->open();
+    const int answer = co_await awaitDialog(dialog);
+    if (answer != QDialog::Accepted || !guard)
+        co_return std::nullopt;
+    co_return *chosen;
+}
+
+} // namespace velk

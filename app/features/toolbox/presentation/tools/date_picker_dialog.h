@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDate>
+#include <QDialog>
+
+#include <optional>
+
+class QCalendarWidget;
+class QPushButton;
+
+namespace velk {
+
+// A calendar in a dialog: one day between a first and a last selectable day.
+class DatePickerDialog : public QDialog {
+    Q_OBJECT
+public:
+    DatePickerDialog(QDate initial, QDate first, QDate last, QWidget* parent = nullptr);
+
+    QCalendarWidget* calendar() const { return m_calendar; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QDate selectedDate() const;
+
+private:
+    QCalendarWidget* m_calendar;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+};
+
+// Opens the picker over the context's window; the chosen day, or none when cancelled.
+QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDate first, QDate last);
+
+} // namespace velk

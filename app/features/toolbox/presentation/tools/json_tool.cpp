@@ -1,0 +1,163 @@
+#include "features/toolbox/presentation/tools/json_tool.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/tool_inputs.h"
+#include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/tools/tool_text_fields.h"
+#include "features/toolbox/presentation/tools/tool_view_parts.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace velk {
+
+namespace style {
+constexpr int pageMinLines = 5;
+constexpr int pageMaxLines = 12;
+constexpr int cardMinLines = 2;
+constexpr int cardMaxLines = 4;
+constexpr int gap = 8;
+constexpr int captionGap = 4;
+} // namespace style
+
+namespace {
+
+QFont codeFont(const TextStyle& style)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(qRound(style.size));
+    return font;
+}
+
+} // namespace
+
+JsonTool::JsonTool(DashboardController* controller, ToolInputs* inputs, bool expanded, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_inputs(inputs), m_expanded(expanded)
+{
+    setObjectName(QStringLiteral("json"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(style::gap);
+
+    m_caption = toolparts::label(this, QStringLiteral("json.caption"));
+    m_editor = new ToolTextEdit(inputs ? inputs->json() : nullptr, std::numeric_limits<qsizetype>::max(), this);
+    m_editor->setObjectName(QStringLiteral("json.editor"));
+    m_editor->setVisibleLines(expanded ? style::pageMinLines : style::cardMinLines,
+                              expanded ? style::pageMaxLines : style::cardMaxLines);
+    m_editor->setLayoutDirection(Qt::LeftToRight);
+    m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_caption->setBuddy(m_editor);
+    m_issue = toolparts::errorLine(this, QStringLiteral("json.issue"));
+    auto* fieldColumn = new QVBoxLayout;
+    fieldColumn->setSpacing(style::captionGap);
+    fieldColumn->addWidget(m_caption);
+    fieldColumn->addWidget(m_editor);
+    fieldColumn->addWidget(m_issue);
+    column->addLayout(fieldColumn);
+
+    auto* row = new QWidget(this);
+    auto* flow = new FlowLayout(row, style::gap, style::gap);
+    m_format = new QPushButton(row);
+    m_format->setObjectName(QStringLiteral("json.format"));
+    m_compact = new QPushButton(row);
+    m_compact->setObjectName(QStringLiteral("json.compact"));
+    for (QPushButton* button : {m_format, m_compact}) {
+        AppButtonStyles::setKind(button, ButtonKind::tonal);
+        button->setAutoDefault(false);
+        flow->addWidget(button);
+    }
+    column->addWidget(row);
+
+    connect(m_format, &QPushButton::clicked, this, [this] { format(false); });
+    connect(m_compact, &QPushButton::clicked, this, [this] { format(true); });
+    if (inputs) {
+        // A change typed into the editor drops the shown formatting.
+        connect(inputs->json(), &TextModel::userEdited, this, [this] {
+            if (m_inputs && m_inputs->jsonDraft()->value())
+                m_inputs->jsonDraft()->setValue(std::nullopt);
+        });
+        connect(inputs->json(), &TextModel::textChanged, this, &JsonTool::refresh);
+        connect(inputs->jsonDraft(), &ObservableNotifier::changed, this, &JsonTool::refresh);
+    }
+    bindRetranslate(this, [this] {
+        m_caption->setText(l10n().toolInputText());
+        m_editor->setAccessibleName(l10n().toolInputText());
+        m_format->setText(escapeMnemonic(l10n().toolFormatJson()));
+        m_compact->setText(escapeMnemonic(l10n().toolCompactJson()));
+        refresh();
+    });
+    onThemeChanged(this, [this] {
+        const AppTheme& theme = ThemeContext::of(this);
+        toolparts::setLabelStyle(m_caption, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+        m_editor->setFont(codeFont(theme.text.bodyMedium));
+        m_shownDraft.clear();
+        refresh();
+    });
+}
+
+void JsonTool::format(bool compact)
+{
+    if (!m_inputs)
+        return;
+    if (m_inputs->formatJsonDraft(compact) && m_controller)
+        m_controller->recordUse(DashboardTool::json);
+}
+
+void JsonTool::refresh()
+{
+    if (!m_inputs)
+        return;
+    const JsonInspection& inspection = m_inputs->json()->inspection();
+    const bool valid = inspection.valid();
+    m_format->setEnabled(valid);
+    m_compact->setEnabled(valid);
+    if (inspection.hasText && !inspection.issues.isEmpty()) {
+        const JsonIssue& issue = inspection.issues.first();
+        toolparts::showError(m_issue, l10n().jsonIssueAt(issue.line, issue.column, issue.message));
+    } else {
+        toolparts::showError(m_issue, QString());
+    }
+    refreshDraft();
+}
+
+void JsonTool::refreshDraft()
+{
+    const std::optional<ToolDraft>& draft = m_inputs->jsonDraft()->value();
+    // A formatting shows only while the editor still holds what it was made from.
+    const bool show = draft && draft->source == m_inputs->json()->text();
+    const QString value = show ? draft->value : QString();
+    if (show && m_result && value == m_shownDraft)
+        return;
+    if (m_result)
+        delete m_result;
+    m_shownDraft = value;
+    if (!show)
+        return;
+    const AppTheme& theme = ThemeContext::of(this);
+    QLabel* output = toolparts::label(nullptr, QStringLiteral("json.output"));
+    output->setText(value);
+    output->setLayoutDirection(Qt::LeftToRight);
+    output->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    output->setWordWrap(false);
+    toolparts::setLabelStyle(output, theme.text.bodyLarge, theme.scheme.onSurface);
+    output->setFont(codeFont(theme.text.bodyLarge));
+    m_result = new ToolResult(value, DashboardTool::json, m_controller,
+                              m_inputs->useInAssistant, true, output, this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_result);
+}
+
+} // namespace velk
+
+namespace velk {
+ToolResult* JsonTool::resultBar() const { return m_result.data(); }
+} // namespace velk

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace velk {
+
+class DashboardController;
+class ToolInputs;
+class ToolResult;
+class ToolTextEdit;
+
+// The JSON formatter: a plain editor on the shared JSON text with its first problem shown under
+// it, Format and Compact while the text is valid JSON, and the last formatting while the editor
+// still holds the text it was made from. (The JSON inspector's editor replaces the plain one.)
+class JsonTool : public QWidget {
+    Q_OBJECT
+public:
+    JsonTool(DashboardController* controller, ToolInputs* inputs, bool expanded, QWidget* parent = nullptr);
+
+    ToolTextEdit* editor() const { return m_editor; }
+    QPushButton* formatButton() const { return m_format; }
+    QPushButton* compactButton() const { return m_compact; }
+    QLabel* issueLine() const { return m_issue; }
+    ToolResult* resultBar() const;
+
+private:
+    void refresh();
+    void refreshDraft();
+    void format(bool compact);
+
+    QPointer<DashboardController> m_controller;
+    QPointer<ToolInputs> m_inputs;
+    bool m_expanded;
+    QLabel* m_caption;
+    ToolTextEdit* m_editor;
+    QLabel* m_issue;
+    QPushButton* m_format;
+    QPushButton* m_compact;
+    QPointer<ToolResult> m_result;
+    QString m_shownDraft;
+};
+
+} // namespace velk

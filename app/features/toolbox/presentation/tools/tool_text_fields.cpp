@@ -1,0 +1,136 @@
+#include "features/toolbox/presentation/tools/tool_text_fields.h"
+
+#include "features/toolbox/application/text_model.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace velk {
+
+ToolLineEdit::ToolLineEdit(TextModel* model, qsizetype limit, QWidget* parent)
+    : QLineEdit(parent), m_model(model), m_limit(limit)
+{
+    if (model) {
+        apply(model->text());
+        connect(model, &TextModel::textChanged, this, [this](const QString& text) {
+            if (text != this->text())
+                apply(text);
+        });
+    }
+    connect(this, &QLineEdit::textChanged, this, [this] { onEdited(); });
+}
+
+void ToolLineEdit::apply(const QString& text)
+{
+    m_applying = true;
+    setText(text);
+    m_applying = false;
+}
+
+void ToolLineEdit::onEdited()
+{
+    if (m_applying || !m_model)
+        return;
+    const LimitedEdit edit = limitEdit(m_model->text(), text(), m_limit);
+    if (edit.limited) {
+        apply(edit.text);
+        setCursorPosition(int(edit.cursor));
+    }
+    if (text() != m_model->text())
+        m_model->setTextFromUser(text());
+}
+
+ToolTextEdit::ToolTextEdit(TextModel* model, qsizetype limit, QWidget* parent)
+    : QPlainTextEdit(parent), m_model(model), m_limit(limit)
+{
+    setTabChangesFocus(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    if (model) {
+        apply(model->text());
+        connect(model, &TextModel::textChanged, this, [this](const QString& text) {
+            if (text != toPlainText())
+                apply(text);
+        });
+    }
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        onEdited();
+        updateGeometry();
+    });
+}
+
+void ToolTextEdit::apply(const QString& text)
+{
+    const int position = textCursor().position();
+    m_applying = true;
+    setPlainText(text);
+    m_applying = false;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(qMin(position, int(text.size())));
+    setTextCursor(cursor);
+}
+
+void ToolTextEdit::onEdited()
+{
+    if (m_applying || !m_model)
+        return;
+    const QString now = toPlainText();
+    const LimitedEdit edit = limitEdit(m_model->text(), now, m_limit);
+    if (edit.limited) {
+        m_applying = true;
+        setPlainText(edit.text);
+        m_applying = false;
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(int(edit.cursor));
+        setTextCursor(cursor);
+    }
+    if (toPlainText() != m_model->text())
+        m_model->setTextFromUser(toPlainText());
+}
+
+void ToolTextEdit::setVisibleLines(int minimum, int maximum)
+{
+    m_minLines = qMax(1, minimum);
+    m_maxLines = qMax(m_minLines, maximum);
+    updateGeometry();
+}
+
+void ToolTextEdit::setBottomPadding(int padding)
+{
+    m_bottomPadding = padding;
+    setViewportMargins(0, 0, 0, padding);
+    updateGeometry();
+}
+
+int ToolTextEdit::heightForLines(int lines) const
+{
+    const int line = fontMetrics().lineSpacing();
+    const QMargins frame = contentsMargins();
+    return lines * line + int(2 * document()->documentMargin()) + frame.top() + frame.bottom() + m_bottomPadding;
+}
+
+QSize ToolTextEdit::sizeHint() const
+{
+    // The plain-text layout measures its document in laid-out lines.
+    const int lines = qBound(m_minLines, int(document()->documentLayout()->documentSize().height()), m_maxLines);
+    return {QPlainTextEdit::sizeHint().width(), heightForLines(lines)};
+}
+
+QSize ToolTextEdit::minimumSizeHint() const { return {QPlainTextEdit::minimumSizeHint().width(), heightForLines(m_minLines)}; }
+
+void ToolTextEdit::changeEvent(QEvent* event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateGeometry();
+}
+
+void ToolTextEdit::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    updateGeometry();
+}
+
+} // namespace velk

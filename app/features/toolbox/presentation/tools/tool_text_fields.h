@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/text/limited_text.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+namespace velk {
+
+class TextModel;
+
+// A one-line field over a tool's shared text. Typing is held to the limit by shortening only what
+// was inserted (or refusing it), so text already there is never cut; a longer text set from
+// elsewhere is shown whole.
+class ToolLineEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    ToolLineEdit(TextModel* model, qsizetype limit, QWidget* parent = nullptr);
+    TextModel* model() const { return m_model; }
+
+private:
+    void apply(const QString& text);
+    void onEdited();
+
+    QPointer<TextModel> m_model;
+    qsizetype m_limit;
+    bool m_applying = false;
+};
+
+// The multi-line form, growing with its text between a least and a most number of visible lines.
+class ToolTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    ToolTextEdit(TextModel* model, qsizetype limit, QWidget* parent = nullptr);
+    TextModel* model() const { return m_model; }
+
+    void setVisibleLines(int minimum, int maximum);
+    // Extra room under the text (for a footer laid over the field).
+    void setBottomPadding(int padding);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void apply(const QString& text);
+    void onEdited();
+    int heightForLines(int lines) const;
+
+    QPointer<TextModel> m_model;
+    qsizetype m_limit;
+    bool m_applying = false;
+    int m_minLines = 1;
+    int m_maxLines = 1;
+    int m_bottomPadding = 0;
+};
+
+} // namespace velk

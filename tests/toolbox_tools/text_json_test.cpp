@@ -1,0 +1,150 @@
+#include "tools_fixture.h"
+
+#include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/tools/json_tool.h"
+#include "features/toolbox/presentation/tools/text_tool.h"
+#include "features/toolbox/presentation/tools/tool_text_fields.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace velk::test {
+namespace {
+
+class TextToolTest : public ToolsTest {
+protected:
+    TextTool* make(DashboardTool tool, bool expanded = false)
+    {
+        return show(new TextTool(tool, controller.get(), inputs->textInput(tool), expanded, {}));
+    }
+    qsizetype uses(DashboardTool tool) const
+    {
+        const auto it = controller->usage().find(tool);
+        return it == controller->usage().end() ? 0 : it.value();
+    }
+};
+
+TEST_F(TextToolTest, CountShowsReadoutsAndResultText)
+{
+    load();
+    TextTool* card = make(DashboardTool::text);
+    QTest::keyClicks(card->field(), QStringLiteral("a b"));
+    QTest::keyClick(card->field(), Qt::Key_Return);
+    QTest::keyClicks(card->field(), QStringLiteral("c"));
+    ASSERT_EQ(inputs->textInput(DashboardTool::text)->controller()->text(), QStringLiteral("a b\nc"));
+    QTest::mouseClick(card->buttons().at(3), Qt::LeftButton);
+    EXPECT_EQ(card->shownCounts(), (QStringList{"5", "3", "2"}));
+    ASSERT_NE(card->resultBar(), nullptr);
+    EXPECT_EQ(card->resultBar()->text(), QStringLiteral("Characters  5\nWords  3\nLines  2"));
+
+    // The full page opened afterwards shows the same counts.
+    TextTool* page = make(DashboardTool::text, true);
+    EXPECT_EQ(page->shownCounts(), (QStringList{"5", "3", "2"}));
+
+    // One typed character removes the result on both.
+    QTest::keyClicks(page->field(), QStringLiteral("x"));
+    EXPECT_EQ(card->resultBar(), nullptr);
+    EXPECT_EQ(page->resultBar(), nullptr);
+}
+
+TEST_F(TextToolTest, LineOperationsRecordAUseEach)
+{
+    load();
+    TextTool* tool = make(DashboardTool::text, true);
+    const struct {
+        int button;
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {0, "  a \r\n\r\nb\r", "a\n\nb"},
+        {1, "b\na\nb\nA", "b\na\nA"},
+        {2, "b\nB\na", "B\na\nb"},
+    };
+    qsizetype expectedUses = uses(DashboardTool::text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        inputs->textInput(DashboardTool::text)->controller()->setText(QString::fromUtf8(c.input));
+        QTest::mouseClick(tool->buttons().at(c.button), Qt::LeftButton);
+        ASSERT_NE(tool->resultBar(), nullptr);
+        EXPECT_EQ(tool->resultBar()->text(), QString::fromUtf8(c.output));
+        ++expectedUses;
+        EXPECT_TRUE(waitUntil([&] { return uses(DashboardTool::text) == expectedUses; }));
+    }
+}
+
+TEST_F(TextToolTest, BlankAndTooFewChoicesShowTheInvalidLineAndRecordNothing)
+{
+    load();
+    TextTool* draw = make(DashboardTool::randomDraw);
+    const qsizetype before = uses(DashboardTool::randomDraw);
+    for (const char* text : {"", "  \n ", "A\n\n"}) {
+        SCOPED_TRACE(text);
+        inputs->textInput(DashboardTool::randomDraw)->controller()->setText(QString::fromUtf8(text));
+        QTest::mouseClick(draw->buttons().at(0), Qt::LeftButton);
+        EXPECT_FALSE(draw->errorLine()->isHidden());
+        EXPECT_EQ(draw->errorLine()->text(), QStringLiteral("Check the input and try again."));
+        EXPECT_EQ(draw->resultBar(), nullptr);
+    }
+    drainEvents();
+    EXPECT_EQ(uses(DashboardTool::randomDraw), before);
+    // Typing removes the error line.
+    QTest::keyClicks(draw->field(), QStringLiteral("B"));
+    EXPECT_TRUE(draw->errorLine()->isHidden());
+
+    inputs->textInput(DashboardTool::randomDraw)->controller()->setText(QStringLiteral("\n  A \n\nB\n"));
+    QTest::mouseClick(draw->buttons().at(0), Qt::LeftButton);
+    ASSERT_NE(draw->resultBar(), nullptr);
+    EXPECT_TRUE(draw->resultBar()->text() == QStringLiteral("A") || draw->resultBar()->text() == QStringLiteral("B"));
+}
+
+TEST(DrawLine, PicksAmongTrimmedNonBlankLines)
+{
+    EXPECT_EQ(drawLine(QStringLiteral("\n  A \n\nB\n"), [](quint32) { return 0u; }), QStringLiteral("A"));
+    EXPECT_EQ(drawLine(QStringLiteral("\n  A \n\nB\n"), [](quint32 bound) { return bound - 1; }), QStringLiteral("B"));
+    EXPECT_FALSE(drawLine(QStringLiteral("A\n\n")));
+}
+
+TEST_F(TextToolTest, TextLimitShortensOnlyTheInsertedPiece)
+{
+    load();
+    TextTool* tool = make(DashboardTool::text);
+    TextModel* model = inputs->textInput(DashboardTool::text)->controller();
+    model->setText(QString(15998, QLatin1Char('a')));
+    tool->field()->moveCursor(QTextCursor::End);
+    tool->field()->insertPlainText(QStringLiteral("xyz"));
+    EXPECT_EQ(model->text().size(), 16000);
+    EXPECT_TRUE(model->text().endsWith(QStringLiteral("aaxy")));
+}
+
+class JsonToolTest : public ToolsTest {};
+
+TEST_F(JsonToolTest, FormatCompactAndEdits)
+{
+    load();
+    JsonTool* tool = show(new JsonTool(controller.get(), inputs.get(), true));
+    EXPECT_FALSE(tool->formatButton()->isEnabled());
+    QTest::keyClicks(tool->editor(), QStringLiteral("{\"a\":"));
+    EXPECT_FALSE(tool->formatButton()->isEnabled());
+    EXPECT_FALSE(tool->issueLine()->isHidden());
+    QTest::keyClicks(tool->editor(), QStringLiteral("1}"));
+    EXPECT_TRUE(tool->formatButton()->isEnabled());
+    EXPECT_TRUE(tool->issueLine()->isHidden());
+
+    QTest::mouseClick(tool->formatButton(), Qt::LeftButton);
+    ASSERT_NE(tool->resultBar(), nullptr);
+    EXPECT_EQ(tool->resultBar()->text(), QStringLiteral("{\n  \"a\": 1\n}"));
+    QTest::mouseClick(tool->compactButton(), Qt::LeftButton);
+    ASSERT_NE(tool->resultBar(), nullptr);
+    EXPECT_EQ(tool->resultBar()->text(), QStringLiteral("{\"a\":1}"));
+
+    // A card opened now shows the same draft; an edit on it hides the result everywhere.
+    JsonTool* card = show(new JsonTool(controller.get(), inputs.get(), false));
+    ASSERT_NE(card->resultBar(), nullptr);
+    QTest::keyClicks(card->editor(), QStringLiteral(" "));
+    EXPECT_EQ(tool->resultBar(), nullptr);
+    EXPECT_EQ(card->resultBar(), nullptr);
+    EXPECT_FALSE(inputs->jsonDraft()->value());
+}
+
+} // namespace
+} // namespace velk::test
