@@ -188,20 +188,21 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
         m_glyph = new WisdomToolGlyph(*kind, std::nullopt, style::glyphSize, true, m_header);
     else
         m_glyph = new GlyphTile(*DashboardToolLabels::glyph(tool), m_header);
-    row->addWidget(m_glyph);
+    row->addWidget(m_glyph, 0, Qt::AlignVCenter);
     row->addSpacing(style::headerGap);
 
     m_title = new AppHeading(QString(), 3, 2, m_header);
     m_title->setObjectName(QStringLiteral("toolbox.card.title"));
     m_title->installEventFilter(this);
+    m_title->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     if (tool == DashboardTool::checklist) {
         auto* area = new QHBoxLayout;
         area->setSpacing(style::headerGap);
-        area->addWidget(m_title, 1);
+        area->addWidget(m_title, 1, Qt::AlignVCenter);
         area->addWidget(new standin::ChecklistAddButton(m_config.controller, std::nullopt, m_header), 1);
         row->addLayout(area, 1);
     } else {
-        row->addWidget(m_title, 1);
+        row->addWidget(m_title, 1, Qt::AlignVCenter);
     }
     if (tool == DashboardTool::dateDifference) {
         row->addSpacing(style::headerGap);
@@ -209,7 +210,7 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
         m_badge->setObjectName(QStringLiteral("toolbox.card.days"));
         m_badge->setTextFormat(Qt::PlainText);
         m_badge->setAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
-        m_badge->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_badge->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         m_badge->setMinimumWidth(0);
         row->addWidget(m_badge, 0);
     }

@@ -127,7 +127,7 @@ ToolPageFrame::ToolPageFrame(DashboardTool tool, DashboardController* controller
     m_title = new ElidedLabel(m_bar);
     m_title->setObjectName(QStringLiteral("toolbox.toolPage.title"));
     m_title->setMaxLines(1);
-    bar->addWidget(m_title, 1);
+    bar->addWidget(m_title, 1, Qt::AlignVCenter);
     if (beforeFavorite) {
         beforeFavorite->setParent(m_bar);
         bar->addWidget(beforeFavorite);
