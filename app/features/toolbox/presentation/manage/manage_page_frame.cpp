@@ -1,0 +1,129 @@
+#include "features/toolbox/presentation/manage/manage_page_frame.h"
+
+#include "core/design/app_icons.h"
+#include "core/design/app_layout.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/presentation/manage/manage_labels.h"
+#include "shell/page_navigator.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace style {
+constexpr int kBarHeight = 56;
+constexpr int kBarStartPadding = 4;
+constexpr int kBarEndPadding = 16;
+constexpr int kTitleSpacing = 8;
+constexpr int kBackSize = 48;
+constexpr int kBackIcon = 24;
+} // namespace style
+
+ManagePageFrame::ManagePageFrame(int maxWidth, QWidget* parent) : QWidget(parent), m_maxWidth(maxWidth)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(QStringLiteral("managePageBar"));
+    m_bar->setProperty("appTopBar", "true");
+    m_bar->setAttribute(Qt::WA_StyledBackground);
+    m_bar->setFixedHeight(style::kBarHeight);
+    m_barLayout = new QHBoxLayout(m_bar);
+    m_barLayout->setContentsMargins(style::kBarStartPadding, 0, style::kBarEndPadding, 0);
+    m_barLayout->setSpacing(style::kTitleSpacing);
+    m_back = new QToolButton(m_bar);
+    m_back->setObjectName(QStringLiteral("back"));
+    m_back->setFixedSize(style::kBackSize, style::kBackSize);
+    m_back->setIconSize({style::kBackIcon, style::kBackIcon});
+    m_back->setAutoRaise(true);
+    connect(m_back, &QToolButton::clicked, this, &ManagePageFrame::goBack);
+    m_title = new ElidedLabel(m_bar);
+    m_title->setObjectName(QStringLiteral("pageTitle"));
+    m_title->setMaxLines(1);
+    m_barLayout->addWidget(m_back);
+    m_barLayout->addWidget(m_title, 1, Qt::AlignVCenter);
+    column->addWidget(m_bar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_viewport = new QWidget;
+    m_viewport->setObjectName(QStringLiteral("managePageViewport"));
+    m_content = new QWidget(m_viewport);
+    m_content->setObjectName(QStringLiteral("managePageBody"));
+    m_body = new QVBoxLayout(m_content);
+    m_body->setSpacing(0);
+    m_body->setAlignment(Qt::AlignTop);
+    auto* centre = new QHBoxLayout(m_viewport);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    centre->addWidget(m_content, 0, Qt::AlignTop);
+    centre->addStretch(1);
+    m_scroll->setWidget(m_viewport);
+    m_scroll->viewport()->installEventFilter(this);
+    column->addWidget(m_scroll, 1);
+
+    onThemeChanged(this, [this] { restyle(); });
+    bindRetranslate(this, [this] { m_back->setToolTip(plainToolTip(manageLabels::back())); });
+    placeColumn();
+}
+
+void ManagePageFrame::setTitle(const QString& title) { m_title->setText(title); }
+
+QString ManagePageFrame::title() const { return m_title->text(); }
+
+void ManagePageFrame::addAction(QWidget* action)
+{
+    action->setParent(m_bar);
+    m_barLayout->addWidget(action, 0, Qt::AlignVCenter);
+}
+
+void ManagePageFrame::goBack()
+{
+    if (PageNavigator* navigator = PageNavigator::of(this); navigator && navigator->isOnTop(this))
+        navigator->pop();
+}
+
+void ManagePageFrame::restyle()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    m_title->setTextStyle(theme.text.titleLarge.withColor(theme.topBar.foreground.isValid() ? theme.topBar.foreground
+                                                                                          : theme.scheme.onSurface));
+    m_back->setIcon(AppIcons::icon(AppIcon::back, theme.scheme.onSurface, theme.scheme.onSurfaceVariant));
+}
+
+void ManagePageFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeColumn();
+}
+
+bool ManagePageFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        placeColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The column takes the whole width up to the limit; the insets follow the width it gets.
+void ManagePageFrame::placeColumn()
+{
+    const int available = m_scroll->viewport()->width();
+    const int width = qMin(available, m_maxWidth);
+    const int inset = int(AppLayout::pageInsets(width));
+    m_body->setContentsMargins(inset, inset, inset, inset);
+    m_content->setFixedWidth(qMax(0, width));
+}
+
+} // namespace velk

@@ -1,0 +1,206 @@
+#include "features/toolbox/presentation/manage/tool_catalog.h"
+
+#include "core/design/dashboard_palette.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/responsive_masonry.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/domain/catalog/catalog_labels.h"
+#include "features/toolbox/domain/catalog/tool_search.h"
+#include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
+#include "features/toolbox/presentation/shared/favorite_tool_button.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace velk {
+
+namespace style {
+constexpr double kMinColumnWidth = 248;
+constexpr int kMaxColumns = 4;
+constexpr double kSpacing = 8;
+constexpr int kIcon = 20;
+constexpr int kTile = 36;
+constexpr int kTileRadius = 10;
+constexpr int kTileAlphaPercent = 12;
+constexpr int kRowPadding = 12;
+constexpr int kRowGap = 12;
+constexpr int kGuideLines = 2;
+} // namespace style
+
+bool matchesTool(DashboardTool tool, const AppLocalizations& l10n, const QString& query)
+{
+    if (query.isEmpty())
+        return true;
+    return matchesToolCandidates(toolSearchCandidates(tool, DashboardToolLabels::label(tool, l10n),
+                                                      ToolCategoryLabel::label(toolCategory(tool), l10n)),
+                                 query);
+}
+
+ToolCatalogRow::ToolCatalogRow(DashboardTool tool, DashboardController* controller, ToolInputs::OpenTool onOpenTool,
+                               QWidget* parent)
+    : QFrame(parent), m_tool(tool), m_controller(controller), m_onOpenTool(std::move(onOpenTool))
+{
+    setObjectName(QStringLiteral("catalog-") + toolName(tool));
+    setProperty("appCard", "outlined");
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleDescription(QString());
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(style::kRowPadding, style::kRowPadding, 4, style::kRowPadding);
+    row->setSpacing(style::kRowGap);
+
+    m_tile = new QWidget(this);
+    m_tile->setObjectName(QStringLiteral("iconTile"));
+    m_tile->setFixedSize(style::kTile, style::kTile);
+    m_tile->setAttribute(Qt::WA_StyledBackground);
+    auto* tileLayout = new QHBoxLayout(m_tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    m_icon = nullptr;
+    row->addWidget(m_tile, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new ElidedLabel(this);
+    m_title->setMaxLines(1);
+    m_guide = new ElidedLabel(this);
+    m_guide->setMaxLines(style::kGuideLines);
+    texts->addWidget(m_title);
+    texts->addWidget(m_guide);
+    row->addLayout(texts, 1);
+
+    m_favorite = new FavoriteToolButton(tool, controller, this);
+    row->addWidget(m_favorite, 0, Qt::AlignVCenter);
+
+    if (controller)
+        connect(controller, &DashboardController::changed, this, &ToolCatalogRow::refresh);
+    onThemeChanged(this, [this] { restyle(); });
+    bindRetranslate(this, [this] { retranslate(); });
+    refresh();
+}
+
+void ToolCatalogRow::restyle()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    const QColor accent = DashboardPalette::toolAccent(theme.scheme, toolCategory(m_tool));
+    QColor fill = accent;
+    fill.setAlphaF(style::kTileAlphaPercent / 100.0);
+    m_tile->setStyleSheet(QStringLiteral("#iconTile { background: rgba(%1, %2, %3, %4); border-radius: %5px; }")
+                              .arg(fill.red())
+                              .arg(fill.green())
+                              .arg(fill.blue())
+                              .arg(fill.alphaF())
+                              .arg(style::kTileRadius));
+    delete m_icon;
+    m_icon = DashboardToolLabels::buildIcon(m_tool, accent, style::kIcon, m_tile);
+    m_tile->layout()->addWidget(m_icon);
+    m_tile->layout()->setAlignment(m_icon, Qt::AlignCenter);
+    m_title->setTextStyle(theme.text.titleSmall);
+    m_guide->setTextStyle(theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant));
+}
+
+void ToolCatalogRow::retranslate()
+{
+    const AppLocalizations texts = l10n();
+    m_title->setText(DashboardToolLabels::label(m_tool, texts));
+    m_guide->setText(DashboardToolLabels::guide(m_tool, texts));
+    setAccessibleName(m_title->text());
+}
+
+void ToolCatalogRow::refresh()
+{
+    const bool live = m_controller && m_controller->loaded();
+    setCursor(live ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void ToolCatalogRow::activate()
+{
+    if (!m_controller || !m_controller->loaded() || !m_onOpenTool)
+        return;
+    m_onOpenTool(this, m_tool);
+}
+
+void ToolCatalogRow::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    QFrame::mousePressEvent(event);
+}
+
+void ToolCatalogRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    QFrame::mouseReleaseEvent(event);
+    if (tap)
+        activate();
+}
+
+void ToolCatalogRow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        activate();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+ToolCatalog::ToolCatalog(QList<DashboardTool> tools, DashboardController* controller, ToolInputs::OpenTool onOpenTool,
+                         QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_onOpenTool(std::move(onOpenTool))
+{
+    setObjectName(QStringLiteral("toolCatalog"));
+    m_layout = new ResponsiveMasonry(style::kMinColumnWidth, style::kMaxColumns, style::kSpacing, this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    setTools(tools);
+}
+
+ToolCatalogRow* ToolCatalog::row(DashboardTool tool) const
+{
+    for (ToolCatalogRow* row : m_rows) {
+        if (row->tool() == tool)
+            return row;
+    }
+    return nullptr;
+}
+
+void ToolCatalog::setTools(const QList<DashboardTool>& tools)
+{
+    if (tools == m_tools && m_rows.size() == tools.size())
+        return;
+    m_tools = tools;
+    // Take every row out, keep those still shown and put them back in the new order.
+    QList<ToolCatalogRow*> kept;
+    while (m_layout->count() > 0)
+        delete m_layout->takeAt(0);
+    for (ToolCatalogRow* row : std::as_const(m_rows)) {
+        if (!tools.contains(row->tool()))
+        {
+            row->hide();
+            row->deleteLater();
+        }
+        else
+            kept.append(row);
+    }
+    m_rows.clear();
+    for (DashboardTool tool : tools) {
+        ToolCatalogRow* found = nullptr;
+        for (ToolCatalogRow* row : std::as_const(kept)) {
+            if (row->tool() == tool)
+                found = row;
+        }
+        if (!found)
+            found = new ToolCatalogRow(tool, m_controller, m_onOpenTool, this);
+        m_rows.append(found);
+        m_layout->addWidget(found);
+        found->show();
+    }
+    updateGeometry();
+}
+
+} // namespace velk

@@ -1,0 +1,238 @@
+#include "features/toolbox/presentation/manage/tool_maintenance_page.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/design/theme_context.h"
+#include "core/localization/date_patterns.h"
+#include "core/localization/localization.h"
+#include "core/time/clock.h"
+#include "core/widgets/accessibility_roles.h"
+#include "core/widgets/app_empty_state.h"
+#include "core/widgets/app_heading.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
+#include "features/toolbox/presentation/shared/tool_feedback.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace style {
+constexpr int kMaxWidth = 720;
+constexpr int kGap = 12;
+constexpr int kCardPadding = 16;
+constexpr int kCardSpacing = 8;
+constexpr int kCompactHeight = 32;
+} // namespace style
+
+namespace {
+
+// The locale's medium date ("Mar 7, 2024") in the UI language.
+QString mediumDate(const Instant& at)
+{
+    const QString dateLocale = dateLocaleFor(l10n().localeTag());
+    const QDateTime local = at.toLocal().toDateTime();
+    return formatDatePattern(datePatternsFor(dateLocale).yearMonthDay, local.date(), local.time(), QLocale(dateLocale));
+}
+
+void clearLayout(QWidget* holder)
+{
+    while (QLayoutItem* item = holder->layout()->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+ToolMaintenancePage::ToolMaintenancePage(DashboardController* controller, std::shared_ptr<const Clock> clock,
+                                         QWidget* parent)
+    : ManagePageFrame(style::kMaxWidth, parent), m_controller(controller),
+      m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
+{
+    setObjectName(QStringLiteral("toolMaintenance"));
+    m_help = new QLabel(bodyWidget());
+    m_help->setWordWrap(true);
+    m_help->setTextFormat(Qt::PlainText);
+    body()->addWidget(m_help);
+    body()->addSpacing(style::kGap);
+    m_saveFailed = new QLabel(bodyWidget());
+    m_saveFailed->setObjectName(QStringLiteral("saveFailed"));
+    m_saveFailed->setWordWrap(true);
+    body()->addWidget(m_saveFailed);
+    m_empty = new AppEmptyState(AppIcon::history, QString(), nullptr, bodyWidget());
+    body()->addWidget(m_empty);
+    m_inactiveList = new QWidget(bodyWidget());
+    auto* inactive = new QVBoxLayout(m_inactiveList);
+    inactive->setContentsMargins(0, 0, 0, 0);
+    inactive->setSpacing(style::kCardSpacing);
+    body()->addWidget(m_inactiveList);
+    body()->addSpacing(style::kGap);
+    m_removedHeading = new AppHeading(QString(), 2, 0, bodyWidget());
+    body()->addWidget(m_removedHeading);
+    body()->addSpacing(style::kCardSpacing);
+    m_removedList = new QWidget(bodyWidget());
+    auto* removed = new QVBoxLayout(m_removedList);
+    removed->setContentsMargins(0, 0, 0, 0);
+    removed->setSpacing(style::kCardSpacing);
+    body()->addWidget(m_removedList);
+
+    if (controller)
+        connect(controller, &DashboardController::changed, this, &ToolMaintenancePage::refresh);
+    onThemeChanged(this, [this] {
+        const AppTheme& theme = ThemeContext::of(this);
+        const TextStyle help = AppTypography::supportingText(theme);
+        m_help->setFont(help.font());
+        m_help->setStyleSheet(QStringLiteral("color: %1;").arg(help.color.name()));
+        m_saveFailed->setFont(theme.text.bodyMedium.font());
+        m_saveFailed->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
+    });
+    bindRetranslate(this, [this] {
+        const AppLocalizations texts = l10n();
+        setTitle(texts.inactiveTitle());
+        m_help->setText(texts.inactiveHelp());
+        m_saveFailed->setText(texts.dashboardSaveFailed());
+        m_empty->setMessage(texts.inactiveEmpty());
+        m_removedHeading->setText(texts.inactiveRemoved());
+        m_inactive.clear();
+        m_removed.clear();
+        refresh();
+    });
+}
+
+QWidget* ToolMaintenancePage::toolCard(DashboardTool tool, const QList<QWidget*>& children)
+{
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("review-") + toolName(tool));
+    card->setProperty("appCard", "outlined");
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(style::kCardPadding, style::kCardPadding, style::kCardPadding, style::kCardPadding);
+    column->setSpacing(style::kCardSpacing);
+    column->addWidget(new AppHeading(DashboardToolLabels::label(tool, l10n()), 3, 0, card));
+    for (QWidget* child : children) {
+        child->setParent(card);
+        column->addWidget(child);
+    }
+    return card;
+}
+
+QPushButton* ToolMaintenancePage::button(DashboardTool tool, const QString& kind) const
+{
+    for (QPushButton* button : m_buttons) {
+        if (button->objectName() == kind && button->property("tool").toString() == toolName(tool))
+            return button;
+    }
+    return nullptr;
+}
+
+void ToolMaintenancePage::refresh()
+{
+    if (!m_controller)
+        return;
+    const bool failed = m_controller->saveFailed();
+    const QList<DashboardTool> inactive = m_controller->inactiveTools(m_clock->now());
+    const QList<DashboardTool> removed = m_controller->removedTools();
+
+    m_saveFailed->setVisible(failed);
+    if (failed && m_saveFailed->property("announced").toBool() == false) {
+        m_saveFailed->setProperty("announced", true);
+        announce(m_saveFailed);
+    }
+    m_empty->setVisible(!failed && inactive.isEmpty());
+
+    const AppTheme& theme = ThemeContext::of(this);
+    auto makeButton = [this](DashboardTool tool, const QString& kind, const QString& text, ButtonKind look) {
+        auto* button = new QPushButton(escapeMnemonic(text));
+        button->setObjectName(kind);
+        button->setProperty("tool", toolName(tool));
+        button->setMinimumHeight(style::kCompactHeight);
+        AppButtonStyles::setKind(button, look);
+        button->setEnabled(!m_busy);
+        m_buttons.append(button);
+        return button;
+    };
+
+    if (inactive != m_inactive || removed != m_removed) {
+        m_buttons.clear();
+        clearLayout(m_inactiveList);
+        clearLayout(m_removedList);
+        const AppLocalizations texts = l10n();
+        for (DashboardTool tool : inactive) {
+            auto* line = new QLabel;
+            line->setObjectName(QStringLiteral("lastUsed"));
+            line->setWordWrap(true);
+            line->setTextFormat(Qt::PlainText);
+            const auto last = m_controller->activity().lastUse(tool);
+            line->setText(last ? texts.inactiveLastUsed(mediumDate(*last)) : texts.inactiveUnobserved());
+            line->setFont(theme.text.bodyMedium.font());
+            line->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
+            auto* buttons = new QWidget;
+            auto* flow = new FlowLayout(buttons);
+            flow->setContentsMargins(0, 0, 0, 0);
+            QPushButton* keep = makeButton(tool, QStringLiteral("keep"), texts.inactiveKeep(), ButtonKind::tonal);
+            QPushButton* remove =
+                makeButton(tool, QStringLiteral("remove"), texts.inactiveRemove(), ButtonKind::text);
+            flow->addWidget(keep);
+            flow->addWidget(remove);
+            connect(keep, &QPushButton::clicked, this, [this, tool] { review(tool, false); });
+            connect(remove, &QPushButton::clicked, this, [this, tool] { review(tool, true); });
+            m_inactiveList->layout()->addWidget(toolCard(tool, {line, buttons}));
+        }
+        for (DashboardTool tool : removed) {
+            QPushButton* restore =
+                makeButton(tool, QStringLiteral("restore"), texts.inactiveRestore(), ButtonKind::outlined);
+            connect(restore, &QPushButton::clicked, this, [this, tool] { review(tool, false); });
+            auto* holder = new QWidget;
+            auto* row = new QHBoxLayout(holder);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->addWidget(restore);
+            row->addStretch(1);
+            m_removedList->layout()->addWidget(toolCard(tool, {holder}));
+        }
+        m_inactive = inactive;
+        m_removed = removed;
+    }
+    m_inactiveList->setVisible(!inactive.isEmpty());
+    m_removedHeading->setVisible(!removed.isEmpty());
+    m_removedList->setVisible(!removed.isEmpty());
+}
+
+void ToolMaintenancePage::setBusy(bool busy)
+{
+    m_busy = busy;
+    for (QPushButton* button : std::as_const(m_buttons))
+        button->setEnabled(!busy);
+}
+
+QCoro::Task<> ToolMaintenancePage::review(DashboardTool tool, bool remove)
+{
+    QPointer<ToolMaintenancePage> self(this);
+    if (remove) {
+        const QString message = l10n().inactiveRemoveConfirmation(DashboardToolLabels::label(tool, l10n()));
+        const QString confirm = l10n().inactiveRemove();
+        const bool confirmed = co_await confirmToolChange(this, message, confirm);
+        if (!confirmed)
+            co_return;
+    }
+    // A decision confirmed while another one was being saved is dropped.
+    if (!self || self->m_busy || !self->m_controller)
+        co_return;
+    QPointer<DashboardController> controller = self->m_controller;
+    self->setBusy(true);
+    const bool saved = co_await controller->reviewTool(tool, remove);
+    if (!self)
+        co_return;
+    self->setBusy(false);
+    toolFeedback(self, saved ? l10n().inactiveSaved() : l10n().personalSaveFailed());
+}
+
+} // namespace velk

@@ -1,0 +1,276 @@
+#include "features/toolbox/presentation/manage/tool_picker.h"
+
+#include "core/design/app_icons.h"
+#include "core/design/dashboard_palette.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/app_heading.h"
+#include "core/widgets/app_switch.h"
+#include "core/widgets/elided_label.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/domain/catalog/catalog_labels.h"
+#include "features/toolbox/domain/catalog/tool_search.h"
+#include "features/toolbox/presentation/manage/tool_catalog.h"
+#include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
+#include "shell/page_navigator.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace style {
+constexpr int kMaxWidth = 720;
+constexpr int kGap = 8;
+constexpr int kRowMinHeight = 48;
+constexpr int kIcon = 24;
+// The switch is drawn at three quarters of its usual size.
+constexpr double kSwitchScale = 0.75;
+} // namespace style
+
+void openDashboardToolPicker(QWidget* context, DashboardController* controller, std::function<void()> onClosed)
+{
+    PageNavigator* navigator = PageNavigator::of(context);
+    if (!navigator || !controller)
+        return;
+    const DashboardProfile mode = controller->profile();
+    const QList<DashboardTool> before = controller->visibleTools();
+    controller->selectedTool()->setValue(std::nullopt);
+
+    auto* page = new ToolPicker(controller);
+    DashboardPalette::scope(page);
+    QPointer<QWidget> caller(context);
+    QPointer<DashboardController> owner(controller);
+    navigator->push(QStringLiteral("/tools/picker"), page,
+                    [caller, owner, mode, before, onClosed = std::move(onClosed)](const QVariant&) {
+                        if (caller && owner && owner->profile() == mode) {
+                            std::optional<DashboardTool> reveal;
+                            for (DashboardTool tool : owner->visibleTools()) {
+                                if (!before.contains(tool))
+                                    reveal = tool;
+                            }
+                            owner->selectedTool()->setValue(reveal);
+                        }
+                        if (onClosed)
+                            onClosed();
+                    });
+}
+
+ToolPickerRow::ToolPickerRow(DashboardTool tool, DashboardController* controller, QWidget* parent)
+    : QFrame(parent), m_tool(tool), m_controller(controller)
+{
+    setObjectName(QStringLiteral("picker-") + toolName(tool));
+    setMinimumHeight(56);
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 4, 8, 4);
+    row->setSpacing(16);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_title = new ElidedLabel(this);
+    m_title->setMaxLines(1);
+    m_subtitle = new ElidedLabel(this);
+    m_subtitle->setMaxLines(1);
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    m_box = new QCheckBox(this);
+    m_box->setObjectName(QStringLiteral("box"));
+    row->addLayout(texts, 1);
+    row->addWidget(m_box, 0, Qt::AlignVCenter);
+    connect(m_box, &QCheckBox::clicked, this, [this](bool ticked) {
+        if (!m_controller)
+            return;
+        m_controller->setVisible(m_tool, ticked);
+        // Before loading nothing changes: the box shows what the mode really holds.
+        const QSignalBlocker block(m_box);
+        m_box->setChecked(m_controller->visibleTools().contains(m_tool));
+    });
+    onThemeChanged(this, [this] { restyle(); });
+}
+
+void ToolPickerRow::restyle()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    delete m_icon;
+    m_icon = DashboardToolLabels::buildIcon(m_tool, theme.scheme.onSurfaceVariant, style::kIcon, this);
+    static_cast<QHBoxLayout*>(layout())->insertWidget(0, m_icon, 0, Qt::AlignVCenter);
+    m_title->setTextStyle(theme.text.bodyLarge);
+    m_subtitle->setTextStyle(theme.text.bodyMedium.withColor(theme.scheme.onSurfaceVariant));
+}
+
+void ToolPickerRow::refresh(bool ticked, qint64 uses)
+{
+    const AppLocalizations texts = l10n();
+    m_title->setText(DashboardToolLabels::label(m_tool, texts));
+    m_subtitle->setText(texts.toolUsageLabel() + QStringLiteral(" · ") + QString::number(uses));
+    const QSignalBlocker block(m_box);
+    m_box->setChecked(ticked);
+    m_box->setAccessibleName(m_title->text());
+}
+
+void ToolPickerRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        m_box->click();
+}
+
+ToolPickerList::ToolPickerList(DashboardController* controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller)
+{
+    setObjectName(QStringLiteral("toolPickerList"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_heading = new AppHeading(QString(), 2, 0, this);
+    column->addWidget(m_heading);
+    column->addSpacing(style::kGap);
+    m_help = new QLabel(this);
+    m_help->setWordWrap(true);
+    m_help->setTextFormat(Qt::PlainText);
+    column->addWidget(m_help);
+    column->addSpacing(style::kGap);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("toolSearch"));
+    column->addWidget(m_search);
+    column->addSpacing(style::kGap);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_query = normalizedToolQuery(text);
+        refresh();
+    });
+
+    m_saveFailed = new QLabel(this);
+    m_saveFailed->setObjectName(QStringLiteral("saveFailed"));
+    m_saveFailed->setWordWrap(true);
+    column->addWidget(m_saveFailed);
+
+    m_layoutRow = new QWidget(this);
+    m_layoutRow->setObjectName(QStringLiteral("layoutMode"));
+    m_layoutRow->setMinimumHeight(style::kRowMinHeight);
+    m_layoutRow->setCursor(Qt::PointingHandCursor);
+    m_layoutRow->installEventFilter(this);
+    auto* layoutRow = new QHBoxLayout(m_layoutRow);
+    layoutRow->setContentsMargins(16, 0, 8, 0);
+    m_layoutLabel = new QLabel(m_layoutRow);
+    m_switch = new AppSwitch(m_layoutRow);
+    m_switch->setFocusPolicy(Qt::NoFocus);
+    m_switch->setFixedSize(int(AppSwitch::kTrackWidth * style::kSwitchScale) + 4,
+                           int(AppSwitch::kMinimumHit * style::kSwitchScale));
+    layoutRow->addWidget(m_layoutLabel, 1);
+    layoutRow->addWidget(m_switch);
+    connect(m_switch, &AppSwitch::clicked, this, [this](bool on) {
+        if (!m_controller)
+            return;
+        on ? m_controller->setAutomatic() : m_controller->setManual();
+        refresh();
+    });
+    column->addWidget(m_layoutRow);
+
+    m_noMatches = new QLabel(this);
+    m_noMatches->setObjectName(QStringLiteral("noMatches"));
+    m_noMatches->setWordWrap(true);
+    column->addWidget(m_noMatches);
+
+    for (DashboardTool tool : allDashboardTools()) {
+        auto* row = new ToolPickerRow(tool, controller, this);
+        m_rows.insert(tool, row);
+        column->addWidget(row);
+    }
+    column->addStretch(1);
+
+    if (controller)
+        connect(controller, &DashboardController::changed, this, &ToolPickerList::refresh);
+    onThemeChanged(this, [this] { restyle(); });
+    bindRetranslate(this, [this] { retranslate(); });
+}
+
+void ToolPickerList::restyle()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    m_help->setFont(theme.text.bodyMedium.font());
+    m_saveFailed->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
+    m_noMatches->setFont(theme.text.bodyMedium.font());
+    m_layoutLabel->setFont(theme.text.bodyLarge.font());
+    m_search->removeAction(m_search->actions().value(0));
+    m_search->addAction(AppIcons::icon(AppIcon::toolSearch, theme.scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+}
+
+void ToolPickerList::retranslate()
+{
+    const AppLocalizations texts = l10n();
+    m_search->setPlaceholderText(texts.toolSearch());
+    m_search->setAccessibleName(texts.toolSearch());
+    m_saveFailed->setText(texts.dashboardSaveFailed());
+    m_layoutLabel->setText(texts.configureLayoutMode());
+    m_layoutRow->setAccessibleName(texts.configureLayoutMode());
+    m_noMatches->setText(texts.toolsNoMatches());
+    refresh();
+}
+
+void ToolPickerList::refresh()
+{
+    if (!m_controller)
+        return;
+    const AppLocalizations texts = l10n();
+    const DashboardProfile mode = m_controller->profile();
+    const bool everyday = mode == DashboardProfile::general;
+    m_heading->setText(DashboardProfileLabels::label(mode, texts));
+    m_help->setText(everyday ? texts.configureCardsHelp() : texts.dashboardEmptyCards());
+    m_saveFailed->setVisible(m_controller->saveFailed());
+    m_layoutRow->setVisible(everyday && m_query.isEmpty());
+    // Not blocked: the switch slides its thumb on toggled(); only clicks reach the controller.
+    m_switch->setChecked(!m_controller->order().has_value());
+
+    const QList<DashboardTool> visible = m_controller->visibleTools();
+    int shown = 0;
+    for (DashboardTool tool : allDashboardTools()) {
+        ToolPickerRow* row = m_rows.value(tool);
+        const bool listed = m_controller->isToolEnabled(tool) && matchesTool(tool, texts, m_query);
+        row->setVisible(listed);
+        if (listed) {
+            ++shown;
+            row->refresh(visible.contains(tool), m_controller->usage().value(tool, 0));
+        }
+    }
+    m_noMatches->setVisible(!m_query.isEmpty() && shown == 0);
+}
+
+void ToolPickerList::toggleLayoutRow()
+{
+    if (!m_controller)
+        return;
+    if (!m_controller->order().has_value())
+        m_controller->setManual();
+    else
+        m_controller->setAutomatic();
+    refresh();
+}
+
+bool ToolPickerList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_layoutRow && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && m_layoutRow->rect().contains(mouse->position().toPoint()))
+            toggleLayoutRow();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+ToolPicker::ToolPicker(DashboardController* controller, QWidget* parent)
+    : ManagePageFrame(style::kMaxWidth, parent)
+{
+    setObjectName(QStringLiteral("toolPicker"));
+    m_list = new ToolPickerList(controller, bodyWidget());
+    body()->addWidget(m_list);
+    bindRetranslate(this, [this] { setTitle(l10n().moreTools()); });
+}
+
+} // namespace velk

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "core/time/clock.h"
+#include "features/toolbox/application/calculator_history_store.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/stopwatch_measure.h"
+#include "features/toolbox/application/unavailable_environment_repository.h"
+#include "features/toolbox/data/dashboard_store.h"
+#include "platform/in_memory_preferences_store.h"
+#include "shell/page_navigator.h"
+#include "shell/transient_message_bar.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QDialog>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace velk::test {
+
+template <typename T>
+struct ManageOutcome {
+    bool done = false;
+    std::optional<T> value;
+};
+
+template <typename T>
+QCoro::Task<> captureManageTask(QCoro::Task<T> task, std::shared_ptr<ManageOutcome<T>> outcome)
+{
+    try {
+        outcome->value = co_await std::move(task);
+    } catch (...) {
+    }
+    outcome->done = true;
+}
+
+inline QCoro::Task<> captureManageVoid(QCoro::Task<> task, std::shared_ptr<bool> done)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+    *done = true;
+}
+
+// A controller over an in-memory store and a fixed clock, shown in a navigator window.
+class ManageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ThemeContext::instance().apply(Brightness::light);
+        preferences = std::make_shared<InMemoryPreferencesStore>();
+        clock = std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value());
+    }
+
+    void TearDown() override
+    {
+        if (controller) {
+            waitUntil([this] { return controller->pendingSaves() == 0; });
+            controller->dispose();
+        }
+        delete host;
+        host = nullptr;
+        navigator = nullptr;
+        bar = nullptr;
+        drainEvents();
+        controller.reset();
+        drainEvents();
+        PlatformAppearance::instance().clearOverrides();
+    }
+
+    DashboardController& create()
+    {
+        DashboardControllerServices services;
+        services.store = std::make_shared<DashboardStore>(*preferences);
+        services.environment = std::make_shared<UnavailableEnvironmentRepository>();
+        services.calculatorHistory = std::make_shared<CalculatorHistoryStore>(preferences);
+        services.clock = clock;
+        services.monotonic = std::make_shared<SteadyMonotonicSource>();
+        services.random = [] { return 0.5; };
+        controller = std::make_unique<DashboardController>(std::move(services));
+        return *controller;
+    }
+
+    DashboardController& createLoaded()
+    {
+        create();
+        EXPECT_TRUE(run(controller->load()));
+        EXPECT_TRUE(controller->loaded());
+        return *controller;
+    }
+
+    // Runs a task to its end; false when it did not end.
+    bool run(QCoro::Task<> task)
+    {
+        auto done = std::make_shared<bool>(false);
+        captureManageVoid(std::move(task), done);
+        return waitUntil([&] { return *done; });
+    }
+
+    template <typename T>
+    std::optional<T> finish(QCoro::Task<T> task)
+    {
+        auto outcome = std::make_shared<ManageOutcome<T>>();
+        captureManageTask(std::move(task), outcome);
+        waitUntil([&] { return outcome->done; });
+        return outcome->value;
+    }
+
+    // A navigator window with a plain root page; pages are pushed over it.
+    PageNavigator& window()
+    {
+        if (!navigator) {
+            host = new QWidget;
+            auto* column = new QVBoxLayout(host);
+            column->setContentsMargins(0, 0, 0, 0);
+            navigator = new PageNavigator(host);
+            navigator->setRootPage(new QWidget);
+            column->addWidget(navigator);
+            bar = new TransientMessageBar(host);
+            host->resize(900, 700);
+            host->show();
+        }
+        return *navigator;
+    }
+
+    void push(QWidget* page)
+    {
+        window().push(QStringLiteral("/test"), page);
+        drainEvents();
+    }
+
+    std::shared_ptr<InMemoryPreferencesStore> preferences;
+    std::shared_ptr<FakeClock> clock;
+    std::unique_ptr<DashboardController> controller;
+    QWidget* host = nullptr;
+    PageNavigator* navigator = nullptr;
+    TransientMessageBar* bar = nullptr;
+
+    // The message the window shows now; empty when none.
+    QString message() const { return bar && bar->isShowing() ? bar->text() : QString(); }
+
+    // The confirmation dialog open now, or none.
+    static QDialog* confirmation()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget);
+                dialog && dialog->objectName() == QStringLiteral("toolbox.confirm") && dialog->isVisible())
+                return dialog;
+        }
+        if (QApplication::activeModalWidget())
+            return qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        return nullptr;
+    }
+    // Answers the open confirmation.
+    static bool answer(bool confirm)
+    {
+        if (!waitUntil([] { return confirmation() != nullptr; }))
+            return false;
+        QDialog* dialog = confirmation();
+        confirm ? dialog->accept() : dialog->reject();
+        drainEvents();
+        return true;
+    }
+    static constexpr qint64 kDay = 24LL * 60 * 60 * 1000000;
+};
+
+} // namespace velk::test

@@ -1,0 +1,360 @@
+#include "manage_fixture.h"
+
+#include "core/widgets/app_empty_state.h"
+#include "core/widgets/app_heading.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/filter_chip.h"
+#include "features/toolbox/presentation/manage/dashboard_overview.h"
+#include "features/toolbox/presentation/manage/personal_library_page.h"
+#include "features/toolbox/presentation/manage/tool_browser_page.h"
+#include "features/toolbox/presentation/manage/tool_catalog.h"
+#include "features/toolbox/presentation/manage/tool_maintenance_page.h"
+#include "features/toolbox/presentation/shared/tool_readout.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace velk::test {
+namespace {
+
+using T = DashboardTool;
+
+class PagesTest : public ManageTest {
+protected:
+    // The tool-opening hand-over of the home page, recording what it was asked to open.
+    ToolInputs::OpenTool recorder()
+    {
+        return [this](QWidget*, DashboardTool tool) -> QCoro::Task<> {
+            opened.append(tool);
+            co_return;
+        };
+    }
+
+    // Uses of the tools in this order, each a minute after the one before.
+    void use(const QList<T>& tools)
+    {
+        for (T tool : tools) {
+            clock->advance(60LL * 1000000);
+            EXPECT_EQ(finish(controller->recordUse(tool)), true);
+        }
+    }
+
+    // Removes a tool in the review: it must have gone unused for over 30 days.
+    void removeTool(T tool)
+    {
+        clock->advance(31 * kDay);
+        EXPECT_EQ(finish(controller->reviewTool(tool, true)), true);
+        EXPECT_FALSE(controller->isToolEnabled(tool));
+    }
+
+    QList<T> opened;
+};
+
+TEST_F(PagesTest, RecentlyUsedListsTheSixNewestAndTheSelectedChipTogglesBack)
+{
+    DashboardController& dashboard = createLoaded();
+    use({T::calculator, T::converter, T::countdown, T::notes, T::dice, T::text, T::json});
+    auto* page = new ToolBrowserPage(&dashboard, recorder());
+    push(page);
+    EXPECT_EQ(page->results().size(), dashboardToolCount);
+    page->chips().at(2)->click(); // Recently used
+    drainEvents();
+    EXPECT_EQ(page->results(), (QList<T>{T::json, T::text, T::dice, T::notes, T::countdown, T::converter}));
+    EXPECT_EQ(page->catalog()->tools(), page->results());
+    EXPECT_TRUE(page->chips().at(2)->isChecked());
+
+    // Opening one again puts it in front.
+    use({T::countdown});
+    EXPECT_EQ(page->results().first(), T::countdown);
+
+    page->chips().at(2)->click();
+    drainEvents();
+    EXPECT_EQ(page->filter(), ToolBrowserPage::Filter{});
+    EXPECT_TRUE(page->chips().at(0)->isChecked());
+    // "All tools" cannot be turned off.
+    page->chips().at(0)->click();
+    drainEvents();
+    EXPECT_TRUE(page->chips().at(0)->isChecked());
+    EXPECT_EQ(page->results().size(), dashboardToolCount);
+}
+
+TEST_F(PagesTest, BrowserEmptyStatesAndCategorySearch)
+{
+    DashboardController& dashboard = createLoaded();
+    auto* page = new ToolBrowserPage(&dashboard, recorder());
+    push(page);
+    page->chips().at(1)->click(); // Favorites
+    drainEvents();
+    ASSERT_NE(page->emptyState(), nullptr);
+    EXPECT_EQ(page->emptyState()->message(), QStringLiteral("Star a tool to keep it here."));
+    EXPECT_EQ(page->emptyState()->action(), nullptr);
+    page->searchField()->setText(QStringLiteral("dice"));
+    drainEvents();
+    ASSERT_NE(page->emptyState(), nullptr);
+    EXPECT_EQ(page->emptyState()->message(), QStringLiteral("No matches. Try another search."));
+    auto* clear = qobject_cast<QPushButton*>(page->emptyState()->action());
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    drainEvents();
+    EXPECT_TRUE(page->searchField()->text().isEmpty());
+
+    // A category and a query narrow together; clearing the query shows the category again.
+    page->chips().at(3 + int(ToolCategory::time))->click();
+    page->searchField()->setText(QStringLiteral("laps"));
+    drainEvents();
+    EXPECT_EQ(page->results(), QList<T>{T::stopwatch});
+    page->searchField()->clear();
+    drainEvents();
+    EXPECT_EQ(page->results(), (QList<T>{T::countdown, T::dateDifference, T::stopwatch, T::worldClock}));
+}
+
+TEST_F(PagesTest, RemovedFavouriteIsNotListedAnywhere)
+{
+    DashboardController& dashboard = createLoaded();
+    EXPECT_EQ(finish(dashboard.toggleFavorite(T::dice)), true);
+    removeTool(T::dice);
+    EXPECT_TRUE(dashboard.library().favorites.contains(T::dice));
+
+    auto* browser = new ToolBrowserPage(&dashboard, recorder());
+    push(browser);
+    browser->chips().at(1)->click();
+    drainEvents();
+    EXPECT_TRUE(browser->results().isEmpty());
+    ASSERT_NE(browser->emptyState(), nullptr);
+    EXPECT_EQ(browser->emptyState()->message(), QStringLiteral("Star a tool to keep it here."));
+
+    auto* favorites = new PersonalLibraryPage(PersonalCollection::favorites, &dashboard, recorder());
+    push(favorites);
+    EXPECT_TRUE(favorites->catalog()->tools().isEmpty());
+    ASSERT_NE(favorites->emptyState(), nullptr);
+    EXPECT_EQ(favorites->emptyState()->message(), QStringLiteral("Star a tool to keep it here."));
+}
+
+TEST_F(PagesTest, CatalogRowsOpenToolsOnlyOnceLoaded)
+{
+    DashboardController& dashboard = create();
+    auto* catalog = new ToolCatalog({T::calculator, T::dice}, &dashboard, recorder());
+    push(catalog);
+    ASSERT_NE(catalog->row(T::dice), nullptr);
+    EXPECT_EQ(catalog->row(T::dice)->objectName(), QStringLiteral("catalog-dice"));
+    QTest::mouseClick(catalog->row(T::dice), Qt::LeftButton);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_TRUE(run(dashboard.load()));
+    QTest::mouseClick(catalog->row(T::dice), Qt::LeftButton);
+    EXPECT_EQ(opened, QList<T>{T::dice});
+    // Rows keep their identity when the list changes.
+    ToolCatalogRow* dice = catalog->row(T::dice);
+    catalog->setTools({T::dice, T::json});
+    EXPECT_EQ(catalog->row(T::dice), dice);
+    EXPECT_EQ(catalog->row(T::calculator), nullptr);
+}
+
+TEST_F(PagesTest, ClearHistoryStaysWhileASearchHidesEveryEntry)
+{
+    DashboardController& dashboard = createLoaded();
+    use({T::dice, T::calculator});
+    auto* page = new PersonalLibraryPage(PersonalCollection::history, &dashboard, recorder());
+    push(page);
+    EXPECT_EQ(page->cards().size(), 2);
+    EXPECT_TRUE(page->clearButton()->isVisible());
+    page->searchField()->setText(QStringLiteral("d20"));
+    drainEvents();
+    ASSERT_EQ(page->shownRecords().size(), 1);
+    EXPECT_EQ(page->shownRecords().first().tool, T::dice);
+    page->searchField()->setText(QStringLiteral("zzzz"));
+    drainEvents();
+    EXPECT_TRUE(page->shownRecords().isEmpty());
+    EXPECT_TRUE(page->clearButton()->isVisible());
+    ASSERT_NE(page->emptyState(), nullptr);
+    EXPECT_EQ(page->emptyState()->message(), QStringLiteral("No matches. Try another search."));
+
+    // Declining changes nothing; confirming empties the history and the button goes.
+    page->clearButton()->click();
+    ASSERT_TRUE(answer(false));
+    EXPECT_EQ(dashboard.library().history.size(), 2);
+    page->clearButton()->click();
+    ASSERT_TRUE(answer(true));
+    ASSERT_TRUE(waitUntil([&] { return dashboard.library().history.isEmpty(); }));
+    drainEvents();
+    EXPECT_FALSE(page->clearButton()->isVisible());
+}
+
+TEST_F(PagesTest, HistoryCardOfARemovedToolDoesNotOpenButCanBeDeleted)
+{
+    DashboardController& dashboard = createLoaded();
+    use({T::dice, T::calculator});
+    removeTool(T::dice);
+    auto* page = new PersonalLibraryPage(PersonalCollection::history, &dashboard, recorder());
+    push(page);
+    ASSERT_EQ(page->cards().size(), 2);
+    PersonalRecordCard* dice = page->cards().at(1);
+    ASSERT_EQ(dice->record().tool, T::dice);
+    QTest::mouseClick(dice, Qt::LeftButton);
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::mouseClick(page->cards().at(0), Qt::LeftButton);
+    EXPECT_EQ(opened, QList<T>{T::calculator});
+
+    dice->deleteButton()->click();
+    ASSERT_TRUE(answer(true));
+    ASSERT_TRUE(waitUntil([&] { return dashboard.library().history.size() == 1; }));
+    EXPECT_EQ(dashboard.library().history.first().tool, T::calculator);
+    drainEvents();
+    EXPECT_EQ(page->cards().size(), 1);
+    EXPECT_TRUE(message().isEmpty());
+}
+
+TEST_F(PagesTest, SavedResultsAreFoundByTheirTextAndShownInDetails)
+{
+    DashboardController& dashboard = createLoaded();
+    EXPECT_EQ(finish(dashboard.saveResult(T::calculator, QStringLiteral("Budget for Zanzibar: 42"))), true);
+    auto* page = new PersonalLibraryPage(PersonalCollection::results, &dashboard, recorder());
+    push(page);
+    page->searchField()->setText(QStringLiteral("  ZANZIBAR "));
+    drainEvents();
+    ASSERT_EQ(page->cards().size(), 1);
+    QTest::mouseClick(page->cards().first(), Qt::LeftButton);
+    drainEvents();
+    ASSERT_NE(page->detailsDialog(), nullptr);
+    auto* text = page->detailsDialog()->findChild<QLabel*>(QStringLiteral("resultText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Budget for Zanzibar: 42"));
+    EXPECT_TRUE(opened.isEmpty());
+    page->detailsDialog()->findChild<QPushButton*>(QStringLiteral("copy"))->click();
+    drainEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Budget for Zanzibar: 42"));
+    EXPECT_TRUE(page->detailsDialog() && page->detailsDialog()->isVisible());
+    EXPECT_EQ(message(), QStringLiteral("Copied"));
+    page->detailsDialog()->findChild<QPushButton*>(QStringLiteral("close"))->click();
+    drainEvents();
+}
+
+class ReviewTest : public PagesTest {};
+
+TEST_F(ReviewTest, AFreshInstallListsNothingForThirtyDays)
+{
+    createLoaded();
+    clock->advance(30 * kDay);
+    auto* page = new ToolMaintenancePage(controller.get(), clock);
+    push(page);
+    EXPECT_TRUE(page->reviewed().isEmpty());
+    EXPECT_TRUE(page->emptyState()->isVisible());
+    EXPECT_EQ(page->emptyState()->message(), QStringLiteral("No tools to review."));
+    EXPECT_FALSE(page->removedHeading()->isVisible());
+    clock->advance(kDay);
+    page->refresh();
+    EXPECT_EQ(page->reviewed().size(), dashboardToolCount);
+    EXPECT_FALSE(page->emptyState()->isVisible());
+}
+
+TEST_F(ReviewTest, DecliningChangesNothingAndARestoredToolStaysOffTheList)
+{
+    DashboardController& dashboard = createLoaded();
+    clock->advance(31 * kDay);
+    auto* page = new ToolMaintenancePage(&dashboard, clock);
+    push(page);
+    ASSERT_TRUE(page->reviewed().contains(T::dice));
+
+    page->button(T::dice, QStringLiteral("remove"))->click();
+    ASSERT_TRUE(answer(false));
+    EXPECT_TRUE(dashboard.isToolEnabled(T::dice));
+    EXPECT_TRUE(page->reviewed().contains(T::dice));
+    EXPECT_TRUE(message().isEmpty());
+
+    page->button(T::dice, QStringLiteral("remove"))->click();
+    ASSERT_TRUE(answer(true));
+    ASSERT_TRUE(waitUntil([&] { return !dashboard.isToolEnabled(T::dice) && !page->busy(); }));
+    drainEvents();
+    EXPECT_EQ(message(), QStringLiteral("Tool preference saved"));
+    EXPECT_FALSE(page->reviewed().contains(T::dice));
+    EXPECT_EQ(page->removed(), QList<T>{T::dice});
+    EXPECT_TRUE(page->removedHeading()->isVisible());
+
+    page->button(T::dice, QStringLiteral("restore"))->click();
+    ASSERT_TRUE(waitUntil([&] { return dashboard.isToolEnabled(T::dice) && !page->busy(); }));
+    drainEvents();
+    page->refresh();
+    EXPECT_FALSE(page->reviewed().contains(T::dice));
+    EXPECT_TRUE(page->removed().isEmpty());
+    EXPECT_FALSE(page->removedHeading()->isVisible());
+}
+
+TEST_F(ReviewTest, WithAFailedSaveEveryDecisionSaysSo)
+{
+    DashboardController& dashboard = createLoaded();
+    clock->advance(31 * kDay);
+    preferences->setWritesFail(true);
+    EXPECT_EQ(finish(dashboard.recordUse(T::calculator)), false);
+    ASSERT_TRUE(dashboard.saveFailed());
+    auto* page = new ToolMaintenancePage(&dashboard, clock);
+    push(page);
+    EXPECT_TRUE(page->saveFailedLine()->isVisible());
+    EXPECT_EQ(page->saveFailedLine()->text(), QStringLiteral("Could not save dashboard preferences."));
+    EXPECT_FALSE(page->emptyState()->isVisible());
+
+    page->button(T::dice, QStringLiteral("keep"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !message().isEmpty(); }));
+    EXPECT_EQ(message(), QStringLiteral("Could not save. Please try again."));
+    bar->hide();
+    page->button(T::json, QStringLiteral("remove"))->click();
+    ASSERT_TRUE(answer(true));
+    ASSERT_TRUE(waitUntil([&] { return !message().isEmpty(); }));
+    EXPECT_EQ(message(), QStringLiteral("Could not save. Please try again."));
+    EXPECT_TRUE(dashboard.isToolEnabled(T::json));
+}
+
+class OverviewTest : public ManageTest {};
+
+TEST_F(OverviewTest, WithoutEnvironmentThePlaceIsShownAsText)
+{
+    DashboardController& dashboard = createLoaded();
+    std::optional<DashboardOverviewDetail> tapped;
+    auto* overview = new DashboardOverview(&dashboard, std::nullopt, [&](DashboardOverviewDetail d) { tapped = d; });
+    push(overview);
+    SummaryTile* tile = overview->environmentTile();
+    EXPECT_EQ(tile->objectName(), QStringLiteral("toolbox.environmentSummary"));
+    EXPECT_EQ(tile->content().value, QStringLiteral("Location not set"));
+    EXPECT_FALSE(tile->content().numericValue);
+    EXPECT_FALSE(tile->findChild<ToolReadout*>(QStringLiteral("readout"))->isVisible());
+    EXPECT_TRUE(tile->content().subtitle.isEmpty());
+    EXPECT_FALSE(tile->content().status.has_value());
+    QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_EQ(tapped, DashboardOverviewDetail::environment);
+    EXPECT_TRUE(overview->clockTile()->isVisible());
+    EXPECT_TRUE(overview->clockTile()->content().numericValue);
+}
+
+TEST_F(OverviewTest, TilesStackBelowTheThresholdAndTheClockLeavesWithItsTool)
+{
+    DashboardController& dashboard = createLoaded();
+    auto* holder = new QWidget;
+    auto* overview = new DashboardOverview(&dashboard, DashboardOverviewDetail::clock, {}, holder);
+    push(holder);
+    const int threshold = 2 * DashboardOverview::kTileMinWidth + DashboardOverview::kSpacing;
+    overview->resize(threshold, 400);
+    drainEvents();
+    EXPECT_TRUE(overview->sideBySide());
+    overview->resize(threshold - 1, 400);
+    drainEvents();
+    EXPECT_FALSE(overview->sideBySide());
+    EXPECT_EQ(overview->effectiveDetail(), DashboardOverviewDetail::clock);
+    EXPECT_NE(overview->detailView(), nullptr);
+
+    clock->advance(31 * kDay);
+    EXPECT_EQ(finish(dashboard.reviewTool(T::worldClock, true)), true);
+    drainEvents();
+    EXPECT_FALSE(overview->clockTile()->isVisible());
+    EXPECT_EQ(overview->effectiveDetail(), std::nullopt);
+    EXPECT_EQ(overview->detailView(), nullptr);
+    EXPECT_EQ(finish(dashboard.reviewTool(T::worldClock, false)), true);
+    drainEvents();
+    EXPECT_EQ(overview->effectiveDetail(), DashboardOverviewDetail::clock);
+    EXPECT_NE(overview->detailView(), nullptr);
+}
+
+} // namespace
+} // namespace velk::test

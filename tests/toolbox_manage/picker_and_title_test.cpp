@@ -1,0 +1,204 @@
+#include "manage_fixture.h"
+
+#include "core/widgets/app_switch.h"
+#include "core/widgets/elided_label.h"
+#include "features/toolbox/presentation/manage/dashboard_mode_title.h"
+#include "features/toolbox/presentation/manage/tool_picker.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace velk::test {
+namespace {
+
+using T = DashboardTool;
+
+class ModeTitleTest : public ManageTest {};
+
+TEST_F(ModeTitleTest, DisabledBeforeLoadThenSwitchesModesFromItsMenu)
+{
+    DashboardController& dashboard = create();
+    auto* title = new DashboardModeTitle(&dashboard);
+    push(title);
+    EXPECT_FALSE(title->isEnabled());
+    EXPECT_EQ(title->nameLabel()->text(), QStringLiteral("Everyday mode"));
+    title->toggleMenu();
+    EXPECT_EQ(title->menu(), nullptr);
+
+    ASSERT_TRUE(run(dashboard.load()));
+    EXPECT_TRUE(title->isEnabled());
+    title->toggleMenu();
+    ASSERT_NE(title->menu(), nullptr);
+    EXPECT_NE(title->menu()->entry(DashboardProfile::general)->findChild<QWidget*>(QStringLiteral("check")), nullptr);
+    EXPECT_EQ(title->menu()->entry(DashboardProfile::study)->findChild<QWidget*>(QStringLiteral("check")), nullptr);
+    title->menu()->choose(DashboardProfile::study);
+    drainEvents();
+    EXPECT_EQ(dashboard.profile(), DashboardProfile::study);
+    EXPECT_EQ(title->nameLabel()->text(), QStringLiteral("Study mode"));
+    EXPECT_EQ(title->menu(), nullptr);
+}
+
+TEST_F(ModeTitleTest, BarHeightFollowsTheTextScale)
+{
+    PlatformAppearance::Overrides overrides;
+    overrides.textScale = 1.5;
+    PlatformAppearance::instance().setOverrides(overrides);
+    ThemeContext::instance().apply(Brightness::light);
+    const double size = ThemeContext::instance().theme().text.titleLarge.size;
+    EXPECT_NEAR(DashboardModeTitle::toolbarHeight(nullptr), 2 * size * 1.12 + 8, 1e-9);
+    overrides.textScale = 1.4;
+    PlatformAppearance::instance().setOverrides(overrides);
+    ThemeContext::instance().apply(Brightness::light);
+    EXPECT_DOUBLE_EQ(DashboardModeTitle::toolbarHeight(nullptr), 56);
+}
+
+TEST_F(ModeTitleTest, NarrowTitleDropsTheIconFirst)
+{
+    DashboardController& dashboard = createLoaded();
+    auto* holder = new QWidget;
+    auto* title = new DashboardModeTitle(&dashboard, holder);
+    push(holder);
+    title->resize(title->sizeHint());
+    drainEvents();
+    EXPECT_TRUE(title->iconShown());
+    title->resize(title->sizeHint().width() - 40, 48);
+    drainEvents();
+    EXPECT_FALSE(title->iconShown());
+}
+
+class PickerTest : public ManageTest {
+protected:
+    ToolPicker* openPicker(std::function<void()> onClosed = {})
+    {
+        window();
+        openDashboardToolPicker(navigator->rootPage(), controller.get(), std::move(onClosed));
+        drainEvents();
+        return qobject_cast<ToolPicker*>(navigator->topPage());
+    }
+    void tick(ToolPicker* picker, T tool)
+    {
+        picker->list()->row(tool)->box()->click();
+        drainEvents();
+    }
+};
+
+TEST_F(PickerTest, TickingInTheEverydayModeAppendsAndTurnsTheAutomaticOrderOff)
+{
+    DashboardController& dashboard = createLoaded();
+    ToolPicker* picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    ToolPickerList* list = picker->list();
+    EXPECT_TRUE(list->layoutRow()->isVisible());
+    EXPECT_TRUE(list->layoutSwitch()->isChecked());
+
+    const QList<T> before = dashboard.visibleTools();
+    T hidden = T::calculator;
+    for (T tool : allDashboardTools()) {
+        if (!before.contains(tool)) {
+            hidden = tool;
+            break;
+        }
+    }
+    EXPECT_FALSE(list->row(hidden)->box()->isChecked());
+    tick(picker, hidden);
+    EXPECT_EQ(dashboard.visibleTools(), before + QList<T>{hidden});
+    EXPECT_TRUE(dashboard.order().has_value());
+    EXPECT_FALSE(list->layoutSwitch()->isChecked());
+    EXPECT_TRUE(list->row(hidden)->box()->isChecked());
+
+    // The switch brings the automatic order back.
+    list->layoutSwitch()->click();
+    drainEvents();
+    EXPECT_FALSE(dashboard.order().has_value());
+    EXPECT_TRUE(list->layoutSwitch()->isChecked());
+}
+
+TEST_F(PickerTest, ReTickingAStudyToolDropsTheModesOwnList)
+{
+    DashboardController& dashboard = createLoaded();
+    dashboard.selectProfile(DashboardProfile::study);
+    ToolPicker* picker = openPicker();
+    ToolPickerList* list = picker->list();
+    EXPECT_FALSE(list->layoutRow()->isVisible());
+    const QList<T> defaults = profileTools(DashboardProfile::study);
+    ASSERT_FALSE(defaults.isEmpty());
+    const T last = defaults.last();
+    tick(picker, last);
+    EXPECT_FALSE(dashboard.visibleTools().contains(last));
+    EXPECT_TRUE(dashboard.modeToolOrders().contains(DashboardProfile::study));
+    tick(picker, last);
+    EXPECT_EQ(dashboard.visibleTools(), defaults);
+    EXPECT_FALSE(dashboard.modeToolOrders().contains(DashboardProfile::study));
+}
+
+TEST_F(PickerTest, ClosingRevealsTheLaterOfTheNewTools)
+{
+    DashboardController& dashboard = createLoaded();
+    dashboard.selectedTool()->setValue(T::calculator);
+    bool closed = false;
+    ToolPicker* picker = openPicker([&] { closed = true; });
+    EXPECT_EQ(dashboard.selectedTool()->value(), std::nullopt);
+    QList<T> hidden;
+    for (T tool : allDashboardTools()) {
+        if (!dashboard.visibleTools().contains(tool))
+            hidden.append(tool);
+    }
+    ASSERT_GE(hidden.size(), 2);
+    tick(picker, hidden.at(1));
+    tick(picker, hidden.at(0));
+    navigator->pop();
+    drainEvents();
+    EXPECT_TRUE(closed);
+    // Both were appended in tick order, so the one ticked last comes later.
+    EXPECT_EQ(dashboard.selectedTool()->value(), hidden.at(0));
+
+    // Closing without new ticks reveals nothing.
+    openPicker();
+    navigator->pop();
+    drainEvents();
+    EXPECT_EQ(dashboard.selectedTool()->value(), std::nullopt);
+}
+
+TEST_F(PickerTest, SearchHidesTheLayoutRowAndSaysWhenNothingMatches)
+{
+    DashboardController& dashboard = createLoaded();
+    ToolPicker* picker = openPicker();
+    ToolPickerList* list = picker->list();
+    list->searchField()->setText(QStringLiteral("dice"));
+    drainEvents();
+    EXPECT_FALSE(list->layoutRow()->isVisible());
+    EXPECT_TRUE(list->row(T::dice)->isVisible());
+    EXPECT_FALSE(list->row(T::calculator)->isVisible());
+    EXPECT_FALSE(list->noMatches()->isVisible());
+    list->searchField()->setText(QStringLiteral("zzzz"));
+    drainEvents();
+    EXPECT_TRUE(list->noMatches()->isVisible());
+    list->searchField()->clear();
+    drainEvents();
+    int shown = 0;
+    for (T tool : allDashboardTools())
+        shown += list->row(tool)->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, dashboardToolCount);
+    EXPECT_EQ(dashboard.profile(), DashboardProfile::general);
+}
+
+TEST_F(PickerTest, BeforeLoadingATickChangesNothing)
+{
+    DashboardController& dashboard = create();
+    ToolPicker* picker = openPicker();
+    const QList<T> before = dashboard.visibleTools();
+    T hidden = T::calculator;
+    for (T tool : allDashboardTools()) {
+        if (!before.contains(tool))
+            hidden = tool;
+    }
+    tick(picker, hidden);
+    EXPECT_EQ(dashboard.visibleTools(), before);
+    EXPECT_FALSE(picker->list()->row(hidden)->box()->isChecked());
+    ASSERT_TRUE(run(dashboard.load()));
+}
+
+} // namespace
+} // namespace velk::test

@@ -1,0 +1,68 @@
+#include "manage_fixture.h"
+
+#include "features/toolbox/presentation/manage/dashboard_mode_title.h"
+#include "features/toolbox/presentation/manage/dashboard_overview.h"
+#include "features/toolbox/presentation/manage/personal_library_page.h"
+#include "features/toolbox/presentation/manage/tool_browser_page.h"
+#include "features/toolbox/presentation/manage/tool_maintenance_page.h"
+#include "features/toolbox/presentation/manage/tool_picker.h"
+
+#include "core/design/dashboard_palette.h"
+
+#include <QDir>
+
+namespace velk::test {
+namespace {
+
+// Renders each page to $VELK_MANAGE_RENDER_DIR for a look; skipped when it is not set.
+class ManageRender : public ManageTest {
+protected:
+    void save(QWidget* page, const QString& name)
+    {
+        DashboardPalette::scope(page);
+        push(page);
+        drainEvents(10);
+        host->grab().save(QDir(directory).filePath(name + QStringLiteral(".png")));
+    }
+    QString directory = qEnvironmentVariable("VELK_MANAGE_RENDER_DIR");
+};
+
+TEST_F(ManageRender, Pages)
+{
+    if (directory.isEmpty())
+        GTEST_SKIP() << "set VELK_MANAGE_RENDER_DIR to render";
+    QDir().mkpath(directory);
+    DashboardController& dashboard = createLoaded();
+    for (DashboardTool tool : {DashboardTool::dice, DashboardTool::calculator, DashboardTool::json})
+        finish(dashboard.recordUse(tool));
+    finish(dashboard.toggleFavorite(DashboardTool::dice));
+    finish(dashboard.toggleFavorite(DashboardTool::worldClock));
+    finish(dashboard.saveResult(DashboardTool::calculator, QStringLiteral("12 × 7 = 84, and a longer line of text "
+                                                                          "that has to stop after two lines in the card")));
+    auto noOpen = [](QWidget*, DashboardTool) -> QCoro::Task<> { co_return; };
+
+    save(new ToolBrowserPage(&dashboard, noOpen), QStringLiteral("browser"));
+    save(new ToolPicker(&dashboard), QStringLiteral("picker"));
+    save(new PersonalLibraryPage(PersonalCollection::history, &dashboard, noOpen), QStringLiteral("history"));
+    save(new PersonalLibraryPage(PersonalCollection::results, &dashboard, noOpen), QStringLiteral("results"));
+    save(new PersonalLibraryPage(PersonalCollection::favorites, &dashboard, noOpen), QStringLiteral("favorites"));
+    clock->advance(31 * kDay);
+    finish(dashboard.reviewTool(DashboardTool::qr, true));
+    save(new ToolMaintenancePage(&dashboard, clock), QStringLiteral("review"));
+
+    auto* bar = new QWidget;
+    auto* column = new QVBoxLayout(bar);
+    auto* title = new DashboardModeTitle(&dashboard);
+    column->addWidget(title, 0, Qt::AlignLeft);
+    auto* overview = new DashboardOverview(&dashboard, DashboardOverviewDetail::environment, {});
+    column->addWidget(overview);
+    column->addStretch(1);
+    save(bar, QStringLiteral("title_and_overview"));
+    title->toggleMenu();
+    drainEvents(10);
+    if (title->menu())
+        title->menu()->grab().save(QDir(directory).filePath(QStringLiteral("mode_menu.png")));
+}
+
+} // namespace
+} // namespace velk::test
