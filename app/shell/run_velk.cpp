@@ -8,6 +8,7 @@
 #include "features/settings/data/app_theme_store.h"
 #include "platform/in_memory_preferences_store.h"
 #include "shell/first_frame_notice.h"
+#include "shell/home/home_page.h"
 #include "shell/velk_app.h"
 
 #include <QApplication>
@@ -104,6 +105,7 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
     services.saveLanguage = [preferences](AppLanguage choice) { return saveLanguageChoice(preferences, choice); };
     services.saveTheme = [preferences](ThemeMode choice) { return saveThemeChoice(preferences, choice); };
     services.logoPath = QDir(entry.assetsPath).filePath(QStringLiteral("branding/splash_logo.png"));
+    services.homePage = [](VelkApp& root) -> QWidget* { return new HomePage(HomePage::servicesFor(root)); };
 
     auto* root = new VelkApp(std::move(config), std::move(services));
     service->setParent(root);
