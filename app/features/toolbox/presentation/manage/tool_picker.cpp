@@ -31,8 +31,6 @@ constexpr int kMaxWidth = 720;
 constexpr int kGap = 8;
 constexpr int kRowMinHeight = 48;
 constexpr int kIcon = 24;
-// The switch is drawn at three quarters of its usual size.
-constexpr double kSwitchScale = 0.75;
 } // namespace style
 
 void openDashboardToolPicker(QWidget* context, DashboardController* controller, std::function<void()> onClosed)
@@ -161,8 +159,6 @@ ToolPickerList::ToolPickerList(DashboardController* controller, QWidget* parent)
     m_layoutLabel = new QLabel(m_layoutRow);
     m_switch = new AppSwitch(m_layoutRow);
     m_switch->setFocusPolicy(Qt::NoFocus);
-    m_switch->setFixedSize(int(AppSwitch::kTrackWidth * style::kSwitchScale) + 4,
-                           int(AppSwitch::kMinimumHit * style::kSwitchScale));
     layoutRow->addWidget(m_layoutLabel, 1);
     layoutRow->addWidget(m_switch);
     connect(m_switch, &AppSwitch::clicked, this, [this](bool on) {
