@@ -54,6 +54,7 @@ TEST_F(HomeGallery, Layouts)
         {"bar-dark-rtl-mine", {400, 720}, Brightness::dark, AppLanguage::arabic, 3, false, false},
         {"bar-light-contrast-directory", {400, 720}, Brightness::light, AppLanguage::english, 1, false, true},
     };
+    screens = HomeScreens::available();
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
         ThemeContext::instance().apply(shot.brightness);

@@ -12,6 +12,9 @@
 #include "shell/home/stand_ins/placeholder_toolbox_page.h"
 
 #include "features/toolbox/application/text_model.h"
+#include "features/toolbox/presentation/dashboard/dashboard_page.h"
+#include "features/toolbox/presentation/manage/dashboard_mode_title.h"
+#include "shell/home/personal_menu_entry.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -566,6 +569,46 @@ TEST_F(HomePageTest, EndingTheHomePageDisposesWhatItOwns)
     EXPECT_TRUE(discovery.isNull());
     EXPECT_TRUE(inputs.isNull());
     EXPECT_TRUE(dashboardDisposedLast);
+}
+
+} // namespace
+} // namespace velk
+
+namespace velk {
+namespace {
+
+using AvailableScreensTest = test::HomeTest;
+
+TEST_F(AvailableScreensTest, TheToolboxScreensArePluggedIn)
+{
+    screens = HomeScreens::available();
+    HomePage& home = createLoaded();
+    EXPECT_NE(qobject_cast<DashboardPage*>(home.destinationScreen(HomeDestination::toolbox)), nullptr);
+    EXPECT_NE(qobject_cast<DashboardModeTitle*>(home.appBar()->titleWidget()), nullptr);
+    EXPECT_TRUE(home.appBar()->toolSearchButton()->isEnabled());
+    EXPECT_TRUE(home.appBar()->moreToolsButton()->isEnabled());
+    home.select(1);
+    EXPECT_EQ(home.appBar()->titleWidget()->property("headingLevel").toInt(), 1);
+
+    // The pages of features still to come stay disabled.
+    struct Case {
+        PersonalMenu::Entry entry;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {PersonalMenu::Entry::userCenter, false}, {PersonalMenu::Entry::modelSettings, false},
+        {PersonalMenu::Entry::favorites, true},   {PersonalMenu::Entry::results, true},
+        {PersonalMenu::Entry::history, true},     {PersonalMenu::Entry::productDiscovery, false},
+        {PersonalMenu::Entry::inactiveTools, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(home.personalMenu()->entry(c.entry)->isEnabled(), c.enabled) << int(c.entry);
+    home.select(3);
+    QTest::mouseClick(home.personalMenu()->entry(PersonalMenu::Entry::favorites), Qt::LeftButton);
+    EXPECT_EQ(navigator->topName(), QStringLiteral("/library/favorites"));
+    // A hand-over to the assistant closes it again.
+    home.useInAssistant(QStringLiteral("from a tool"));
+    EXPECT_EQ(navigator->depth(), 0);
 }
 
 } // namespace

@@ -59,7 +59,7 @@ protected:
         AppIcons::setDirectory(QStringLiteral(VELK_BINARY_DIR "/data/assets/icons"));
         preferences = std::make_shared<InMemoryPreferencesStore>();
         clock = std::make_shared<FakeClock>(at("2026-03-02T09:00:00.000Z"));
-        screens = HomeScreens::available();
+        screens = HomeScreens::placeholders();
     }
 
     void TearDown() override

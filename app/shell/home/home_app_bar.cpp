@@ -38,7 +38,8 @@ HomeAppBar::HomeAppBar(Parts parts, QWidget* parent)
     row->addWidget(m_heading, 1, Qt::AlignVCenter);
     if (m_parts.toolboxTitle) {
         m_parts.toolboxTitle->setParent(this);
-        row->addWidget(m_parts.toolboxTitle, 1, Qt::AlignVCenter);
+        // Its cell takes the room; the title itself keeps its own width at the start.
+        row->addWidget(m_parts.toolboxTitle, 1, Qt::AlignLeading | Qt::AlignVCenter);
     }
     row->addSpacing(style::kTitleGap);
 
@@ -87,6 +88,7 @@ QToolButton* HomeAppBar::makeAction(const QString& name, const std::function<voi
     button->setMinimumSize(style::kButtonSize, style::kButtonSize);
     button->setIconSize(QSize(style::kIconSize, style::kIconSize));
     button->setAutoRaise(true);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(button, &QToolButton::clicked, this, onClick);
     return button;
 }

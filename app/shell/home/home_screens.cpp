@@ -1,17 +1,20 @@
 #include "shell/home/home_screens.h"
 
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/presentation/dashboard/dashboard_page.h"
+#include "features/toolbox/presentation/full_page/full_tool_page.h"
+#include "features/toolbox/presentation/manage/manage_entry_points.h"
+
 #include "shell/home/stand_ins/placeholder_assistant_workspace.h"
 #include "shell/home/stand_ins/placeholder_directory_page.h"
 #include "shell/home/stand_ins/placeholder_toolbox_page.h"
 
 namespace velk {
 
-HomeScreens HomeScreens::available()
+HomeScreens HomeScreens::placeholders()
 {
     HomeScreens screens;
-    // The three destinations of features still to come show plain pages that take the values
-    // their screens will take. The toolbox's title, the tool pages, the browser, the picker and
-    // the personal menu's pages are left empty until they exist.
+    // Plain pages that take the values the real screens will take.
     screens.toolboxPage = [](DashboardController* controller, ToolInputs* inputs, QWidget* parent) -> QWidget* {
         return new PlaceholderToolboxPage(controller, inputs, parent);
     };
@@ -21,6 +24,28 @@ HomeScreens HomeScreens::available()
     screens.assistantWorkspace = [](const AssistantWorkspaceValues& values, QWidget* parent) -> QWidget* {
         return new PlaceholderAssistantWorkspace(values, parent);
     };
+    return screens;
+}
+
+HomeScreens HomeScreens::available()
+{
+    HomeScreens screens = placeholders();
+    screens.toolboxPage = [](DashboardController* controller, ToolInputs* inputs, QWidget* parent) -> QWidget* {
+        DashboardPage::Services services;
+        services.openToolPicker = &velk::openToolPicker;
+        return new DashboardPage(controller, inputs, services, parent);
+    };
+    screens.toolboxTitle = &velk::makeDashboardModeTitle;
+    screens.toolboxBarHeight = &velk::dashboardToolbarHeight;
+    screens.openTool = [](QWidget* context, DashboardTool tool, DashboardController* controller,
+                          ToolInputs* inputs) { return openDashboardTool(context, tool, controller, inputs); };
+    screens.openToolBrowser = &velk::openToolBrowser;
+    screens.openToolPicker = &velk::openToolPicker;
+    screens.personalLibraryPage = &velk::makePersonalLibraryPage;
+    screens.toolMaintenancePage = &velk::makeToolMaintenancePage;
+    // The web directory, the assistant, product discovery, the user centre and the model settings
+    // are still to come: their placeholders stand, and the menu entries for their pages stay
+    // disabled.
     return screens;
 }
 

@@ -64,7 +64,9 @@ struct HomeScreens {
     std::function<QWidget*(HomeDiscoveryController*)> productDiscoveryPage;
     std::function<QWidget*(DashboardController*)> toolMaintenancePage;
 
-    // What exists today: plain pages for the three destinations still to come, nothing else.
+    // Plain pages for the three destinations that have no screen yet, and nothing else.
+    static HomeScreens placeholders();
+    // What exists today: the toolbox's own screens over the placeholders.
     static HomeScreens available();
 };
 
