@@ -197,7 +197,6 @@ DashboardOverview::DashboardOverview(DashboardController* controller, std::optio
     m_tick = new QTimer(this);
     m_tick->setInterval(style::kTickMs);
     connect(m_tick, &QTimer::timeout, this, &DashboardOverview::refreshClock);
-    m_tick->start();
     if (controller)
         connect(controller, &DashboardController::changed, this, &DashboardOverview::refresh);
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, &DashboardOverview::arrange);
@@ -333,6 +332,20 @@ void DashboardOverview::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrange();
+}
+
+// The clock ticks only while the overview can be seen.
+void DashboardOverview::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refreshClock();
+    m_tick->start();
+}
+
+void DashboardOverview::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_tick->stop();
 }
 
 void DashboardOverview::arrange()
