@@ -1,4 +1,5 @@
 #include "features/toolbox/presentation/tool_host/tool_view_registry.h"
+#include "features/toolbox/presentation/tools/simple_tool_views.h"
 
 // The one place where a tool's view is plugged into the host. Add a line per tool when its view
 // lands, e.g.
@@ -11,7 +12,8 @@ namespace velk {
 
 void installToolViews(ToolViewRegistry& registry)
 {
-    Q_UNUSED(registry);
+    // Converter, countdown, date difference, notes, text, random draw, JSON and the device host.
+    registerSimpleToolViews(registry);
 }
 
 } // namespace velk
