@@ -1,9 +1,9 @@
 #include "features/toolbox/domain/tool_operations.h"
 
 #include "core/number/number_text.h"
+#include "core/text/text_measures.h"
 
 #include <QSet>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -12,56 +12,7 @@ namespace velk {
 
 namespace {
 
-// Trimming removes Unicode White_Space and the byte-order mark.
-bool isTrimSpace(char16_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-        || c == 0x3000 || c == 0xFEFF;
-}
-
-// Word splitting uses the script-language `\s` set, which differs from White_Space at U+0085.
-bool isWordSpace(char16_t c)
-{
-    return c == 0x09 || c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x20 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-        || c == 0x3000 || c == 0xFEFF;
-}
-
-QStringView trimmed(QStringView line)
-{
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && isTrimSpace(line[begin].unicode()))
-        ++begin;
-    while (end > begin && isTrimSpace(line[end - 1].unicode()))
-        --end;
-    return line.mid(begin, end - begin);
-}
-
-qsizetype graphemeCount(QStringView text)
-{
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
-qsizetype wordCount(QStringView text)
-{
-    qsizetype words = 0;
-    bool inWord = false;
-    for (QChar c : text) {
-        const bool space = isWordSpace(c.unicode());
-        if (!space && !inWord)
-            ++words;
-        inWord = !space;
-    }
-    return words;
-}
+QStringView trimmed(QStringView line) { return trimWhiteSpace(line); }
 
 bool codeUnitLess(const QString& a, const QString& b)
 {
