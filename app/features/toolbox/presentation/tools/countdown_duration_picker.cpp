@@ -1,15 +1,11 @@
 #include "features/toolbox/presentation/tools/countdown_duration_picker.h"
 
-#include "core/design/app_button_styles.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/app_heading.h"
-#include "core/widgets/safe_text.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
-#include "features/toolbox/presentation/shared/toolkit_labels.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -34,7 +30,6 @@ constexpr int maxSeconds = 59;
 namespace {
 
 // The toolkit's OK label; the catalog has no key for it yet.
-QString okLabel() { return QStringLiteral("OK"); } // PENDING catalog key
 
 std::optional<int> fieldNumber(const QString& text)
 {
@@ -102,22 +97,11 @@ CountdownDurationPicker::CountdownDurationPicker(Duration initial, QWidget* pare
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(style::gap);
-    actions->addStretch(1);
-    m_cancel = new QPushButton(escapeMnemonic(toolkitLabels::cancel()), this);
-    m_cancel->setObjectName(QStringLiteral("countdown.durationPicker.cancel"));
-    AppButtonStyles::setKind(m_cancel, ButtonKind::text);
-    m_cancel->setAutoDefault(false);
-    m_ok = new QPushButton(escapeMnemonic(okLabel()), this);
-    m_ok->setObjectName(QStringLiteral("countdown.durationPicker.ok"));
-    AppButtonStyles::setKind(m_ok, ButtonKind::filled);
-    m_ok->setAutoDefault(false);
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_ok);
-    column->addLayout(actions);
+    const auto buttons =
+        toolparts::addDialogButtons(this, column, style::gap, QStringLiteral("countdown.durationPicker"), true);
+    m_cancel = buttons.cancel;
+    m_ok = buttons.ok;
 
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ok, &QPushButton::clicked, this, [this] {
         if (entryValid())
             accept();

@@ -1,12 +1,9 @@
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
 
-#include "core/design/app_button_styles.h"
-#include "core/widgets/safe_text.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
-#include "features/toolbox/presentation/shared/toolkit_labels.h"
+#include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QCalendarWidget>
-#include <QHBoxLayout>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
@@ -18,10 +15,6 @@ namespace style {
 constexpr int padding = 16;
 constexpr int gap = 8;
 } // namespace style
-
-namespace {
-QString okLabel() { return QStringLiteral("OK"); } // PENDING catalog key
-} // namespace
 
 DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidget* parent) : QDialog(parent)
 {
@@ -39,21 +32,10 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidg
     m_calendar->setSelectedDate(qBound(first, initial, last));
     column->addWidget(m_calendar);
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(style::gap);
-    actions->addStretch(1);
-    m_cancel = new QPushButton(escapeMnemonic(toolkitLabels::cancel()), this);
-    m_cancel->setObjectName(QStringLiteral("datePicker.cancel"));
-    AppButtonStyles::setKind(m_cancel, ButtonKind::text);
-    m_cancel->setAutoDefault(false);
-    m_ok = new QPushButton(escapeMnemonic(okLabel()), this);
-    m_ok->setObjectName(QStringLiteral("datePicker.ok"));
-    AppButtonStyles::setKind(m_ok, ButtonKind::text);
-    m_ok->setAutoDefault(false);
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_ok);
-    column->addLayout(actions);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const auto buttons = toolparts::addDialogButtons(this, column, style::gap, QStringLiteral("datePicker"), false);
+    m_cancel = buttons.cancel;
+    m_ok = buttons.ok;
+
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
 }

@@ -1,5 +1,13 @@
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
+#include "core/design/app_button_styles.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/presentation/shared/toolkit_labels.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+#include <QPushButton>
+
 #include "core/design/theme_context.h"
 
 #include <QAccessible>
@@ -152,6 +160,28 @@ QString groupedInteger(qint64 value)
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return locale.toString(value);
+}
+
+DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* column, int spacing, const QString& namePrefix,
+                               bool filledOk)
+{
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(spacing);
+    actions->addStretch(1);
+    DialogButtons buttons{new QPushButton(escapeMnemonic(toolkitLabels::cancel()), dialog),
+                          // PENDING catalog key
+                          new QPushButton(escapeMnemonic(QStringLiteral("OK")), dialog)};
+    buttons.cancel->setObjectName(namePrefix + QStringLiteral(".cancel"));
+    AppButtonStyles::setKind(buttons.cancel, ButtonKind::text);
+    buttons.cancel->setAutoDefault(false);
+    buttons.ok->setObjectName(namePrefix + QStringLiteral(".ok"));
+    AppButtonStyles::setKind(buttons.ok, filledOk ? ButtonKind::filled : ButtonKind::text);
+    buttons.ok->setAutoDefault(false);
+    actions->addWidget(buttons.cancel);
+    actions->addWidget(buttons.ok);
+    column->addLayout(actions);
+    QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return buttons;
 }
 
 } // namespace velk::toolparts

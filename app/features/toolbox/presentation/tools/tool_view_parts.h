@@ -10,6 +10,10 @@
 
 #include <functional>
 
+class QBoxLayout;
+class QDialog;
+class QPushButton;
+
 namespace velk {
 
 struct AppTheme;
@@ -52,6 +56,15 @@ QIcon glyphIcon(Glyph glyph, const QColor& color, const QColor& disabledColor, i
 QString compactDate(const QDate& date);
 // An integer in the UI locale's decimal form, with its grouping ("1,234").
 QString groupedInteger(qint64 value);
+
+// The Cancel and OK row at the bottom of a tool dialog: Cancel rejects; what OK does is the
+// dialog's own. Buttons are named "<namePrefix>.cancel" and "<namePrefix>.ok".
+struct DialogButtons {
+    QPushButton* cancel;
+    QPushButton* ok;
+};
+DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* column, int spacing, const QString& namePrefix,
+                               bool filledOk);
 
 } // namespace toolparts
 } // namespace velk
