@@ -13,14 +13,14 @@
 
 namespace velk {
 
-namespace style {
+namespace brand_splash_style {
 constexpr double kMarkSize = 128;
 constexpr double kGap = 16;
 constexpr double kPadding = 24;
 constexpr int kNameFontPixels = 48;
 constexpr double kNameLetterSpacing = -1.5;
 constexpr double kNameLineHeight = 1.1;
-} // namespace style
+} // namespace brand_splash_style
 
 void paintBrandMark(QPainter& painter, const QRectF& square, const BrandSplashFrame& frame, const QPixmap& logo)
 {
@@ -70,21 +70,21 @@ protected:
         painter.fillRect(rect(), palette().color(QPalette::Window));
         const QString title = m_splash->m_options.title ? m_splash->m_options.title() : QString();
         QFont font = this->font();
-        font.setPixelSize(style::kNameFontPixels);
+        font.setPixelSize(brand_splash_style::kNameFontPixels);
         font.setWeight(QFont::Bold);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, style::kNameLetterSpacing);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, brand_splash_style::kNameLetterSpacing);
         const QFontMetricsF metrics(font);
-        const double nameHeight = style::kNameFontPixels * style::kNameLineHeight;
-        const double contentHeight = style::kMarkSize + style::kGap + nameHeight;
-        const double top = std::max(style::kPadding, (height() - contentHeight) / 2);
-        const QRectF mark((width() - style::kMarkSize) / 2, top, style::kMarkSize, style::kMarkSize);
+        const double nameHeight = brand_splash_style::kNameFontPixels * brand_splash_style::kNameLineHeight;
+        const double contentHeight = brand_splash_style::kMarkSize + brand_splash_style::kGap + nameHeight;
+        const double top = std::max(brand_splash_style::kPadding, (height() - contentHeight) / 2);
+        const QRectF mark((width() - brand_splash_style::kMarkSize) / 2, top, brand_splash_style::kMarkSize, brand_splash_style::kMarkSize);
         const BrandSplashFrame frame = m_splash->frame();
         paintBrandMark(painter, mark, frame, m_splash->m_logo);
 
         painter.setFont(font);
         painter.setOpacity(frame.nameOpacity);
         painter.setPen(palette().color(QPalette::WindowText));
-        const QRectF nameBox(style::kPadding, mark.bottom() + style::kGap, width() - 2 * style::kPadding, nameHeight);
+        const QRectF nameBox(brand_splash_style::kPadding, mark.bottom() + brand_splash_style::kGap, width() - 2 * brand_splash_style::kPadding, nameHeight);
         painter.drawText(nameBox, Qt::AlignCenter | Qt::TextSingleLine, title);
     }
 

@@ -11,27 +11,27 @@
 
 namespace velk {
 
-namespace style {
+namespace placeholder_home_page_style {
 constexpr int kBarHeight = 64;
 constexpr int kBarPaddingStart = 16;
 constexpr int kBarPaddingEnd = 16;
 constexpr int kButtonSpacing = 4;
 constexpr int kTitlePixels = 22;
-} // namespace style
+} // namespace placeholder_home_page_style
 
 PlaceholderHomePage::PlaceholderHomePage(VelkApp& root, QWidget* parent) : QWidget(parent), m_title(new QLabel(this))
 {
     setObjectName(QStringLiteral("placeholderHomePage"));
     setAutoFillBackground(true);
     auto* bar = new QWidget(this);
-    bar->setFixedHeight(style::kBarHeight);
+    bar->setFixedHeight(placeholder_home_page_style::kBarHeight);
     auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(style::kBarPaddingStart, 0, style::kBarPaddingEnd, 0);
-    barLayout->setSpacing(style::kButtonSpacing);
+    barLayout->setContentsMargins(placeholder_home_page_style::kBarPaddingStart, 0, placeholder_home_page_style::kBarPaddingEnd, 0);
+    barLayout->setSpacing(placeholder_home_page_style::kButtonSpacing);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("homeTitle"));
     QFont titleFont = m_title->font();
-    titleFont.setPixelSize(style::kTitlePixels);
+    titleFont.setPixelSize(placeholder_home_page_style::kTitlePixels);
     m_title->setFont(titleFont);
     barLayout->addWidget(m_title);
     barLayout->addStretch(1);

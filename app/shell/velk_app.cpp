@@ -5,12 +5,12 @@
 #include "core/localization/localization.h"
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
-#include "shell/app_lifecycle.h"
+#include "core/app_services/app_lifecycle.h"
 #include "shell/brand_splash.h"
 #include "shell/first_frame_notice.h"
-#include "shell/page_navigator.h"
+#include "core/app_services/page_navigator.h"
 #include "shell/placeholder_home_page.h"
-#include "shell/transient_message_bar.h"
+#include "core/app_services/transient_message_bar.h"
 
 #include <QApplication>
 #include <QEvent>

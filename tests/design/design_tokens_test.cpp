@@ -1,4 +1,5 @@
 #include "core/design/app_button_styles.h"
+#include "features/toolbox/presentation/shared/tool_accent.h"
 #include "core/design/app_layout.h"
 #include "core/design/app_theme.h"
 #include "core/design/dashboard_palette.h"
@@ -210,13 +211,13 @@ TEST(DashboardPalette, ToolAccentByCategory)
                           Case{ToolCategory::random, 0xFF4056D6, 0xFFE2BC80},
                           Case{ToolCategory::device, 0xFF22685D, 0xFF84C9BA},
                           Case{ToolCategory::wisdom, 0xFF4056D6, 0xFFE2BC80}}) {
-        EXPECT_EQ(rgba(DashboardPalette::toolAccent(lightToolbox, c.category)), c.light) << int(c.category);
-        EXPECT_EQ(rgba(DashboardPalette::toolAccent(darkToolbox, c.category)), c.dark) << int(c.category);
+        EXPECT_EQ(rgba(toolAccent(lightToolbox, c.category)), c.light) << int(c.category);
+        EXPECT_EQ(rgba(toolAccent(darkToolbox, c.category)), c.dark) << int(c.category);
     }
     // Text and personal ignore the scheme's own colours.
     ColorScheme odd = lightToolbox;
     odd.primary = Qt::red;
     odd.secondary = Qt::green;
-    EXPECT_EQ(rgba(DashboardPalette::toolAccent(odd, ToolCategory::text)), 0xFF374BAFu);
-    EXPECT_EQ(DashboardPalette::toolAccent(odd, ToolCategory::device), QColor(Qt::green));
+    EXPECT_EQ(rgba(toolAccent(odd, ToolCategory::text)), 0xFF374BAFu);
+    EXPECT_EQ(toolAccent(odd, ToolCategory::device), QColor(Qt::green));
 }

@@ -1,6 +1,7 @@
 // Renders every shared component in light and dark, left to right and right to left, to PNG files
 // in galleryDir(), so they can be looked at. The checks only make sure the pictures were made.
 #include "design_test_support.h"
+#include "features/toolbox/presentation/shared/tool_accent.h"
 
 #include "core/design/app_button_styles.h"
 #include "core/design/app_layout.h"
@@ -59,7 +60,7 @@ QFrame* card(const QString& title, const QString& body, AppIcon icon, ToolCatego
     auto* header = new QHBoxLayout;
     auto* glyph = new IconView(icon, 24, frame);
     onThemeChanged(glyph, [glyph, category] {
-        glyph->setColor(DashboardPalette::toolAccent(ThemeContext::of(glyph).scheme, category));
+        glyph->setColor(toolAccent(ThemeContext::of(glyph).scheme, category));
     });
     header->addWidget(glyph);
     header->addWidget(new AppHeading(title, 3, 1, frame), 1);

@@ -9,9 +9,9 @@
 #include "features/toolbox/application/unavailable_environment_repository.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "platform/in_memory_preferences_store.h"
-#include "shell/app_lifecycle.h"
+#include "core/app_services/app_lifecycle.h"
 #include "shell/home/home_page.h"
-#include "shell/page_navigator.h"
+#include "core/app_services/page_navigator.h"
 
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
-#include "shell/app_lifecycle.h"
-#include "shell/page_navigator.h"
+#include "core/app_services/app_lifecycle.h"
+#include "core/app_services/page_navigator.h"
 #include "shell/platform_registrant.h"
-#include "shell/transient_message_bar.h"
+#include "core/app_services/transient_message_bar.h"
 
 #include "support/test_support.h"
 

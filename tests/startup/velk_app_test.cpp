@@ -10,9 +10,9 @@
 #include "platform/in_memory_preferences_store.h"
 #include "shell/brand_splash.h"
 #include "shell/first_frame_notice.h"
-#include "shell/page_navigator.h"
+#include "core/app_services/page_navigator.h"
 #include "shell/run_velk.h"
-#include "shell/transient_message_bar.h"
+#include "core/app_services/transient_message_bar.h"
 #include "shell/velk_app.h"
 
 #include "fake_window_host.h"

@@ -11,9 +11,9 @@
 #include "features/toolbox/data/dashboard_store.h"
 #include "features/toolbox/presentation/dashboard/dashboard_page.h"
 #include "platform/in_memory_preferences_store.h"
-#include "shell/app_lifecycle.h"
-#include "shell/page_navigator.h"
-#include "shell/transient_message_bar.h"
+#include "core/app_services/app_lifecycle.h"
+#include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "support/test_support.h"
 
 #include <QCoroTask>

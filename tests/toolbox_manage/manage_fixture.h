@@ -9,8 +9,8 @@
 #include "features/toolbox/application/unavailable_environment_repository.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "platform/in_memory_preferences_store.h"
-#include "shell/page_navigator.h"
-#include "shell/transient_message_bar.h"
+#include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "support/test_support.h"
 
 #include <QApplication>

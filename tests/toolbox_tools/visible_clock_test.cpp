@@ -2,7 +2,7 @@
 
 #include "features/toolbox/application/clock/visible_clock_ticker.h"
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
-#include "shell/app_lifecycle.h"
+#include "core/app_services/app_lifecycle.h"
 
 #include <QLabel>
 

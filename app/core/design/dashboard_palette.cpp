@@ -47,23 +47,6 @@ AppTheme DashboardPalette::apply(const AppTheme& theme)
     return t;
 }
 
-QColor DashboardPalette::toolAccent(const ColorScheme& scheme, ToolCategory category)
-{
-    switch (category) {
-    case ToolCategory::calculation:
-    case ToolCategory::random:
-    case ToolCategory::wisdom:
-        return scheme.primary;
-    case ToolCategory::time:
-    case ToolCategory::device:
-        return scheme.secondary;
-    case ToolCategory::text:
-    case ToolCategory::personal:
-        return QColor::fromRgba(scheme.isDark() ? 0xFFAABAFF : 0xFF374BAF);
-    }
-    return scheme.primary;
-}
-
 void DashboardPalette::scope(QWidget* root) { ThemeContext::instance().scopeToDashboard(root); }
 
 bool DashboardPalette::isScoped(const QWidget* widget) { return ThemeContext::isDashboardScoped(widget); }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/design/app_theme.h"
-#include "features/toolbox/domain/dashboard_tool.h"
 
 class QWidget;
 
@@ -10,10 +9,6 @@ namespace velk {
 // The warmer palette of the toolbox destination and the tool pages, laid over the application theme.
 struct DashboardPalette {
     static AppTheme apply(const AppTheme& theme);
-
-    // The accent of a tool category: text and personal tools keep a fixed indigo; the others follow
-    // the scheme they are drawn in.
-    static QColor toolAccent(const ColorScheme& scheme, ToolCategory category);
 
     // Puts a widget and everything under it on the toolbox palette, now and after every theme change.
     static void scope(QWidget* root);

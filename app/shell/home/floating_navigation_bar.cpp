@@ -13,7 +13,7 @@
 
 namespace velk {
 
-namespace style {
+namespace floating_navigation_bar_style {
 constexpr double kShadowOpacityDark = 0.30;
 constexpr double kShadowOpacityLight = 0.14;
 constexpr int kShadowBlur = 16;
@@ -25,7 +25,7 @@ constexpr double kGradientBottomLight = 0.76;
 constexpr double kBorderBlendDark = 0.2;
 constexpr double kBorderBlendLight = 0.1;
 constexpr double kBorderWidth = 1;
-} // namespace style
+} // namespace floating_navigation_bar_style
 
 namespace {
 
@@ -63,8 +63,8 @@ FloatingNavigationBar::FloatingNavigationBar(QWidget* parent)
         });
     }
     m_items[0]->setSelected(true);
-    m_shadow->setBlurRadius(style::kShadowBlur);
-    m_shadow->setOffset(0, style::kShadowOffsetY);
+    m_shadow->setBlurRadius(floating_navigation_bar_style::kShadowBlur);
+    m_shadow->setOffset(0, floating_navigation_bar_style::kShadowOffsetY);
     setGraphicsEffect(m_shadow);
     onThemeChanged(this, [this] { restyle(); });
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] { restyle(); });
@@ -99,14 +99,14 @@ FloatingNavigationBar::Surface FloatingNavigationBar::surface() const
     const bool dark = theme.isDark();
     Surface surface;
     const QColor shadowBase = s.shadow.isValid() ? s.shadow : QColor(Qt::black);
-    surface.shadow = withOpacity(shadowBase, dark ? style::kShadowOpacityDark : style::kShadowOpacityLight);
+    surface.shadow = withOpacity(shadowBase, dark ? floating_navigation_bar_style::kShadowOpacityDark : floating_navigation_bar_style::kShadowOpacityLight);
     if (PlatformAppearance::instance().highContrast()) {
         surface.top = surface.bottom = withOpacity(s.surface, 1.0);
         surface.border = s.onSurface;
     } else {
-        surface.top = withOpacity(s.surface, dark ? style::kGradientTopDark : style::kGradientTopLight);
-        surface.bottom = withOpacity(s.surface, dark ? style::kGradientBottomDark : style::kGradientBottomLight);
-        surface.border = blend(s.outlineVariant, s.onSurface, dark ? style::kBorderBlendDark : style::kBorderBlendLight);
+        surface.top = withOpacity(s.surface, dark ? floating_navigation_bar_style::kGradientTopDark : floating_navigation_bar_style::kGradientTopLight);
+        surface.bottom = withOpacity(s.surface, dark ? floating_navigation_bar_style::kGradientBottomDark : floating_navigation_bar_style::kGradientBottomLight);
+        surface.border = blend(s.outlineVariant, s.onSurface, dark ? floating_navigation_bar_style::kBorderBlendDark : floating_navigation_bar_style::kBorderBlendLight);
     }
     return surface;
 }
@@ -124,15 +124,15 @@ void FloatingNavigationBar::paintEvent(QPaintEvent*)
     const Surface colours = surface();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF outlineRect = QRectF(rect()).adjusted(style::kBorderWidth / 2, style::kBorderWidth / 2,
-                                                       -style::kBorderWidth / 2, -style::kBorderWidth / 2);
+    const QRectF outlineRect = QRectF(rect()).adjusted(floating_navigation_bar_style::kBorderWidth / 2, floating_navigation_bar_style::kBorderWidth / 2,
+                                                       -floating_navigation_bar_style::kBorderWidth / 2, -floating_navigation_bar_style::kBorderWidth / 2);
     QPainterPath outline;
     outline.addRoundedRect(outlineRect, kRadius, kRadius);
     QLinearGradient gradient(0, 0, 0, height());
     gradient.setColorAt(0, colours.top);
     gradient.setColorAt(1, colours.bottom);
     painter.fillPath(outline, gradient);
-    painter.setPen(QPen(colours.border, style::kBorderWidth));
+    painter.setPen(QPen(colours.border, floating_navigation_bar_style::kBorderWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline);
 }

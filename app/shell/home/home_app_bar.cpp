@@ -13,14 +13,14 @@
 
 namespace velk {
 
-namespace style {
+namespace home_app_bar_style {
 constexpr int kTitleStartPadding = 16;
 constexpr int kTitleGap = 16;
 constexpr int kActionSpacing = 0;
 constexpr int kButtonSize = 48;
 constexpr int kIconSize = 24;
 constexpr int kHeadingLevel = 1;
-} // namespace style
+} // namespace home_app_bar_style
 
 HomeAppBar::HomeAppBar(Parts parts, QWidget* parent)
     : QWidget(parent), m_parts(std::move(parts)), m_heading(new ElidedLabel(this)), m_search(nullptr), m_more(nullptr),
@@ -30,18 +30,18 @@ HomeAppBar::HomeAppBar(Parts parts, QWidget* parent)
     m_heading->setObjectName(QStringLiteral("homeTitle"));
     m_heading->setMaxLines(1);
     setAccessibleRole(m_heading, QAccessible::Heading);
-    m_heading->setProperty("headingLevel", style::kHeadingLevel);
+    m_heading->setProperty("headingLevel", home_app_bar_style::kHeadingLevel);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(style::kTitleStartPadding, 0, ThemeContext::of(this).topBar.actionsEndPadding, 0);
-    row->setSpacing(style::kActionSpacing);
+    row->setContentsMargins(home_app_bar_style::kTitleStartPadding, 0, ThemeContext::of(this).topBar.actionsEndPadding, 0);
+    row->setSpacing(home_app_bar_style::kActionSpacing);
     row->addWidget(m_heading, 1, Qt::AlignVCenter);
     if (m_parts.toolboxTitle) {
         m_parts.toolboxTitle->setParent(this);
         // Its cell takes the room; the title itself keeps its own width at the start.
         row->addWidget(m_parts.toolboxTitle, 1, Qt::AlignLeading | Qt::AlignVCenter);
     }
-    row->addSpacing(style::kTitleGap);
+    row->addSpacing(home_app_bar_style::kTitleGap);
 
     m_search = makeAction(QStringLiteral("toolSearchButton"), [this] {
         if (m_parts.searchTools)
@@ -85,8 +85,8 @@ QToolButton* HomeAppBar::makeAction(const QString& name, const std::function<voi
 {
     auto* button = new QToolButton(this);
     button->setObjectName(name);
-    button->setMinimumSize(style::kButtonSize, style::kButtonSize);
-    button->setIconSize(QSize(style::kIconSize, style::kIconSize));
+    button->setMinimumSize(home_app_bar_style::kButtonSize, home_app_bar_style::kButtonSize);
+    button->setIconSize(QSize(home_app_bar_style::kIconSize, home_app_bar_style::kIconSize));
     button->setAutoRaise(true);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(button, &QToolButton::clicked, this, onClick);

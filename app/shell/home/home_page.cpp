@@ -15,7 +15,7 @@
 #include "shell/home/personal_menu.h"
 #include "shell/home/rail_tooltip.h"
 #include "shell/home/stand_ins/placeholder_page.h"
-#include "shell/page_navigator.h"
+#include "core/app_services/page_navigator.h"
 #include "shell/velk_app.h"
 
 #include <QEvent>

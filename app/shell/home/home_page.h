@@ -3,7 +3,7 @@
 #include "core/time/clock.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/tool_inputs.h"
-#include "shell/app_lifecycle.h"
+#include "core/app_services/app_lifecycle.h"
 #include "shell/home/home_destination.h"
 #include "shell/home/home_layout.h"
 #include "shell/home/home_screens.h"

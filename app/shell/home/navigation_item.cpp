@@ -13,7 +13,7 @@
 
 namespace velk {
 
-namespace style {
+namespace navigation_item_style {
 constexpr int kIconSize = 24;
 constexpr int kIndicatorWidth = 56;
 constexpr int kBarIndicatorWidth = 64;
@@ -32,7 +32,7 @@ constexpr double kIndicatorOpacity = 0.12;
 constexpr double kHoverOpacity = 0.08;
 constexpr double kFocusRingWidth = 2;
 constexpr int kSelectedLabelWeight = 600;
-} // namespace style
+} // namespace navigation_item_style
 
 NavigationItem::NavigationItem(HomeDestination destination, Form form, QWidget* parent)
     : QAbstractButton(parent), m_destination(destination), m_form(form)
@@ -73,7 +73,7 @@ void NavigationItem::setSelected(bool selected, bool animate)
     if (selected && animate && !PlatformAppearance::instance().reducedMotion()) {
         if (!m_animation) {
             m_animation = new QVariantAnimation(this);
-            m_animation->setDuration(style::kAnimationMs);
+            m_animation->setDuration(navigation_item_style::kAnimationMs);
             m_animation->setEasingCurve(QEasingCurve::OutCubic);
             m_animation->setStartValue(0.0);
             m_animation->setEndValue(1.0);
@@ -94,15 +94,15 @@ QSize NavigationItem::sizeHint() const
 {
     switch (m_form) {
     case Form::railCollapsed:
-        return {style::kRailMinimumWidth, style::kRailItemHeight};
+        return {navigation_item_style::kRailMinimumWidth, navigation_item_style::kRailItemHeight};
     case Form::railExtended: {
         const QFont font = ThemeContext::of(this).text.labelLarge.font(this->font());
         const int labelWidth = QFontMetrics(font).horizontalAdvance(m_label);
-        return {style::kRailColumnWidth + style::kExtendedLabelGap + labelWidth + style::kExtendedEndPadding,
-                style::kRailItemHeight};
+        return {navigation_item_style::kRailColumnWidth + navigation_item_style::kExtendedLabelGap + labelWidth + navigation_item_style::kExtendedEndPadding,
+                navigation_item_style::kRailItemHeight};
     }
     case Form::bar:
-        return {style::kBarIndicatorWidth, style::kBarHeight};
+        return {navigation_item_style::kBarIndicatorWidth, navigation_item_style::kBarHeight};
     }
     return {};
 }
@@ -110,7 +110,7 @@ QSize NavigationItem::sizeHint() const
 QSize NavigationItem::minimumSizeHint() const
 {
     if (m_form == Form::railExtended)
-        return {style::kRailColumnWidth, style::kRailItemHeight};
+        return {navigation_item_style::kRailColumnWidth, navigation_item_style::kRailItemHeight};
     return sizeHint();
 }
 
@@ -159,22 +159,22 @@ void NavigationItem::paintEvent(QPaintEvent*)
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const bool bar = m_form == Form::bar;
-    const int indicatorWidth = bar ? style::kBarIndicatorWidth : style::kIndicatorWidth;
+    const int indicatorWidth = bar ? navigation_item_style::kBarIndicatorWidth : navigation_item_style::kIndicatorWidth;
     // The indicator's centre: the middle of the item in the bar, the rail's column otherwise.
     QPointF centre;
     if (bar) {
-        centre = {width() / 2.0, style::kBarIndicatorTop + style::kIndicatorHeight / 2.0};
+        centre = {width() / 2.0, navigation_item_style::kBarIndicatorTop + navigation_item_style::kIndicatorHeight / 2.0};
     } else {
-        const double column = m_form == Form::railCollapsed ? width() / 2.0 : style::kRailColumnWidth / 2.0;
+        const double column = m_form == Form::railCollapsed ? width() / 2.0 : navigation_item_style::kRailColumnWidth / 2.0;
         centre = {rtl && m_form == Form::railExtended ? width() - column : column, height() / 2.0};
     }
-    const QRectF indicator(centre.x() - indicatorWidth / 2.0, centre.y() - style::kIndicatorHeight / 2.0,
-                           indicatorWidth, style::kIndicatorHeight);
-    const double radius = style::kIndicatorHeight / 2.0;
+    const QRectF indicator(centre.x() - indicatorWidth / 2.0, centre.y() - navigation_item_style::kIndicatorHeight / 2.0,
+                           indicatorWidth, navigation_item_style::kIndicatorHeight);
+    const double radius = navigation_item_style::kIndicatorHeight / 2.0;
 
     if (m_hovered || isDown()) {
         QColor layer = s.onSurface;
-        layer.setAlphaF(style::kHoverOpacity);
+        layer.setAlphaF(navigation_item_style::kHoverOpacity);
         painter.setPen(Qt::NoPen);
         painter.setBrush(layer);
         painter.drawRoundedRect(indicator, radius, radius);
@@ -185,21 +185,21 @@ void NavigationItem::paintEvent(QPaintEvent*)
         const double inset = (1.0 - m_progress) * indicatorWidth / 2.0;
         grown.adjust(inset, 0, -inset, 0);
         QColor fill = s.primary;
-        fill.setAlphaF(style::kIndicatorOpacity * m_progress);
+        fill.setAlphaF(navigation_item_style::kIndicatorOpacity * m_progress);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(grown, radius, radius);
     }
     if (hasFocus() && m_keyboardFocus) {
-        QPen ring(s.primary, style::kFocusRingWidth);
+        QPen ring(s.primary, navigation_item_style::kFocusRingWidth);
         painter.setPen(ring);
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(indicator.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
     }
 
     const QColor iconColor = m_selected ? s.primary : (highContrast ? s.onSurface : s.onSurfaceVariant);
-    const QRectF iconRect(centre.x() - style::kIconSize / 2.0, centre.y() - style::kIconSize / 2.0, style::kIconSize,
-                          style::kIconSize);
+    const QRectF iconRect(centre.x() - navigation_item_style::kIconSize / 2.0, centre.y() - navigation_item_style::kIconSize / 2.0, navigation_item_style::kIconSize,
+                          navigation_item_style::kIconSize);
     AppIcons::paint(painter, iconRect, m_selected ? destinationSelectedIcon(m_destination) : destinationIcon(m_destination),
                     iconColor);
 
@@ -207,18 +207,18 @@ void NavigationItem::paintEvent(QPaintEvent*)
         return;
     TextStyle textStyle = bar ? theme.text.labelMedium : theme.text.labelLarge;
     if (m_selected)
-        textStyle = textStyle.withWeight(style::kSelectedLabelWeight);
+        textStyle = textStyle.withWeight(navigation_item_style::kSelectedLabelWeight);
     const QFont font = textStyle.font(this->font());
     painter.setFont(font);
     painter.setPen(bar ? s.onSurface : (m_selected ? s.onSurface : s.onSurfaceVariant));
     const QFontMetrics metrics(font);
     if (bar) {
-        const QRectF labelRect(0, indicator.bottom() + style::kBarLabelGap, width(), metrics.height());
+        const QRectF labelRect(0, indicator.bottom() + navigation_item_style::kBarLabelGap, width(), metrics.height());
         const QString text = metrics.elidedText(m_label, Qt::ElideRight, width());
         painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop, text);
     } else {
-        const int start = style::kRailColumnWidth + style::kExtendedLabelGap;
-        const int available = std::max(0, width() - start - style::kExtendedEndPadding / 2);
+        const int start = navigation_item_style::kRailColumnWidth + navigation_item_style::kExtendedLabelGap;
+        const int available = std::max(0, width() - start - navigation_item_style::kExtendedEndPadding / 2);
         const QString text = metrics.elidedText(m_label, Qt::ElideRight, available);
         const QRect labelRect = rtl ? QRect(width() - start - available, 0, available, height())
                                     : QRect(start, 0, available, height());

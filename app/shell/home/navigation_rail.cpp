@@ -14,30 +14,30 @@
 
 namespace velk {
 
-namespace style {
+namespace navigation_rail_style {
 constexpr int kDividerWidth = 1;
 constexpr int kToggleSpacing = 8;
 constexpr int kButtonSize = 48;
 constexpr int kIconSize = 24;
 // The toggle stands centred on the collapsed rail's column.
 constexpr int kColumnWidth = 72;
-} // namespace style
+} // namespace navigation_rail_style
 
 NavigationRail::NavigationRail(QWidget* parent)
     : QWidget(parent), m_toggle(new QToolButton()), m_toggleRow(new QWidget(this)), m_scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("navigationRail"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, style::kDividerWidth, 0);
+    column->setContentsMargins(0, 0, navigation_rail_style::kDividerWidth, 0);
     column->setSpacing(0);
 
     auto* toggleLayout = new QHBoxLayout(m_toggleRow);
-    toggleLayout->setContentsMargins((style::kColumnWidth - style::kButtonSize) / 2, style::kToggleSpacing, 0,
-                                     style::kToggleSpacing);
+    toggleLayout->setContentsMargins((navigation_rail_style::kColumnWidth - navigation_rail_style::kButtonSize) / 2, navigation_rail_style::kToggleSpacing, 0,
+                                     navigation_rail_style::kToggleSpacing);
     m_toggle->setParent(m_toggleRow);
     m_toggle->setObjectName(QStringLiteral("railExtendToggle"));
-    m_toggle->setFixedSize(style::kButtonSize, style::kButtonSize);
-    m_toggle->setIconSize(QSize(style::kIconSize, style::kIconSize));
+    m_toggle->setFixedSize(navigation_rail_style::kButtonSize, navigation_rail_style::kButtonSize);
+    m_toggle->setIconSize(QSize(navigation_rail_style::kIconSize, navigation_rail_style::kIconSize));
     m_toggle->installEventFilter(this);
     toggleLayout->addWidget(m_toggle);
     toggleLayout->addStretch(1);
@@ -75,7 +75,7 @@ NavigationRail::NavigationRail(QWidget* parent)
         refreshToggle();
         update();
     });
-    configure(style::kColumnWidth, true, false);
+    configure(navigation_rail_style::kColumnWidth, true, false);
 }
 
 NavigationItem* NavigationRail::item(int index) const
@@ -102,7 +102,7 @@ void NavigationRail::configure(int railWidth, bool showsToggle, bool extended)
     m_railWidth = railWidth;
     m_showsToggle = showsToggle;
     m_extended = extended;
-    setFixedWidth(railWidth + style::kDividerWidth);
+    setFixedWidth(railWidth + navigation_rail_style::kDividerWidth);
     m_toggleRow->setVisible(showsToggle);
     for (NavigationItem* item : m_items)
         item->setForm(extended ? NavigationItem::Form::railExtended : NavigationItem::Form::railCollapsed);
@@ -141,10 +141,10 @@ void NavigationRail::paintEvent(QPaintEvent*)
     const AppTheme& theme = ThemeContext::of(this);
     QPainter painter(this);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QRect panel = rtl ? QRect(style::kDividerWidth, 0, m_railWidth, height()) : QRect(0, 0, m_railWidth, height());
+    const QRect panel = rtl ? QRect(navigation_rail_style::kDividerWidth, 0, m_railWidth, height()) : QRect(0, 0, m_railWidth, height());
     painter.fillRect(panel, theme.scheme.surface);
     const QRect divider =
-        rtl ? QRect(0, 0, style::kDividerWidth, height()) : QRect(m_railWidth, 0, style::kDividerWidth, height());
+        rtl ? QRect(0, 0, navigation_rail_style::kDividerWidth, height()) : QRect(m_railWidth, 0, navigation_rail_style::kDividerWidth, height());
     painter.fillRect(divider, theme.scheme.outlineVariant);
 }
 

@@ -3,15 +3,15 @@
 #include "core/localization/localization.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "shell/home/personal_menu_entry.h"
-#include "shell/page_navigator.h"
+#include "core/app_services/page_navigator.h"
 
 #include <QVBoxLayout>
 
 namespace velk {
 
-namespace style {
+namespace personal_menu_style {
 constexpr int kEntrySpacing = 8;
-} // namespace style
+} // namespace personal_menu_style
 
 namespace {
 
@@ -82,7 +82,7 @@ PersonalMenu::PersonalMenu(DashboardController* controller, HomeDiscoveryControl
     setObjectName(QStringLiteral("personalMenu"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(style::kEntrySpacing);
+    column->setSpacing(personal_menu_style::kEntrySpacing);
     for (int i = 0; i < kEntryCount; ++i) {
         const Entry which = Entry(i);
         auto* entry = new PersonalMenuEntry(entryIcon(which), this);

@@ -9,7 +9,7 @@
 
 namespace velk {
 
-namespace style {
+namespace personal_menu_entry_style {
 constexpr int kHeight = 56;
 constexpr int kHeightWithSubtitle = 72;
 constexpr int kPaddingHorizontal = 16;
@@ -22,7 +22,7 @@ constexpr double kHoverOpacity = 0.08;
 constexpr double kPressedOpacity = 0.12;
 constexpr double kDisabledOpacity = 0.38;
 constexpr double kFocusRingWidth = 2;
-} // namespace style
+} // namespace personal_menu_entry_style
 
 PersonalMenuEntry::PersonalMenuEntry(AppIcon icon, QWidget* parent) : QAbstractButton(parent), m_icon(icon)
 {
@@ -53,7 +53,7 @@ void PersonalMenuEntry::setSubtitle(const QString& subtitle)
 
 QSize PersonalMenuEntry::sizeHint() const
 {
-    return {style::kMinimumWidth, m_subtitle.isEmpty() ? style::kHeight : style::kHeightWithSubtitle};
+    return {personal_menu_entry_style::kMinimumWidth, m_subtitle.isEmpty() ? personal_menu_entry_style::kHeight : personal_menu_entry_style::kHeightWithSubtitle};
 }
 
 QSize PersonalMenuEntry::minimumSizeHint() const { return sizeHint(); }
@@ -74,30 +74,30 @@ void PersonalMenuEntry::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = theme.card.radius;
-    const QRectF card = QRectF(rect()).adjusted(style::kBorderWidth / 2, style::kBorderWidth / 2,
-                                                -style::kBorderWidth / 2, -style::kBorderWidth / 2);
+    const QRectF card = QRectF(rect()).adjusted(personal_menu_entry_style::kBorderWidth / 2, personal_menu_entry_style::kBorderWidth / 2,
+                                                -personal_menu_entry_style::kBorderWidth / 2, -personal_menu_entry_style::kBorderWidth / 2);
     QPainterPath outline;
     outline.addRoundedRect(card, radius, radius);
     painter.fillPath(outline, theme.card.color);
     if (isEnabled() && (m_hovered || isDown())) {
         QColor layer = s.onSurface;
-        layer.setAlphaF(isDown() ? style::kPressedOpacity : style::kHoverOpacity);
+        layer.setAlphaF(isDown() ? personal_menu_entry_style::kPressedOpacity : personal_menu_entry_style::kHoverOpacity);
         painter.fillPath(outline, layer);
     }
     const bool ring = hasFocus() && m_keyboardFocus;
-    painter.setPen(QPen(ring ? s.primary : s.outlineVariant, ring ? style::kFocusRingWidth : style::kBorderWidth));
+    painter.setPen(QPen(ring ? s.primary : s.outlineVariant, ring ? personal_menu_entry_style::kFocusRingWidth : personal_menu_entry_style::kBorderWidth));
     painter.drawPath(outline);
 
     if (!isEnabled())
-        painter.setOpacity(style::kDisabledOpacity);
+        painter.setOpacity(personal_menu_entry_style::kDisabledOpacity);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int w = width();
     auto mirrored = [rtl, w](QRect r) { return rtl ? QRect(w - r.right() - 1, r.top(), r.width(), r.height()) : r; };
-    const int iconTop = (height() - style::kIconSize) / 2;
-    const QRect leading = mirrored(QRect(style::kPaddingHorizontal, iconTop, style::kIconSize, style::kIconSize));
+    const int iconTop = (height() - personal_menu_entry_style::kIconSize) / 2;
+    const QRect leading = mirrored(QRect(personal_menu_entry_style::kPaddingHorizontal, iconTop, personal_menu_entry_style::kIconSize, personal_menu_entry_style::kIconSize));
     AppIcons::paint(painter, leading, m_icon, s.onSurfaceVariant);
     const QRect trailing =
-        mirrored(QRect(w - style::kPaddingHorizontal - style::kIconSize, iconTop, style::kIconSize, style::kIconSize));
+        mirrored(QRect(w - personal_menu_entry_style::kPaddingHorizontal - personal_menu_entry_style::kIconSize, iconTop, personal_menu_entry_style::kIconSize, personal_menu_entry_style::kIconSize));
     // The forward arrow points to where reading goes on.
     if (rtl) {
         painter.save();
@@ -109,8 +109,8 @@ void PersonalMenuEntry::paintEvent(QPaintEvent*)
         AppIcons::paint(painter, trailing, AppIcon::forward, s.onSurfaceVariant);
     }
 
-    const int textStart = style::kPaddingHorizontal + style::kIconSize + style::kIconGap;
-    const int textWidth = std::max(0, w - textStart - style::kTrailingGap - style::kIconSize - style::kPaddingHorizontal);
+    const int textStart = personal_menu_entry_style::kPaddingHorizontal + personal_menu_entry_style::kIconSize + personal_menu_entry_style::kIconGap;
+    const int textWidth = std::max(0, w - textStart - personal_menu_entry_style::kTrailingGap - personal_menu_entry_style::kIconSize - personal_menu_entry_style::kPaddingHorizontal);
     const QFont titleFont = theme.text.bodyLarge.font(font());
     const QFontMetrics titleMetrics(titleFont);
     const Qt::Alignment horizontal = rtl ? Qt::AlignRight : Qt::AlignLeft;

@@ -4,11 +4,11 @@
 
 namespace velk {
 
-namespace style {
+namespace rail_tooltip_style {
 constexpr int kPaddingHorizontal = 8;
 constexpr int kPaddingVertical = 4;
 constexpr int kRadius = 4;
-} // namespace style
+} // namespace rail_tooltip_style
 
 RailTooltip::RailTooltip(QWidget* parent) : QLabel(parent)
 {
@@ -27,16 +27,16 @@ void RailTooltip::restyle()
     setStyleSheet(QStringLiteral("QLabel#railTooltip { background-color: %1; color: %2; border-radius: %3px; "
                                  "padding: %4px %5px; }")
                       .arg(theme.scheme.inverseSurface.name(QColor::HexArgb), theme.scheme.onInverseSurface.name())
-                      .arg(style::kRadius)
-                      .arg(style::kPaddingVertical)
-                      .arg(style::kPaddingHorizontal));
+                      .arg(rail_tooltip_style::kRadius)
+                      .arg(rail_tooltip_style::kPaddingVertical)
+                      .arg(rail_tooltip_style::kPaddingHorizontal));
 }
 
 QSize RailTooltip::sizeFor(const QString& text) const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text) + 2 * style::kPaddingHorizontal + 2,
-            metrics.height() + 2 * style::kPaddingVertical};
+    return {metrics.horizontalAdvance(text) + 2 * rail_tooltip_style::kPaddingHorizontal + 2,
+            metrics.height() + 2 * rail_tooltip_style::kPaddingVertical};
 }
 
 void RailTooltip::showAt(const QString& text, QPoint topLeft)

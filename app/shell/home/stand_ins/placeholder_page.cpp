@@ -11,9 +11,9 @@
 
 namespace velk {
 
-namespace style {
+namespace placeholder_page_style {
 constexpr int kSpacing = 12;
-} // namespace style
+} // namespace placeholder_page_style
 
 PlaceholderPage::PlaceholderPage(HomeDestination destination, QWidget* parent)
     : QWidget(parent), m_destination(destination), m_title(new AppHeading(QString(), 2, 1, this)),
@@ -30,7 +30,7 @@ PlaceholderPage::PlaceholderPage(HomeDestination destination, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     const double inset = AppLayout::pageInsets(0);
     layout->setContentsMargins(int(inset), int(inset), int(inset), int(inset));
-    layout->setSpacing(style::kSpacing);
+    layout->setSpacing(placeholder_page_style::kSpacing);
     layout->addWidget(m_title);
     layout->addWidget(m_handed);
     layout->addStretch(1);

@@ -15,9 +15,8 @@
 #include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
-#include "shell/app_lifecycle.h"
-#include "shell/page_navigator.h"
-#include "shell/velk_app.h"
+#include "core/app_services/app_lifecycle.h"
+#include "core/app_services/page_navigator.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -36,7 +35,7 @@
 
 namespace velk {
 
-namespace style {
+namespace dashboard_page_style {
 constexpr int gap = 16;
 constexpr int saveFailedGap = 8;
 constexpr int overviewGapAfter = 16;
@@ -53,7 +52,7 @@ constexpr qreal transitionStartOpacity = 0.8;
 constexpr int transitionShift = 8;
 // An alert closed unanswered comes back after this long.
 constexpr qint64 deferredReminderMicros = 60LL * 1000 * 1000;
-} // namespace style
+} // namespace dashboard_page_style
 
 namespace {
 
@@ -87,7 +86,7 @@ protected:
         const AppTheme& theme = ThemeContext::of(this);
         painter.setPen(QPen(theme.scheme.outlineVariant, 1));
         painter.setBrush(theme.scheme.surface);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style::panelRadius, style::panelRadius);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), dashboard_page_style::panelRadius, dashboard_page_style::panelRadius);
     }
 };
 
@@ -164,7 +163,7 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
     holderRow->setContentsMargins(0, 0, 0, 0);
     m_list = new QWidget(holder);
     m_list->setObjectName(QStringLiteral("toolbox.dashboard.list"));
-    m_list->setMaximumWidth(style::maxListWidth);
+    m_list->setMaximumWidth(dashboard_page_style::maxListWidth);
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setSpacing(0);
     holderRow->addStretch(0);
@@ -181,7 +180,7 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
     m_contentColumn->setObjectName(QStringLiteral("toolbox.dashboard.content"));
     m_contentLayout = new QVBoxLayout(m_contentColumn);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
-    m_contentLayout->setSpacing(style::gap);
+    m_contentLayout->setSpacing(dashboard_page_style::gap);
 
     if (controller) {
         m_shownMode = controller->profile();
@@ -307,7 +306,7 @@ QWidget* DashboardPage::buildPanelFrame(QWidget* inner, const QString& name)
     auto* frame = new PanelFrame;
     frame->setObjectName(name);
     auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(style::panelPadding, style::panelPadding, style::panelPadding, style::panelPadding);
+    layout->setContentsMargins(dashboard_page_style::panelPadding, dashboard_page_style::panelPadding, dashboard_page_style::panelPadding, dashboard_page_style::panelPadding);
     layout->addWidget(inner);
     return frame;
 }
@@ -339,8 +338,8 @@ void DashboardPage::rebuild(bool force)
     const DashboardPlan plan = DashboardPlan::of(*m_controller);
     const bool loaded = m_controller->loaded();
     const bool automatic = !m_controller->order().has_value();
-    const double minWidth = (style::minTileWidth - 120) * PlatformAppearance::instance().textScale() + 120;
-    const bool wide = m_contentColumn->width() >= 2 * minWidth + style::gap;
+    const double minWidth = (dashboard_page_style::minTileWidth - 120) * PlatformAppearance::instance().textScale() + 120;
+    const bool wide = m_contentColumn->width() >= 2 * minWidth + dashboard_page_style::gap;
     if (!force && m_planBuilt && plan == m_plan && automatic == m_automaticAtBuild
         && (plan.lead != DashboardTool::notes || wide == m_wideBusiness))
         return;
@@ -357,14 +356,14 @@ void DashboardPage::rebuild(bool force)
     while (m_listLayout->count() > 0)
         delete m_listLayout->takeAt(0);
     m_listLayout->addWidget(m_saveFailed);
-    m_listLayout->addSpacing(style::saveFailedGap);
+    m_listLayout->addSpacing(dashboard_page_style::saveFailedGap);
     if (mode == DashboardProfile::general) {
         m_listLayout->addWidget(m_overview);
-        m_listLayout->addSpacing(style::overviewGapAfter);
+        m_listLayout->addSpacing(dashboard_page_style::overviewGapAfter);
         m_listLayout->addWidget(m_contentColumn);
     } else {
         m_listLayout->addWidget(m_contentColumn);
-        m_listLayout->addSpacing(style::overviewGapBefore);
+        m_listLayout->addSpacing(dashboard_page_style::overviewGapBefore);
         m_listLayout->addWidget(m_overview);
     }
     m_listLayout->addStretch(1);
@@ -409,20 +408,20 @@ void DashboardPage::rebuild(bool force)
                                          QStringLiteral("toolbox.panel.businessOverview"));
         QList<QWidget*> items = panels;
         if (plan.countdownBeside) {
-            const double columnWidth = wide ? (m_contentColumn->width() - style::gap) / 2.0 : m_contentColumn->width();
+            const double columnWidth = wide ? (m_contentColumn->width() - dashboard_page_style::gap) / 2.0 : m_contentColumn->width();
             used.insert(DashboardTool::countdown);
             items.append(takeOrMakeCard(DashboardTool::countdown, mode, false, nullptr, minWidth <= columnWidth));
         }
         auto* grid = new QGridLayout(lead);
         grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(style::gap);
+        grid->setSpacing(dashboard_page_style::gap);
         if (items.isEmpty()) {
             grid->addWidget(overview, 0, 0);
         } else {
             auto* stack = new QWidget;
             auto* stackColumn = new QVBoxLayout(stack);
             stackColumn->setContentsMargins(0, 0, 0, 0);
-            stackColumn->setSpacing(style::gap);
+            stackColumn->setSpacing(dashboard_page_style::gap);
             for (int i = 0; i < items.size(); ++i)
                 stackColumn->addWidget(items[i], i == items.size() - 1 ? 1 : 0);
             for (QWidget* item : items)
@@ -459,7 +458,7 @@ void DashboardPage::rebuild(bool force)
             runs.append(plan.cardTools);
         }
         for (int r = 0; r < runs.size(); ++r) {
-            auto* block = new ToolMasonry(style::minTileWidth, style::maxColumns, style::spacing);
+            auto* block = new ToolMasonry(dashboard_page_style::minTileWidth, dashboard_page_style::maxColumns, dashboard_page_style::spacing);
             if (r == 0) {
                 for (QWidget* panel : panels) {
                     block->addTile(panel);
@@ -509,7 +508,7 @@ void DashboardPage::rebuild(bool force)
 void DashboardPage::applyInsets()
 {
     const int available = m_scroll->viewport()->width();
-    const int inset = available >= AppLayout::kWideFrom ? int(AppLayout::pageInsets(available)) : style::narrowInset;
+    const int inset = available >= AppLayout::kWideFrom ? int(AppLayout::pageInsets(available)) : dashboard_page_style::narrowInset;
     m_list->layout()->setContentsMargins(inset, inset, inset, inset);
 }
 
@@ -555,8 +554,8 @@ void DashboardPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_lifecycle) {
-        if (VelkApp* app = VelkApp::of(this))
-            attachLifecycle(app->lifecycle());
+        if (AppLifecycle* lifecycle = AppLifecycle::of(this))
+            attachLifecycle(lifecycle);
     }
     if (PageNavigator* navigator = PageNavigator::of(this))
         connect(navigator, &PageNavigator::changed, this, &DashboardPage::updateVisibility, Qt::UniqueConnection);
@@ -652,7 +651,7 @@ void DashboardPage::showReminder(ChecklistItem item)
     connect(alert, &QDialog::finished, this, [this, item](int code) {
         m_reminderShowing = false;
         if (code == ChecklistReminderAlert::ClosedUnanswered && item.reminder)
-            m_deferral = Deferral{item.id, item.reminder.get(), now().addMicroseconds(style::deferredReminderMicros)};
+            m_deferral = Deferral{item.id, item.reminder.get(), now().addMicroseconds(dashboard_page_style::deferredReminderMicros)};
         else
             m_deferral.reset();
         scheduleReminder();
@@ -732,10 +731,10 @@ void DashboardPage::startTransition()
     if (PlatformAppearance::instance().reducedMotion())
         return;
     auto* effect = new QGraphicsOpacityEffect(m_contentColumn);
-    effect->setOpacity(style::transitionStartOpacity);
+    effect->setOpacity(dashboard_page_style::transitionStartOpacity);
     m_contentColumn->setGraphicsEffect(effect);
     auto* animation = new QVariantAnimation(this);
-    animation->setDuration(style::transitionMs);
+    animation->setDuration(dashboard_page_style::transitionMs);
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
@@ -743,8 +742,8 @@ void DashboardPage::startTransition()
     connect(animation, &QVariantAnimation::valueChanged, this, [this, effectGuard](const QVariant& value) {
         const double t = value.toDouble();
         if (effectGuard)
-            effectGuard->setOpacity(style::transitionStartOpacity + (1 - style::transitionStartOpacity) * t);
-        m_contentLayout->setContentsMargins(0, int(std::lround(style::transitionShift * (1 - t))), 0, 0);
+            effectGuard->setOpacity(dashboard_page_style::transitionStartOpacity + (1 - dashboard_page_style::transitionStartOpacity) * t);
+        m_contentLayout->setContentsMargins(0, int(std::lround(dashboard_page_style::transitionShift * (1 - t))), 0, 0);
     });
     connect(animation, &QVariantAnimation::finished, this, [this] {
         m_contentColumn->setGraphicsEffect(nullptr);

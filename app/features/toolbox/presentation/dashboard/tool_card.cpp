@@ -1,4 +1,5 @@
 #include "features/toolbox/presentation/dashboard/tool_card.h"
+#include "features/toolbox/presentation/shared/tool_accent.h"
 
 #include "core/design/app_icons.h"
 #include "core/design/dashboard_palette.h"
@@ -31,7 +32,7 @@
 
 namespace velk {
 
-namespace style {
+namespace tool_card_style {
 constexpr int padding = 16;
 constexpr int headerGap = 8;
 constexpr int bodyGap = 8;
@@ -47,7 +48,7 @@ constexpr int handleIcon = 20;
 constexpr int dragImagePadding = 12;
 constexpr int dragImageIcon = 24;
 constexpr int dragImageMaxWidth = 280;
-} // namespace style
+} // namespace tool_card_style
 
 namespace {
 
@@ -56,7 +57,7 @@ class GlyphTile : public QWidget {
 public:
     GlyphTile(AppIcon icon, QWidget* parent) : QWidget(parent), m_icon(icon)
     {
-        setFixedSize(style::glyphTile, style::glyphTile);
+        setFixedSize(tool_card_style::glyphTile, tool_card_style::glyphTile);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     void setAccent(const QColor& accent)
@@ -78,8 +79,8 @@ protected:
         fill.setColorAt(1, to);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), style::glyphTileRadius, style::glyphTileRadius);
-        QRectF glyph(0, 0, style::glyphSize, style::glyphSize);
+        painter.drawRoundedRect(QRectF(rect()), tool_card_style::glyphTileRadius, tool_card_style::glyphTileRadius);
+        QRectF glyph(0, 0, tool_card_style::glyphSize, tool_card_style::glyphSize);
         glyph.moveCenter(QRectF(rect()).center());
         AppIcons::paint(painter, glyph, m_icon, m_accent);
     }
@@ -96,7 +97,7 @@ public:
         : QWidget(parent), m_card(card), m_controller(controller)
     {
         setObjectName(QStringLiteral("toolbox.card.dragHandle"));
-        setFixedSize(style::handleWidth, style::handleHeight);
+        setFixedSize(tool_card_style::handleWidth, tool_card_style::handleHeight);
         setCursor(Qt::OpenHandCursor);
     }
 
@@ -104,9 +105,9 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        QRect icon(0, 0, style::handleIcon, style::handleIcon);
+        QRect icon(0, 0, tool_card_style::handleIcon, tool_card_style::handleIcon);
         icon.moveCenter(rect().center());
-        dragGripIcon(ThemeContext::of(this).scheme.onSurfaceVariant, style::handleIcon).paint(&painter, icon);
+        dragGripIcon(ThemeContext::of(this).scheme.onSurfaceVariant, tool_card_style::handleIcon).paint(&painter, icon);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -176,8 +177,8 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
     setObjectName(QStringLiteral("toolbox.card.") + toolName(tool));
     setAcceptDrops(m_config.reorderable);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(style::padding, style::padding, style::padding, style::padding);
-    column->setSpacing(style::bodyGap);
+    column->setContentsMargins(tool_card_style::padding, tool_card_style::padding, tool_card_style::padding, tool_card_style::padding);
+    column->setSpacing(tool_card_style::bodyGap);
 
     m_header = new QWidget(this);
     m_header->setObjectName(QStringLiteral("toolbox.card.header"));
@@ -185,11 +186,11 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     if (const auto kind = DashboardToolLabels::wisdomKind(tool))
-        m_glyph = new WisdomToolGlyph(*kind, std::nullopt, style::glyphSize, true, m_header);
+        m_glyph = new WisdomToolGlyph(*kind, std::nullopt, tool_card_style::glyphSize, true, m_header);
     else
         m_glyph = new GlyphTile(*DashboardToolLabels::glyph(tool), m_header);
     row->addWidget(m_glyph, 0, Qt::AlignVCenter);
-    row->addSpacing(style::headerGap);
+    row->addSpacing(tool_card_style::headerGap);
 
     m_title = new AppHeading(QString(), 3, 2, m_header);
     m_title->setObjectName(QStringLiteral("toolbox.card.title"));
@@ -197,7 +198,7 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
     m_title->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     if (tool == DashboardTool::checklist) {
         auto* area = new QHBoxLayout;
-        area->setSpacing(style::headerGap);
+        area->setSpacing(tool_card_style::headerGap);
         area->addWidget(m_title, 1, Qt::AlignVCenter);
         area->addWidget(new standin::ChecklistAddButton(m_config.controller, std::nullopt, m_header), 1);
         row->addLayout(area, 1);
@@ -205,7 +206,7 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
         row->addWidget(m_title, 1, Qt::AlignVCenter);
     }
     if (tool == DashboardTool::dateDifference) {
-        row->addSpacing(style::headerGap);
+        row->addSpacing(tool_card_style::headerGap);
         m_badge = new QLabel(m_header);
         m_badge->setObjectName(QStringLiteral("toolbox.card.days"));
         m_badge->setTextFormat(Qt::PlainText);
@@ -220,8 +221,8 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
     m_openButton = new QToolButton(m_header);
     m_openButton->setObjectName(QStringLiteral("toolbox.card.open"));
     m_openButton->setAutoRaise(true);
-    m_openButton->setFixedSize(style::compactButton, style::compactButton);
-    m_openButton->setIconSize(QSize(style::compactIcon, style::compactIcon));
+    m_openButton->setFixedSize(tool_card_style::compactButton, tool_card_style::compactButton);
+    m_openButton->setIconSize(QSize(tool_card_style::compactIcon, tool_card_style::compactIcon));
     connect(m_openButton, &QToolButton::clicked, this, &ToolCard::openPage);
     row->addWidget(m_openButton);
     if (m_config.reorderable) {
@@ -271,7 +272,7 @@ void ToolCard::retranslate()
 void ToolCard::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    const QColor accent = DashboardPalette::toolAccent(theme.scheme, toolCategory(m_config.tool));
+    const QColor accent = toolAccent(theme.scheme, toolCategory(m_config.tool));
     if (auto* tile = dynamic_cast<GlyphTile*>(m_glyph))
         tile->setAccent(accent);
     else if (auto* wisdom = qobject_cast<WisdomToolGlyph*>(m_glyph)) {
@@ -280,7 +281,7 @@ void ToolCard::restyle()
         wisdom->setPalette(palette);
     }
     m_openButton->setIcon(AppIcons::icon(AppIcon::openInNew, theme.scheme.onSurfaceVariant,
-                                         theme.scheme.onSurface.lighter(170), style::compactIcon));
+                                         theme.scheme.onSurface.lighter(170), tool_card_style::compactIcon));
     if (m_badge) {
         m_badge->setFont(theme.text.titleSmall.font());
         QPalette palette = m_badge->palette();
@@ -318,9 +319,9 @@ QPixmap ToolCard::dragPixmap() const
     QFont font = theme.text.titleSmall.font();
     const QFontMetrics metrics(font);
     const QString text = metrics.elidedText(title(), Qt::ElideRight,
-                                            style::dragImageMaxWidth - 3 * style::dragImagePadding - style::dragImageIcon);
-    const int width = 3 * style::dragImagePadding + style::dragImageIcon + metrics.horizontalAdvance(text);
-    const int height = 2 * style::dragImagePadding + qMax(style::dragImageIcon, metrics.height());
+                                            tool_card_style::dragImageMaxWidth - 3 * tool_card_style::dragImagePadding - tool_card_style::dragImageIcon);
+    const int width = 3 * tool_card_style::dragImagePadding + tool_card_style::dragImageIcon + metrics.horizontalAdvance(text);
+    const int height = 2 * tool_card_style::dragImagePadding + qMax(tool_card_style::dragImageIcon, metrics.height());
     const qreal ratio = devicePixelRatioF();
     QPixmap pixmap(QSize(width + 8, height + 8) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -333,19 +334,19 @@ QPixmap ToolCard::dragPixmap() const
         shadow.setAlphaF(0.05);
         painter.setPen(Qt::NoPen);
         painter.setBrush(shadow);
-        painter.drawRoundedRect(QRectF(4 - i + 1, 4 - i + 3, width + 2 * i - 2, height + 2 * i - 2), style::radius + i, style::radius + i);
+        painter.drawRoundedRect(QRectF(4 - i + 1, 4 - i + 3, width + 2 * i - 2, height + 2 * i - 2), tool_card_style::radius + i, tool_card_style::radius + i);
     }
     painter.setBrush(theme.scheme.surfaceContainerHigh);
-    painter.drawRoundedRect(QRectF(4, 4, width, height), style::radius, style::radius);
-    const QRectF icon(4 + style::dragImagePadding, 4 + (height - style::dragImageIcon) / 2.0, style::dragImageIcon,
-                      style::dragImageIcon);
+    painter.drawRoundedRect(QRectF(4, 4, width, height), tool_card_style::radius, tool_card_style::radius);
+    const QRectF icon(4 + tool_card_style::dragImagePadding, 4 + (height - tool_card_style::dragImageIcon) / 2.0, tool_card_style::dragImageIcon,
+                      tool_card_style::dragImageIcon);
     if (const auto glyph = DashboardToolLabels::glyph(m_config.tool))
         AppIcons::paint(painter, icon, *glyph, theme.scheme.primary);
     else
         WisdomToolGlyph::paintMotif(painter, icon, *DashboardToolLabels::wisdomKind(m_config.tool), theme.scheme.primary);
     painter.setFont(font);
     painter.setPen(theme.scheme.onSurface);
-    painter.drawText(QRectF(icon.right() + style::dragImagePadding, 4, width, height), Qt::AlignVCenter | Qt::AlignLeft, text);
+    painter.drawText(QRectF(icon.right() + tool_card_style::dragImagePadding, 4, width, height), Qt::AlignVCenter | Qt::AlignLeft, text);
     return pixmap;
 }
 
@@ -356,7 +357,7 @@ void ToolCard::paintEvent(QPaintEvent*)
     const AppTheme& theme = ThemeContext::of(this);
     painter.setPen(QPen(m_dropHover ? theme.scheme.primary : theme.scheme.outlineVariant, 1));
     painter.setBrush(m_dropHover ? theme.scheme.surfaceContainerHigh : theme.scheme.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), style::radius, style::radius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), tool_card_style::radius, tool_card_style::radius);
 }
 
 void ToolCard::setDropHover(bool on)

@@ -11,16 +11,16 @@
 
 namespace velk {
 
-namespace style {
+namespace tool_masonry_style {
 constexpr double fixedTilePart = 120;
 constexpr double columnGrowthLimit = 600;
-} // namespace style
+} // namespace tool_masonry_style
 
 ToolMasonry::Metrics ToolMasonry::metrics(double m, int k, double s, double width, double f)
 {
     Metrics out;
-    out.tileWidth = (m - style::fixedTilePart) * f + style::fixedTilePart;
-    out.columnCap = std::max(style::columnGrowthLimit, out.tileWidth);
+    out.tileWidth = (m - tool_masonry_style::fixedTilePart) * f + tool_masonry_style::fixedTilePart;
+    out.columnCap = std::max(tool_masonry_style::columnGrowthLimit, out.tileWidth);
     const double quotient = std::floor((width + s) / (out.tileWidth + s));
     out.columns = int(std::clamp(std::isfinite(quotient) ? quotient : 1.0, 1.0, double(std::max(1, k))));
     out.maxWidth = out.columns * out.columnCap + (out.columns - 1) * s;

@@ -13,7 +13,7 @@
 #include "features/toolbox/presentation/shared/favorite_tool_button.h"
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
 #include "features/toolbox/presentation/tool_host/tool_content.h"
-#include "shell/page_navigator.h"
+#include "core/app_services/page_navigator.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -26,14 +26,14 @@
 
 namespace velk {
 
-namespace style {
+namespace full_tool_page_style {
 constexpr int barHeight = 64;
 constexpr int barStartPadding = 4;
 constexpr int barEndPadding = 8;
 constexpr int titleSpacing = 8;
 constexpr int backButton = 48;
 constexpr int backIcon = 24;
-} // namespace style
+} // namespace full_tool_page_style
 
 namespace {
 
@@ -109,21 +109,21 @@ ToolPageFrame::ToolPageFrame(DashboardTool tool, DashboardController* controller
     m_bar->setObjectName(QStringLiteral("toolbox.toolPage.bar"));
     m_bar->setProperty("appTopBar", QStringLiteral("true"));
     m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setFixedHeight(style::barHeight);
+    m_bar->setFixedHeight(full_tool_page_style::barHeight);
     auto* bar = new QHBoxLayout(m_bar);
-    bar->setContentsMargins(style::barStartPadding, 0, style::barEndPadding, 0);
+    bar->setContentsMargins(full_tool_page_style::barStartPadding, 0, full_tool_page_style::barEndPadding, 0);
     bar->setSpacing(0);
     m_back = new QToolButton(m_bar);
     m_back->setObjectName(QStringLiteral("toolbox.toolPage.back"));
     m_back->setAutoRaise(true);
-    m_back->setFixedSize(style::backButton, style::backButton);
-    m_back->setIconSize(QSize(style::backIcon, style::backIcon));
+    m_back->setFixedSize(full_tool_page_style::backButton, full_tool_page_style::backButton);
+    m_back->setIconSize(QSize(full_tool_page_style::backIcon, full_tool_page_style::backIcon));
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (PageNavigator* navigator = PageNavigator::of(this))
             navigator->pop();
     });
     bar->addWidget(m_back);
-    bar->addSpacing(style::titleSpacing);
+    bar->addSpacing(full_tool_page_style::titleSpacing);
     m_title = new ElidedLabel(m_bar);
     m_title->setObjectName(QStringLiteral("toolbox.toolPage.title"));
     m_title->setMaxLines(1);
@@ -198,7 +198,7 @@ void ToolPageFrame::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     m_back->setIcon(AppIcons::icon(AppIcon::back, theme.topBar.foreground.isValid() ? theme.topBar.foreground : theme.scheme.onSurface,
-                                   QColor(), style::backIcon));
+                                   QColor(), full_tool_page_style::backIcon));
     m_title->setTextStyle(theme.text.titleLarge);
     QPalette palette = m_scroll->palette();
     palette.setColor(QPalette::Window, theme.pageBackground);

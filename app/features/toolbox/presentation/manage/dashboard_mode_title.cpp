@@ -25,14 +25,14 @@
 
 namespace velk {
 
-namespace style {
+namespace dashboard_mode_title_style {
 constexpr int kMenuIcon = 18;
 constexpr int kMenuEntryHeight = 48;
 constexpr int kMenuPadding = 8;
 constexpr int kMenuEntryPadding = 12;
 constexpr int kButtonPadding = 8;
 constexpr int kTitleWeight = 600;
-} // namespace style
+} // namespace dashboard_mode_title_style
 
 AppIcon dashboardProfileIcon(DashboardProfile profile)
 {
@@ -80,7 +80,7 @@ namespace {
 
 TextStyle titleStyle(const AppTheme& theme)
 {
-    TextStyle style = theme.text.titleLarge.withWeight(style::kTitleWeight);
+    TextStyle style = theme.text.titleLarge.withWeight(dashboard_mode_title_style::kTitleWeight);
     style.height = ModeTitleMetrics::kLineHeight;
     return style;
 }
@@ -98,14 +98,14 @@ public:
     {
         setObjectName(QStringLiteral("mode-") + profileId(profile));
         setAttribute(Qt::WA_Hover);
-        setMinimumHeight(style::kMenuEntryHeight);
+        setMinimumHeight(dashboard_mode_title_style::kMenuEntryHeight);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(style::kMenuEntryPadding, 0, style::kMenuEntryPadding, 0);
+        row->setContentsMargins(dashboard_mode_title_style::kMenuEntryPadding, 0, dashboard_mode_title_style::kMenuEntryPadding, 0);
         row->setSpacing(12);
         const AppTheme& theme = ThemeContext::of(parent);
-        auto* icon = new IconView(dashboardProfileIcon(profile), style::kMenuIcon, this);
+        auto* icon = new IconView(dashboardProfileIcon(profile), dashboard_mode_title_style::kMenuIcon, this);
         icon->setColor(theme.scheme.onSurfaceVariant);
         auto* name = new ElidedLabel(DashboardProfileLabels::label(profile, l10n()), this);
         name->setMaxLines(1);
@@ -113,7 +113,7 @@ public:
         row->addWidget(icon, 0, Qt::AlignVCenter);
         row->addWidget(name, 1, Qt::AlignVCenter);
         if (current) {
-            auto* check = new IconView(AppIcon::check, style::kMenuIcon, this);
+            auto* check = new IconView(AppIcon::check, dashboard_mode_title_style::kMenuIcon, this);
             check->setObjectName(QStringLiteral("check"));
             check->setColor(theme.scheme.primary);
             row->addWidget(check, 0, Qt::AlignVCenter);
@@ -164,7 +164,7 @@ DashboardModeMenu::DashboardModeMenu(DashboardProfile current, QWidget* parent)
     setProperty("appCard", "true");
     setAutoFillBackground(true);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, style::kMenuPadding, 0, style::kMenuPadding);
+    outer->setContentsMargins(0, dashboard_mode_title_style::kMenuPadding, 0, dashboard_mode_title_style::kMenuPadding);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -183,7 +183,7 @@ DashboardModeMenu::DashboardModeMenu(DashboardProfile current, QWidget* parent)
 
     const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const int screenHeight = screen ? screen->availableGeometry().height() : 800;
-    const int wanted = list->sizeHint().height() + 2 * style::kMenuPadding;
+    const int wanted = list->sizeHint().height() + 2 * dashboard_mode_title_style::kMenuPadding;
     setFixedWidth(qMin(kMaxWidth, qMax(list->sizeHint().width() + 24, 200)));
     setFixedHeight(qMin(wanted, int(screenHeight * kScreenShare)));
 }
@@ -210,7 +210,7 @@ DashboardModeTitle::DashboardModeTitle(DashboardController* controller, QWidget*
     setMinimumHeight(kMinHeight);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(style::kButtonPadding, 0, style::kButtonPadding, 0);
+    row->setContentsMargins(dashboard_mode_title_style::kButtonPadding, 0, dashboard_mode_title_style::kButtonPadding, 0);
     row->setSpacing(kGap);
     m_icon = new IconView(AppIcon::toolbox, kIcon, this);
     m_name = new ElidedLabel(this);
@@ -264,13 +264,13 @@ QSize DashboardModeTitle::sizeHint() const
 {
     const QFontMetricsF metrics(m_name->textStyle().font());
     const int nameWidth = qCeil(metrics.horizontalAdvance(m_name->text()));
-    const int width = nameWidth + kIconRoom + 2 * style::kButtonPadding;
+    const int width = nameWidth + kIconRoom + 2 * dashboard_mode_title_style::kButtonPadding;
     return {width, qMax(kMinHeight, m_name->heightForWidth(nameWidth + 1))};
 }
 
 QSize DashboardModeTitle::minimumSizeHint() const
 {
-    return {kCaret + 2 * style::kButtonPadding + kGap + 24, kMinHeight};
+    return {kCaret + 2 * dashboard_mode_title_style::kButtonPadding + kGap + 24, kMinHeight};
 }
 
 void DashboardModeTitle::resizeEvent(QResizeEvent* event)
@@ -286,7 +286,7 @@ void DashboardModeTitle::placeIcon()
 {
     const QFontMetricsF metrics(m_name->textStyle().font(), this);
     const double nameWidth = metrics.horizontalAdvance(m_name->text());
-    const double available = width() - 2 * style::kButtonPadding;
+    const double available = width() - 2 * dashboard_mode_title_style::kButtonPadding;
     m_icon->setVisible(available >= nameWidth + kIconRoom);
 }
 

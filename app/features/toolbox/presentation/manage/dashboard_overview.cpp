@@ -23,7 +23,7 @@
 
 namespace velk {
 
-namespace style {
+namespace dashboard_overview_style {
 constexpr qreal kRadius = 14;
 constexpr qreal kBorder = 1;
 constexpr int kPadding = 14;
@@ -35,11 +35,11 @@ constexpr int kSubtitleLines = 2;
 constexpr int kValueWeight = 600;
 constexpr QRgb kAccentLight = 0xFF374BAF;
 constexpr QRgb kAccentDark = 0xFFAABAFF;
-} // namespace style
+} // namespace dashboard_overview_style
 
 QColor SummaryTile::accent(bool dark)
 {
-    return QColor::fromRgba(dark ? style::kAccentDark : style::kAccentLight);
+    return QColor::fromRgba(dark ? dashboard_overview_style::kAccentDark : dashboard_overview_style::kAccentLight);
 }
 
 SummaryTile::SummaryTile(QWidget* parent) : QFrame(parent)
@@ -47,15 +47,15 @@ SummaryTile::SummaryTile(QWidget* parent) : QFrame(parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(style::kPadding, style::kPadding, style::kPadding, style::kPadding);
-    column->setSpacing(style::kLineGap);
+    column->setContentsMargins(dashboard_overview_style::kPadding, dashboard_overview_style::kPadding, dashboard_overview_style::kPadding, dashboard_overview_style::kPadding);
+    column->setSpacing(dashboard_overview_style::kLineGap);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    m_icon = new IconView(AppIcon::info, style::kIcon, this);
+    m_icon = new IconView(AppIcon::info, dashboard_overview_style::kIcon, this);
     m_caption = new ElidedLabel(this);
     m_caption->setObjectName(QStringLiteral("caption"));
     m_caption->setMaxLines(1);
-    m_indicator = new IconView(AppIcon::expandMore, style::kIcon, this);
+    m_indicator = new IconView(AppIcon::expandMore, dashboard_overview_style::kIcon, this);
     head->addWidget(m_icon);
     head->addWidget(m_caption, 1);
     head->addWidget(m_indicator);
@@ -67,7 +67,7 @@ SummaryTile::SummaryTile(QWidget* parent) : QFrame(parent)
     m_valueText->setMaxLines(2);
     m_subtitle = new ElidedLabel(this);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
-    m_subtitle->setMaxLines(style::kSubtitleLines);
+    m_subtitle->setMaxLines(dashboard_overview_style::kSubtitleLines);
     m_status = new ElidedLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
     column->addWidget(m_readout);
@@ -77,7 +77,7 @@ SummaryTile::SummaryTile(QWidget* parent) : QFrame(parent)
     column->addStretch(1);
 
     m_fade = new QVariantAnimation(this);
-    m_fade->setDuration(style::kFadeMs);
+    m_fade->setDuration(dashboard_overview_style::kFadeMs);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_expandedShare = value.toReal();
         update();
@@ -125,7 +125,7 @@ void SummaryTile::restyle()
     m_icon->setColor(tileAccent);
     m_indicator->setColor(theme.scheme.onSurfaceVariant);
     m_caption->setTextStyle(theme.text.bodySmall);
-    m_valueText->setTextStyle(theme.text.titleMedium.withWeight(style::kValueWeight));
+    m_valueText->setTextStyle(theme.text.titleMedium.withWeight(dashboard_overview_style::kValueWeight));
     m_subtitle->setTextStyle(theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant));
     m_status->setTextStyle(theme.text.bodySmall.withColor(m_content.statusIsError ? theme.scheme.error
                                                                                    : theme.scheme.onSurfaceVariant));
@@ -156,11 +156,11 @@ void SummaryTile::paintEvent(QPaintEvent*)
     const QColor border = mix(theme.scheme.outlineVariant, accent(theme.isDark()), m_expandedShare);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(style::kBorder / 2, style::kBorder / 2, -style::kBorder / 2,
-                                               -style::kBorder / 2);
-    painter.setPen(QPen(border, style::kBorder));
+    const QRectF box = QRectF(rect()).adjusted(dashboard_overview_style::kBorder / 2, dashboard_overview_style::kBorder / 2, -dashboard_overview_style::kBorder / 2,
+                                               -dashboard_overview_style::kBorder / 2);
+    painter.setPen(QPen(border, dashboard_overview_style::kBorder));
     painter.setBrush(fill);
-    painter.drawRoundedRect(box, style::kRadius, style::kRadius);
+    painter.drawRoundedRect(box, dashboard_overview_style::kRadius, dashboard_overview_style::kRadius);
 }
 
 void SummaryTile::mouseReleaseEvent(QMouseEvent* event)
@@ -195,7 +195,7 @@ DashboardOverview::DashboardOverview(DashboardController* controller, std::optio
             m_onDetailSelected(DashboardOverviewDetail::environment);
     });
     m_tick = new QTimer(this);
-    m_tick->setInterval(style::kTickMs);
+    m_tick->setInterval(dashboard_overview_style::kTickMs);
     connect(m_tick, &QTimer::timeout, this, &DashboardOverview::refreshClock);
     if (controller)
         connect(controller, &DashboardController::changed, this, &DashboardOverview::refresh);

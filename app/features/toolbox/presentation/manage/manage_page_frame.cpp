@@ -7,7 +7,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/presentation/manage/manage_labels.h"
-#include "shell/page_navigator.h"
+#include "core/app_services/page_navigator.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,14 +18,14 @@
 
 namespace velk {
 
-namespace style {
+namespace manage_page_frame_style {
 constexpr int kBarHeight = 56;
 constexpr int kBarStartPadding = 4;
 constexpr int kBarEndPadding = 16;
 constexpr int kTitleSpacing = 8;
 constexpr int kBackSize = 48;
 constexpr int kBackIcon = 24;
-} // namespace style
+} // namespace manage_page_frame_style
 
 ManagePageFrame::ManagePageFrame(int maxWidth, QWidget* parent) : QWidget(parent), m_maxWidth(maxWidth)
 {
@@ -37,14 +37,14 @@ ManagePageFrame::ManagePageFrame(int maxWidth, QWidget* parent) : QWidget(parent
     m_bar->setObjectName(QStringLiteral("managePageBar"));
     m_bar->setProperty("appTopBar", "true");
     m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setFixedHeight(style::kBarHeight);
+    m_bar->setFixedHeight(manage_page_frame_style::kBarHeight);
     m_barLayout = new QHBoxLayout(m_bar);
-    m_barLayout->setContentsMargins(style::kBarStartPadding, 0, style::kBarEndPadding, 0);
-    m_barLayout->setSpacing(style::kTitleSpacing);
+    m_barLayout->setContentsMargins(manage_page_frame_style::kBarStartPadding, 0, manage_page_frame_style::kBarEndPadding, 0);
+    m_barLayout->setSpacing(manage_page_frame_style::kTitleSpacing);
     m_back = new QToolButton(m_bar);
     m_back->setObjectName(QStringLiteral("back"));
-    m_back->setFixedSize(style::kBackSize, style::kBackSize);
-    m_back->setIconSize({style::kBackIcon, style::kBackIcon});
+    m_back->setFixedSize(manage_page_frame_style::kBackSize, manage_page_frame_style::kBackSize);
+    m_back->setIconSize({manage_page_frame_style::kBackIcon, manage_page_frame_style::kBackIcon});
     m_back->setAutoRaise(true);
     connect(m_back, &QToolButton::clicked, this, &ManagePageFrame::goBack);
     m_title = new ElidedLabel(m_bar);

@@ -31,7 +31,7 @@
 
 namespace velk {
 
-namespace style {
+namespace personal_library_page_style {
 constexpr int kMaxWidth = 720;
 constexpr int kGap = 12;
 constexpr int kCardGap = 8;
@@ -39,7 +39,7 @@ constexpr int kCardPadding = 12;
 constexpr int kResultLines = 2;
 constexpr int kDialogWidth = 480;
 constexpr int kDialogMaxHeight = 480;
-} // namespace style
+} // namespace personal_library_page_style
 
 QString personalRecordTimestamp(const Instant& at)
 {
@@ -57,8 +57,8 @@ PersonalRecordCard::PersonalRecordCard(const ToolRecord& record, QWidget* parent
     setProperty("appCard", "outlined");
     const AppTheme& theme = ThemeContext::of(parent);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(style::kCardPadding, style::kCardPadding, 4, style::kCardPadding);
-    row->setSpacing(style::kGap);
+    row->setContentsMargins(personal_library_page_style::kCardPadding, personal_library_page_style::kCardPadding, 4, personal_library_page_style::kCardPadding);
+    row->setSpacing(personal_library_page_style::kGap);
     row->addWidget(DashboardToolLabels::buildIcon(record.tool, std::nullopt, std::nullopt, this), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -69,7 +69,7 @@ PersonalRecordCard::PersonalRecordCard(const ToolRecord& record, QWidget* parent
     if (record.result) {
         auto* result = new ElidedLabel(*record.result, this);
         result->setObjectName(QStringLiteral("result"));
-        result->setMaxLines(style::kResultLines);
+        result->setMaxLines(personal_library_page_style::kResultLines);
         result->setTextStyle(theme.text.bodyMedium.withColor(theme.scheme.onSurfaceVariant));
         texts->addWidget(result);
     }
@@ -100,7 +100,7 @@ void PersonalRecordCard::mouseReleaseEvent(QMouseEvent* event)
 
 PersonalLibraryPage::PersonalLibraryPage(PersonalCollection collection, DashboardController* controller,
                                          ToolInputs::OpenTool onOpenTool, QWidget* parent)
-    : ManagePageFrame(style::kMaxWidth, parent), m_collection(collection), m_controller(controller),
+    : ManagePageFrame(personal_library_page_style::kMaxWidth, parent), m_collection(collection), m_controller(controller),
       m_onOpenTool(std::move(onOpenTool))
 {
     setObjectName(QStringLiteral("personalLibrary"));
@@ -111,7 +111,7 @@ PersonalLibraryPage::PersonalLibraryPage(PersonalCollection collection, Dashboar
         refresh();
     });
     body()->addWidget(m_search);
-    body()->addSpacing(style::kGap);
+    body()->addSpacing(personal_library_page_style::kGap);
 
     m_clear = new QPushButton(bodyWidget());
     m_clear->setObjectName(QStringLiteral("clearHistory"));
@@ -124,7 +124,7 @@ PersonalLibraryPage::PersonalLibraryPage(PersonalCollection collection, Dashboar
     m_list = new QWidget(bodyWidget());
     auto* list = new QVBoxLayout(m_list);
     list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(style::kCardGap);
+    list->setSpacing(personal_library_page_style::kCardGap);
     body()->addWidget(m_list);
     m_emptyHolder = new QWidget(bodyWidget());
     new QVBoxLayout(m_emptyHolder);
@@ -277,7 +277,7 @@ void PersonalLibraryPage::showDetails(const ToolRecord& record)
     dialog->setObjectName(QStringLiteral("resultDetails"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(DashboardToolLabels::label(record.tool, l10n()));
-    dialog->setMinimumWidth(style::kDialogWidth);
+    dialog->setMinimumWidth(personal_library_page_style::kDialogWidth);
     auto* column = new QVBoxLayout(dialog);
     auto* title = new ElidedLabel(dialog->windowTitle(), dialog);
     title->setTextStyle(theme.text.headlineSmall);
@@ -285,7 +285,7 @@ void PersonalLibraryPage::showDetails(const ToolRecord& record)
     auto* scroll = new QScrollArea(dialog);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setMaximumHeight(style::kDialogMaxHeight);
+    scroll->setMaximumHeight(personal_library_page_style::kDialogMaxHeight);
     auto* content = new QWidget;
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);

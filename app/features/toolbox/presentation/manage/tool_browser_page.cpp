@@ -13,7 +13,7 @@
 #include "features/toolbox/domain/catalog/tool_search.h"
 #include "features/toolbox/presentation/manage/manage_labels.h"
 #include "features/toolbox/presentation/manage/tool_catalog.h"
-#include "shell/page_navigator.h"
+#include "core/app_services/page_navigator.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,10 +21,10 @@
 
 namespace velk {
 
-namespace style {
+namespace tool_browser_page_style {
 constexpr int kMaxWidth = 1440;
 constexpr int kGap = 12;
-} // namespace style
+} // namespace tool_browser_page_style
 
 void openDashboardToolBrowser(QWidget* context, DashboardController* controller, ToolInputs::OpenTool onOpenTool)
 {
@@ -37,7 +37,7 @@ void openDashboardToolBrowser(QWidget* context, DashboardController* controller,
 }
 
 ToolBrowserPage::ToolBrowserPage(DashboardController* controller, ToolInputs::OpenTool onOpenTool, QWidget* parent)
-    : ManagePageFrame(style::kMaxWidth, parent), m_controller(controller), m_onOpenTool(std::move(onOpenTool))
+    : ManagePageFrame(tool_browser_page_style::kMaxWidth, parent), m_controller(controller), m_onOpenTool(std::move(onOpenTool))
 {
     setObjectName(QStringLiteral("toolBrowser"));
     m_search = new QLineEdit(bodyWidget());
@@ -47,7 +47,7 @@ ToolBrowserPage::ToolBrowserPage(DashboardController* controller, ToolInputs::Op
     // Submitting only puts the keyboard away.
     connect(m_search, &QLineEdit::returnPressed, m_search, [this] { m_search->clearFocus(); });
     body()->addWidget(m_search);
-    body()->addSpacing(style::kGap);
+    body()->addSpacing(tool_browser_page_style::kGap);
 
     auto* chips = new QWidget(bodyWidget());
     auto* flow = new FlowLayout(chips);
@@ -65,7 +65,7 @@ ToolBrowserPage::ToolBrowserPage(DashboardController* controller, ToolInputs::Op
         connect(chip, &FilterChip::clicked, this, [this, value] { chipClicked(value); });
     }
     body()->addWidget(chips);
-    body()->addSpacing(style::kGap);
+    body()->addSpacing(tool_browser_page_style::kGap);
 
     m_catalog = new ToolCatalog({}, controller, m_onOpenTool, bodyWidget());
     body()->addWidget(m_catalog);

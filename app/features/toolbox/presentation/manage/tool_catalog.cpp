@@ -1,4 +1,5 @@
 #include "features/toolbox/presentation/manage/tool_catalog.h"
+#include "features/toolbox/presentation/shared/tool_accent.h"
 
 #include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
@@ -20,7 +21,7 @@
 
 namespace velk {
 
-namespace style {
+namespace tool_catalog_style {
 constexpr double kMinColumnWidth = 248;
 constexpr int kMaxColumns = 4;
 constexpr double kSpacing = 8;
@@ -31,7 +32,7 @@ constexpr int kTileAlphaPercent = 12;
 constexpr int kRowPadding = 12;
 constexpr int kRowGap = 12;
 constexpr int kGuideLines = 2;
-} // namespace style
+} // namespace tool_catalog_style
 
 bool matchesTool(DashboardTool tool, const AppLocalizations& l10n, const QString& query)
 {
@@ -53,12 +54,12 @@ ToolCatalogRow::ToolCatalogRow(DashboardTool tool, DashboardController* controll
     setAccessibleDescription(QString());
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(style::kRowPadding, style::kRowPadding, 4, style::kRowPadding);
-    row->setSpacing(style::kRowGap);
+    row->setContentsMargins(tool_catalog_style::kRowPadding, tool_catalog_style::kRowPadding, 4, tool_catalog_style::kRowPadding);
+    row->setSpacing(tool_catalog_style::kRowGap);
 
     m_tile = new QWidget(this);
     m_tile->setObjectName(QStringLiteral("iconTile"));
-    m_tile->setFixedSize(style::kTile, style::kTile);
+    m_tile->setFixedSize(tool_catalog_style::kTile, tool_catalog_style::kTile);
     m_tile->setAttribute(Qt::WA_StyledBackground);
     auto* tileLayout = new QHBoxLayout(m_tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
@@ -70,7 +71,7 @@ ToolCatalogRow::ToolCatalogRow(DashboardTool tool, DashboardController* controll
     m_title = new ElidedLabel(this);
     m_title->setMaxLines(1);
     m_guide = new ElidedLabel(this);
-    m_guide->setMaxLines(style::kGuideLines);
+    m_guide->setMaxLines(tool_catalog_style::kGuideLines);
     texts->addWidget(m_title);
     texts->addWidget(m_guide);
     row->addLayout(texts, 1);
@@ -88,17 +89,17 @@ ToolCatalogRow::ToolCatalogRow(DashboardTool tool, DashboardController* controll
 void ToolCatalogRow::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    const QColor accent = DashboardPalette::toolAccent(theme.scheme, toolCategory(m_tool));
+    const QColor accent = toolAccent(theme.scheme, toolCategory(m_tool));
     QColor fill = accent;
-    fill.setAlphaF(style::kTileAlphaPercent / 100.0);
+    fill.setAlphaF(tool_catalog_style::kTileAlphaPercent / 100.0);
     m_tile->setStyleSheet(QStringLiteral("#iconTile { background: rgba(%1, %2, %3, %4); border-radius: %5px; }")
                               .arg(fill.red())
                               .arg(fill.green())
                               .arg(fill.blue())
                               .arg(fill.alphaF())
-                              .arg(style::kTileRadius));
+                              .arg(tool_catalog_style::kTileRadius));
     delete m_icon;
-    m_icon = DashboardToolLabels::buildIcon(m_tool, accent, style::kIcon, m_tile);
+    m_icon = DashboardToolLabels::buildIcon(m_tool, accent, tool_catalog_style::kIcon, m_tile);
     m_tile->layout()->addWidget(m_icon);
     m_tile->layout()->setAlignment(m_icon, Qt::AlignCenter);
     m_title->setTextStyle(theme.text.titleSmall);
@@ -155,7 +156,7 @@ ToolCatalog::ToolCatalog(QList<DashboardTool> tools, DashboardController* contro
     : QWidget(parent), m_controller(controller), m_onOpenTool(std::move(onOpenTool))
 {
     setObjectName(QStringLiteral("toolCatalog"));
-    m_layout = new ResponsiveMasonry(style::kMinColumnWidth, style::kMaxColumns, style::kSpacing, this);
+    m_layout = new ResponsiveMasonry(tool_catalog_style::kMinColumnWidth, tool_catalog_style::kMaxColumns, tool_catalog_style::kSpacing, this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     setTools(tools);
 }

@@ -23,13 +23,13 @@
 
 namespace velk {
 
-namespace style {
+namespace tool_maintenance_page_style {
 constexpr int kMaxWidth = 720;
 constexpr int kGap = 12;
 constexpr int kCardPadding = 16;
 constexpr int kCardSpacing = 8;
 constexpr int kCompactHeight = 32;
-} // namespace style
+} // namespace tool_maintenance_page_style
 
 namespace {
 
@@ -56,7 +56,7 @@ void clearLayout(QWidget* holder)
 
 ToolMaintenancePage::ToolMaintenancePage(DashboardController* controller, std::shared_ptr<const Clock> clock,
                                          QWidget* parent)
-    : ManagePageFrame(style::kMaxWidth, parent), m_controller(controller),
+    : ManagePageFrame(tool_maintenance_page_style::kMaxWidth, parent), m_controller(controller),
       m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
 {
     setObjectName(QStringLiteral("toolMaintenance"));
@@ -64,7 +64,7 @@ ToolMaintenancePage::ToolMaintenancePage(DashboardController* controller, std::s
     m_help->setWordWrap(true);
     m_help->setTextFormat(Qt::PlainText);
     body()->addWidget(m_help);
-    body()->addSpacing(style::kGap);
+    body()->addSpacing(tool_maintenance_page_style::kGap);
     m_saveFailed = new QLabel(bodyWidget());
     m_saveFailed->setObjectName(QStringLiteral("saveFailed"));
     m_saveFailed->setWordWrap(true);
@@ -74,16 +74,16 @@ ToolMaintenancePage::ToolMaintenancePage(DashboardController* controller, std::s
     m_inactiveList = new QWidget(bodyWidget());
     auto* inactive = new QVBoxLayout(m_inactiveList);
     inactive->setContentsMargins(0, 0, 0, 0);
-    inactive->setSpacing(style::kCardSpacing);
+    inactive->setSpacing(tool_maintenance_page_style::kCardSpacing);
     body()->addWidget(m_inactiveList);
-    body()->addSpacing(style::kGap);
+    body()->addSpacing(tool_maintenance_page_style::kGap);
     m_removedHeading = new AppHeading(QString(), 2, 0, bodyWidget());
     body()->addWidget(m_removedHeading);
-    body()->addSpacing(style::kCardSpacing);
+    body()->addSpacing(tool_maintenance_page_style::kCardSpacing);
     m_removedList = new QWidget(bodyWidget());
     auto* removed = new QVBoxLayout(m_removedList);
     removed->setContentsMargins(0, 0, 0, 0);
-    removed->setSpacing(style::kCardSpacing);
+    removed->setSpacing(tool_maintenance_page_style::kCardSpacing);
     body()->addWidget(m_removedList);
 
     if (controller)
@@ -115,8 +115,8 @@ QWidget* ToolMaintenancePage::toolCard(DashboardTool tool, const QList<QWidget*>
     card->setObjectName(QStringLiteral("review-") + toolName(tool));
     card->setProperty("appCard", "outlined");
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(style::kCardPadding, style::kCardPadding, style::kCardPadding, style::kCardPadding);
-    column->setSpacing(style::kCardSpacing);
+    column->setContentsMargins(tool_maintenance_page_style::kCardPadding, tool_maintenance_page_style::kCardPadding, tool_maintenance_page_style::kCardPadding, tool_maintenance_page_style::kCardPadding);
+    column->setSpacing(tool_maintenance_page_style::kCardSpacing);
     column->addWidget(new AppHeading(DashboardToolLabels::label(tool, l10n()), 3, 0, card));
     for (QWidget* child : children) {
         child->setParent(card);
@@ -154,7 +154,7 @@ void ToolMaintenancePage::refresh()
         auto* button = new QPushButton(escapeMnemonic(text));
         button->setObjectName(kind);
         button->setProperty("tool", toolName(tool));
-        button->setMinimumHeight(style::kCompactHeight);
+        button->setMinimumHeight(tool_maintenance_page_style::kCompactHeight);
         AppButtonStyles::setKind(button, look);
         button->setEnabled(!m_busy);
         m_buttons.append(button);

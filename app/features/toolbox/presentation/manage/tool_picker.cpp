@@ -12,7 +12,7 @@
 #include "features/toolbox/domain/catalog/tool_search.h"
 #include "features/toolbox/presentation/manage/tool_catalog.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
-#include "shell/page_navigator.h"
+#include "core/app_services/page_navigator.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -26,12 +26,12 @@
 
 namespace velk {
 
-namespace style {
+namespace tool_picker_style {
 constexpr int kMaxWidth = 720;
 constexpr int kGap = 8;
 constexpr int kRowMinHeight = 48;
 constexpr int kIcon = 24;
-} // namespace style
+} // namespace tool_picker_style
 
 void openDashboardToolPicker(QWidget* context, DashboardController* controller, std::function<void()> onClosed)
 {
@@ -97,7 +97,7 @@ void ToolPickerRow::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     delete m_icon;
-    m_icon = DashboardToolLabels::buildIcon(m_tool, theme.scheme.onSurfaceVariant, style::kIcon, this);
+    m_icon = DashboardToolLabels::buildIcon(m_tool, theme.scheme.onSurfaceVariant, tool_picker_style::kIcon, this);
     static_cast<QHBoxLayout*>(layout())->insertWidget(0, m_icon, 0, Qt::AlignVCenter);
     m_title->setTextStyle(theme.text.bodyLarge);
     m_subtitle->setTextStyle(theme.text.bodyMedium.withColor(theme.scheme.onSurfaceVariant));
@@ -129,16 +129,16 @@ ToolPickerList::ToolPickerList(DashboardController* controller, QWidget* parent)
 
     m_heading = new AppHeading(QString(), 2, 0, this);
     column->addWidget(m_heading);
-    column->addSpacing(style::kGap);
+    column->addSpacing(tool_picker_style::kGap);
     m_help = new QLabel(this);
     m_help->setWordWrap(true);
     m_help->setTextFormat(Qt::PlainText);
     column->addWidget(m_help);
-    column->addSpacing(style::kGap);
+    column->addSpacing(tool_picker_style::kGap);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("toolSearch"));
     column->addWidget(m_search);
-    column->addSpacing(style::kGap);
+    column->addSpacing(tool_picker_style::kGap);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_query = normalizedToolQuery(text);
         refresh();
@@ -151,7 +151,7 @@ ToolPickerList::ToolPickerList(DashboardController* controller, QWidget* parent)
 
     m_layoutRow = new QWidget(this);
     m_layoutRow->setObjectName(QStringLiteral("layoutMode"));
-    m_layoutRow->setMinimumHeight(style::kRowMinHeight);
+    m_layoutRow->setMinimumHeight(tool_picker_style::kRowMinHeight);
     m_layoutRow->setCursor(Qt::PointingHandCursor);
     m_layoutRow->installEventFilter(this);
     auto* layoutRow = new QHBoxLayout(m_layoutRow);
@@ -261,7 +261,7 @@ bool ToolPickerList::eventFilter(QObject* watched, QEvent* event)
 }
 
 ToolPicker::ToolPicker(DashboardController* controller, QWidget* parent)
-    : ManagePageFrame(style::kMaxWidth, parent)
+    : ManagePageFrame(tool_picker_style::kMaxWidth, parent)
 {
     setObjectName(QStringLiteral("toolPicker"));
     m_list = new ToolPickerList(controller, bodyWidget());

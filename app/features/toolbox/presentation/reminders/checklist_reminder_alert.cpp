@@ -17,14 +17,14 @@
 
 namespace velk {
 
-namespace style {
+namespace checklist_reminder_alert_style {
 constexpr int padding = 24;
 constexpr int gap = 16;
 constexpr int actionGap = 8;
 constexpr int minWidth = 320;
 constexpr int maxWidth = 520;
 constexpr int maxContentHeight = 320;
-} // namespace style
+} // namespace checklist_reminder_alert_style
 
 namespace {
 
@@ -44,22 +44,22 @@ ChecklistReminderAlert::ChecklistReminderAlert(const QString& itemText, bool sno
 {
     setObjectName(QStringLiteral("toolbox.reminderAlert"));
     setModal(true);
-    setMinimumWidth(style::minWidth);
-    setMaximumWidth(style::maxWidth);
+    setMinimumWidth(checklist_reminder_alert_style::minWidth);
+    setMaximumWidth(checklist_reminder_alert_style::maxWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(style::padding, style::padding, style::padding, style::padding);
-    column->setSpacing(style::gap);
+    column->setContentsMargins(checklist_reminder_alert_style::padding, checklist_reminder_alert_style::padding, checklist_reminder_alert_style::padding, checklist_reminder_alert_style::padding);
+    column->setSpacing(checklist_reminder_alert_style::gap);
     m_title = new AppHeading(QString(), 2, 0, this);
     column->addWidget(m_title);
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setMaximumHeight(style::maxContentHeight);
+    scroll->setMaximumHeight(checklist_reminder_alert_style::maxContentHeight);
     auto* body = new QWidget(scroll);
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
-    bodyColumn->setSpacing(style::actionGap);
+    bodyColumn->setSpacing(checklist_reminder_alert_style::actionGap);
     m_text = new QLabel(itemText, body);
     m_text->setObjectName(QStringLiteral("toolbox.reminderAlert.text"));
     m_text->setTextFormat(Qt::PlainText);
@@ -75,7 +75,7 @@ ChecklistReminderAlert::ChecklistReminderAlert(const QString& itemText, bool sno
     column->addWidget(scroll, 1);
 
     auto* actions = new QHBoxLayout;
-    actions->setSpacing(style::actionGap);
+    actions->setSpacing(checklist_reminder_alert_style::actionGap);
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("toolbox.reminderAlert.close"));
     AppButtonStyles::setKind(m_close, ButtonKind::text);

@@ -9,10 +9,10 @@
 
 namespace velk {
 
-namespace style {
+namespace favorite_tool_button_style {
 constexpr int tapTarget = 48;
 constexpr int iconSize = 24;
-} // namespace style
+} // namespace favorite_tool_button_style
 
 namespace {
 
@@ -31,8 +31,8 @@ FavoriteToolButton::FavoriteToolButton(DashboardTool tool, DashboardController* 
 {
     setObjectName(QStringLiteral("toolbox.favorite"));
     setAutoRaise(true);
-    setFixedSize(style::tapTarget, style::tapTarget);
-    setIconSize(QSize(style::iconSize, style::iconSize));
+    setFixedSize(favorite_tool_button_style::tapTarget, favorite_tool_button_style::tapTarget);
+    setIconSize(QSize(favorite_tool_button_style::iconSize, favorite_tool_button_style::iconSize));
     setCursor(Qt::PointingHandCursor);
     connect(this, &QToolButton::clicked, this, &FavoriteToolButton::toggle);
     if (controller)
@@ -52,7 +52,7 @@ void FavoriteToolButton::refresh()
     const bool on = selected();
     setIcon(AppIcons::icon(on ? AppIcon::favoriteFilled : AppIcon::favorites,
                            on ? theme.scheme.primary : theme.scheme.onSurfaceVariant,
-                           theme.scheme.onSurface.lighter(160), style::iconSize));
+                           theme.scheme.onSurface.lighter(160), favorite_tool_button_style::iconSize));
     const QString tip = on ? l10n().removeFavorite() : l10n().addFavorite();
     setToolTip(plainToolTip(tip));
     setAccessibleName(tip);

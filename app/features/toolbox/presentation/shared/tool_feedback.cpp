@@ -5,7 +5,7 @@
 #include "core/design/theme_context.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/presentation/shared/toolkit_labels.h"
-#include "shell/transient_message_bar.h"
+#include "core/app_services/transient_message_bar.h"
 
 #include <QCoroSignal>
 #include <QDialog>
@@ -21,12 +21,12 @@ namespace velk {
 
 namespace {
 
-namespace style {
+namespace tool_feedback_style {
 constexpr int dialogPadding = 24;
 constexpr int contentGap = 24;
 constexpr int actionGap = 8;
 constexpr int maxDialogWidth = 560;
-} // namespace style
+} // namespace tool_feedback_style
 
 // Turns "finished" or "destroyed", whichever comes first, into one signal.
 class DialogLatch : public QObject {
@@ -70,12 +70,12 @@ QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString c
     dialog->setObjectName(QStringLiteral("toolbox.confirm"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMaximumWidth(style::maxDialogWidth);
+    dialog->setMaximumWidth(tool_feedback_style::maxDialogWidth);
     const AppTheme& theme = ThemeContext::of(context);
 
     auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(style::dialogPadding, style::dialogPadding, style::dialogPadding, style::dialogPadding);
-    column->setSpacing(style::contentGap);
+    column->setContentsMargins(tool_feedback_style::dialogPadding, tool_feedback_style::dialogPadding, tool_feedback_style::dialogPadding, tool_feedback_style::dialogPadding);
+    column->setSpacing(tool_feedback_style::contentGap);
     auto* text = new QLabel(message, dialog);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
@@ -83,7 +83,7 @@ QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString c
     column->addWidget(text);
 
     auto* actions = new QHBoxLayout;
-    actions->setSpacing(style::actionGap);
+    actions->setSpacing(tool_feedback_style::actionGap);
     actions->addStretch(1);
     auto* cancel = new QPushButton(escapeMnemonic(toolkitLabels::cancel()), dialog);
     cancel->setObjectName(QStringLiteral("toolbox.confirm.cancel"));

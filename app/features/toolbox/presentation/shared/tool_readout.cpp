@@ -8,9 +8,9 @@
 
 namespace velk {
 
-namespace style {
+namespace tool_readout_style {
 constexpr int readoutWeight = 600;
-} // namespace style
+} // namespace tool_readout_style
 
 ToolReadout::ToolReadout(const QString& text, bool large, std::optional<TextStyle> textStyle,
                          std::optional<Qt::LayoutDirection> textDirection, QWidget* parent)
@@ -38,7 +38,7 @@ QFont ToolReadout::readoutFont() const
 {
     const AppTheme& theme = ThemeContext::of(this);
     TextStyle base = m_style ? *m_style : (m_large ? theme.text.displayMedium : theme.text.displaySmall);
-    QFont font = base.withWeight(style::readoutWeight).font();
+    QFont font = base.withWeight(tool_readout_style::readoutWeight).font();
     // Equal-width digits keep a changing number from jumping.
     font.setStyleHint(font.styleHint(), QFont::StyleStrategy(font.styleStrategy() | QFont::PreferMatch));
     return font;

@@ -29,7 +29,7 @@
 
 namespace velk {
 
-namespace style {
+namespace tool_result_style {
 constexpr int partGap = 8;
 constexpr int cardPadding = 16;
 constexpr int iconSize = 18;
@@ -39,7 +39,7 @@ constexpr int dialogGap = 16;
 constexpr int dialogWidth = 520;
 constexpr int dialogMaxTextHeight = 360;
 constexpr qsizetype noteLimit = 20000;
-} // namespace style
+} // namespace tool_result_style
 
 namespace {
 
@@ -68,20 +68,20 @@ QDialog* buildAppendDialog(QWidget* context, const QString& newNote)
     dialog->setObjectName(QStringLiteral("toolbox.appendNote"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMinimumWidth(qMin(style::dialogWidth, context->window()->width()));
+    dialog->setMinimumWidth(qMin(tool_result_style::dialogWidth, context->window()->width()));
     auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(style::dialogPadding, style::dialogPadding, style::dialogPadding, style::dialogPadding);
-    column->setSpacing(style::dialogGap);
+    column->setContentsMargins(tool_result_style::dialogPadding, tool_result_style::dialogPadding, tool_result_style::dialogPadding, tool_result_style::dialogPadding);
+    column->setSpacing(tool_result_style::dialogGap);
     column->addWidget(new AppHeading(l10n().toolAppendNote(), 2, 0, dialog));
 
     auto* scroll = new QScrollArea(dialog);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setMaximumHeight(style::dialogMaxTextHeight);
+    scroll->setMaximumHeight(tool_result_style::dialogMaxTextHeight);
     auto* body = new QWidget(scroll);
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
-    bodyColumn->setSpacing(style::partGap);
+    bodyColumn->setSpacing(tool_result_style::partGap);
     auto* hint = new QLabel(l10n().toolAppendNoteHint(), body);
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
@@ -103,7 +103,7 @@ QDialog* buildAppendDialog(QWidget* context, const QString& newNote)
     column->addWidget(scroll, 1);
 
     auto* actions = new QHBoxLayout;
-    actions->setSpacing(style::partGap);
+    actions->setSpacing(tool_result_style::partGap);
     actions->addStretch(1);
     auto* cancel = new QPushButton(escapeMnemonic(toolkitLabels::cancel()), dialog);
     cancel->setObjectName(QStringLiteral("toolbox.appendNote.cancel"));
@@ -127,7 +127,7 @@ QCoro::Task<> appendNoteFlow(QPointer<ToolResult> bar, QPointer<DashboardControl
         co_return;
     const QString current = controller->note();
     const QString next = proposedNote(current, text);
-    if (graphemeCount(next) > style::noteLimit) {
+    if (graphemeCount(next) > tool_result_style::noteLimit) {
         toolFeedback(bar, l10n().toolQrTooLong());
         co_return;
     }
@@ -152,15 +152,15 @@ ToolResult::ToolResult(QString text, DashboardTool tool, DashboardController* co
     setObjectName(QStringLiteral("toolbox.result"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(style::partGap);
+    column->setSpacing(tool_result_style::partGap);
 
     if (showOutput) {
         auto* card = new QFrame(this);
         card->setObjectName(QStringLiteral("toolbox.result.output"));
         card->setProperty("appCard", QStringLiteral("outlined"));
         auto* cardColumn = new QVBoxLayout(card);
-        cardColumn->setContentsMargins(style::cardPadding, style::cardPadding, style::cardPadding, style::cardPadding);
-        cardColumn->setSpacing(style::partGap);
+        cardColumn->setContentsMargins(tool_result_style::cardPadding, tool_result_style::cardPadding, tool_result_style::cardPadding, tool_result_style::cardPadding);
+        cardColumn->setSpacing(tool_result_style::partGap);
         m_outputHeading = new AppHeading(QString(), 2, 0, card);
         cardColumn->addWidget(m_outputHeading);
         if (output) {
@@ -178,7 +178,7 @@ ToolResult::ToolResult(QString text, DashboardTool tool, DashboardController* co
     }
 
     auto* row = new QWidget(this);
-    auto* flow = new FlowLayout(row, style::partGap, style::partGap);
+    auto* flow = new FlowLayout(row, tool_result_style::partGap, tool_result_style::partGap);
     m_copy = new QPushButton(row);
     m_copy->setObjectName(QStringLiteral("toolbox.result.copy"));
     AppButtonStyles::setKind(m_copy, ButtonKind::outlined);
@@ -188,7 +188,7 @@ ToolResult::ToolResult(QString text, DashboardTool tool, DashboardController* co
     m_more = new QToolButton(row);
     m_more->setObjectName(QStringLiteral("toolbox.result.more"));
     m_more->setAutoRaise(true);
-    m_more->setFixedSize(style::menuButtonSize, style::menuButtonSize);
+    m_more->setFixedSize(tool_result_style::menuButtonSize, tool_result_style::menuButtonSize);
     flow->addWidget(m_copy);
     flow->addWidget(m_save);
     flow->addWidget(m_more);
@@ -237,8 +237,8 @@ void ToolResult::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     const QColor disabled = theme.scheme.onSurface.lighter(170);
-    m_copy->setIcon(AppIcons::icon(AppIcon::copy, theme.scheme.primary, disabled, style::iconSize));
-    m_save->setIcon(AppIcons::icon(AppIcon::savedResults, theme.scheme.primary, disabled, style::iconSize));
+    m_copy->setIcon(AppIcons::icon(AppIcon::copy, theme.scheme.primary, disabled, tool_result_style::iconSize));
+    m_save->setIcon(AppIcons::icon(AppIcon::savedResults, theme.scheme.primary, disabled, tool_result_style::iconSize));
     m_more->setIcon(overflowIcon(theme.scheme.onSurfaceVariant));
     if (m_outputText)
         m_outputText->setFont(theme.text.bodyLarge.font());

@@ -10,9 +10,9 @@
 
 namespace velk {
 
-namespace style {
+namespace pending_tool_view_style {
 constexpr int gap = 4;
-} // namespace style
+} // namespace pending_tool_view_style
 
 PendingToolView::PendingToolView(std::optional<DashboardTool> tool, QWidget* parent)
     : QWidget(parent), m_tool(tool)
@@ -20,7 +20,7 @@ PendingToolView::PendingToolView(std::optional<DashboardTool> tool, QWidget* par
     setObjectName(QStringLiteral("toolbox.pending"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(style::gap);
+    column->setSpacing(pending_tool_view_style::gap);
     m_guide = new QLabel(this);
     m_guide->setTextFormat(Qt::PlainText);
     m_guide->setWordWrap(true);

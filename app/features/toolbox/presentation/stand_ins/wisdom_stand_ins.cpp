@@ -12,11 +12,11 @@
 
 namespace velk {
 
-namespace style {
+namespace wisdom_stand_ins_style {
 constexpr int defaultGlyphSize = 24;
 constexpr qreal frameRadius = 8;
 constexpr qreal watermarkOpacity = 0.10;
-} // namespace style
+} // namespace wisdom_stand_ins_style
 
 namespace {
 
@@ -66,7 +66,7 @@ QString wisdomText(const std::pair<QString, QString>& texts)
 
 WisdomToolGlyph::WisdomToolGlyph(WisdomWatermarkKind kind, std::optional<QColor> color, std::optional<int> size,
                                  bool framed, QWidget* parent)
-    : QWidget(parent), m_kind(kind), m_color(std::move(color)), m_size(size.value_or(style::defaultGlyphSize)),
+    : QWidget(parent), m_kind(kind), m_color(std::move(color)), m_size(size.value_or(wisdom_stand_ins_style::defaultGlyphSize)),
       m_framed(framed)
 {
     const int side = m_framed ? m_size + 16 : m_size;
@@ -156,7 +156,7 @@ void WisdomToolGlyph::paintEvent(QPaintEvent*)
         fill.setColorAt(1, to);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), style::frameRadius, style::frameRadius);
+        painter.drawRoundedRect(QRectF(rect()), wisdom_stand_ins_style::frameRadius, wisdom_stand_ins_style::frameRadius);
         glyph.moveCenter(QRectF(rect()).center());
     }
     Q_UNUSED(theme);
@@ -177,7 +177,7 @@ void WisdomWatermark::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QColor color = ThemeContext::of(this).scheme.primary;
-    color.setAlphaF(style::watermarkOpacity);
+    color.setAlphaF(wisdom_stand_ins_style::watermarkOpacity);
     const qreal side = qMin<qreal>(height() * 1.2, width() * 0.45);
     QRectF motif(0, 0, side, side);
     const bool rtl = layoutDirection() == Qt::RightToLeft;

@@ -20,12 +20,12 @@
 
 namespace velk {
 
-namespace style {
+namespace tool_content_style {
 constexpr int previewGap = 8;
 constexpr int panelPadding = 12;
 constexpr qreal panelRadius = 12;
 constexpr int buttonIcon = 18;
-} // namespace style
+} // namespace tool_content_style
 
 namespace {
 
@@ -53,7 +53,7 @@ protected:
         at(1, 0);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), style::panelRadius, style::panelRadius);
+        painter.drawRoundedRect(QRectF(rect()), tool_content_style::panelRadius, tool_content_style::panelRadius);
         painter.end();
         QLabel::paintEvent(event);
     }
@@ -172,12 +172,12 @@ QWidget* ToolContent::buildWisdomPreview()
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(style::previewGap);
+    column->setSpacing(tool_content_style::previewGap);
     auto* guide = new GuidePanel(inner);
     guide->setObjectName(QStringLiteral("toolbox.wisdom.guide"));
     guide->setTextFormat(Qt::PlainText);
     guide->setWordWrap(true);
-    guide->setContentsMargins(style::panelPadding, style::panelPadding, style::panelPadding, style::panelPadding);
+    guide->setContentsMargins(tool_content_style::panelPadding, tool_content_style::panelPadding, tool_content_style::panelPadding, tool_content_style::panelPadding);
     column->addWidget(guide);
     auto* button = new QPushButton(inner);
     button->setObjectName(QStringLiteral("toolbox.wisdom.open"));
@@ -200,7 +200,7 @@ QWidget* ToolContent::buildWisdomPreview()
         // The arrow sits after the text: the button lays out mirrored, so the icon lands at its end.
         const bool rtl = button->layoutDirection() == Qt::LeftToRight;
         button->setIcon(AppIcons::icon(rtl ? AppIcon::back : AppIcon::forward, theme.scheme.onSecondaryContainer,
-                                       QColor(), style::buttonIcon));
+                                       QColor(), tool_content_style::buttonIcon));
         guide->setFont(theme.text.bodyMedium.font());
         QPalette palette = guide->palette();
         palette.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);

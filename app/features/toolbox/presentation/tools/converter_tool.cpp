@@ -25,7 +25,7 @@
 
 namespace velk {
 
-namespace style {
+namespace converter_tool_style {
 constexpr int rowGap = 8;
 constexpr int captionGap = 4;
 constexpr qsizetype valueLimit = 20;
@@ -35,7 +35,7 @@ constexpr qreal boxTint = 0.07;
 constexpr int figureWeight = 600;
 constexpr int swapSize = 48;
 constexpr int swapIcon = 24;
-} // namespace style
+} // namespace converter_tool_style
 
 std::optional<double> parseConverterValue(const QString& text)
 {
@@ -128,7 +128,7 @@ private:
     std::pair<QFont, QFont> fonts() const
     {
         const AppTheme& theme = ThemeContext::of(this);
-        TextStyle number = (m_large ? theme.text.displayMedium : theme.text.displaySmall).withWeight(style::figureWeight);
+        TextStyle number = (m_large ? theme.text.displayMedium : theme.text.displaySmall).withWeight(converter_tool_style::figureWeight);
         return {number.font(), theme.text.bodyLarge.font()};
     }
     qreal naturalWidth() const
@@ -152,21 +152,21 @@ ConverterTool::ConverterTool(DashboardController* controller, ToolInputs* inputs
     setObjectName(QStringLiteral("converter"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(style::rowGap);
+    column->setSpacing(converter_tool_style::rowGap);
 
     // The result box: caption, figure; the invalid-input line under it.
     m_box = new QFrame(this);
     m_box->setObjectName(QStringLiteral("converter.result"));
     auto* boxColumn = new QVBoxLayout(m_box);
-    boxColumn->setContentsMargins(style::boxPadding, style::boxPadding, style::boxPadding, style::boxPadding);
-    boxColumn->setSpacing(style::captionGap);
+    boxColumn->setContentsMargins(converter_tool_style::boxPadding, converter_tool_style::boxPadding, converter_tool_style::boxPadding, converter_tool_style::boxPadding);
+    boxColumn->setSpacing(converter_tool_style::captionGap);
     m_boxCaption = toolparts::label(m_box, QStringLiteral("converter.result.caption"));
     m_figure = new ConverterFigure(expanded, m_box);
     boxColumn->addWidget(m_boxCaption);
     boxColumn->addWidget(m_figure);
     m_invalid = toolparts::errorLine(this, QStringLiteral("converter.invalid"));
 
-    m_value = new ToolLineEdit(inputs ? inputs->converterValue() : nullptr, style::valueLimit, this);
+    m_value = new ToolLineEdit(inputs ? inputs->converterValue() : nullptr, converter_tool_style::valueLimit, this);
     m_value->setObjectName(QStringLiteral("converter.value"));
     m_value->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto* valueCaption = toolparts::label(this, QStringLiteral("converter.value.caption"));
@@ -176,14 +176,14 @@ ConverterTool::ConverterTool(DashboardController* controller, ToolInputs* inputs
     m_to = makeChooser(QStringLiteral("converter.to"));
     m_swap = new QToolButton(this);
     m_swap->setObjectName(QStringLiteral("converter.swap"));
-    m_swap->setFixedSize(style::swapSize, style::swapSize);
-    m_swap->setIconSize(QSize(style::swapIcon, style::swapIcon));
+    m_swap->setFixedSize(converter_tool_style::swapSize, converter_tool_style::swapSize);
+    m_swap->setIconSize(QSize(converter_tool_style::swapIcon, converter_tool_style::swapIcon));
 
     auto* unitRow = new QHBoxLayout;
-    unitRow->setSpacing(style::rowGap);
+    unitRow->setSpacing(converter_tool_style::rowGap);
     auto chooserColumn = [this, expanded](QComboBox* chooser, QLabel** caption) {
         auto* box = new QVBoxLayout;
-        box->setSpacing(style::captionGap);
+        box->setSpacing(converter_tool_style::captionGap);
         if (expanded) {
             *caption = toolparts::label(this);
             (*caption)->setBuddy(chooser);
@@ -201,7 +201,7 @@ ConverterTool::ConverterTool(DashboardController* controller, ToolInputs* inputs
         column->addWidget(m_invalid);
     }
     auto* valueColumn = new QVBoxLayout;
-    valueColumn->setSpacing(style::captionGap);
+    valueColumn->setSpacing(converter_tool_style::captionGap);
     valueColumn->addWidget(valueCaption);
     valueColumn->addWidget(m_value);
     column->addLayout(valueColumn);
@@ -279,19 +279,19 @@ void ConverterTool::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     QColor tint = theme.scheme.primary;
-    tint.setAlphaF(style::boxTint);
+    tint.setAlphaF(converter_tool_style::boxTint);
     m_box->setStyleSheet(QStringLiteral("QFrame#converter\\.result { background-color: rgba(%1, %2, %3, %4); "
                                         "border-radius: %5px; border: none; }")
                              .arg(tint.red())
                              .arg(tint.green())
                              .arg(tint.blue())
                              .arg(tint.alpha())
-                             .arg(style::boxRadius));
+                             .arg(converter_tool_style::boxRadius));
     toolparts::setLabelStyle(m_boxCaption, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
     for (QLabel* caption : {m_fromCaption, m_toCaption})
         if (caption)
             toolparts::setLabelStyle(caption, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
-    m_swap->setIcon(AppIcons::icon(AppIcon::toolConverter, theme.scheme.onSurfaceVariant, QColor(), style::swapIcon));
+    m_swap->setIcon(AppIcons::icon(AppIcon::toolConverter, theme.scheme.onSurfaceVariant, QColor(), converter_tool_style::swapIcon));
 }
 
 void ConverterTool::refresh()

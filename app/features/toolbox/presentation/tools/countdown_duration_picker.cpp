@@ -16,7 +16,7 @@
 
 namespace velk {
 
-namespace style {
+namespace countdown_duration_picker_style {
 constexpr int padding = 24;
 constexpr int gap = 8;
 constexpr int sectionGap = 16;
@@ -25,7 +25,7 @@ constexpr int width = 320;
 constexpr int maxDigits = 4;
 constexpr int maxMinutes = 1440;
 constexpr int maxSeconds = 59;
-} // namespace style
+} // namespace countdown_duration_picker_style
 
 namespace {
 
@@ -60,10 +60,10 @@ CountdownDurationPicker::CountdownDurationPicker(Duration initial, QWidget* pare
     m_minutes = int(qMin<qint64>(wholeSeconds / 60, 9999));
     m_seconds = int(wholeSeconds % 60);
 
-    setMinimumWidth(style::width);
+    setMinimumWidth(countdown_duration_picker_style::width);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(style::padding, style::padding, style::padding, style::padding);
-    column->setSpacing(style::sectionGap);
+    column->setContentsMargins(countdown_duration_picker_style::padding, countdown_duration_picker_style::padding, countdown_duration_picker_style::padding, countdown_duration_picker_style::padding);
+    column->setSpacing(countdown_duration_picker_style::sectionGap);
     auto* title = new AppHeading(l10n().toolCustomDuration(), 2, 0, this);
     column->addWidget(title);
 
@@ -73,7 +73,7 @@ CountdownDurationPicker::CountdownDurationPicker(Duration initial, QWidget* pare
     auto* body = new QWidget(scroll);
     auto* fields = new QVBoxLayout(body);
     fields->setContentsMargins(0, 0, 0, 0);
-    fields->setSpacing(style::gap);
+    fields->setSpacing(countdown_duration_picker_style::gap);
     m_minutesField = digitField(body, QStringLiteral("countdown.durationPicker.minutes"), *m_minutes);
     m_secondsField = digitField(body, QStringLiteral("countdown.durationPicker.seconds"), *m_seconds);
     const AppTheme& theme = ThemeContext::of(parent ? parent : this);
@@ -84,7 +84,7 @@ CountdownDurationPicker::CountdownDurationPicker(Duration initial, QWidget* pare
         toolparts::setLabelStyle(label, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
         field->setAccessibleName(caption);
         auto* box = new QVBoxLayout;
-        box->setSpacing(style::captionGap);
+        box->setSpacing(countdown_duration_picker_style::captionGap);
         box->addWidget(label);
         box->addWidget(field);
         fields->addLayout(box);
@@ -98,7 +98,7 @@ CountdownDurationPicker::CountdownDurationPicker(Duration initial, QWidget* pare
     column->addWidget(scroll, 1);
 
     const auto buttons =
-        toolparts::addDialogButtons(this, column, style::gap, QStringLiteral("countdown.durationPicker"), true);
+        toolparts::addDialogButtons(this, column, countdown_duration_picker_style::gap, QStringLiteral("countdown.durationPicker"), true);
     m_cancel = buttons.cancel;
     m_ok = buttons.ok;
 
@@ -122,7 +122,7 @@ bool CountdownDurationPicker::entryValid() const
     if (!m_minutes || !m_seconds)
         return false;
     const qint64 total = qint64(*m_minutes) * 60 + *m_seconds;
-    return *m_minutes <= style::maxMinutes && *m_seconds <= style::maxSeconds && total > 0 && total <= 24 * 3600;
+    return *m_minutes <= countdown_duration_picker_style::maxMinutes && *m_seconds <= countdown_duration_picker_style::maxSeconds && total > 0 && total <= 24 * 3600;
 }
 
 CountdownDurationPicker::Duration CountdownDurationPicker::total() const

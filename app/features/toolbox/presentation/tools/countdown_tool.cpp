@@ -27,7 +27,7 @@
 
 namespace velk {
 
-namespace style {
+namespace countdown_tool_style {
 constexpr int gap = 8;
 constexpr int cardDescriptionLines = 6;
 constexpr int choiceWidth = 168;
@@ -39,7 +39,7 @@ constexpr int startIcon = 18;
 constexpr int displayShare = 3;
 constexpr int actionsShare = 2;
 constexpr auto tick = std::chrono::seconds(1);
-} // namespace style
+} // namespace countdown_tool_style
 
 namespace {
 
@@ -78,11 +78,11 @@ CountdownTool::CountdownTool(DashboardController* controller, DashboardProfile p
             auto* content = new QWidget(parent);
             auto* column = new QVBoxLayout(content);
             column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(style::gap);
+            column->setSpacing(countdown_tool_style::gap);
 
             m_description = new ElidedLabel(content);
             m_description->setObjectName(QStringLiteral("countdown.description"));
-            m_description->setMaxLines(m_expanded ? 0 : style::cardDescriptionLines);
+            m_description->setMaxLines(m_expanded ? 0 : countdown_tool_style::cardDescriptionLines);
             column->addWidget(m_description);
 
             auto* display = new QWidget(content);
@@ -112,27 +112,27 @@ CountdownTool::CountdownTool(DashboardController* controller, DashboardProfile p
             AppButtonStyles::setKind(m_start, ButtonKind::tonal);
             m_reset = new QToolButton(content);
             m_reset->setObjectName(QStringLiteral("countdown.reset"));
-            m_reset->setFixedSize(style::touchSize, style::touchSize);
+            m_reset->setFixedSize(countdown_tool_style::touchSize, countdown_tool_style::touchSize);
 
             if (m_sideBySide) {
                 auto* row = new QHBoxLayout;
-                row->setSpacing(style::gap);
-                row->addWidget(display, style::displayShare);
+                row->setSpacing(countdown_tool_style::gap);
+                row->addWidget(display, countdown_tool_style::displayShare);
                 auto* actions = new QWidget(content);
                 actions->setObjectName(QStringLiteral("countdown.actions"));
                 auto* actionColumn = new QVBoxLayout(actions);
                 actionColumn->setContentsMargins(0, 0, 0, 0);
-                actionColumn->setSpacing(style::gap);
+                actionColumn->setSpacing(countdown_tool_style::gap);
                 actionColumn->addWidget(m_choices);
                 auto* buttons = new QHBoxLayout;
-                buttons->setSpacing(style::gap);
+                buttons->setSpacing(countdown_tool_style::gap);
                 buttons->addWidget(m_start);
                 buttons->addWidget(m_reset);
                 buttons->addStretch(1);
                 actionColumn->addLayout(buttons);
-                row->addWidget(actions, style::actionsShare);
+                row->addWidget(actions, countdown_tool_style::actionsShare);
                 column->addLayout(row);
-                m_start->setFixedSize(style::touchSize, style::touchSize);
+                m_start->setFixedSize(countdown_tool_style::touchSize, countdown_tool_style::touchSize);
             } else {
                 column->addWidget(display);
                 // The list takes the row's width when it shows a target date, so it stands on a
@@ -140,7 +140,7 @@ CountdownTool::CountdownTool(DashboardController* controller, DashboardProfile p
                 auto* actions = new QWidget(content);
                 m_actions = actions;
                 actions->installEventFilter(this);
-                auto* flow = new FlowLayout(actions, style::gap, style::gap);
+                auto* flow = new FlowLayout(actions, countdown_tool_style::gap, countdown_tool_style::gap);
                 flow->addWidget(m_choices);
                 flow->addWidget(m_start);
                 flow->addWidget(m_reset);
@@ -149,7 +149,7 @@ CountdownTool::CountdownTool(DashboardController* controller, DashboardProfile p
             connect(ticker, &VisibleClockTicker::nowChanged, this, &CountdownTool::refresh);
             return content;
         },
-        style::tick, false, std::nullopt, this);
+        countdown_tool_style::tick, false, std::nullopt, this);
     root->addWidget(m_clock);
 
     connect(m_choices, &QComboBox::activated, this, &CountdownTool::choose);
@@ -179,7 +179,7 @@ void CountdownTool::restyle()
     const AppTheme& theme = ThemeContext::of(this);
     m_description->setTextStyle(theme.text.titleSmall);
     toolparts::setLabelStyle(m_finished, theme.text.titleMedium, theme.scheme.onSurface);
-    const int resetSize = m_officeStyle ? style::officeResetIcon : style::resetIcon;
+    const int resetSize = m_officeStyle ? countdown_tool_style::officeResetIcon : countdown_tool_style::resetIcon;
     m_reset->setIconSize(QSize(resetSize, resetSize));
     m_reset->setIcon(AppIcons::icon(AppIcon::refresh, theme.scheme.onSurfaceVariant, QColor(), resetSize));
     m_running = !m_running; // forces the start button's icon to be drawn again
@@ -214,7 +214,7 @@ void CountdownTool::refresh()
     const auto left = c.timeRemaining(now);
     const bool running = c.timerEndsAt() && left >= std::chrono::microseconds(1);
 
-    m_clock->configure(style::tick, c.timerEndsAt().has_value(), c.timerEndsAt());
+    m_clock->configure(countdown_tool_style::tick, c.timerEndsAt().has_value(), c.timerEndsAt());
 
     const QString description = c.timerDescription().value_or(QString());
     m_description->setText(description);
@@ -255,7 +255,7 @@ void CountdownTool::refresh()
     m_choices->setEnabled(!running);
     const qreal scale = PlatformAppearance::instance().textScale();
     if (!m_sideBySide) {
-        const int narrow = qRound((m_officeStyle ? style::officeChoiceWidth : style::choiceWidth) * scale);
+        const int narrow = qRound((m_officeStyle ? countdown_tool_style::officeChoiceWidth : countdown_tool_style::choiceWidth) * scale);
         m_choices->setFixedWidth(c.countdownTarget() && m_actions ? qMax(narrow, m_actions->width()) : narrow);
     }
 
@@ -266,8 +266,8 @@ void CountdownTool::refresh()
         QColor disabled = theme.scheme.onSurface;
         disabled.setAlphaF(0.38);
         m_start->setIcon(toolparts::glyphIcon(running ? toolparts::Glyph::pause : toolparts::Glyph::play,
-                                              theme.scheme.onSecondaryContainer, disabled, style::startIcon));
-        m_start->setIconSize(QSize(style::startIcon, style::startIcon));
+                                              theme.scheme.onSecondaryContainer, disabled, countdown_tool_style::startIcon));
+        m_start->setIconSize(QSize(countdown_tool_style::startIcon, countdown_tool_style::startIcon));
         m_start->setAccessibleName(startLabel);
         if (m_sideBySide) {
             m_start->setText(QString());

@@ -20,7 +20,7 @@
 
 namespace velk {
 
-namespace style {
+namespace date_difference_tool_style {
 constexpr int gap = 8;
 constexpr int countGap = 16;
 constexpr int buttonWidth = 224;
@@ -28,7 +28,7 @@ constexpr int countWeight = 600;
 constexpr int glyph = 18;
 const QDate firstDay(1900, 1, 1);
 const QDate lastDay(2200, 12, 31);
-} // namespace style
+} // namespace date_difference_tool_style
 
 namespace {
 
@@ -61,7 +61,7 @@ DateDifferenceTool::DateDifferenceTool(DashboardController* controller, ToolInpu
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_buttonRow = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_buttonRow->setSpacing(style::gap);
+    m_buttonRow->setSpacing(date_difference_tool_style::gap);
     m_startButton = dateButton(this, QStringLiteral("dates.start"));
     m_endButton = dateButton(this, QStringLiteral("dates.end"));
     m_buttonRow->addWidget(m_startButton, 1);
@@ -69,22 +69,22 @@ DateDifferenceTool::DateDifferenceTool(DashboardController* controller, ToolInpu
     column->addLayout(m_buttonRow);
 
     if (expanded) {
-        column->addSpacing(style::countGap);
+        column->addSpacing(date_difference_tool_style::countGap);
         m_count = new toolparts::FitLine(
             [](const AppTheme& theme) {
-                return theme.text.displaySmall.withWeight(style::countWeight).withColor(theme.scheme.primary);
+                return theme.text.displaySmall.withWeight(date_difference_tool_style::countWeight).withColor(theme.scheme.primary);
             },
             this);
         m_count->setObjectName(QStringLiteral("dates.count"));
         column->addWidget(m_count);
-        column->addSpacing(style::gap);
+        column->addSpacing(date_difference_tool_style::gap);
         m_result = new ToolResult(QString(), DashboardTool::dateDifference, controller,
                                   inputs ? inputs->useInAssistant : ToolResult::UseInAssistant(), false, nullptr, this);
         column->addWidget(m_result);
         m_countdown = new QPushButton(this);
         m_countdown->setObjectName(QStringLiteral("dates.useInCountdown"));
         AppButtonStyles::setKind(m_countdown, ButtonKind::text);
-        column->addSpacing(style::gap);
+        column->addSpacing(date_difference_tool_style::gap);
         column->addWidget(m_countdown, 0, Qt::AlignLeading);
         connect(m_countdown, &QPushButton::clicked, this, &DateDifferenceTool::useInCountdown);
     }
@@ -106,8 +106,8 @@ void DateDifferenceTool::restyle()
 {
     if (m_countdown) {
         const AppTheme& theme = ThemeContext::of(this);
-        m_countdown->setIcon(AppIcons::icon(AppIcon::toolCountdown, theme.scheme.primary, QColor(), style::glyph));
-        m_countdown->setIconSize(QSize(style::glyph, style::glyph));
+        m_countdown->setIcon(AppIcons::icon(AppIcon::toolCountdown, theme.scheme.primary, QColor(), date_difference_tool_style::glyph));
+        m_countdown->setIconSize(QSize(date_difference_tool_style::glyph, date_difference_tool_style::glyph));
     }
 }
 
@@ -116,7 +116,7 @@ bool DateDifferenceTool::sideBySide() const { return m_buttonRow->direction() ==
 void DateDifferenceTool::placeButtons()
 {
     const qreal scale = PlatformAppearance::instance().textScale();
-    const bool wide = width() >= style::buttonWidth * scale + style::gap;
+    const bool wide = width() >= date_difference_tool_style::buttonWidth * scale + date_difference_tool_style::gap;
     const auto direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_buttonRow->direction() != direction)
         m_buttonRow->setDirection(direction);
@@ -154,8 +154,8 @@ QCoro::Task<> DateDifferenceTool::choose(bool start)
         co_return;
     QPointer<DateDifferenceTool> self(this);
     const QDate initial = dayOf(start ? m_controller->startDate() : m_controller->endDate());
-    const QDate first = start ? style::firstDay : dayOf(m_controller->startDate());
-    const std::optional<QDate> picked = co_await pickDate(this, initial, first, style::lastDay);
+    const QDate first = start ? date_difference_tool_style::firstDay : dayOf(m_controller->startDate());
+    const std::optional<QDate> picked = co_await pickDate(this, initial, first, date_difference_tool_style::lastDay);
     if (!picked || !self || !self->m_controller)
         co_return;
     const std::optional<Instant> day = localMidnight(*picked);

@@ -11,17 +11,17 @@
 
 namespace velk {
 
-namespace style {
+namespace date_picker_dialog_style {
 constexpr int padding = 16;
 constexpr int gap = 8;
-} // namespace style
+} // namespace date_picker_dialog_style
 
 DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("datePicker"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(style::padding, style::padding, style::padding, style::padding);
-    column->setSpacing(style::gap);
+    column->setContentsMargins(date_picker_dialog_style::padding, date_picker_dialog_style::padding, date_picker_dialog_style::padding, date_picker_dialog_style::padding);
+    column->setSpacing(date_picker_dialog_style::gap);
     m_calendar = new QCalendarWidget(this);
     m_calendar->setObjectName(QStringLiteral("datePicker.calendar"));
     m_calendar->setLocale(QLocale());
@@ -32,7 +32,7 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidg
     m_calendar->setSelectedDate(qBound(first, initial, last));
     column->addWidget(m_calendar);
 
-    const auto buttons = toolparts::addDialogButtons(this, column, style::gap, QStringLiteral("datePicker"), false);
+    const auto buttons = toolparts::addDialogButtons(this, column, date_picker_dialog_style::gap, QStringLiteral("datePicker"), false);
     m_cancel = buttons.cancel;
     m_ok = buttons.ok;
 

@@ -1,8 +1,7 @@
 #include "features/toolbox/presentation/tools/device_tool_content.h"
 
 #include "features/toolbox/presentation/stand_ins/pending_tool_view.h"
-#include "shell/app_lifecycle.h"
-#include "shell/velk_app.h"
+#include "core/app_services/app_lifecycle.h"
 
 #include <QVBoxLayout>
 
@@ -75,8 +74,8 @@ void DeviceToolContent::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_lifecycleConnection)
-        if (VelkApp* root = VelkApp::of(this))
-            setLifecycle(root->lifecycle());
+        if (AppLifecycle* lifecycle = AppLifecycle::of(this))
+            setLifecycle(lifecycle);
     m_visible = true;
     sync();
 }

@@ -20,14 +20,14 @@
 
 namespace velk {
 
-namespace style {
+namespace json_tool_style {
 constexpr int pageMinLines = 5;
 constexpr int pageMaxLines = 12;
 constexpr int cardMinLines = 2;
 constexpr int cardMaxLines = 4;
 constexpr int gap = 8;
 constexpr int captionGap = 4;
-} // namespace style
+} // namespace json_tool_style
 
 namespace {
 
@@ -46,26 +46,26 @@ JsonTool::JsonTool(DashboardController* controller, ToolInputs* inputs, bool exp
     setObjectName(QStringLiteral("json"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(style::gap);
+    column->setSpacing(json_tool_style::gap);
 
     m_caption = toolparts::label(this, QStringLiteral("json.caption"));
     m_editor = new ToolTextEdit(inputs ? inputs->json() : nullptr, std::numeric_limits<qsizetype>::max(), this);
     m_editor->setObjectName(QStringLiteral("json.editor"));
-    m_editor->setVisibleLines(expanded ? style::pageMinLines : style::cardMinLines,
-                              expanded ? style::pageMaxLines : style::cardMaxLines);
+    m_editor->setVisibleLines(expanded ? json_tool_style::pageMinLines : json_tool_style::cardMinLines,
+                              expanded ? json_tool_style::pageMaxLines : json_tool_style::cardMaxLines);
     m_editor->setLayoutDirection(Qt::LeftToRight);
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_caption->setBuddy(m_editor);
     m_issue = toolparts::errorLine(this, QStringLiteral("json.issue"));
     auto* fieldColumn = new QVBoxLayout;
-    fieldColumn->setSpacing(style::captionGap);
+    fieldColumn->setSpacing(json_tool_style::captionGap);
     fieldColumn->addWidget(m_caption);
     fieldColumn->addWidget(m_editor);
     fieldColumn->addWidget(m_issue);
     column->addLayout(fieldColumn);
 
     auto* row = new QWidget(this);
-    auto* flow = new FlowLayout(row, style::gap, style::gap);
+    auto* flow = new FlowLayout(row, json_tool_style::gap, json_tool_style::gap);
     m_format = new QPushButton(row);
     m_format->setObjectName(QStringLiteral("json.format"));
     m_compact = new QPushButton(row);

@@ -21,7 +21,7 @@
 
 namespace velk {
 
-namespace style {
+namespace note_editor_style {
 constexpr int pageMinLines = 6;
 constexpr int pageMaxLines = 14;
 constexpr int cardMinLines = 1;
@@ -29,7 +29,7 @@ constexpr int cardMaxLines = 3;
 constexpr int footerHeight = 40;
 constexpr int footerInset = 8;
 constexpr int submitIcon = 18;
-} // namespace style
+} // namespace note_editor_style
 
 NoteEditor::NoteEditor(DashboardController* controller, TextModel* text, bool expanded, bool autofocus,
                        NoteFocus* focus, QWidget* parent)
@@ -40,16 +40,16 @@ NoteEditor::NoteEditor(DashboardController* controller, TextModel* text, bool ex
     grid->setContentsMargins(0, 0, 0, 0);
     m_field = new ToolTextEdit(text, noteLimit, this);
     m_field->setObjectName(QStringLiteral("note.field"));
-    m_field->setVisibleLines(expanded ? style::pageMinLines : style::cardMinLines,
-                             expanded ? style::pageMaxLines : style::cardMaxLines);
-    m_field->setBottomPadding(style::footerHeight);
+    m_field->setVisibleLines(expanded ? note_editor_style::pageMinLines : note_editor_style::cardMinLines,
+                             expanded ? note_editor_style::pageMaxLines : note_editor_style::cardMaxLines);
+    m_field->setBottomPadding(note_editor_style::footerHeight);
 
     // The footer lies over the field's bottom edge, in the room the padding leaves.
     m_footer = new QWidget(this);
     m_footer->setObjectName(QStringLiteral("note.footer"));
-    m_footer->setFixedHeight(style::footerHeight);
+    m_footer->setFixedHeight(note_editor_style::footerHeight);
     auto* row = new QHBoxLayout(m_footer);
-    row->setContentsMargins(style::footerInset + 4, 0, style::footerInset, 4);
+    row->setContentsMargins(note_editor_style::footerInset + 4, 0, note_editor_style::footerInset, 4);
     m_counter = toolparts::label(m_footer, QStringLiteral("note.counter"));
     m_counter->setLayoutDirection(Qt::LeftToRight);
     m_submit = new QPushButton(m_footer);
@@ -103,8 +103,8 @@ void NoteEditor::restyle()
         QColor c = theme.scheme.onSurface;
         c.setAlphaF(0.38);
         return c;
-    }(), style::submitIcon));
-    m_submit->setIconSize(QSize(style::submitIcon, style::submitIcon));
+    }(), note_editor_style::submitIcon));
+    m_submit->setIconSize(QSize(note_editor_style::submitIcon, note_editor_style::submitIcon));
     m_overLimit = !m_overLimit; // the counter's colour is set again
     refresh();
 }

@@ -8,9 +8,9 @@
 
 namespace velk {
 
-namespace style {
+namespace quick_note_tool_style {
 constexpr int gap = 8;
-} // namespace style
+} // namespace quick_note_tool_style
 
 namespace {
 QuickNoteTool::NoteActionsFactory& noteActionsFactory()
@@ -27,7 +27,7 @@ QuickNoteTool::QuickNoteTool(DashboardController* controller, ToolInputs* inputs
     setObjectName(QStringLiteral("notes"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(style::gap);
+    column->setSpacing(quick_note_tool_style::gap);
     TextModel* note = inputs ? inputs->note() : nullptr;
     m_editor = new NoteEditor(controller, note, expanded, autofocusNote, noteFocus, this);
     column->addWidget(m_editor);

@@ -21,7 +21,7 @@
 
 namespace velk {
 
-namespace style {
+namespace text_tool_style {
 constexpr qsizetype textLimit = 16000;
 constexpr int pageMinLines = 5;
 constexpr int pageMaxLines = 12;
@@ -30,7 +30,7 @@ constexpr int cardMaxLines = 4;
 constexpr int gap = 8;
 constexpr int captionGap = 4;
 constexpr int countGap = 24;
-} // namespace style
+} // namespace text_tool_style
 
 std::optional<QString> drawLine(const QString& text, const std::function<quint32(quint32 bound)>& pick)
 {
@@ -50,24 +50,24 @@ TextTool::TextTool(DashboardTool tool, DashboardController* controller, ToolText
     setObjectName(tool == DashboardTool::randomDraw ? QStringLiteral("randomDraw") : QStringLiteral("text"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(style::gap);
+    column->setSpacing(text_tool_style::gap);
 
     m_caption = toolparts::label(this, QStringLiteral("textTool.caption"));
-    m_field = new ToolTextEdit(input ? input->controller() : nullptr, style::textLimit, this);
+    m_field = new ToolTextEdit(input ? input->controller() : nullptr, text_tool_style::textLimit, this);
     m_field->setObjectName(QStringLiteral("textTool.field"));
-    m_field->setVisibleLines(expanded ? style::pageMinLines : style::cardMinLines,
-                             expanded ? style::pageMaxLines : style::cardMaxLines);
+    m_field->setVisibleLines(expanded ? text_tool_style::pageMinLines : text_tool_style::cardMinLines,
+                             expanded ? text_tool_style::pageMaxLines : text_tool_style::cardMaxLines);
     m_caption->setBuddy(m_field);
     m_error = toolparts::errorLine(this, QStringLiteral("textTool.error"));
     auto* fieldColumn = new QVBoxLayout;
-    fieldColumn->setSpacing(style::captionGap);
+    fieldColumn->setSpacing(text_tool_style::captionGap);
     fieldColumn->addWidget(m_caption);
     fieldColumn->addWidget(m_field);
     fieldColumn->addWidget(m_error);
     column->addLayout(fieldColumn);
 
     auto* row = new QWidget(this);
-    auto* flow = new FlowLayout(row, style::gap, style::gap);
+    auto* flow = new FlowLayout(row, text_tool_style::gap, text_tool_style::gap);
     auto addButton = [&](const QString& name, ButtonKind kind, std::optional<TextOperation> operation) {
         auto* button = new QPushButton(row);
         button->setObjectName(name);
@@ -155,7 +155,7 @@ QWidget* TextTool::buildOutput(const ToolTextOutcome& outcome)
     if (outcome.counts && outcome.counts->size() == 3) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("textTool.counts"));
-        auto* flow = new FlowLayout(row, style::countGap, style::gap);
+        auto* flow = new FlowLayout(row, text_tool_style::countGap, text_tool_style::gap);
         const QString labels[] = {l10n().toolCharacters(), l10n().toolWords(), l10n().toolLines()};
         for (int i = 0; i < 3; ++i) {
             auto* pair = new QWidget(row);

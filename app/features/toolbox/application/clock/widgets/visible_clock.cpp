@@ -1,8 +1,7 @@
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
 
 #include "features/toolbox/application/clock/clock_services.h"
-#include "shell/app_lifecycle.h"
-#include "shell/velk_app.h"
+#include "core/app_services/app_lifecycle.h"
 
 #include <QVBoxLayout>
 
@@ -46,9 +45,9 @@ void VisibleClock::findLifecycle()
 {
     if (m_lifecycleGiven)
         return;
-    if (VelkApp* root = VelkApp::of(this)) {
-        if (root->lifecycle() != m_lifecycle)
-            setLifecycle(root->lifecycle());
+    if (AppLifecycle* lifecycle = AppLifecycle::of(this)) {
+        if (lifecycle != m_lifecycle)
+            setLifecycle(lifecycle);
         m_lifecycleGiven = false; // keep looking if the view moves to another root
     }
 }

@@ -1,4 +1,4 @@
-#include "shell/page_navigator.h"
+#include "core/app_services/page_navigator.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "shell/app_lifecycle.h"
+#include "core/app_services/app_lifecycle.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -31,6 +31,15 @@ AppLifecycleState AppLifecycle::fromPlatform(Qt::ApplicationState state, bool mi
         return AppLifecycleState::paused;
     }
     return AppLifecycleState::resumed;
+}
+
+AppLifecycle* AppLifecycle::of(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* lifecycle = w->findChild<AppLifecycle*>(QString(), Qt::FindDirectChildrenOnly))
+            return lifecycle;
+    }
+    return nullptr;
 }
 
 void AppLifecycle::follow(QWidget* window)

@@ -1,4 +1,4 @@
-#include "shell/transient_message_bar.h"
+#include "core/app_services/transient_message_bar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -7,13 +7,13 @@
 
 namespace velk {
 
-namespace style {
+namespace transient_message_bar_style {
 constexpr int kMargin = 16;
 constexpr int kPaddingH = 16;
 constexpr int kPaddingV = 14;
 constexpr int kMaxWidth = 560;
 constexpr int kRadius = 8;
-} // namespace style
+} // namespace transient_message_bar_style
 
 TransientMessageBar::TransientMessageBar(QWidget* parent)
     : QWidget(parent), m_label(new QLabel(this)), m_timer(new QTimer(this))
@@ -23,11 +23,11 @@ TransientMessageBar::TransientMessageBar(QWidget* parent)
     // Inverse surface, as such bars are drawn: readable over any page.
     setStyleSheet(QStringLiteral("#transientMessageBar { background: palette(window-text); border-radius: %1px; }"
                                  "#transientMessageBar QLabel { color: palette(window); }")
-                      .arg(style::kRadius));
+                      .arg(transient_message_bar_style::kRadius));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(style::kPaddingH, style::kPaddingV, style::kPaddingH, style::kPaddingV);
+    layout->setContentsMargins(transient_message_bar_style::kPaddingH, transient_message_bar_style::kPaddingV, transient_message_bar_style::kPaddingH, transient_message_bar_style::kPaddingV);
     layout->addWidget(m_label);
     m_timer->setSingleShot(true);
     m_timer->setInterval(kDisplayMs);
@@ -76,9 +76,9 @@ void TransientMessageBar::place()
     QWidget* host = parentWidget();
     if (!host)
         return;
-    const int width = std::min(style::kMaxWidth, host->width() - 2 * style::kMargin);
+    const int width = std::min(transient_message_bar_style::kMaxWidth, host->width() - 2 * transient_message_bar_style::kMargin);
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-    setGeometry((host->width() - width) / 2, host->height() - height - style::kMargin, width, height);
+    setGeometry((host->width() - width) / 2, host->height() - height - transient_message_bar_style::kMargin, width, height);
 }
 
 } // namespace velk

@@ -24,6 +24,9 @@ public:
 
     static AppLifecycleState fromPlatform(Qt::ApplicationState state, bool minimized);
 
+    // The lifecycle installed on the widget or one of its ancestors (as a direct child), or none.
+    static AppLifecycle* of(const QWidget* widget);
+
 signals:
     void changed(velk::AppLifecycleState state);
 
