@@ -55,11 +55,9 @@ SecureStoreError keychainError(const char* operation, const QString& key, QKeych
 struct KeychainJobDeleter {
     void operator()(QKeychain::Job* job) const { job->deleteLater(); }
 };
-template <typename J>
-using KeychainJob = std::unique_ptr<J, KeychainJobDeleter>;
+template <typename J> using KeychainJob = std::unique_ptr<J, KeychainJobDeleter>;
 
-template <typename J>
-KeychainJob<J> makeKeychainJob(const QString& service, const QString& key)
+template <typename J> KeychainJob<J> makeKeychainJob(const QString& service, const QString& key)
 {
     KeychainJob<J> job(new J(service));
     job->setAutoDelete(false);

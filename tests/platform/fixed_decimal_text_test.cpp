@@ -21,28 +21,29 @@ TEST(FixedDecimalText, RoundsTheBinaryValueWithHalvesAwayFromZero)
         {51.5, 2, "51.50"},
         {0.12, 2, "0.12"},
         {1.234, 1, "1.2"},
-        {0.125, 2, "0.13"},   // exactly halfway: away from zero, not to the even 0.12
+        {0.125, 2, "0.13"}, // exactly halfway: away from zero, not to the even 0.12
         {-0.125, 2, "-0.13"},
         {2.5, 0, "3"},
         {-2.5, 0, "-3"},
         {0.5, 0, "1"},
-        {1.005, 2, "1.00"},   // stored as 1.00499999999999989...
-        {1.015, 2, "1.01"},   // stored as 1.01499999999999990...
-        {9.995, 2, "9.99"},   // stored as 9.99499999999999921...
+        {1.005, 2, "1.00"}, // stored as 1.00499999999999989...
+        {1.015, 2, "1.01"}, // stored as 1.01499999999999990...
+        {9.995, 2, "9.99"}, // stored as 9.99499999999999921...
         {9.9951, 2, "10.00"},
         {999.96, 1, "1000.0"},
-        {-0.001, 2, "0.00"},  // reads as zero: no sign
+        {-0.001, 2, "0.00"}, // reads as zero: no sign
         {-0.0, 1, "0.0"},
         {0.0, 0, "0"},
         {-0.04, 1, "0.0"},
-        {-0.05, 1, "-0.1"},   // stored as -0.05000000000000000277...
+        {-0.05, 1, "-0.1"}, // stored as -0.05000000000000000277...
         {1e21, 2, "1000000000000000000000.00"},
         {123456789.0, 3, "123456789.000"},
         {5e-324, 3, "0.000"},
         {0.1, 20, "0.10000000000000000555"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fixedDecimalText(c.value, c.decimals), QString::fromLatin1(c.text)) << c.value << " " << c.decimals;
+        EXPECT_EQ(fixedDecimalText(c.value, c.decimals), QString::fromLatin1(c.text))
+            << c.value << " " << c.decimals;
 }
 
 TEST(FixedDecimalText, WritesNonFiniteValuesByName)
@@ -74,8 +75,10 @@ TEST(LocaleFixedDecimalText, UsesTheLocalesDigitsSeparatorsAndGrouping)
          QStringLiteral("1,234,567.13")},
         {QLocale(QLocale::English, QLocale::UnitedStates), 1234567.125, 2, DigitGrouping::none,
          QStringLiteral("1234567.13")},
-        {QLocale(QLocale::German, QLocale::Germany), -1234.5, 2, DigitGrouping::locale, QStringLiteral("-1.234,50")},
-        {QLocale(QLocale::Hindi, QLocale::India), 1234567.0, 0, DigitGrouping::locale, QStringLiteral("12,34,567")},
+        {QLocale(QLocale::German, QLocale::Germany), -1234.5, 2, DigitGrouping::locale,
+         QStringLiteral("-1.234,50")},
+        {QLocale(QLocale::Hindi, QLocale::India), 1234567.0, 0, DigitGrouping::locale,
+         QStringLiteral("12,34,567")},
         {QLocale(QLocale::Arabic, QLocale::Egypt), 12.5, 1, DigitGrouping::none,
          QStringLiteral("\u0661\u0662\u066B\u0665")},
         {QLocale(QLocale::Japanese, QLocale::Japan), 0.0, 2, DigitGrouping::locale, QStringLiteral("0.00")},

@@ -104,11 +104,14 @@ TEST(KeyedWidgets, MakesMovesAndRemovesOnlyWhatChanged)
     EXPECT_FALSE(list.show({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_EQ(list.made, 3);
 
-    EXPECT_TRUE(list.show({QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("c")}));
+    EXPECT_TRUE(
+        list.show({QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("c")}));
     EXPECT_EQ(list.made, 4);
     EXPECT_EQ(list.rows.widget(QStringLiteral("b")), b);
-    EXPECT_EQ(list.layoutOrder(), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d")}));
-    EXPECT_EQ(list.rows.keys(), (QList<QString>{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d")}));
+    EXPECT_EQ(list.layoutOrder(),
+              (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d")}));
+    EXPECT_EQ(list.rows.keys(),
+              (QList<QString>{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d")}));
     EXPECT_FALSE(list.rows.widget(QStringLiteral("a")));
 
     // A removed row goes on a later turn, so the signal that led to the refresh may come from it.

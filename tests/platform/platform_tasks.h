@@ -12,15 +12,13 @@
 namespace velk::test {
 
 // What a task ended with: its value or the exception it raised.
-template <typename T>
-struct PlatformOutcome {
+template <typename T> struct PlatformOutcome {
     bool done = false;
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template <>
-struct PlatformOutcome<void> {
+template <> struct PlatformOutcome<void> {
     bool done = false;
     std::exception_ptr error;
 };
@@ -41,8 +39,7 @@ QCoro::Task<> capturePlatformOutcome(QCoro::Task<T> task, std::shared_ptr<Platfo
 }
 
 // Starts the task; the outcome fills in while the event loop runs.
-template <typename T>
-std::shared_ptr<PlatformOutcome<T>> startTask(QCoro::Task<T> task)
+template <typename T> std::shared_ptr<PlatformOutcome<T>> startTask(QCoro::Task<T> task)
 {
     auto outcome = std::make_shared<PlatformOutcome<T>>();
     capturePlatformOutcome(std::move(task), outcome);
@@ -50,8 +47,7 @@ std::shared_ptr<PlatformOutcome<T>> startTask(QCoro::Task<T> task)
 }
 
 // Runs the task to its end (the wait only guards against a hang).
-template <typename T>
-PlatformOutcome<T> finish(QCoro::Task<T> task, int timeoutMs = 20000)
+template <typename T> PlatformOutcome<T> finish(QCoro::Task<T> task, int timeoutMs = 20000)
 {
     auto outcome = startTask(std::move(task));
     waitUntil([&] { return outcome->done; }, timeoutMs);
@@ -72,8 +68,7 @@ inline std::string errorMessage(const std::exception_ptr& error)
     }
 }
 
-template <typename E>
-bool raised(const std::exception_ptr& error)
+template <typename E> bool raised(const std::exception_ptr& error)
 {
     if (!error)
         return false;

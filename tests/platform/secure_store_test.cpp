@@ -25,12 +25,14 @@ QString testService()
 
 QString uniqueKey(const char* name)
 {
-    return QStringLiteral("velk.test.%1.%2").arg(QLatin1String(name), QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return QStringLiteral("velk.test.%1.%2")
+        .arg(QLatin1String(name), QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 bool haveSessionBus()
 {
-    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && qEnvironmentVariableIsEmpty(kNoBusChild);
+    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+           qEnvironmentVariableIsEmpty(kNoBusChild);
 }
 
 } // namespace
@@ -92,8 +94,9 @@ TEST(KeychainSecureStore, ReadingWithoutASessionBusFails)
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kNoBusChild), QStringLiteral("1"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                       QStringLiteral("unix:path=/nonexistent/velk-no-bus-%1").arg(QCoreApplication::applicationPid()));
+    environment.insert(
+        QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+        QStringLiteral("unix:path=/nonexistent/velk-no-bus-%1").arg(QCoreApplication::applicationPid()));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
@@ -157,7 +160,8 @@ TEST(InMemorySecureStore, FailsWithTheChosenKindAndChangesNothing)
     } catch (const SecureStoreError& error) {
         EXPECT_EQ(error.failure(), SecureStoreFailure::accessDenied);
     }
-    EXPECT_TRUE(raised<SecureStoreError>(finish(store.write(QStringLiteral("k"), QStringLiteral("new"))).error));
+    EXPECT_TRUE(
+        raised<SecureStoreError>(finish(store.write(QStringLiteral("k"), QStringLiteral("new"))).error));
     EXPECT_TRUE(raised<SecureStoreError>(finish(store.remove(QStringLiteral("k"))).error));
     EXPECT_EQ(store.value(QStringLiteral("k")), QStringLiteral("kept"));
 

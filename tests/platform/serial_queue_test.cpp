@@ -61,8 +61,9 @@ TEST(SerialQueue, RunsStepsInOrderAndAFailureReachesOnlyItsCaller)
 
     first.open();
     ASSERT_TRUE(waitUntil([&] { return failing->done && second->done && third->done; }));
-    EXPECT_EQ(log, (QStringList{QStringLiteral("1 start"), QStringLiteral("1 end"), QStringLiteral("2 start"),
-                                QStringLiteral("2 end"), QStringLiteral("3 start"), QStringLiteral("3 end")}));
+    EXPECT_EQ(log,
+              (QStringList{QStringLiteral("1 start"), QStringLiteral("1 end"), QStringLiteral("2 start"),
+                           QStringLiteral("2 end"), QStringLiteral("3 start"), QStringLiteral("3 end")}));
     EXPECT_EQ(errorMessage(failing->error), "first failed");
     EXPECT_FALSE(failing->value);
     EXPECT_FALSE(second->error);

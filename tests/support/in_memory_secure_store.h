@@ -91,8 +91,8 @@ private:
     };
 
     // The failure is read by reference after the wait, so a switch flipped meanwhile counts.
-    static QCoro::Task<> pass(State* state, const std::optional<SecureStoreFailure>& failure, const char* operation,
-                              QString key)
+    static QCoro::Task<> pass(State* state, const std::optional<SecureStoreFailure>& failure,
+                              const char* operation, QString key)
     {
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (state->held) {

@@ -51,8 +51,9 @@ FixedDigits roundedFixedDigits(double value, int decimals)
         digits.integer = all.substr(0, all.size() - std::size_t(decimals));
         digits.fraction = all.substr(all.size() - std::size_t(decimals));
     }
-    const bool zero = std::all_of(digits.integer.begin(), digits.integer.end(), [](char c) { return c == '0'; })
-        && std::all_of(digits.fraction.begin(), digits.fraction.end(), [](char c) { return c == '0'; });
+    const bool zero =
+        std::all_of(digits.integer.begin(), digits.integer.end(), [](char c) { return c == '0'; }) &&
+        std::all_of(digits.fraction.begin(), digits.fraction.end(), [](char c) { return c == '0'; });
     digits.negative = std::signbit(value) && !zero;
     return digits;
 }
@@ -102,7 +103,8 @@ QString localeFixedDecimalText(double value, int decimals, const QLocale& locale
     QString integer;
     // The locale knows its grouping (Indian locales group by two after the first three);
     // borrowing it needs the integer part to fit a 64-bit integer.
-    const bool groups = grouping == DigitGrouping::locale && !(locale.numberOptions() & QLocale::OmitGroupSeparator);
+    const bool groups =
+        grouping == DigitGrouping::locale && !(locale.numberOptions() & QLocale::OmitGroupSeparator);
     if (groups && digits.integer.size() <= 18) {
         QLocale plain = locale;
         plain.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);

@@ -48,8 +48,7 @@ public:
     // Queues `step` (a callable giving a QCoro::Task) and completes with what its task gives.
     // The callable is kept until its task has ended, so a capturing lambda is safe here.
     // Steps already queued still run when the queue itself is destroyed.
-    template <typename Step>
-    auto run(Step step) -> std::invoke_result_t<Step&>
+    template <typename Step> auto run(Step step) -> std::invoke_result_t<Step&>
     {
         using Value = typename std::invoke_result_t<Step&>::value_type;
         auto previous = m_state->tail;
@@ -109,7 +108,8 @@ private:
 
     // Everything arrives by value: the coroutine frame keeps the state, both turns and the step.
     template <typename Value, typename Step>
-    static QCoro::Task<Value> runStep(std::shared_ptr<State> state, std::shared_ptr<detail::SerialTurn> previous,
+    static QCoro::Task<Value> runStep(std::shared_ptr<State> state,
+                                      std::shared_ptr<detail::SerialTurn> previous,
                                       std::shared_ptr<detail::SerialTurn> turn, Step step)
     {
         if (!previous->isOver())

@@ -17,8 +17,7 @@ namespace velk {
 // layout only when the order changed.
 //
 // The layout holds the keyed rows and nothing else; rows are made as children of its widget.
-template <typename Key, typename W = QWidget>
-class KeyedWidgets {
+template <typename Key, typename W = QWidget> class KeyedWidgets {
 public:
     using Create = std::function<W*(const Key& key)>;
     // Whether a kept row still shows what the key stands for now; a row that does not is made

@@ -15,7 +15,8 @@ namespace {
 QClipboard* systemClipboard()
 {
     // Only a running QGuiApplication has a clipboard.
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
+                                                                        : nullptr;
 }
 
 QByteArray encodeClipboardPng(const QImage& image)
