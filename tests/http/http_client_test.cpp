@@ -494,3 +494,28 @@ TEST(HttpClient, NoSecretReachesTheLogOrAFailure)
     for (const QString& text : messages)
         EXPECT_TRUE(text.contains(QLatin1String("host 127.0.0.1")));
 }
+
+TEST(HttpClient, AnExceptionFromAHookEndsTheExchangeAndReachesTheCaller)
+{
+    ScriptedHttpServer server;
+    server.setScript("/events", HttpScript::eventStream({"{", "never read"}, true));
+    HttpRequest request = getRequest(server.url("/events"));
+    int chunks = 0;
+    request.onChunk = [&](const QByteArray&) -> HttpFlow {
+        ++chunks;
+        server.release();
+        throw std::runtime_error("malformed event");
+    };
+    const auto caught = [](HttpRequest request) -> QCoro::Task<QString> {
+        try {
+            co_await HttpClient().send(std::move(request));
+        } catch (const std::runtime_error& error) {
+            co_return QString::fromUtf8(error.what());
+        }
+        co_return QString();
+    };
+    EXPECT_EQ(QCoro::waitFor(caught(request)), QStringLiteral("malformed event"));
+    settle();
+    EXPECT_EQ(chunks, 1);
+    EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
+}

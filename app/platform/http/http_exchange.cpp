@@ -54,6 +54,21 @@ void httpExchangeArm(QTimer& timer, std::chrono::milliseconds interval)
 
 } // namespace
 
+template <typename Hook, typename Argument>
+HttpFlow HttpExchange::callHook(const Hook& hook, const Argument& argument)
+{
+    try {
+        return hook(argument);
+    } catch (...) {
+        // Thrown through Qt's signal delivery it would end the program; the caller gets it instead.
+        if (!m_ended) {
+            m_hookFailure = std::current_exception();
+            finish();
+        }
+        return HttpFlow::stop;
+    }
+}
+
 HttpExchange::HttpExchange(HttpRequest request, HttpCancelToken cancel, const QList<QSslCertificate>& extraCa)
     : m_request(std::move(request)), m_cancel(std::move(cancel)), m_extraCa(extraCa)
 {
@@ -162,7 +177,7 @@ void HttpExchange::headArrived()
     m_response.url = m_request.url;
     if (m_request.idleTimeout.count() > 0)
         m_idleTimer.start();
-    if (m_request.onHead && m_request.onHead(m_response) == HttpFlow::stop && !m_ended)
+    if (m_request.onHead && callHook(m_request.onHead, m_response) == HttpFlow::stop && !m_ended)
         succeed(false);
 }
 
@@ -188,7 +203,7 @@ void HttpExchange::bodyArrived()
         if (m_request.idleTimeout.count() > 0)
             m_idleTimer.start();
         if (m_request.onChunk) {
-            if (m_request.onChunk(chunk) == HttpFlow::stop && !m_ended)
+            if (callHook(m_request.onChunk, chunk) == HttpFlow::stop && !m_ended)
                 succeed(false);
         } else {
             m_response.body.append(chunk);
@@ -258,6 +273,8 @@ void HttpExchange::finish()
 
 HttpResponse HttpExchange::takeResult()
 {
+    if (m_hookFailure)
+        std::rethrow_exception(m_hookFailure);
     if (m_error)
         throw *m_error;
     return std::move(m_response);

@@ -10,6 +10,7 @@
 #include <QSslCertificate>
 #include <QTimer>
 
+#include <exception>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -42,6 +43,9 @@ private:
     void succeed(bool complete);
     void fail(HttpErrorKind kind);
     void finish();
+    // Runs a caller's hook; an exception from it ends the exchange and is passed on by takeResult.
+    template <typename Hook, typename Argument>
+    HttpFlow callHook(const Hook& hook, const Argument& argument);
     std::optional<int> statusSoFar() const;
 
     HttpRequest m_request;
@@ -62,6 +66,7 @@ private:
     HttpResponse m_response;
     QList<QSslError::SslError> m_tlsErrors;
     std::optional<HttpError> m_error;
+    std::exception_ptr m_hookFailure;
 };
 
 } // namespace velk

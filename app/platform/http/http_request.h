@@ -49,7 +49,8 @@ struct HttpRequest {
     bool closeConnection = true;
 
     // Called once with the response head, before any body byte. `stop` ends the exchange without
-    // reading the body (status checks, declared lengths, probes).
+    // reading the body (status checks, declared lengths, probes). An exception thrown by either
+    // hook ends the exchange (dropping the connection) and comes out of send() unchanged.
     std::function<HttpFlow(const HttpResponseHead&)> onHead;
     // When set, body chunks come here as they arrive, in order, and the response's body stays
     // empty. Each chunk is at most HttpClient::chunkBytes. Returning `stop` ends the exchange as a
