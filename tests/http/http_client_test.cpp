@@ -107,20 +107,23 @@ TEST(HttpClient, SendsTheMethodHeadersAndBodyAsGivenAndClosesTheConnection)
     EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
 }
 
-TEST(HttpClient, EveryRequestOpensItsOwnConnection)
+// The server keeps each connection open after answering, as a keep-alive server would: the
+// client still drops it when the exchange ends and never reuses it for the next request.
+TEST(HttpClient, EveryRequestOpensItsOwnConnectionAndDropsItAtTheEnd)
 {
     ScriptedHttpServer server;
-    server.setScript("/a", HttpScript::response(200, "a"));
+    server.setScript("/a", HttpScript().head(200, {{"Content-Length", "1"}}).write("a").hang());
     const HttpClient client;
     HttpRequest request = getRequest(server.url("/a"));
     request.closeConnection = false;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 1; i <= 2; ++i) {
         const HttpOutcome outcome = sendAndWait(client, request);
         ASSERT_TRUE(outcome.response);
         EXPECT_EQ(outcome.response->body, "a");
+        EXPECT_EQ(server.connectionCount(), i);
+        EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
     }
-    EXPECT_EQ(server.connectionCount(), 2);
-    EXPECT_FALSE(server.requests().first().header("connection") == QByteArray("close"));
+    EXPECT_EQ(server.requests().first().header("connection"), QByteArray("Keep-Alive"));
 }
 
 TEST(HttpClient, AHeadRequestGetsTheHeadOnly)
@@ -190,6 +193,27 @@ TEST(HttpClient, OnlyHttpAndHttpsAddressesWithAHostAreSent)
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->kind(), HttpErrorKind::invalidAddress);
     }
+}
+
+TEST(HttpClient, AHeaderThatWouldSplitTheRequestIsRefusedBeforeSending)
+{
+    ScriptedHttpServer server;
+    server.setScript("/", HttpScript::response(200));
+    const std::pair<QByteArray, QByteArray> fields[] = {{"authorization", "Bearer k\r\nX-Injected: 1"},
+                                                        {"x-value", QByteArray("a\0b", 3)},
+                                                        {"x-line\nfeed", "v"},
+                                                        {"x-colon:", "v"},
+                                                        {"", "v"}};
+    for (const auto& [name, value] : fields) {
+        SCOPED_TRACE(name.toStdString());
+        HttpRequest request = getRequest(server.url("/"));
+        request.withHeader(name, value);
+        const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->kind(), HttpErrorKind::invalidHeader);
+    }
+    settle();
+    EXPECT_EQ(server.connectionCount(), 0);
 }
 
 TEST(HttpClient, ARequestWithoutAnOverallDeadlineOrWithANegativeBoundIsRefused)

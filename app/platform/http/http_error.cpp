@@ -7,6 +7,8 @@ QString httpErrorKindName(HttpErrorKind kind)
     switch (kind) {
     case HttpErrorKind::invalidAddress:
         return QStringLiteral("invalidAddress");
+    case HttpErrorKind::invalidHeader:
+        return QStringLiteral("invalidHeader");
     case HttpErrorKind::connectTimeout:
         return QStringLiteral("connectTimeout");
     case HttpErrorKind::headTimeout:

@@ -14,6 +14,8 @@ namespace velk {
 enum class HttpErrorKind {
     // The address is not an absolute http or https address with a host; nothing was sent.
     invalidAddress,
+    // A header name or value holds a line break or NUL, which would split the request; nothing was sent.
+    invalidHeader,
     // The connection (and, for https, the TLS handshake) was not up within the connect deadline.
     connectTimeout,
     // The response head did not arrive within the head deadline after the request went out.

@@ -44,6 +44,20 @@ bool httpExchangeAddressUsable(const QUrl& url)
            !url.host().isEmpty();
 }
 
+// Qt writes header fields as given, so a line break in one would start a field (or a request) of
+// its own.
+bool httpExchangeHeadersSafe(const HttpHeaderList& headers)
+{
+    const auto safe = [](const QByteArray& text) {
+        return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
+    };
+    for (const auto& [name, value] : headers) {
+        if (name.isEmpty() || !safe(name) || !safe(value) || name.contains(':'))
+            return false;
+    }
+    return true;
+}
+
 void httpExchangeArm(QTimer& timer, std::chrono::milliseconds interval)
 {
     timer.setSingleShot(true);
@@ -96,6 +110,10 @@ void HttpExchange::start()
 {
     if (!httpExchangeAddressUsable(m_request.url)) {
         fail(HttpErrorKind::invalidAddress);
+        return;
+    }
+    if (!httpExchangeHeadersSafe(m_request.headers)) {
+        fail(HttpErrorKind::invalidHeader);
         return;
     }
     m_cancelSubscription = m_cancel.subscribe([this] { fail(HttpErrorKind::cancelled); });

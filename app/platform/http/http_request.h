@@ -25,13 +25,15 @@ struct HttpRequest {
     QByteArray method = "GET";
     // An absolute http or https address with a host; anything else is refused before sending.
     QUrl url;
-    // Sent in this order; a later entry with the same name replaces an earlier one. Setting
-    // "accept-encoding" turns Qt's own decompression off (so byte counts are bytes on the wire).
+    // Sent in this order; a later entry with the same name replaces an earlier one. A name or
+    // value with CR, LF or NUL (or a name with ':') is refused. Setting "accept-encoding" turns
+    // Qt's own decompression off (so byte counts are bytes on the wire).
     HttpHeaderList headers;
     // Sent as given; a non-empty body with GET is sent too.
     QByteArray body;
 
-    // From the start until the connection is up (for https: until the TLS handshake is done).
+    // From the start until the connection is up (for https: until the TLS handshake is done);
+    // zero leaves the connect phase to the overall deadline.
     std::chrono::milliseconds connectTimeout{8000};
     // From the request going out until the response head arrives; zero for none.
     std::chrono::milliseconds headTimeout{0};
