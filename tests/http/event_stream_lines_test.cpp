@@ -38,7 +38,9 @@ TEST(EventStreamLineSplitter, EndsLinesAtLineFeedCarriageReturnOrBoth)
         {"unfinished last line", {"data: a\ndata: b"}, {"data: a", "data: b"}},
         {"empty chunks change nothing", {"", "a\r", "", "\n", ""}, {"a"}},
         {"LF CR is two ends", {"a\n\rb"}, {"a", "", "b"}},
-        {"UTF-8 passes untouched", {"data: \xe4\xbd", "\xa0\xe5\xa5\xbd\n"}, {"data: \xe4\xbd\xa0\xe5\xa5\xbd"}},
+        {"UTF-8 passes untouched",
+         {"data: \xe4\xbd", "\xa0\xe5\xa5\xbd\n"},
+         {"data: \xe4\xbd\xa0\xe5\xa5\xbd"}},
         {"nothing", {}, {}},
     };
     for (const Case& c : cases) {

@@ -24,8 +24,8 @@ TEST(HttpClient, StatusesComeBackAsResponsesWithTheirBodies)
         int status;
         QByteArray body;
     };
-    const Case cases[] = {{200, "fine"}, {404, "no such page"}, {500, "it broke"}, {401, "who are you"},
-                          {400, "bad stream_options"}, {429, ""}};
+    const Case cases[] = {{200, "fine"},        {404, "no such page"},       {500, "it broke"},
+                          {401, "who are you"}, {400, "bad stream_options"}, {429, ""}};
     ScriptedHttpServer server;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -67,11 +67,11 @@ TEST(HttpClient, OfSeveralLocationFieldsOnlyTheLastOneArrives)
 {
     ScriptedHttpServer server;
     server.setScript("/twice", HttpScript().head(302, {{"Location", "/first"},
-                                                      {"X-Note", "one"},
-                                                      {"Location", "/second"},
-                                                      {"X-Note", "two"},
-                                                      {"Content-Length", "0"},
-                                                      {"Connection", "close"}}));
+                                                       {"X-Note", "one"},
+                                                       {"Location", "/second"},
+                                                       {"X-Note", "two"},
+                                                       {"Content-Length", "0"},
+                                                       {"Connection", "close"}}));
     const HttpOutcome outcome = sendAndWait(HttpClient(), getRequest(server.url("/twice")));
     ASSERT_TRUE(outcome.response);
     EXPECT_EQ(outcome.response->header("location"), QByteArray("/second"));
@@ -186,8 +186,8 @@ TEST(HttpClient, ARefusedConnectionIsANetworkFailure)
 
 TEST(HttpClient, OnlyHttpAndHttpsAddressesWithAHostAreSent)
 {
-    for (const char* address : {"file:///etc/hostname", "ftp://127.0.0.1/x", "http:///no-host", "not an address",
-                                "data:text/plain,hello"}) {
+    for (const char* address : {"file:///etc/hostname", "ftp://127.0.0.1/x", "http:///no-host",
+                                "not an address", "data:text/plain,hello"}) {
         SCOPED_TRACE(address);
         const HttpOutcome outcome = sendAndWait(HttpClient(), getRequest(QUrl(QString::fromLatin1(address))));
         ASSERT_TRUE(outcome.error);
@@ -257,13 +257,14 @@ TEST(HttpClient, EachDeadlineIsReportedAsItselfWhenItPasses)
         std::chrono::milliseconds due;
     };
     const Case cases[] = {
-        {"connect never completes", unanswered.url("http"), 600ms, 0ms, 0ms, 6000ms, HttpErrorKind::connectTimeout,
-         600ms},
+        {"connect never completes", unanswered.url("http"), 600ms, 0ms, 0ms, 6000ms,
+         HttpErrorKind::connectTimeout, 600ms},
         {"TLS handshake never answered", silent.url("https"), 600ms, 0ms, 0ms, 6000ms,
          HttpErrorKind::connectTimeout, 600ms},
         {"server accepts and never answers", server.url("/silent"), 6000ms, 0ms, 0ms, 600ms,
          HttpErrorKind::deadline, 600ms},
-        {"head never comes", server.url("/silent"), 6000ms, 600ms, 0ms, 6000ms, HttpErrorKind::headTimeout, 600ms},
+        {"head never comes", server.url("/silent"), 6000ms, 600ms, 0ms, 6000ms, HttpErrorKind::headTimeout,
+         600ms},
         {"body goes quiet", server.url("/quiet-body"), 6000ms, 0ms, 600ms, 6000ms, HttpErrorKind::idleTimeout,
          600ms},
         {"slow body outlasts the whole exchange", server.url("/slow-body"), 6000ms, 0ms, 0ms, 600ms,
@@ -453,7 +454,6 @@ TEST(HttpClient, ASelfSignedServerFailsAsTlsUntilItsAuthorityIsTrusted)
     ASSERT_TRUE(trusted.response) << trusted.error->what();
     EXPECT_EQ(trusted.response->status, 200);
     EXPECT_EQ(trusted.response->body, "over tls");
-
 }
 
 TEST(HttpClient, ATrustedCertificateForAnotherHostFailsAsTls)

@@ -67,7 +67,10 @@ HttpScript& HttpScript::chunk(const QByteArray& data)
     return write(QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n");
 }
 
-HttpScript& HttpScript::lastChunk() { return write("0\r\n\r\n"); }
+HttpScript& HttpScript::lastChunk()
+{
+    return write("0\r\n\r\n");
+}
 
 HttpScript& HttpScript::pause(int ms)
 {
@@ -115,7 +118,8 @@ HttpScript HttpScript::slowBody(int status, const QList<QByteArray>& pieces, int
     return script;
 }
 
-HttpScript HttpScript::chunked(int status, const QList<QByteArray>& pieces, int pauseMs, HttpHeaderList headers)
+HttpScript HttpScript::chunked(int status, const QList<QByteArray>& pieces, int pauseMs,
+                               HttpHeaderList headers)
 {
     headers.emplaceBack("Transfer-Encoding", "chunked");
     headers.emplaceBack("Connection", "close");
@@ -211,7 +215,10 @@ ScriptedHttpServer::~ScriptedHttpServer()
         delete connection;
 }
 
-quint16 ScriptedHttpServer::port() const { return m_listener->serverPort(); }
+quint16 ScriptedHttpServer::port() const
+{
+    return m_listener->serverPort();
+}
 
 QUrl ScriptedHttpServer::url(const QString& pathAndQuery) const
 {
@@ -234,8 +241,14 @@ void ScriptedHttpServer::queueScript(const QByteArray& path, HttpScript script)
     m_queued.emplaceBack(path, std::move(script));
 }
 
-int ScriptedHttpServer::connectionCount() const { return m_connections; }
-int ScriptedHttpServer::openConnectionCount() const { return int(m_open.size()); }
+int ScriptedHttpServer::connectionCount() const
+{
+    return m_connections;
+}
+int ScriptedHttpServer::openConnectionCount() const
+{
+    return int(m_open.size());
+}
 
 QList<QByteArray> ScriptedHttpServer::requestLines() const
 {
@@ -245,7 +258,10 @@ QList<QByteArray> ScriptedHttpServer::requestLines() const
     return lines;
 }
 
-QList<RecordedHttpRequest> ScriptedHttpServer::requests() const { return m_requests; }
+QList<RecordedHttpRequest> ScriptedHttpServer::requests() const
+{
+    return m_requests;
+}
 
 void ScriptedHttpServer::release(int times)
 {

@@ -58,7 +58,8 @@ public:
     // The declared body sent in pieces with a pause after each.
     static HttpScript slowBody(int status, const QList<QByteArray>& pieces, int pauseMs);
     // A chunked body, one chunk per piece, with a pause after each.
-    static HttpScript chunked(int status, const QList<QByteArray>& pieces, int pauseMs, HttpHeaderList headers = {});
+    static HttpScript chunked(int status, const QList<QByteArray>& pieces, int pauseMs,
+                              HttpHeaderList headers = {});
     // "text/event-stream", chunked, one event per chunk ("data: <event>\n\n"); when gated, each event
     // after the first waits for a release.
     static HttpScript eventStream(const QList<QByteArray>& events, bool gated);

@@ -32,9 +32,15 @@ SilentTcpServer::~SilentTcpServer()
         disconnect(socket, nullptr, this, nullptr);
 }
 
-quint16 SilentTcpServer::port() const { return m_listener->serverPort(); }
+quint16 SilentTcpServer::port() const
+{
+    return m_listener->serverPort();
+}
 
-int SilentTcpServer::openConnectionCount() const { return int(m_sockets.size()); }
+int SilentTcpServer::openConnectionCount() const
+{
+    return int(m_sockets.size());
+}
 
 QUrl SilentTcpServer::url(const QString& scheme, const QString& path) const
 {

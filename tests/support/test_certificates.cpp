@@ -68,10 +68,10 @@ CertX509 certMake(EVP_PKEY* subjectKey, const char* commonName, X509* issuer, EV
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
     X509_set_pubkey(cert.get(), subjectKey);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Velk tests"), -1,
-                               -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Velk tests"),
+                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
+                               -1, -1, 0);
     X509* signer = issuer ? issuer : cert.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
     certAddExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
@@ -108,7 +108,8 @@ QSslCertificate certToQt(X509* cert)
 QSslKey certKeyToQt(EVP_PKEY* key)
 {
     std::unique_ptr<BIO, CertBioFree> bio(BIO_new(BIO_s_mem()));
-    certCheck(PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1, "key PEM");
+    certCheck(PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
+              "key PEM");
     QSslKey result(certBioText(bio.get()), QSsl::Ec, QSsl::Pem, QSsl::PrivateKey);
     certCheck(!result.isNull(), "key for Qt");
     return result;
@@ -121,7 +122,8 @@ TestCertificates::TestCertificates(const QByteArray& serverNames)
     CertPkey authorityKey = certNewKey();
     CertX509 authority = certMake(authorityKey.get(), "Velk test authority", nullptr, authorityKey.get(), {});
     CertPkey serverKey = certNewKey();
-    CertX509 server = certMake(serverKey.get(), "Velk test server", authority.get(), authorityKey.get(), serverNames);
+    CertX509 server =
+        certMake(serverKey.get(), "Velk test server", authority.get(), authorityKey.get(), serverNames);
     m_authority = certToQt(authority.get());
     m_server = certToQt(server.get());
     m_serverKey = certKeyToQt(serverKey.get());

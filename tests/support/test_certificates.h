@@ -7,9 +7,9 @@
 namespace velk::test {
 
 // A throw-away certificate authority made at test time with OpenSSL, and a server certificate it
-// signed for the given names (OpenSSL's subjectAltName form; by default 127.0.0.1 and localhost). Nothing is written to disk; every instance makes new keys.
-// Trusting `authority()` is what makes the test server trusted; without it the server's chain
-// ends in a self-signed root nobody trusts.
+// signed for the given names (OpenSSL's subjectAltName form; by default 127.0.0.1 and localhost). Nothing is
+// written to disk; every instance makes new keys. Trusting `authority()` is what makes the test server
+// trusted; without it the server's chain ends in a self-signed root nobody trusts.
 class TestCertificates {
 public:
     explicit TestCertificates(const QByteArray& serverNames = "IP:127.0.0.1,DNS:localhost");

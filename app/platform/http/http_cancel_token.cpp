@@ -33,7 +33,10 @@ void HttpCancelToken::cancel() const
     }
 }
 
-bool HttpCancelToken::isCancelled() const { return m_state->cancelled; }
+bool HttpCancelToken::isCancelled() const
+{
+    return m_state->cancelled;
+}
 
 quint64 HttpCancelToken::subscribe(std::function<void()> callback) const
 {
@@ -46,6 +49,9 @@ quint64 HttpCancelToken::subscribe(std::function<void()> callback) const
     return id;
 }
 
-void HttpCancelToken::unsubscribe(quint64 id) const { m_state->callbacks.erase(id); }
+void HttpCancelToken::unsubscribe(quint64 id) const
+{
+    m_state->callbacks.erase(id);
+}
 
 } // namespace velk

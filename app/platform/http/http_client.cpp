@@ -20,7 +20,8 @@ void httpClientCheckBounds(const HttpRequest& request)
 {
     if (request.overallTimeout.count() <= 0)
         throw std::invalid_argument("an HTTP request needs a positive overall deadline");
-    if (request.connectTimeout.count() < 0 || request.headTimeout.count() < 0 || request.idleTimeout.count() < 0)
+    if (request.connectTimeout.count() < 0 || request.headTimeout.count() < 0 ||
+        request.idleTimeout.count() < 0)
         throw std::invalid_argument("an HTTP deadline cannot be negative");
     if (request.maxBodyBytes < 0)
         throw std::invalid_argument("an HTTP body cap cannot be negative");

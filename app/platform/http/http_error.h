@@ -41,8 +41,8 @@ QString httpErrorKindName(HttpErrorKind kind);
 // arrived, and nothing else: never a header, a body, a path, a query or user information.
 class HttpError : public std::runtime_error {
 public:
-    HttpError(HttpErrorKind kind, QString host, std::optional<int> status = std::nullopt, qint64 bodyBytes = 0,
-              QList<QSslError::SslError> tlsErrors = {});
+    HttpError(HttpErrorKind kind, QString host, std::optional<int> status = std::nullopt,
+              qint64 bodyBytes = 0, QList<QSslError::SslError> tlsErrors = {});
 
     HttpErrorKind kind() const { return m_kind; }
     const QString& host() const { return m_host; }

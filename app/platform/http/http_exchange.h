@@ -44,8 +44,7 @@ private:
     void fail(HttpErrorKind kind);
     void finish();
     // Runs a caller's hook; an exception from it ends the exchange and is passed on by takeResult.
-    template <typename Hook, typename Argument>
-    HttpFlow callHook(const Hook& hook, const Argument& argument);
+    template <typename Hook, typename Argument> HttpFlow callHook(const Hook& hook, const Argument& argument);
     std::optional<int> statusSoFar() const;
 
     HttpRequest m_request;
