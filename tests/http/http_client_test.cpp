@@ -236,6 +236,9 @@ TEST(HttpClient, ARequestWithoutAnOverallDeadlineOrWithANegativeBoundIsRefused)
     HttpRequest negativeConnect = getRequest(QUrl("http://127.0.0.1:1/"));
     negativeConnect.connectTimeout = -1ms;
     EXPECT_TRUE(QCoro::waitFor(refused(negativeConnect)));
+    HttpRequest tooLong = getRequest(QUrl("http://127.0.0.1:1/"));
+    tooLong.overallTimeout = std::chrono::hours(24 * 30);
+    EXPECT_TRUE(QCoro::waitFor(refused(tooLong)));
 }
 
 // Each deadline ends the exchange with its own kind, no sooner than it is due. The upper bound is
