@@ -6,7 +6,7 @@ using namespace velk;
 
 namespace {
 
-QString u(const char* utf8)
+QString sessionText(const char* utf8)
 {
     return QString::fromUtf8(utf8);
 }
@@ -15,8 +15,8 @@ const CoinThrow yinYangYang(CoinFace::yin, CoinFace::yang, CoinFace::yang);
 
 TEST(IChingSession, EncodesKeysInOrder)
 {
-    const IChingSession session(u("Which path?"), WisdomTheme::money, {yinYangYang});
-    EXPECT_EQ(session.encode(), u(R"({"question":"Which path?","theme":"money","throws":[[2,3,3]]})"));
+    const IChingSession session(sessionText("Which path?"), WisdomTheme::money, {yinYangYang});
+    EXPECT_EQ(session.encode(), sessionText(R"({"question":"Which path?","theme":"money","throws":[[2,3,3]]})"));
 }
 
 TEST(IChingSession, RoundTripsZeroToSixThrows)
@@ -28,7 +28,7 @@ TEST(IChingSession, RoundTripsZeroToSixThrows)
         {CoinFace::yin, CoinFace::yang, CoinFace::yin}, {CoinFace::yang, CoinFace::yang, CoinFace::yin},
     };
     for (int count = 0; count <= 6; ++count) {
-        const IChingSession session(u("What can I do to move forward? 👨‍👩‍👧"), WisdomTheme::life, throws);
+        const IChingSession session(sessionText("What can I do to move forward? 👨‍👩‍👧"), WisdomTheme::life, throws);
         const auto restored = IChingSession::restore(session.encode());
         ASSERT_TRUE(restored) << count;
         EXPECT_EQ(*restored, session) << count;
@@ -41,9 +41,9 @@ TEST(IChingSession, RoundTripsZeroToSixThrows)
 TEST(IChingSession, RestoreTrimsTheQuestionAndIgnoresOtherKeys)
 {
     const auto restored = IChingSession::restore(
-        u(R"({"extra":1,"question":"\t Which path? \n","theme":"work","throws":[[3,2,2],[2,2,2]]})"));
+        sessionText(R"({"extra":1,"question":"\t Which path? \n","theme":"work","throws":[[3,2,2],[2,2,2]]})"));
     ASSERT_TRUE(restored);
-    EXPECT_EQ(restored->question(), u("Which path?"));
+    EXPECT_EQ(restored->question(), sessionText("Which path?"));
     EXPECT_EQ(restored->theme(), WisdomTheme::work);
     ASSERT_EQ(restored->throws().size(), 2);
     EXPECT_EQ(restored->throws()[0].line(), IChingLine::youngYang);
@@ -58,18 +58,18 @@ QString questionOf(int graphemes, const QString& unit)
     return text;
 }
 
-QString record(const QString& question, const QString& theme = u("\"work\""), const QString& throws = u("[[2,3,3]]"))
+QString record(const QString& question, const QString& theme = sessionText("\"work\""), const QString& throws = sessionText("[[2,3,3]]"))
 {
     return QStringLiteral(R"({"question":%1,"theme":%2,"throws":%3})").arg(question, theme, throws);
 }
 
 TEST(IChingSession, QuestionLimitCountsGraphemes)
 {
-    const QString family = u("👨‍👩‍👧"); // five code points, one user-perceived character
-    const auto quoted = [](const QString& text) { return u("\"") + text + u("\""); };
-    EXPECT_TRUE(IChingSession::restore(record(quoted(questionOf(280, u("a"))))));
+    const QString family = sessionText("👨‍👩‍👧"); // five code points, one user-perceived character
+    const auto quoted = [](const QString& text) { return sessionText("\"") + text + sessionText("\""); };
+    EXPECT_TRUE(IChingSession::restore(record(quoted(questionOf(280, sessionText("a"))))));
     EXPECT_TRUE(IChingSession::restore(record(quoted(questionOf(280, family)))));
-    EXPECT_FALSE(IChingSession::restore(record(quoted(questionOf(281, u("a"))))));
+    EXPECT_FALSE(IChingSession::restore(record(quoted(questionOf(281, sessionText("a"))))));
     EXPECT_FALSE(IChingSession::restore(record(quoted(questionOf(281, family)))));
 }
 
@@ -79,26 +79,26 @@ TEST(IChingSession, MalformedRecordsRestoreAsNone)
         const char* why;
         QString text;
     } cases[] = {
-        {"a throw of two faces", record(u("\"q\""), u("\"work\""), u("[[2,3]]"))},
-        {"a throw of four faces", record(u("\"q\""), u("\"work\""), u("[[2,3,3,2]]"))},
-        {"a face 1", record(u("\"q\""), u("\"work\""), u("[[1,3,3]]"))},
-        {"a face 4", record(u("\"q\""), u("\"work\""), u("[[2,4,3]]"))},
-        {"a face \"2\"", record(u("\"q\""), u("\"work\""), u("[[\"2\",3,3]]"))},
-        {"a face 3.0", record(u("\"q\""), u("\"work\""), u("[[2,3,3.0]]"))},
-        {"a face 2.5", record(u("\"q\""), u("\"work\""), u("[[2,3,2.5]]"))},
-        {"the first throw good, the second bad", record(u("\"q\""), u("\"work\""), u("[[2,3,3],[2,3]]"))},
-        {"seven throws", record(u("\"q\""), u("\"work\""), u("[[2,2,2],[2,2,2],[2,2,2],[2,2,2],[2,2,2],[2,2,2],[2,2,2]]"))},
-        {"throws not an array", record(u("\"q\""), u("\"work\""), u("{}"))},
-        {"a question of white space", record(u("\" \\t\\n \""))},
-        {"an empty question", record(u("\"\""))},
-        {"a question that is a number", record(u("7"))},
-        {"the theme wealth", record(u("\"q\""), u("\"wealth\""))},
-        {"the theme Work", record(u("\"q\""), u("\"Work\""))},
-        {"no theme", u(R"({"question":"q","throws":[]})")},
-        {"a top-level array", u(R"([{"question":"q","theme":"work","throws":[]}])")},
-        {"a truncated text", u(R"({"question":"q","theme":"work","throws":[[2,3)")},
-        {"not JSON", u("question=q")},
-        {"an empty text", u("")},
+        {"a throw of two faces", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,3]]"))},
+        {"a throw of four faces", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,3,3,2]]"))},
+        {"a face 1", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[1,3,3]]"))},
+        {"a face 4", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,4,3]]"))},
+        {"a face \"2\"", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[\"2\",3,3]]"))},
+        {"a face 3.0", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,3,3.0]]"))},
+        {"a face 2.5", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,3,2.5]]"))},
+        {"the first throw good, the second bad", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,3,3],[2,3]]"))},
+        {"seven throws", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,2,2],[2,2,2],[2,2,2],[2,2,2],[2,2,2],[2,2,2],[2,2,2]]"))},
+        {"throws not an array", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("{}"))},
+        {"a question of white space", record(sessionText("\" \\t\\n \""))},
+        {"an empty question", record(sessionText("\"\""))},
+        {"a question that is a number", record(sessionText("7"))},
+        {"the theme wealth", record(sessionText("\"q\""), sessionText("\"wealth\""))},
+        {"the theme Work", record(sessionText("\"q\""), sessionText("\"Work\""))},
+        {"no theme", sessionText(R"({"question":"q","throws":[]})")},
+        {"a top-level array", sessionText(R"([{"question":"q","theme":"work","throws":[]}])")},
+        {"a truncated text", sessionText(R"({"question":"q","theme":"work","throws":[[2,3)")},
+        {"not JSON", sessionText("question=q")},
+        {"an empty text", sessionText("")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IChingSession::restore(c.text), std::nullopt) << c.why;

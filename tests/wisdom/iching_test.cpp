@@ -13,7 +13,7 @@ using namespace velk;
 
 namespace {
 
-QString u(const char* utf8)
+QString ichingText(const char* utf8)
 {
     return QString::fromUtf8(utf8);
 }
@@ -50,7 +50,7 @@ TEST(CoinThrow, FacesSumToTheLine)
     EXPECT_FALSE(ichingLineIsYang(IChingLine::oldYin));
     EXPECT_EQ(ichingLineValue(IChingLine::oldYang), 9);
     EXPECT_TRUE(ichingLineIsChanging(IChingLine::oldYang) && ichingLineIsYang(IChingLine::oldYang));
-    EXPECT_EQ(ichingLineTitle(IChingLine::youngYin), (BilingualText{u("Young yin"), u("少阴")}));
+    EXPECT_EQ(ichingLineTitle(IChingLine::youngYin), (BilingualText{ichingText("Young yin"), ichingText("少阴")}));
 }
 
 TEST(IChingReading, RangeAndArgumentErrors)
@@ -59,8 +59,8 @@ TEST(IChingReading, RangeAndArgumentErrors)
         IChingReading reading(linesOf({7, 7, 7, 7, 7}));
         FAIL() << "five lines were accepted";
     } catch (const WisdomArgumentError& error) {
-        EXPECT_EQ(error.message(), u("Expected six bottom-first lines."));
-        EXPECT_EQ(error.name(), u("lines"));
+        EXPECT_EQ(error.message(), ichingText("Expected six bottom-first lines."));
+        EXPECT_EQ(error.name(), ichingText("lines"));
         EXPECT_EQ(error.value(), 5);
     }
     EXPECT_THROW(ichingLineFromSum(5), WisdomRangeError);
@@ -86,10 +86,10 @@ TEST(Hexagram, KingWenTableCoversEveryNumberOnce)
     EXPECT_EQ(seen.size(), 64);
     EXPECT_EQ(*std::min_element(seen.begin(), seen.end()), 1);
     EXPECT_EQ(*std::max_element(seen.begin(), seen.end()), 64);
-    EXPECT_EQ(trigramSymbol(Trigram::heaven), u("☰"));
-    EXPECT_EQ(trigramSymbol(Trigram::earth), u("☷"));
-    EXPECT_EQ(trigramTitle(Trigram::lake).zh, u("兌"));
-    EXPECT_EQ(trigramTitle(Trigram::fire).zh, u("離"));
+    EXPECT_EQ(trigramSymbol(Trigram::heaven), ichingText("☰"));
+    EXPECT_EQ(trigramSymbol(Trigram::earth), ichingText("☷"));
+    EXPECT_EQ(trigramTitle(Trigram::lake).zh, ichingText("兌"));
+    EXPECT_EQ(trigramTitle(Trigram::fire).zh, ichingText("離"));
 }
 
 TEST(IChingReading, HexagramsOfWorkedExamples)
@@ -156,39 +156,39 @@ TEST(IChingTextSelection, PassagesRuleAndReflectionsByMovingCount)
                 EXPECT_EQ(passage.lineLabel, std::nullopt) << at;
                 EXPECT_EQ(passage.text, source.judgment) << at;
             } else {
-                EXPECT_EQ(passage.lineLabel, u(label)) << at << " #" << i;
-                const bool extra = source.extra && source.extra->label == u(label);
+                EXPECT_EQ(passage.lineLabel, ichingText(label)) << at << " #" << i;
+                const bool extra = source.extra && source.extra->label == ichingText(label);
                 QString expected;
                 for (const ZhouyiLine& line : source.lines) {
-                    if (line.label == u(label))
+                    if (line.label == ichingText(label))
                         expected = line.text.en;
                 }
                 EXPECT_EQ(passage.text.en, extra ? source.extra->text.en : expected) << at;
             }
         }
         EXPECT_EQ(selection.reflectionNumbers(), c.reflections) << at;
-        EXPECT_EQ(selection.rule().en, u(c.ruleEn)) << at;
+        EXPECT_EQ(selection.rule().en, ichingText(c.ruleEn)) << at;
     }
 }
 
 TEST(IChingTextSelection, RuleSentencesInChinese)
 {
-    EXPECT_EQ(IChingTextSelection(IChingReading(linesOf({9, 8, 6, 7, 9, 8}))).rule().zh, u("三爻动，对读本卦和之卦的卦辞。"));
-    EXPECT_EQ(IChingTextSelection(IChingReading(linesOf({7, 7, 7, 7, 7, 7}))).rule().zh, u("无动爻，读本卦卦辞。"));
-    EXPECT_EQ(IChingTextSelection(IChingReading(linesOf({6, 6, 6, 6, 6, 6}))).rule().zh, u("乾或坤六爻皆动，分别取用九或用六。"));
+    EXPECT_EQ(IChingTextSelection(IChingReading(linesOf({9, 8, 6, 7, 9, 8}))).rule().zh, ichingText("三爻动，对读本卦和之卦的卦辞。"));
+    EXPECT_EQ(IChingTextSelection(IChingReading(linesOf({7, 7, 7, 7, 7, 7}))).rule().zh, ichingText("无动爻，读本卦卦辞。"));
+    EXPECT_EQ(IChingTextSelection(IChingReading(linesOf({6, 6, 6, 6, 6, 6}))).rule().zh, ichingText("乾或坤六爻皆动，分别取用九或用六。"));
 }
 
 TEST(Zhouyi, NumbersOutsideTheTableThrow)
 {
     EXPECT_THROW(Zhouyi::forNumber(0), WisdomRangeError);
     EXPECT_THROW(Zhouyi::forNumber(65), WisdomRangeError);
-    EXPECT_EQ(Zhouyi::forNumber(1).name, (BilingualText{u("Qián"), u("乾")}));
-    EXPECT_EQ(Zhouyi::forNumber(64).name, (BilingualText{u("Wèi Jì"), u("未濟")}));
+    EXPECT_EQ(Zhouyi::forNumber(1).name, (BilingualText{ichingText("Qián"), ichingText("乾")}));
+    EXPECT_EQ(Zhouyi::forNumber(64).name, (BilingualText{ichingText("Wèi Jì"), ichingText("未濟")}));
     for (int number = 1; number <= 64; ++number)
         EXPECT_EQ(Zhouyi::forNumber(number).extra.has_value(), number <= 2) << number;
-    EXPECT_EQ(Zhouyi::forNumber(1).extra->label, u("用九"));
-    EXPECT_EQ(Zhouyi::forNumber(2).extra->label, u("用六"));
-    EXPECT_EQ(Zhouyi::forNumber(1).lines.first().text.zh, u("潛龍勿用。"));
+    EXPECT_EQ(Zhouyi::forNumber(1).extra->label, ichingText("用九"));
+    EXPECT_EQ(Zhouyi::forNumber(2).extra->label, ichingText("用六"));
+    EXPECT_EQ(Zhouyi::forNumber(1).lines.first().text.zh, ichingText("潛龍勿用。"));
 }
 
 TEST(Zhouyi, SourceLinksAreHttps)
@@ -196,13 +196,13 @@ TEST(Zhouyi, SourceLinksAreHttps)
     for (const QUrl* url : {&Zhouyi::originalSource(), &Zhouyi::englishSource(), &Zhouyi::transcription(),
                             &Zhouyi::changingLineRules()}) {
         EXPECT_TRUE(url->isValid()) << url->toString().toStdString();
-        EXPECT_EQ(url->scheme(), u("https"));
+        EXPECT_EQ(url->scheme(), ichingText("https"));
         EXPECT_FALSE(url->host().isEmpty());
     }
-    EXPECT_EQ(Zhouyi::originalSource().path(), u("/wiki/周易"));
-    EXPECT_EQ(Zhouyi::englishSource().path(), u("/book-of-changes"));
-    EXPECT_EQ(Zhouyi::transcription().path(), u("/fortunes/iching/book"));
-    EXPECT_EQ(Zhouyi::changingLineRules().path(), u("/zh-hant/易學啟蒙通釋_(四庫全書本)/卷下"));
+    EXPECT_EQ(Zhouyi::originalSource().path(), ichingText("/wiki/周易"));
+    EXPECT_EQ(Zhouyi::englishSource().path(), ichingText("/book-of-changes"));
+    EXPECT_EQ(Zhouyi::transcription().path(), ichingText("/fortunes/iching/book"));
+    EXPECT_EQ(Zhouyi::changingLineRules().path(), ichingText("/zh-hant/易學啟蒙通釋_(四庫全書本)/卷下"));
 }
 
 TEST(IChingReflections, SixtyFourDistinctWithTheGivenRows)
@@ -223,7 +223,7 @@ TEST(IChingReflections, SixtyFourDistinctWithTheGivenRows)
         {64, "When a change is nearly ready, check the last few details before crossing over.", "快过关时，把最后几个细节核实一遍再迈步。"},
     };
     for (const auto& g : given)
-        EXPECT_EQ(ichingReflection(g.number), (BilingualText{u(g.en), u(g.zh)})) << g.number;
+        EXPECT_EQ(ichingReflection(g.number), (BilingualText{ichingText(g.en), ichingText(g.zh)})) << g.number;
     EXPECT_THROW(ichingReflection(0), WisdomRangeError);
     EXPECT_THROW(ichingReflection(65), WisdomRangeError);
 

@@ -9,7 +9,7 @@ using namespace velk;
 
 namespace {
 
-QString u(const char* utf8)
+QString textOf(const char* utf8)
 {
     return QString::fromUtf8(utf8);
 }
@@ -17,7 +17,7 @@ QString u(const char* utf8)
 TEST(WisdomText, LocaleNamePicksTheText)
 {
     const BilingualText people = wisdomThemeTitle(WisdomTheme::people);
-    ASSERT_EQ(people, (BilingualText{u("Relationships"), u("人际")}));
+    ASSERT_EQ(people, (BilingualText{textOf("Relationships"), textOf("人际")}));
     const struct {
         const char* locale;
         const char* expected;
@@ -26,7 +26,7 @@ TEST(WisdomText, LocaleNamePicksTheText)
         {"en", "Relationships"}, {"fr", "Relationships"}, {"ar", "Relationships"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(wisdomLocaleText(u(c.locale), people), u(c.expected)) << c.locale;
+        EXPECT_EQ(wisdomLocaleText(textOf(c.locale), people), textOf(c.expected)) << c.locale;
 }
 
 TEST(WisdomText, TraditionalConvertsUnitByUnit)
@@ -44,7 +44,7 @@ TEST(WisdomText, TraditionalConvertsUnitByUnit)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(wisdomTraditional(u(c.simplified)), u(c.traditional)) << c.simplified;
+        EXPECT_EQ(wisdomTraditional(textOf(c.simplified)), textOf(c.traditional)) << c.simplified;
 }
 
 TEST(WisdomText, TableIsAOneWayMapOfBmpCharacters)
@@ -69,9 +69,9 @@ TEST(WisdomTheme, NamesRoundTripAndAreCaseSensitive)
 {
     for (const WisdomTheme theme : allWisdomThemes)
         EXPECT_EQ(wisdomThemeFromName(wisdomThemeName(theme)), theme);
-    EXPECT_EQ(wisdomThemeFromName(u("Work")), std::nullopt);
-    EXPECT_EQ(wisdomThemeFromName(u("wealth")), std::nullopt);
-    EXPECT_EQ(wisdomThemeFromName(u("")), std::nullopt);
+    EXPECT_EQ(wisdomThemeFromName(textOf("Work")), std::nullopt);
+    EXPECT_EQ(wisdomThemeFromName(textOf("wealth")), std::nullopt);
+    EXPECT_EQ(wisdomThemeFromName(textOf("")), std::nullopt);
 }
 
 } // namespace
