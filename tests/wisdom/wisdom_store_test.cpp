@@ -9,7 +9,9 @@
 
 using namespace velk;
 
-namespace {
+// Named rather than anonymous: the coroutine frames below hold these types, and a unity build
+// warns about frames whose fields have internal linkage.
+namespace wisdom_store_test {
 
 // Records each removeAll call, so a test can tell one call from several.
 class RecordingPreferences : public InMemoryPreferencesStore {
@@ -81,6 +83,12 @@ std::optional<std::optional<T>> storeAbsent()
 {
     return std::optional<std::optional<T>>(std::in_place, std::nullopt);
 }
+
+} // namespace wisdom_store_test
+
+namespace {
+
+using namespace wisdom_store_test;
 
 QString storeText(const char* utf8)
 {

@@ -65,19 +65,35 @@ QCoro::Task<> WisdomStore::removeIChing(std::shared_ptr<State> state)
     co_await state->preferences->remove(ichingKey);
 }
 
+struct WisdomStore::SaveIChingStep {
+    std::shared_ptr<State> state;
+    IChingSession session;
+    QCoro::Task<> operator()() const { return writeIChing(state, session); }
+};
+
+struct WisdomStore::LoadIChingStep {
+    std::shared_ptr<State> state;
+    QCoro::Task<std::optional<IChingSession>> operator()() const { return readIChing(state); }
+};
+
+struct WisdomStore::ClearIChingStep {
+    std::shared_ptr<State> state;
+    QCoro::Task<> operator()() const { return removeIChing(state); }
+};
+
 QCoro::Task<> WisdomStore::saveIChing(IChingSession session)
 {
-    return wisdomIChingQueue().run([state = m_state, session = std::move(session)] { return writeIChing(state, session); });
+    return wisdomIChingQueue().run(SaveIChingStep{m_state, std::move(session)});
 }
 
 QCoro::Task<std::optional<IChingSession>> WisdomStore::loadIChing()
 {
-    return wisdomIChingQueue().run([state = m_state] { return readIChing(state); });
+    return wisdomIChingQueue().run(LoadIChingStep{m_state});
 }
 
 QCoro::Task<> WisdomStore::clearIChing()
 {
-    return wisdomIChingQueue().run([state = m_state] { return removeIChing(state); });
+    return wisdomIChingQueue().run(ClearIChingStep{m_state});
 }
 
 // Fortune draws.

@@ -70,6 +70,11 @@ public:
 
 private:
     struct State;
+    // The queued I Ching steps, as named types rather than lambdas so their coroutine frames have
+    // linkage in a unity build too.
+    struct SaveIChingStep;
+    struct LoadIChingStep;
+    struct ClearIChingStep;
     // Every operation runs in a static coroutine that holds the state, so a store dropped by its
     // screen mid-operation is no problem.
     static QCoro::Task<> writeIChing(std::shared_ptr<State> state, IChingSession session);
