@@ -320,7 +320,8 @@ QCoro::Task<> DesktopDrop::handleDone(EncodableValue arguments, std::unique_ptr<
     std::exception_ptr dropFailure;
     try {
         tellRawListeners(DropEvent::Type::done, position);
-        co_await dispatchDrop(position, items);
+        auto dispatch = dispatchDrop(position, items);
+        co_await dispatch;
     } catch (...) {
         dropFailure = std::current_exception();
     }
@@ -328,7 +329,8 @@ QCoro::Task<> DesktopDrop::handleDone(EncodableValue arguments, std::unique_ptr<
     std::exception_ptr releaseFailure;
     if (sessionId && !sessionId->isEmpty()) {
         try {
-            co_await invokeDropChannel(channel, QStringLiteral("releaseDropSession"), releaseArguments(*sessionId));
+            auto release = invokeDropChannel(channel, QStringLiteral("releaseDropSession"), releaseArguments(*sessionId));
+            co_await release;
         } catch (const DropChannelNotImplemented&) {
         } catch (...) {
             releaseFailure = std::current_exception();
@@ -476,7 +478,8 @@ QCoro::Task<> DesktopDrop::dispatchDrop(QPointF position, DropItems items)
         if (!callback)
             continue;
         try {
-            co_await callback(std::move(details));
+            auto dropped = callback(std::move(details));
+            co_await dropped;
         } catch (...) {
             reportError(std::current_exception(), QStringLiteral("in DropTarget drop callback"));
         }
@@ -485,7 +488,8 @@ QCoro::Task<> DesktopDrop::dispatchDrop(QPointF position, DropItems items)
 
 QCoro::Task<bool> DesktopDrop::securityScopedCall(QString method, QByteArray bookmark, bool answerWithoutValue)
 {
-    const EncodableValue reply = co_await invokeDropChannel(m_channel, method, bookmarkArguments(bookmark));
+    auto call = invokeDropChannel(m_channel, method, bookmarkArguments(bookmark));
+    const EncodableValue reply = co_await call;
     if (reply.isNull())
         co_return answerWithoutValue;
     if (!reply.is<bool>())
@@ -497,14 +501,16 @@ QCoro::Task<bool> DesktopDrop::startAccessingSecurityScopedResource(QByteArray b
 {
     if (bookmark.isEmpty())
         co_return false;
-    co_return co_await securityScopedCall(QStringLiteral("startAccessingSecurityScopedResource"), bookmark, false);
+    auto call = securityScopedCall(QStringLiteral("startAccessingSecurityScopedResource"), bookmark, false);
+    co_return co_await call;
 }
 
 QCoro::Task<bool> DesktopDrop::stopAccessingSecurityScopedResource(QByteArray bookmark)
 {
     if (bookmark.isEmpty())
         co_return true;
-    co_return co_await securityScopedCall(QStringLiteral("stopAccessingSecurityScopedResource"), bookmark, true);
+    auto call = securityScopedCall(QStringLiteral("stopAccessingSecurityScopedResource"), bookmark, true);
+    co_return co_await call;
 }
 
 QCoro::Task<bool> DesktopDrop::startAccessingSecurityScopedResource(const TarvelItem& item)

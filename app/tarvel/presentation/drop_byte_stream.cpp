@@ -34,7 +34,8 @@ QCoro::Task<std::optional<QByteArray>> DropByteStream::next()
     std::shared_ptr<DropByteSource> source = m_source;
     if (!source)
         co_return std::nullopt;
-    co_return co_await source->next();
+    auto chunk = source->next();
+    co_return co_await chunk;
 }
 
 void DropByteStream::cancel()
@@ -47,8 +48,13 @@ void DropByteStream::cancel()
 QCoro::Task<QByteArray> readAllDropBytes(DropByteStream stream)
 {
     QByteArray all;
-    while (std::optional<QByteArray> chunk = co_await stream.next())
+    while (true) {
+        auto next = stream.next();
+        const std::optional<QByteArray> chunk = co_await next;
+        if (!chunk)
+            break;
         all.append(*chunk);
+    }
     co_return all;
 }
 
@@ -103,13 +109,14 @@ public:
             QByteArray bytes;
             QString failure;
         };
-        const Read read = co_await QtConcurrent::run([handle]() -> Read {
+        QFuture<Read> job = QtConcurrent::run([handle]() -> Read {
             try {
                 return {handle->readChunk(), {}};
             } catch (const std::exception& error) {
                 return {{}, QString::fromUtf8(error.what())};
             }
         });
+        const Read read = co_await job;
         if (!read.failure.isEmpty()) {
             m_handle.reset();
             throw std::runtime_error(read.failure.toStdString());
@@ -143,8 +150,9 @@ EncodableValue channelMap(std::initializer_list<std::pair<const char*, Encodable
     return map;
 }
 
-// Arguments of the content calls, built outside the coroutines (GCC 12 trips over string
-// literals in braced lists inside them).
+// Arguments of the content calls, built outside the coroutines: GCC 12 trips over string literals
+// in braced lists inside them. For the same reason every awaited task is a named local first
+// (temporaries of a co_await expression may be destroyed twice).
 EncodableValue openStreamArguments(const QString& uri)
 {
     return channelMap({{"uri", EncodableValue(uri)}, {"start", channelInteger(0)}});
@@ -185,7 +193,8 @@ public:
     {
         // Kept alive by this call, whatever happens to the stream meanwhile.
         auto self = shared_from_this();
-        co_return co_await self->step();
+        auto step = self->step();
+        co_return co_await step;
     }
 
     void cancel() override
@@ -202,12 +211,18 @@ private:
 
     QCoro::Task<std::optional<QByteArray>> step()
     {
-        if (m_state == State::idle)
-            co_await open();
-        if (m_state == State::streaming)
-            co_return co_await readStreamChunk();
-        if (m_state == State::ranges)
-            co_return co_await readRange();
+        if (m_state == State::idle) {
+            auto opening = open();
+            co_await opening;
+        }
+        if (m_state == State::streaming) {
+            auto read = readStreamChunk();
+            co_return co_await read;
+        }
+        if (m_state == State::ranges) {
+            auto read = readRange();
+            co_return co_await read;
+        }
         co_return std::nullopt;
     }
 
@@ -215,7 +230,8 @@ private:
     {
         EncodableValue id;
         try {
-            id = co_await invokeDropChannel(m_channel, QStringLiteral("openContentStream"), openStreamArguments(m_uri));
+            auto call = invokeDropChannel(m_channel, QStringLiteral("openContentStream"), openStreamArguments(m_uri));
+            id = co_await call;
         } catch (const DropChannelNotImplemented&) {
             id = EncodableValue();
         } catch (...) {
@@ -235,27 +251,30 @@ private:
     QCoro::Task<std::optional<QByteArray>> readStreamChunk()
     {
         if (m_lastWasShort) {
-            co_await close();
+            auto closing = close();
+            co_await closing;
             co_return std::nullopt;
         }
         std::optional<QByteArray> chunk;
         std::exception_ptr readFailure;
         try {
-            const EncodableValue reply = co_await invokeDropChannel(m_channel, QStringLiteral("readContentStreamChunk"),
-                                                                    readChunkArguments(m_streamId));
+            auto call = invokeDropChannel(m_channel, QStringLiteral("readContentStreamChunk"), readChunkArguments(m_streamId));
+            const EncodableValue reply = co_await call;
             chunk = replyBytes(reply, QStringLiteral("readContentStreamChunk"));
         } catch (...) {
             readFailure = std::current_exception();
         }
         if (readFailure) {
             // The close goes first; its own failure (other than not implemented) wins.
-            co_await close();
+            auto closing = close();
+            co_await closing;
             std::rethrow_exception(readFailure);
         }
         if (m_state != State::streaming)
             co_return std::nullopt; // cancelled meanwhile; the cancel closed it
         if (!chunk || chunk->isEmpty()) {
-            co_await close();
+            auto closing = close();
+            co_await closing;
             co_return std::nullopt;
         }
         m_lastWasShort = chunk->size() < kContentChunkSize;
@@ -269,7 +288,8 @@ private:
             co_return;
         m_state = State::done;
         try {
-            co_await invokeDropChannel(m_channel, QStringLiteral("closeContentStream"), streamIdArguments(m_streamId));
+            auto call = invokeDropChannel(m_channel, QStringLiteral("closeContentStream"), streamIdArguments(m_streamId));
+            co_await call;
         } catch (const DropChannelNotImplemented&) {
         }
     }
@@ -278,8 +298,8 @@ private:
     {
         std::optional<QByteArray> reply;
         try {
-            const EncodableValue value = co_await invokeDropChannel(m_channel, QStringLiteral("readContentUri"),
-                                                                    readRangeArguments(m_uri, m_offset));
+            auto call = invokeDropChannel(m_channel, QStringLiteral("readContentUri"), readRangeArguments(m_uri, m_offset));
+            const EncodableValue value = co_await call;
             reply = replyBytes(value, QStringLiteral("readContentUri"));
         } catch (...) {
             m_state = State::done;

@@ -42,8 +42,11 @@ struct DropCallState {
 // Shared by every copy of the reply callback: when the last copy goes without a reply (the
 // messenger went away), the waiting call is released instead of waiting forever.
 struct DropCallGuard {
-    std::shared_ptr<DropCallState> state;
+    explicit DropCallGuard(std::shared_ptr<DropCallState> s) : state(std::move(s)) {}
+    DropCallGuard(const DropCallGuard&) = delete;
+    DropCallGuard& operator=(const DropCallGuard&) = delete;
     ~DropCallGuard() { state->finish(); }
+    std::shared_ptr<DropCallState> state;
 };
 
 } // namespace
@@ -56,7 +59,7 @@ QCoro::Task<engine::EncodableValue> invokeDropChannel(std::shared_ptr<engine::Me
     auto state = std::make_shared<DropCallState>();
     QFuture<void> done = state->done.future();
     state->done.start();
-    auto guard = std::make_shared<DropCallGuard>(DropCallGuard{state});
+    auto guard = std::make_shared<DropCallGuard>(state);
     channel->invokeMethod(method, arguments, [guard](const engine::MethodReply& reply) {
         guard->state->reply = reply;
         guard->state->finish();
