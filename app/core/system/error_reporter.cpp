@@ -6,18 +6,18 @@ namespace velk {
 
 namespace {
 
-ErrorReportSink& currentSink()
+ErrorReportSink& errorReportSink()
 {
     static ErrorReportSink sink;
     return sink;
 }
 
-void logReport(const ErrorReport& report)
+void logErrorReport(const ErrorReport& report)
 {
     qWarning().noquote() << QStringLiteral("Caught error %1: %2").arg(report.context, report.error);
 }
 
-QString describe(std::exception_ptr error)
+QString describeReportedError(std::exception_ptr error)
 {
     if (!error)
         return QStringLiteral("unknown error");
@@ -34,24 +34,24 @@ QString describe(std::exception_ptr error)
 
 void reportError(std::exception_ptr error, const QString& context)
 {
-    reportError(describe(error), context);
+    reportError(describeReportedError(error), context);
 }
 
 void reportError(const QString& error, const QString& context)
 {
     const ErrorReport report{error, context};
     // A copy, so a sink that replaces itself while reporting stays alive for this call.
-    const ErrorReportSink sink = currentSink();
+    const ErrorReportSink sink = errorReportSink();
     if (sink)
         sink(report);
     else
-        logReport(report);
+        logErrorReport(report);
 }
 
 ErrorReportSink setErrorReportSink(ErrorReportSink sink)
 {
-    ErrorReportSink previous = std::move(currentSink());
-    currentSink() = std::move(sink);
+    ErrorReportSink previous = std::move(errorReportSink());
+    errorReportSink() = std::move(sink);
     return previous;
 }
 

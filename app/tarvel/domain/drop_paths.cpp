@@ -92,19 +92,19 @@ const QHash<QString, QString>& dropMimeTable()
     return table;
 }
 
-bool isPathSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
+bool isDropPathSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
 
 } // namespace
 
 QString extractPathBasename(const QString& path)
 {
     qsizetype end = path.size();
-    while (end > 0 && isPathSeparator(path.at(end - 1)))
+    while (end > 0 && isDropPathSeparator(path.at(end - 1)))
         --end;
     if (end == 0)
         return {};
     qsizetype start = end;
-    while (start > 0 && !isPathSeparator(path.at(start - 1)))
+    while (start > 0 && !isDropPathSeparator(path.at(start - 1)))
         --start;
     return path.mid(start, end - start);
 }

@@ -122,7 +122,7 @@ QList<engine::EngineView*> renderedEngineViews()
     return views;
 }
 
-QString failureText(std::exception_ptr failure)
+QString dropFailureText(std::exception_ptr failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -133,7 +133,7 @@ QString failureText(std::exception_ptr failure)
     }
 }
 
-void answerFailure(engine::MethodResult& result, std::exception_ptr failure)
+void answerDropFailure(engine::MethodResult& result, std::exception_ptr failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -142,7 +142,7 @@ void answerFailure(engine::MethodResult& result, std::exception_ptr failure)
     } catch (const DropChannelError& error) {
         result.error(error.code(), error.message());
     } catch (...) {
-        result.error(QStringLiteral("drop_error"), failureText(std::current_exception()));
+        result.error(QStringLiteral("drop_error"), dropFailureText(std::current_exception()));
     }
 }
 
@@ -259,7 +259,7 @@ void DesktopDrop::handleNativeCall(const engine::MethodCall& call, std::unique_p
             return;
         }
     } catch (...) {
-        answerFailure(*result, std::current_exception());
+        answerDropFailure(*result, std::current_exception());
         return;
     }
     result->success();
@@ -312,7 +312,7 @@ QCoro::Task<> DesktopDrop::handleDone(EncodableValue arguments, std::unique_ptr<
         items = parseDropItems(arguments, m_channel);
     } catch (...) {
         // Malformed: the hover state stays and nothing is released.
-        answerFailure(*result, std::current_exception());
+        answerDropFailure(*result, std::current_exception());
         co_return;
     }
     clearDragState();
@@ -337,9 +337,9 @@ QCoro::Task<> DesktopDrop::handleDone(EncodableValue arguments, std::unique_ptr<
         }
     }
     if (releaseFailure)
-        answerFailure(*result, releaseFailure);
+        answerDropFailure(*result, releaseFailure);
     else if (dropFailure)
-        answerFailure(*result, dropFailure);
+        answerDropFailure(*result, dropFailure);
     else
         result->success();
 }

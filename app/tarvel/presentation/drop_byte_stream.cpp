@@ -134,7 +134,7 @@ private:
     std::shared_ptr<LocalFileHandle> m_handle;
 };
 
-EncodableValue channelInteger(qint64 value)
+EncodableValue contentChannelInteger(qint64 value)
 {
     // The standard codec sends integers that fit in 32 bits as such.
     if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())
@@ -142,7 +142,7 @@ EncodableValue channelInteger(qint64 value)
     return EncodableValue(std::int64_t(value));
 }
 
-EncodableValue channelMap(std::initializer_list<std::pair<const char*, EncodableValue>> entries)
+EncodableValue contentChannelMap(std::initializer_list<std::pair<const char*, EncodableValue>> entries)
 {
     EncodableMap map;
     for (const auto& [key, value] : entries)
@@ -155,25 +155,25 @@ EncodableValue channelMap(std::initializer_list<std::pair<const char*, Encodable
 // (temporaries of a co_await expression may be destroyed twice).
 EncodableValue openStreamArguments(const QString& uri)
 {
-    return channelMap({{"uri", EncodableValue(uri)}, {"start", channelInteger(0)}});
+    return contentChannelMap({{"uri", EncodableValue(uri)}, {"start", contentChannelInteger(0)}});
 }
 
-EncodableValue streamIdArguments(const QString& streamId) { return channelMap({{"streamId", EncodableValue(streamId)}}); }
+EncodableValue streamIdArguments(const QString& streamId) { return contentChannelMap({{"streamId", EncodableValue(streamId)}}); }
 
 EncodableValue readChunkArguments(const QString& streamId)
 {
-    return channelMap({{"streamId", EncodableValue(streamId)}, {"length", channelInteger(kContentChunkSize)}});
+    return contentChannelMap({{"streamId", EncodableValue(streamId)}, {"length", contentChannelInteger(kContentChunkSize)}});
 }
 
 EncodableValue readRangeArguments(const QString& uri, qint64 offset)
 {
-    return channelMap({{"uri", EncodableValue(uri)},
-                       {"start", channelInteger(offset)},
-                       {"end", channelInteger(offset + kContentChunkSize)}});
+    return contentChannelMap({{"uri", EncodableValue(uri)},
+                       {"start", contentChannelInteger(offset)},
+                       {"end", contentChannelInteger(offset + kContentChunkSize)}});
 }
 
 // A reply of bytes, or none for a reply without a value; anything else is a failure of the call.
-std::optional<QByteArray> replyBytes(const EncodableValue& reply, const QString& method)
+std::optional<QByteArray> contentReplyBytes(const EncodableValue& reply, const QString& method)
 {
     if (reply.isNull())
         return std::nullopt;
@@ -260,7 +260,7 @@ private:
         try {
             auto call = invokeDropChannel(m_channel, QStringLiteral("readContentStreamChunk"), readChunkArguments(m_streamId));
             const EncodableValue reply = co_await call;
-            chunk = replyBytes(reply, QStringLiteral("readContentStreamChunk"));
+            chunk = contentReplyBytes(reply, QStringLiteral("readContentStreamChunk"));
         } catch (...) {
             readFailure = std::current_exception();
         }
@@ -300,7 +300,7 @@ private:
         try {
             auto call = invokeDropChannel(m_channel, QStringLiteral("readContentUri"), readRangeArguments(m_uri, m_offset));
             const EncodableValue value = co_await call;
-            reply = replyBytes(value, QStringLiteral("readContentUri"));
+            reply = contentReplyBytes(value, QStringLiteral("readContentUri"));
         } catch (...) {
             m_state = State::done;
             throw;
