@@ -1,3 +1,4 @@
+#include "engine/engine.h"
 #include "engine/engine_view.h"
 #include "engine/plugin_registrar.h"
 #include "tarvel/presentation/desktop_drop.h"
@@ -147,4 +148,43 @@ TEST_F(EndToEndDropTest, DroppedTextArrivesAsAStringItem)
     EXPECT_EQ(text->value(), QStringLiteral("hello"));
     EXPECT_EQ(text->mimeType(), QStringLiteral("text/plain"));
     EXPECT_TRUE(edit->toPlainText().isEmpty());
+}
+
+// The process's one bridge binds to the engine that runs when it is first used, as in the
+// application, where the runner has registered the plugin on that engine. This test owns that
+// first use: no other test of this program touches DesktopDrop::instance().
+TEST(DesktopDropInstance, TalksThroughTheRunningEngine)
+{
+    QTemporaryDir data;
+    engine::Engine running(engine::EngineProject::fromFolder(data.path(), {}));
+    TarvelPluginCApiRegisterWithRegistrar(running.registrarForPlugin(QStringLiteral("TarvelPluginCApi")));
+    engine::EngineView* view = running.view();
+    view->resize(300, 200);
+
+    auto texts = std::make_shared<QStringList>();
+    DropTarget::Options options;
+    options.acceptedKinds = {DropItemKind::string};
+    options.onDrop = [texts](DropDetails details) -> QCoro::Task<> {
+        for (const auto& item : details.items) {
+            if (const auto* text = dynamic_cast<const DropStringItem*>(item.get()))
+                texts->append(text->value());
+        }
+        co_return;
+    };
+    auto* target = new DropTarget(new QTextEdit, std::move(options), view);
+    target->setGeometry(0, 0, 300, 200);
+    view->show();
+
+    QMimeData dragged;
+    dragged.setText(QStringLiteral("through the engine"));
+    QWidget* under = view->childAt(50, 50);
+    ASSERT_NE(under, nullptr);
+    const QPoint local = under->mapFrom(view, QPoint(50, 50));
+    // Qt delivers a drop only to the widget that accepted the drag's enter.
+    QDragEnterEvent enter(local, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &enter);
+    QDropEvent drop(QPointF(local), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &drop);
+    ASSERT_TRUE(velk::test::waitUntil([texts] { return !texts->isEmpty(); }));
+    EXPECT_EQ(*texts, QStringList({"through the engine"}));
 }
