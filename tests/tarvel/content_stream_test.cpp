@@ -51,6 +51,11 @@ std::vector<qsizetype> sizes(const std::vector<QByteArray>& chunks)
     return out;
 }
 
+
+QByteArray bytes(qsizetype size, char fill) { return QByteArray(size, fill); }
+
+} // namespace
+
 class ContentStreamTest : public ::testing::Test {
 protected:
     DropByteStream openPng()
@@ -77,10 +82,6 @@ protected:
     std::shared_ptr<engine::MethodChannel> channel =
         std::make_shared<engine::MethodChannel>(hub.application(), QStringLiteral("com.corvalent.tarvel"));
 };
-
-QByteArray bytes(qsizetype size, char fill) { return QByteArray(size, fill); }
-
-} // namespace
 
 TEST_F(ContentStreamTest, ChunksOfANativeStreamThenOneClose)
 {

@@ -43,6 +43,9 @@ const QSet<DropItemKind> kFilesAndText{DropItemKind::file, DropItemKind::string}
 const QSet<DropItemKind> kFiles{DropItemKind::file};
 const QSet<DropItemKind> kText{DropItemKind::string};
 
+
+} // namespace
+
 class DesktopDropTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,8 +99,6 @@ protected:
     DragDetails lastDetails;
     DropDetails lastDrop;
 };
-
-} // namespace
 
 TEST_F(DesktopDropTest, PositionsFallBackToTheLastOneAndExitClearsIt)
 {

@@ -24,6 +24,31 @@ namespace {
 
 // The real plugin on a view, the application's end over the same hub, and one target around a
 // text edit that fills the view.
+
+struct ReadOutcome {
+    std::optional<QByteArray> bytes;
+    QString failure;
+    bool done = false;
+};
+
+std::shared_ptr<ReadOutcome> readItem(std::shared_ptr<const TarvelItem> item)
+{
+    auto outcome = std::make_shared<ReadOutcome>();
+    [](std::shared_ptr<const TarvelItem> it, std::shared_ptr<ReadOutcome> out) -> QCoro::Task<> {
+        try {
+            auto read = readAllDropBytes(it->openRead());
+            out->bytes = co_await read;
+        } catch (const std::exception& error) {
+            out->failure = QString::fromUtf8(error.what());
+        }
+        out->done = true;
+    }(std::move(item), outcome);
+    velk::test::waitUntil([outcome] { return outcome->done; });
+    return outcome;
+}
+
+} // namespace
+
 class EndToEndDropTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,30 +97,6 @@ protected:
     int exited = 0;
     std::vector<DropDetails> drops;
 };
-
-struct ReadOutcome {
-    std::optional<QByteArray> bytes;
-    QString failure;
-    bool done = false;
-};
-
-std::shared_ptr<ReadOutcome> readItem(std::shared_ptr<const TarvelItem> item)
-{
-    auto outcome = std::make_shared<ReadOutcome>();
-    [](std::shared_ptr<const TarvelItem> it, std::shared_ptr<ReadOutcome> out) -> QCoro::Task<> {
-        try {
-            auto read = readAllDropBytes(it->openRead());
-            out->bytes = co_await read;
-        } catch (const std::exception& error) {
-            out->failure = QString::fromUtf8(error.what());
-        }
-        out->done = true;
-    }(std::move(item), outcome);
-    velk::test::waitUntil([outcome] { return outcome->done; });
-    return outcome;
-}
-
-} // namespace
 
 TEST_F(EndToEndDropTest, DroppedFilesReachTheTargetWithTheirBytesAndNotTheTextEdit)
 {

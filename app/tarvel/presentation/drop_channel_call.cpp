@@ -22,7 +22,8 @@ DropChannelError::DropChannelError(QString code, QString message)
 
 DropTypeError::DropTypeError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
-namespace {
+// Named rather than anonymous: the coroutine frame below holds them.
+namespace drop_call_detail {
 
 // What the reply callback leaves for the waiting call; the promise only says that it came.
 struct DropCallState {
@@ -49,7 +50,10 @@ struct DropCallGuard {
     std::shared_ptr<DropCallState> state;
 };
 
-} // namespace
+} // namespace drop_call_detail
+
+using drop_call_detail::DropCallGuard;
+using drop_call_detail::DropCallState;
 
 QCoro::Task<engine::EncodableValue> invokeDropChannel(std::shared_ptr<engine::MethodChannel> channel,
                                                       QString method, engine::EncodableValue arguments)
