@@ -83,29 +83,6 @@ int fuzzTarvelDropMessage(const std::uint8_t* data, std::size_t size)
 
 } // namespace
 
-#if defined(VELK_TEST_DATA_DIR)
-// Built into an ordinary test program (before the fuzz build exists): replay the seeds.
-#include <QDir>
-#include <QFile>
-
-#include <gtest/gtest.h>
-
-TEST(TarvelDropMessagesFuzz, SeedsRunClean)
-{
-    const QDir seeds(QStringLiteral(VELK_SOURCE_DIR "/tests/fuzz/tarvel_drop_messages/seeds"));
-    const QStringList names = seeds.entryList(QDir::Files);
-    ASSERT_FALSE(names.isEmpty());
-    for (const QString& name : names) {
-        QFile file(seeds.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        fuzzTarvelDropMessage(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
-        // Every prefix as well: truncated messages are the commonest malformed input.
-        for (qsizetype cut = 0; cut < bytes.size(); ++cut)
-            fuzzTarvelDropMessage(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(cut));
-    }
-}
-#else
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
@@ -116,4 +93,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     return fuzzTarvelDropMessage(data, size);
 }
-#endif
