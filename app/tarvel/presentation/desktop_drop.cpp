@@ -307,8 +307,7 @@ QCoro::Task<> DesktopDrop::handleDone(EncodableValue arguments, std::unique_ptr<
         const EncodableValue& session = arguments[QStringLiteral("sessionId")];
         if (session.is<QString>())
             sessionId = session.as<QString>();
-        // Read and ignored; parsed anyway so a malformed message fails before anything changes.
-        (void)arguments[QStringLiteral("rawText")];
+        // "rawText" repeats the dropped text, which the items already carry; it is not used.
         items = parseDropItems(arguments, m_channel);
     } catch (...) {
         // Malformed: the hover state stays and nothing is released.
