@@ -29,7 +29,7 @@ HolidayRead readHolidayFile(const QString& path)
 }
 
 // Kept out of the coroutine: GCC 12 mishandles a lambda temporary inside a co_await expression.
-QFuture<HolidayRead> readInBackground(const QString& path)
+QFuture<HolidayRead> readHolidaysInBackground(const QString& path)
 {
     return QtConcurrent::run([path] { return readHolidayFile(path); });
 }
@@ -43,7 +43,7 @@ QString worldClockHolidaysPath(const QString& assetsPath)
 
 QCoro::Task<WorldClockHolidays> loadWorldClockHolidays(QString path)
 {
-    const HolidayRead read = co_await readInBackground(path);
+    const HolidayRead read = co_await readHolidaysInBackground(path);
     if (const auto* failure = std::get_if<QString>(&read))
         throw HolidayFormatError(failure->toStdString());
     const WorldClockHolidays holidays = std::get<WorldClockHolidays>(read);
