@@ -1,0 +1,256 @@
+#include "features/toolbox/presentation/world_clock/world_clock_panel.h"
+
+#include "core/design/platform_appearance.h"
+#include "features/toolbox/application/clock/clock_services.h"
+#include "features/toolbox/application/clock/widgets/visible_clock.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/data/world_clock_system_zone.h"
+#include "features/toolbox/presentation/world_clock/clock_card.h"
+
+#include <QGridLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace velk {
+
+namespace world_clock_panel_style {
+constexpr qreal kCompactMinCard = 112;
+constexpr qreal kCardMargins = 24;
+constexpr int kGap = 8;
+constexpr qreal kDialSide = 156;
+constexpr qreal kDialGap = 12;
+constexpr qreal kReadoutMin = 136;
+constexpr std::chrono::milliseconds kTick{1000};
+constexpr int kCompactCities = 3;
+} // namespace world_clock_panel_style
+
+namespace ps = world_clock_panel_style;
+
+struct WorldClockPanelLoad {
+    static QCoro::Task<> run(QPointer<WorldClockPanel> panel, ClockServices::HolidayLoader load)
+    {
+        WorldClockHolidays holidays;
+        try {
+            holidays = co_await load();
+        } catch (const std::exception& error) {
+            qWarning("World clock holidays not loaded: %s", error.what());
+            co_return;
+        }
+        if (panel)
+            panel->setCalendar(std::move(holidays));
+    }
+};
+
+ClockGridLayout clockGridLayout(qreal width, bool compact, qreal textScale)
+{
+    const qreal minimum = compact ? ps::kCompactMinCard * textScale
+                                  : 2 * 130 * textScale + 12 + ps::kCardMargins; // two work columns
+    const int n = int(std::floor((width + ps::kGap) / (minimum + ps::kGap)));
+    ClockGridLayout layout;
+    if (compact)
+        layout.columns = n >= 4 ? 4 : n >= 2 ? 2 : 1;
+    else
+        layout.columns = std::clamp(n, 1, 4);
+    layout.contentWidth = std::max(0.0, (width - (layout.columns - 1) * ps::kGap) / layout.columns - ps::kCardMargins);
+    layout.sideBySide = !compact && layout.columns == 1
+        && layout.contentWidth >= ps::kReadoutMin * textScale + ps::kDialSide + ps::kDialGap;
+    return layout;
+}
+
+WorldClockPanel::WorldClockPanel(std::optional<DashboardLocation> location, QList<WorldClockCity> cities,
+                                 OnCityChanged onCityChanged, bool compact, QWidget* parent)
+    : QWidget(parent), m_location(std::move(location)), m_cities(std::move(cities)),
+      m_onCityChanged(std::move(onCityChanged)), m_compact(compact)
+{
+    setObjectName(QStringLiteral("worldClock.panel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_clock = new VisibleClock(
+        [this](QWidget* parent, VisibleClockTicker*) {
+            m_host = new QWidget(parent);
+            m_grid = new QGridLayout(m_host);
+            m_grid->setContentsMargins(0, 0, 0, 0);
+            m_grid->setSpacing(ps::kGap);
+            return m_host;
+        },
+        ps::kTick, true, std::nullopt, this);
+    column->addWidget(m_clock);
+    connect(m_clock->ticker(), &VisibleClockTicker::nowChanged, this, &WorldClockPanel::refresh);
+    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, &WorldClockPanel::refresh);
+    refresh();
+    // The dashboard card runs without calendars; only the full form loads them.
+    if (!m_compact)
+        WorldClockPanelLoad::run(QPointer<WorldClockPanel>(this), ClockServices::current().holidays);
+}
+
+void WorldClockPanel::setInputs(std::optional<DashboardLocation> location, QList<WorldClockCity> cities,
+                                OnCityChanged onCityChanged)
+{
+    m_location = std::move(location);
+    m_cities = std::move(cities);
+    m_onCityChanged = std::move(onCityChanged);
+    refresh();
+}
+
+void WorldClockPanel::setCalendar(WorldClockHolidays holidays)
+{
+    m_calendar = std::move(holidays);
+    m_calendarLoaded = true;
+    refresh();
+}
+
+QList<ClockCard*> WorldClockPanel::cards() const
+{
+    QList<ClockCard*> out;
+    for (const QString& key : m_order)
+        out.append(m_cards.value(key));
+    return out;
+}
+
+void WorldClockPanel::refresh()
+{
+    const ClockServices& services = ClockServices::current();
+    const QTimeZone localZone = services.clock->localZone();
+    const Instant now = m_clock->ticker()->now();
+    const WallTime localNow = WallTime::at(now, localZone);
+    const WorldClockHolidays calendars = m_compact ? WorldClockHolidays() : m_calendar;
+
+    const std::optional<QString> deviceZone = m_location && m_location->source == DashboardLocationSource::device
+        ? m_location->timezone
+        : std::nullopt;
+    const std::optional<WorldClockCity> deviceCity
+        = cityForDeviceTime(now, deviceZone, readWorldClockSystemZone(), localZone);
+    const ClockRegion deviceRegion = deviceCity ? ClockRegion::forCity(*deviceCity, calendars) : ClockRegion(calendars);
+
+    std::optional<DashboardLocation> place;
+    if (!m_compact && m_location && m_location->timezone && !cityForZone(m_location->timezone))
+        place = m_location;
+    const ClockRegion placeRegion = regionForPlace(place, calendars);
+
+    QList<WorldClockCity> shown;
+    for (WorldClockCity city : m_cities)
+        if (!shown.contains(city) && city != deviceCity)
+            shown.append(city);
+    for (WorldClockCity city : allWorldClockCities())
+        if (!shown.contains(city) && city != deviceCity)
+            shown.append(city);
+    if (m_compact)
+        shown = shown.mid(0, ps::kCompactCities);
+
+    m_layout = clockGridLayout(width(), m_compact, PlatformAppearance::instance().textScale());
+    struct Entry {
+        QString key;
+        ClockCardModel model;
+    };
+    QList<Entry> entries;
+    const auto base = [&](std::optional<WorldClockCity> city, const ClockRegion& region, const WallTime& time) {
+        ClockCardModel model;
+        model.city = city;
+        model.region = region;
+        model.time = time;
+        model.compact = m_compact;
+        model.width = m_layout.contentWidth;
+        model.sideBySide = m_layout.sideBySide;
+        return model;
+    };
+    ClockCardModel current = base(deviceCity, deviceRegion, localNow);
+    current.isCurrent = true;
+    entries.append({QStringLiteral("clock.current"), current});
+    if (place && placeRegion.zone()) {
+        ClockCardModel model = base(std::nullopt, placeRegion, placeRegion.timeAt(now, localZone));
+        model.place = place;
+        entries.append({QStringLiteral("clock.location"), model});
+    }
+    for (WorldClockCity city : shown) {
+        const qsizetype slot = m_cities.indexOf(city);
+        const ClockRegion region = ClockRegion::forCity(city, calendars);
+        ClockCardModel model = base(city, region, region.timeAt(now, localZone));
+        if (slot >= 0 && m_onCityChanged) {
+            const OnCityChanged changed = m_onCityChanged;
+            model.onCityChanged = [changed, slot](WorldClockCity chosen) { changed(int(slot), chosen); };
+        }
+        // A compact card keeps its place by slot while its city changes.
+        const QString key = m_compact && slot >= 0 ? QStringLiteral("slot.%1").arg(slot) : cityName(city);
+        entries.append({key, model});
+    }
+
+    QStringList order;
+    QHash<QString, ClockCard*> kept;
+    for (Entry& entry : entries) {
+        ClockCard* card = m_cards.take(entry.key);
+        if (card) {
+            card->setModel(std::move(entry.model));
+        } else {
+            card = new ClockCard(std::move(entry.model), m_host);
+            card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            card->setProperty("clockKey", entry.key);
+        }
+        kept.insert(entry.key, card);
+        order.append(entry.key);
+    }
+    for (ClockCard* gone : std::as_const(m_cards))
+        delete gone;
+    m_cards = kept;
+
+    const bool relayout = order != m_order || m_grid->columnCount() != m_layout.columns || m_grid->count() != order.size();
+    m_order = order;
+    if (relayout) {
+        for (ClockCard* card : std::as_const(m_cards))
+            m_grid->removeWidget(card);
+        for (int i = 0; i < m_order.size(); ++i)
+            m_grid->addWidget(m_cards.value(m_order[i]), i / m_layout.columns, i % m_layout.columns);
+        for (int c = 0; c < 4; ++c)
+            m_grid->setColumnStretch(c, c < m_layout.columns ? 1 : 0);
+        for (ClockCard* card : std::as_const(m_cards))
+            card->show();
+        updateGeometry();
+    }
+}
+
+int WorldClockPanel::heightForWidth(int width) const
+{
+    return m_grid && m_grid->hasHeightForWidth() ? m_grid->heightForWidth(width) : sizeHint().height();
+}
+
+void WorldClockPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const ClockGridLayout layout = clockGridLayout(width(), m_compact, PlatformAppearance::instance().textScale());
+    if (!(layout == m_layout))
+        refresh();
+}
+
+WorldClockPanel* makeWorldClockPanel(DashboardController* controller, bool compact, bool pickersOnceLoaded,
+                                     QWidget* parent)
+{
+    QPointer<DashboardController> owner(controller);
+    const auto inputs = [owner, pickersOnceLoaded]() {
+        std::optional<DashboardLocation> location;
+        QList<WorldClockCity> cities = defaultClockCities();
+        WorldClockPanel::OnCityChanged changed;
+        if (owner) {
+            if (owner->environment())
+                location = owner->environment()->location;
+            cities = owner->clockZones();
+            if (!pickersOnceLoaded || owner->loaded())
+                changed = [owner](int slot, WorldClockCity city) {
+                    if (owner)
+                        owner->setClockCity(slot, city);
+                };
+        }
+        return std::tuple{location, cities, changed};
+    };
+    auto [location, cities, changed] = inputs();
+    auto* panel = new WorldClockPanel(location, cities, changed, compact, parent);
+    if (controller) {
+        QObject::connect(controller, &DashboardController::changed, panel, [panel, inputs] {
+            auto [l, c, ch] = inputs();
+            panel->setInputs(l, c, ch);
+        });
+    }
+    return panel;
+}
+
+} // namespace velk
