@@ -342,8 +342,11 @@ void ClockCard::build()
     m_country = clockPlainLabel(m_titleRow, QStringLiteral("clock.country"));
     m_dropIcon = new IconView(AppIcon::dropDown, cs::kDropIcon, m_titleRow);
     titleRow->addWidget(m_flag);
-    titleRow->addWidget(m_title, 1);
-    titleRow->addWidget(m_country);
+    // The title keeps its room; the country text gives way first.
+    m_country->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_country->setMinimumWidth(0);
+    titleRow->addWidget(m_title, 0);
+    titleRow->addWidget(m_country, 1);
     titleRow->addWidget(m_dropIcon);
     headerColumn->addWidget(m_titleRow);
     m_coordinates = clockPlainLabel(header, QStringLiteral("clock.coordinates"));

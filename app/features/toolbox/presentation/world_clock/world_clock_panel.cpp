@@ -101,14 +101,6 @@ void WorldClockPanel::setCalendar(WorldClockHolidays holidays)
     refresh();
 }
 
-QList<ClockCard*> WorldClockPanel::cards() const
-{
-    QList<ClockCard*> out;
-    for (const QString& key : m_order)
-        out.append(m_cards.value(key));
-    return out;
-}
-
 void WorldClockPanel::refresh()
 {
     const ClockServices& services = ClockServices::current();
@@ -176,35 +168,31 @@ void WorldClockPanel::refresh()
         entries.append({key, model});
     }
 
-    QStringList order;
-    QHash<QString, ClockCard*> kept;
+    QStringList keys;
+    QHash<QString, ClockCardModel> models;
     for (Entry& entry : entries) {
-        ClockCard* card = m_cards.take(entry.key);
-        if (card) {
-            card->setModel(std::move(entry.model));
-        } else {
-            card = new ClockCard(std::move(entry.model), m_host);
-            card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            card->setProperty("clockKey", entry.key);
-        }
-        kept.insert(entry.key, card);
-        order.append(entry.key);
+        keys.append(entry.key);
+        models.insert(entry.key, std::move(entry.model));
     }
-    for (ClockCard* gone : std::as_const(m_cards))
-        delete gone;
-    m_cards = kept;
-
-    const bool relayout = order != m_order || m_grid->columnCount() != m_layout.columns || m_grid->count() != order.size();
-    m_order = order;
-    if (relayout) {
-        for (ClockCard* card : std::as_const(m_cards))
+    const QList<ClockCard*> before = m_cards.widgets();
+    const QStringList keysBefore = m_cards.keys();
+    const bool changed = m_cards.sync(keys, [this, &models](const QString& key) {
+        auto* card = new ClockCard(models.value(key), m_host);
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        return card;
+    });
+    const QList<ClockCard*> cards = m_cards.widgets();
+    for (int i = 0; i < cards.size(); ++i) {
+        if (before.contains(cards[i]))
+            cards[i]->setModel(models.value(keys[i]));
+    }
+    if (changed || keysBefore != keys || m_grid->columnCount() != m_layout.columns || m_grid->count() != cards.size()) {
+        for (ClockCard* card : before)
             m_grid->removeWidget(card);
-        for (int i = 0; i < m_order.size(); ++i)
-            m_grid->addWidget(m_cards.value(m_order[i]), i / m_layout.columns, i % m_layout.columns);
+        for (int i = 0; i < cards.size(); ++i)
+            m_grid->addWidget(cards[i], i / m_layout.columns, i % m_layout.columns);
         for (int c = 0; c < 4; ++c)
             m_grid->setColumnStretch(c, c < m_layout.columns ? 1 : 0);
-        for (ClockCard* card : std::as_const(m_cards))
-            card->show();
         updateGeometry();
     }
 }

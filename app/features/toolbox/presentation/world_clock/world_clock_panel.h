@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/keyed_widgets.h"
+#include "features/toolbox/presentation/world_clock/clock_card.h"
 #include "features/toolbox/domain/clock/world_clock_city.h"
 #include "features/toolbox/domain/clock/world_clock_holidays.h"
 #include "features/toolbox/domain/location/dashboard_location.h"
@@ -15,7 +17,7 @@ class QGridLayout;
 
 namespace velk {
 
-class ClockCard;
+
 class DashboardController;
 class VisibleClock;
 
@@ -46,9 +48,9 @@ public:
     bool compact() const { return m_compact; }
     // The cards in their order, and one by its key ("clock.current", "clock.location", a slot
     // number in the compact form, else the city's name).
-    QList<ClockCard*> cards() const;
-    QStringList cardKeys() const { return m_order; }
-    ClockCard* card(const QString& key) const { return m_cards.value(key); }
+    QList<ClockCard*> cards() const { return m_cards.widgets(); }
+    QStringList cardKeys() const { return m_cards.keys(); }
+    ClockCard* card(const QString& key) const { return m_cards.widget(key); }
     VisibleClock* clock() const { return m_clock; }
     const ClockGridLayout& gridLayout() const { return m_layout; }
     bool calendarLoaded() const { return m_calendarLoaded; }
@@ -71,8 +73,8 @@ private:
     VisibleClock* m_clock;
     QWidget* m_host = nullptr;
     QGridLayout* m_grid = nullptr;
-    QHash<QString, ClockCard*> m_cards;
-    QStringList m_order;
+    // Cards keep their identity by key, so a picker or a focus inside one survives each tick.
+    KeyedWidgets<QString, ClockCard> m_cards{nullptr};
     ClockGridLayout m_layout;
     WorldClockHolidays m_calendar;
     bool m_calendarLoaded = false;
