@@ -237,15 +237,21 @@ TEST_F(PanelTest, RendersInLightDarkAndRightToLeft)
         window.setAutoFillBackground(true);
         auto* view = new WorldClockPanel(vienna, slotCities, [](int, C) {}, false, &window);
         window.resize(640, 1400);
-        view->setGeometry(8, 8, 620, view->heightForWidth(620));
+        view->setGeometry(8, 8, 620, 1000);
         window.show();
+        drainEvents();
+        // The grid settles its columns once it has its width; the height follows from them.
+        view->setGeometry(8, 8, 620, view->heightForWidth(620));
+        window.resize(640, view->height() + 16);
         drainEvents();
         EXPECT_FALSE(window.grab().isNull());
         window.grab().save(out + QStringLiteral("/panel_%1.png").arg(QString::fromLatin1(name)));
         auto compact = std::make_unique<WorldClockPanel>(std::nullopt, slotCities, [](int, C) {}, true);
         compact->setLayoutDirection(window.layoutDirection());
-        compact->resize(472, compact->heightForWidth(472));
+        compact->resize(472, 400);
         compact->show();
+        drainEvents();
+        compact->resize(472, compact->heightForWidth(472));
         drainEvents();
         compact->grab().save(out + QStringLiteral("/compact_%1.png").arg(QString::fromLatin1(name)));
     }

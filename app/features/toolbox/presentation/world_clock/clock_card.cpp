@@ -350,7 +350,6 @@ void ClockCard::build()
     titleRow->addWidget(m_dropIcon);
     headerColumn->addWidget(m_titleRow);
     m_coordinates = clockPlainLabel(header, QStringLiteral("clock.coordinates"));
-    m_coordinates->setLayoutDirection(Qt::LeftToRight);
     headerColumn->addWidget(m_coordinates);
     headerColumn->addStretch(1);
 
@@ -362,8 +361,7 @@ void ClockCard::build()
     readoutColumn->addWidget(m_headerHost);
 
     m_time = clockPlainLabel(readout, QStringLiteral("clock.time"));
-    m_time->setLayoutDirection(Qt::LeftToRight);
-    readoutColumn->addWidget(m_time, 0, Qt::AlignLeading);
+    readoutColumn->addWidget(m_time);
     m_date = clockPlainLabel(readout, QStringLiteral("clock.date"));
     m_date->setWordWrap(true);
     readoutColumn->addWidget(m_date);
@@ -444,7 +442,9 @@ void ClockCard::refresh()
     m_coordinatesText = point ? formatCoordinate(u'N', u'S', point->latitude) + QStringLiteral(" · ")
             + formatCoordinate(u'E', u'W', point->longitude)
                               : QString();
-    m_coordinates->setText(m_coordinatesText);
+    // Left to right in every language, placed at the start of the reading direction.
+    m_coordinates->setText(m_coordinatesText.isEmpty() ? QString()
+                                                       : QChar(0x2066) + m_coordinatesText + QChar(0x2069));
     m_coordinates->setVisible(point.has_value());
 
     // The "Local" ribbon when it fits beside the dial, else the chip.
@@ -461,8 +461,15 @@ void ClockCard::refresh()
     m_ribbon->setVisible(m_ribbonGeometry.has_value());
     m_localChip->setVisible(m.isCurrent && !m_ribbonGeometry);
     const int indent = m_ribbonGeometry ? int(std::ceil(m_ribbonGeometry->c)) : 0;
-    m_titleRow->setContentsMargins(indent, 0, 0, 0);
-    m_coordinates->setContentsMargins(std::max(indent - int(cs::kCoordinateIndentShift), 0), 0, 0, 0);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int coordinateIndent = std::max(indent - int(cs::kCoordinateIndentShift), 0);
+    m_titleRow->setContentsMargins(rtl ? 0 : indent, 0, rtl ? indent : 0, 0);
+    m_coordinates->setContentsMargins(rtl ? 0 : coordinateIndent, 0, rtl ? coordinateIndent : 0, 0);
+
+    // The header spans the readout column, also as the face of a picker (which sizes itself by it).
+    const qreal readoutWidth = m.sideBySide ? m.width - cs::kDialMax - cs::kFaceGap : m.width;
+    static_cast<ClockHeaderFace*>(m_headerFace)->preferredWidth = std::max(0, int(readoutWidth));
+    m_headerFace->updateGeometry();
 
     // The header is a city picker when the card has a city and a way to change it.
     const bool picker = m.city && m.onCityChanged;
@@ -490,11 +497,8 @@ void ClockCard::refresh()
         dropdown->refreshEntries();
         const auto onCityChanged = m.onCityChanged;
         dropdown->setOnSelected([onCityChanged](const WorldClockCity& city) { onCityChanged(city); });
+        dropdown->updateGeometry();
     }
-    static_cast<ClockHeaderFace*>(m_headerFace)->preferredWidth = m.sideBySide || m.compact
-        ? 0
-        : int(m.width);
-    m_headerFace->updateGeometry();
 
     m_time->setText(formatClockTime(m.time, context.use24Hour, context.locale));
     m_date->setText(clockFullDate(m.time.date, context));
@@ -557,6 +561,13 @@ void ClockCard::placeOverlays()
         m_ribbon->raise();
     }
     m_border->raise();
+}
+
+void ClockCard::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange && m_title)
+        refresh();
 }
 
 void ClockCard::resizeEvent(QResizeEvent* event)

@@ -357,8 +357,9 @@ void WorldClockDial::setCity(std::optional<WorldClockCity> city)
 {
     if (city == m_city)
         return;
+    // The next time shown starts a new glide key, so the new city's time shows without a glide.
     m_city = city;
-    setTime(m_time);
+    rebuildFace();
 }
 
 void WorldClockDial::setLabel(const QString& label)
