@@ -462,6 +462,10 @@ void ClockCard::refresh()
     m_localChip->setVisible(m.isCurrent && !m_ribbonGeometry);
     const int indent = m_ribbonGeometry ? int(std::ceil(m_ribbonGeometry->c)) : 0;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Digits alone read left to right, which would put them at the left of a right-to-left card.
+    const Qt::Alignment start = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    m_time->setAlignment(start);
+    m_coordinates->setAlignment(start);
     const int coordinateIndent = std::max(indent - int(cs::kCoordinateIndentShift), 0);
     m_titleRow->setContentsMargins(rtl ? 0 : indent, 0, rtl ? indent : 0, 0);
     m_coordinates->setContentsMargins(rtl ? 0 : coordinateIndent, 0, rtl ? coordinateIndent : 0, 0);
