@@ -126,6 +126,24 @@ TEST_F(PanelTest, CompactCardsKeepTheirIdentityBySlotAcrossTicksAndCityChanges)
     EXPECT_EQ(slot1->title(), u"Paris"_qs);
 }
 
+TEST_F(PanelTest, ShownCardsTickEverySecondAndHiddenOnesDoNot)
+{
+    auto view = panel(std::nullopt, slotCities, false);
+    view->show();
+    drainEvents();
+    ClockCard* london = view->card(u"london"_qs);
+    const qint64 before = london->model().time.msSinceEpoch;
+    clock->advance(1'000'000);
+    timers->advance(1s);
+    EXPECT_EQ(london->model().time.msSinceEpoch, before + 1000);
+    EXPECT_EQ(view->card(u"london"_qs), london);
+    view->hide();
+    clock->advance(5'000'000);
+    timers->advance(5s);
+    EXPECT_EQ(london->model().time.msSinceEpoch, before + 1000);
+    EXPECT_EQ(timers->activeCount(), 0);
+}
+
 TEST_F(PanelTest, GridColumnsWidthsAndSideBySide)
 {
     struct Case {
