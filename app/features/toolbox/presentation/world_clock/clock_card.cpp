@@ -57,7 +57,7 @@ constexpr int kFullTimeWeight = 700;
 
 namespace {
 
-namespace cs = clock_card_style;
+namespace ccs = clock_card_style;
 
 void setClockLabelStyle(QLabel* label, const TextStyle& style, const QColor& color)
 {
@@ -91,18 +91,18 @@ public:
 
 std::optional<ClockRibbonGeometry> measureClockRibbon(const QSizeF& labelSize, qreal available, qreal textScale)
 {
-    const qreal a = (labelSize.width() + cs::kRibbonPadding) / (2 * std::sqrt(2.0)) + cs::kRibbonInset;
-    const qreal t = labelSize.height() + cs::kRibbonInset;
+    const qreal a = (labelSize.width() + ccs::kRibbonPadding) / (2 * std::sqrt(2.0)) + ccs::kRibbonInset;
+    const qreal t = labelSize.height() + ccs::kRibbonInset;
     const qreal b = 2 * a + t / std::sqrt(2.0);
     const qreal c = std::max(b - 24 + 4, 0.0);
-    if (b > cs::kRibbonMaxSide || available - c < cs::kRibbonMinRest * textScale)
+    if (b > ccs::kRibbonMaxSide || available - c < ccs::kRibbonMinRest * textScale)
         return std::nullopt;
     return ClockRibbonGeometry{a, b, c, t};
 }
 
 qreal workInfoTwoColumnMinWidth(qreal textScale)
 {
-    return 2 * cs::kWorkColumn * textScale + cs::kWorkGapH;
+    return 2 * ccs::kWorkColumn * textScale + ccs::kWorkGapH;
 }
 
 // ---- ClockLabel
@@ -110,9 +110,9 @@ qreal workInfoTwoColumnMinWidth(qreal textScale)
 ClockLabel::ClockLabel(AppIcon icon, QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(cs::kChipPaddingH, cs::kChipPaddingV, cs::kChipPaddingH, cs::kChipPaddingV);
+    row->setContentsMargins(ccs::kChipPaddingH, ccs::kChipPaddingV, ccs::kChipPaddingH, ccs::kChipPaddingV);
     row->setSpacing(4);
-    m_icon = new IconView(icon, cs::kChipIcon, this);
+    m_icon = new IconView(icon, ccs::kChipIcon, this);
     m_text = clockPlainLabel(this, QStringLiteral("text"));
     row->addWidget(m_icon);
     row->addWidget(m_text);
@@ -142,7 +142,7 @@ void ClockLabel::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_background);
-    painter.drawRoundedRect(rect(), cs::kChipRadius, cs::kChipRadius);
+    painter.drawRoundedRect(rect(), ccs::kChipRadius, ccs::kChipRadius);
 }
 
 // ---- ClockCornerRibbon
@@ -172,7 +172,7 @@ void ClockCornerRibbon::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     // The square clips the band; so does the card's rounded corner it sits in.
     QPainterPath corner;
-    const qreal r = cs::kCardRadius;
+    const qreal r = ccs::kCardRadius;
     corner.addRoundedRect(QRectF(rtl ? g.b - 2 * g.b : 0, 0, 2 * g.b, 2 * g.b), r, r);
     QPainterPath square;
     square.addRect(QRectF(0, 0, g.b, g.b));
@@ -193,8 +193,8 @@ WorkInfo::WorkInfo(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("clock.workInfo"));
     m_grid = new QGridLayout(this);
     m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(cs::kWorkGapH);
-    m_grid->setVerticalSpacing(cs::kWorkGapV);
+    m_grid->setHorizontalSpacing(ccs::kWorkGapH);
+    m_grid->setVerticalSpacing(ccs::kWorkGapV);
     for (AppIcon icon : {AppIcon::clockOfficeHours, AppIcon::clockWorkStatus, AppIcon::clockHoliday,
                          AppIcon::clockAdvice}) {
         Item item;
@@ -202,7 +202,7 @@ WorkInfo::WorkInfo(QWidget* parent) : QWidget(parent)
         auto* row = new QHBoxLayout(item.box);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        item.icon = new IconView(icon, cs::kWorkIcon, item.box);
+        item.icon = new IconView(icon, ccs::kWorkIcon, item.box);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         item.label = new ElidedLabel(item.box);
@@ -286,10 +286,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(m_card->m_model.isCurrent ? theme.scheme.primary : theme.scheme.outlineVariant,
-                            cs::kBorder));
+                            ccs::kBorder));
         painter.setBrush(Qt::NoBrush);
-        const qreal half = cs::kBorder / 2;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), cs::kCardRadius, cs::kCardRadius);
+        const qreal half = ccs::kBorder / 2;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), ccs::kCardRadius, ccs::kCardRadius);
     }
 
 private:
@@ -308,8 +308,8 @@ ClockCard::ClockCard(ClockCardModel model, QWidget* parent) : QFrame(parent), m_
 void ClockCard::build()
 {
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(cs::kInnerMargin, cs::kInnerMargin, cs::kInnerMargin, cs::kInnerMargin);
-    m_column->setSpacing(m_model.compact ? cs::kCompactGap : cs::kFullGap);
+    m_column->setContentsMargins(ccs::kInnerMargin, ccs::kInnerMargin, ccs::kInnerMargin, ccs::kInnerMargin);
+    m_column->setSpacing(m_model.compact ? ccs::kCompactGap : ccs::kFullGap);
 
     m_localChip = new ClockLabel(AppIcon::clockPlace, this);
     m_localChip->setObjectName(QStringLiteral("clock.localChip"));
@@ -321,26 +321,26 @@ void ClockCard::build()
     auto* readout = new QWidget(this);
     auto* readoutColumn = new QVBoxLayout(readout);
     readoutColumn->setContentsMargins(0, 0, 0, 0);
-    readoutColumn->setSpacing(cs::kReadoutGap);
+    readoutColumn->setSpacing(ccs::kReadoutGap);
 
     // Header: flag, title line and drop-down icon in one row, the coordinates below.
     auto* header = new ClockHeaderFace;
     m_headerFace = header;
-    header->setMinimumHeight(cs::kHeaderMinHeight);
+    header->setMinimumHeight(ccs::kHeaderMinHeight);
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(0, 0, 0, 0);
-    headerColumn->setSpacing(cs::kHeaderRowGap);
+    headerColumn->setSpacing(ccs::kHeaderRowGap);
     headerColumn->addStretch(1);
     m_titleRow = new QWidget(header);
     auto* titleRow = new QHBoxLayout(m_titleRow);
     titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(cs::kHeaderItemGap);
-    m_flag = new WorldClockFlag(QString(), cs::kFlagMin, m_titleRow);
+    titleRow->setSpacing(ccs::kHeaderItemGap);
+    m_flag = new WorldClockFlag(QString(), ccs::kFlagMin, m_titleRow);
     m_title = new ElidedLabel(m_titleRow);
     m_title->setObjectName(QStringLiteral("clock.title"));
     m_title->setMaxLines(1);
     m_country = clockPlainLabel(m_titleRow, QStringLiteral("clock.country"));
-    m_dropIcon = new IconView(AppIcon::dropDown, cs::kDropIcon, m_titleRow);
+    m_dropIcon = new IconView(AppIcon::dropDown, ccs::kDropIcon, m_titleRow);
     titleRow->addWidget(m_flag);
     // The title keeps its room; the country text gives way first.
     m_country->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -365,7 +365,7 @@ void ClockCard::build()
     m_date = clockPlainLabel(readout, QStringLiteral("clock.date"));
     m_date->setWordWrap(true);
     readoutColumn->addWidget(m_date);
-    auto* chips = new FlowLayout(nullptr, cs::kChipGap, cs::kChipGap);
+    auto* chips = new FlowLayout(nullptr, ccs::kChipGap, ccs::kChipGap);
     m_offset = new ClockLabel(AppIcon::clockOffset, readout);
     m_offset->setObjectName(QStringLiteral("clock.offset"));
     m_light = new ClockLabel(AppIcon::clockDay, readout);
@@ -378,9 +378,9 @@ void ClockCard::build()
         m_column->addWidget(readout);
     } else {
         m_faceRow = new QBoxLayout(QBoxLayout::LeftToRight);
-        m_faceRow->setSpacing(int(cs::kFaceGap));
+        m_faceRow->setSpacing(int(ccs::kFaceGap));
         m_faceRow->addWidget(readout, 1);
-        m_dial = new WorldClockDial(m_model.time, std::min(m_model.width, cs::kDialMax), m_model.city, QString(), this);
+        m_dial = new WorldClockDial(m_model.time, std::min(m_model.width, ccs::kDialMax), m_model.city, QString(), this);
         m_dial->setObjectName(QStringLiteral("clock.dial"));
         m_faceRow->addWidget(m_dial, 0, Qt::AlignCenter);
         m_column->addLayout(m_faceRow);
@@ -452,7 +452,7 @@ void ClockCard::refresh()
     if (m.isCurrent) {
         const QFontMetricsF metrics(ThemeContext::of(this).text.labelSmall.font());
         const QString label = texts.clockCurrentZone();
-        const qreal available = m.sideBySide ? m.width - cs::kDialMax - cs::kFaceGap : m.width;
+        const qreal available = m.sideBySide ? m.width - ccs::kDialMax - ccs::kFaceGap : m.width;
         m_ribbonGeometry = measureClockRibbon(QSizeF(metrics.horizontalAdvance(label), metrics.height()), available,
                                               PlatformAppearance::instance().textScale());
         if (m_ribbonGeometry)
@@ -466,12 +466,12 @@ void ClockCard::refresh()
     const Qt::Alignment start = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     m_time->setAlignment(start);
     m_coordinates->setAlignment(start);
-    const int coordinateIndent = std::max(indent - int(cs::kCoordinateIndentShift), 0);
+    const int coordinateIndent = std::max(indent - int(ccs::kCoordinateIndentShift), 0);
     m_titleRow->setContentsMargins(rtl ? 0 : indent, 0, rtl ? indent : 0, 0);
     m_coordinates->setContentsMargins(rtl ? 0 : coordinateIndent, 0, rtl ? coordinateIndent : 0, 0);
 
     // The header spans the readout column, also as the face of a picker (which sizes itself by it).
-    const qreal readoutWidth = m.sideBySide ? m.width - cs::kDialMax - cs::kFaceGap : m.width;
+    const qreal readoutWidth = m.sideBySide ? m.width - ccs::kDialMax - ccs::kFaceGap : m.width;
     static_cast<ClockHeaderFace*>(m_headerFace)->preferredWidth = std::max(0, int(readoutWidth));
     m_headerFace->updateGeometry();
 
@@ -511,7 +511,7 @@ void ClockCard::refresh()
 
     if (m_dial) {
         m_faceRow->setDirection(m.sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-        m_dial->setDialSize(std::max(0.0, std::min(m.width, cs::kDialMax)));
+        m_dial->setDialSize(std::max(0.0, std::min(m.width, ccs::kDialMax)));
         m_dial->setCity(m.city);
         m_dial->setLabel(m_titleText);
         m_dial->setTime(m.time);
@@ -528,12 +528,12 @@ void ClockCard::restyle()
     const TextStyle titleStyle = m_model.compact ? theme.text.labelLarge : theme.text.titleMedium;
     m_title->setTextStyle(titleStyle.withColor(theme.scheme.onSurface));
     setClockLabelStyle(m_country, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
-    m_flag->setFlagHeight(std::clamp(titleStyle.size, cs::kFlagMin, cs::kFlagMax));
+    m_flag->setFlagHeight(std::clamp(titleStyle.size, ccs::kFlagMin, ccs::kFlagMax));
     m_dropIcon->setColor(theme.scheme.onSurfaceVariant);
     TextStyle coordinates = theme.text.labelSmall;
     coordinates.tabularFigures = true;
     setClockLabelStyle(m_coordinates, coordinates, theme.scheme.onSurfaceVariant);
-    TextStyle time = (m_model.compact ? theme.text.titleLarge : theme.text.displaySmall).withWeight(cs::kFullTimeWeight);
+    TextStyle time = (m_model.compact ? theme.text.titleLarge : theme.text.displaySmall).withWeight(ccs::kFullTimeWeight);
     time.tabularFigures = true;
     setClockLabelStyle(m_time, time, theme.scheme.onSurface);
     setClockLabelStyle(m_date, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
@@ -587,7 +587,7 @@ void ClockCard::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme.scheme.surfaceContainerLow);
-    painter.drawRoundedRect(rect(), cs::kCardRadius, cs::kCardRadius);
+    painter.drawRoundedRect(rect(), ccs::kCardRadius, ccs::kCardRadius);
 }
 
 QString ClockCard::title() const { return m_titleText; }

@@ -51,15 +51,15 @@ constexpr qreal kShadowElevation = 1.3;
 
 namespace {
 
-namespace ds = world_clock_dial_style;
+namespace wcds = world_clock_dial_style;
 
 QPointF dialPoint(qreal radius, qreal degrees)
 {
     const qreal a = qDegreesToRadians(degrees);
-    return ds::kCentre + QPointF(radius * std::sin(a), -radius * std::cos(a));
+    return wcds::kCentre + QPointF(radius * std::sin(a), -radius * std::cos(a));
 }
 
-double positiveMod(double value, double modulus)
+double dialPositiveMod(double value, double modulus)
 {
     const double r = std::fmod(value, modulus);
     return r < 0 ? r + modulus : r;
@@ -72,18 +72,18 @@ void dialText(QPainter& p, const QString& text, QPointF centre, qreal size, int 
     QFont font;
     if (!family.isEmpty())
         font.setFamily(family);
-    font.setPixelSize(qRound(size * ds::kTextUpscale));
+    font.setPixelSize(qRound(size * wcds::kTextUpscale));
     font.setWeight(QFont::Weight(weight));
     if (spacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing * ds::kTextUpscale);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing * wcds::kTextUpscale);
     const QFontMetricsF metrics(font);
     QString shown = text;
     if (maxWidth > 0)
-        shown = metrics.elidedText(text, Qt::ElideRight, maxWidth * ds::kTextUpscale);
+        shown = metrics.elidedText(text, Qt::ElideRight, maxWidth * wcds::kTextUpscale);
     const qreal width = metrics.horizontalAdvance(shown);
     p.save();
     p.translate(centre);
-    p.scale(1 / ds::kTextUpscale, 1 / ds::kTextUpscale);
+    p.scale(1 / wcds::kTextUpscale, 1 / wcds::kTextUpscale);
     p.setFont(font);
     p.setLayoutDirection(direction);
     const QRectF box(-width / 2, -metrics.height() / 2, width, metrics.height());
@@ -91,7 +91,7 @@ void dialText(QPainter& p, const QString& text, QPointF centre, qreal size, int 
     p.restore();
 }
 
-QPainterPath handOutline(DialHandsShape shape, qreal length, qreal width)
+QPainterPath dialHandOutline(DialHandsShape shape, qreal length, qreal width)
 {
     const qreal L = length;
     const qreal W = width;
@@ -121,18 +121,18 @@ QPainterPath handOutline(DialHandsShape shape, qreal length, qreal width)
 // One hand, drawn in a frame whose origin is the dial's centre. The toolkit has no path shadow:
 // the shadow is the outline dropped down the screen in two steps of fading black, a hard-edged
 // stand-in for the blurred shadow an elevation of 1.3 casts.
-void paintHand(QPainter& p, double fraction, qreal length, qreal width, DialHandsShape shape, const QColor& ink,
+void paintDialHand(QPainter& p, double fraction, qreal length, qreal width, DialHandsShape shape, const QColor& ink,
                const QColor& trim)
 {
     QTransform turn;
     turn.rotate(fraction * 360.0);
-    const QPainterPath hand = turn.map(handOutline(shape, length, width));
-    const QColor shadow = QColor::fromRgba(ds::kShadow);
+    const QPainterPath hand = turn.map(dialHandOutline(shape, length, width));
+    const QColor shadow = QColor::fromRgba(wcds::kShadow);
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(shadow, shadow.alphaF() * 0.25));
-    p.drawPath(hand.translated(0, ds::kShadowElevation));
+    p.drawPath(hand.translated(0, wcds::kShadowElevation));
     p.setBrush(withOpacity(shadow, shadow.alphaF() * 0.35));
-    p.drawPath(hand.translated(0, ds::kShadowElevation / 2));
+    p.drawPath(hand.translated(0, wcds::kShadowElevation / 2));
     p.setBrush(ink);
     p.drawPath(hand);
     p.setPen(QPen(trim, 0.65));
@@ -168,11 +168,11 @@ DialColors dialColors(QRgb accent, bool night)
 {
     const QColor a = QColor::fromRgba(accent);
     if (night) {
-        return {mixColor(QColor::fromRgba(ds::kNightBase), a, 0.18), QColor::fromRgba(ds::kNightInk),
-                mixColor(a, QColor::fromRgba(ds::kNightTrim), 0.58)};
+        return {mixColor(QColor::fromRgba(wcds::kNightBase), a, 0.18), QColor::fromRgba(wcds::kNightInk),
+                mixColor(a, QColor::fromRgba(wcds::kNightTrim), 0.58)};
     }
-    return {mixColor(QColor::fromRgba(ds::kDayBase), a, 0.08), QColor::fromRgba(ds::kDayInk),
-            mixColor(a, QColor::fromRgba(ds::kDayTrim), 0.16)};
+    return {mixColor(QColor::fromRgba(wcds::kDayBase), a, 0.08), QColor::fromRgba(wcds::kDayInk),
+            mixColor(a, QColor::fromRgba(wcds::kDayTrim), 0.16)};
 }
 
 bool dialIsNight(const WallTime& time, bool darkTheme)
@@ -187,8 +187,8 @@ double dialSeconds(const WallTime& time)
 
 DialHandAngles dialHandAngles(double seconds)
 {
-    return {positiveMod(seconds, 43200) / 43200 * 360, positiveMod(seconds, 3600) / 3600 * 360,
-            positiveMod(seconds, 60) * 6};
+    return {dialPositiveMod(seconds, 43200) / 43200 * 360, dialPositiveMod(seconds, 3600) / 3600 * 360,
+            dialPositiveMod(seconds, 60) * 6};
 }
 
 void DialFace::paint(QPainter& p, const QSizeF& size) const
@@ -196,34 +196,34 @@ void DialFace::paint(QPainter& p, const QSizeF& size) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const qreal scale = std::min(size.width(), size.height()) / ds::kFrame;
+    const qreal scale = std::min(size.width(), size.height()) / wcds::kFrame;
     p.scale(scale, scale);
     const QColor white(Qt::white);
 
     // Bezel: a sweep clockwise from 12 o'clock; Qt's runs counter-clockwise, so the stops are mirrored.
     const QColor light = mixColor(colors.trim, white, 0.57);
-    const QColor dark = mixColor(colors.trim, QColor::fromRgba(ds::kBezelDark), 0.55);
-    QConicalGradient bezel(ds::kCentre, 90);
+    const QColor dark = mixColor(colors.trim, QColor::fromRgba(wcds::kBezelDark), 0.55);
+    QConicalGradient bezel(wcds::kCentre, 90);
     const QPair<qreal, QColor> bezelStops[] = {{0, colors.trim}, {0.15, light}, {0.34, dark}, {0.48, colors.trim},
                                                {0.65, light}, {0.85, dark}, {1.0, colors.trim}};
     for (const auto& [at, color] : bezelStops)
         bezel.setColorAt(1.0 - at, color);
     p.setPen(Qt::NoPen);
     p.setBrush(bezel);
-    p.drawEllipse(ds::kCentre, ds::kBezelRadius, ds::kBezelRadius);
+    p.drawEllipse(wcds::kCentre, wcds::kBezelRadius, wcds::kBezelRadius);
 
     QRadialGradient glow(QPointF(30.4, 23.54), 1.18 * 98);
     glow.setColorAt(0, mixColor(colors.face, white, night ? 0.1 : 0.73));
     glow.setColorAt(0.68, colors.face);
     glow.setColorAt(1.0, mixColor(colors.face, colors.trim, night ? 0.12 : 0.09));
     p.setBrush(glow);
-    p.drawEllipse(ds::kCentre, ds::kFaceRadius, ds::kFaceRadius);
+    p.drawEllipse(wcds::kCentre, wcds::kFaceRadius, wcds::kFaceRadius);
 
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(withOpacity(colors.trim, 0.61), ds::kRingStroke));
-    p.drawEllipse(ds::kCentre, ds::kOuterRing, ds::kOuterRing);
-    p.setPen(QPen(withOpacity(colors.trim, 0.33), ds::kRingStroke));
-    p.drawEllipse(ds::kCentre, ds::kInnerRing, ds::kInnerRing);
+    p.setPen(QPen(withOpacity(colors.trim, 0.61), wcds::kRingStroke));
+    p.drawEllipse(wcds::kCentre, wcds::kOuterRing, wcds::kOuterRing);
+    p.setPen(QPen(withOpacity(colors.trim, 0.33), wcds::kRingStroke));
+    p.drawEllipse(wcds::kCentre, wcds::kInnerRing, wcds::kInnerRing);
 
     for (int i = 0; i < 60; ++i) {
         const bool quarter = i % 15 == 0;
@@ -232,7 +232,7 @@ void DialFace::paint(QPainter& p, const QSizeF& size) const
         const qreal width = quarter ? 1.25 : five ? 0.9 : 0.4;
         const QColor color = five ? colors.trim : withOpacity(colors.ink, 0.39);
         p.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(dialPoint(inner, i * 6), dialPoint(ds::kTrackOuter, i * 6));
+        p.drawLine(dialPoint(inner, i * 6), dialPoint(wcds::kTrackOuter, i * 6));
     }
 
     static const QStringList roman{u"XII"_qs, u"I"_qs,   u"II"_qs, u"III"_qs, u"IV"_qs, u"V"_qs,
@@ -249,15 +249,15 @@ void DialFace::paint(QPainter& p, const QSizeF& size) const
             const QString numeral = style.markers == DialMarkers::roman ? roman.at(i)
                 : style.markers == DialMarkers::han                      ? han.at(i)
                                                                          : QString::number(i == 0 ? 12 : i);
-            dialText(p, numeral, dialPoint(ds::kMarkerRadius, angle),
-                     style.markers == DialMarkers::han ? ds::kHanSize : ds::kNumeralSize, 700,
+            dialText(p, numeral, dialPoint(wcds::kMarkerRadius, angle),
+                     style.markers == DialMarkers::han ? wcds::kHanSize : wcds::kNumeralSize, 700,
                      style.markers == DialMarkers::roman ? u"serif"_qs : QString(), 0, 0, Qt::LeftToRight);
         } else if (quarter && style.markers == DialMarkers::batons) {
             p.setPen(QPen(colors.trim, 2.0, Qt::SolidLine, Qt::RoundCap));
             p.drawLine(dialPoint(34.7, angle), dialPoint(40, angle));
         } else if (quarter && style.markers == DialMarkers::facets) {
-            const QPointF anchor = dialPoint(ds::kMarkerRadius, angle);
-            const QPointF out = dialPoint(ds::kMarkerRadius + 3.65, angle) - anchor;
+            const QPointF anchor = dialPoint(wcds::kMarkerRadius, angle);
+            const QPointF out = dialPoint(wcds::kMarkerRadius + 3.65, angle) - anchor;
             const QPointF across(-out.y() * 1.8 / 3.65, out.x() * 1.8 / 3.65);
             p.setPen(Qt::NoPen);
             p.setBrush(colors.trim);
@@ -270,8 +270,8 @@ void DialFace::paint(QPainter& p, const QSizeF& size) const
     }
 
     p.setPen(withOpacity(colors.ink, 0.87));
-    dialText(p, label, ds::kLabelCentre, ds::kLabelSize, ds::kLabelWeight, QString(), ds::kLabelSpacing,
-             ds::kLabelWidth, direction);
+    dialText(p, label, wcds::kLabelCentre, wcds::kLabelSize, wcds::kLabelWeight, QString(), wcds::kLabelSpacing,
+             wcds::kLabelWidth, direction);
 
     ClockDialMovement::paintWindow(p, colors.face, colors.trim);
     p.restore();
@@ -281,13 +281,13 @@ void DialHands::paint(QPainter& p, const QSizeF& size) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal scale = std::min(size.width(), size.height()) / ds::kFrame;
+    const qreal scale = std::min(size.width(), size.height()) / wcds::kFrame;
     p.scale(scale, scale);
     ClockDialMovement::paintWheels(p, trim, animationsDisabled ? std::nullopt : std::optional<double>(seconds));
-    p.translate(ds::kCentre);
+    p.translate(wcds::kCentre);
     const DialHandAngles angles = dialHandAngles(seconds);
-    paintHand(p, angles.hour / 360, 23, 2.75, hands, ink, trim);
-    paintHand(p, angles.minute / 360, 33, 1.8, hands, ink, trim);
+    paintDialHand(p, angles.hour / 360, 23, 2.75, hands, ink, trim);
+    paintDialHand(p, angles.minute / 360, 33, 1.8, hands, ink, trim);
     const qreal a = qDegreesToRadians(angles.second);
     const QPointF u(std::sin(a), -std::cos(a));
     p.setPen(QPen(trim, 0.9, Qt::SolidLine, Qt::RoundCap));
@@ -327,7 +327,7 @@ WorldClockDial::WorldClockDial(const WallTime& time, qreal size, std::optional<W
     m_handsLayer = new HandsLayer(this);
     m_handsLayer->setGeometry(rect());
     m_glide = new QVariantAnimation(this);
-    m_glide->setDuration(ds::kGlideMs);
+    m_glide->setDuration(wcds::kGlideMs);
     m_glide->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_glide, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setShown(shownSeconds(value.toDouble(), m_target)); });

@@ -43,7 +43,7 @@ constexpr QRgb kBrBlue = 0xFF002776;
 
 namespace {
 
-namespace fs = world_clock_flag_style;
+namespace wcfs = world_clock_flag_style;
 
 void flagRect(QPainter& p, qreal x0, qreal y0, qreal x1, qreal y1, QRgb color)
 {
@@ -78,56 +78,56 @@ void flagStar(QPainter& p, QPointF centre, qreal radius, qreal rotation, QRgb co
     p.drawPolygon(star);
 }
 
-void paintUs(QPainter& p)
+void paintFlagUs(QPainter& p)
 {
-    flagRect(p, 0, 0, fs::kFrameWidth, fs::kFrameHeight, fs::kWhite);
+    flagRect(p, 0, 0, wcfs::kFrameWidth, wcfs::kFrameHeight, wcfs::kWhite);
     for (int i = 0; i <= 12; i += 2)
-        flagRect(p, 0, fs::kFrameHeight * i / 13, fs::kFrameWidth, fs::kFrameHeight * (i + 1) / 13, fs::kUsRed);
-    flagRect(p, 0, 0, 12.8, 140.0 / 13, fs::kUsBlue);
+        flagRect(p, 0, wcfs::kFrameHeight * i / 13, wcfs::kFrameWidth, wcfs::kFrameHeight * (i + 1) / 13, wcfs::kUsRed);
+    flagRect(p, 0, 0, 12.8, 140.0 / 13, wcfs::kUsBlue);
     for (const QPointF& star : FlagPainter::usStars())
-        flagDisc(p, star, 0.29, fs::kWhite);
+        flagDisc(p, star, 0.29, wcfs::kWhite);
 }
 
-void paintGb(QPainter& p)
+void paintFlagGb(QPainter& p)
 {
-    flagRect(p, 0, 0, fs::kFrameWidth, fs::kFrameHeight, fs::kGbBlue);
-    flagLine(p, {0, 0}, {30, 20}, 4, fs::kWhite);
-    flagLine(p, {0, 20}, {30, 0}, 4, fs::kWhite);
-    flagLine(p, {0, 0.9}, {15, 10.9}, 1.25, fs::kGbRed);
-    flagLine(p, {15, 9.1}, {30, 19.1}, 1.25, fs::kGbRed);
-    flagLine(p, {0, 19.1}, {15, 9.1}, 1.25, fs::kGbRed);
-    flagLine(p, {15, 10.9}, {30, 0.9}, 1.25, fs::kGbRed);
-    flagRect(p, 0, 6.7, 30, 13.3, fs::kWhite);
-    flagRect(p, 11.7, 0, 18.3, 20, fs::kWhite);
-    flagRect(p, 0, 8, 30, 12, fs::kGbRed);
-    flagRect(p, 13, 0, 17, 20, fs::kGbRed);
+    flagRect(p, 0, 0, wcfs::kFrameWidth, wcfs::kFrameHeight, wcfs::kGbBlue);
+    flagLine(p, {0, 0}, {30, 20}, 4, wcfs::kWhite);
+    flagLine(p, {0, 20}, {30, 0}, 4, wcfs::kWhite);
+    flagLine(p, {0, 0.9}, {15, 10.9}, 1.25, wcfs::kGbRed);
+    flagLine(p, {15, 9.1}, {30, 19.1}, 1.25, wcfs::kGbRed);
+    flagLine(p, {0, 19.1}, {15, 9.1}, 1.25, wcfs::kGbRed);
+    flagLine(p, {15, 10.9}, {30, 0.9}, 1.25, wcfs::kGbRed);
+    flagRect(p, 0, 6.7, 30, 13.3, wcfs::kWhite);
+    flagRect(p, 11.7, 0, 18.3, 20, wcfs::kWhite);
+    flagRect(p, 0, 8, 30, 12, wcfs::kGbRed);
+    flagRect(p, 13, 0, 17, 20, wcfs::kGbRed);
 }
 
-void paintIn(QPainter& p)
+void paintFlagIn(QPainter& p)
 {
-    flagRect(p, 0, 0, 30, 20, fs::kWhite);
-    flagRect(p, 0, 0, 30, 20.0 / 3, fs::kInSaffron);
-    flagRect(p, 0, 40.0 / 3, 30, 20, fs::kInGreen);
+    flagRect(p, 0, 0, 30, 20, wcfs::kWhite);
+    flagRect(p, 0, 0, 30, 20.0 / 3, wcfs::kInSaffron);
+    flagRect(p, 0, 40.0 / 3, 30, 20, wcfs::kInGreen);
     const QPointF centre(15, 10);
-    p.setPen(QPen(QColor::fromRgba(fs::kInNavy), 0.6));
+    p.setPen(QPen(QColor::fromRgba(wcfs::kInNavy), 0.6));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(centre, 2.65, 2.65);
     for (int i = 0; i < 24; ++i) {
         const qreal angle = i * M_PI / 12;
-        flagLine(p, centre, centre + QPointF(2.5 * std::sin(angle), -2.5 * std::cos(angle)), 0.15, fs::kInNavy);
+        flagLine(p, centre, centre + QPointF(2.5 * std::sin(angle), -2.5 * std::cos(angle)), 0.15, wcfs::kInNavy);
     }
 }
 
-void paintCn(QPainter& p)
+void paintFlagCn(QPainter& p)
 {
-    flagRect(p, 0, 0, 30, 20, fs::kCnRed);
-    flagStar(p, {5, 5}, 3, 0, fs::kCnYellow);
+    flagRect(p, 0, 0, 30, 20, wcfs::kCnRed);
+    flagStar(p, {5, 5}, 3, 0, wcfs::kCnYellow);
     for (const QPointF& small : {QPointF(10, 2), QPointF(12, 4), QPointF(12, 7), QPointF(10, 9)})
-        flagStar(p, small, 1, std::atan2(5 - small.x(), small.y() - 5), fs::kCnYellow);
+        flagStar(p, small, 1, std::atan2(5 - small.x(), small.y() - 5), wcfs::kCnYellow);
 }
 
 // One trigram of the Korean flag, turned about its centre so its bars lie across the diagonal.
-void paintTrigram(QPainter& p, QPointF centre, const bool (&whole)[3])
+void paintFlagTrigram(QPainter& p, QPointF centre, const bool (&whole)[3])
 {
     const qreal turn = ((centre.x() < 15) == (centre.y() < 10)) ? -1.0 : 1.0;
     p.save();
@@ -136,53 +136,53 @@ void paintTrigram(QPainter& p, QPointF centre, const bool (&whole)[3])
     const qreal tops[3] = {-1.62, -0.40, 0.82};
     for (int i = 0; i < 3; ++i) {
         if (whole[i]) {
-            flagRect(p, -2.35, tops[i], 2.35, tops[i] + 0.78, fs::kBlack);
+            flagRect(p, -2.35, tops[i], 2.35, tops[i] + 0.78, wcfs::kBlack);
         } else {
-            flagRect(p, -2.35, tops[i], -0.37, tops[i] + 0.78, fs::kBlack);
-            flagRect(p, 0.37, tops[i], 2.35, tops[i] + 0.78, fs::kBlack);
+            flagRect(p, -2.35, tops[i], -0.37, tops[i] + 0.78, wcfs::kBlack);
+            flagRect(p, 0.37, tops[i], 2.35, tops[i] + 0.78, wcfs::kBlack);
         }
     }
     p.restore();
 }
 
-void paintKr(QPainter& p)
+void paintFlagKr(QPainter& p)
 {
-    flagRect(p, 0, 0, 30, 20, fs::kWhite);
+    flagRect(p, 0, 0, 30, 20, wcfs::kWhite);
     p.save();
     p.translate(15, 10);
     p.rotate(qRadiansToDegrees(std::atan2(2.0, 3.0)));
-    flagDisc(p, {0, 0}, 4.8, fs::kKrBlue);
-    p.setBrush(QColor::fromRgba(fs::kKrRed));
+    flagDisc(p, {0, 0}, 4.8, wcfs::kKrBlue);
+    p.setBrush(QColor::fromRgba(wcfs::kKrRed));
     p.setPen(Qt::NoPen);
     p.drawPie(QRectF(-4.8, -4.8, 9.6, 9.6), 0, 180 * 16); // the upper half of the turned frame
-    flagDisc(p, {-2.4, 0}, 2.4, fs::kKrRed);
-    flagDisc(p, {2.4, 0}, 2.4, fs::kKrBlue);
+    flagDisc(p, {-2.4, 0}, 2.4, wcfs::kKrRed);
+    flagDisc(p, {2.4, 0}, 2.4, wcfs::kKrBlue);
     p.restore();
-    paintTrigram(p, {7, 4.5}, {true, true, true});
-    paintTrigram(p, {23, 4.5}, {false, true, false});
-    paintTrigram(p, {7, 15.5}, {true, false, true});
-    paintTrigram(p, {23, 15.5}, {false, false, false});
+    paintFlagTrigram(p, {7, 4.5}, {true, true, true});
+    paintFlagTrigram(p, {23, 4.5}, {false, true, false});
+    paintFlagTrigram(p, {7, 15.5}, {true, false, true});
+    paintFlagTrigram(p, {23, 15.5}, {false, false, false});
 }
 
-void paintBr(QPainter& p)
+void paintFlagBr(QPainter& p)
 {
-    flagRect(p, 0, 0, 30, 20, fs::kBrGreen);
+    flagRect(p, 0, 0, 30, 20, wcfs::kBrGreen);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(fs::kBrYellow));
+    p.setBrush(QColor::fromRgba(wcfs::kBrYellow));
     p.drawPolygon(QPolygonF{QPointF(2.6, 10), QPointF(15, 2.5), QPointF(27.4, 10), QPointF(15, 17.5)});
-    flagDisc(p, {15, 10}, 5.1, fs::kBrBlue);
+    flagDisc(p, {15, 10}, 5.1, wcfs::kBrBlue);
     p.save();
     QPainterPath globe;
     globe.addEllipse(QPointF(15, 10), 5.1, 5.1);
     p.setClipPath(globe, Qt::IntersectClip);
     QPainterPath band(QPointF(9.8, 8.6));
     band.quadTo(QPointF(16, 7.6), QPointF(20.8, 12));
-    p.setPen(QPen(QColor::fromRgba(fs::kWhite), 1.2, Qt::SolidLine, Qt::FlatCap));
+    p.setPen(QPen(QColor::fromRgba(wcfs::kWhite), 1.2, Qt::SolidLine, Qt::FlatCap));
     p.setBrush(Qt::NoBrush);
     p.drawPath(band);
     for (const QPointF& dot : {QPointF(12, 10.8), QPointF(13.6, 12), QPointF(14.6, 10.6), QPointF(15.5, 13.4),
                                QPointF(17.45, 13), QPointF(16.3, 8.05), QPointF(18.45, 12.3), QPointF(13, 11.4)})
-        flagDisc(p, dot, 0.24, fs::kWhite);
+        flagDisc(p, dot, 0.24, wcfs::kWhite);
     p.restore();
 }
 
@@ -210,41 +210,41 @@ void FlagPainter::paint(QPainter& p, const QSizeF& size) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size.width() / fs::kFrameWidth, size.height() / fs::kFrameHeight);
+    p.scale(size.width() / wcfs::kFrameWidth, size.height() / wcfs::kFrameHeight);
     QPainterPath frame;
-    frame.addRoundedRect(QRectF(0, 0, fs::kFrameWidth, fs::kFrameHeight), fs::kCorner, fs::kCorner);
+    frame.addRoundedRect(QRectF(0, 0, wcfs::kFrameWidth, wcfs::kFrameHeight), wcfs::kCorner, wcfs::kCorner);
     p.setClipPath(frame);
     const QString& c = countryCode;
     if (c == u"US") {
-        paintUs(p);
+        paintFlagUs(p);
     } else if (c == u"GB") {
-        paintGb(p);
+        paintFlagGb(p);
     } else if (c == u"DE") {
-        flagRect(p, 0, 0, 30, 20, fs::kBlack);
-        flagRect(p, 0, 20.0 / 3, 30, 40.0 / 3, fs::kDeRed);
-        flagRect(p, 0, 40.0 / 3, 30, 20, fs::kDeGold);
+        flagRect(p, 0, 0, 30, 20, wcfs::kBlack);
+        flagRect(p, 0, 20.0 / 3, 30, 40.0 / 3, wcfs::kDeRed);
+        flagRect(p, 0, 40.0 / 3, 30, 20, wcfs::kDeGold);
     } else if (c == u"FR") {
-        flagRect(p, 0, 0, 30, 20, fs::kWhite);
-        flagRect(p, 0, 0, 10, 20, fs::kFrBlue);
-        flagRect(p, 20, 0, 30, 20, fs::kFrRed);
+        flagRect(p, 0, 0, 30, 20, wcfs::kWhite);
+        flagRect(p, 0, 0, 10, 20, wcfs::kFrBlue);
+        flagRect(p, 20, 0, 30, 20, wcfs::kFrRed);
     } else if (c == u"AE") {
-        flagRect(p, 0, 0, 30, 20, fs::kWhite);
-        flagRect(p, 0, 0, 30, 20.0 / 3, fs::kAeGreen);
-        flagRect(p, 0, 40.0 / 3, 30, 20, fs::kBlack);
-        flagRect(p, 0, 0, 7.5, 20, fs::kAeRed);
+        flagRect(p, 0, 0, 30, 20, wcfs::kWhite);
+        flagRect(p, 0, 0, 30, 20.0 / 3, wcfs::kAeGreen);
+        flagRect(p, 0, 40.0 / 3, 30, 20, wcfs::kBlack);
+        flagRect(p, 0, 0, 7.5, 20, wcfs::kAeRed);
     } else if (c == u"IN") {
-        paintIn(p);
+        paintFlagIn(p);
     } else if (c == u"CN") {
-        paintCn(p);
+        paintFlagCn(p);
     } else if (c == u"JP") {
-        flagRect(p, 0, 0, 30, 20, fs::kWhite);
-        flagDisc(p, {15, 10}, 6, fs::kJpRed);
+        flagRect(p, 0, 0, 30, 20, wcfs::kWhite);
+        flagDisc(p, {15, 10}, 6, wcfs::kJpRed);
     } else if (c == u"KR") {
-        paintKr(p);
+        paintFlagKr(p);
     } else if (c == u"BR") {
-        paintBr(p);
+        paintFlagBr(p);
     }
-    p.setPen(QPen(withOpacity(outlineColor, fs::kOutlineOpacity), fs::kOutlineWidth));
+    p.setPen(QPen(withOpacity(outlineColor, wcfs::kOutlineOpacity), wcfs::kOutlineWidth));
     p.setBrush(Qt::NoBrush);
     p.drawPath(frame);
     p.restore();

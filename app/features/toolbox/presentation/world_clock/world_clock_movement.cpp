@@ -30,20 +30,20 @@ constexpr qreal kRimOpacity = 0.65;
 
 namespace {
 
-namespace ms = world_clock_movement_style;
+namespace wcms = world_clock_movement_style;
 
 QPointF movementStep(QPointF from, qreal distance, qreal angle)
 {
     return from + QPointF(distance * std::cos(angle), distance * std::sin(angle));
 }
 
-QPointF onCircle(qreal radius, qreal angle)
+QPointF wheelPointOnCircle(qreal radius, qreal angle)
 {
     return {radius * std::cos(angle), radius * std::sin(angle)};
 }
 
 // Conical gradients in Qt run counter-clockwise; these stops are given clockwise, so mirror them.
-QConicalGradient clockwiseSweep(QPointF centre, qreal startDegrees, const QList<QPair<qreal, QColor>>& stops)
+QConicalGradient wheelClockwiseSweep(QPointF centre, qreal startDegrees, const QList<QPair<qreal, QColor>>& stops)
 {
     QConicalGradient gradient(centre, startDegrees);
     for (const auto& [at, color] : stops)
@@ -74,7 +74,7 @@ QPainterPath Wheel::cutWheel(const Wheel& wheel)
     } points[] = {{-0.5, false}, {-0.29, false}, {-0.14, true}, {0.14, true}, {0.29, false}};
     for (int k = 0; k < wheel.teeth; ++k) {
         for (const auto& point : points)
-            rim << onCircle(point.tip ? tip : root, (k + point.s) * 2 * M_PI / wheel.teeth);
+            rim << wheelPointOnCircle(point.tip ? tip : root, (k + point.s) * 2 * M_PI / wheel.teeth);
     }
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
@@ -88,9 +88,9 @@ QPainterPath Wheel::cutWheel(const Wheel& wheel)
         const qreal start = (j + 0.08) * sector;
         const qreal sweep = 0.84 * sector;
         // QPainterPath arcs count degrees counter-clockwise on screen: negate our clockwise angles.
-        path.moveTo(onCircle(outer, start));
+        path.moveTo(wheelPointOnCircle(outer, start));
         path.arcTo(QRectF(-outer, -outer, 2 * outer, 2 * outer), -qRadiansToDegrees(start), -qRadiansToDegrees(sweep));
-        path.lineTo(onCircle(inner, start + sweep));
+        path.lineTo(wheelPointOnCircle(inner, start + sweep));
         path.arcTo(QRectF(-inner, -inner, 2 * inner, 2 * inner), -qRadiansToDegrees(start + sweep),
                    qRadiansToDegrees(sweep));
         path.closeSubpath();
@@ -100,14 +100,14 @@ QPainterPath Wheel::cutWheel(const Wheel& wheel)
 
 void Wheel::paint(QPainter& p, const QColor& base, qreal turns) const
 {
-    const QColor highlight = mixColor(base, QColor::fromRgba(ms::kHighlight), 0.38);
-    const QColor shade = mixColor(base, QColor::fromRgba(ms::kShade), 0.42);
+    const QColor highlight = mixColor(base, QColor::fromRgba(wcms::kHighlight), 0.38);
+    const QColor shade = mixColor(base, QColor::fromRgba(wcms::kShade), 0.42);
     p.save();
     p.translate(centre);
     p.rotate(std::fmod(turns, 1.0) * 360.0);
-    const QConicalGradient sweep = clockwiseSweep({0, 0}, 0,
+    const QConicalGradient sweep = wheelClockwiseSweep({0, 0}, 0,
         {{0, base}, {0.18, highlight}, {0.35, shade}, {0.52, base}, {0.69, highlight}, {0.87, shade}, {1.0, base}});
-    p.setPen(QPen(withOpacity(highlight, ms::kRimOpacity), ms::kRimStroke));
+    p.setPen(QPen(withOpacity(highlight, wcms::kRimOpacity), wcms::kRimStroke));
     p.setBrush(sweep);
     p.drawPath(outline());
     p.setPen(Qt::NoPen);
@@ -183,23 +183,23 @@ ClockDialMovement::Turns ClockDialMovement::turnsAt(std::optional<double> second
 
 void ClockDialMovement::paintWindow(QPainter& p, const QColor& faceColor, const QColor& trimColor)
 {
-    const QColor top = mixColor(QColor::fromRgba(ms::kWindowDark), faceColor, 0.18);
+    const QColor top = mixColor(QColor::fromRgba(wcms::kWindowDark), faceColor, 0.18);
     const QColor bottom = mixColor(top, trimColor, 0.16);
     p.save();
     QLinearGradient glass(QPointF(0, 54), QPointF(0, 79));
     glass.setColorAt(0, top);
     glass.setColorAt(1, bottom);
-    p.setPen(QPen(mixColor(trimColor, faceColor, 0.2), ms::kWindowStroke));
+    p.setPen(QPen(mixColor(trimColor, faceColor, 0.2), wcms::kWindowStroke));
     p.setBrush(glass);
     p.drawPath(window());
     p.setClipPath(window(), Qt::IntersectClip);
-    p.setPen(QPen(withOpacity(Qt::black, ms::kInnerShadowOpacity), ms::kInnerShadowStroke));
+    p.setPen(QPen(withOpacity(Qt::black, wcms::kInnerShadowOpacity), wcms::kInnerShadowStroke));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(window().translated(0, ms::kInnerShadowDrop));
+    p.drawPath(window().translated(0, wcms::kInnerShadowDrop));
     p.setPen(Qt::NoPen);
     p.setBrush(mixColor(bottom, trimColor, 0.56));
-    p.drawEllipse(QPointF(30, 59.5), ms::kJewelRadius, ms::kJewelRadius);
-    p.drawEllipse(QPointF(70, 59.5), ms::kJewelRadius, ms::kJewelRadius);
+    p.drawEllipse(QPointF(30, 59.5), wcms::kJewelRadius, wcms::kJewelRadius);
+    p.drawEllipse(QPointF(70, 59.5), wcms::kJewelRadius, wcms::kJewelRadius);
     p.restore();
 }
 
@@ -209,8 +209,8 @@ void ClockDialMovement::paintWheels(QPainter& p, const QColor& trimColor, std::o
     p.save();
     p.setClipPath(window(), Qt::IntersectClip);
     large().paint(p, trimColor, turns.large);
-    medium().paint(p, mixColor(trimColor, QColor::fromRgba(ms::kSteel), ms::kSteelShare), turns.medium);
-    small().paint(p, mixColor(trimColor, QColor::fromRgba(ms::kBrass), ms::kBrassShare), turns.small);
+    medium().paint(p, mixColor(trimColor, QColor::fromRgba(wcms::kSteel), wcms::kSteelShare), turns.medium);
+    small().paint(p, mixColor(trimColor, QColor::fromRgba(wcms::kBrass), wcms::kBrassShare), turns.small);
     p.restore();
 }
 

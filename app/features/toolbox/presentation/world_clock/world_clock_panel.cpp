@@ -26,7 +26,7 @@ constexpr std::chrono::milliseconds kTick{1000};
 constexpr int kCompactCities = 3;
 } // namespace world_clock_panel_style
 
-namespace ps = world_clock_panel_style;
+namespace wcps = world_clock_panel_style;
 
 struct WorldClockPanelLoad {
     static QCoro::Task<> run(QPointer<WorldClockPanel> panel, ClockServices::HolidayLoader load)
@@ -45,17 +45,17 @@ struct WorldClockPanelLoad {
 
 ClockGridLayout clockGridLayout(qreal width, bool compact, qreal textScale)
 {
-    const qreal minimum = compact ? ps::kCompactMinCard * textScale
-                                  : 2 * 130 * textScale + 12 + ps::kCardMargins; // two work columns
-    const int n = int(std::floor((width + ps::kGap) / (minimum + ps::kGap)));
+    const qreal minimum = compact ? wcps::kCompactMinCard * textScale
+                                  : 2 * 130 * textScale + 12 + wcps::kCardMargins; // two work columns
+    const int n = int(std::floor((width + wcps::kGap) / (minimum + wcps::kGap)));
     ClockGridLayout layout;
     if (compact)
         layout.columns = n >= 4 ? 4 : n >= 2 ? 2 : 1;
     else
         layout.columns = std::clamp(n, 1, 4);
-    layout.contentWidth = std::max(0.0, (width - (layout.columns - 1) * ps::kGap) / layout.columns - ps::kCardMargins);
+    layout.contentWidth = std::max(0.0, (width - (layout.columns - 1) * wcps::kGap) / layout.columns - wcps::kCardMargins);
     layout.sideBySide = !compact && layout.columns == 1
-        && layout.contentWidth >= ps::kReadoutMin * textScale + ps::kDialSide + ps::kDialGap;
+        && layout.contentWidth >= wcps::kReadoutMin * textScale + wcps::kDialSide + wcps::kDialGap;
     return layout;
 }
 
@@ -72,10 +72,10 @@ WorldClockPanel::WorldClockPanel(std::optional<DashboardLocation> location, QLis
             m_host = new QWidget(parent);
             m_grid = new QGridLayout(m_host);
             m_grid->setContentsMargins(0, 0, 0, 0);
-            m_grid->setSpacing(ps::kGap);
+            m_grid->setSpacing(wcps::kGap);
             return m_host;
         },
-        ps::kTick, true, std::nullopt, this);
+        wcps::kTick, true, std::nullopt, this);
     column->addWidget(m_clock);
     connect(m_clock->ticker(), &VisibleClockTicker::nowChanged, this, &WorldClockPanel::refresh);
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, &WorldClockPanel::refresh);
@@ -129,7 +129,7 @@ void WorldClockPanel::refresh()
         if (!shown.contains(city) && city != deviceCity)
             shown.append(city);
     if (m_compact)
-        shown = shown.mid(0, ps::kCompactCities);
+        shown = shown.mid(0, wcps::kCompactCities);
 
     m_layout = clockGridLayout(width(), m_compact, PlatformAppearance::instance().textScale());
     struct Entry {
