@@ -507,7 +507,7 @@ void ClockCard::refresh()
     m_time->setText(formatClockTime(m.time, context.use24Hour, context.locale));
     m_date->setText(clockFullDate(m.time.date, context));
     const ClockLight light = clockLightAt(m.time);
-    m_light->setToolTip(lightLabel(texts, light));
+    m_light->setToolTip(plainToolTip(lightLabel(texts, light)));
 
     if (m_dial) {
         m_faceRow->setDirection(m.sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
