@@ -4,6 +4,7 @@
 #include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
+#include "features/toolbox/presentation/manage/dashboard_overview.h"
 #include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
 #include "features/toolbox/presentation/tool_host/tool_content.h"
 
@@ -76,6 +77,30 @@ TEST_F(DashboardTest, ModeWithEveryToolHiddenAndNoPanelsShowsOnlyOverviewAndChoo
     EXPECT_TRUE(page->emptyButton()->isVisible());
     EXPECT_EQ(page->emptyButton()->text(), QStringLiteral("Choose tools for the dashboard."));
     EXPECT_TRUE(page->overview()->parentWidget() != nullptr);
+}
+
+TEST_F(DashboardTest, OverviewTilesStandFirstInTheEverydayModeAndLastInTheOthers)
+{
+    createPage();
+    root->resize(1000, 800);
+    drainEvents();
+    DashboardOverview* overview = page->overview();
+    ASSERT_NE(overview, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return overview->isVisible() && overview->height() > 0; }));
+    EXPECT_TRUE(overview->clockTile()->isVisible());
+    QWidget* content = page->findChild<QWidget*>(QStringLiteral("toolbox.dashboard.content"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_LT(overview->geometry().bottom(), content->geometry().top());
+
+    controller->selectProfile(DashboardProfile::study);
+    ASSERT_TRUE(waitUntil([&] { return overview->geometry().top() > content->geometry().bottom(); }));
+    EXPECT_GT(overview->height(), 0);
+
+    // Choosing a tile's detail opens it under the tiles; choosing it again closes it.
+    QTest::mouseClick(overview->clockTile(), Qt::LeftButton);
+    EXPECT_EQ(overview->detail(), DashboardOverviewDetail::clock);
+    QTest::mouseClick(overview->clockTile(), Qt::LeftButton);
+    EXPECT_EQ(overview->detail(), std::nullopt);
 }
 
 TEST_F(DashboardTest, EverydayModeKeepsCardsAcrossRefreshesAndDropsHiddenOnes)

@@ -12,6 +12,7 @@
 #include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
+#include "features/toolbox/presentation/manage/dashboard_overview.h"
 #include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
@@ -175,7 +176,14 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
     m_saveFailed->setObjectName(QStringLiteral("toolbox.dashboard.saveFailed"));
     m_saveFailed->setTextFormat(Qt::PlainText);
     m_saveFailed->setWordWrap(true);
-    m_overview = new standin::DashboardOverview(controller, m_list);
+    m_overview = new DashboardOverview(controller, m_overviewDetail, [this](DashboardOverviewDetail detail) {
+        // Choosing the open detail again closes it.
+        if (m_overviewDetail == detail)
+            m_overviewDetail.reset();
+        else
+            m_overviewDetail = detail;
+        m_overview->setDetail(m_overviewDetail);
+    }, m_list);
     m_contentColumn = new ContentColumn(m_list);
     m_contentColumn->setObjectName(QStringLiteral("toolbox.dashboard.content"));
     m_contentLayout = new QVBoxLayout(m_contentColumn);
