@@ -544,7 +544,7 @@ void DashboardPage::attachLifecycle(AppLifecycle* lifecycle)
     m_lifecycle = lifecycle;
     connect(lifecycle, &AppLifecycle::changed, this, &DashboardPage::onLifecycle);
     const AppLifecycleState state = lifecycle->state();
-    m_foreground = state == AppLifecycleState::resumed || state == AppLifecycleState::inactive;
+    m_foreground = AppLifecycle::isForeground(state);
     m_resumed = state == AppLifecycleState::resumed;
     syncLocation();
     scheduleReminder();
@@ -552,7 +552,7 @@ void DashboardPage::attachLifecycle(AppLifecycle* lifecycle)
 
 void DashboardPage::onLifecycle(AppLifecycleState state)
 {
-    m_foreground = state == AppLifecycleState::resumed || state == AppLifecycleState::inactive;
+    m_foreground = AppLifecycle::isForeground(state);
     syncLocation();
     m_resumed = state == AppLifecycleState::resumed;
     scheduleReminder();
