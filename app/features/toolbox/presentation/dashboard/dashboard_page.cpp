@@ -20,6 +20,7 @@
 #include "core/app_services/page_navigator.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -517,7 +518,17 @@ void DashboardPage::applyInsets()
 {
     const int available = m_scroll->viewport()->width();
     const int inset = available >= AppLayout::kWideFrom ? int(AppLayout::pageInsets(available)) : dashboard_page_style::narrowInset;
-    m_list->layout()->setContentsMargins(inset, inset, inset, inset);
+    // The page ends with room for whatever floats over its bottom edge.
+    const int bottom = inset + qMax(0, property(AppLayout::kBottomObstructionProperty).toInt());
+    m_list->layout()->setContentsMargins(inset, inset, inset, bottom);
+}
+
+bool DashboardPage::event(QEvent* event)
+{
+    if (event->type() == QEvent::DynamicPropertyChange
+        && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == AppLayout::kBottomObstructionProperty)
+        applyInsets();
+    return QWidget::event(event);
 }
 
 void DashboardPage::resizeEvent(QResizeEvent* event)
