@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -281,6 +283,40 @@ TEST_F(ReviewTest, DecliningChangesNothingAndARestoredToolStaysOffTheList)
     EXPECT_FALSE(page->reviewed().contains(T::dice));
     EXPECT_TRUE(page->removed().isEmpty());
     EXPECT_FALSE(page->removedHeading()->isVisible());
+}
+
+TEST_F(ReviewTest, KeepingAToolLeavesTheScrollPositionAndTheOtherCardsAsTheyWere)
+{
+    DashboardController& dashboard = createLoaded();
+    clock->advance(31 * kDay);
+    auto* page = new ToolMaintenancePage(&dashboard, clock);
+    push(page);
+    const QList<T> listed = page->reviewed();
+    ASSERT_GE(listed.size(), 6);
+    QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return scroll->maximum() > 200; }));
+    // Somewhere in the middle of the list, as a user reviewing tool after tool would be.
+    const T kept = listed[listed.size() / 2];
+    const T next = listed[listed.size() / 2 + 1];
+    page->scrollArea()->ensureWidgetVisible(page->reviewCard(kept));
+    drainEvents();
+    const int position = scroll->value();
+    ASSERT_GT(position, 0);
+    QPointer<QWidget> nextCard = page->reviewCard(next);
+    QPointer<QPushButton> nextKeep = page->button(next, QStringLiteral("keep"));
+    QPointer<QWidget> firstCard = page->reviewCard(listed.first());
+
+    QPushButton* keep = page->button(kept, QStringLiteral("keep"));
+    keep->setFocus();
+    QTest::mouseClick(keep, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !page->busy() && !page->reviewed().contains(kept); }));
+    drainEvents();
+    EXPECT_EQ(scroll->value(), position);
+    EXPECT_EQ(page->reviewCard(next), nextCard.data());
+    EXPECT_EQ(page->button(next, QStringLiteral("keep")), nextKeep.data());
+    EXPECT_EQ(page->reviewCard(listed.first()), firstCard.data());
+    // The focus goes to the card that took the kept one's place, not down the list.
+    EXPECT_TRUE(nextKeep && nextKeep->hasFocus());
 }
 
 TEST_F(ReviewTest, WithAFailedSaveEveryDecisionSaysSo)

@@ -14,11 +14,13 @@
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace velk {
@@ -41,15 +43,14 @@ QString mediumDate(const Instant& at)
     return formatDatePattern(datePatternsFor(dateLocale).yearMonthDay, local.date(), local.time(), QLocale(dateLocale));
 }
 
-void clearLayout(QWidget* holder)
+// Puts the cards into the holder's layout in the given order, without deleting any of them.
+void placeReviewCards(QWidget* holder, const QList<QWidget*>& cards)
 {
-    while (QLayoutItem* item = holder->layout()->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
+    QLayout* layout = holder->layout();
+    while (QLayoutItem* item = layout->takeAt(0))
         delete item;
-    }
+    for (QWidget* card : cards)
+        layout->addWidget(card);
 }
 
 } // namespace
@@ -103,6 +104,16 @@ ToolMaintenancePage::ToolMaintenancePage(DashboardController* controller, std::s
         m_saveFailed->setText(texts.dashboardSaveFailed());
         m_empty->setMessage(texts.inactiveEmpty());
         m_removedHeading->setText(texts.inactiveRemoved());
+        // New texts: every card is made again.
+        for (auto* cards : {&m_inactiveCards, &m_removedCards}) {
+            for (const QPointer<QWidget>& card : std::as_const(*cards)) {
+                if (card) {
+                    card->hide();
+                    card->deleteLater();
+                }
+            }
+            cards->clear();
+        }
         m_inactive.clear();
         m_removed.clear();
         refresh();
@@ -125,13 +136,32 @@ QWidget* ToolMaintenancePage::toolCard(DashboardTool tool, const QList<QWidget*>
     return card;
 }
 
+QList<QPushButton*> ToolMaintenancePage::reviewButtons() const
+{
+    QList<QPushButton*> buttons;
+    for (const auto* cards : {&m_inactiveCards, &m_removedCards}) {
+        for (const QPointer<QWidget>& card : *cards) {
+            if (card)
+                buttons += card->findChildren<QPushButton*>();
+        }
+    }
+    return buttons;
+}
+
 QPushButton* ToolMaintenancePage::button(DashboardTool tool, const QString& kind) const
 {
-    for (QPushButton* button : m_buttons) {
+    for (QPushButton* button : reviewButtons()) {
         if (button->objectName() == kind && button->property("tool").toString() == toolName(tool))
             return button;
     }
     return nullptr;
+}
+
+QWidget* ToolMaintenancePage::reviewCard(DashboardTool tool) const
+{
+    if (QWidget* card = m_inactiveCards.value(tool))
+        return card;
+    return m_removedCards.value(tool);
 }
 
 void ToolMaintenancePage::refresh()
@@ -157,49 +187,87 @@ void ToolMaintenancePage::refresh()
         button->setMinimumHeight(tool_maintenance_page_style::kCompactHeight);
         AppButtonStyles::setKind(button, look);
         button->setEnabled(!m_busy);
-        m_buttons.append(button);
         return button;
     };
 
     if (inactive != m_inactive || removed != m_removed) {
-        m_buttons.clear();
-        clearLayout(m_inactiveList);
-        clearLayout(m_removedList);
         const AppLocalizations texts = l10n();
+        // Cards are kept by tool across refreshes, so the list keeps its scroll position and the
+        // remaining buttons their identity; only cards of tools that left are dropped.
+        QWidget* focus = QApplication::focusWidget();
+        std::optional<FocusReturn> focusBack;
+        const auto dropCards = [&](QHash<DashboardTool, QPointer<QWidget>>& cards, const QList<DashboardTool>& keep,
+                                   const QList<DashboardTool>& shown, bool inactiveList) {
+            for (auto it = cards.begin(); it != cards.end();) {
+                if (keep.contains(it.key()) && it.value()) {
+                    ++it;
+                    continue;
+                }
+                if (QWidget* card = it.value()) {
+                    if (focus && card->isAncestorOf(focus)) {
+                        // Hiding the focused button would hand the focus down the chain and
+                        // scroll the list after it; the card that takes its place gets it.
+                        focusBack = FocusReturn{it.key(), focus->objectName(), inactiveList, int(shown.indexOf(it.key()))};
+                        focus->clearFocus();
+                        focus = nullptr;
+                    }
+                    card->hide();
+                    card->deleteLater();
+                }
+                it = cards.erase(it);
+            }
+        };
+        dropCards(m_inactiveCards, inactive, m_inactive, true);
+        dropCards(m_removedCards, removed, m_removed, false);
+
+        QList<QWidget*> inactiveOrder;
         for (DashboardTool tool : inactive) {
-            auto* line = new QLabel;
-            line->setObjectName(QStringLiteral("lastUsed"));
-            line->setWordWrap(true);
-            line->setTextFormat(Qt::PlainText);
-            const auto last = m_controller->activity().lastUse(tool);
-            line->setText(last ? texts.inactiveLastUsed(mediumDate(*last)) : texts.inactiveUnobserved());
-            line->setFont(theme.text.bodyMedium.font());
-            line->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
-            auto* buttons = new QWidget;
-            auto* flow = new FlowLayout(buttons);
-            flow->setContentsMargins(0, 0, 0, 0);
-            QPushButton* keep = makeButton(tool, QStringLiteral("keep"), texts.inactiveKeep(), ButtonKind::tonal);
-            QPushButton* remove =
-                makeButton(tool, QStringLiteral("remove"), texts.inactiveRemove(), ButtonKind::text);
-            flow->addWidget(keep);
-            flow->addWidget(remove);
-            connect(keep, &QPushButton::clicked, this, [this, tool] { review(tool, false); });
-            connect(remove, &QPushButton::clicked, this, [this, tool] { review(tool, true); });
-            m_inactiveList->layout()->addWidget(toolCard(tool, {line, buttons}));
+            QPointer<QWidget>& card = m_inactiveCards[tool];
+            if (!card) {
+                auto* line = new QLabel;
+                line->setObjectName(QStringLiteral("lastUsed"));
+                line->setWordWrap(true);
+                line->setTextFormat(Qt::PlainText);
+                const auto last = m_controller->activity().lastUse(tool);
+                line->setText(last ? texts.inactiveLastUsed(mediumDate(*last)) : texts.inactiveUnobserved());
+                line->setFont(theme.text.bodyMedium.font());
+                line->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
+                auto* buttons = new QWidget;
+                auto* flow = new FlowLayout(buttons);
+                flow->setContentsMargins(0, 0, 0, 0);
+                QPushButton* keep = makeButton(tool, QStringLiteral("keep"), texts.inactiveKeep(), ButtonKind::tonal);
+                QPushButton* remove =
+                    makeButton(tool, QStringLiteral("remove"), texts.inactiveRemove(), ButtonKind::text);
+                flow->addWidget(keep);
+                flow->addWidget(remove);
+                connect(keep, &QPushButton::clicked, this, [this, tool] { review(tool, false); });
+                connect(remove, &QPushButton::clicked, this, [this, tool] { review(tool, true); });
+                card = toolCard(tool, {line, buttons});
+            }
+            inactiveOrder.append(card);
         }
+        QList<QWidget*> removedOrder;
         for (DashboardTool tool : removed) {
-            QPushButton* restore =
-                makeButton(tool, QStringLiteral("restore"), texts.inactiveRestore(), ButtonKind::outlined);
-            connect(restore, &QPushButton::clicked, this, [this, tool] { review(tool, false); });
-            auto* holder = new QWidget;
-            auto* row = new QHBoxLayout(holder);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->addWidget(restore);
-            row->addStretch(1);
-            m_removedList->layout()->addWidget(toolCard(tool, {holder}));
+            QPointer<QWidget>& card = m_removedCards[tool];
+            if (!card) {
+                QPushButton* restore =
+                    makeButton(tool, QStringLiteral("restore"), texts.inactiveRestore(), ButtonKind::outlined);
+                connect(restore, &QPushButton::clicked, this, [this, tool] { review(tool, false); });
+                auto* holder = new QWidget;
+                auto* row = new QHBoxLayout(holder);
+                row->setContentsMargins(0, 0, 0, 0);
+                row->addWidget(restore);
+                row->addStretch(1);
+                card = toolCard(tool, {holder});
+            }
+            removedOrder.append(card);
         }
+        placeReviewCards(m_inactiveList, inactiveOrder);
+        placeReviewCards(m_removedList, removedOrder);
         m_inactive = inactive;
         m_removed = removed;
+        if (focusBack)
+            returnFocus(*focusBack);
     }
     m_inactiveList->setVisible(!inactive.isEmpty());
     m_removedHeading->setVisible(!removed.isEmpty());
@@ -209,8 +277,43 @@ void ToolMaintenancePage::refresh()
 void ToolMaintenancePage::setBusy(bool busy)
 {
     m_busy = busy;
-    for (QPushButton* button : std::as_const(m_buttons))
+    if (busy) {
+        // Disabling the focused button would hand the focus down the chain and scroll the list
+        // to wherever it lands; the list holds it meanwhile and gives it back afterwards.
+        if (auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget()); focused && reviewButtons().contains(focused)) {
+            const std::optional<DashboardTool> tool = toolFromId(focused->property("tool").toString());
+            if (tool) {
+                const bool inactive = m_inactive.contains(*tool);
+                m_focusReturn = FocusReturn{*tool, focused->objectName(), inactive,
+                                            int((inactive ? m_inactive : m_removed).indexOf(*tool))};
+                scrollArea()->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
+    for (QPushButton* button : reviewButtons())
         button->setEnabled(!busy);
+    if (!busy && m_focusReturn) {
+        const FocusReturn back = *m_focusReturn;
+        m_focusReturn.reset();
+        if (scrollArea()->hasFocus())
+            returnFocus(back);
+    }
+}
+
+void ToolMaintenancePage::returnFocus(const FocusReturn& back)
+{
+    // The same button when its tool is still listed, else the card that took its place.
+    if (QPushButton* same = button(back.tool, back.kind)) {
+        same->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QList<DashboardTool>& list = back.inactiveList ? m_inactive : m_removed;
+    if (list.isEmpty() || back.index < 0)
+        return;
+    if (QWidget* card = reviewCard(list.at(qMin(back.index, int(list.size()) - 1)))) {
+        if (auto* next = card->findChild<QPushButton*>())
+            next->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QCoro::Task<> ToolMaintenancePage::review(DashboardTool tool, bool remove)

@@ -4,10 +4,12 @@
 #include "features/toolbox/presentation/manage/manage_page_frame.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -37,6 +39,8 @@ public:
     AppHeading* removedHeading() const { return m_removedHeading; }
     // A review button of a listed tool: "keep", "remove" or "restore".
     QPushButton* button(DashboardTool tool, const QString& kind) const;
+    // The card of a listed tool, kept across refreshes while the tool stays in its list.
+    QWidget* reviewCard(DashboardTool tool) const;
 
     // Keep (or restore) or remove a tool, as the buttons do.
     QCoro::Task<> review(DashboardTool tool, bool remove);
@@ -46,11 +50,20 @@ public:
 
 private:
     QWidget* toolCard(DashboardTool tool, const QList<QWidget*>& children);
+    struct FocusReturn {
+        DashboardTool tool;
+        QString kind;
+        bool inactiveList;
+        int index;
+    };
     void setBusy(bool busy);
+    void returnFocus(const FocusReturn& back);
+    QList<QPushButton*> reviewButtons() const;
 
     QPointer<DashboardController> m_controller;
     std::shared_ptr<const Clock> m_clock;
     bool m_busy = false;
+    std::optional<FocusReturn> m_focusReturn; // the review button that had the focus while busy
     QList<DashboardTool> m_inactive;
     QList<DashboardTool> m_removed;
     QLabel* m_help;
@@ -59,7 +72,8 @@ private:
     QWidget* m_inactiveList;
     AppHeading* m_removedHeading;
     QWidget* m_removedList;
-    QList<QPushButton*> m_buttons;
+    QHash<DashboardTool, QPointer<QWidget>> m_inactiveCards;
+    QHash<DashboardTool, QPointer<QWidget>> m_removedCards;
 };
 
 } // namespace velk
