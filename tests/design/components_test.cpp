@@ -1,5 +1,6 @@
 #include "design_test_support.h"
 
+#include "core/design/app_button_styles.h"
 #include "core/design/dashboard_palette.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
@@ -13,6 +14,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -342,4 +344,58 @@ TEST(AppDropdown, CallbackMayDestroyTheButton)
     QTest::mouseClick(menuEntries(*dropdown).at(0), Qt::LeftButton);
     test::waitUntil([&] { return guard.isNull(); });
     EXPECT_EQ(calls, 1);
+}
+
+namespace {
+
+// The colour a widget shows a few pixels in from its left edge, halfway down.
+QColor shownFill(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    return image.pixelColor(6, image.height() / 2);
+}
+
+} // namespace
+
+TEST(AppStyleSheet, DisabledButtonsAndDropDownsLookDisabledAndFocusShowsARing)
+{
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        ThemeContext::instance().apply(brightness);
+        const ColorScheme& scheme = ThemeContext::instance().theme().scheme;
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* tonal = new QPushButton(QStringLiteral("Format JSON"));
+        AppButtonStyles::setKind(tonal, ButtonKind::tonal);
+        auto* filled = new QPushButton(QStringLiteral("Start"));
+        auto* combo = new QComboBox;
+        combo->addItems({QStringLiteral("5 minutes"), QStringLiteral("10 minutes")});
+        auto* other = new QPushButton(QStringLiteral("Other"));
+        for (QWidget* w : std::initializer_list<QWidget*>{tonal, filled, combo, other})
+            column->addWidget(w);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        const QColor tonalOn = shownFill(tonal);
+        const QColor filledOn = shownFill(filled);
+        const QColor comboOn = shownFill(combo);
+        EXPECT_EQ(tonalOn.rgb(), scheme.secondaryContainer.rgb());
+        tonal->setEnabled(false);
+        filled->setEnabled(false);
+        combo->setEnabled(false);
+        EXPECT_NE(shownFill(tonal).rgb(), tonalOn.rgb()) << int(brightness);
+        EXPECT_EQ(shownFill(tonal).rgb(), shownFill(filled).rgb()) << "one disabled look for every kind";
+        EXPECT_NE(shownFill(filled).rgb(), filledOn.rgb());
+        EXPECT_NE(shownFill(combo).rgb(), comboOn.rgb());
+
+        // The keyboard focus draws a ring along the edge without moving anything.
+        other->clearFocus();
+        const QRect before = other->geometry();
+        const QColor edge = other->grab().toImage().pixelColor(other->width() / 2, 0);
+        other->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(other->hasFocus());
+        EXPECT_EQ(other->grab().toImage().pixelColor(other->width() / 2, 0).rgb(), scheme.onSurface.rgb());
+        EXPECT_NE(edge.rgb(), scheme.onSurface.rgb());
+        EXPECT_EQ(other->geometry(), before);
+    }
+    ThemeContext::instance().apply(Brightness::light);
 }
