@@ -4,6 +4,7 @@
 #include "core/widgets/app_heading.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/filter_chip.h"
+#include "features/toolbox/presentation/manage/dashboard_mode_title.h"
 #include "features/toolbox/presentation/manage/dashboard_overview.h"
 #include "features/toolbox/presentation/manage/personal_library_page.h"
 #include "features/toolbox/presentation/manage/tool_browser_page.h"
@@ -11,6 +12,7 @@
 #include "features/toolbox/presentation/manage/tool_maintenance_page.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -390,6 +392,40 @@ TEST_F(OverviewTest, TilesStackBelowTheThresholdAndTheClockLeavesWithItsTool)
     drainEvents();
     EXPECT_EQ(overview->effectiveDetail(), DashboardOverviewDetail::clock);
     EXPECT_NE(overview->detailView(), nullptr);
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(PagesTest, TheModeMenuMovesWithTheArrowKeysAndEnterChooses)
+{
+    DashboardController& dashboard = createLoaded();
+    auto* title = new DashboardModeTitle(&dashboard);
+    push(title);
+    title->click();
+    ASSERT_TRUE(waitUntil([&] { return title->menu() && title->menu()->isVisible(); }));
+    DashboardModeMenu* menu = title->menu();
+    const QList<DashboardProfile> modes(allDashboardProfiles().begin(), allDashboardProfiles().end());
+    ASSERT_GE(modes.size(), 3);
+    // The keyboard starts on the current mode.
+    EXPECT_EQ(QApplication::focusWidget(), menu->entry(modes[0]));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), menu->entry(modes[1]));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), menu->entry(modes[1]));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), menu->entry(modes.last())) << "up from the first wraps to the last";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dashboard.profile() == modes[2]; }));
+    EXPECT_TRUE(waitUntil([&] { return title->menu() == nullptr; }));
 }
 
 } // namespace
