@@ -1,0 +1,133 @@
+#include "tools_fixture.h"
+
+#include "core/design/dashboard_palette.h"
+#include "core/localization/localization.h"
+#include "features/toolbox/presentation/tools/countdown_duration_picker.h"
+#include "features/toolbox/presentation/tools/date_picker_dialog.h"
+
+#include <QCalendarWidget>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+namespace velk::test {
+namespace {
+
+// Light, dark and Arabic (right to left), the three ways a dialog is looked at. Pictures go to
+// $VELK_TOOL_SHOTS when it is set.
+struct DialogLook {
+    const char* name;
+    Brightness brightness;
+    AppLanguage language;
+};
+constexpr DialogLook dialogLooks[] = {
+    {"light", Brightness::light, AppLanguage::english},
+    {"dark", Brightness::dark, AppLanguage::english},
+    {"arabic", Brightness::light, AppLanguage::arabic},
+};
+
+void saveDialogShot(QWidget* dialog, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VELK_TOOL_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    dialog->grab().save(QStringLiteral("%1/%2.png").arg(dir, name));
+}
+
+class ToolDialogs : public ToolsTest {
+protected:
+    void TearDown() override
+    {
+        Localization::instance().setLanguage(AppLanguage::english);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        ThemeContext::instance().apply(Brightness::light);
+        ToolsTest::TearDown();
+    }
+    void use(const DialogLook& look)
+    {
+        ThemeContext::instance().apply(look.brightness);
+        Localization::instance().setLanguage(look.language);
+        QApplication::setLayoutDirection(Localization::instance().layoutDirection());
+    }
+};
+
+TEST_F(ToolDialogs, TheDatePickerTakesTheDesignSystemsColoursAndShowsTheWholeYear)
+{
+    for (const DialogLook& look : dialogLooks) {
+        SCOPED_TRACE(look.name);
+        use(look);
+        DatePickerDialog picker(QDate(2026, 3, 14), QDate(1900, 1, 1), QDate(2200, 12, 31));
+        picker.show();
+        drainEvents();
+        const ColorScheme& scheme = ThemeContext::of(&picker).scheme;
+        QWidget* bar = picker.calendar()->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+        ASSERT_NE(bar, nullptr);
+        const QImage header = bar->grab().toImage();
+        // The header's ground is the design system's container colour, not the platform highlight.
+        EXPECT_EQ(header.pixelColor(2, header.height() / 2).rgb(), scheme.surfaceContainerHigh.rgb());
+        auto* month = picker.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        ASSERT_NE(month, nullptr);
+        const QImage monthImage = month->grab().toImage();
+        bool onSurfaceText = false;
+        for (int y = 0; y < monthImage.height() && !onSurfaceText; ++y)
+            for (int x = 0; x < monthImage.width() && !onSurfaceText; ++x)
+                onSurfaceText = monthImage.pixelColor(x, y).rgb() == scheme.onSurface.rgb();
+        EXPECT_TRUE(onSurfaceText) << "the month name is written in on-surface";
+        // The arrows are the design system's chevrons, and they point the way the months go.
+        auto* previous = picker.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
+        auto* next = picker.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+        ASSERT_TRUE(previous && next);
+        EXPECT_FALSE(previous->icon().isNull());
+        const QImage back = previous->icon().pixmap(24).toImage();
+        const QImage forward = next->icon().pixmap(24).toImage();
+        EXPECT_EQ(back.mirrored(true, false), forward);
+        // The year editor is wide enough for its digits.
+        auto* year = picker.calendar()->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+        auto* yearButton = picker.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        ASSERT_TRUE(year && yearButton);
+        QTest::mouseClick(yearButton, Qt::LeftButton);
+        drainEvents();
+        ASSERT_TRUE(year->isVisible());
+        const int digits = year->fontMetrics().horizontalAdvance(QStringLiteral("2026"));
+        EXPECT_GE(year->width(), digits + 8);
+        saveDialogShot(&picker, QStringLiteral("date-picker-year-%1").arg(QLatin1String(look.name)));
+        QTest::keyClick(year, Qt::Key_Escape);
+        drainEvents();
+        saveDialogShot(&picker, QStringLiteral("date-picker-%1").arg(QLatin1String(look.name)));
+    }
+}
+
+TEST_F(ToolDialogs, TheCustomDurationDialogGrowsToShowItsErrorLine)
+{
+    for (const DialogLook& look : dialogLooks) {
+        SCOPED_TRACE(look.name);
+        use(look);
+        CountdownDurationPicker picker(std::chrono::minutes(5));
+        picker.show();
+        drainEvents();
+        const int before = picker.height();
+        picker.minutesField()->setText(QStringLiteral("2000"));
+        drainEvents();
+        ASSERT_FALSE(picker.invalidLine()->isHidden());
+        EXPECT_EQ(picker.invalidLine()->text(), l10n().toolInvalidInput());
+        EXPECT_GT(picker.height(), before);
+        // The whole error line lies inside the dialog, above its buttons.
+        const QRect line(picker.invalidLine()->mapTo(&picker, QPoint(0, 0)), picker.invalidLine()->size());
+        EXPECT_TRUE(picker.rect().contains(line)) << line.y() << "+" << line.height() << " in " << picker.height();
+        EXPECT_LE(line.bottom(), picker.okButton()->mapTo(&picker, QPoint(0, 0)).y());
+        EXPECT_TRUE(picker.invalidLine()->visibleRegion().boundingRect().height() >= picker.invalidLine()->height());
+        saveDialogShot(&picker, QStringLiteral("duration-error-%1").arg(QLatin1String(look.name)));
+        picker.minutesField()->setText(QStringLiteral("20"));
+        drainEvents();
+        EXPECT_TRUE(picker.invalidLine()->isHidden());
+        EXPECT_EQ(picker.height(), before);
+    }
+}
+
+} // namespace
+} // namespace velk::test
