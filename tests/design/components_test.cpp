@@ -112,6 +112,32 @@ TEST(ElidedLabel, StopsAfterTheLineLimitWithAnEllipsis)
     EXPECT_TRUE(cut.visibleLines().first().endsWith(QChar(0x2026)));
 }
 
+TEST(ElidedLabel, WrappedLinesKeepTheirFirstLetterInsideARightAlignedLabel)
+{
+    ElidedLabel label(QStringLiteral("Change a value or unit to see the conversion"));
+    label.setLayoutDirection(Qt::RightToLeft);
+    const QFontMetrics metrics(label.font());
+    // Just wide enough for the first line without the space it breaks at.
+    const int width = metrics.horizontalAdvance(QStringLiteral("Change a value or unit to see")) + 1;
+    label.resize(width, label.heightForWidth(width));
+    const QStringList lines = label.visibleLines();
+    ASSERT_GE(lines.size(), 2);
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.endsWith(QLatin1Char(' '))) << line.toStdString();
+    EXPECT_EQ(lines.first(), QStringLiteral("Change a value or unit to see"));
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label.setPalette(palette);
+    label.setAutoFillBackground(true);
+    // The "C" starts inside the label: no ink is cut at the leading (left) edge of the first line.
+    const QImage image = label.grab().toImage();
+    bool inkAtEdge = false;
+    for (int y = 0; y < metrics.height(); ++y)
+        inkAtEdge = inkAtEdge || image.pixelColor(0, y).lightness() < 128;
+    EXPECT_FALSE(inkAtEdge);
+}
+
 TEST(AppEmptyState, ActionFollowsTheMessage)
 {
     ThemeContext::instance().apply(Brightness::light);

@@ -430,3 +430,24 @@ TEST_F(PagesTest, TheModeMenuMovesWithTheArrowKeysAndEnterChooses)
 
 } // namespace
 } // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(PagesTest, TheBackArrowPointsBackInEitherDirectionAndFollowsASwitch)
+{
+    createLoaded();
+    auto* page = new ToolMaintenancePage(controller.get(), clock);
+    push(page);
+    const auto iconImage = [page] { return page->backButton()->icon().pixmap(24).toImage(); };
+    const QImage leftToRight = iconImage();
+    page->setLayoutDirection(Qt::RightToLeft);
+    drainEvents();
+    EXPECT_EQ(iconImage(), leftToRight.mirrored(true, false));
+    page->setLayoutDirection(Qt::LeftToRight);
+    drainEvents();
+    EXPECT_EQ(iconImage(), leftToRight);
+}
+
+} // namespace
+} // namespace velk::test

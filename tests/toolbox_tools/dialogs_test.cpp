@@ -2,7 +2,10 @@
 
 #include "core/design/dashboard_palette.h"
 #include "core/localization/localization.h"
+#include "features/toolbox/presentation/tools/converter_tool.h"
 #include "features/toolbox/presentation/tools/countdown_duration_picker.h"
+#include "features/toolbox/presentation/tools/countdown_tool.h"
+#include "features/toolbox/presentation/tools/text_tool.h"
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
 
 #include <QCalendarWidget>
@@ -127,6 +130,56 @@ TEST_F(ToolDialogs, TheCustomDurationDialogGrowsToShowItsErrorLine)
         EXPECT_TRUE(picker.invalidLine()->isHidden());
         EXPECT_EQ(picker.height(), before);
     }
+}
+
+// Where the ink of a widget lies: the mean x of its pixels that differ from the top-left corner's.
+double inkCentre(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    const QColor ground = image.pixelColor(0, 0);
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAbs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60) {
+                sum += x;
+                ++count;
+            }
+    return count ? sum / count / image.width() : 0.5;
+}
+
+TEST_F(ToolDialogs, RightToLeftCaptionsAndTheCountdownStandAtTheRight)
+{
+    load();
+    use(dialogLooks[2]);
+    auto* converter = show(new ConverterTool(controller.get(), inputs.get(), true));
+    auto* caption = converter->findChild<QLabel*>(QStringLiteral("converter.value.caption"));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_EQ(caption->layoutDirection(), Qt::RightToLeft);
+    EXPECT_TRUE(caption->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(caption->alignment() & Qt::AlignAbsolute);
+    EXPECT_GT(inkCentre(caption), 0.5) << "an English caption in an Arabic layout still starts at the right";
+
+    auto* draw = show(new TextTool(DashboardTool::randomDraw, controller.get(),
+                                   inputs->textInput(DashboardTool::randomDraw), true, {}));
+    auto* drawCaption = draw->findChild<QLabel*>(QStringLiteral("textTool.caption"));
+    ASSERT_NE(drawCaption, nullptr);
+    EXPECT_GT(inkCentre(drawCaption), 0.5);
+
+    auto* countdown = show(new CountdownTool(controller.get(), DashboardProfile::officeAdministration, false, true));
+    auto* remaining = countdown->findChild<QWidget*>(QStringLiteral("countdown.remaining"));
+    ASSERT_NE(remaining, nullptr);
+    EXPECT_EQ(countdown->remainingText(), QStringLiteral("05:00")) << "the digits keep their order";
+    EXPECT_GT(inkCentre(remaining), 0.5);
+    saveDialogShot(countdown, QStringLiteral("countdown-side-arabic"));
+    saveDialogShot(converter, QStringLiteral("converter-arabic"));
+
+    // Back to a left-to-right language, the same widgets go back to the left.
+    use(dialogLooks[0]);
+    drainEvents();
+    EXPECT_TRUE(caption->alignment() & Qt::AlignLeft);
+    EXPECT_LT(inkCentre(caption), 0.5);
+    EXPECT_LT(inkCentre(remaining), 0.5);
 }
 
 } // namespace
