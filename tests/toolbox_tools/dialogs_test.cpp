@@ -5,7 +5,9 @@
 #include "features/toolbox/presentation/tools/converter_tool.h"
 #include "features/toolbox/presentation/tools/countdown_duration_picker.h"
 #include "features/toolbox/presentation/tools/countdown_tool.h"
+#include "features/toolbox/presentation/tools/note_editor.h"
 #include "features/toolbox/presentation/tools/text_tool.h"
+#include "features/toolbox/presentation/tools/tool_text_fields.h"
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
 
 #include <QCalendarWidget>
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -180,6 +183,43 @@ TEST_F(ToolDialogs, RightToLeftCaptionsAndTheCountdownStandAtTheRight)
     EXPECT_TRUE(caption->alignment() & Qt::AlignLeft);
     EXPECT_LT(inkCentre(caption), 0.5);
     EXPECT_LT(inkCentre(remaining), 0.5);
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+class NoteEditorLook : public ToolsTest {};
+
+TEST_F(NoteEditorLook, TheCardShowsUpToThreeLinesAndItsScrollBarStaysAboveSubmit)
+{
+    load();
+    auto* editor = show(new NoteEditor(controller.get(), inputs->note(), false, false), 380);
+    ToolTextEdit* field = editor->field();
+    const int line = field->fontMetrics().lineSpacing();
+    for (int lines = 1; lines <= 3; ++lines) {
+        QStringList text;
+        for (int i = 1; i <= lines; ++i)
+            text << QStringLiteral("line %1").arg(i);
+        inputs->note()->setText(text.join(QLatin1Char('\n')));
+        editor->resize(380, editor->sizeHint().height());
+        drainEvents();
+        EXPECT_GE(field->viewport()->height(), lines * line) << lines << " lines";
+        EXPECT_FALSE(field->verticalScrollBar()->isVisible()) << lines << " lines fit without scrolling";
+    }
+    // More than three lines scroll, with the bar inside the text area, clear of the footer.
+    inputs->note()->setText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+    editor->resize(380, editor->sizeHint().height());
+    drainEvents();
+    QScrollBar* bar = field->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect barRect(bar->mapTo(editor, QPoint(0, 0)), bar->size());
+    const QRect submit(editor->submitButton()->mapTo(editor, QPoint(0, 0)), editor->submitButton()->size());
+    EXPECT_FALSE(barRect.intersects(submit));
+    EXPECT_LE(barRect.bottom(), field->viewport()->mapTo(editor, QPoint(0, field->viewport()->height())).y());
+    saveDialogShot(editor->parentWidget(), QStringLiteral("note-card-scroll"));
 }
 
 } // namespace
