@@ -229,6 +229,35 @@ TEST(AppDropdown, DisabledWithoutACallback)
     EXPECT_TRUE(dropdown.isEnabled());
 }
 
+TEST(AppDropdown, ALongLabelInAScrollingMenuIsNotCut)
+{
+    test::useBuiltIcons();
+    QStringList labels;
+    for (int i = 0; i < 15; ++i)
+        labels << QStringLiteral("Lang %1").arg(i);
+    labels.insert(10, QStringLiteral("Naijá (Nigerian Pidgin)"));
+    QList<int> values;
+    for (int i = 0; i < labels.size(); ++i)
+        values << i;
+    QWidget window;
+    auto* dropdown = new AppDropdown<int>(QStringLiteral("Language"), 0, values,
+                                          [labels](const int& v) { return labels.at(v); }, [](const int&) {}, &window);
+    dropdown->setScreenHeightForLayout(600);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(dropdown->openMenu());
+    test::drainEvents();
+    QAbstractButton* naija = nullptr;
+    for (QAbstractButton* entry : menuEntries(*dropdown))
+        if (entry->property("label").toString() == labels.at(10))
+            naija = entry;
+    ASSERT_NE(naija, nullptr);
+    const QFontMetrics metrics(ThemeContext::instance().theme().text.bodyLarge.font(naija->font()));
+    // Label, the paddings at both ends, the check mark and its gap.
+    EXPECT_GE(naija->width(), metrics.horizontalAdvance(labels.at(10)) + 2 * 16 + 20 + 12);
+    dropdown->menu()->close();
+}
+
 TEST(AppDropdown, OneCheckMarkAndChoosingCallsBack)
 {
     test::useBuiltIcons();

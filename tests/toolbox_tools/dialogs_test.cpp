@@ -8,6 +8,7 @@
 #include "features/toolbox/presentation/tools/note_editor.h"
 #include "features/toolbox/presentation/tools/text_tool.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
+#include "features/toolbox/presentation/tools/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
 
 #include <QCalendarWidget>
@@ -190,6 +191,21 @@ TEST_F(ToolDialogs, RightToLeftCaptionsAndTheCountdownStandAtTheRight)
 
 namespace velk::test {
 namespace {
+
+TEST(CompactDate, DatesUseAsciiDigitsInEveryLocaleAndKeepTheFullYear)
+{
+    const QLocale before;
+    for (const char* name : {"ar_EG", "ar", "ur", "fa", "en_US", "de", "zh_CN"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const QString text = toolparts::compactDate(QDate(2026, 12, 14));
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(text.contains(QStringLiteral("2026"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("14"))) << text.toStdString();
+        for (const QChar c : text)
+            EXPECT_FALSE(c.isDigit() && c.unicode() > 0x7F) << text.toStdString();
+    }
+    QLocale::setDefault(before);
+}
 
 class NoteEditorLook : public ToolsTest {};
 

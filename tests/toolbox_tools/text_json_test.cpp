@@ -181,3 +181,27 @@ TEST_F(JsonToolTest, APasteIsCutToTheLimitAndFormatRefusesDeepNestingWithAMessag
 
 } // namespace
 } // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(TextToolTest, ALongUnbrokenDrawnLineWrapsInsideTheCard)
+{
+    load();
+    const QString longWord = QString(120, QLatin1Char('W'));
+    inputs->textInput(DashboardTool::randomDraw)->controller()->setText(longWord + QStringLiteral("\n") + longWord);
+    TextTool* card = make(DashboardTool::randomDraw);
+    card->apply(std::nullopt);
+    drainEvents();
+    auto* drawn = card->findChild<QWidget*>(QStringLiteral("textTool.drawn"));
+    ASSERT_NE(drawn, nullptr);
+    card->resize(card->width(), card->heightForWidth(card->width()) > 0 ? card->heightForWidth(card->width())
+                                                                       : card->sizeHint().height());
+    ASSERT_TRUE(waitUntil([&] { return drawn->isVisible() && drawn->width() > 0; }));
+    // Nothing runs past the card's right edge, and the word takes several lines instead.
+    EXPECT_LE(drawn->mapTo(card, QPoint(drawn->width(), 0)).x(), card->width());
+    EXPECT_GT(drawn->height(), 2 * drawn->fontMetrics().lineSpacing());
+}
+
+} // namespace
+} // namespace velk::test

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "core/design/theme_context.h"
+#include "core/localization/date_patterns.h"
 
 #include <QAccessible>
 #include <QLocale>
@@ -187,7 +188,8 @@ QString compactDate(const QDate& date)
     // The short form of some locales writes two-digit years; the compact form keeps the full year.
     if (!pattern.contains(QStringLiteral("yyyy")))
         pattern.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return locale.toString(date, pattern);
+    // ASCII digits in every locale, as the counters and the catalog's numbers have them.
+    return formatDatePattern(pattern, date, QTime(), locale);
 }
 
 QString groupedInteger(qint64 value)
