@@ -12,6 +12,7 @@
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
 
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -236,6 +237,26 @@ TEST_F(NoteEditorLook, TheCardShowsUpToThreeLinesAndItsScrollBarStaysAboveSubmit
     EXPECT_FALSE(barRect.intersects(submit));
     EXPECT_LE(barRect.bottom(), field->viewport()->mapTo(editor, QPoint(0, field->viewport()->height())).y());
     saveDialogShot(editor->parentWidget(), QStringLiteral("note-card-scroll"));
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(NoteEditorLook, TheSideBySideCountdownKeepsItsChooserInsideANarrowCard)
+{
+    load();
+    for (const int width : {260, 300, 360}) {
+        auto* countdown = show(new CountdownTool(controller.get(), DashboardProfile::officeAdministration, false, true), width);
+        countdown->resize(width, countdown->heightForWidth(width) > 0 ? countdown->heightForWidth(width) : countdown->sizeHint().height());
+        drainEvents();
+        auto* chooser = countdown->findChild<QComboBox*>(QStringLiteral("countdown.choices"));
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_LE(countdown->minimumSizeHint().width(), width);
+        EXPECT_LE(chooser->mapTo(countdown, QPoint(chooser->width(), 0)).x(), width) << width;
+    }
 }
 
 } // namespace
