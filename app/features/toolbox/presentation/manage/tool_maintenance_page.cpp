@@ -43,16 +43,6 @@ QString mediumDate(const Instant& at)
     return formatDatePattern(datePatternsFor(dateLocale).yearMonthDay, local.date(), local.time(), QLocale(dateLocale));
 }
 
-// Puts the cards into the holder's layout in the given order, without deleting any of them.
-void placeReviewCards(QWidget* holder, const QList<QWidget*>& cards)
-{
-    QLayout* layout = holder->layout();
-    while (QLayoutItem* item = layout->takeAt(0))
-        delete item;
-    for (QWidget* card : cards)
-        layout->addWidget(card);
-}
-
 } // namespace
 
 ToolMaintenancePage::ToolMaintenancePage(DashboardController* controller, std::shared_ptr<const Clock> clock,
@@ -76,6 +66,7 @@ ToolMaintenancePage::ToolMaintenancePage(DashboardController* controller, std::s
     auto* inactive = new QVBoxLayout(m_inactiveList);
     inactive->setContentsMargins(0, 0, 0, 0);
     inactive->setSpacing(tool_maintenance_page_style::kCardSpacing);
+    m_inactiveCards = std::make_unique<KeyedWidgets<DashboardTool>>(inactive);
     body()->addWidget(m_inactiveList);
     body()->addSpacing(tool_maintenance_page_style::kGap);
     m_removedHeading = new AppHeading(QString(), 2, 0, bodyWidget());
@@ -85,6 +76,7 @@ ToolMaintenancePage::ToolMaintenancePage(DashboardController* controller, std::s
     auto* removed = new QVBoxLayout(m_removedList);
     removed->setContentsMargins(0, 0, 0, 0);
     removed->setSpacing(tool_maintenance_page_style::kCardSpacing);
+    m_removedCards = std::make_unique<KeyedWidgets<DashboardTool>>(removed);
     body()->addWidget(m_removedList);
 
     if (controller)
@@ -105,24 +97,17 @@ ToolMaintenancePage::ToolMaintenancePage(DashboardController* controller, std::s
         m_empty->setMessage(texts.inactiveEmpty());
         m_removedHeading->setText(texts.inactiveRemoved());
         // New texts: every card is made again.
-        for (auto* cards : {&m_inactiveCards, &m_removedCards}) {
-            for (const QPointer<QWidget>& card : std::as_const(*cards)) {
-                if (card) {
-                    card->hide();
-                    card->deleteLater();
-                }
-            }
-            cards->clear();
-        }
+        m_inactiveCards->clear();
+        m_removedCards->clear();
         m_inactive.clear();
         m_removed.clear();
         refresh();
     });
 }
 
-QWidget* ToolMaintenancePage::toolCard(DashboardTool tool, const QList<QWidget*>& children)
+QWidget* ToolMaintenancePage::toolCard(DashboardTool tool, const QList<QWidget*>& children, QWidget* list)
 {
-    auto* card = new QFrame;
+    auto* card = new QFrame(list);
     card->setObjectName(QStringLiteral("review-") + toolName(tool));
     card->setProperty("appCard", "outlined");
     auto* column = new QVBoxLayout(card);
@@ -139,11 +124,9 @@ QWidget* ToolMaintenancePage::toolCard(DashboardTool tool, const QList<QWidget*>
 QList<QPushButton*> ToolMaintenancePage::reviewButtons() const
 {
     QList<QPushButton*> buttons;
-    for (const auto* cards : {&m_inactiveCards, &m_removedCards}) {
-        for (const QPointer<QWidget>& card : *cards) {
-            if (card)
-                buttons += card->findChildren<QPushButton*>();
-        }
+    for (const auto* cards : {m_inactiveCards.get(), m_removedCards.get()}) {
+        for (QWidget* card : cards->widgets())
+            buttons += card->findChildren<QPushButton*>();
     }
     return buttons;
 }
@@ -159,9 +142,9 @@ QPushButton* ToolMaintenancePage::button(DashboardTool tool, const QString& kind
 
 QWidget* ToolMaintenancePage::reviewCard(DashboardTool tool) const
 {
-    if (QWidget* card = m_inactiveCards.value(tool))
+    if (QWidget* card = m_inactiveCards->widget(tool))
         return card;
-    return m_removedCards.value(tool);
+    return m_removedCards->widget(tool);
 }
 
 void ToolMaintenancePage::refresh()
@@ -192,78 +175,56 @@ void ToolMaintenancePage::refresh()
 
     if (inactive != m_inactive || removed != m_removed) {
         const AppLocalizations texts = l10n();
+        // Hiding the focused button would hand the focus down the chain and scroll the list
+        // after it: a card about to go gives the focus up first, and the card that takes its
+        // place gets it afterwards.
+        std::optional<FocusReturn> focusBack;
+        if (QWidget* focus = QApplication::focusWidget()) {
+            const auto leaving = [&](const KeyedWidgets<DashboardTool>& cards, const QList<DashboardTool>& now, bool inactiveList) {
+                for (DashboardTool tool : cards.keys()) {
+                    QWidget* card = cards.widget(tool);
+                    if (!now.contains(tool) && card && card->isAncestorOf(focus)) {
+                        focusBack = FocusReturn{tool, focus->objectName(), inactiveList, int(cards.keys().indexOf(tool))};
+                        focus->clearFocus();
+                    }
+                }
+            };
+            leaving(*m_inactiveCards, inactive, true);
+            leaving(*m_removedCards, removed, false);
+        }
+
         // Cards are kept by tool across refreshes, so the list keeps its scroll position and the
         // remaining buttons their identity; only cards of tools that left are dropped.
-        QWidget* focus = QApplication::focusWidget();
-        std::optional<FocusReturn> focusBack;
-        const auto dropCards = [&](QHash<DashboardTool, QPointer<QWidget>>& cards, const QList<DashboardTool>& keep,
-                                   const QList<DashboardTool>& shown, bool inactiveList) {
-            for (auto it = cards.begin(); it != cards.end();) {
-                if (keep.contains(it.key()) && it.value()) {
-                    ++it;
-                    continue;
-                }
-                if (QWidget* card = it.value()) {
-                    if (focus && card->isAncestorOf(focus)) {
-                        // Hiding the focused button would hand the focus down the chain and
-                        // scroll the list after it; the card that takes its place gets it.
-                        focusBack = FocusReturn{it.key(), focus->objectName(), inactiveList, int(shown.indexOf(it.key()))};
-                        focus->clearFocus();
-                        focus = nullptr;
-                    }
-                    card->hide();
-                    card->deleteLater();
-                }
-                it = cards.erase(it);
-            }
-        };
-        dropCards(m_inactiveCards, inactive, m_inactive, true);
-        dropCards(m_removedCards, removed, m_removed, false);
-
-        QList<QWidget*> inactiveOrder;
-        for (DashboardTool tool : inactive) {
-            QPointer<QWidget>& card = m_inactiveCards[tool];
-            if (!card) {
-                auto* line = new QLabel;
-                line->setObjectName(QStringLiteral("lastUsed"));
-                line->setWordWrap(true);
-                line->setTextFormat(Qt::PlainText);
-                const auto last = m_controller->activity().lastUse(tool);
-                line->setText(last ? texts.inactiveLastUsed(mediumDate(*last)) : texts.inactiveUnobserved());
-                line->setFont(theme.text.bodyMedium.font());
-                line->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
-                auto* buttons = new QWidget;
-                auto* flow = new FlowLayout(buttons);
-                flow->setContentsMargins(0, 0, 0, 0);
-                QPushButton* keep = makeButton(tool, QStringLiteral("keep"), texts.inactiveKeep(), ButtonKind::tonal);
-                QPushButton* remove =
-                    makeButton(tool, QStringLiteral("remove"), texts.inactiveRemove(), ButtonKind::text);
-                flow->addWidget(keep);
-                flow->addWidget(remove);
-                connect(keep, &QPushButton::clicked, this, [this, tool] { review(tool, false); });
-                connect(remove, &QPushButton::clicked, this, [this, tool] { review(tool, true); });
-                card = toolCard(tool, {line, buttons});
-            }
-            inactiveOrder.append(card);
-        }
-        QList<QWidget*> removedOrder;
-        for (DashboardTool tool : removed) {
-            QPointer<QWidget>& card = m_removedCards[tool];
-            if (!card) {
-                QPushButton* restore =
-                    makeButton(tool, QStringLiteral("restore"), texts.inactiveRestore(), ButtonKind::outlined);
-                connect(restore, &QPushButton::clicked, this, [this, tool] { review(tool, false); });
-                auto* holder = new QWidget;
-                auto* row = new QHBoxLayout(holder);
-                row->setContentsMargins(0, 0, 0, 0);
-                row->addWidget(restore);
-                row->addStretch(1);
-                card = toolCard(tool, {holder});
-            }
-            removedOrder.append(card);
-        }
-        placeReviewCards(m_inactiveList, inactiveOrder);
-        placeReviewCards(m_removedList, removedOrder);
+        m_inactiveCards->sync(inactive, [&](DashboardTool tool) {
+            auto* line = new QLabel;
+            line->setObjectName(QStringLiteral("lastUsed"));
+            line->setWordWrap(true);
+            line->setTextFormat(Qt::PlainText);
+            const auto last = m_controller->activity().lastUse(tool);
+            line->setText(last ? texts.inactiveLastUsed(mediumDate(*last)) : texts.inactiveUnobserved());
+            line->setFont(theme.text.bodyMedium.font());
+            line->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
+            auto* buttons = new QWidget;
+            auto* flow = new FlowLayout(buttons);
+            flow->setContentsMargins(0, 0, 0, 0);
+            QPushButton* keep = makeButton(tool, QStringLiteral("keep"), texts.inactiveKeep(), ButtonKind::tonal);
+            QPushButton* remove = makeButton(tool, QStringLiteral("remove"), texts.inactiveRemove(), ButtonKind::text);
+            flow->addWidget(keep);
+            flow->addWidget(remove);
+            connect(keep, &QPushButton::clicked, this, [this, tool] { review(tool, false); });
+            connect(remove, &QPushButton::clicked, this, [this, tool] { review(tool, true); });
+            return toolCard(tool, {line, buttons}, m_inactiveList);
+        });
+        m_removedCards->sync(removed, [&](DashboardTool tool) {
+            QPushButton* restore = makeButton(tool, QStringLiteral("restore"), texts.inactiveRestore(), ButtonKind::outlined);
+            connect(restore, &QPushButton::clicked, this, [this, tool] { review(tool, false); });
+            auto* holder = new QWidget;
+            auto* row = new QHBoxLayout(holder);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->addWidget(restore);
+            row->addStretch(1);
+            return toolCard(tool, {holder}, m_removedList);
+        });
         m_inactive = inactive;
         m_removed = removed;
         if (focusBack)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/widgets/keyed_widgets.h"
 #include "features/toolbox/domain/dashboard_tool.h"
 #include "features/toolbox/presentation/manage/manage_page_frame.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QPointer>
 
@@ -49,7 +49,7 @@ public:
     void refresh();
 
 private:
-    QWidget* toolCard(DashboardTool tool, const QList<QWidget*>& children);
+    QWidget* toolCard(DashboardTool tool, const QList<QWidget*>& children, QWidget* list);
     struct FocusReturn {
         DashboardTool tool;
         QString kind;
@@ -72,8 +72,8 @@ private:
     QWidget* m_inactiveList;
     AppHeading* m_removedHeading;
     QWidget* m_removedList;
-    QHash<DashboardTool, QPointer<QWidget>> m_inactiveCards;
-    QHash<DashboardTool, QPointer<QWidget>> m_removedCards;
+    std::unique_ptr<KeyedWidgets<DashboardTool>> m_inactiveCards;
+    std::unique_ptr<KeyedWidgets<DashboardTool>> m_removedCards;
 };
 
 } // namespace velk
