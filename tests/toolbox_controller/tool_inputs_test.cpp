@@ -6,7 +6,10 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTest>
 
 using namespace velk;
@@ -93,22 +96,59 @@ TEST(ToolInputsTest, IndentedFormattingRefusesNestingDeeperThanTheLimit)
     }
 }
 
+// Holds the worker threads' one thread until released, so a formatting stays in flight for as
+// long as the test needs.
+class HeldWorkers {
+public:
+    HeldWorkers() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        m_blocker = QtConcurrent::run([this] { m_gate.acquire(); });
+    }
+    ~HeldWorkers()
+    {
+        release();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+    }
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_gate.release();
+        m_blocker.waitForFinished();
+    }
+
+private:
+    int m_threads;
+    QSemaphore m_gate;
+    QFuture<void> m_blocker;
+    bool m_released = false;
+};
+
 TEST(ToolInputsTest, AFormattingIsDroppedWhenTheTextChangesOrAnotherIsAskedMeanwhile)
 {
     ToolInputs inputs;
     inputs.json()->setText(QStringLiteral("[1]"));
-    auto changed = startTask(inputs.formatJsonDraft(false));
-    inputs.json()->setText(QStringLiteral("[2]"));
-    ASSERT_TRUE(waitUntil([&] { return changed->done; }));
-    EXPECT_EQ(changed->value->kind, FormatKind::notFormatted);
-    EXPECT_FALSE(inputs.jsonDraft()->value().has_value());
-
-    auto first = startTask(inputs.formatJsonDraft(false));
-    auto second = startTask(inputs.formatJsonDraft(true));
-    ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
-    EXPECT_EQ(first->value->kind, FormatKind::notFormatted);
-    EXPECT_EQ(second->value->kind, FormatKind::formatted);
-    EXPECT_EQ(inputs.jsonDraft()->value()->value, QStringLiteral("[2]"));
+    {
+        HeldWorkers held;
+        auto changed = startTask(inputs.formatJsonDraft(false));
+        inputs.json()->setText(QStringLiteral("[2]"));
+        held.release();
+        ASSERT_TRUE(waitUntil([&] { return changed->done; }));
+        EXPECT_EQ(changed->value->kind, FormatKind::notFormatted);
+        EXPECT_FALSE(inputs.jsonDraft()->value().has_value());
+    }
+    {
+        HeldWorkers held;
+        auto first = startTask(inputs.formatJsonDraft(false));
+        auto second = startTask(inputs.formatJsonDraft(true));
+        held.release();
+        ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
+        EXPECT_EQ(first->value->kind, FormatKind::notFormatted);
+        EXPECT_EQ(second->value->kind, FormatKind::formatted);
+        EXPECT_EQ(inputs.jsonDraft()->value()->value, QStringLiteral("[2]"));
+    }
 }
 
 TEST(ToolInputsTest, DisposeReleasesEveryInput)
