@@ -122,26 +122,26 @@ TEST_F(PickerTest, TickingInTheEverydayModeAppendsAndTurnsTheAutomaticOrderOff)
 
 namespace {
 
-double relativeLuminance(const QColor& color)
+double pickerLuminance(const QColor& color)
 {
     const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
     return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
 }
 
-double contrast(const QColor& a, const QColor& b)
+double pickerContrast(const QColor& a, const QColor& b)
 {
-    const double la = relativeLuminance(a);
-    const double lb = relativeLuminance(b);
+    const double la = pickerLuminance(a);
+    const double lb = pickerLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The strongest contrast any pixel of the image has against the given background.
-double strongestContrast(const QImage& image, const QColor& background)
+double pickerStrongestContrast(const QImage& image, const QColor& background)
 {
     double best = 1;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            best = std::max(best, contrast(image.pixelColor(x, y), background));
+            best = std::max(best, pickerContrast(image.pixelColor(x, y), background));
     return best;
 }
 
@@ -168,7 +168,7 @@ TEST_F(PickerTest, UntickedBoxesStandOutInBothThemes)
         image.fill(surface);
         box->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         // Non-text parts of a control need at least 3:1 against what they stand on.
-        EXPECT_GE(strongestContrast(image, surface), 3.0) << int(brightness);
+        EXPECT_GE(pickerStrongestContrast(image, surface), 3.0) << int(brightness);
         EXPECT_GE(box->width(), 40);
         navigator->pop();
         drainEvents();
