@@ -6,6 +6,7 @@
 #include "core/desktop_window_kit/window_launch.h"
 #include "core/localization/app_language_store.h"
 #include "features/settings/data/app_theme_store.h"
+#include "platform/http/http_client.h"
 #include "platform/in_memory_preferences_store.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/widgets/qt_clipboard.h"
@@ -106,6 +107,7 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
     VelkApp::Services services;
     services.preferences = preferences;
     services.secureStore = std::make_shared<KeychainSecureStore>();
+    services.httpClient = std::make_shared<const HttpClient>();
     services.clipboard = std::make_shared<QtClipboard>();
     services.urlLauncher = std::make_shared<QtUrlLauncher>();
     services.saveLanguage = [preferences](AppLanguage choice) { return saveLanguageChoice(preferences, choice); };
