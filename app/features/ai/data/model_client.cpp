@@ -15,8 +15,6 @@
 
 namespace velk {
 
-using std::chrono::milliseconds;
-
 struct ModelClient::Shared {
     HttpClient http;
     ModelUsageStore usage;
@@ -90,7 +88,7 @@ std::optional<JsonValue> modelClientDecodeObject(const QByteArray& body)
 
 std::chrono::milliseconds ModelClient::Attempt::remaining() const
 {
-    return std::max(milliseconds(1), milliseconds(deadline.remainingTime()));
+    return std::max(std::chrono::milliseconds(1), std::chrono::milliseconds(deadline.remainingTime()));
 }
 
 ModelClient::ModelClient(HttpClient http, ModelUsageStore usageStore, std::function<void()> onUsageSaveFailed,
@@ -118,19 +116,20 @@ int ModelClient::inFlightCount() const
 }
 
 QCoro::Task<> ModelClient::perform(CustomModel model, QString address, Action action,
-                                   std::optional<milliseconds> timeout) const
+                                   std::optional<std::chrono::milliseconds> timeout) const
 {
     return performWith(m_shared, std::move(model), std::move(address), std::move(action), timeout);
 }
 
 QCoro::Task<> ModelClient::performWith(std::shared_ptr<Shared> shared, CustomModel model, QString address,
-                                       Action action, std::optional<milliseconds> timeout)
+                                       Action action, std::optional<std::chrono::milliseconds> timeout)
 {
     if (!CustomModel::validEndpoint(address) || modelClientKeyHasControl(model.apiKey) ||
         model.timeoutSeconds < 1 || model.timeoutSeconds > 300)
         modelClientFail(ModelFailure::invalidRequest);
-    const milliseconds duration = timeout ? *timeout : milliseconds(model.timeoutSeconds * 1000);
-    if (duration <= milliseconds(0))
+    const std::chrono::milliseconds duration =
+        timeout ? *timeout : std::chrono::milliseconds(model.timeoutSeconds * 1000);
+    if (duration <= std::chrono::milliseconds(0))
         modelClientFail(ModelFailure::timeout);
 
     Attempt attempt{shared->http, HttpCancelToken(), duration,

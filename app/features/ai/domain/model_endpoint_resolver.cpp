@@ -12,53 +12,59 @@ namespace velk {
 
 namespace {
 
-struct EndpointRule {
+struct ResolverEndpointRule {
     ModelEndpointProvider provider;
     QStringList hosts;
     QStringList basePaths;
 };
 
-using P = ModelEndpointProvider;
-
 // Walked in this order; the first rule holding the host wins.
-const std::array<EndpointRule, 18>& endpointRules()
+const std::array<ResolverEndpointRule, 18>& resolverRules()
 {
     using namespace model_hosts;
-    static const std::array<EndpointRule, 18> rules{{
-        {P::alibaba,
+    static const std::array<ResolverEndpointRule, 18> rules{{
+        {ModelEndpointProvider::alibaba,
          {dashScopeMainland, dashScopeInternational, dashScopeUs, dashScopeHongKong},
          {QStringLiteral("/compatible-mode/v1")}},
-        {P::tencent,
+        {ModelEndpointProvider::tencent,
          {hunyuan, tencentModelApi, tokenHubMainland, tokenHubMainlandAlternate, tokenHubMainlandCoding,
           tokenHubInternational, tokenHubInternationalAlternate},
          {QStringLiteral("/v1"), QStringLiteral("/plan/v3")}},
-        {P::volcengine,
+        {ModelEndpointProvider::volcengine,
          {volcengineArk},
          {QStringLiteral("/api/v3"), QStringLiteral("/api/coding/v3"), QStringLiteral("/api/plan/v3")}},
-        {P::deepseek, {deepSeek}, {QString(), QStringLiteral("/v1"), QStringLiteral("/beta")}},
-        {P::zhipu,
+        {ModelEndpointProvider::deepseek,
+         {deepSeek},
+         {QString(), QStringLiteral("/v1"), QStringLiteral("/beta")}},
+        {ModelEndpointProvider::zhipu,
          {zhipuMainland, zhipuInternational},
          {QStringLiteral("/api/paas/v4"), QStringLiteral("/api/coding/paas/v4")}},
-        {P::moonshot, {moonshotMainland, moonshotInternational}, {QStringLiteral("/v1")}},
-        {P::siliconflow, {siliconFlowMainland, siliconFlowInternational}, {QStringLiteral("/v1")}},
-        {P::baidu, {baiduQianfan}, {QStringLiteral("/v2")}},
-        {P::minimax, {miniMaxMainland, miniMaxInternational, miniMaxLegacy}, {QStringLiteral("/v1")}},
-        {P::openai, {openAi}, {QStringLiteral("/v1")}},
-        {P::anthropic, {anthropic}, {QStringLiteral("/v1")}},
-        {P::gemini, {geminiOpenAiCompatible}, {QStringLiteral("/v1beta/openai")}},
-        {P::openRouter, {openRouter}, {QStringLiteral("/api/v1")}},
-        {P::mistral, {mistral}, {QStringLiteral("/v1"), QStringLiteral("/openai/v1")}},
-        {P::cohere, {cohere}, {QStringLiteral("/compatibility/v1")}},
-        {P::groq, {groq}, {QStringLiteral("/openai/v1")}},
-        {P::xai, {xai}, {QStringLiteral("/v1")}},
-        {P::local, {localhost, loopbackIpv4, loopbackIpv6, localhostIpv6}, {QStringLiteral("/v1")}},
+        {ModelEndpointProvider::moonshot, {moonshotMainland, moonshotInternational}, {QStringLiteral("/v1")}},
+        {ModelEndpointProvider::siliconflow,
+         {siliconFlowMainland, siliconFlowInternational},
+         {QStringLiteral("/v1")}},
+        {ModelEndpointProvider::baidu, {baiduQianfan}, {QStringLiteral("/v2")}},
+        {ModelEndpointProvider::minimax,
+         {miniMaxMainland, miniMaxInternational, miniMaxLegacy},
+         {QStringLiteral("/v1")}},
+        {ModelEndpointProvider::openai, {openAi}, {QStringLiteral("/v1")}},
+        {ModelEndpointProvider::anthropic, {anthropic}, {QStringLiteral("/v1")}},
+        {ModelEndpointProvider::gemini, {geminiOpenAiCompatible}, {QStringLiteral("/v1beta/openai")}},
+        {ModelEndpointProvider::openRouter, {openRouter}, {QStringLiteral("/api/v1")}},
+        {ModelEndpointProvider::mistral, {mistral}, {QStringLiteral("/v1"), QStringLiteral("/openai/v1")}},
+        {ModelEndpointProvider::cohere, {cohere}, {QStringLiteral("/compatibility/v1")}},
+        {ModelEndpointProvider::groq, {groq}, {QStringLiteral("/openai/v1")}},
+        {ModelEndpointProvider::xai, {xai}, {QStringLiteral("/v1")}},
+        {ModelEndpointProvider::local,
+         {localhost, loopbackIpv4, loopbackIpv6, localhostIpv6},
+         {QStringLiteral("/v1")}},
     }};
     return rules;
 }
 
-const EndpointRule& resolverRuleOf(ModelEndpointProvider provider)
+const ResolverEndpointRule& resolverRuleOf(ModelEndpointProvider provider)
 {
-    for (const EndpointRule& rule : endpointRules()) {
+    for (const ResolverEndpointRule& rule : resolverRules()) {
         if (rule.provider == provider)
             return rule;
     }
@@ -74,16 +80,16 @@ bool resolverIsRegionalDashScopeHost(const QString& host)
     return pattern.match(host).hasMatch();
 }
 
-const EndpointRule* resolverRuleForHost(const QString& host)
+const ResolverEndpointRule* resolverRuleForHost(const QString& host)
 {
-    for (const EndpointRule& rule : endpointRules()) {
+    for (const ResolverEndpointRule& rule : resolverRules()) {
         if (rule.hosts.contains(host))
             return &rule;
-        if (rule.provider == P::alibaba && resolverIsRegionalDashScopeHost(host))
+        if (rule.provider == ModelEndpointProvider::alibaba && resolverIsRegionalDashScopeHost(host))
             return &rule;
     }
     if (ModelEndpointResolver::isLocalHost(host))
-        return &resolverRuleOf(P::local);
+        return &resolverRuleOf(ModelEndpointProvider::local);
     return nullptr;
 }
 
@@ -101,7 +107,7 @@ QString resolverWithPath(QUrl url, const QString& encodedPath)
     return url.toString(QUrl::FullyEncoded);
 }
 
-const QString kChatCompletions = QStringLiteral("/chat/completions");
+const QString resolverChatCompletions = QStringLiteral("/chat/completions");
 
 } // namespace
 
@@ -125,18 +131,19 @@ ModelEndpointMatch ModelEndpointResolver::resolve(const QString& address, bool e
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return {};
-    const EndpointRule* rule = resolverRuleForHost(url.host());
+    const ResolverEndpointRule* rule = resolverRuleForHost(url.host());
     const std::optional<ModelEndpointProvider> provider =
         rule ? std::optional<ModelEndpointProvider>(rule->provider) : std::nullopt;
     const QString trimmed = resolverTrimmedPath(url);
 
     ModelEndpointMatch match;
     match.provider = provider;
-    if (provider != P::deepseek && trimmed.endsWith(QStringLiteral("/images/generations"))) {
+    if (provider != ModelEndpointProvider::deepseek &&
+        trimmed.endsWith(QStringLiteral("/images/generations"))) {
         match.imageEndpoint = resolverWithPath(url, trimmed);
         return match;
     }
-    if (provider == P::alibaba) {
+    if (provider == ModelEndpointProvider::alibaba) {
         static const QStringList imageCapablePaths{
             QString(), QStringLiteral("/api/v1"), QStringLiteral("/compatible-mode"),
             QStringLiteral("/compatible-mode/v1"), QStringLiteral("/compatible-mode/v1/chat/completions")};
@@ -151,7 +158,7 @@ ModelEndpointMatch ModelEndpointResolver::resolve(const QString& address, bool e
         match.endpoint = address;
         return match;
     }
-    if (trimmed.endsWith(kChatCompletions)) {
+    if (trimmed.endsWith(resolverChatCompletions)) {
         match.endpoint = resolverWithPath(url, trimmed);
         return match;
     }
@@ -162,12 +169,12 @@ ModelEndpointMatch ModelEndpointResolver::resolve(const QString& address, bool e
     const QStringList basePaths = rule ? rule->basePaths : QStringList{QStringLiteral("/v1")};
     for (const QString& base : basePaths) {
         if (path.isEmpty() || path == base || base.startsWith(path + u'/')) {
-            match.endpoint = resolverWithPath(url, base + kChatCompletions);
+            match.endpoint = resolverWithPath(url, base + resolverChatCompletions);
             return match;
         }
     }
-    if (!rule || rule->provider == P::local)
-        match.endpoint = resolverWithPath(url, path + kChatCompletions);
+    if (!rule || rule->provider == ModelEndpointProvider::local)
+        match.endpoint = resolverWithPath(url, path + resolverChatCompletions);
     // Any other provider: the address names a path this service does not serve.
     return match;
 }
@@ -221,13 +228,13 @@ QString ModelEndpointResolver::prepareAddress(const QString& typed)
 QString ModelEndpointResolver::defaultBaseAddress(const QString& address)
 {
     const QUrl url(address, QUrl::StrictMode);
-    const EndpointRule* rule = url.isValid() ? resolverRuleForHost(url.host()) : nullptr;
+    const ResolverEndpointRule* rule = url.isValid() ? resolverRuleForHost(url.host()) : nullptr;
     return address + (rule ? rule->basePaths.first() : QStringLiteral("/v1"));
 }
 
 std::optional<ModelEndpointProvider> ModelEndpointResolver::providerForHost(const QString& host)
 {
-    const EndpointRule* rule = resolverRuleForHost(host);
+    const ResolverEndpointRule* rule = resolverRuleForHost(host);
     return rule ? std::optional<ModelEndpointProvider>(rule->provider) : std::nullopt;
 }
 
