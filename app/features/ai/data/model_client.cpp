@@ -64,13 +64,6 @@ ModelFailure modelClientFailureOf(const HttpError& error)
     return ModelFailure::network;
 }
 
-// Leaves the in-flight table however the attempt ends.
-struct ModelClientInFlightEntry {
-    QHash<quint64, HttpCancelToken>* table;
-    quint64 id;
-    ~ModelClientInFlightEntry() { table->remove(id); }
-};
-
 // Strict UTF-8 (no replacement of bad bytes, no sequence left unfinished) and strict JSON.
 std::optional<JsonValue> modelClientDecodeObject(const QByteArray& body)
 {
@@ -85,6 +78,14 @@ std::optional<JsonValue> modelClientDecodeObject(const QByteArray& body)
 }
 
 } // namespace
+
+// Leaves the in-flight table however the attempt ends. A member type, not a file-local one: it
+// lives in a coroutine frame.
+struct ModelClient::InFlightEntry {
+    QHash<quint64, HttpCancelToken>* table;
+    quint64 id;
+    ~InFlightEntry() { table->remove(id); }
+};
 
 std::chrono::milliseconds ModelClient::Attempt::remaining() const
 {
@@ -136,7 +137,7 @@ QCoro::Task<> ModelClient::performWith(std::shared_ptr<Shared> shared, CustomMod
                     QDeadlineTimer(duration.count(), Qt::PreciseTimer)};
     const quint64 id = ++shared->nextAttempt;
     shared->inFlight.insert(id, attempt.cancel);
-    const ModelClientInFlightEntry entry{&shared->inFlight, id};
+    const InFlightEntry entry{&shared->inFlight, id};
 
     std::optional<ModelFailure> failure;
     try {

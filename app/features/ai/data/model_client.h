@@ -123,6 +123,7 @@ protected:
 
 private:
     struct Shared;
+    struct InFlightEntry;
     static QCoro::Task<> performWith(std::shared_ptr<Shared> shared, CustomModel model, QString address,
                                      Action action, std::optional<std::chrono::milliseconds> timeout);
     static QCoro::Task<JsonValue> requestWith(std::shared_ptr<Shared> shared, CustomModel model,
