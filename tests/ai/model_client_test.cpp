@@ -16,8 +16,10 @@ namespace {
 // The client's shared steps, opened up for the tests.
 class StepsClient : public ModelClient {
 public:
+    using ModelClient::Attempt;
     using ModelClient::checkStatus;
     using ModelClient::ModelClient;
+    using ModelClient::perform;
     using ModelClient::recordedRequest;
     using ModelClient::reportedLabel;
     using ModelClient::request;
@@ -249,6 +251,40 @@ TEST(ModelClient, AnUntrustedCertificateIsACertificateFailure)
     model.endpoint = server.url(QString::fromLatin1(kChatPath)).toString().replace("http://", "https://");
     EXPECT_EQ(failureOf(rig.request(model).error), ModelFailure::certificate);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST(ModelClient, ATrustedServerAnswersOverTls)
+{
+    const TestCertificates certificates;
+    ScriptedHttpsServer server(certificates);
+    server.setScript(kChatPath, HttpScript::response(200, R"({"ok":1})"));
+    auto preferences = std::make_shared<InMemoryPreferencesStore>();
+    StepsClient client(HttpClient(HttpClient::Options{{certificates.authority()}}),
+                       ModelUsageStore(preferences));
+    ClientRig rig;
+    CustomModel model = rig.model();
+    model.endpoint = server.url(QString::fromLatin1(kChatPath)).toString().replace("http://", "https://");
+    const auto outcome = finish(client.request(model, model.endpoint), 60000);
+    ASSERT_FALSE(outcome.error) << errorMessage(outcome.error);
+    EXPECT_EQ(*outcome.value, JsonValue::object({{"ok", 1}}));
+}
+
+TEST(ModelClient, AnAttemptWithNoTimeLeftTimesOutBeforeConnecting)
+{
+    ClientRig rig;
+    rig.server.setScript(kChatPath, HttpScript::response(200, "{}"));
+    bool acted = false;
+    const auto outcome = finish(rig.client.perform(
+        rig.model(), rig.address(),
+        [&acted](StepsClient::Attempt&) -> QCoro::Task<> {
+            acted = true;
+            co_return;
+        },
+        std::chrono::milliseconds(0)));
+    EXPECT_EQ(failureOf(outcome.error), ModelFailure::timeout);
+    EXPECT_FALSE(acted);
+    EXPECT_EQ(rig.server.connectionCount(), 0);
+    EXPECT_EQ(rig.client.inFlightCount(), 0);
 }
 
 TEST(ModelClient, ASilentServerTimesOutRatherThanCancels)

@@ -30,6 +30,15 @@ namespace velk {
 // request keeps what it needs alive, so a client may be destroyed while its requests run.
 //
 // Nothing here logs: not a key, a header, a body or an address.
+//
+// Operations are members built on the protected steps below:
+//   - a plain JSON request without a record (the model list): request();
+//   - a JSON request with a usage record (images, web search, the connection test):
+//     recordedRequest() with a Parse that keeps the result and throws ModelFailureError when the
+//     reply will not do;
+//   - a streamed reply (chat): perform() with an action that calls open() with its own onHead
+//     (its status test) and an onChunk that feeds EventStreamLineSplitter, passing what is left
+//     of its budget as the attempt's time-out; the record goes through publishUsage().
 class ModelClient {
 public:
     using UsageCallback = std::function<void(const ModelUsageRecord&)>;
