@@ -1,7 +1,7 @@
 #include "features/ai/data/model_client.h"
 #include "platform/in_memory_preferences_store.h"
 
-#include "platform/platform_tasks.h"
+#include "ai_test_support.h"
 #include "support/scripted_http_server.h"
 #include "support/stalled_listeners.h"
 #include "support/test_certificates.h"
@@ -61,9 +61,9 @@ struct ClientRig {
     }
     QString address() const { return server.url(QString::fromLatin1(kChatPath)).toString(); }
 
-    PlatformOutcome<JsonValue> request(const CustomModel& model, std::optional<JsonValue> body = std::nullopt)
+    TaskOutcome<JsonValue> request(const CustomModel& model, std::optional<JsonValue> body = std::nullopt)
     {
-        return finish(client.request(model, model.endpoint, std::move(body)), 60000);
+        return runTask(client.request(model, model.endpoint, std::move(body)), 60000);
     }
     QStringList stored() const
     {
@@ -126,7 +126,7 @@ TEST(ModelClient, RefusesUnusableModelsBeforeOpeningAnything)
         CustomModel model = rig.model();
         model.timeoutSeconds = seconds;
         const auto outcome = rig.request(model);
-        EXPECT_FALSE(outcome.error) << seconds << ": " << errorMessage(outcome.error);
+        EXPECT_FALSE(outcome.error) << seconds << ": " << aiErrorMessage(outcome.error);
     }
 }
 
@@ -135,7 +135,7 @@ TEST(ModelClient, SendsTheBearerKeyOnlyWhenThereIsOne)
     ClientRig rig;
     rig.server.setScript(kChatPath, HttpScript::response(200, R"({"ok":true})"));
     const auto posted = rig.request(rig.model(), JsonValue::object({{"model", "llama-3"}, {"n", 1}}));
-    ASSERT_FALSE(posted.error) << errorMessage(posted.error);
+    ASSERT_FALSE(posted.error) << aiErrorMessage(posted.error);
     EXPECT_EQ(*posted.value, JsonValue::object({{"ok", true}}));
 
     CustomModel keyless = rig.model();
@@ -233,7 +233,7 @@ TEST(ModelClient, ReadsARepliesUpToTheCapAndNotOneByteMore)
     ClientRig rig;
     rig.server.queueScript(kChatPath, HttpScript::response(200, jsonBodyOfSize(ModelClient::maxBodyBytes)));
     const auto exact = rig.request(rig.model());
-    ASSERT_FALSE(exact.error) << errorMessage(exact.error);
+    ASSERT_FALSE(exact.error) << aiErrorMessage(exact.error);
     EXPECT_EQ((*exact.value)["p"].asString()->size(), ModelClient::maxBodyBytes - 8);
 
     rig.server.queueScript(kChatPath,
@@ -264,8 +264,8 @@ TEST(ModelClient, ATrustedServerAnswersOverTls)
     ClientRig rig;
     CustomModel model = rig.model();
     model.endpoint = server.url(QString::fromLatin1(kChatPath)).toString().replace("http://", "https://");
-    const auto outcome = finish(client.request(model, model.endpoint), 60000);
-    ASSERT_FALSE(outcome.error) << errorMessage(outcome.error);
+    const auto outcome = runTask(client.request(model, model.endpoint), 60000);
+    ASSERT_FALSE(outcome.error) << aiErrorMessage(outcome.error);
     EXPECT_EQ(*outcome.value, JsonValue::object({{"ok", 1}}));
 }
 
@@ -274,7 +274,7 @@ TEST(ModelClient, AnAttemptWithNoTimeLeftTimesOutBeforeConnecting)
     ClientRig rig;
     rig.server.setScript(kChatPath, HttpScript::response(200, "{}"));
     bool acted = false;
-    const auto outcome = finish(rig.client.perform(
+    const auto outcome = runTask(rig.client.perform(
         rig.model(), rig.address(),
         [&acted](StepsClient::Attempt&) -> QCoro::Task<> {
             acted = true;
@@ -298,7 +298,7 @@ TEST(ModelClient, ASilentServerTimesOutRatherThanCancels)
     EXPECT_EQ(rig.client.inFlightCount(), 0);
 
     // The same through a recorded request: a failed record, not a cancelled one.
-    const auto outcome = finish(recordedChat(rig.client, model, {}), 60000);
+    const auto outcome = runTask(recordedChat(rig.client, model, {}), 60000);
     EXPECT_EQ(failureOf(outcome.error), ModelFailure::timeout);
     ASSERT_EQ(rig.stored().size(), 1);
     EXPECT_TRUE(rig.stored().first().contains(R"("status":"failed")"));
@@ -340,8 +340,8 @@ TEST(ModelClient, RecordsWhatTheServiceReportedAndWhatWasAskedFor)
                  R"("usage":{"prompt_tokens":7,"completion_tokens":3,"total_tokens":11,"cost":1}})"));
     std::optional<ModelUsageRecord> handed;
     const auto ok =
-        finish(recordedChat(rig.client, rig.model(), [&](const ModelUsageRecord& r) { handed = r; }));
-    ASSERT_FALSE(ok.error) << errorMessage(ok.error);
+        runTask(recordedChat(rig.client, rig.model(), [&](const ModelUsageRecord& r) { handed = r; }));
+    ASSERT_FALSE(ok.error) << aiErrorMessage(ok.error);
     ASSERT_TRUE(handed);
     EXPECT_EQ(handed->model, "llama-3-q4");
     EXPECT_EQ(handed->requestedModel, "llama-3");
@@ -362,7 +362,7 @@ TEST(ModelClient, RecordsWhatTheServiceReportedAndWhatWasAskedFor)
         kChatPath,
         HttpScript::response(200, R"({"model":"sk-0123456789abcdef","usage":{"total_tokens":5}})"));
     const auto unusable =
-        finish(recordedChat(rig.client, rig.model(), [&](const ModelUsageRecord& r) { handed = r; }));
+        runTask(recordedChat(rig.client, rig.model(), [&](const ModelUsageRecord& r) { handed = r; }));
     EXPECT_EQ(failureOf(unusable.error), ModelFailure::invalidResponse);
     EXPECT_EQ(handed->status, ModelUsageStatus::failed);
     EXPECT_EQ(handed->total, 5);
@@ -371,15 +371,15 @@ TEST(ModelClient, RecordsWhatTheServiceReportedAndWhatWasAskedFor)
     // A failed status: an empty response, and no record when failures are not recorded.
     rig.server.queueScript(kChatPath, HttpScript::response(500, R"({"usage":{"total_tokens":5}})"));
     const auto failed =
-        finish(recordedChat(rig.client, rig.model(), [&](const ModelUsageRecord& r) { handed = r; }));
+        runTask(recordedChat(rig.client, rig.model(), [&](const ModelUsageRecord& r) { handed = r; }));
     EXPECT_EQ(failureOf(failed.error), ModelFailure::server);
     EXPECT_EQ(handed->status, ModelUsageStatus::failed);
     EXPECT_FALSE(handed->total.has_value());
     handed.reset();
     rig.server.queueScript(kChatPath, HttpScript::response(500, "{}"));
     EXPECT_EQ(
-        failureOf(finish(recordedChat(
-                             rig.client, rig.model(), [&](const ModelUsageRecord& r) { handed = r; }, false))
+        failureOf(runTask(recordedChat(
+                              rig.client, rig.model(), [&](const ModelUsageRecord& r) { handed = r; }, false))
                       .error),
         ModelFailure::server);
     EXPECT_FALSE(handed.has_value());
@@ -430,8 +430,8 @@ TEST(ModelClient, CancellingEndsEveryAttemptInFlightAndNothingLater)
     EXPECT_TRUE(waitUntil([&] { return rig.server.openConnectionCount() == 0; }));
 
     rig.server.queueScript(kChatPath, HttpScript::response(200, R"({"choices":[]})"));
-    const auto later = finish(recordedChat(rig.client, rig.model(), {}));
-    EXPECT_FALSE(later.error) << errorMessage(later.error);
+    const auto later = runTask(recordedChat(rig.client, rig.model(), {}));
+    EXPECT_FALSE(later.error) << aiErrorMessage(later.error);
 }
 
 TEST(ModelClient, HandsTheRecordOverWithoutWaitingForTheStore)
@@ -468,11 +468,11 @@ TEST(ModelClient, AFailedRecordIsReportedAndTheRequestStillSucceeds)
     rig.preferences->setWritesFail(true);
     int handed = 0;
     const auto withCallback =
-        finish(recordedChat(rig.client, rig.model(), [&](const ModelUsageRecord&) { ++handed; }));
+        runTask(recordedChat(rig.client, rig.model(), [&](const ModelUsageRecord&) { ++handed; }));
     EXPECT_FALSE(withCallback.error);
     EXPECT_EQ(handed, 1);
     EXPECT_TRUE(waitUntil([&] { return rig.saveFailures == 1; }));
-    const auto withoutCallback = finish(recordedChat(rig.client, rig.model(), {}));
+    const auto withoutCallback = runTask(recordedChat(rig.client, rig.model(), {}));
     EXPECT_FALSE(withoutCallback.error);
     EXPECT_EQ(rig.saveFailures, 2);
     EXPECT_TRUE(rig.stored().isEmpty());

@@ -2,7 +2,7 @@
 #include "features/ai/domain/model_record_error.h"
 #include "platform/keychain_secure_store.h"
 
-#include "platform/platform_tasks.h"
+#include "ai_test_support.h"
 #include "support/in_memory_secure_store.h"
 
 #include <QUuid>
@@ -201,23 +201,23 @@ TEST(ModelSettingsStore, LoadsSavesAndDeletesThroughTheSecureStore)
     auto secure = std::make_shared<InMemorySecureStore>();
     const ModelSettingsStore store(secure);
 
-    const auto empty = finish(store.load());
-    ASSERT_FALSE(empty.error) << errorMessage(empty.error);
+    const auto empty = runTask(store.load());
+    ASSERT_FALSE(empty.error) << aiErrorMessage(empty.error);
     EXPECT_TRUE(empty.value->models().isEmpty());
     EXPECT_FALSE(empty.value->defaultId().has_value());
 
     const ModelSettings settings({settingsModel("a"), settingsModel("b")}, QStringLiteral("b"));
-    ASSERT_FALSE(finish(store.save(settings)).error);
+    ASSERT_FALSE(runTask(store.save(settings)).error);
     const auto stored = secure->value(ModelSettingsStore::key);
     ASSERT_TRUE(stored.has_value());
     EXPECT_TRUE(stored->startsWith(R"({"models":[{"id":"a",)"));
     EXPECT_TRUE(stored->endsWith(R"(],"defaultId":"b"})"));
-    const auto loaded = finish(store.load());
+    const auto loaded = runTask(store.load());
     ASSERT_FALSE(loaded.error);
     EXPECT_EQ(*loaded.value, settings);
 
     // Empty settings delete the key rather than store an empty list.
-    ASSERT_FALSE(finish(store.save(ModelSettings())).error);
+    ASSERT_FALSE(runTask(store.save(ModelSettings())).error);
     EXPECT_FALSE(secure->contains(ModelSettingsStore::key));
 }
 
@@ -230,8 +230,8 @@ TEST(ModelSettingsStore, ReadsStoredDefaultsAndFailsOnUnreadableValuesWithoutTou
          {"{\"models\":[" + model + "],\"defaultId\":null}",
           "{\"models\":[" + model + "],\"defaultId\":\"gone\"}", "{\"models\":[" + model + "]}"}) {
         secure->put(ModelSettingsStore::key, text);
-        const auto loaded = finish(store.load());
-        ASSERT_FALSE(loaded.error) << errorMessage(loaded.error);
+        const auto loaded = runTask(store.load());
+        ASSERT_FALSE(loaded.error) << aiErrorMessage(loaded.error);
         EXPECT_EQ(loaded.value->defaultId(), QStringLiteral("a")) << text.toStdString();
     }
 
@@ -240,10 +240,10 @@ TEST(ModelSettingsStore, ReadsStoredDefaultsAndFailsOnUnreadableValuesWithoutTou
     for (const QString& text : {QString("not json"), QString("[]"), QString(R"({"defaultId":"a"})"),
                                 missingName, QString(R"({"models":[],"defaultId":3})")}) {
         secure->put(ModelSettingsStore::key, text);
-        const auto loaded = finish(store.load());
-        EXPECT_TRUE(raised<ModelRecordError>(loaded.error)) << text.toStdString();
+        const auto loaded = runTask(store.load());
+        EXPECT_TRUE(aiRaised<ModelRecordError>(loaded.error)) << text.toStdString();
         // The message never repeats the stored text.
-        EXPECT_EQ(QString::fromStdString(errorMessage(loaded.error)).indexOf("https://x.org"), -1);
+        EXPECT_EQ(QString::fromStdString(aiErrorMessage(loaded.error)).indexOf("https://x.org"), -1);
         EXPECT_EQ(secure->value(ModelSettingsStore::key), text);
     }
     EXPECT_EQ(secure->writeCount(), 0);
@@ -252,7 +252,7 @@ TEST(ModelSettingsStore, ReadsStoredDefaultsAndFailsOnUnreadableValuesWithoutTou
     secure->put(
         ModelSettingsStore::key,
         R"({"models":[{"id":"a","endpoint":"http://llm.example.org","apiKey":"k","name":"m"}],"defaultId":"a"})");
-    const auto invalid = finish(store.load());
+    const auto invalid = runTask(store.load());
     ASSERT_FALSE(invalid.error);
     EXPECT_FALSE(invalid.value->models().first().valid());
 }
@@ -264,16 +264,16 @@ TEST(ModelSettingsStore, RefusesToSaveAnInvalidModelAndPassesKeyringFailuresOn)
     secure->put(ModelSettingsStore::key, "previous");
     CustomModel invalid = settingsModel("b");
     invalid.timeoutSeconds = 0;
-    const auto saved = finish(store.save(ModelSettings({settingsModel("a"), invalid})));
-    ASSERT_TRUE(raised<ModelRecordError>(saved.error));
-    EXPECT_EQ(errorMessage(saved.error), "Invalid model configuration");
+    const auto saved = runTask(store.save(ModelSettings({settingsModel("a"), invalid})));
+    ASSERT_TRUE(aiRaised<ModelRecordError>(saved.error));
+    EXPECT_EQ(aiErrorMessage(saved.error), "Invalid model configuration");
     EXPECT_EQ(secure->writeCount(), 0);
     EXPECT_EQ(secure->value(ModelSettingsStore::key), QStringLiteral("previous"));
 
     secure->setAllFail(SecureStoreFailure::unavailable);
-    EXPECT_TRUE(raised<SecureStoreError>(finish(store.load()).error));
-    EXPECT_TRUE(raised<SecureStoreError>(finish(store.save(ModelSettings({settingsModel("a")}))).error));
-    EXPECT_TRUE(raised<SecureStoreError>(finish(store.save(ModelSettings())).error));
+    EXPECT_TRUE(aiRaised<SecureStoreError>(runTask(store.load()).error));
+    EXPECT_TRUE(aiRaised<SecureStoreError>(runTask(store.save(ModelSettings({settingsModel("a")}))).error));
+    EXPECT_TRUE(aiRaised<SecureStoreError>(runTask(store.save(ModelSettings())).error));
     EXPECT_EQ(secure->value(ModelSettingsStore::key), QStringLiteral("previous"));
 }
 
@@ -291,13 +291,13 @@ TEST(ModelSettingsStore, RoundTripsThroughTheSystemKeyring)
     model.requestParameters = JsonValue::object({{"temperature", 0.25}});
     const ModelSettings settings({model, settingsModel("b")}, QStringLiteral("b"));
 
-    const auto saved = finish(store.save(settings));
-    ASSERT_FALSE(saved.error) << errorMessage(saved.error);
-    const auto loaded = finish(store.load());
-    ASSERT_FALSE(loaded.error) << errorMessage(loaded.error);
+    const auto saved = runTask(store.save(settings));
+    ASSERT_FALSE(saved.error) << aiErrorMessage(saved.error);
+    const auto loaded = runTask(store.load());
+    ASSERT_FALSE(loaded.error) << aiErrorMessage(loaded.error);
     EXPECT_EQ(*loaded.value, settings);
-    ASSERT_FALSE(finish(store.save(ModelSettings())).error);
-    const auto cleared = finish(store.load());
+    ASSERT_FALSE(runTask(store.save(ModelSettings())).error);
+    const auto cleared = runTask(store.load());
     ASSERT_FALSE(cleared.error);
     EXPECT_TRUE(cleared.value->models().isEmpty());
 }

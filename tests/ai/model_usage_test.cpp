@@ -2,7 +2,7 @@
 #include "features/ai/domain/model_record_error.h"
 #include "platform/in_memory_preferences_store.h"
 
-#include "platform/platform_tasks.h"
+#include "ai_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +112,9 @@ TEST(ModelUsageRecord, WritesItsStoredFormAndReadsItBack)
 
 TEST(ModelUsageRecord, RefusesStoredItemsWithoutTheirRequiredMembers)
 {
-    const auto read = [](const char* json) { return ModelUsageStore::decodeItem(QString::fromUtf8(json)); };
+    const auto read = [](const char* json) {
+        return ModelUsageRecord::fromStoredItem(QString::fromUtf8(json));
+    };
     EXPECT_EQ(read(R"({"model":"m","kind":"chat","time":"2024-05-01T10:00:00Z","status":"done"})")->status,
               ModelUsageStatus::completed);
     const auto odd = read(R"({"model":"m","kind":"chat","time":"2024-05-01T10:00:00Z","durationMs":-5,)"
@@ -132,7 +134,7 @@ TEST(ModelUsageStore, AppendsNewestFirstAndSkipsWhatItCannotRead)
 {
     auto preferences = std::make_shared<InMemoryPreferencesStore>();
     const ModelUsageStore store(preferences);
-    EXPECT_TRUE(finish(store.load()).value->isEmpty());
+    EXPECT_TRUE(runTask(store.load()).value->isEmpty());
 
     preferences->putStringList(ModelUsageStore::key,
                                {R"({"model":"m","kind":"video","time":"2024-05-01T10:00:00Z"})", "garbage"});
@@ -145,7 +147,7 @@ TEST(ModelUsageStore, AppendsNewestFirstAndSkipsWhatItCannotRead)
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[2], R"({"model":"m","kind":"video","time":"2024-05-01T10:00:00Z"})");
 
-    const auto loaded = finish(store.load());
+    const auto loaded = runTask(store.load());
     ASSERT_FALSE(loaded.error);
     ASSERT_EQ(loaded.value->size(), 2);
     EXPECT_EQ(loaded.value->at(0).model, "second");
@@ -156,18 +158,18 @@ TEST(ModelUsageStore, AFailedAppendChangesNothingAndDoesNotBlockTheNext)
 {
     auto preferences = std::make_shared<InMemoryPreferencesStore>();
     const ModelUsageStore store(preferences);
-    ASSERT_FALSE(finish(store.append(usageRecordNamed("kept"))).error);
+    ASSERT_FALSE(runTask(store.append(usageRecordNamed("kept"))).error);
     preferences->setWritesFail(true);
-    EXPECT_TRUE(raised<PreferencesError>(finish(store.append(usageRecordNamed("lost"))).error));
+    EXPECT_TRUE(aiRaised<PreferencesError>(runTask(store.append(usageRecordNamed("lost"))).error));
     EXPECT_EQ(preferences->stringList(ModelUsageStore::key)->size(), 1);
     preferences->setWritesFail(false);
-    ASSERT_FALSE(finish(store.append(usageRecordNamed("next"))).error);
-    const auto loaded = finish(store.load());
+    ASSERT_FALSE(runTask(store.append(usageRecordNamed("next"))).error);
+    const auto loaded = runTask(store.load());
     ASSERT_EQ(loaded.value->size(), 2);
     EXPECT_EQ(loaded.value->at(0).model, "next");
 
     preferences->setReadsFail(true);
-    EXPECT_TRUE(raised<PreferencesError>(finish(store.load()).error));
+    EXPECT_TRUE(aiRaised<PreferencesError>(runTask(store.load()).error));
     EXPECT_EQ(ModelUsageStore::pendingAppends(), 0);
 }
 

@@ -28,10 +28,6 @@ public:
     // valid. Empty settings remove the value; otherwise it is replaced whole.
     QCoro::Task<> save(ModelSettings settings) const;
 
-    // The stored form and its reading, without the keyring. decode throws ModelRecordError.
-    static QString encode(const ModelSettings& settings);
-    static ModelSettings decode(QStringView text);
-
 private:
     std::shared_ptr<SecureStore> m_secureStore;
 };

@@ -1,7 +1,6 @@
 #include "features/ai/data/model_usage_store.h"
 
 #include "core/system/serial_queue.h"
-#include "features/ai/domain/model_record_error.h"
 #include "platform/preferences_store.h"
 
 namespace velk {
@@ -38,7 +37,7 @@ ModelUsageStore::ModelUsageStore(std::shared_ptr<PreferencesStore> preferences)
 QCoro::Task<> ModelUsageStore::append(ModelUsageRecord record) const
 {
     // Not a coroutine itself: the step is queued at the call, so appends keep the order they were started in.
-    QString item = record.toJson().toCompactString();
+    QString item = record.toStoredItem();
     return usageAppendChain().run([preferences = m_preferences, item = std::move(item)]() {
         return usageAppendStep(preferences, item);
     });
@@ -56,22 +55,10 @@ QCoro::Task<QList<ModelUsageRecord>> ModelUsageStore::load() const
     const std::optional<QStringList> stored = co_await preferences->getStringList(key);
     QList<ModelUsageRecord> records;
     for (const QString& item : stored.value_or(QStringList())) {
-        if (auto record = decodeItem(item))
+        if (auto record = ModelUsageRecord::fromStoredItem(item))
             records.append(std::move(*record));
     }
     co_return records;
-}
-
-std::optional<ModelUsageRecord> ModelUsageStore::decodeItem(QStringView item)
-{
-    const auto value = JsonValue::parse(item);
-    if (!value || !value->isObject())
-        return std::nullopt;
-    try {
-        return ModelUsageRecord::fromJson(*value);
-    } catch (const ModelRecordError&) {
-        return std::nullopt;
-    }
 }
 
 int ModelUsageStore::pendingAppends()

@@ -32,9 +32,6 @@ public:
     // Items that cannot be read are skipped; throws PreferencesError when the store fails.
     QCoro::Task<QList<ModelUsageRecord>> load() const;
 
-    // Reads one stored item; none when it is not JSON, not an object or not a usage record.
-    static std::optional<ModelUsageRecord> decodeItem(QStringView item);
-
     // Appends started and not yet ended, in the whole process.
     static int pendingAppends();
 

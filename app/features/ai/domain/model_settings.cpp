@@ -1,5 +1,7 @@
 #include "features/ai/domain/model_settings.h"
 
+#include "features/ai/domain/model_record_error.h"
+
 #include <algorithm>
 
 namespace velk {
@@ -47,6 +49,37 @@ ModelSettings ModelSettings::remove(const QString& id) const
             models.append(entry);
     }
     return ModelSettings(std::move(models), m_defaultId);
+}
+
+QString ModelSettings::toStoredText() const
+{
+    JsonValue models = JsonValue::array();
+    for (const CustomModel& model : m_models)
+        models.append(model.toJson());
+    const JsonValue defaultId = m_defaultId ? JsonValue(*m_defaultId) : JsonValue();
+    return JsonValue::object({{QStringLiteral("models"), models}, {QStringLiteral("defaultId"), defaultId}})
+        .toCompactString();
+}
+
+ModelSettings ModelSettings::fromStoredText(QStringView text)
+{
+    // The parser's message is not passed on: it could quote the stored text.
+    const auto value = JsonValue::parse(text);
+    if (!value)
+        throw ModelRecordError("The stored model settings are not valid JSON");
+    if (!value->isObject())
+        throw ModelRecordError("The stored model settings are not an object");
+    const JsonValue& models = (*value)["models"];
+    if (!models.isArray())
+        throw ModelRecordError("The stored model settings have no \"models\" list");
+    const JsonValue& defaultId = (*value)["defaultId"];
+    if (!defaultId.isNull() && !defaultId.isString())
+        throw ModelRecordError("The stored model settings' \"defaultId\" must be a text or null");
+    QList<CustomModel> list;
+    list.reserve(models.size());
+    for (const JsonValue& model : models.values())
+        list.append(CustomModel::fromJson(model));
+    return ModelSettings(std::move(list), defaultId.asString());
 }
 
 } // namespace velk

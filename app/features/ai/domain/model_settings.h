@@ -27,6 +27,14 @@ public:
     ModelSettings remove(const QString& id) const;
     ModelSettings withDefault(const QString& id) const { return ModelSettings(m_models, id); }
 
+    // The stored form: the compact JSON text of {"models": [...], "defaultId": id or null}.
+    // Throws JsonWriteError for a request parameter that is not a finite number.
+    QString toStoredText() const;
+    // Reads the stored form; models are read whether valid or not. Throws ModelRecordError when
+    // the text is not JSON, not an object, has no "models" list, a model it cannot read or a
+    // "defaultId" that is neither text nor null. The message never quotes the text.
+    static ModelSettings fromStoredText(QStringView text);
+
     friend bool operator==(const ModelSettings&, const ModelSettings&) = default;
 
 private:

@@ -223,4 +223,16 @@ ModelUsageRecord ModelUsageRecord::fromJson(const JsonValue& object)
     return record;
 }
 
+std::optional<ModelUsageRecord> ModelUsageRecord::fromStoredItem(QStringView item)
+{
+    const auto value = JsonValue::parse(item);
+    if (!value || !value->isObject())
+        return std::nullopt;
+    try {
+        return ModelUsageRecord::fromJson(*value);
+    } catch (const ModelRecordError&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace velk

@@ -66,6 +66,10 @@ struct ModelUsageRecord {
     // "provider", "upstreamProvider" or "requestedModel" is present and not a text or null.
     // Malformed counts, durations and costs read as unknown; an unknown status as completed.
     static ModelUsageRecord fromJson(const JsonValue& object);
+    // One item of the stored list: the compact JSON text of toJson(), and its reading (none when
+    // it is not JSON, not an object or not a usage record).
+    QString toStoredItem() const { return toJson().toCompactString(); }
+    static std::optional<ModelUsageRecord> fromStoredItem(QStringView item);
 
     friend bool operator==(const ModelUsageRecord&, const ModelUsageRecord&) = default;
 };
