@@ -43,6 +43,7 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
     services.dashboard = applicationDashboardServices(services.preferences);
     services.clock = services.dashboard.clock;
     services.secureStore = root.services().secureStore;
+    services.httpClient = root.services().httpClient;
     services.clipboard = root.services().clipboard;
     services.urlLauncher = root.services().urlLauncher;
     QPointer<VelkApp> rootRef(&root);
