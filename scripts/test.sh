@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELK_SANITIZE=ON -DVELK_BUILD_TESTS=ON
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELK_SANITIZE=ON -DVELK_BUILD_TESTS=ON -DVELK_UNITY=ON
 cmake --build build-test --parallel "$(nproc)"
 # The secure-store tests talk to a real keyring: give them a private session bus with one unlocked.
 exec dbus-run-session -- bash -c '

@@ -1,4 +1,5 @@
 #include "engine/engine_view.h"
+#include "tarvel_plugin/encodable_map.h"
 #include "engine/method_channel.h"
 #include "tarvel_plugin/tarvel_plugin.h"
 #include "tarvel_plugin/tarvel_plugin_c_api.h"
@@ -15,6 +16,7 @@
 
 using namespace velk::engine;
 using namespace velk::tarvel;
+using velk::test::map;
 
 namespace {
 
@@ -66,14 +68,6 @@ protected:
     bool lastAccepted = false;
     Qt::DropAction lastAction = Qt::IgnoreAction;
 };
-
-EncodableValue map(std::initializer_list<std::pair<const char*, EncodableValue>> entries)
-{
-    EncodableMap m;
-    for (const auto& [k, v] : entries)
-        m.emplace_back(EncodableValue(k), v);
-    return m;
-}
 
 EncodableValue hover(double x, double y, bool files)
 {

@@ -1,4 +1,5 @@
 #include "engine/method_channel.h"
+#include "tarvel_plugin/encodable_map.h"
 #include "tarvel_plugin/tarvel_plugin.h"
 
 #include "support/test_support.h"
@@ -11,6 +12,7 @@
 
 using namespace velk::engine;
 using namespace velk::tarvel;
+using velk::test::map;
 
 namespace {
 
@@ -28,14 +30,6 @@ public:
 private:
     DialogOutcome m_answer;
 };
-
-EncodableValue map(std::initializer_list<std::pair<const char*, EncodableValue>> entries)
-{
-    EncodableMap m;
-    for (const auto& [k, v] : entries)
-        m.emplace_back(EncodableValue(k), v);
-    return m;
-}
 
 struct Harness {
     explicit Harness(DialogOutcome answer)

@@ -193,7 +193,8 @@ TEST(Translations, EqualKeysStayEqualInEveryLocale)
 // The texts of the locale files as written: plain texts and every form of a message.
 QStringList localeTexts(const QString& tag)
 {
-    const QString path = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("../../app/l10n/") + tag + QStringLiteral(".json"));
+    // Not __FILE__: with ccache's base_dir it is relative to the build folder.
+    const QString path = QStringLiteral(VELK_SOURCE_DIR "/app/l10n/") + tag + QStringLiteral(".json");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};

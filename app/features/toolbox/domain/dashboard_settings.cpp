@@ -21,14 +21,6 @@ QList<DashboardTool> readToolOrder(const JsonValue& array)
     return tools;
 }
 
-JsonValue toolArray(const QList<DashboardTool>& tools)
-{
-    JsonValue array = JsonValue::array();
-    for (DashboardTool tool : tools)
-        array.append(toolName(tool));
-    return array;
-}
-
 // JSON has no form for a number that is not finite. A weather snapshot holding one is written as
 // none rather than failing every save of the note, checklist and library with it.
 JsonValue writableEnvironment(const std::optional<DashboardEnvironment>& environment)
@@ -50,11 +42,11 @@ JsonValue DashboardSettings::toJson() const
 {
     JsonValue json = JsonValue::object();
     json.insert(u"profile"_qs, profileId(profile));
-    json.insert(u"order"_qs, order ? toolArray(*order) : JsonValue());
+    json.insert(u"order"_qs, order ? toolNamesJson(*order) : JsonValue());
     if (!modeToolOrders.isEmpty()) {
         JsonValue orders = JsonValue::object();
         for (auto it = modeToolOrders.cbegin(); it != modeToolOrders.cend(); ++it)
-            orders.insert(profileId(it.key()), toolArray(it.value()));
+            orders.insert(profileId(it.key()), toolNamesJson(it.value()));
         json.insert(u"modeToolOrders"_qs, orders);
     }
     JsonValue counts = JsonValue::object();

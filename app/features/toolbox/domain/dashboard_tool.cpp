@@ -165,6 +165,14 @@ std::optional<DashboardTool> toolFromJson(const JsonValue& value)
     return toolFromId(*value.asString());
 }
 
+JsonValue toolNamesJson(const QList<DashboardTool>& tools)
+{
+    JsonValue array = JsonValue::array();
+    for (DashboardTool tool : tools)
+        array.append(toolName(tool));
+    return array;
+}
+
 QList<DashboardTool> rankedTools(const ToolUsage& usage)
 {
     QList<DashboardTool> tools(allDashboardTools().begin(), allDashboardTools().end());

@@ -70,6 +70,8 @@ std::optional<DashboardTool> toolFromId(const QString& id);
 // Same for a stored value: anything that is not text gives none.
 std::optional<DashboardTool> toolFromId(const JsonValue& value);
 std::optional<DashboardTool> toolFromJson(const JsonValue& value);
+// The tools' member names as a JSON array, in the list's order.
+JsonValue toolNamesJson(const QList<DashboardTool>& tools);
 
 // Use counts per tool; a map ordered by declaration order.
 using ToolUsage = QMap<DashboardTool, qint64>;

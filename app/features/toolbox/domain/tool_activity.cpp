@@ -20,14 +20,6 @@ QList<DashboardTool> readToolSet(const JsonValue& value)
     return tools;
 }
 
-JsonValue toolArray(const QList<DashboardTool>& tools)
-{
-    JsonValue array = JsonValue::array();
-    for (DashboardTool tool : tools)
-        array.append(toolName(tool));
-    return array;
-}
-
 std::optional<Instant> readInstant(const JsonValue& value)
 {
     if (const auto text = value.asString())
@@ -117,8 +109,8 @@ JsonValue ToolActivity::toJson() const
     return JsonValue::object({
         {u"startedAt"_qs, startedAt ? JsonValue(startedAt->toUtc().toIsoString()) : JsonValue()},
         {u"lastUsed"_qs, uses},
-        {u"removed"_qs, toolArray(removed)},
-        {u"kept"_qs, toolArray(kept)},
+        {u"removed"_qs, toolNamesJson(removed)},
+        {u"kept"_qs, toolNamesJson(kept)},
     });
 }
 
