@@ -238,6 +238,10 @@ TEST_F(StopwatchTest, StoppingShowsHistoryAndClearingKeepsTheTime)
 TEST_F(StopwatchTest, LargeDisplayClosesByEscapeOrAClickOnTheDigits)
 {
     load();
+    // Under reduced motion the switch's thumb jumps, so where it rests can be read at once.
+    PlatformAppearance::Overrides still;
+    still.reducedMotion = true;
+    PlatformAppearance::instance().setOverrides(still);
     auto* page = host(new StopwatchContent(controller.get(), true, inputs->note()));
     page->startButton()->click();
     for (bool escape : {true, false}) {
@@ -260,6 +264,7 @@ TEST_F(StopwatchTest, LargeDisplayClosesByEscapeOrAClickOnTheDigits)
         EXPECT_EQ(nav->depth(), 0);
         EXPECT_FALSE(page->largeDisplayOpen());
         EXPECT_FALSE(page->largeSwitch()->isChecked());
+        EXPECT_EQ(page->largeSwitch()->thumbPosition(), 0);
     }
     EXPECT_EQ(controller->stopwatchLaps().size(), 2);
 }

@@ -27,6 +27,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velk {
 
 namespace checklist_reminder_dialog_style {
@@ -38,6 +40,8 @@ constexpr int width = 400;
 constexpr int maxTextLines = 3;
 constexpr int buttonIcon = 18;
 constexpr int switchGap = 12;
+// Room for the whole form on a usual screen before the content scrolls.
+constexpr int bodyMinHeight = 360;
 // The last day a reminder can be set for.
 constexpr int lastYear = 2200;
 } // namespace checklist_reminder_dialog_style
@@ -229,6 +233,7 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText, std::o
     content->addWidget(foreground);
     content->addStretch(1);
     scroll->setWidget(body);
+    scroll->setMinimumHeight(std::min(style::bodyMinHeight, body->sizeHint().height()));
     column->addWidget(scroll, 1);
 
     const auto buttons = toolparts::addDialogButtons(this, column, style::gap, QStringLiteral("checklistReminder"), false);
@@ -317,10 +322,9 @@ void ChecklistReminderDialog::refresh()
             m_chips.at(i)->setChecked(chosen);
         }
     }
-    if (m_enabledSwitch && m_enabledSwitch->isChecked() != m_enabled) {
-        const QSignalBlocker block(m_enabledSwitch);
+    // Set back unblocked, so the switch slides its thumb; setting the same value again is a no-op.
+    if (m_enabledSwitch && m_enabledSwitch->isChecked() != m_enabled)
         m_enabledSwitch->setChecked(m_enabled);
-    }
     const int index = m_snoozeChooser->findData(m_snooze);
     if (index >= 0)
         m_snoozeChooser->setCurrentIndex(index);

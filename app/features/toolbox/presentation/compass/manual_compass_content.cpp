@@ -121,8 +121,9 @@ ManualCompassContent::ManualCompassContent(ToolInputs::Compass compass, bool exp
     for (TextModel* model : {compass.start, compass.end})
         if (model)
             connect(model, &TextModel::textChanged, this, &ManualCompassContent::refresh);
-    bindRetranslate(this, [this] { retranslate(); });
+    // Styled before anything is shown or polished: the style sheet keeps what it finds at polish.
     onThemeChanged(this, [this] { restyle(); });
+    bindRetranslate(this, [this] { retranslate(); });
 }
 
 std::optional<CompassCoordinates> ManualCompassContent::start() const { return parseCompassCoordinates(m_start->text()); }

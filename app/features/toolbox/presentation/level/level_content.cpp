@@ -304,8 +304,9 @@ LevelContent::LevelContent(bool expanded, ToolInputs::Level level, std::shared_p
         connect(level.view, &ObservableNotifier::changed, this, &LevelContent::refresh);
     connect(&LevelStore::changes(), &LevelStoreChanges::changed, this, &LevelContent::onStoreChange);
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, &LevelContent::refreshRecords);
-    bindRetranslate(this, [this] { retranslate(); });
+    // Styled before anything is shown or polished: the style sheet keeps what it finds at polish.
     onThemeChanged(this, [this] { restyle(); });
+    bindRetranslate(this, [this] { retranslate(); });
     if (m_preferences)
         start();
     refresh();
@@ -343,9 +344,14 @@ void LevelContent::showEvent(QShowEvent* event)
 void LevelContent::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // A move to another parent hands the parent's font and palette down again.
-    if (event->type() == QEvent::ParentChange)
+    // A move to another parent or a new style sheet above hands fonts and palettes down again,
+    // over the ones set here; set them once more.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ParentChange || type == QEvent::StyleChange) && !m_restyling) {
+        m_restyling = true;
         restyle();
+        m_restyling = false;
+    }
 }
 
 void LevelContent::start()

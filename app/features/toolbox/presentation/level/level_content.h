@@ -152,6 +152,7 @@ private:
     std::shared_ptr<PreferencesStore> m_preferences;
     std::optional<LevelStore> m_store;
     bool m_started = false;
+    bool m_restyling = false;
 
     std::optional<LevelData> m_data;
     bool m_loadFailed = false;

@@ -80,7 +80,9 @@ void LevelDial::setDescription(Description description)
 
 int LevelDial::heightForWidth(int width) const
 {
-    return m_description.view == LevelView::x ? width / level_dial_style::tubeAspect : width;
+    // A layout may ask with more width than the dial takes.
+    const int used = std::min(width, kMaxWidth);
+    return m_description.view == LevelView::x ? used / level_dial_style::tubeAspect : used;
 }
 
 QSize LevelDial::sizeHint() const { return {kMaxWidth, heightForWidth(kMaxWidth)}; }

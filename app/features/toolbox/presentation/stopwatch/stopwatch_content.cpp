@@ -517,12 +517,13 @@ StopwatchContent::StopwatchContent(DashboardController* controller, bool expande
         row->addWidget(m_largeSwitch, 0, Qt::AlignVCenter);
         m_column->addLayout(row);
         connect(m_largeSwitch, &AppSwitch::toggled, this, [this](bool on) {
-            if (on)
+            if (m_syncingSwitch)
+                return;
+            if (on) {
                 openLargeDisplay();
-            else if (m_largeOpen) {
+            } else if (m_largeOpen) {
                 // It turns off by itself once the display has closed.
-                const QSignalBlocker block(m_largeSwitch);
-                m_largeSwitch->setChecked(true);
+                refresh();
             }
         });
     }
@@ -622,8 +623,10 @@ void StopwatchContent::refresh()
     m_start->setText(escapeMnemonic(running ? l10n().toolPause() : l10n().toolStart()));
     m_lap->setEnabled(running);
     if (m_largeSwitch && m_largeSwitch->isChecked() != m_largeOpen) {
-        const QSignalBlocker block(m_largeSwitch);
+        // Not blocked: the switch slides its thumb on its own toggled signal.
+        m_syncingSwitch = true;
         m_largeSwitch->setChecked(m_largeOpen);
+        m_syncingSwitch = false;
     }
 
     // The laps shown: all of them on the page, the newest on the card. Tiles keep their identity by

@@ -221,6 +221,7 @@ private:
     QPointer<TextModel> m_note;
     bool m_largeOpen = false;
     bool m_saving = false;
+    bool m_syncingSwitch = false;
 
     AppSwitch* m_largeSwitch = nullptr;
     QLabel* m_largeLabel = nullptr;
