@@ -4,8 +4,8 @@
 Usage: bench/startup.py [build-folder]   (default: build)
 
 - start-up: time from launch until the window is shown, for a bare Qt window of the same size
-  (bench's bare_window) and for velk; the goal is velk <= 2x bare.
-- memory: velk's resident set 3 s after start; the goal is under 80 MiB.
+  (bench's bare_window) and for velk; the goal is velk <= 1.5x bare.
+- memory: velk's resident set 3 s after start; the goal is under 60 MiB.
 - idle: context switches of velk over 10 s with nothing on screen changing; the goal is ~0 per second.
 
 Runs under Xvfb when available (a real X server, as users have), else on the offscreen platform.
@@ -72,12 +72,12 @@ def main():
         bare = statistics.median(bare_times)
         velk = statistics.median(velk_times)
         print(f"start-up (median of {runs}): bare Qt window {bare * 1000:.0f} ms, velk {velk * 1000:.0f} ms, "
-              f"ratio {velk / bare:.2f} (goal <= 2.00)")
+              f"ratio {velk / bare:.2f} (goal <= 1.50)")
 
         proc, _ = time_to_shown([os.path.join(build, "velk")], env)
         time.sleep(3)
         rss_kib = status_field(proc.pid, "VmRSS")
-        print(f"memory 3 s after start: {rss_kib / 1024:.1f} MiB resident (goal < 80 MiB)")
+        print(f"memory 3 s after start: {rss_kib / 1024:.1f} MiB resident (goal < 60 MiB)")
         before = status_field(proc.pid, "voluntary_ctxt_switches") + status_field(proc.pid, "nonvoluntary_ctxt_switches")
         time.sleep(10)
         after = status_field(proc.pid, "voluntary_ctxt_switches") + status_field(proc.pid, "nonvoluntary_ctxt_switches")

@@ -7,6 +7,9 @@
 #include "core/localization/app_language_store.h"
 #include "features/settings/data/app_theme_store.h"
 #include "platform/in_memory_preferences_store.h"
+#include "platform/keychain_secure_store.h"
+#include "platform/widgets/qt_clipboard.h"
+#include "platform/widgets/qt_url_launcher.h"
 #include "shell/first_frame_notice.h"
 #include "shell/home/home_page.h"
 #include "shell/velk_app.h"
@@ -102,6 +105,9 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
 
     VelkApp::Services services;
     services.preferences = preferences;
+    services.secureStore = std::make_shared<KeychainSecureStore>();
+    services.clipboard = std::make_shared<QtClipboard>();
+    services.urlLauncher = std::make_shared<QtUrlLauncher>();
     services.saveLanguage = [preferences](AppLanguage choice) { return saveLanguageChoice(preferences, choice); };
     services.saveTheme = [preferences](ThemeMode choice) { return saveThemeChoice(preferences, choice); };
     services.logoPath = QDir(entry.assetsPath).filePath(QStringLiteral("branding/splash_logo.png"));

@@ -2,7 +2,10 @@
 
 #include "core/localization/app_language.h"
 #include "features/settings/data/theme_mode.h"
+#include "platform/clipboard.h"
 #include "platform/preferences_store.h"
+#include "platform/secure_store.h"
+#include "platform/url_launcher.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -42,6 +45,10 @@ public:
         std::function<QCoro::Task<>(AppLanguage)> saveLanguage;
         std::function<QCoro::Task<>(ThemeMode)> saveTheme;
         std::shared_ptr<PreferencesStore> preferences;
+        // The platform services handed down to the screens; none in tests that do not need them.
+        std::shared_ptr<SecureStore> secureStore;
+        std::shared_ptr<Clipboard> clipboard;
+        std::shared_ptr<UrlLauncher> urlLauncher;
         QString logoPath;
         // Builds the page shown after the splash; the home page plugs in here. Without it a plain
         // page with the theme and language buttons stands in.

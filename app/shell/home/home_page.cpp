@@ -41,6 +41,9 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
     }
     services.dashboard = applicationDashboardServices(services.preferences);
     services.clock = services.dashboard.clock;
+    services.secureStore = root.services().secureStore;
+    services.clipboard = root.services().clipboard;
+    services.urlLauncher = root.services().urlLauncher;
     QPointer<VelkApp> rootRef(&root);
     services.languageButton = [rootRef](QWidget* parent) -> QWidget* {
         return rootRef ? rootRef->createLanguageButton(parent) : nullptr;

@@ -20,6 +20,7 @@ class QStackedWidget;
 
 namespace velk {
 
+class Clipboard;
 class DestinationPage;
 class FloatingNavigationBar;
 class HomeAppBar;
@@ -28,6 +29,8 @@ class PersonalMenu;
 class PreferencesStore;
 class QuickNoteSync;
 class RailTooltip;
+class SecureStore;
+class UrlLauncher;
 class VelkApp;
 
 // The main window's screen after the splash: the app bar, the rail or the floating bar by width,
@@ -43,6 +46,10 @@ public:
         DashboardControllerServices dashboard;
         // Kept alive for the dashboard store, which holds it by reference.
         std::shared_ptr<PreferencesStore> preferences;
+        // The platform services the destinations hand to their screens.
+        std::shared_ptr<SecureStore> secureStore;
+        std::shared_ptr<Clipboard> clipboard;
+        std::shared_ptr<UrlLauncher> urlLauncher;
         // The time the personal menu counts inactive tools at.
         std::shared_ptr<const Clock> clock;
         // The root's two ready buttons, made in the home page's own context.

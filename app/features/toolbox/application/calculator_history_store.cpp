@@ -1,7 +1,6 @@
 #include "features/toolbox/application/calculator_history_store.h"
 
 #include "core/json/json_value.h"
-#include "features/toolbox/application/save_gate.h"
 #include "platform/preferences_store.h"
 
 #include <cmath>
@@ -39,12 +38,8 @@ std::optional<CalculatorHistoryEntry> restoreEntry(const JsonValue& value)
 
 } // namespace
 
-struct CalculatorHistoryStore::Queue {
-    std::shared_ptr<SaveGate> tail = std::make_shared<SaveGate>(true);
-};
-
 CalculatorHistoryStore::CalculatorHistoryStore(std::shared_ptr<PreferencesStore> preferences)
-    : m_preferences(std::move(preferences)), m_queue(std::make_shared<Queue>())
+    : m_preferences(std::move(preferences))
 {
 }
 
@@ -52,24 +47,12 @@ CalculatorHistoryStore::~CalculatorHistoryStore() = default;
 
 QCoro::Task<> CalculatorHistoryStore::add(CalculatorHistoryEntry entry)
 {
-    const auto queue = m_queue;
-    const auto previous = queue->tail;
-    const auto gate = std::make_shared<SaveGate>();
-    queue->tail = gate;
-    if (!previous->isOpen())
-        co_await qCoro(previous.get(), &SaveGate::opened);
-    try {
-        co_await write(std::move(entry));
-    } catch (...) {
-        gate->open();
-        throw;
-    }
-    gate->open();
+    return m_queue.run([preferences = m_preferences, entry = std::move(entry)] { return write(preferences, entry); });
 }
 
-QCoro::Task<> CalculatorHistoryStore::write(CalculatorHistoryEntry entry)
+QCoro::Task<> CalculatorHistoryStore::write(std::shared_ptr<PreferencesStore> preferences,
+                                            CalculatorHistoryEntry entry)
 {
-    const auto preferences = m_preferences;
     const std::optional<QString> stored = co_await preferences->getString(QString::fromLatin1(key));
     std::vector<CalculatorHistoryEntry> entries;
     if (stored) {

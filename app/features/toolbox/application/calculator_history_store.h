@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/system/serial_queue.h"
 #include "core/time/instant.h"
 #include "features/toolbox/domain/calculation/calculator.h"
 
-#include <QCoroSignal>
 #include <QCoroTask>
 #include <QString>
 
@@ -37,11 +37,10 @@ public:
     virtual QCoro::Task<> add(CalculatorHistoryEntry entry);
 
 private:
-    QCoro::Task<> write(CalculatorHistoryEntry entry);
+    static QCoro::Task<> write(std::shared_ptr<PreferencesStore> preferences, CalculatorHistoryEntry entry);
 
     std::shared_ptr<PreferencesStore> m_preferences;
-    struct Queue;
-    std::shared_ptr<Queue> m_queue;
+    SerialQueue m_queue;
 };
 
 } // namespace velk

@@ -1,6 +1,5 @@
 #include "features/toolbox/application/dashboard_controller.h"
 
-#include "features/toolbox/application/save_gate.h"
 #include "features/toolbox/application/unavailable_environment_repository.h"
 #include "platform/preferences_store.h"
 #include "features/toolbox/data/dashboard_store.h"
@@ -47,8 +46,7 @@ DashboardController::DashboardController(DashboardControllerServices services, Q
       m_clockZones(defaultClockCities()),
       m_stopwatch(m_services.monotonic),
       m_selectedTool(new ObservableValue<std::optional<DashboardTool>>(std::nullopt, this)),
-      m_loadGate(std::make_shared<SaveGate>()),
-      m_saveTail(m_loadGate)
+      m_loadHold(m_saveQueue.hold())
 {
     if (!m_services.random) {
         m_services.random = [] { return QRandomGenerator::global()->generateDouble(); };
@@ -88,7 +86,6 @@ QCoro::Task<> DashboardController::load()
     m_loadStarted = true;
     QPointer<DashboardController> self(this);
     const auto store = m_services.store;
-    const auto gate = m_loadGate;
 
     std::optional<DashboardSettings> settings;
     std::optional<Instant> startedAt;
@@ -101,8 +98,10 @@ QCoro::Task<> DashboardController::load()
     }
 
     if (!self || self->m_disposed) {
-        // Nothing was taken over, so the saves waiting behind the load must not write.
-        gate->open();
+        // Nothing was taken over, so the saves waiting behind the load must not write. A
+        // controller that is gone released its hold with it.
+        if (self)
+            self->m_loadHold.release();
         co_return;
     }
 
@@ -141,7 +140,7 @@ QCoro::Task<> DashboardController::load()
     m_loaded = true;
     notify();
     trackLocation();
-    gate->open();
+    m_loadHold.release();
 }
 
 void DashboardController::dispose()
@@ -157,7 +156,7 @@ void DashboardController::dispose()
     stopLocation();
     // Saves queued without a load ever started would wait for ever; they end without writing.
     if (!m_loadStarted)
-        m_loadGate->open();
+        m_loadHold.release();
     disconnect(this, &DashboardController::changed, nullptr, nullptr);
 }
 
@@ -172,22 +171,22 @@ QCoro::Task<bool> DashboardController::commit()
 
 QCoro::Task<bool> DashboardController::persist(PersistOptions options)
 {
-    const auto previous = m_saveTail;
-    const auto gate = std::make_shared<SaveGate>();
-    m_saveTail = gate;
     ++m_pendingSaves;
-    QPointer<DashboardController> self(this);
-
-    if (!previous->isOpen())
-        co_await qCoro(previous.get(), &SaveGate::opened);
-
-    bool written = false;
-    if (self)
-        written = co_await self->runSaveStep(std::move(options));
-    if (self)
-        --self->m_pendingSaves;
-    gate->open();
-    co_return written;
+    return m_saveQueue.run([self = QPointer<DashboardController>(this),
+                            options = std::move(options)]() mutable -> QCoro::Task<bool> {
+        bool written = false;
+        try {
+            if (self)
+                written = co_await self->runSaveStep(std::move(options));
+        } catch (...) {
+            if (self)
+                --self->m_pendingSaves;
+            throw;
+        }
+        if (self)
+            --self->m_pendingSaves;
+        co_return written;
+    });
 }
 
 QCoro::Task<bool> DashboardController::runSaveStep(PersistOptions options)

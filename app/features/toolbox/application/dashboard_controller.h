@@ -14,6 +14,7 @@
 #include "features/toolbox/domain/dashboard_tool.h"
 #include "features/toolbox/domain/stopwatch/stopwatch_lap.h"
 
+#include "core/system/serial_queue.h"
 #include "core/time/clock.h"
 #include "core/time/instant.h"
 
@@ -34,7 +35,6 @@ namespace velk {
 
 class DashboardStore;
 class PreferencesStore;
-class SaveGate;
 
 // What the controller works with; tests hand in doubles.
 struct DashboardControllerServices {
@@ -298,10 +298,10 @@ private:
 
     ObservableValue<std::optional<DashboardTool>>* m_selectedTool;
 
-    // The save queue: each step waits for the gate of the one before it. The first gate opens
-    // when load has taken the stored record over, so nothing is written before it was read.
-    std::shared_ptr<SaveGate> m_loadGate;
-    std::shared_ptr<SaveGate> m_saveTail;
+    // The save queue: one save after another. It is held until load has taken the stored
+    // record over, so nothing is written before it was read.
+    SerialQueue m_saveQueue;
+    SerialQueue::Hold m_loadHold;
     int m_pendingSaves = 0;
 };
 

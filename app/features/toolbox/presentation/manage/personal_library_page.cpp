@@ -125,6 +125,7 @@ PersonalLibraryPage::PersonalLibraryPage(PersonalCollection collection, Dashboar
     auto* list = new QVBoxLayout(m_list);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(personal_library_page_style::kCardGap);
+    m_cards = std::make_unique<KeyedWidgets<QString, PersonalRecordCard>>(list);
     body()->addWidget(m_list);
     m_emptyHolder = new QWidget(bodyWidget());
     new QVBoxLayout(m_emptyHolder);
@@ -164,9 +165,7 @@ void PersonalLibraryPage::retranslate()
     m_search->setAccessibleName(label);
     m_clear->setText(escapeMnemonic(texts.personalClear()));
     // Cards carry texts of their own: make them again in the new language.
-    qDeleteAll(m_cards);
-    m_cards.clear();
-    m_shown.clear();
+    m_cards->clear();
     refresh();
 }
 
@@ -206,22 +205,28 @@ void PersonalLibraryPage::refresh()
     } else {
         m_catalog->hide();
         const QList<ToolRecord> shown = shownRecords();
-        if (shown != m_shown) {
-            m_shown = shown;
-            for (PersonalRecordCard* card : std::as_const(m_cards)) {
-                card->hide();
-                card->deleteLater();
-            }
-            m_cards.clear();
-            for (const ToolRecord& record : shown) {
+        // Keyed by id; a repeated id (never made by the app, but possible in a stored record)
+        // gets a key of its own so no entry is hidden.
+        QList<QString> keys;
+        QMap<QString, ToolRecord> byKey;
+        QMap<QString, int> seen;
+        for (const ToolRecord& record : shown) {
+            const int count = ++seen[record.id];
+            const QString key = count == 1 ? record.id : record.id + QStringLiteral("#") + QString::number(count);
+            keys.append(key);
+            byKey.insert(key, record);
+        }
+        m_cards->sync(
+            keys,
+            [this, &byKey](const QString& key) {
+                const ToolRecord record = byKey.value(key);
                 auto* card = new PersonalRecordCard(record, m_list);
-                m_list->layout()->addWidget(card);
-                m_cards.append(card);
                 connect(card, &PersonalRecordCard::tapped, this, [this, record] { openRecord(record); });
                 connect(card, &PersonalRecordCard::deleteRequested, this, [this, record] { deleteRecord(record); });
-            }
-        }
-        for (PersonalRecordCard* card : std::as_const(m_cards)) {
+                return card;
+            },
+            [&byKey](PersonalRecordCard* card, const QString& key) { return card->record() == byKey.value(key); });
+        for (PersonalRecordCard* card : m_cards->widgets()) {
             const bool live = card->record().result || m_controller->isToolEnabled(card->record().tool);
             card->setCursor(live ? Qt::PointingHandCursor : Qt::ArrowCursor);
         }

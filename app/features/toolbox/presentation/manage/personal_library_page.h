@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/keyed_widgets.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/domain/tool_library.h"
 #include "features/toolbox/domain/tool_record.h"
@@ -10,6 +11,8 @@
 #include <QFrame>
 #include <QList>
 #include <QPointer>
+
+#include <memory>
 
 
 class QLineEdit;
@@ -59,7 +62,7 @@ public:
     QPushButton* clearButton() const { return m_clear; }
     ToolCatalog* catalog() const { return m_catalog; }
     AppEmptyState* emptyState() const { return m_empty; }
-    const QList<PersonalRecordCard*>& cards() const { return m_cards; }
+    QList<PersonalRecordCard*> cards() const { return m_cards->widgets(); }
     // The entries listed now, for history and results.
     QList<ToolRecord> shownRecords() const;
     // The details dialog of the last result opened, while it is shown.
@@ -84,8 +87,8 @@ private:
     QPushButton* m_clear;
     ToolCatalog* m_catalog;
     QWidget* m_list;
-    QList<PersonalRecordCard*> m_cards;
-    QList<ToolRecord> m_shown;
+    // Cards by record id, so a refresh keeps the cards (and the focus in them) that stay.
+    std::unique_ptr<KeyedWidgets<QString, PersonalRecordCard>> m_cards;
     QWidget* m_emptyHolder;
     AppEmptyState* m_empty = nullptr;
     QPointer<QDialog> m_details;

@@ -151,57 +151,33 @@ void ToolCatalogRow::keyPressEvent(QKeyEvent* event)
     QFrame::keyPressEvent(event);
 }
 
-ToolCatalog::ToolCatalog(QList<DashboardTool> tools, DashboardController* controller, ToolInputs::OpenTool onOpenTool,
-                         QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_onOpenTool(std::move(onOpenTool))
+ToolCatalog::ToolCatalog(const QList<DashboardTool>& tools, DashboardController* controller,
+                         ToolInputs::OpenTool onOpenTool, QWidget* parent)
+    : QWidget(parent),
+      m_controller(controller),
+      m_onOpenTool(std::move(onOpenTool)),
+      m_layout(new ResponsiveMasonry(tool_catalog_style::kMinColumnWidth, tool_catalog_style::kMaxColumns,
+                                     tool_catalog_style::kSpacing, this)),
+      m_rows(m_layout)
 {
     setObjectName(QStringLiteral("toolCatalog"));
-    m_layout = new ResponsiveMasonry(tool_catalog_style::kMinColumnWidth, tool_catalog_style::kMaxColumns, tool_catalog_style::kSpacing, this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     setTools(tools);
 }
 
 ToolCatalogRow* ToolCatalog::row(DashboardTool tool) const
 {
-    for (ToolCatalogRow* row : m_rows) {
-        if (row->tool() == tool)
-            return row;
-    }
-    return nullptr;
+    return m_rows.widget(tool);
 }
 
 void ToolCatalog::setTools(const QList<DashboardTool>& tools)
 {
-    if (tools == m_tools && m_rows.size() == tools.size())
-        return;
     m_tools = tools;
-    // Take every row out, keep those still shown and put them back in the new order.
-    QList<ToolCatalogRow*> kept;
-    while (m_layout->count() > 0)
-        delete m_layout->takeAt(0);
-    for (ToolCatalogRow* row : std::as_const(m_rows)) {
-        if (!tools.contains(row->tool()))
-        {
-            row->hide();
-            row->deleteLater();
-        }
-        else
-            kept.append(row);
-    }
-    m_rows.clear();
-    for (DashboardTool tool : tools) {
-        ToolCatalogRow* found = nullptr;
-        for (ToolCatalogRow* row : std::as_const(kept)) {
-            if (row->tool() == tool)
-                found = row;
-        }
-        if (!found)
-            found = new ToolCatalogRow(tool, m_controller, m_onOpenTool, this);
-        m_rows.append(found);
-        m_layout->addWidget(found);
-        found->show();
-    }
-    updateGeometry();
+    const bool changed = m_rows.sync(tools, [this](DashboardTool tool) {
+        return new ToolCatalogRow(tool, m_controller, m_onOpenTool, this);
+    });
+    if (changed)
+        updateGeometry();
 }
 
 } // namespace velk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/keyed_widgets.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/domain/dashboard_tool.h"
 #include "l10n/app_localizations.h"
@@ -62,7 +63,7 @@ private:
 class ToolCatalog : public QWidget {
     Q_OBJECT
 public:
-    ToolCatalog(QList<DashboardTool> tools, DashboardController* controller, ToolInputs::OpenTool onOpenTool,
+    ToolCatalog(const QList<DashboardTool>& tools, DashboardController* controller, ToolInputs::OpenTool onOpenTool,
                 QWidget* parent = nullptr);
 
     void setTools(const QList<DashboardTool>& tools);
@@ -75,7 +76,7 @@ private:
     QPointer<DashboardController> m_controller;
     ToolInputs::OpenTool m_onOpenTool;
     ResponsiveMasonry* m_layout;
-    QList<ToolCatalogRow*> m_rows;
+    KeyedWidgets<DashboardTool, ToolCatalogRow> m_rows;
 };
 
 } // namespace velk

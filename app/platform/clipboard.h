@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace velk {
+
+// The clipboard refused a text or gave back something else than was written; raised by
+// Clipboard operations. Screens show their copy-failed message for it; other errors are bugs.
+class ClipboardError : public std::runtime_error {
+public:
+    explicit ClipboardError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// How a text put on the clipboard may be treated by clipboard managers.
+enum class ClipboardContent {
+    plain,
+    // A key, pairing code or the like: marked so that clipboard histories do not keep it.
+    secret,
+};
+
+// The system clipboard as the application uses it: texts out, texts and images in.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+
+    // Puts the text on the clipboard and completes only once reading it back gave the same
+    // text; otherwise throws ClipboardError.
+    virtual QCoro::Task<> setText(QString text, ClipboardContent content = ClipboardContent::plain) = 0;
+    // The plain text on the clipboard; none when it holds no text.
+    virtual QCoro::Task<std::optional<QString>> text() = 0;
+    // The image on the clipboard as PNG bytes; none when it holds no image. Throws
+    // ClipboardError when the image cannot be read.
+    virtual QCoro::Task<std::optional<QByteArray>> imagePng() = 0;
+};
+
+} // namespace velk

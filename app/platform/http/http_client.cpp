@@ -1,0 +1,49 @@
+#include "platform/http/http_client.h"
+
+#include "platform/http/http_exchange.h"
+
+#include <QCoroSignal>
+
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+namespace velk {
+
+namespace {
+
+// The exchange may still be inside one of its own slots when the awaiting coroutine ends.
+struct HttpClientExchangeDeleter {
+    void operator()(HttpExchange* exchange) const { exchange->deleteLater(); }
+};
+
+void httpClientCheckBounds(const HttpRequest& request)
+{
+    if (request.overallTimeout.count() <= 0)
+        throw std::invalid_argument("an HTTP request needs a positive overall deadline");
+    if (request.connectTimeout.count() < 0 || request.headTimeout.count() < 0 ||
+        request.idleTimeout.count() < 0)
+        throw std::invalid_argument("an HTTP deadline cannot be negative");
+    // QTimer counts in a signed 32-bit number of milliseconds (about 24.8 days).
+    const auto longest = std::chrono::milliseconds(std::numeric_limits<int>::max());
+    if (request.overallTimeout > longest || request.connectTimeout > longest ||
+        request.headTimeout > longest || request.idleTimeout > longest)
+        throw std::invalid_argument("an HTTP deadline cannot exceed 24 days");
+    if (request.maxBodyBytes < 0)
+        throw std::invalid_argument("an HTTP body cap cannot be negative");
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, HttpCancelToken cancel) const
+{
+    httpClientCheckBounds(request);
+    std::unique_ptr<HttpExchange, HttpClientExchangeDeleter> exchange(
+        new HttpExchange(std::move(request), std::move(cancel), m_options.extraCaCertificates));
+    exchange->start();
+    if (!exchange->hasEnded())
+        co_await qCoro(exchange.get(), &HttpExchange::ended);
+    co_return exchange->takeResult();
+}
+
+} // namespace velk

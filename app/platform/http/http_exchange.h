@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/http/http_cancel_token.h"
+#include "platform/http/http_error.h"
+#include "platform/http/http_request.h"
+#include "platform/http/http_response.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSslCertificate>
+#include <QTimer>
+
+#include <exception>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace velk {
+
+// One running request, driven by its reply's signals, its four deadlines and its cancel token.
+// Whatever ends it (the body's end, a hook, a deadline, the cap, a cancel, a failure) ends it once:
+// the reply is aborted, which drops its connection, and `ended` is emitted. Internal to HttpClient.
+class HttpExchange : public QObject {
+    Q_OBJECT
+public:
+    HttpExchange(HttpRequest request, HttpCancelToken cancel, const QList<QSslCertificate>& extraCa);
+    ~HttpExchange() override;
+
+    void start();
+    bool hasEnded() const { return m_ended; }
+    // The response, or throws the HttpError that ended the exchange. Only after the end.
+    HttpResponse takeResult();
+
+signals:
+    void ended();
+
+private:
+    void connectionUp();
+    void headArrived();
+    void bodyArrived();
+    void replyFinished();
+    void succeed(bool complete);
+    void fail(HttpErrorKind kind);
+    void finish();
+    // Runs a caller's hook; an exception from it ends the exchange and is passed on by takeResult.
+    template <typename Hook, typename Argument> HttpFlow callHook(const Hook& hook, const Argument& argument);
+    std::optional<int> statusSoFar() const;
+
+    HttpRequest m_request;
+    HttpCancelToken m_cancel;
+    QList<QSslCertificate> m_extraCa;
+    quint64 m_cancelSubscription = 0;
+
+    QNetworkAccessManager* m_manager = nullptr;
+    QNetworkReply* m_reply = nullptr;
+    QTimer m_connectTimer;
+    QTimer m_headTimer;
+    QTimer m_idleTimer;
+    QTimer m_overallTimer;
+
+    bool m_connected = false;
+    bool m_headSeen = false;
+    bool m_ended = false;
+    HttpResponse m_response;
+    QList<QSslError::SslError> m_tlsErrors;
+    std::optional<HttpError> m_error;
+    std::exception_ptr m_hookFailure;
+};
+
+} // namespace velk

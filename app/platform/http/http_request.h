@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <utility>
+
+namespace velk {
+
+struct HttpResponseHead;
+
+// Header fields in the order they were given or received.
+using HttpHeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+// What a caller's hook answers: keep reading, or end the exchange here as a success (the
+// response then comes back with `complete` false and the connection is dropped).
+enum class HttpFlow { proceed, stop };
+
+// One HTTP exchange and everything that bounds it. Every request has an overall deadline and a
+// body cap: there is no way to ask for neither.
+struct HttpRequest {
+    QByteArray method = "GET";
+    // An absolute http or https address with a host; anything else is refused before sending.
+    QUrl url;
+    // Sent in this order; a later entry with the same name replaces an earlier one. A name or
+    // value with CR, LF or NUL (or a name with ':') is refused. Setting "accept-encoding" turns
+    // Qt's own decompression off (so byte counts are bytes on the wire).
+    HttpHeaderList headers;
+    // Sent as given; a non-empty body with GET is sent too.
+    QByteArray body;
+
+    // From the start until the connection is up (for https: until the TLS handshake is done);
+    // zero leaves the connect phase to the overall deadline.
+    std::chrono::milliseconds connectTimeout{8000};
+    // From the request going out until the response head arrives; zero for none.
+    std::chrono::milliseconds headTimeout{0};
+    // Longest quiet gap between the head and a body chunk or between two chunks; zero for none.
+    std::chrono::milliseconds idleTimeout{0};
+    // The whole exchange, body included. Must be positive.
+    std::chrono::milliseconds overallTimeout{12000};
+
+    // Bytes of body accepted. The chunk that takes the count past it ends the exchange with
+    // HttpErrorKind::tooLarge and is never kept or handed on; a body of exactly the cap passes.
+    qint64 maxBodyBytes = 1024 * 1024;
+
+    // Sends "Connection: close" (and keeps the exchange on HTTP/1.1, where that header is legal)
+    // so no connection outlives the request on either side.
+    bool closeConnection = true;
+
+    // Called once with the response head, before any body byte. `stop` ends the exchange without
+    // reading the body (status checks, declared lengths, probes). An exception thrown by either
+    // hook ends the exchange (dropping the connection) and comes out of send() unchanged.
+    std::function<HttpFlow(const HttpResponseHead&)> onHead;
+    // When set, body chunks come here as they arrive, in order, and the response's body stays
+    // empty. Each chunk is at most HttpClient::chunkBytes. Returning `stop` ends the exchange as a
+    // success; cancelling the request's token from inside is safe and no later chunk arrives.
+    std::function<HttpFlow(const QByteArray& chunk)> onChunk;
+
+    HttpRequest& withHeader(QByteArray name, QByteArray value)
+    {
+        headers.emplaceBack(std::move(name), std::move(value));
+        return *this;
+    }
+};
+
+} // namespace velk

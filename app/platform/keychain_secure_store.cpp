@@ -1,0 +1,115 @@
+#include "platform/keychain_secure_store.h"
+
+#include <QCoroSignal>
+#include <QDBusConnection>
+
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+namespace velk {
+
+namespace {
+
+SecureStoreFailure keychainFailureKind(QKeychain::Error error)
+{
+    // The Secret Service backend reports a missing session bus as a plain error.
+    if (error == QKeychain::OtherError && !QDBusConnection::sessionBus().isConnected())
+        return SecureStoreFailure::unavailable;
+    switch (error) {
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        return SecureStoreFailure::unavailable;
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        return SecureStoreFailure::accessDenied;
+    default:
+        return SecureStoreFailure::other;
+    }
+}
+
+QString keychainFailureName(SecureStoreFailure failure)
+{
+    switch (failure) {
+    case SecureStoreFailure::unavailable:
+        return QStringLiteral("no keyring available");
+    case SecureStoreFailure::accessDenied:
+        return QStringLiteral("access denied");
+    case SecureStoreFailure::other:
+        break;
+    }
+    return QStringLiteral("keyring error");
+}
+
+// The job's own text is left out: it can quote whatever the keyring service answered.
+SecureStoreError keychainError(const char* operation, const QString& key, QKeychain::Error error)
+{
+    const SecureStoreFailure kind = keychainFailureKind(error);
+    return SecureStoreError(kind, QStringLiteral("Secure store %1 of \"%2\" failed: %3 (%4)")
+                                      .arg(QLatin1String(operation), key, keychainFailureName(kind))
+                                      .arg(int(error)));
+}
+
+// Owned here rather than deleted by the job itself, so the job outlives the queued resumption
+// of the coroutine that waits for its finished signal.
+struct KeychainJobDeleter {
+    void operator()(QKeychain::Job* job) const { job->deleteLater(); }
+};
+template <typename J> using KeychainJob = std::unique_ptr<J, KeychainJobDeleter>;
+
+template <typename J> KeychainJob<J> makeKeychainJob(const QString& service, const QString& key)
+{
+    KeychainJob<J> job(new J(service));
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    return job;
+}
+
+QCoro::Task<> runKeychainJob(QKeychain::Job* job)
+{
+    // A backend may finish inside start(); the flag catches that before the wait is set up.
+    auto finished = std::make_shared<bool>(false);
+    QObject::connect(job, &QKeychain::Job::finished, job, [finished] { *finished = true; });
+    job->start();
+    if (!*finished)
+        co_await qCoro(job, &QKeychain::Job::finished);
+}
+
+} // namespace
+
+KeychainSecureStore::KeychainSecureStore() : m_service(QString::fromLatin1(serviceName)) {}
+
+KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
+
+KeychainSecureStore::~KeychainSecureStore() = default;
+
+QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
+{
+    auto job = makeKeychainJob<QKeychain::ReadPasswordJob>(m_service, key);
+    co_await runKeychainJob(job.get());
+    if (job->error() == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    if (job->error() != QKeychain::NoError)
+        throw keychainError("read", key, job->error());
+    co_return job->textData();
+}
+
+QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
+{
+    auto job = makeKeychainJob<QKeychain::WritePasswordJob>(m_service, key);
+    job->setTextData(value);
+    co_await runKeychainJob(job.get());
+    if (job->error() != QKeychain::NoError)
+        throw keychainError("write", key, job->error());
+}
+
+QCoro::Task<> KeychainSecureStore::remove(QString key)
+{
+    auto job = makeKeychainJob<QKeychain::DeletePasswordJob>(m_service, key);
+    co_await runKeychainJob(job.get());
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+        throw keychainError("removal", key, job->error());
+}
+
+} // namespace velk

@@ -1,0 +1,89 @@
+#include "platform/widgets/qt_clipboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QCoroFuture>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace velk {
+
+namespace {
+
+QClipboard* systemClipboard()
+{
+    // Only a running QGuiApplication has a clipboard.
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
+                                                                        : nullptr;
+}
+
+QByteArray encodeClipboardPng(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return {};
+    return bytes;
+}
+
+} // namespace
+
+QCoro::Task<> QtClipboard::setText(QString text, ClipboardContent content)
+{
+    QClipboard* clipboard = systemClipboard();
+    if (!clipboard)
+        throw ClipboardError(QStringLiteral("No clipboard is available"));
+    auto* data = new QMimeData;
+    data->setText(text);
+    if (content == ClipboardContent::secret)
+        data->setData(QString::fromLatin1(passwordManagerHint), QByteArrayLiteral("secret"));
+    clipboard->setMimeData(data, QClipboard::Clipboard);
+
+    // The platform may refuse the data silently; only what reads back counts as copied.
+    const QMimeData* now = clipboard->mimeData(QClipboard::Clipboard);
+    if (!now || !now->hasText() || now->text() != text)
+        throw ClipboardError(QStringLiteral("The clipboard did not keep the text"));
+    co_return;
+}
+
+QCoro::Task<std::optional<QString>> QtClipboard::text()
+{
+    QClipboard* clipboard = systemClipboard();
+    if (!clipboard)
+        throw ClipboardError(QStringLiteral("No clipboard is available"));
+    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+    if (!data || !data->hasText())
+        co_return std::nullopt;
+    co_return data->text();
+}
+
+QCoro::Task<std::optional<QByteArray>> QtClipboard::imagePng()
+{
+    QClipboard* clipboard = systemClipboard();
+    if (!clipboard)
+        throw ClipboardError(QStringLiteral("No clipboard is available"));
+    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+    if (!data)
+        co_return std::nullopt;
+    const QString png = QStringLiteral("image/png");
+    if (data->hasFormat(png)) {
+        QByteArray bytes = data->data(png);
+        if (!bytes.isEmpty())
+            co_return bytes;
+    }
+    if (!data->hasImage())
+        co_return std::nullopt;
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    if (image.isNull())
+        throw ClipboardError(QStringLiteral("The clipboard image could not be read"));
+    // Encoding a large picture takes a while: off the UI thread.
+    QByteArray encoded = co_await QtConcurrent::run(encodeClipboardPng, image);
+    if (encoded.isEmpty())
+        throw ClipboardError(QStringLiteral("The clipboard image could not be encoded"));
+    co_return encoded;
+}
+
+} // namespace velk

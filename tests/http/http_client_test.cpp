@@ -1,0 +1,548 @@
+#include "http_test_support.h"
+
+#include "support/scripted_http_server.h"
+#include "support/stalled_listeners.h"
+#include "support/test_certificates.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace velk;
+using namespace velk::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+} // namespace
+
+TEST(HttpClient, StatusesComeBackAsResponsesWithTheirBodies)
+{
+    struct Case {
+        int status;
+        QByteArray body;
+    };
+    const Case cases[] = {{200, "fine"},        {404, "no such page"},       {500, "it broke"},
+                          {401, "who are you"}, {400, "bad stream_options"}, {429, ""}};
+    ScriptedHttpServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        server.queueScript("/page", HttpScript::response(c.status, c.body, {{"Content-Type", "text/plain"}}));
+        const HttpOutcome outcome = sendAndWait(HttpClient(), getRequest(server.url("/page")));
+        ASSERT_TRUE(outcome.response) << (outcome.error ? outcome.error->what() : "");
+        EXPECT_EQ(outcome.response->status, c.status);
+        EXPECT_EQ(outcome.response->body, c.body);
+        EXPECT_EQ(outcome.response->bodyBytes, c.body.size());
+        EXPECT_TRUE(outcome.response->complete);
+        EXPECT_EQ(outcome.response->mediaType(), "text/plain");
+    }
+    EXPECT_EQ(server.requests().size(), std::size(cases));
+}
+
+TEST(HttpClient, RedirectsComeBackWithTheirLocationAndAreNeverFollowed)
+{
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        ScriptedHttpServer server;
+        server.setScript("/old", HttpScript::redirect(status, "/new?a=%20b"));
+        server.setScript("/new", HttpScript::response(200, "followed"));
+        const HttpOutcome outcome = sendAndWait(HttpClient(), getRequest(server.url("/old")));
+        ASSERT_TRUE(outcome.response);
+        EXPECT_EQ(outcome.response->status, status);
+        EXPECT_TRUE(outcome.response->isRedirect());
+        EXPECT_EQ(outcome.response->header("location"), QByteArray("/new?a=%20b"));
+        EXPECT_EQ(outcome.response->body, "moved");
+        settle();
+        EXPECT_EQ(server.requestLines(), QList<QByteArray>{"GET /old HTTP/1.1"});
+        EXPECT_EQ(server.connectionCount(), 1);
+    }
+}
+
+// Qt merges repeated fields before we see them: most are joined with ", ", but of several
+// "location" fields only the last survives, so two locations look like one. This pins that
+// behaviour; a caller that must refuse several locations cannot rely on this layer to see them.
+TEST(HttpClient, OfSeveralLocationFieldsOnlyTheLastOneArrives)
+{
+    ScriptedHttpServer server;
+    server.setScript("/twice", HttpScript().head(302, {{"Location", "/first"},
+                                                       {"X-Note", "one"},
+                                                       {"Location", "/second"},
+                                                       {"X-Note", "two"},
+                                                       {"Content-Length", "0"},
+                                                       {"Connection", "close"}}));
+    const HttpOutcome outcome = sendAndWait(HttpClient(), getRequest(server.url("/twice")));
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->header("location"), QByteArray("/second"));
+    EXPECT_EQ(outcome.response->header("x-note"), QByteArray("one, two"));
+    int locations = 0;
+    for (const auto& [name, value] : outcome.response->headers)
+        locations += name.compare("location", Qt::CaseInsensitive) == 0;
+    EXPECT_EQ(locations, 1);
+}
+
+TEST(HttpClient, SendsTheMethodHeadersAndBodyAsGivenAndClosesTheConnection)
+{
+    ScriptedHttpServer server;
+    server.setScript("/v1/chat/completions", HttpScript::response(200, "{}"));
+    HttpRequest request = getRequest(server.url("/v1/chat/completions"));
+    request.method = "POST";
+    request.body = R"({"model":"m"})";
+    request.withHeader("accept", "text/event-stream, application/json")
+        .withHeader("authorization", "Bearer k")
+        .withHeader("content-type", "application/json; charset=utf-8")
+        .withHeader("accept-encoding", "identity");
+    const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+    ASSERT_TRUE(outcome.response);
+    ASSERT_EQ(server.requests().size(), 1);
+    const RecordedHttpRequest seen = server.requests().first();
+    EXPECT_EQ(seen.requestLine, "POST /v1/chat/completions HTTP/1.1");
+    EXPECT_EQ(seen.body, request.body);
+    EXPECT_EQ(seen.header("accept"), QByteArray("text/event-stream, application/json"));
+    EXPECT_EQ(seen.header("authorization"), QByteArray("Bearer k"));
+    EXPECT_EQ(seen.header("content-type"), QByteArray("application/json; charset=utf-8"));
+    EXPECT_EQ(seen.header("accept-encoding"), QByteArray("identity"));
+    EXPECT_EQ(seen.header("connection"), QByteArray("close"));
+    EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
+}
+
+// The server keeps each connection open after answering, as a keep-alive server would: the
+// client still drops it when the exchange ends and never reuses it for the next request.
+TEST(HttpClient, EveryRequestOpensItsOwnConnectionAndDropsItAtTheEnd)
+{
+    ScriptedHttpServer server;
+    server.setScript("/a", HttpScript().head(200, {{"Content-Length", "1"}}).write("a").hang());
+    const HttpClient client;
+    HttpRequest request = getRequest(server.url("/a"));
+    request.closeConnection = false;
+    for (int i = 1; i <= 2; ++i) {
+        const HttpOutcome outcome = sendAndWait(client, request);
+        ASSERT_TRUE(outcome.response);
+        EXPECT_EQ(outcome.response->body, "a");
+        EXPECT_EQ(server.connectionCount(), i);
+        EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
+    }
+    EXPECT_EQ(server.requests().first().header("connection"), QByteArray("Keep-Alive"));
+}
+
+TEST(HttpClient, AHeadRequestGetsTheHeadOnly)
+{
+    ScriptedHttpServer server;
+    server.setScript("/", HttpScript().head(404, {{"Content-Length", "12"}, {"Connection", "close"}}));
+    HttpRequest request = getRequest(server.url("/"));
+    request.method = "HEAD";
+    const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->status, 404);
+    EXPECT_EQ(outcome.response->declaredLength(), 12);
+    EXPECT_TRUE(outcome.response->body.isEmpty());
+    EXPECT_EQ(server.requestLines(), QList<QByteArray>{"HEAD / HTTP/1.1"});
+}
+
+TEST(HttpClient, AHeadHookCanEndTheExchangeBeforeTheBody)
+{
+    ScriptedHttpServer server;
+    // The body would never end: only stopping at the head lets this finish.
+    server.setScript("/feed", HttpScript().head(503, {{"Content-Length", "100"}}).write("partial").hang());
+    HttpRequest request = getRequest(server.url("/feed"));
+    std::optional<int> seenStatus;
+    request.onHead = [&](const HttpResponseHead& head) {
+        seenStatus = head.status;
+        return head.status == 200 ? HttpFlow::proceed : HttpFlow::stop;
+    };
+    const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(seenStatus, 503);
+    EXPECT_EQ(outcome.response->status, 503);
+    EXPECT_FALSE(outcome.response->complete);
+    EXPECT_EQ(outcome.response->declaredLength(), 100);
+    EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
+}
+
+TEST(HttpClient, ABodyCutShortIsANetworkFailureWithItsStatus)
+{
+    ScriptedHttpServer server;
+    server.setScript("/cut", HttpScript::closeMidBody(200, 100, QByteArray(40, 'x')));
+    const HttpOutcome outcome = sendAndWait(HttpClient(), getRequest(server.url("/cut")));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), HttpErrorKind::network);
+    EXPECT_EQ(outcome.error->status(), 200);
+}
+
+TEST(HttpClient, ARefusedConnectionIsANetworkFailure)
+{
+    quint16 port = 0;
+    {
+        ScriptedHttpServer gone;
+        port = gone.port();
+    }
+    const HttpOutcome outcome =
+        sendAndWait(HttpClient(), getRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), HttpErrorKind::network);
+    EXPECT_EQ(outcome.error->status(), std::nullopt);
+}
+
+TEST(HttpClient, OnlyHttpAndHttpsAddressesWithAHostAreSent)
+{
+    for (const char* address : {"file:///etc/hostname", "ftp://127.0.0.1/x", "http:///no-host",
+                                "not an address", "data:text/plain,hello"}) {
+        SCOPED_TRACE(address);
+        const HttpOutcome outcome = sendAndWait(HttpClient(), getRequest(QUrl(QString::fromLatin1(address))));
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->kind(), HttpErrorKind::invalidAddress);
+    }
+}
+
+TEST(HttpClient, AHeaderThatWouldSplitTheRequestIsRefusedBeforeSending)
+{
+    ScriptedHttpServer server;
+    server.setScript("/", HttpScript::response(200));
+    const std::pair<QByteArray, QByteArray> fields[] = {{"authorization", "Bearer k\r\nX-Injected: 1"},
+                                                        {"x-value", QByteArray("a\0b", 3)},
+                                                        {"x-line\nfeed", "v"},
+                                                        {"x-colon:", "v"},
+                                                        {"", "v"}};
+    for (const auto& [name, value] : fields) {
+        SCOPED_TRACE(name.toStdString());
+        HttpRequest request = getRequest(server.url("/"));
+        request.withHeader(name, value);
+        const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->kind(), HttpErrorKind::invalidHeader);
+    }
+    settle();
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST(HttpClient, ARequestWithoutAnOverallDeadlineOrWithANegativeBoundIsRefused)
+{
+    const auto refused = [](HttpRequest request) -> QCoro::Task<bool> {
+        try {
+            co_await HttpClient().send(std::move(request));
+        } catch (const std::invalid_argument&) {
+            co_return true;
+        } catch (...) {
+        }
+        co_return false;
+    };
+    HttpRequest noDeadline = getRequest(QUrl("http://127.0.0.1:1/"));
+    noDeadline.overallTimeout = 0ms;
+    EXPECT_TRUE(QCoro::waitFor(refused(noDeadline)));
+    HttpRequest negativeCap = getRequest(QUrl("http://127.0.0.1:1/"));
+    negativeCap.maxBodyBytes = -1;
+    EXPECT_TRUE(QCoro::waitFor(refused(negativeCap)));
+    HttpRequest negativeConnect = getRequest(QUrl("http://127.0.0.1:1/"));
+    negativeConnect.connectTimeout = -1ms;
+    EXPECT_TRUE(QCoro::waitFor(refused(negativeConnect)));
+    HttpRequest tooLong = getRequest(QUrl("http://127.0.0.1:1/"));
+    tooLong.overallTimeout = std::chrono::hours(24 * 30);
+    EXPECT_TRUE(QCoro::waitFor(refused(tooLong)));
+}
+
+// Each deadline ends the exchange with its own kind, no sooner than it is due. The upper bound is
+// loose on purpose: it only has to tell the deadline that fired from the next one that would have.
+TEST(HttpClient, EachDeadlineIsReportedAsItselfWhenItPasses)
+{
+    ScriptedHttpServer server;
+    server.setScript("/silent", HttpScript::neverAnswer());
+    server.setScript("/quiet-body", HttpScript().head(200, {{"Content-Length", "10"}}).write("12345").hang());
+    server.setScript("/slow-body", HttpScript::slowBody(200, {"a", "b", "c", "d", "e", "f", "g", "h"}, 200));
+    SilentTcpServer silent;
+    UnansweredListener unanswered;
+
+    struct Case {
+        const char* name;
+        QUrl url;
+        std::chrono::milliseconds connect, head, idle, overall;
+        HttpErrorKind kind;
+        std::chrono::milliseconds due;
+    };
+    const Case cases[] = {
+        {"connect never completes", unanswered.url("http"), 600ms, 0ms, 0ms, 6000ms,
+         HttpErrorKind::connectTimeout, 600ms},
+        {"TLS handshake never answered", silent.url("https"), 600ms, 0ms, 0ms, 6000ms,
+         HttpErrorKind::connectTimeout, 600ms},
+        {"server accepts and never answers", server.url("/silent"), 6000ms, 0ms, 0ms, 600ms,
+         HttpErrorKind::deadline, 600ms},
+        {"head never comes", server.url("/silent"), 6000ms, 600ms, 0ms, 6000ms, HttpErrorKind::headTimeout,
+         600ms},
+        {"body goes quiet", server.url("/quiet-body"), 6000ms, 0ms, 600ms, 6000ms, HttpErrorKind::idleTimeout,
+         600ms},
+        {"slow body outlasts the whole exchange", server.url("/slow-body"), 6000ms, 0ms, 0ms, 600ms,
+         HttpErrorKind::deadline, 600ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpRequest request = getRequest(c.url);
+        request.connectTimeout = c.connect;
+        request.headTimeout = c.head;
+        request.idleTimeout = c.idle;
+        request.overallTimeout = c.overall;
+        const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->kind(), c.kind) << outcome.error->what();
+        EXPECT_TRUE(outcome.error->isTimeout());
+        EXPECT_GE(outcome.elapsedMs, c.due.count());
+        EXPECT_LT(outcome.elapsedMs, c.due.count() + 2500);
+    }
+}
+
+TEST(HttpClient, ASteadyBodyOutlivesItsIdleDeadline)
+{
+    ScriptedHttpServer server;
+    server.setScript("/steady", HttpScript::slowBody(200, {"a", "b", "c", "d", "e", "f"}, 50));
+    HttpRequest request = getRequest(server.url("/steady"));
+    request.idleTimeout = 3000ms;
+    const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+    ASSERT_TRUE(outcome.response) << outcome.error->what();
+    EXPECT_EQ(outcome.response->body, "abcdef");
+}
+
+TEST(HttpClient, ACallersCancelIsReportedAsACancelAndDropsTheConnection)
+{
+    ScriptedHttpServer server;
+    server.setScript("/silent", HttpScript::neverAnswer());
+    const HttpCancelToken cancel;
+    auto first = startSend(HttpClient(), getRequest(server.url("/silent")), cancel);
+    auto second = startSend(HttpClient(), getRequest(server.url("/silent")), cancel);
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
+    cancel.cancel();
+    ASSERT_TRUE(finishes(first));
+    ASSERT_TRUE(finishes(second));
+    for (const auto& outcome : {first, second}) {
+        ASSERT_TRUE(outcome->error);
+        EXPECT_EQ(outcome->error->kind(), HttpErrorKind::cancelled);
+        EXPECT_FALSE(outcome->error->isTimeout());
+    }
+    EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
+
+    // A token that was cancelled before the send ends it before anything is opened.
+    const HttpOutcome late = sendAndWait(HttpClient(), getRequest(server.url("/silent")), cancel);
+    ASSERT_TRUE(late.error);
+    EXPECT_EQ(late.error->kind(), HttpErrorKind::cancelled);
+    settle();
+    EXPECT_EQ(server.connectionCount(), 2);
+}
+
+TEST(HttpClient, ABodyPastItsCapStopsWithinOneChunkOfIt)
+{
+    struct Case {
+        const char* name;
+        qint64 bytes;
+        bool declared;
+        bool streamed;
+    };
+    const Case cases[] = {{"2 MiB declared", 2 * kMiB, true, false},
+                          {"2 MiB chunked", 2 * kMiB, false, false},
+                          {"2 MiB declared, streamed to the caller", 2 * kMiB, true, true},
+                          {"one byte over", kMiB + 1, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server;
+        server.setScript("/big", HttpScript::largeBody(c.bytes, c.declared));
+        HttpRequest request = getRequest(server.url("/big"));
+        request.maxBodyBytes = kMiB;
+        qint64 handedOn = 0;
+        if (c.streamed) {
+            request.onChunk = [&](const QByteArray& chunk) {
+                EXPECT_LE(chunk.size(), HttpClient::chunkBytes);
+                handedOn += chunk.size();
+                return HttpFlow::proceed;
+            };
+        }
+        const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->kind(), HttpErrorKind::tooLarge);
+        EXPECT_EQ(outcome.error->status(), 200);
+        EXPECT_GT(outcome.error->bodyBytes(), kMiB);
+        EXPECT_LE(outcome.error->bodyBytes(), kMiB + HttpClient::chunkBytes);
+        EXPECT_LE(handedOn, kMiB);
+    }
+}
+
+TEST(HttpClient, ABodyOfExactlyTheCapPasses)
+{
+    ScriptedHttpServer server;
+    server.setScript("/exact", HttpScript::largeBody(kMiB, false));
+    HttpRequest request = getRequest(server.url("/exact"));
+    request.maxBodyBytes = kMiB;
+    const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->body.size(), kMiB);
+    EXPECT_TRUE(outcome.response->complete);
+}
+
+TEST(HttpClient, AnEventStreamArrivesChunkByChunkInOrder)
+{
+    ScriptedHttpServer server;
+    server.setScript("/events", HttpScript::eventStream({"one", "two", "three"}, true));
+    HttpRequest request = getRequest(server.url("/events"));
+    QByteArray mediaType;
+    QList<QByteArray> chunks;
+    request.onHead = [&](const HttpResponseHead& head) {
+        mediaType = head.mediaType();
+        return HttpFlow::proceed;
+    };
+    request.onChunk = [&](const QByteArray& chunk) {
+        chunks.append(chunk);
+        server.release(); // the next event goes out only once this one has arrived
+        return HttpFlow::proceed;
+    };
+    const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+    ASSERT_TRUE(outcome.response);
+    EXPECT_TRUE(outcome.response->complete);
+    EXPECT_EQ(mediaType, "text/event-stream");
+    EXPECT_EQ(chunks, (QList<QByteArray>{"data: one\n\n", "data: two\n\n", "data: three\n\n"}));
+    EXPECT_TRUE(outcome.response->body.isEmpty());
+    EXPECT_EQ(outcome.response->bodyBytes, 11 + 11 + 13);
+}
+
+TEST(HttpClient, CancellingInsideAChunkCallbackEndsTheStreamThere)
+{
+    ScriptedHttpServer server;
+    server.setScript("/events", HttpScript::eventStream({"one", "two", "three"}, true));
+    const HttpCancelToken cancel;
+    HttpRequest request = getRequest(server.url("/events"));
+    QList<QByteArray> chunks;
+    request.onChunk = [&](const QByteArray& chunk) {
+        chunks.append(chunk);
+        if (chunks.size() == 2)
+            cancel.cancel();
+        // The server is let go on either way, so a third event is on its way when we stop.
+        server.release();
+        return HttpFlow::proceed;
+    };
+    const HttpOutcome outcome = sendAndWait(HttpClient(), request, cancel);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), HttpErrorKind::cancelled);
+    settle();
+    EXPECT_EQ(chunks, (QList<QByteArray>{"data: one\n\n", "data: two\n\n"}));
+    EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
+}
+
+TEST(HttpClient, AChunkCallbackCanStopTheStreamAsASuccess)
+{
+    ScriptedHttpServer server;
+    server.setScript("/events", HttpScript::eventStream({"one", "[DONE]", "never read"}, true));
+    HttpRequest request = getRequest(server.url("/events"));
+    QList<QByteArray> chunks;
+    request.onChunk = [&](const QByteArray& chunk) {
+        chunks.append(chunk);
+        server.release();
+        return chunk.contains("[DONE]") ? HttpFlow::stop : HttpFlow::proceed;
+    };
+    const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+    ASSERT_TRUE(outcome.response);
+    EXPECT_FALSE(outcome.response->complete);
+    settle();
+    EXPECT_EQ(chunks.size(), 2);
+}
+
+TEST(HttpClient, ASelfSignedServerFailsAsTlsUntilItsAuthorityIsTrusted)
+{
+    const TestCertificates certificates;
+    ScriptedHttpsServer server(certificates);
+    server.setScript("/secure", HttpScript::response(200, "over tls"));
+
+    const HttpOutcome untrusted = sendAndWait(HttpClient(), getRequest(server.url("/secure")));
+    ASSERT_TRUE(untrusted.error);
+    EXPECT_EQ(untrusted.error->kind(), HttpErrorKind::tls);
+    EXPECT_FALSE(untrusted.error->tlsErrors().isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    const HttpClient trusting(HttpClient::Options{{certificates.authority()}});
+    const HttpOutcome trusted = sendAndWait(trusting, getRequest(server.url("/secure")));
+    ASSERT_TRUE(trusted.response) << trusted.error->what();
+    EXPECT_EQ(trusted.response->status, 200);
+    EXPECT_EQ(trusted.response->body, "over tls");
+}
+
+TEST(HttpClient, ATrustedCertificateForAnotherHostFailsAsTls)
+{
+    const TestCertificates certificates("DNS:elsewhere.test");
+    ScriptedHttpsServer server(certificates);
+    server.setScript("/secure", HttpScript::response(200, "over tls"));
+    const HttpClient trusting(HttpClient::Options{{certificates.authority()}});
+    const HttpOutcome outcome = sendAndWait(trusting, getRequest(server.url("/secure")));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), HttpErrorKind::tls);
+    EXPECT_TRUE(outcome.error->tlsErrors().contains(QSslError::HostNameMismatch));
+}
+
+TEST(HttpClient, AFailureNamesItsKindStatusAndHostOnly)
+{
+    const HttpError error(HttpErrorKind::tooLarge, QStringLiteral("api.example.test"), 200, 5);
+    EXPECT_STREQ(error.what(), "HTTP request failed: tooLarge (host api.example.test, status 200)");
+    const HttpError early(HttpErrorKind::connectTimeout, QStringLiteral("127.0.0.1"));
+    EXPECT_STREQ(early.what(), "HTTP request failed: connectTimeout (host 127.0.0.1)");
+}
+
+// Nothing that could carry a secret (user information, path, query, header or body) reaches the
+// log or a failure's message, whatever way the exchange ends.
+TEST(HttpClient, NoSecretReachesTheLogOrAFailure)
+{
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { logged.append(message); });
+
+    const TestCertificates certificates;
+    ScriptedHttpServer server;
+    ScriptedHttpsServer tlsServer(certificates);
+    server.setScript("/p-secret-path", HttpScript::response(404, "body-secret"));
+    server.setScript("/silent", HttpScript::neverAnswer());
+    server.setScript("/big", HttpScript::largeBody(4096, true));
+    QStringList messages;
+    const auto run = [&](QUrl url, std::chrono::milliseconds overall, qint64 cap) {
+        url.setUserInfo(QStringLiteral("user-secret:password-secret"));
+        HttpRequest request = getRequest(url);
+        request.method = "POST";
+        request.body = "body-secret";
+        request.withHeader("authorization", "Bearer key-secret");
+        request.overallTimeout = overall;
+        request.maxBodyBytes = cap;
+        const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+        if (outcome.error)
+            messages.append(QString::fromStdString(outcome.error->what()));
+    };
+    run(server.url("/p-secret-path?q=query-secret"), 5000ms, 1024);
+    run(server.url("/silent?q=query-secret"), 300ms, 1024);
+    run(server.url("/big?q=query-secret"), 5000ms, 1024);
+    run(tlsServer.url("/p-secret-path?q=query-secret"), 5000ms, 1024);
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(messages.size(), 3);
+    for (const QString& text : messages + logged) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(text.contains(QLatin1String("secret")));
+    }
+    for (const QString& text : messages)
+        EXPECT_TRUE(text.contains(QLatin1String("host 127.0.0.1")));
+}
+
+TEST(HttpClient, AnExceptionFromAHookEndsTheExchangeAndReachesTheCaller)
+{
+    ScriptedHttpServer server;
+    server.setScript("/events", HttpScript::eventStream({"{", "never read"}, true));
+    HttpRequest request = getRequest(server.url("/events"));
+    int chunks = 0;
+    request.onChunk = [&](const QByteArray&) -> HttpFlow {
+        ++chunks;
+        server.release();
+        throw std::runtime_error("malformed event");
+    };
+    const auto caught = [](HttpRequest request) -> QCoro::Task<QString> {
+        try {
+            co_await HttpClient().send(std::move(request));
+        } catch (const std::runtime_error& error) {
+            co_return QString::fromUtf8(error.what());
+        }
+        co_return QString();
+    };
+    EXPECT_EQ(QCoro::waitFor(caught(request)), QStringLiteral("malformed event"));
+    settle();
+    EXPECT_EQ(chunks, 1);
+    EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
+}
