@@ -19,7 +19,7 @@
 namespace velk::test {
 namespace {
 
-const QString levelKey = QString::fromLatin1(LevelStore::key);
+const QString screenLevelKey = QString::fromLatin1(LevelStore::key);
 
 class LevelScreenTest : public ToolsTest {
 protected:
@@ -225,7 +225,7 @@ TEST_F(LevelScreenTest, FailedWriteShowsTheFeedback)
 TEST_F(LevelScreenTest, UnreadableStoreOffersRetryAndNoRecords)
 {
     const QString unreadable = QStringLiteral(R"({"zero":{"x":null,"y":null},"records":[{"broken":true}]})");
-    preferences->putString(levelKey, unreadable);
+    preferences->putString(screenLevelKey, unreadable);
     auto* page = make(true);
     type(QStringLiteral("100"), QStringLiteral("0.3"), QStringLiteral("0.3"));
     ASSERT_TRUE(waitUntil([&] { return page->loadFailed(); }));
@@ -236,13 +236,13 @@ TEST_F(LevelScreenTest, UnreadableStoreOffersRetryAndNoRecords)
     EXPECT_FALSE(page->saveButton()->isEnabled());
     page->saveAngle();
     drainEvents();
-    EXPECT_EQ(preferences->string(levelKey), unreadable);
+    EXPECT_EQ(preferences->string(screenLevelKey), unreadable);
 
     // Retry keeps failing while the text stays unreadable, and reads it once it is mended.
     page->retryButton()->click();
     drainEvents();
     EXPECT_TRUE(page->loadFailed());
-    preferences->putString(levelKey, QStringLiteral(R"({"zero":{"x":null,"y":null},"records":[]})"));
+    preferences->putString(screenLevelKey, QStringLiteral(R"({"zero":{"x":null,"y":null},"records":[]})"));
     page->retryButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page->loadFailed(); }));
     EXPECT_TRUE(page->recordsSection()->isVisibleTo(page));

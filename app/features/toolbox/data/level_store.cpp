@@ -1,46 +1,20 @@
 #include "features/toolbox/data/level_store.h"
 
+#include "core/system/serial_queue.h"
 #include "core/text/text_measures.h"
 #include "platform/preferences_store.h"
 
-#include <QCoroSignal>
 #include <QUuid>
 
 namespace velk {
 
 namespace {
 
-// One step of the update chain: opens once, when its update has finished either way.
-class LevelStoreMarker : public QObject {
-    Q_OBJECT
-public:
-    bool isOpen() const { return m_open; }
-    void open()
-    {
-        if (m_open)
-            return;
-        m_open = true;
-        emit opened();
-    }
-
-signals:
-    void opened();
-
-private:
-    bool m_open = false;
-};
-
-// The class-wide pending marker: the last update started, until it has finished.
-std::shared_ptr<LevelStoreMarker>& levelPendingMarker()
+// The one update chain of every level store.
+SerialQueue& levelUpdateQueue()
 {
-    static std::shared_ptr<LevelStoreMarker> pending;
-    return pending;
-}
-
-QCoro::Task<> levelWaitFor(std::shared_ptr<LevelStoreMarker> marker)
-{
-    if (marker && !marker->isOpen())
-        co_await qCoro(marker.get(), &LevelStoreMarker::opened);
+    static SerialQueue queue;
+    return queue;
 }
 
 } // namespace
@@ -73,7 +47,9 @@ QCoro::Task<LevelData> LevelStore::read(std::shared_ptr<PreferencesStore> prefer
 QCoro::Task<LevelData> LevelStore::load() const
 {
     const auto preferences = m_preferences;
-    co_await levelWaitFor(levelPendingMarker());
+    // An empty step: it waits for the update pending now and ends at once, so the read below
+    // holds up no update started after it.
+    co_await levelUpdateQueue().run([]() -> QCoro::Task<> { co_return; });
     co_return co_await read(preferences);
 }
 
@@ -87,24 +63,11 @@ QCoro::Task<> LevelStore::apply(std::shared_ptr<PreferencesStore> preferences, U
 
 QCoro::Task<> LevelStore::update(Update change) const
 {
-    const auto preferences = m_preferences;
-    // Taken and replaced before waiting, so updates run in the order they were started.
-    const std::shared_ptr<LevelStoreMarker> previous = levelPendingMarker();
-    const auto marker = std::make_shared<LevelStoreMarker>();
-    levelPendingMarker() = marker;
-    const auto finish = [marker] {
-        if (levelPendingMarker() == marker)
-            levelPendingMarker().reset();
-        marker->open();
-    };
-    co_await levelWaitFor(previous);
-    try {
-        co_await apply(preferences, std::move(change));
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
+    // Queued at once, before any waiting: updates run in the order they were started, each
+    // reading the stored state afresh; a failed one lets the next run.
+    return levelUpdateQueue().run([preferences = m_preferences, change = std::move(change)]() {
+        return apply(preferences, change);
+    });
 }
 
 QCoro::Task<> LevelStore::save(LevelAngles angles) const
@@ -144,4 +107,3 @@ QCoro::Task<> LevelStore::deleteRecord(QString id) const
 
 } // namespace velk
 
-#include "level_store.moc"

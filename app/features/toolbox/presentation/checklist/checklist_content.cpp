@@ -345,6 +345,7 @@ ChecklistContent::ChecklistContent(DashboardController* controller, bool expande
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(0);
+    m_tiles = std::make_unique<KeyedWidgets<QString, ChecklistTile>>(m_listLayout);
     column->addWidget(m_list);
 
     if (controller)
@@ -357,15 +358,9 @@ ChecklistContent::ChecklistContent(DashboardController* controller, bool expande
     refresh();
 }
 
-QList<ChecklistTile*> ChecklistContent::tiles() const
-{
-    QList<ChecklistTile*> tiles;
-    for (const QString& id : m_order)
-        tiles.append(m_tiles.value(id));
-    return tiles;
-}
+QList<ChecklistTile*> ChecklistContent::tiles() const { return m_tiles->widgets(); }
 
-ChecklistTile* ChecklistContent::tile(const QString& id) const { return m_tiles.value(id); }
+ChecklistTile* ChecklistContent::tile(const QString& id) const { return m_tiles->widget(id); }
 
 void ChecklistContent::refresh()
 {
@@ -373,39 +368,28 @@ void ChecklistContent::refresh()
     m_empty->setVisible(items.isEmpty());
     m_list->setVisible(!items.isEmpty());
 
-    // Tiles keep their identity by item id, so focus and menus survive a change elsewhere.
-    QHash<QString, ChecklistTile*> kept;
-    QList<QString> order;
+    QList<QString> ids;
+    QHash<QString, ChecklistItem> byId;
     for (const ChecklistItem& item : items) {
-        if (kept.contains(item.id))
+        if (byId.contains(item.id))
             continue; // a duplicated id shows once
-        ChecklistTile* tile = m_tiles.take(item.id);
-        if (!tile) {
-            tile = new ChecklistTile(m_list);
-            const QString id = item.id;
-            connect(tile, &ChecklistTile::doneToggled, this, [this, id](bool done) { setDone(id, done); });
-            connect(tile, &ChecklistTile::actionChosen, this, [this, tile](ChecklistAction action) {
-                runAction(tile->item(), action);
-            });
-        }
-        tile->setItem(item);
-        kept.insert(item.id, tile);
-        order.append(item.id);
+        ids.append(item.id);
+        byId.insert(item.id, item);
     }
-    for (ChecklistTile* gone : std::as_const(m_tiles))
-        gone->deleteLater();
-    for (ChecklistTile* gone : std::as_const(m_tiles))
-        gone->hide();
-    m_tiles = kept;
-    m_order = order;
-    for (int i = 0; i < order.size(); ++i) {
-        ChecklistTile* tile = m_tiles.value(order.at(i));
-        if (m_listLayout->indexOf(tile) != i) {
-            m_listLayout->removeWidget(tile);
-            m_listLayout->insertWidget(i, tile);
-        }
-        tile->setDividerVisible(i > 0);
-        tile->show();
+    m_tiles->sync(ids, [this, &byId](const QString& id) {
+        auto* tile = new ChecklistTile(m_list);
+        // Filled before it is first shown: the style sheet keeps the font it finds then.
+        tile->setItem(byId.value(id));
+        connect(tile, &ChecklistTile::doneToggled, this, [this, id](bool done) { setDone(id, done); });
+        connect(tile, &ChecklistTile::actionChosen, this, [this, tile](ChecklistAction action) {
+            runAction(tile->item(), action);
+        });
+        return tile;
+    });
+    const QList<ChecklistTile*> shown = m_tiles->widgets();
+    for (int i = 0; i < shown.size(); ++i) {
+        shown.at(i)->setItem(byId.value(ids.at(i)));
+        shown.at(i)->setDividerVisible(i > 0);
     }
 }
 

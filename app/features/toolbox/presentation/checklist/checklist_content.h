@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/keyed_widgets.h"
 #include "features/toolbox/domain/checklist_item.h"
 
 #include <QCoroTask>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -158,8 +160,8 @@ private:
     QLabel* m_empty;
     QWidget* m_list;
     QVBoxLayout* m_listLayout;
-    QHash<QString, ChecklistTile*> m_tiles;
-    QList<QString> m_order;
+    // Tiles by item id, so a tile keeps its identity (and its open menu) across changes.
+    std::unique_ptr<KeyedWidgets<QString, ChecklistTile>> m_tiles;
 };
 
 } // namespace velk

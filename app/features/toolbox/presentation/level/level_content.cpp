@@ -6,6 +6,7 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/number/fixed_decimal_text.h"
 #include "core/number/number_text.h"
 #include "core/text/text_measures.h"
 #include "core/widgets/accessibility_roles.h"
@@ -54,7 +55,7 @@ QString axisReadout(const QString& letter, const QString& label, std::optional<d
     if (angle) {
         // A tiny negative angle never shows a sign before 0.0.
         value = std::abs(*angle) < level_content_style::zeroBelow ? QStringLiteral("0.0")
-                                                                  : QString::number(*angle, 'f', 1);
+                                                                  : fixedDecimalText(*angle, 1);
     }
     return letter + QLatin1Char(' ') + label + QStringLiteral("  ") + value + QStringLiteral("°");
 }
@@ -293,6 +294,7 @@ LevelContent::LevelContent(bool expanded, ToolInputs::Level level, std::shared_p
         records->addWidget(m_empty);
         m_cardLayout = new QVBoxLayout;
         m_cardLayout->setSpacing(style::gap);
+        m_cards = std::make_unique<KeyedWidgets<QString, LevelRecordCard>>(m_cardLayout);
         records->addLayout(m_cardLayout);
         column->addWidget(m_records);
     }
@@ -525,10 +527,7 @@ QStringList LevelContent::readoutLines() const
 
 QList<LevelRecordCard*> LevelContent::recordCards() const
 {
-    QList<LevelRecordCard*> cards;
-    for (const QString& id : m_cardOrder)
-        cards.append(m_cards.value(id));
-    return cards;
+    return m_cards ? m_cards->widgets() : QList<LevelRecordCard*>();
 }
 
 void LevelContent::refresh()
@@ -585,35 +584,23 @@ void LevelContent::refreshRecords()
     m_savedLine->setVisible(m_saved);
     m_empty->setVisible(m_data->records.isEmpty());
 
-    QHash<QString, LevelRecordCard*> kept;
-    QList<QString> order;
+    QList<QString> ids;
+    QHash<QString, LevelRecord> byId;
     for (const LevelRecord& record : m_data->records) {
-        if (kept.contains(record.id))
+        if (byId.contains(record.id))
             continue;
-        LevelRecordCard* card = m_cards.take(record.id);
-        if (!card) {
-            card = new LevelRecordCard(m_records);
-            connect(card, &LevelRecordCard::editRequested, this, [this, card] { editLabel(card->record()); });
-            connect(card, &LevelRecordCard::deleteRequested, this, [this, card] { deleteRecord(card->record()); });
-        }
-        card->setRecord(record, m_busy);
-        kept.insert(record.id, card);
-        order.append(record.id);
+        ids.append(record.id);
+        byId.insert(record.id, record);
     }
-    for (LevelRecordCard* gone : std::as_const(m_cards)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_cards = kept;
-    m_cardOrder = order;
-    for (int i = 0; i < order.size(); ++i) {
-        LevelRecordCard* card = m_cards.value(order.at(i));
-        if (m_cardLayout->indexOf(card) != i) {
-            m_cardLayout->removeWidget(card);
-            m_cardLayout->insertWidget(i, card);
-        }
-        card->show();
-    }
+    m_cards->sync(ids, [this](const QString&) {
+        auto* card = new LevelRecordCard(m_records);
+        connect(card, &LevelRecordCard::editRequested, this, [this, card] { editLabel(card->record()); });
+        connect(card, &LevelRecordCard::deleteRequested, this, [this, card] { deleteRecord(card->record()); });
+        return card;
+    });
+    const QList<LevelRecordCard*> cards = m_cards->widgets();
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        cards.at(i)->setRecord(byId.value(ids.at(i)), m_busy);
 }
 
 void LevelContent::retranslate()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/keyed_widgets.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/data/level_store.h"
 #include "features/toolbox/domain/level/level_measurement.h"
@@ -185,8 +186,7 @@ private:
     QLabel* m_empty = nullptr;
     QVBoxLayout* m_cardLayout = nullptr;
     // Record cards by record id, so a card keeps its identity when others come and go.
-    QHash<QString, LevelRecordCard*> m_cards;
-    QList<QString> m_cardOrder;
+    std::unique_ptr<KeyedWidgets<QString, LevelRecordCard>> m_cards;
 };
 
 } // namespace velk

@@ -554,6 +554,7 @@ StopwatchContent::StopwatchContent(DashboardController* controller, bool expande
     m_lapLayout = new QVBoxLayout(m_lapList);
     m_lapLayout->setContentsMargins(0, 0, 0, 0);
     m_lapLayout->setSpacing(style::gap);
+    m_tiles = std::make_unique<KeyedWidgets<const LapNote*, StopwatchLapTile>>(m_lapLayout);
     m_column->addWidget(m_lapList);
     if (expanded) {
         m_history = new StopwatchHistory(controller, this);
@@ -593,13 +594,7 @@ bool StopwatchContent::noteSavePending(const DashboardController* controller)
 
 bool StopwatchContent::historyShown() const { return m_history && !m_history->isHidden(); }
 
-QList<StopwatchLapTile*> StopwatchContent::lapTiles() const
-{
-    QList<StopwatchLapTile*> tiles;
-    for (const LapNote* key : m_order)
-        tiles.append(m_tiles.value(key));
-    return tiles;
-}
+QList<StopwatchLapTile*> StopwatchContent::lapTiles() const { return m_tiles->widgets(); }
 
 void StopwatchContent::retranslate()
 {
@@ -640,36 +635,21 @@ void StopwatchContent::refresh()
     }
     const bool marking = laps.size() >= 2 && fastest != slowest;
 
-    QHash<const LapNote*, StopwatchLapTile*> kept;
-    QList<const LapNote*> order;
-    for (qsizetype i = 0; i < shown; ++i) {
+    QList<const LapNote*> keys;
+    for (qsizetype i = 0; i < shown; ++i)
+        keys.append(laps.at(i).sharedNote().get());
+    m_tiles->sync(keys, [this, &laps, &keys](const LapNote* key) {
+        return new StopwatchLapTile(laps.at(keys.indexOf(key)), m_lapList);
+    });
+    const QList<StopwatchLapTile*> tiles = m_tiles->widgets();
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
         const StopwatchLap& lap = laps.at(i);
-        const LapNote* key = lap.sharedNote().get();
-        StopwatchLapTile* tile = m_tiles.take(key);
-        if (!tile)
-            tile = new StopwatchLapTile(lap, m_lapList);
         QString mark;
         if (marking && lap.split() == *fastest)
             mark = l10n().toolLapFastest();
         else if (marking && lap.split() == *slowest)
             mark = l10n().toolLapSlowest();
-        tile->setPlace(int(laps.size() - i), mark);
-        kept.insert(key, tile);
-        order.append(key);
-    }
-    for (StopwatchLapTile* gone : std::as_const(m_tiles)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_tiles = kept;
-    m_order = order;
-    for (int i = 0; i < order.size(); ++i) {
-        StopwatchLapTile* tile = m_tiles.value(order.at(i));
-        if (m_lapLayout->indexOf(tile) != i) {
-            m_lapLayout->removeWidget(tile);
-            m_lapLayout->insertWidget(i, tile);
-        }
-        tile->show();
+        tiles.at(i)->setPlace(int(laps.size() - i), mark);
     }
 
     // History mode: the tiles move into the card of the finished session.
@@ -686,10 +666,10 @@ void StopwatchContent::refresh()
                 m_column->insertWidget(m_column->indexOf(m_history), m_lapList);
             }
         }
-        m_history->setLapCount(int(order.size()));
+        m_history->setLapCount(int(keys.size()));
         m_history->setVisible(history);
     }
-    m_lapList->setVisible(!order.isEmpty());
+    m_lapList->setVisible(!keys.isEmpty());
 
     const bool appendShown = controller && controller->loaded() && controller->isToolEnabled(DashboardTool::notes);
     if (appendShown && !m_append) {

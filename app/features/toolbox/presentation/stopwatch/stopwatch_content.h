@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/keyed_widgets.h"
 #include "features/toolbox/domain/stopwatch/stopwatch_lap.h"
 
 #include <QCoroTask>
@@ -236,8 +237,7 @@ private:
     StopwatchHistory* m_history = nullptr;
     QPushButton* m_append = nullptr;
     // Tiles by their lap's note, which is one object per lap.
-    QHash<const LapNote*, StopwatchLapTile*> m_tiles;
-    QList<const LapNote*> m_order;
+    std::unique_ptr<KeyedWidgets<const LapNote*, StopwatchLapTile>> m_tiles;
 };
 
 } // namespace velk
