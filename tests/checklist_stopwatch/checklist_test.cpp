@@ -19,7 +19,10 @@ namespace {
 
 const QTimeZone berlin(QByteArrayLiteral("Europe/Berlin"));
 
-Instant utc(const char* text) { return Instant::parse(QString::fromLatin1(text)).value(); }
+Instant utc(const char* text)
+{
+    return Instant::parse(QString::fromLatin1(text)).value();
+}
 
 ChecklistReminder reminderAt(Instant due, std::set<int> weekdays = {}, int minute = 600, bool enabled = true)
 {
@@ -57,14 +60,17 @@ protected:
     {
         ChecklistReminderDialog* dialog = nullptr;
         waitUntil([&] {
-            return (dialog = qobject_cast<ChecklistReminderDialog*>(dialogNamed(QStringLiteral("checklistReminder"))));
+            return (dialog = qobject_cast<ChecklistReminderDialog*>(
+                        dialogNamed(QStringLiteral("checklistReminder"))));
         });
         return dialog;
     }
     ChecklistEditor* editor()
     {
         ChecklistEditor* dialog = nullptr;
-        waitUntil([&] { return (dialog = qobject_cast<ChecklistEditor*>(dialogNamed(QStringLiteral("checklist.editor")))); });
+        waitUntil([&] {
+            return (dialog = qobject_cast<ChecklistEditor*>(dialogNamed(QStringLiteral("checklist.editor"))));
+        });
         return dialog;
     }
 };
@@ -99,7 +105,8 @@ TEST_F(ChecklistTest, ExistingRemindersOpenWithTheirValues)
     clock->set(utc("2026-03-02T09:15:40Z")); // 10:15:40 in Berlin
     {
         SCOPED_TRACE("one-shot, passed, disarmed");
-        ChecklistReminderDialog dialog(QStringLiteral("a"), reminderAt(utc("2026-03-01T07:00:00Z"), {}, 480, false));
+        ChecklistReminderDialog dialog(QStringLiteral("a"),
+                                       reminderAt(utc("2026-03-01T07:00:00Z"), {}, 480, false));
         EXPECT_EQ(dialog.date(), QDate(2026, 3, 2));
         EXPECT_EQ(dialog.time(), QTime(10, 16));
         ASSERT_NE(dialog.enabledSwitch(), nullptr);
@@ -116,7 +123,8 @@ TEST_F(ChecklistTest, ExistingRemindersOpenWithTheirValues)
     }
     {
         SCOPED_TRACE("weekly");
-        ChecklistReminderDialog dialog(QStringLiteral("a"), reminderAt(utc("2026-02-01T06:30:00Z"), {1, 3}, 450));
+        ChecklistReminderDialog dialog(QStringLiteral("a"),
+                                       reminderAt(utc("2026-02-01T06:30:00Z"), {1, 3}, 450));
         dialog.show();
         EXPECT_EQ(dialog.time(), QTime(7, 30));
         EXPECT_TRUE(dialog.dateButton()->isHidden());
@@ -159,7 +167,8 @@ TEST_F(ChecklistTest, SavingWarnsOnlyForAnArmedPastOneShot)
     }
     {
         SCOPED_TRACE("disarmed with a past date");
-        ChecklistReminderDialog dialog(QStringLiteral("a"), reminderAt(utc("2026-03-01T07:00:00Z"), {}, 480, false));
+        ChecklistReminderDialog dialog(QStringLiteral("a"),
+                                       reminderAt(utc("2026-03-01T07:00:00Z"), {}, 480, false));
         dialog.setDate(QDate(2026, 3, 1));
         dialog.setTime(QTime(8, 0));
         dialog.save();
@@ -240,7 +249,10 @@ TEST_F(ChecklistTest, SavedReminderIsReportedAndAFailedOneToo)
     ASSERT_NE(dialog, nullptr);
     dialog->saveButton()->click();
     const bool reported = waitUntil([&] { return message() == QStringLiteral("Reminder saved"); });
-    ASSERT_TRUE(reported) << message().toStdString() << " reminder " << bool(controller->library().checklist.first().reminder) << " dialog " << (dialogNamed(QStringLiteral("checklistReminder")) != nullptr) << " bar " << (bar ? bar->text().toStdString() : "none");
+    ASSERT_TRUE(reported) << message().toStdString() << " reminder "
+                          << bool(controller->library().checklist.first().reminder) << " dialog "
+                          << (dialogNamed(QStringLiteral("checklistReminder")) != nullptr) << " bar "
+                          << (bar ? bar->text().toStdString() : "none");
     ASSERT_TRUE(controller->library().checklist.first().reminder);
     // The tile shows the due line once the reminder is armed.
     ChecklistTile* tile = view->tiles().first();
@@ -341,7 +353,8 @@ TEST_F(ChecklistTest, EditorTrimsAndRefusesBlankText)
     EXPECT_EQ(dialog->field()->text(), QStringLiteral("a"));
     dialog->field()->setText(QStringLiteral("b"));
     dialog->saveButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return controller->library().checklist.first().text == QStringLiteral("b"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return controller->library().checklist.first().text == QStringLiteral("b"); }));
 }
 
 TEST_F(ChecklistTest, EditorCountsGraphemesUpTo300)

@@ -55,8 +55,7 @@ protected:
     }
 
     // Shows the view as the root page of a navigator that also carries a message bar.
-    template <typename W>
-    W* host(W* view, int width = 420)
+    template <typename W> W* host(W* view, int width = 420)
     {
         auto navigator = std::make_unique<PageNavigator>();
         navigator->resize(width, 700);
@@ -86,7 +85,8 @@ protected:
     static void answerConfirm(bool yes)
     {
         QDialog* confirm = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (confirm = dialogNamed(QStringLiteral("toolbox.confirm"))) != nullptr; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return (confirm = dialogNamed(QStringLiteral("toolbox.confirm"))) != nullptr; }));
         auto* button = confirm->findChild<QPushButton*>(yes ? QStringLiteral("toolbox.confirm.accept")
                                                             : QStringLiteral("toolbox.confirm.cancel"));
         ASSERT_NE(button, nullptr);

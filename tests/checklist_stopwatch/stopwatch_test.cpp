@@ -46,7 +46,8 @@ TEST(StopwatchTexts, PickTheScriptOfChinese)
               QStringLiteral("圈速历史"));
     EXPECT_EQ(StopwatchTexts::forLocale(LocaleTag(QStringLiteral("zh"), QStringLiteral("Hans"))).history,
               QStringLiteral("圈速历史"));
-    EXPECT_EQ(StopwatchTexts::forLocale(LocaleTag(QStringLiteral("de"))).history, QStringLiteral("Lap history"));
+    EXPECT_EQ(StopwatchTexts::forLocale(LocaleTag(QStringLiteral("de"))).history,
+              QStringLiteral("Lap history"));
 }
 
 class StopwatchTest : public InstrumentsTest {
@@ -152,7 +153,8 @@ TEST_F(StopwatchTest, NotesAreSharedAndSurviveNewLaps)
     EXPECT_EQ(pageTile->title(), QStringLiteral("Lap 1"));
     EXPECT_EQ(pageField->text(), QStringLiteral("windy!"));
     EXPECT_EQ(pageField->cursorPosition(), 2);
-    EXPECT_TRUE(pageField->hasFocus() || QApplication::focusWidget() == pageField || !pageField->window()->isActiveWindow());
+    EXPECT_TRUE(pageField->hasFocus() || QApplication::focusWidget() == pageField ||
+                !pageField->window()->isActiveWindow());
 }
 
 TEST_F(StopwatchTest, ResetWhileNoteFieldsShowTheLapRunsClean)
@@ -332,7 +334,8 @@ TEST_F(StopwatchTest, AppendRefusesANoteOverTheLimit)
         QString note;
         note.reserve(length * 11);
         for (int i = 0; i < length; ++i)
-            note += i % 2 ? QStringLiteral("x") : QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+            note +=
+                i % 2 ? QStringLiteral("x") : QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
         auto seed = std::make_shared<TaskResult<bool>>();
         runInto(controller->saveNote(note), seed);
         ASSERT_TRUE(waitUntil([&] { return seed->done; }));
@@ -345,7 +348,8 @@ TEST_F(StopwatchTest, AppendRefusesANoteOverTheLimit)
             ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Note saved"); }));
             EXPECT_EQ(controller->note(), note + QStringLiteral("\n\n") + block);
         } else {
-            ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Shorten the text and try again."); }));
+            ASSERT_TRUE(
+                waitUntil([&] { return message() == QStringLiteral("Shorten the text and try again."); }));
             EXPECT_EQ(controller->note(), note);
         }
     }

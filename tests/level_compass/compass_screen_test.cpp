@@ -21,7 +21,10 @@ protected:
         ToolsTest::SetUp();
         Localization::instance().setLocale(LocaleTag(QStringLiteral("en")));
     }
-    ManualCompassContent* make(bool expanded) { return show(new ManualCompassContent(inputs->compass(), expanded)); }
+    ManualCompassContent* make(bool expanded)
+    {
+        return show(new ManualCompassContent(inputs->compass(), expanded));
+    }
     void type(const QString& from, const QString& to)
     {
         inputs->compass().start->setText(from);
@@ -54,12 +57,14 @@ TEST_F(CompassScreenTest, BearingBetweenTwoPoints)
     EXPECT_EQ(page->bearingText(), QStringLiteral("—°"));
     EXPECT_FALSE(page->noBearingLine()->isHidden());
     EXPECT_EQ(page->noBearingLine()->text(),
-              QStringLiteral("No unique bearing for these coordinates. Choose two distinct, non-antipodal points and "
-                             "start away from the poles."));
+              QStringLiteral(
+                  "No unique bearing for these coordinates. Choose two distinct, non-antipodal points and "
+                  "start away from the poles."));
 
     type(QStringLiteral("91, 0"), QStringLiteral("0, 0"));
     EXPECT_FALSE(page->startError()->isHidden());
-    EXPECT_EQ(page->startError()->text(), QStringLiteral("Enter a latitude from −90 to 90 and longitude from −180 to 180."));
+    EXPECT_EQ(page->startError()->text(),
+              QStringLiteral("Enter a latitude from −90 to 90 and longitude from −180 to 180."));
     EXPECT_TRUE(page->endError()->isHidden());
     EXPECT_TRUE(page->noBearingLine()->isHidden());
 }
@@ -86,7 +91,8 @@ TEST_F(CompassScreenTest, CardFoldsTheFieldsAwayButShowsTheBearingAtOnce)
 
 TEST_F(CompassScreenTest, DeviceHostBuildsBothTools)
 {
-    auto* compass = show(new DeviceToolContent(DashboardTool::compass, true, inputs->compass(), inputs->level(), true));
+    auto* compass =
+        show(new DeviceToolContent(DashboardTool::compass, true, inputs->compass(), inputs->level(), true));
     EXPECT_NE(qobject_cast<ManualCompassContent*>(compass->content()), nullptr);
     EXPECT_EQ(compass->readingsStarted(), 0);
 }
@@ -117,7 +123,8 @@ TEST(CompassDialPainting, MarkerPointsOutAtTheBearing)
     image.fill(theme.pageBackground);
     {
         QPainter painter(&image);
-        CompassDial::paint(painter, QSizeF(200, 200), {90.0, theme.scheme, theme.pageBackground, theme.text.labelMedium});
+        CompassDial::paint(painter, QSizeF(200, 200),
+                           {90.0, theme.scheme, theme.pageBackground, theme.text.labelMedium});
     }
     const QColor marker = image.pixelColor(193, 100);
     EXPECT_NEAR(marker.red(), theme.scheme.primary.red(), 30);
@@ -125,7 +132,9 @@ TEST(CompassDialPainting, MarkerPointsOutAtTheBearing)
     EXPECT_NEAR(marker.blue(), theme.scheme.primary.blue(), 30);
     // No marker on the west rim.
     const QColor west = image.pixelColor(7, 100);
-    EXPECT_GT(std::abs(west.red() - theme.scheme.primary.red()) + std::abs(west.blue() - theme.scheme.primary.blue()), 40);
+    EXPECT_GT(std::abs(west.red() - theme.scheme.primary.red()) +
+                  std::abs(west.blue() - theme.scheme.primary.blue()),
+              40);
 }
 
 TEST_F(CompassScreenTest, DialRepaintsItsLayerOnlyWhenItChanges)

@@ -80,7 +80,8 @@ TEST_F(LevelScreenTest, EmptyFieldsShowNothing)
     EXPECT_FALSE(page->dial()->description().offset);
     EXPECT_TRUE(page->statusLine()->isHidden());
     EXPECT_TRUE(page->saveButton()->isHidden());
-    EXPECT_EQ(page->readoutLines(), (QStringList{QStringLiteral("Y Pitch  —°"), QStringLiteral("X Roll  —°")}));
+    EXPECT_EQ(page->readoutLines(),
+              (QStringList{QStringLiteral("Y Pitch  —°"), QStringLiteral("X Roll  —°")}));
     EXPECT_TRUE(page->recordsSection()->isVisibleTo(page));
     EXPECT_EQ(page->emptyLine()->text(), QStringLiteral("Nothing saved here yet."));
 }
@@ -185,13 +186,15 @@ TEST_F(LevelScreenTest, SavingRecordsLabelsAndDeletes)
 
     record->editButton()->click();
     QDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = dialogNamed(QStringLiteral("level.labelDialog"))) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (dialog = dialogNamed(QStringLiteral("level.labelDialog"))) != nullptr; }));
     auto* field = dialog->findChild<LimitedLineEdit*>(QStringLiteral("level.labelDialog.field"));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->limit(), 80);
     field->setText(QStringLiteral("  <b>Shelf</b>  "));
     answer(QStringLiteral("level.labelDialog"), QStringLiteral("level.labelDialog.ok"));
-    ASSERT_TRUE(waitUntil([&] { return page->data()->records.first().label == QStringLiteral("<b>Shelf</b>"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return page->data()->records.first().label == QStringLiteral("<b>Shelf</b>"); }));
     EXPECT_FALSE(page->saved()); // the next operation cleared it
     EXPECT_EQ(page->recordCards().first(), record);
     EXPECT_EQ(record->labelLine()->text(), QStringLiteral("<b>Shelf</b>"));
@@ -255,10 +258,12 @@ TEST_F(LevelScreenTest, RecordSavedElsewhereAppears)
     ASSERT_TRUE(waitUntil([&] { return page->data().has_value(); }));
     const LevelStore other(preferences);
     auto out = std::make_shared<TaskResult<bool>>();
-    runInto([](LevelStore store) -> QCoro::Task<bool> {
-        co_await store.save({std::nullopt, 3.0});
-        co_return true;
-    }(other), out);
+    runInto(
+        [](LevelStore store) -> QCoro::Task<bool> {
+            co_await store.save({std::nullopt, 3.0});
+            co_return true;
+        }(other),
+        out);
     ASSERT_TRUE(waitUntil([&] { return page->recordCards().size() == 1; }));
     EXPECT_EQ(page->recordCards().first()->readouts()->text(), QStringLiteral("Y Pitch  3.0°"));
 }

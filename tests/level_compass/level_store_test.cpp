@@ -13,8 +13,7 @@ namespace {
 
 const QString levelKey = QString::fromLatin1(LevelStore::key);
 
-template <typename T>
-std::shared_ptr<TaskResult<T>> start(QCoro::Task<T> task)
+template <typename T> std::shared_ptr<TaskResult<T>> start(QCoro::Task<T> task)
 {
     auto out = std::make_shared<TaskResult<T>>();
     runInto(std::move(task), out);
@@ -28,8 +27,7 @@ QCoro::Task<bool> done(QCoro::Task<> task)
     co_return true;
 }
 
-template <typename T>
-T finish(const std::shared_ptr<TaskResult<T>>& out)
+template <typename T> T finish(const std::shared_ptr<TaskResult<T>>& out)
 {
     EXPECT_TRUE(waitUntil([&] { return out->done; }));
     if (out->error)
@@ -42,7 +40,8 @@ protected:
     void SetUp() override
     {
         memory = std::make_shared<InMemoryPreferencesStore>();
-        clock = std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2026-03-02T09:00:00.123456Z")).value());
+        clock = std::make_shared<FakeClock>(
+            Instant::parse(QStringLiteral("2026-03-02T09:00:00.123456Z")).value());
     }
 
     std::shared_ptr<InMemoryPreferencesStore> memory;
@@ -53,7 +52,8 @@ TEST_F(LevelStoreTest, EmptyStoreAndFirstSaveInTheFile)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    auto file = std::make_shared<JsonFilePreferencesStore>(folder.filePath(QStringLiteral("preferences.json")));
+    auto file =
+        std::make_shared<JsonFilePreferencesStore>(folder.filePath(QStringLiteral("preferences.json")));
     const LevelStore store(file, clock);
     const LevelData empty = finish(start(store.load()));
     EXPECT_FALSE(empty.zero.x);
@@ -62,12 +62,13 @@ TEST_F(LevelStoreTest, EmptyStoreAndFirstSaveInTheFile)
 
     finish(start(done(store.save({1.5, std::nullopt}))));
     // A second store over the same file reads what was written.
-    auto again = std::make_shared<JsonFilePreferencesStore>(folder.filePath(QStringLiteral("preferences.json")));
+    auto again =
+        std::make_shared<JsonFilePreferencesStore>(folder.filePath(QStringLiteral("preferences.json")));
     const std::optional<QString> text = finish(start(again->getString(levelKey)));
     ASSERT_TRUE(text);
-    static const QRegularExpression written(QRegularExpression::anchoredPattern(
-        QStringLiteral(R"(\{"zero":\{"x":null,"y":null\},"records":\[\{"id":"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}",)"
-                       R"("at":"2026-03-02T09:00:00\.123456Z","angles":\{"x":1\.5,"y":null\},"label":""\}\]\})")));
+    static const QRegularExpression written(QRegularExpression::anchoredPattern(QStringLiteral(
+        R"(\{"zero":\{"x":null,"y":null\},"records":\[\{"id":"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}",)"
+        R"("at":"2026-03-02T09:00:00\.123456Z","angles":\{"x":1\.5,"y":null\},"label":""\}\]\})")));
     EXPECT_TRUE(written.match(*text).hasMatch()) << text->toStdString();
 }
 
@@ -81,8 +82,10 @@ TEST_F(LevelStoreTest, WholeAnglesReadAsRealsAndMillisecondsStayShort)
     clock->set(Instant::parse(QStringLiteral("2026-03-02T09:00:00.123Z")).value());
     finish(start(done(store.save({std::nullopt, -0.25}))));
     const QString text = memory->string(levelKey).value();
-    EXPECT_TRUE(text.startsWith(QStringLiteral(R"({"zero":{"x":2.0,"y":null},"records":[{"id":")"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral(R"("at":"2026-03-02T09:00:00.123Z","angles":{"x":null,"y":-0.25})")))
+    EXPECT_TRUE(text.startsWith(QStringLiteral(R"({"zero":{"x":2.0,"y":null},"records":[{"id":")")))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral(R"("at":"2026-03-02T09:00:00.123Z","angles":{"x":null,"y":-0.25})")))
         << text.toStdString();
 }
 

@@ -20,9 +20,17 @@ TEST(LevelSlope, TurnsRunAndRiseIntoDegrees)
     const struct {
         std::optional<double> run, rise, angle;
     } cases[] = {
-        {1, 1, 45},          {1, -1, -45},        {2, 0, 0},           {0, 1, std::nullopt},
-        {-1, 1, std::nullopt}, {std::nullopt, 1, std::nullopt}, {inf, 1, std::nullopt}, {1, std::nullopt, std::nullopt},
-        {1, nan, std::nullopt}, {nan, 1, std::nullopt}, {1, inf, std::nullopt},
+        {1, 1, 45},
+        {1, -1, -45},
+        {2, 0, 0},
+        {0, 1, std::nullopt},
+        {-1, 1, std::nullopt},
+        {std::nullopt, 1, std::nullopt},
+        {inf, 1, std::nullopt},
+        {1, std::nullopt, std::nullopt},
+        {1, nan, std::nullopt},
+        {nan, 1, std::nullopt},
+        {1, inf, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.run.value_or(-999) << " / " << c.rise.value_or(-999));
@@ -88,7 +96,9 @@ TEST(CompassCoordinates, ReadTypedPairs)
         {"31.23, 121.47", CompassCoordinates{31.23, 121.47}},
         {"31.23,121.47", CompassCoordinates{31.23, 121.47}},
         {"31.23 121.47", CompassCoordinates{31.23, 121.47}},
-        {"31.23\xef\xbc\x8c" "121.47", CompassCoordinates{31.23, 121.47}},
+        {"31.23\xef\xbc\x8c"
+         "121.47",
+         CompassCoordinates{31.23, 121.47}},
         {"  31.23 ,121.47  ", CompassCoordinates{31.23, 121.47}},
         {"90, 180", CompassCoordinates{90, 180}},
         {"-90, -180", CompassCoordinates{-90, -180}},
@@ -116,14 +126,20 @@ TEST(CompassBearing, FromOneTypedPointToAnother)
         CompassCoordinates from, to;
         std::optional<double> bearing;
     } cases[] = {
-        {{0, 0}, {0, 90}, 90},          {{0, 0}, {10, 0}, 0},    {{0, 0}, {-10, 0}, 180},
-        {{0, 0}, {0, -90}, 270},        {{0, 0}, {90, 0}, 0},    {{0, 0}, {0, 180}, std::nullopt},
-        {{48.85, 2.35}, {48.85, 2.35}, std::nullopt}, {{10, 20}, {-10, -160}, std::nullopt},
-        {{-90, 0}, {0, 0}, std::nullopt}, {{90, 0}, {0, 0}, std::nullopt},
+        {{0, 0}, {0, 90}, 90},
+        {{0, 0}, {10, 0}, 0},
+        {{0, 0}, {-10, 0}, 180},
+        {{0, 0}, {0, -90}, 270},
+        {{0, 0}, {90, 0}, 0},
+        {{0, 0}, {0, 180}, std::nullopt},
+        {{48.85, 2.35}, {48.85, 2.35}, std::nullopt},
+        {{10, 20}, {-10, -160}, std::nullopt},
+        {{-90, 0}, {0, 0}, std::nullopt},
+        {{90, 0}, {0, 0}, std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.from.latitude << "," << c.from.longitude << " -> " << c.to.latitude << ","
-                                        << c.to.longitude);
+        SCOPED_TRACE(testing::Message() << c.from.latitude << "," << c.from.longitude << " -> "
+                                        << c.to.latitude << "," << c.to.longitude);
         const std::optional<double> bearing = initialCompassBearing(c.from, c.to);
         ASSERT_EQ(bearing.has_value(), c.bearing.has_value());
         if (bearing) {
@@ -141,7 +157,8 @@ TEST(CompassBearing, DirectionsAndTexts)
     const struct {
         double bearing;
         const char* direction;
-    } directions[] = {{0, "N"}, {22.4, "N"}, {22.5, "NE"}, {202.5, "SW"}, {337.4, "NW"}, {337.5, "N"}, {360, "N"}};
+    } directions[] = {{0, "N"},      {22.4, "N"},  {22.5, "NE"}, {202.5, "SW"},
+                      {337.4, "NW"}, {337.5, "N"}, {360, "N"}};
     for (const auto& c : directions) {
         SCOPED_TRACE(c.bearing);
         EXPECT_EQ(compassDirection(c.bearing), QString::fromLatin1(c.direction));
@@ -167,7 +184,8 @@ TEST(LevelReadout, OneDecimalAndNoNegativeZero)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(axisReadout(QStringLiteral("Y"), QStringLiteral("Pitch"), c.angle), QString::fromUtf8(c.text));
+        EXPECT_EQ(axisReadout(QStringLiteral("Y"), QStringLiteral("Pitch"), c.angle),
+                  QString::fromUtf8(c.text));
     }
 }
 
@@ -177,8 +195,14 @@ TEST(LevelReadout, TypedNumbers)
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {" 1,5 ", 1.5}, {"1,000.5", std::nullopt}, {"-3", -3.0}, {"abc", std::nullopt},
-        {"", std::nullopt}, {"1e999", std::nullopt}, {"Infinity", std::nullopt}, {"0x10", std::nullopt},
+        {" 1,5 ", 1.5},
+        {"1,000.5", std::nullopt},
+        {"-3", -3.0},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"1e999", std::nullopt},
+        {"Infinity", std::nullopt},
+        {"0x10", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -16,9 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::optional<CompassCoordinates> point = parseCompassCoordinates(text);
         if (!point)
             return;
-        check(std::isfinite(point->latitude) && std::isfinite(point->longitude), "a coordinate is not finite");
-        check(std::abs(point->latitude) <= 90 && std::abs(point->longitude) <= 180, "a coordinate is out of range");
-        for (const CompassCoordinates other : {CompassCoordinates{0, 0}, CompassCoordinates{-point->latitude, 0}}) {
+        check(std::isfinite(point->latitude) && std::isfinite(point->longitude),
+              "a coordinate is not finite");
+        check(std::abs(point->latitude) <= 90 && std::abs(point->longitude) <= 180,
+              "a coordinate is out of range");
+        for (const CompassCoordinates other :
+             {CompassCoordinates{0, 0}, CompassCoordinates{-point->latitude, 0}}) {
             const std::optional<double> bearing = initialCompassBearing(*point, other);
             check(!bearing || (*bearing >= 0 && *bearing < 360), "a bearing outside [0, 360)");
             if (bearing)

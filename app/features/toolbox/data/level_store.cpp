@@ -26,7 +26,8 @@ void LevelStoreChanges::announce(const LevelData& data)
 }
 
 LevelStore::LevelStore(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<const Clock> clock)
-    : m_preferences(std::move(preferences)), m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
+    : m_preferences(std::move(preferences)),
+      m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
 {
 }
 
@@ -65,9 +66,8 @@ QCoro::Task<> LevelStore::update(Update change) const
 {
     // Queued at once, before any waiting: updates run in the order they were started, each
     // reading the stored state afresh; a failed one lets the next run.
-    return levelUpdateQueue().run([preferences = m_preferences, change = std::move(change)]() {
-        return apply(preferences, change);
-    });
+    return levelUpdateQueue().run(
+        [preferences = m_preferences, change = std::move(change)]() { return apply(preferences, change); });
 }
 
 QCoro::Task<> LevelStore::save(LevelAngles angles) const
@@ -106,4 +106,3 @@ QCoro::Task<> LevelStore::deleteRecord(QString id) const
 }
 
 } // namespace velk
-

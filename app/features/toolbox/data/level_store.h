@@ -40,7 +40,8 @@ public:
     static constexpr const char* key = "velk.toolbox.level.v1";
 
     // The clock stamps new records; the system clock when none is given.
-    explicit LevelStore(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<const Clock> clock = {});
+    explicit LevelStore(std::shared_ptr<PreferencesStore> preferences,
+                        std::shared_ptr<const Clock> clock = {});
 
     // Waits for the update pending when called (not for later ones), then reads. Both angles
     // absent and no records when nothing is stored. Throws PreferencesError, JsonFormatError for

@@ -33,7 +33,8 @@ std::optional<CompassCoordinates> parseCompassCoordinates(QStringView text)
     return CompassCoordinates{*latitude, *longitude};
 }
 
-std::optional<double> initialCompassBearing(const CompassCoordinates& start, const CompassCoordinates& destination)
+std::optional<double> initialCompassBearing(const CompassCoordinates& start,
+                                            const CompassCoordinates& destination)
 {
     if (std::abs(start.latitude) == 90)
         return std::nullopt;

@@ -22,7 +22,8 @@ std::optional<CompassCoordinates> parseCompassCoordinates(QStringView text);
 
 // The initial great-circle bearing from start to destination, degrees clockwise from true north
 // in [0, 360); none from a pole, and for the same or antipodal points.
-std::optional<double> initialCompassBearing(const CompassCoordinates& start, const CompassCoordinates& destination);
+std::optional<double> initialCompassBearing(const CompassCoordinates& start,
+                                            const CompassCoordinates& destination);
 
 // "N", "NE", … "NW": the eight-point direction whose 45° sector holds the bearing; a bearing
 // half-way between two takes the clockwise one.

@@ -36,8 +36,8 @@ std::optional<double> levelSlope(std::optional<double> run, std::optional<double
 
 JsonValue encodeAngles(const LevelAngles& angles)
 {
-    return JsonValue::object({{QStringLiteral("x"), levelAngleValue(angles.x)},
-                              {QStringLiteral("y"), levelAngleValue(angles.y)}});
+    return JsonValue::object(
+        {{QStringLiteral("x"), levelAngleValue(angles.x)}, {QStringLiteral("y"), levelAngleValue(angles.y)}});
 }
 
 LevelAngles decodeAngles(const JsonValue& value)

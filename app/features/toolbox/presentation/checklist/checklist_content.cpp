@@ -61,7 +61,8 @@ ChecklistAddButton::ChecklistAddButton(DashboardController* controller, std::opt
     m_button->setAutoDefault(false);
     row->addWidget(m_button, 0, Qt::AlignLeading | Qt::AlignVCenter);
     row->addStretch(1);
-    connect(m_button, &QPushButton::clicked, this, [this] { editChecklistItem(this, m_controller, std::nullopt); });
+    connect(m_button, &QPushButton::clicked, this,
+            [this] { editChecklistItem(this, m_controller, std::nullopt); });
     bindRetranslate(this, [this] { restyle(); });
     onThemeChanged(this, [this] { restyle(); });
 }
@@ -101,14 +102,15 @@ void ChecklistAddButton::restyle()
     m_iconOnly = labelWidth() + kLabelExtra > *m_available;
     AppButtonStyles::setKind(m_button, ButtonKind::outlined);
     m_button->setFont(theme.text.bodySmall.font());
-    m_button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3;"
-                                           " border-radius: %4px; padding: 0 %5px; min-height: %6px; min-width: %6px; }")
-                                .arg(theme.scheme.surfaceContainerLow.name(QColor::HexArgb),
-                                     theme.scheme.onSurfaceVariant.name(QColor::HexArgb),
-                                     theme.scheme.outlineVariant.name(QColor::HexArgb))
-                                .arg(style::outlinedRadius)
-                                .arg(m_iconOnly ? 0 : style::outlinedPadding)
-                                .arg(style::outlinedMinimum - 2));
+    m_button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: %4px; padding: 0 %5px; min-height: %6px; min-width: %6px; }")
+            .arg(theme.scheme.surfaceContainerLow.name(QColor::HexArgb),
+                 theme.scheme.onSurfaceVariant.name(QColor::HexArgb),
+                 theme.scheme.outlineVariant.name(QColor::HexArgb))
+            .arg(style::outlinedRadius)
+            .arg(m_iconOnly ? 0 : style::outlinedPadding)
+            .arg(style::outlinedMinimum - 2));
     m_button->setIconSize(QSize(style::addIcon, style::addIcon));
     m_button->setIcon(AppIcons::icon(AppIcon::add, theme.scheme.onSurfaceVariant, QColor(), style::addIcon));
     m_button->setText(m_iconOnly ? QString() : escapeMnemonic(label));
@@ -127,7 +129,8 @@ ChecklistEditor::ChecklistEditor(const QString& title, const QString& initialTex
     setWindowTitle(title);
     setMinimumWidth(style::editorWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(style::editorPadding, style::editorPadding, style::editorPadding, style::editorPadding);
+    column->setContentsMargins(style::editorPadding, style::editorPadding, style::editorPadding,
+                               style::editorPadding);
     column->setSpacing(style::editorGap);
     column->addWidget(new AppHeading(title, 2, 0, this));
 
@@ -147,7 +150,8 @@ ChecklistEditor::ChecklistEditor(const QString& title, const QString& initialTex
     column->addLayout(fieldBox);
     m_counter = TextCounter::attach(m_field);
 
-    const auto buttons = toolparts::addDialogButtons(this, column, style::gap, QStringLiteral("checklist.editor"), false);
+    const auto buttons =
+        toolparts::addDialogButtons(this, column, style::gap, QStringLiteral("checklist.editor"), false);
     m_cancel = buttons.cancel;
     m_save = buttons.ok;
     m_save->setText(escapeMnemonic(l10n().toolSave()));
@@ -171,12 +175,14 @@ void ChecklistEditor::submit()
     accept();
 }
 
-QCoro::Task<> editChecklistItem(QWidget* context, DashboardController* controller, std::optional<ChecklistItem> item)
+QCoro::Task<> editChecklistItem(QWidget* context, DashboardController* controller,
+                                std::optional<ChecklistItem> item)
 {
     QPointer<QWidget> guard(context);
     QPointer<DashboardController> owner(controller);
     const QString title = item ? l10n().personalEditItem() : l10n().personalAddItem();
-    auto* dialog = new ChecklistEditor(title, item ? item->text : QString(), context ? context->window() : nullptr);
+    auto* dialog =
+        new ChecklistEditor(title, item ? item->text : QString(), context ? context->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     auto chosen = std::make_shared<std::optional<QString>>();
@@ -250,7 +256,8 @@ ChecklistTile::ChecklistTile(QWidget* parent) : QFrame(parent)
 
     connect(m_done, &QCheckBox::clicked, this, [this](bool checked) { emit doneToggled(checked); });
     connect(m_edit, &QAction::triggered, this, [this] { emit actionChosen(ChecklistAction::edit); });
-    connect(m_setReminder, &QAction::triggered, this, [this] { emit actionChosen(ChecklistAction::reminder); });
+    connect(m_setReminder, &QAction::triggered, this,
+            [this] { emit actionChosen(ChecklistAction::reminder); });
     connect(m_delete, &QAction::triggered, this, [this] { emit actionChosen(ChecklistAction::deleteItem); });
     bindRetranslate(this, [this] { retranslate(); });
     onThemeChanged(this, [this] { restyle(); });
@@ -278,7 +285,10 @@ void ChecklistTile::setItem(const ChecklistItem& item)
     m_setReminder->setVisible(!item.done);
 }
 
-void ChecklistTile::setDividerVisible(bool visible) { m_divider->setVisible(visible); }
+void ChecklistTile::setDividerVisible(bool visible)
+{
+    m_divider->setVisible(visible);
+}
 
 QList<ChecklistAction> ChecklistTile::menuActions() const
 {
@@ -292,9 +302,12 @@ QList<ChecklistAction> ChecklistTile::menuActions() const
 QAction* ChecklistTile::action(ChecklistAction action) const
 {
     switch (action) {
-    case ChecklistAction::edit: return m_edit;
-    case ChecklistAction::reminder: return m_setReminder;
-    case ChecklistAction::deleteItem: return m_delete;
+    case ChecklistAction::edit:
+        return m_edit;
+    case ChecklistAction::reminder:
+        return m_setReminder;
+    case ChecklistAction::deleteItem:
+        return m_delete;
     }
     return nullptr;
 }
@@ -358,13 +371,20 @@ ChecklistContent::ChecklistContent(DashboardController* controller, bool expande
     refresh();
 }
 
-QList<ChecklistTile*> ChecklistContent::tiles() const { return m_tiles->widgets(); }
+QList<ChecklistTile*> ChecklistContent::tiles() const
+{
+    return m_tiles->widgets();
+}
 
-ChecklistTile* ChecklistContent::tile(const QString& id) const { return m_tiles->widget(id); }
+ChecklistTile* ChecklistContent::tile(const QString& id) const
+{
+    return m_tiles->widget(id);
+}
 
 void ChecklistContent::refresh()
 {
-    const QList<ChecklistItem> items = m_controller ? m_controller->library().checklist : QList<ChecklistItem>();
+    const QList<ChecklistItem> items =
+        m_controller ? m_controller->library().checklist : QList<ChecklistItem>();
     m_empty->setVisible(items.isEmpty());
     m_list->setVisible(!items.isEmpty());
 
@@ -381,9 +401,8 @@ void ChecklistContent::refresh()
         // Filled before it is first shown: the style sheet keeps the font it finds then.
         tile->setItem(byId.value(id));
         connect(tile, &ChecklistTile::doneToggled, this, [this, id](bool done) { setDone(id, done); });
-        connect(tile, &ChecklistTile::actionChosen, this, [this, tile](ChecklistAction action) {
-            runAction(tile->item(), action);
-        });
+        connect(tile, &ChecklistTile::actionChosen, this,
+                [this, tile](ChecklistAction action) { runAction(tile->item(), action); });
         return tile;
     });
     const QList<ChecklistTile*> shown = m_tiles->widgets();
@@ -396,9 +415,15 @@ void ChecklistContent::refresh()
 void ChecklistContent::runAction(const ChecklistItem& item, ChecklistAction action)
 {
     switch (action) {
-    case ChecklistAction::edit: editChecklistItem(this, m_controller, item); break;
-    case ChecklistAction::reminder: editChecklistReminder(this, m_controller, item.text, item); break;
-    case ChecklistAction::deleteItem: deleteItem(item); break;
+    case ChecklistAction::edit:
+        editChecklistItem(this, m_controller, item);
+        break;
+    case ChecklistAction::reminder:
+        editChecklistReminder(this, m_controller, item.text, item);
+        break;
+    case ChecklistAction::deleteItem:
+        deleteItem(item);
+        break;
     }
 }
 
@@ -415,7 +440,8 @@ QCoro::Task<> ChecklistContent::setDone(QString id, bool done)
 QCoro::Task<> ChecklistContent::deleteItem(ChecklistItem item)
 {
     QPointer<ChecklistContent> self(this);
-    const bool confirmed = co_await confirmToolChange(this, l10n().personalConfirmDelete(), l10n().personalDelete());
+    const bool confirmed =
+        co_await confirmToolChange(this, l10n().personalConfirmDelete(), l10n().personalDelete());
     if (!confirmed || !self || !self->m_controller)
         co_return;
     const bool saved = co_await self->m_controller->deleteChecklistItem(item);

@@ -87,7 +87,8 @@ private:
 };
 
 // Opens the editor for a new item (none) or an existing one, and stores what it gives.
-QCoro::Task<> editChecklistItem(QWidget* context, DashboardController* controller, std::optional<ChecklistItem> item);
+QCoro::Task<> editChecklistItem(QWidget* context, DashboardController* controller,
+                                std::optional<ChecklistItem> item);
 
 // One checklist entry: done box, text, the due time of an armed reminder and the item's menu.
 class ChecklistTile : public QFrame {

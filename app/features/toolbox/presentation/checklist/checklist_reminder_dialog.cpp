@@ -100,8 +100,8 @@ QString ChecklistReminderDialog::weekdayLabel(const QString& language, int isoWe
     return QLocale(name).dayName(isoWeekday, QLocale::ShortFormat);
 }
 
-ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText, std::optional<ChecklistReminder> existing,
-                                                 QWidget* parent)
+ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
+                                                 std::optional<ChecklistReminder> existing, QWidget* parent)
     : QDialog(parent)
 {
     namespace style = checklist_reminder_dialog_style;
@@ -214,9 +214,8 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText, std::o
     snoozeCaption->setBuddy(m_snoozeChooser);
     content->addWidget(snoozeCaption);
     content->addWidget(m_snoozeChooser, 0, Qt::AlignLeading);
-    connect(m_snoozeChooser, &QComboBox::activated, this, [this](int index) {
-        setSnooze(m_snoozeChooser->itemData(index).toInt());
-    });
+    connect(m_snoozeChooser, &QComboBox::activated, this,
+            [this](int index) { setSnooze(m_snoozeChooser->itemData(index).toInt()); });
 
     QLabel* soundLabel = nullptr;
     if (supportsReminderSound()) {
@@ -236,7 +235,8 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText, std::o
     scroll->setMinimumHeight(std::min(style::bodyMinHeight, body->sizeHint().height()));
     column->addWidget(scroll, 1);
 
-    const auto buttons = toolparts::addDialogButtons(this, column, style::gap, QStringLiteral("checklistReminder"), false);
+    const auto buttons =
+        toolparts::addDialogButtons(this, column, style::gap, QStringLiteral("checklistReminder"), false);
     m_cancel = buttons.cancel;
     m_save = buttons.ok;
     connect(m_save, &QPushButton::clicked, this, &ChecklistReminderDialog::save);
@@ -259,17 +259,19 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText, std::o
         m_save->setText(escapeMnemonic(l10n().toolSave()));
         m_snoozeChooser->clear();
         for (int minutes : ChecklistReminder::snoozeChoices) {
-            const QString label = minutes == 0
-                ? l10n().checklistReminderOff()
-                : QLocale().toString(minutes) + QLatin1Char(' ') + l10n().toolTimerMinutes();
+            const QString label =
+                minutes == 0 ? l10n().checklistReminderOff()
+                             : QLocale().toString(minutes) + QLatin1Char(' ') + l10n().toolTimerMinutes();
             m_snoozeChooser->addItem(label, minutes);
         }
         refresh();
     });
     onThemeChanged(this, [this] {
         const AppTheme& t = ThemeContext::of(this);
-        m_timeButton->setIcon(AppIcons::icon(AppIcon::timeOfDay, t.scheme.primary, QColor(), style::buttonIcon));
-        m_dateButton->setIcon(AppIcons::icon(AppIcon::calendar, t.scheme.primary, QColor(), style::buttonIcon));
+        m_timeButton->setIcon(
+            AppIcons::icon(AppIcon::timeOfDay, t.scheme.primary, QColor(), style::buttonIcon));
+        m_dateButton->setIcon(
+            AppIcons::icon(AppIcon::calendar, t.scheme.primary, QColor(), style::buttonIcon));
     });
 }
 
@@ -338,8 +340,8 @@ void ChecklistReminderDialog::save()
     Instant due;
     if (m_weekdays.empty()) {
         // A time the clocks skip moves on by the gap; a doubled one is due the first time round.
-        due = Instant::fromMillisecondsSinceEpoch(resolveWallTime(m_date, QTime(m_time.hour(), m_time.minute()), m_zone),
-                                                  Instant::Local);
+        due = Instant::fromMillisecondsSinceEpoch(
+            resolveWallTime(m_date, QTime(m_time.hour(), m_time.minute()), m_zone), Instant::Local);
     } else {
         due = ChecklistReminder::nextWeekly(now.toLocal(), minute, m_weekdays, m_zone);
     }
@@ -371,8 +373,8 @@ QCoro::Task<> ChecklistReminderDialog::chooseTime()
 QCoro::Task<> ChecklistReminderDialog::chooseDate()
 {
     QPointer<ChecklistReminderDialog> self(this);
-    const std::optional<QDate> picked =
-        co_await pickDate(this, m_date, m_first.date(), QDate(checklist_reminder_dialog_style::lastYear, 12, 31));
+    const std::optional<QDate> picked = co_await pickDate(
+        this, m_date, m_first.date(), QDate(checklist_reminder_dialog_style::lastYear, 12, 31));
     if (!self || !picked || !self->isVisible())
         co_return;
     self->setDate(*picked);

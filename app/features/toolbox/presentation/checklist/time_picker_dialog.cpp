@@ -53,7 +53,8 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial, bool
     dialog->setWindowModality(Qt::WindowModal);
     // Read when accepted: the dialog deletes itself once closed.
     auto chosen = std::make_shared<std::optional<QTime>>();
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->selectedTime(); });
+    QObject::connect(dialog, &QDialog::accepted, dialog,
+                     [dialog, chosen] { *chosen = dialog->selectedTime(); });
     dialog->open();
     const int answer = co_await awaitDialog(dialog);
     if (answer != QDialog::Accepted || !guard)

@@ -46,7 +46,8 @@ namespace {
 QColor compassOver(const QColor& color, double opacity, const QColor& background)
 {
     const auto mix = [opacity](double a, double b) { return a * opacity + b * (1 - opacity); };
-    return QColor::fromRgbF(float(mix(color.redF(), background.redF())), float(mix(color.greenF(), background.greenF())),
+    return QColor::fromRgbF(float(mix(color.redF(), background.redF())),
+                            float(mix(color.greenF(), background.greenF())),
                             float(mix(color.blueF(), background.blueF())), 1.0f);
 }
 
@@ -57,7 +58,8 @@ QColor compassWithOpacity(QColor color, double opacity)
 }
 
 // One line of text laid out left to right with its centre on the point.
-void compassLabel(QPainter& painter, const QString& text, const QPointF& centre, const QFont& font, const QColor& color)
+void compassLabel(QPainter& painter, const QString& text, const QPointF& centre, const QFont& font,
+                  const QColor& color)
 {
     QTextLayout layout(text, font);
     QTextOption option;
@@ -75,16 +77,16 @@ void compassLabel(QPainter& painter, const QString& text, const QPointF& centre,
 
 bool compassSameScheme(const ColorScheme& a, const ColorScheme& b)
 {
-    return a.brightness == b.brightness && a.primary == b.primary && a.onSurface == b.onSurface
-        && a.onSurfaceVariant == b.onSurfaceVariant && a.error == b.error;
+    return a.brightness == b.brightness && a.primary == b.primary && a.onSurface == b.onSurface &&
+           a.onSurfaceVariant == b.onSurfaceVariant && a.error == b.error;
 }
 
 } // namespace
 
 bool CompassDial::Description::shouldRepaint(const Description& previous) const
 {
-    return bearing != previous.bearing || !compassSameScheme(scheme, previous.scheme)
-        || background != previous.background || !(labelStyle == previous.labelStyle);
+    return bearing != previous.bearing || !compassSameScheme(scheme, previous.scheme) ||
+           background != previous.background || !(labelStyle == previous.labelStyle);
 }
 
 CompassDial::CompassDial(QWidget* parent) : QWidget(parent)
@@ -96,7 +98,10 @@ CompassDial::CompassDial(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-QSize CompassDial::sizeHint() const { return {compass_dial_style::preferredSize, compass_dial_style::preferredSize}; }
+QSize CompassDial::sizeHint() const
+{
+    return {compass_dial_style::preferredSize, compass_dial_style::preferredSize};
+}
 
 void CompassDial::setDescription(Description description)
 {
@@ -163,9 +168,12 @@ void CompassDial::paint(QPainter& painter, const QSizeF& size, const Description
     painter.setRenderHint(QPainter::Antialiasing);
 
     QRadialGradient gradient(c, style::face * r);
-    gradient.setColorAt(style::faceStops[0], compassOver(scheme.primary, style::faceOpacities[0], background));
-    gradient.setColorAt(style::faceStops[1], compassOver(scheme.primary, style::faceOpacities[1], background));
-    gradient.setColorAt(style::faceStops[2], compassOver(scheme.onSurface, style::faceOpacities[2], background));
+    gradient.setColorAt(style::faceStops[0],
+                        compassOver(scheme.primary, style::faceOpacities[0], background));
+    gradient.setColorAt(style::faceStops[1],
+                        compassOver(scheme.primary, style::faceOpacities[1], background));
+    gradient.setColorAt(style::faceStops[2],
+                        compassOver(scheme.onSurface, style::faceOpacities[2], background));
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(c, style::face * r, style::face * r);

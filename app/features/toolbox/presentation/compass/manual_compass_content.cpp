@@ -126,7 +126,10 @@ ManualCompassContent::ManualCompassContent(ToolInputs::Compass compass, bool exp
     bindRetranslate(this, [this] { retranslate(); });
 }
 
-std::optional<CompassCoordinates> ManualCompassContent::start() const { return parseCompassCoordinates(m_start->text()); }
+std::optional<CompassCoordinates> ManualCompassContent::start() const
+{
+    return parseCompassCoordinates(m_start->text());
+}
 
 std::optional<CompassCoordinates> ManualCompassContent::destination() const
 {
@@ -142,9 +145,15 @@ std::optional<double> ManualCompassContent::bearing() const
     return initialCompassBearing(*from, *to);
 }
 
-bool ManualCompassContent::fieldsShown() const { return m_expanded || m_fieldsShown; }
+bool ManualCompassContent::fieldsShown() const
+{
+    return m_expanded || m_fieldsShown;
+}
 
-QString ManualCompassContent::bearingText() const { return m_bearing->text(); }
+QString ManualCompassContent::bearingText() const
+{
+    return m_bearing->text();
+}
 
 void ManualCompassContent::refresh()
 {
@@ -154,13 +163,15 @@ void ManualCompassContent::refresh()
     const auto typedWrong = [](const QLineEdit* edit) {
         return !trimWhiteSpace(edit->text()).isEmpty() && !parseCompassCoordinates(edit->text());
     };
-    toolparts::showError(m_startError, typedWrong(m_start) ? l10n().environmentCoordinatesInvalid() : QString());
+    toolparts::showError(m_startError,
+                         typedWrong(m_start) ? l10n().environmentCoordinatesInvalid() : QString());
     toolparts::showError(m_endError, typedWrong(m_end) ? l10n().environmentCoordinatesInvalid() : QString());
 
     // The text runs left to right, so the end of the row is told by this view's direction.
     if (!m_expanded) {
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        m_bearing->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight));
+        m_bearing->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                                (rtl ? Qt::AlignLeft : Qt::AlignRight));
     }
     const std::optional<double> value = bearing();
     const QString text = compassBearingText(value);
@@ -219,7 +230,8 @@ void ManualCompassContent::restyle()
                              theme.scheme.onSurface);
     toolparts::setLabelStyle(m_noBearing, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
     for (QLabel* line : {m_startError, m_endError})
-        line->setMaximumHeight(QFontMetrics(line->font()).lineSpacing() * manual_compass_content_style::errorLines);
+        line->setMaximumHeight(QFontMetrics(line->font()).lineSpacing() *
+                               manual_compass_content_style::errorLines);
     if (m_toggle)
         m_toggle->setIcon(AppIcons::icon(m_fieldsShown ? AppIcon::expandLess : AppIcon::editLocation,
                                          theme.scheme.onSurfaceVariant, QColor(),

@@ -79,7 +79,8 @@ LevelLabelDialog::LevelLabelDialog(const QString& label, QWidget* parent) : QDia
     setWindowTitle(l10n().toolLevelEditLabel());
     setMinimumWidth(style::dialogWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(style::dialogPadding, style::dialogPadding, style::dialogPadding, style::dialogPadding);
+    column->setContentsMargins(style::dialogPadding, style::dialogPadding, style::dialogPadding,
+                               style::dialogPadding);
     column->setSpacing(style::dialogGap);
     column->addWidget(new AppHeading(l10n().toolLevelEditLabel(), 2, 0, this));
 
@@ -106,7 +107,8 @@ LevelLabelDialog::LevelLabelDialog(const QString& label, QWidget* parent) : QDia
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
 
-    const auto buttons = toolparts::addDialogButtons(this, column, style::tightGap * 2, QStringLiteral("level.labelDialog"), false);
+    const auto buttons = toolparts::addDialogButtons(this, column, style::tightGap * 2,
+                                                     QStringLiteral("level.labelDialog"), false);
     m_cancel = buttons.cancel;
     m_save = buttons.ok;
     m_save->setText(escapeMnemonic(l10n().toolSave()));
@@ -154,10 +156,11 @@ LevelRecordCard::LevelRecordCard(QWidget* parent) : QFrame(parent)
 void LevelRecordCard::setRecord(const LevelRecord& record, bool busy)
 {
     m_record = record;
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(record.at.millisecondsSinceEpoch(), QTimeZone::systemTimeZone());
+    const QDateTime local =
+        QDateTime::fromMSecsSinceEpoch(record.at.millisecondsSinceEpoch(), QTimeZone::systemTimeZone());
     const QString time = PlatformAppearance::instance().use24HourFormat()
-        ? local.time().toString(u"HH:mm")
-        : QLocale().toString(local.time(), QLocale::ShortFormat);
+                             ? local.time().toString(u"HH:mm")
+                             : QLocale().toString(local.time(), QLocale::ShortFormat);
     m_time->setText(toolparts::compactDate(local.date()) + QStringLiteral(" · ") + time);
     QStringList lines;
     if (record.angles.x)
@@ -182,14 +185,16 @@ void LevelRecordCard::restyle()
     toolparts::setLabelStyle(m_readouts, theme.text.bodyLarge, theme.scheme.onSurface);
     toolparts::setLabelStyle(m_label, theme.text.bodyMedium, theme.scheme.onSurface);
     const QColor disabled = theme.scheme.onSurface.lighter();
-    m_edit->setIcon(AppIcons::icon(AppIcon::label, theme.scheme.onSurfaceVariant, disabled, level_content_style::icon));
-    m_delete->setIcon(AppIcons::icon(AppIcon::deleteItem, theme.scheme.onSurfaceVariant, disabled, level_content_style::icon));
+    m_edit->setIcon(
+        AppIcons::icon(AppIcon::label, theme.scheme.onSurfaceVariant, disabled, level_content_style::icon));
+    m_delete->setIcon(AppIcons::icon(AppIcon::deleteItem, theme.scheme.onSurfaceVariant, disabled,
+                                     level_content_style::icon));
 }
 
 // ---------------------------------------------------------------- content
 
-LevelContent::LevelContent(bool expanded, ToolInputs::Level level, std::shared_ptr<PreferencesStore> preferences,
-                           QWidget* parent)
+LevelContent::LevelContent(bool expanded, ToolInputs::Level level,
+                           std::shared_ptr<PreferencesStore> preferences, QWidget* parent)
     : QWidget(parent), m_expanded(expanded), m_level(level), m_preferences(std::move(preferences))
 {
     namespace style = level_content_style;
@@ -208,7 +213,8 @@ LevelContent::LevelContent(bool expanded, ToolInputs::Level level, std::shared_p
     segments->addStretch(1);
     m_viewGroup = new QButtonGroup(this);
     m_viewGroup->setExclusive(true);
-    const std::pair<LevelView, const char*> views[] = {{LevelView::x, "X"}, {LevelView::y, "Y"}, {LevelView::xy, "X+Y"}};
+    const std::pair<LevelView, const char*> views[] = {
+        {LevelView::x, "X"}, {LevelView::y, "Y"}, {LevelView::xy, "X+Y"}};
     for (const auto& [view, text] : views) {
         auto* segment = new QPushButton(QString::fromLatin1(text), this);
         segment->setObjectName(QStringLiteral("level.view.") + QString::fromLatin1(text));
@@ -227,8 +233,10 @@ LevelContent::LevelContent(bool expanded, ToolInputs::Level level, std::shared_p
 
     column->addWidget(numberField(&m_distance, &m_distanceCaption, &m_distanceError, level.distance,
                                   QStringLiteral("level.distance")));
-    m_riseXBox = numberField(&m_riseX, &m_riseXCaption, &m_riseXError, level.riseX, QStringLiteral("level.riseX"));
-    m_riseYBox = numberField(&m_riseY, &m_riseYCaption, &m_riseYError, level.riseY, QStringLiteral("level.riseY"));
+    m_riseXBox =
+        numberField(&m_riseX, &m_riseXCaption, &m_riseXError, level.riseX, QStringLiteral("level.riseX"));
+    m_riseYBox =
+        numberField(&m_riseY, &m_riseYCaption, &m_riseYError, level.riseY, QStringLiteral("level.riseY"));
     column->addWidget(m_riseXBox);
     column->addWidget(m_riseYBox);
     m_distance->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -239,7 +247,8 @@ LevelContent::LevelContent(bool expanded, ToolInputs::Level level, std::shared_p
     card->setObjectName(QStringLiteral("level.measurement"));
     card->setProperty("appCard", "outlined");
     auto* cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(style::cardPadding, style::cardPadding, style::cardPadding, style::cardPadding);
+    cardColumn->setContentsMargins(style::cardPadding, style::cardPadding, style::cardPadding,
+                                   style::cardPadding);
     cardColumn->setSpacing(style::gap);
     m_dial = new LevelDial(card);
     // A picture of the numbers below; assistive technology reads those instead.
@@ -305,7 +314,8 @@ LevelContent::LevelContent(bool expanded, ToolInputs::Level level, std::shared_p
     if (level.view)
         connect(level.view, &ObservableNotifier::changed, this, &LevelContent::refresh);
     connect(&LevelStore::changes(), &LevelStoreChanges::changed, this, &LevelContent::onStoreChange);
-    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, &LevelContent::refreshRecords);
+    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this,
+            &LevelContent::refreshRecords);
     // Styled before anything is shown or polished: the style sheet keeps what it finds at polish.
     onThemeChanged(this, [this] { restyle(); });
     bindRetranslate(this, [this] { retranslate(); });
@@ -465,7 +475,8 @@ QCoro::Task<> LevelContent::editLabel(LevelRecord record)
 QCoro::Task<> LevelContent::deleteRecord(LevelRecord record)
 {
     QPointer<LevelContent> self(this);
-    const bool confirmed = co_await confirmToolChange(this, l10n().personalConfirmDelete(), l10n().personalDelete());
+    const bool confirmed =
+        co_await confirmToolChange(this, l10n().personalConfirmDelete(), l10n().personalDelete());
     if (!confirmed || !self)
         co_return;
     const QString id = record.id;
@@ -537,9 +548,11 @@ void LevelContent::refresh()
         chosen->setChecked(true);
     // The chosen segment is filled, the others outlined; no check mark.
     for (QAbstractButton* segment : m_viewGroup->buttons()) {
-        const QString kind = AppButtonStyles::kindName(segment->isChecked() ? ButtonKind::tonal : ButtonKind::outlined);
+        const QString kind =
+            AppButtonStyles::kindName(segment->isChecked() ? ButtonKind::tonal : ButtonKind::outlined);
         if (segment->property("appButton").toString() != kind)
-            AppButtonStyles::setKind(segment, segment->isChecked() ? ButtonKind::tonal : ButtonKind::outlined);
+            AppButtonStyles::setKind(segment,
+                                     segment->isChecked() ? ButtonKind::tonal : ButtonKind::outlined);
     }
     m_riseXBox->setVisible(view != LevelView::y);
     m_riseYBox->setVisible(view != LevelView::x);
@@ -550,10 +563,12 @@ void LevelContent::refresh()
     toolparts::showError(m_distanceError, typed(m_distance) && !(distance && *distance > 0)
                                               ? l10n().toolLevelDistanceError()
                                               : QString());
-    toolparts::showError(m_riseXError, typed(m_riseX) && !levelManualNumber(m_riseX->text()) ? l10n().toolInvalidInput()
-                                                                                           : QString());
-    toolparts::showError(m_riseYError, typed(m_riseY) && !levelManualNumber(m_riseY->text()) ? l10n().toolInvalidInput()
-                                                                                           : QString());
+    toolparts::showError(m_riseXError, typed(m_riseX) && !levelManualNumber(m_riseX->text())
+                                           ? l10n().toolInvalidInput()
+                                           : QString());
+    toolparts::showError(m_riseYError, typed(m_riseY) && !levelManualNumber(m_riseY->text())
+                                           ? l10n().toolInvalidInput()
+                                           : QString());
 
     const std::optional<QPointF> offset = dialOffset();
     const bool isAligned = aligned();
@@ -595,7 +610,8 @@ void LevelContent::refreshRecords()
     m_cards->sync(ids, [this](const QString&) {
         auto* card = new LevelRecordCard(m_records);
         connect(card, &LevelRecordCard::editRequested, this, [this, card] { editLabel(card->record()); });
-        connect(card, &LevelRecordCard::deleteRequested, this, [this, card] { deleteRecord(card->record()); });
+        connect(card, &LevelRecordCard::deleteRequested, this,
+                [this, card] { deleteRecord(card->record()); });
         return card;
     });
     const QList<LevelRecordCard*> cards = m_cards->widgets();

@@ -146,7 +146,8 @@ private:
     void refreshRecords();
     void retranslate();
     void restyle();
-    QWidget* numberField(QLineEdit** field, QLabel** caption, QLabel** error, TextModel* model, const QString& name);
+    QWidget* numberField(QLineEdit** field, QLabel** caption, QLabel** error, TextModel* model,
+                         const QString& name);
 
     bool m_expanded;
     ToolInputs::Level m_level;

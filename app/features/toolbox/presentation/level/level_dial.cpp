@@ -34,8 +34,8 @@ namespace {
 
 bool levelSameColors(const ColorScheme& a, const ColorScheme& b)
 {
-    return a.brightness == b.brightness && a.primary == b.primary && a.outline == b.outline
-        && a.surfaceContainerLow == b.surfaceContainerLow && a.onSurfaceVariant == b.onSurfaceVariant;
+    return a.brightness == b.brightness && a.primary == b.primary && a.outline == b.outline &&
+           a.surfaceContainerLow == b.surfaceContainerLow && a.onSurfaceVariant == b.onSurfaceVariant;
 }
 
 void levelPaintBubble(QPainter& painter, const QPointF& centre, const QColor& color, double radius)
@@ -54,8 +54,8 @@ void levelPaintBubble(QPainter& painter, const QPointF& centre, const QColor& co
 
 bool LevelDial::Description::shouldRepaint(const Description& previous) const
 {
-    return offset != previous.offset || view != previous.view || aligned != previous.aligned
-        || !levelSameColors(scheme, previous.scheme);
+    return offset != previous.offset || view != previous.view || aligned != previous.aligned ||
+           !levelSameColors(scheme, previous.scheme);
 }
 
 LevelDial::LevelDial(QWidget* parent) : QWidget(parent)
@@ -85,14 +85,18 @@ int LevelDial::heightForWidth(int width) const
     return m_description.view == LevelView::x ? used / level_dial_style::tubeAspect : used;
 }
 
-QSize LevelDial::sizeHint() const { return {kMaxWidth, heightForWidth(kMaxWidth)}; }
+QSize LevelDial::sizeHint() const
+{
+    return {kMaxWidth, heightForWidth(kMaxWidth)};
+}
 
 QColor LevelDial::levelGreen(const ColorScheme& scheme)
 {
     return QColor::fromRgba(scheme.isDark() ? level_dial_style::greenDark : level_dial_style::greenLight);
 }
 
-std::optional<QPointF> LevelDial::bubbleCentre(const QSizeF& size, const std::optional<QPointF>& offset, LevelView view)
+std::optional<QPointF> LevelDial::bubbleCentre(const QSizeF& size, const std::optional<QPointF>& offset,
+                                               LevelView view)
 {
     namespace style = level_dial_style;
     if (!offset)

@@ -39,7 +39,8 @@ public:
 
     static void paint(QPainter& painter, const QSizeF& size, const Description& dial);
     // Where the bubble's centre goes in a drawing area of that size; none without an offset.
-    static std::optional<QPointF> bubbleCentre(const QSizeF& size, const std::optional<QPointF>& offset, LevelView view);
+    static std::optional<QPointF> bubbleCentre(const QSizeF& size, const std::optional<QPointF>& offset,
+                                               LevelView view);
     // 0xFF6BD7A5 in a dark scheme, 0xFF16845A in a light one.
     static QColor levelGreen(const ColorScheme& scheme);
 

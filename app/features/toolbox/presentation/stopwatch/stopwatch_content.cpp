@@ -79,15 +79,16 @@ StopwatchTexts StopwatchTexts::forLocale(const LocaleTag& locale)
 {
     if (locale.language() == QLatin1String("zh")) {
         if (locale.script() == QLatin1String("Hant"))
-            return {QStringLiteral("單圈用時"), QStringLiteral("重設會清除本次計時的圈速與備註。"),
-                    QStringLiteral("單圈備註"), QStringLiteral("點按計時數字可退出。"),
-                    QStringLiteral("大數字顯示模式"), QStringLiteral("圈速歷史"), QStringLiteral("本次總用時"),
-                    QStringLiteral("目前沒有圈速記錄。"), QStringLiteral("清空圈速"),
-                    QStringLiteral("要清空本次的所有圈速和備註嗎？")};
-        return {QStringLiteral("单圈用时"), QStringLiteral("重置将清除本次计时的圈速和备注。"),
-                QStringLiteral("圈速备注"), QStringLiteral("点按计时数字可退出。"), QStringLiteral("大数字显示模式"),
-                QStringLiteral("圈速历史"), QStringLiteral("本次总用时"), QStringLiteral("暂无圈速记录。"),
-                QStringLiteral("清空圈速"), QStringLiteral("要清空本次的所有圈速和备注吗？")};
+            return {QStringLiteral("單圈用時"),       QStringLiteral("重設會清除本次計時的圈速與備註。"),
+                    QStringLiteral("單圈備註"),       QStringLiteral("點按計時數字可退出。"),
+                    QStringLiteral("大數字顯示模式"), QStringLiteral("圈速歷史"),
+                    QStringLiteral("本次總用時"),     QStringLiteral("目前沒有圈速記錄。"),
+                    QStringLiteral("清空圈速"),       QStringLiteral("要清空本次的所有圈速和備註嗎？")};
+        return {QStringLiteral("单圈用时"),       QStringLiteral("重置将清除本次计时的圈速和备注。"),
+                QStringLiteral("圈速备注"),       QStringLiteral("点按计时数字可退出。"),
+                QStringLiteral("大数字显示模式"), QStringLiteral("圈速历史"),
+                QStringLiteral("本次总用时"),     QStringLiteral("暂无圈速记录。"),
+                QStringLiteral("清空圈速"),       QStringLiteral("要清空本次的所有圈速和备注吗？")};
     }
     return {QStringLiteral("Lap time"),
             QStringLiteral("Resetting clears the laps and notes for this session."),
@@ -101,14 +102,18 @@ StopwatchTexts StopwatchTexts::forLocale(const LocaleTag& locale)
             QStringLiteral("Clear all laps and notes for this session?")};
 }
 
-StopwatchTexts StopwatchTexts::current() { return forLocale(Localization::instance().locale()); }
+StopwatchTexts StopwatchTexts::current()
+{
+    return forLocale(Localization::instance().locale());
+}
 
 QString duration(std::chrono::microseconds elapsed, int fractionDigits)
 {
     const qint64 micros = qMax<qint64>(0, elapsed.count());
     const qint64 seconds = micros / 1'000'000;
     const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    QString text = two(seconds / 3600) + QLatin1Char(':') + two(seconds / 60 % 60) + QLatin1Char(':') + two(seconds % 60);
+    QString text = two(seconds / 3600) + QLatin1Char(':') + two(seconds / 60 % 60) + QLatin1Char(':') +
+                   two(seconds % 60);
     if (fractionDigits > 0) {
         const QString fraction = QStringLiteral("%1").arg(micros % 1'000'000, 6, 10, QLatin1Char('0'));
         text += QLatin1Char('.') + fraction.left(qMin(fractionDigits, 6));
@@ -124,9 +129,9 @@ QString stopwatchNoteBlock(const QList<StopwatchLap>& newestFirst)
     const qsizetype count = newestFirst.size();
     for (qsizetype i = count - 1; i >= 0; --i) {
         const StopwatchLap& lap = newestFirst.at(i);
-        lines.append(texts.toolLap() + QLatin1Char(' ') + QString::number(count - i) + QStringLiteral("  ")
-                     + duration(lap.split(), style::noteDigits) + QStringLiteral("  ") + texts.toolLapTotal()
-                     + QStringLiteral("  ") + duration(lap.total(), style::noteDigits));
+        lines.append(texts.toolLap() + QLatin1Char(' ') + QString::number(count - i) + QStringLiteral("  ") +
+                     duration(lap.split(), style::noteDigits) + QStringLiteral("  ") + texts.toolLapTotal() +
+                     QStringLiteral("  ") + duration(lap.total(), style::noteDigits));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -165,7 +170,10 @@ StopwatchReadout::StopwatchReadout(DashboardController* controller, bool large, 
     refresh();
 }
 
-QString StopwatchReadout::text() const { return m_text; }
+QString StopwatchReadout::text() const
+{
+    return m_text;
+}
 
 void StopwatchReadout::refresh()
 {
@@ -301,18 +309,30 @@ void StopwatchLapTile::setPlace(int number, const QString& mark)
     retranslate();
 }
 
-QString StopwatchLapTile::title() const { return m_title->text(); }
-QString StopwatchLapTile::splitText() const { return m_split->text(); }
-QString StopwatchLapTile::totalLine() const { return m_total->text(); }
-QString StopwatchLapTile::mark() const { return m_mark->isVisible() ? m_mark->text() : QString(); }
+QString StopwatchLapTile::title() const
+{
+    return m_title->text();
+}
+QString StopwatchLapTile::splitText() const
+{
+    return m_split->text();
+}
+QString StopwatchLapTile::totalLine() const
+{
+    return m_total->text();
+}
+QString StopwatchLapTile::mark() const
+{
+    return m_mark->isVisible() ? m_mark->text() : QString();
+}
 
 void StopwatchLapTile::retranslate()
 {
     const StopwatchTexts texts = StopwatchTexts::current();
     m_title->setText(l10n().toolLap() + QLatin1Char(' ') + QString::number(m_number));
     m_lapTimeLabel->setText(texts.lapTime);
-    m_total->setText(l10n().toolLapTotal() + QStringLiteral("  ")
-                     + duration(m_lap.total(), stopwatch_content_style::historyDigits));
+    m_total->setText(l10n().toolLapTotal() + QStringLiteral("  ") +
+                     duration(m_lap.total(), stopwatch_content_style::historyDigits));
     m_note->setLabel(texts.lapNote);
 }
 
@@ -334,12 +354,14 @@ void StopwatchLapTile::resizeEvent(QResizeEvent* event)
 
 void StopwatchLapTile::arrange()
 {
-    const bool wide = width() >= stopwatch_content_style::wideBlocks * PlatformAppearance::instance().textScale();
+    const bool wide =
+        width() >= stopwatch_content_style::wideBlocks * PlatformAppearance::instance().textScale();
     if (wide == m_sideBySide)
         return;
     m_sideBySide = wide;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    m_blocks->setDirection(wide ? (rtl ? QBoxLayout::RightToLeft : QBoxLayout::LeftToRight) : QBoxLayout::TopToBottom);
+    m_blocks->setDirection(wide ? (rtl ? QBoxLayout::RightToLeft : QBoxLayout::LeftToRight)
+                                : QBoxLayout::TopToBottom);
     m_blocks->setSpacing(wide ? stopwatch_content_style::blockGap : stopwatch_content_style::blockRowGap);
 }
 
@@ -352,7 +374,8 @@ StopwatchHistory::StopwatchHistory(DashboardController* controller, QWidget* par
     setObjectName(QStringLiteral("stopwatch.history"));
     setProperty("appCard", "outlined");
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(style::cardPadding, style::cardPadding, style::cardPadding, style::cardPadding);
+    column->setContentsMargins(style::cardPadding, style::cardPadding, style::cardPadding,
+                               style::cardPadding);
     column->setSpacing(style::gap);
     m_heading = new AppHeading(QString(), 2, 0, this);
     column->addWidget(m_heading);
@@ -385,7 +408,10 @@ void StopwatchHistory::setLapCount(int count)
     refresh();
 }
 
-QString StopwatchHistory::totalText() const { return m_total->text(); }
+QString StopwatchHistory::totalText() const
+{
+    return m_total->text();
+}
 
 void StopwatchHistory::refresh()
 {
@@ -466,7 +492,10 @@ StopwatchLargeDisplay::StopwatchLargeDisplay(DashboardController* controller, QW
     refresh();
 }
 
-void StopwatchLargeDisplay::refresh() { m_lap->setEnabled(m_controller && m_controller->stopwatchRunning()); }
+void StopwatchLargeDisplay::refresh()
+{
+    m_lap->setEnabled(m_controller && m_controller->stopwatchRunning());
+}
 
 void StopwatchLargeDisplay::closePage()
 {
@@ -492,7 +521,8 @@ void StopwatchLargeDisplay::showEvent(QShowEvent* event)
 
 // ---------------------------------------------------------------- content
 
-StopwatchContent::StopwatchContent(DashboardController* controller, bool expanded, TextModel* note, QWidget* parent)
+StopwatchContent::StopwatchContent(DashboardController* controller, bool expanded, TextModel* note,
+                                   QWidget* parent)
     : QWidget(parent), m_controller(controller), m_expanded(expanded), m_note(note)
 {
     namespace style = stopwatch_content_style;
@@ -581,7 +611,8 @@ StopwatchContent::StopwatchContent(DashboardController* controller, bool expande
             toolparts::setLabelStyle(m_largeHint, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
         }
         if (m_append)
-            m_append->setIcon(AppIcons::icon(AppIcon::noteAdd, theme.scheme.primary, theme.scheme.onSurface.lighter(),
+            m_append->setIcon(AppIcons::icon(AppIcon::noteAdd, theme.scheme.primary,
+                                             theme.scheme.onSurface.lighter(),
                                              stopwatch_content_style::buttonIcon));
     });
     refresh();
@@ -592,9 +623,15 @@ bool StopwatchContent::noteSavePending(const DashboardController* controller)
     return pendingNoteSaves().contains(controller);
 }
 
-bool StopwatchContent::historyShown() const { return m_history && !m_history->isHidden(); }
+bool StopwatchContent::historyShown() const
+{
+    return m_history && !m_history->isHidden();
+}
 
-QList<StopwatchLapTile*> StopwatchContent::lapTiles() const { return m_tiles->widgets(); }
+QList<StopwatchLapTile*> StopwatchContent::lapTiles() const
+{
+    return m_tiles->widgets();
+}
 
 void StopwatchContent::retranslate()
 {
@@ -671,7 +708,8 @@ void StopwatchContent::refresh()
     }
     m_lapList->setVisible(!keys.isEmpty());
 
-    const bool appendShown = controller && controller->loaded() && controller->isToolEnabled(DashboardTool::notes);
+    const bool appendShown =
+        controller && controller->loaded() && controller->isToolEnabled(DashboardTool::notes);
     if (appendShown && !m_append) {
         m_append = new QPushButton(this);
         m_append->setObjectName(QStringLiteral("stopwatch.appendNote"));
@@ -704,7 +742,8 @@ void StopwatchContent::reset()
 QCoro::Task<> StopwatchContent::confirmReset()
 {
     QPointer<StopwatchContent> self(this);
-    const bool confirmed = co_await confirmToolChange(this, StopwatchTexts::current().resetQuestion, l10n().toolReset());
+    const bool confirmed =
+        co_await confirmToolChange(this, StopwatchTexts::current().resetQuestion, l10n().toolReset());
     if (confirmed && self && self->m_controller)
         self->m_controller->resetStopwatch();
 }
@@ -744,8 +783,8 @@ QCoro::Task<> StopwatchContent::appendToNote()
     const QString newNote = expected.isEmpty() ? block : expected + QStringLiteral("\n\n") + block;
     const QString field = m_note ? m_note->text() : QString();
     const QString newField = field.isEmpty() ? block : field + QStringLiteral("\n\n") + block;
-    if (graphemeCount(newNote) > stopwatch_content_style::noteLimit
-        || graphemeCount(newField) > stopwatch_content_style::noteLimit) {
+    if (graphemeCount(newNote) > stopwatch_content_style::noteLimit ||
+        graphemeCount(newField) > stopwatch_content_style::noteLimit) {
         toolFeedback(this, l10n().toolQrTooLong());
         co_return;
     }
@@ -758,16 +797,17 @@ QCoro::Task<> StopwatchContent::appendToNote()
     // meanwhile; when the home page's note sync already copied the saved note, it lands only once.
     auto synchroniser = std::make_shared<QMetaObject::Connection>();
     QPointer<TextModel> note = m_note;
-    *synchroniser = connect(controller.data(), &DashboardController::changed, controller.data(),
-                            [controller, note, newNote, block, synchroniser] {
-                                if (!controller || controller->note() != newNote)
-                                    return;
-                                QObject::disconnect(*synchroniser);
-                                if (!note || note->text() == newNote)
-                                    return;
-                                const QString current = note->text();
-                                note->setText(current.isEmpty() ? block : current + QStringLiteral("\n\n") + block);
-                            });
+    *synchroniser =
+        connect(controller.data(), &DashboardController::changed, controller.data(),
+                [controller, note, newNote, block, synchroniser] {
+                    if (!controller || controller->note() != newNote)
+                        return;
+                    QObject::disconnect(*synchroniser);
+                    if (!note || note->text() == newNote)
+                        return;
+                    const QString current = note->text();
+                    note->setText(current.isEmpty() ? block : current + QStringLiteral("\n\n") + block);
+                });
     bool saved = false;
     saved = co_await controller->saveNote(newNote, expected);
     QObject::disconnect(*synchroniser);

@@ -188,7 +188,8 @@ private:
 class StopwatchContent : public QWidget {
     Q_OBJECT
 public:
-    StopwatchContent(DashboardController* controller, bool expanded, TextModel* note, QWidget* parent = nullptr);
+    StopwatchContent(DashboardController* controller, bool expanded, TextModel* note,
+                     QWidget* parent = nullptr);
 
     // Whether a lap save is running for the controller, from any stopwatch screen.
     static bool noteSavePending(const DashboardController* controller);
