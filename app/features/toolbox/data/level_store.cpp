@@ -8,16 +8,49 @@
 
 namespace velk {
 
-namespace {
+// The steps queued on the update chain, as named types: a unity build puts several files into
+// one, and a lambda's type there would give the queue's coroutine a field without linkage.
+namespace level_store_steps {
 
-// The one update chain of every level store.
-SerialQueue& levelUpdateQueue()
+SerialQueue& queue()
 {
-    static SerialQueue queue;
-    return queue;
+    // The one update chain of every level store.
+    static SerialQueue chain;
+    return chain;
 }
 
-} // namespace
+QCoro::Task<LevelData> read(std::shared_ptr<PreferencesStore> preferences)
+{
+    const std::optional<QString> stored =
+        co_await preferences->getString(QString::fromLatin1(LevelStore::key));
+    if (!stored)
+        co_return LevelData{};
+    co_return LevelData::fromJson(JsonValue::parseOrThrow(*stored));
+}
+
+// Waits for its turn and ends at once.
+struct Pass {
+    QCoro::Task<> operator()() const { co_return; }
+};
+
+// Reads the stored state afresh, changes it, writes it and announces it.
+struct Apply {
+    std::shared_ptr<PreferencesStore> preferences;
+    LevelStore::Update change;
+
+    QCoro::Task<> operator()() const { return run(preferences, change); }
+
+    static QCoro::Task<> run(std::shared_ptr<PreferencesStore> preferences, LevelStore::Update change)
+    {
+        const LevelData current = co_await read(preferences);
+        const LevelData next = change(current);
+        co_await preferences->setString(QString::fromLatin1(LevelStore::key),
+                                        next.toJson().toCompactString());
+        LevelStore::changes().announce(next);
+    }
+};
+
+} // namespace level_store_steps
 
 void LevelStoreChanges::announce(const LevelData& data)
 {
@@ -37,37 +70,20 @@ LevelStoreChanges& LevelStore::changes()
     return announcement;
 }
 
-QCoro::Task<LevelData> LevelStore::read(std::shared_ptr<PreferencesStore> preferences)
-{
-    const std::optional<QString> stored = co_await preferences->getString(QString::fromLatin1(key));
-    if (!stored)
-        co_return LevelData{};
-    co_return LevelData::fromJson(JsonValue::parseOrThrow(*stored));
-}
-
 QCoro::Task<LevelData> LevelStore::load() const
 {
     const auto preferences = m_preferences;
     // An empty step: it waits for the update pending now and ends at once, so the read below
     // holds up no update started after it.
-    co_await levelUpdateQueue().run([]() -> QCoro::Task<> { co_return; });
-    co_return co_await read(preferences);
-}
-
-QCoro::Task<> LevelStore::apply(std::shared_ptr<PreferencesStore> preferences, Update change)
-{
-    const LevelData current = co_await read(preferences);
-    const LevelData next = change(current);
-    co_await preferences->setString(QString::fromLatin1(key), next.toJson().toCompactString());
-    changes().announce(next);
+    co_await level_store_steps::queue().run(level_store_steps::Pass{});
+    co_return co_await level_store_steps::read(preferences);
 }
 
 QCoro::Task<> LevelStore::update(Update change) const
 {
     // Queued at once, before any waiting: updates run in the order they were started, each
     // reading the stored state afresh; a failed one lets the next run.
-    return levelUpdateQueue().run(
-        [preferences = m_preferences, change = std::move(change)]() { return apply(preferences, change); });
+    return level_store_steps::queue().run(level_store_steps::Apply{m_preferences, std::move(change)});
 }
 
 QCoro::Task<> LevelStore::save(LevelAngles angles) const

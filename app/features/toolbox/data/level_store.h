@@ -56,11 +56,10 @@ public:
 
     static LevelStoreChanges& changes();
 
-private:
     using Update = std::function<LevelData(const LevelData&)>;
+
+private:
     QCoro::Task<> update(Update change) const;
-    static QCoro::Task<LevelData> read(std::shared_ptr<PreferencesStore> preferences);
-    static QCoro::Task<> apply(std::shared_ptr<PreferencesStore> preferences, Update change);
 
     std::shared_ptr<PreferencesStore> m_preferences;
     std::shared_ptr<const Clock> m_clock;
