@@ -66,8 +66,9 @@ QLabel* stopwatchTimeLabel(QWidget* parent, const QString& objectName)
 {
     QLabel* label = toolparts::label(parent, objectName);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setLayoutDirection(Qt::LeftToRight);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // ASCII digits joined by ":" and "." read left to right in either direction; the label keeps
+    // the view's direction so the time stands at the start of its line.
+    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     return label;
 }
 
@@ -152,7 +153,7 @@ StopwatchReadout::StopwatchReadout(DashboardController* controller, bool large, 
             // Digits read left to right in every language.
             m_label->setLayoutDirection(Qt::LeftToRight);
             m_label->setWordWrap(m_large);
-            m_label->setAlignment(m_large ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+            m_label->setAlignment(Qt::AlignCenter);
             m_label->installEventFilter(this);
             connect(ticker, &VisibleClockTicker::nowChanged, this, &StopwatchReadout::refresh);
             return m_label;
@@ -163,6 +164,7 @@ StopwatchReadout::StopwatchReadout(DashboardController* controller, bool large, 
         connect(controller, &DashboardController::changed, this, &StopwatchReadout::refresh);
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, &StopwatchReadout::refresh);
     onThemeChanged(this, [this] { restyle(); });
+    align();
     if (m_large) {
         m_label->setCursor(Qt::PointingHandCursor);
         bindRetranslate(this, [this] { m_label->setToolTip(plainToolTip(toolkitLabels::close())); });
@@ -173,6 +175,24 @@ StopwatchReadout::StopwatchReadout(DashboardController* controller, bool large, 
 QString StopwatchReadout::text() const
 {
     return m_text;
+}
+
+void StopwatchReadout::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        align();
+}
+
+void StopwatchReadout::align()
+{
+    // The digits run left to right, so the start of the line is told by this view's direction.
+    if (m_large) {
+        m_label->setAlignment(Qt::AlignCenter);
+        return;
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 void StopwatchReadout::refresh()
@@ -417,6 +437,9 @@ void StopwatchHistory::refresh()
 {
     const auto elapsed = m_controller ? m_controller->stopwatchElapsed() : std::chrono::microseconds(0);
     m_total->setText(duration(elapsed, stopwatch_content_style::historyDigits));
+    // Digits alone carry no direction of their own: place them at the start by the view's.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_total->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
     m_empty->setVisible(m_count == 0);
     m_clear->setEnabled(m_count > 0);
 }
@@ -445,6 +468,13 @@ QCoro::Task<> StopwatchHistory::clear()
     const bool confirmed = co_await confirmToolChange(this, texts.clearQuestion, texts.clearLaps);
     if (confirmed && self && self->m_controller)
         self->m_controller->clearStopwatchHistory();
+}
+
+void StopwatchHistory::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        refresh();
 }
 
 // ---------------------------------------------------------------- large display

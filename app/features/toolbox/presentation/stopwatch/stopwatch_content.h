@@ -69,9 +69,11 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void restyle();
+    void align();
 
     QPointer<DashboardController> m_controller;
     bool m_large;
@@ -146,6 +148,9 @@ public:
     QLabel* emptyText() const { return m_empty; }
     QPushButton* clearButton() const { return m_clear; }
     void refresh();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     QCoro::Task<> clear();
