@@ -1,5 +1,7 @@
 #include "instruments_fixture.h"
 
+#include "support/run_task.h"
+
 #include "core/widgets/app_switch.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/limited_line_edit.h"
@@ -47,12 +49,9 @@ protected:
     // Adds an item through the controller and waits for the save.
     ChecklistItem addItem(const QString& text, std::optional<ChecklistReminder> reminder = std::nullopt)
     {
-        auto out = std::make_shared<TaskResult<bool>>();
-        if (reminder)
-            runInto(controller->addChecklistReminder(text, *reminder), out);
-        else
-            runInto(controller->addChecklistItems({text}), out);
-        EXPECT_TRUE(waitUntil([&] { return out->done; }));
+        const bool saved = reminder ? finishTask(controller->addChecklistReminder(text, *reminder))
+                                    : finishTask(controller->addChecklistItems({text}));
+        EXPECT_TRUE(saved);
         return controller->library().checklist.last();
     }
 
@@ -292,9 +291,7 @@ TEST_F(ChecklistTest, ReminderLineAndActionFollowDoneAndArmedState)
     addItem(QStringLiteral("armed"), reminderAt(utc("2026-03-03T08:00:00Z")));
     addItem(QStringLiteral("disarmed"), reminderAt(utc("2026-03-03T08:00:00Z"), {}, 540, false));
     ChecklistItem done = addItem(QStringLiteral("done"), reminderAt(utc("2026-03-03T08:00:00Z")));
-    auto out = std::make_shared<TaskResult<bool>>();
-    runInto(controller->updateChecklistItem(done.id, true), out);
-    ASSERT_TRUE(waitUntil([&] { return out->done; }));
+    ASSERT_TRUE(finishTask(controller->updateChecklistItem(done.id, true)));
     auto* view = host(new ChecklistContent(controller.get(), true));
     ASSERT_EQ(view->tiles().size(), 3);
     const struct {

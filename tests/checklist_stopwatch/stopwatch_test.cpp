@@ -1,5 +1,7 @@
 #include "instruments_fixture.h"
 
+#include "support/run_task.h"
+
 #include "core/widgets/app_switch.h"
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
 #include "features/toolbox/application/quick_note_sync.h"
@@ -275,9 +277,7 @@ TEST_F(StopwatchTest, AppendWritesTheLapBlockToTheNote)
 {
     load();
     auto sync = std::make_unique<QuickNoteSync>(controller.get(), inputs->note());
-    auto seed = std::make_shared<TaskResult<bool>>();
-    runInto(controller->saveNote(QStringLiteral("a")), seed);
-    ASSERT_TRUE(waitUntil([&] { return seed->done; }));
+    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("a"))));
     ASSERT_EQ(inputs->note()->text(), QStringLiteral("a"));
 
     auto* page = host(new StopwatchContent(controller.get(), true, inputs->note()));
@@ -336,9 +336,7 @@ TEST_F(StopwatchTest, AppendRefusesANoteOverTheLimit)
         for (int i = 0; i < length; ++i)
             note +=
                 i % 2 ? QStringLiteral("x") : QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
-        auto seed = std::make_shared<TaskResult<bool>>();
-        runInto(controller->saveNote(note), seed);
-        ASSERT_TRUE(waitUntil([&] { return seed->done; }));
+        ASSERT_TRUE(finishTask(controller->saveNote(note)));
         controller->resetStopwatch();
         auto* page = host(new StopwatchContent(controller.get(), true, inputs->note()));
         page->startButton()->click();

@@ -1,5 +1,7 @@
 #include "toolbox_tools/tools_fixture.h"
 
+#include "support/run_task.h"
+
 #include "core/app_services/transient_message_bar.h"
 #include "core/design/platform_appearance.h"
 #include "core/localization/localization.h"
@@ -257,13 +259,7 @@ TEST_F(LevelScreenTest, RecordSavedElsewhereAppears)
     auto* page = make(true);
     ASSERT_TRUE(waitUntil([&] { return page->data().has_value(); }));
     const LevelStore other(preferences);
-    auto out = std::make_shared<TaskResult<bool>>();
-    runInto(
-        [](LevelStore store) -> QCoro::Task<bool> {
-            co_await store.save({std::nullopt, 3.0});
-            co_return true;
-        }(other),
-        out);
+    startTask(other.save({std::nullopt, 3.0}));
     ASSERT_TRUE(waitUntil([&] { return page->recordCards().size() == 1; }));
     EXPECT_EQ(page->recordCards().first()->readouts()->text(), QStringLiteral("Y Pitch  3.0°"));
 }

@@ -5,6 +5,7 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
 #include "core/text/text_measures.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/limited_line_edit.h"
@@ -14,7 +15,6 @@
 #include "features/toolbox/presentation/checklist/checklist_reminder_dialog.h"
 #include "features/toolbox/presentation/shared/overflow_icon.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
-#include "features/toolbox/presentation/shared/toolkit_labels.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QCheckBox>
@@ -324,8 +324,8 @@ void ChecklistTile::retranslate()
     m_edit->setText(escapeMnemonic(l10n().personalEditItem()));
     m_setReminder->setText(escapeMnemonic(l10n().checklistReminder()));
     m_delete->setText(escapeMnemonic(l10n().personalDelete()));
-    m_menuButton->setToolTip(plainToolTip(toolkitLabels::moreOptions()));
-    m_menuButton->setAccessibleName(toolkitLabels::moreOptions());
+    m_menuButton->setToolTip(plainToolTip(toolkitTexts::menu()));
+    m_menuButton->setAccessibleName(toolkitTexts::menu());
     setItem(m_item);
 }
 

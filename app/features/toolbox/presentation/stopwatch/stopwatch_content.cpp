@@ -7,6 +7,7 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
 #include "core/text/text_measures.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/app_switch.h"
@@ -16,7 +17,6 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/text_model.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
-#include "features/toolbox/presentation/shared/toolkit_labels.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QAccessible>
@@ -167,7 +167,7 @@ StopwatchReadout::StopwatchReadout(DashboardController* controller, bool large, 
     align();
     if (m_large) {
         m_label->setCursor(Qt::PointingHandCursor);
-        bindRetranslate(this, [this] { m_label->setToolTip(plainToolTip(toolkitLabels::close())); });
+        bindRetranslate(this, [this] { m_label->setToolTip(plainToolTip(toolkitTexts::close())); });
     }
     refresh();
 }
