@@ -150,6 +150,11 @@ TEST(CompassBearing, FromOneTypedPointToAnother)
     ASSERT_TRUE(shanghaiBeijing);
     EXPECT_NEAR(*shanghaiBeijing, 336.0, 0.5);
     EXPECT_EQ(compassBearingText(shanghaiBeijing), QStringLiteral("336° NW"));
+    // Due north across the date line: the remainder just below zero comes back as 360, north.
+    const std::optional<double> north = initialCompassBearing({80, 180}, {0, 0});
+    ASSERT_TRUE(north);
+    EXPECT_LE(*north, 360.0);
+    EXPECT_EQ(compassBearingText(north), QStringLiteral("0° N"));
 }
 
 TEST(CompassBearing, DirectionsAndTexts)

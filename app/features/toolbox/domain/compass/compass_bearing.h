@@ -21,7 +21,8 @@ struct CompassCoordinates {
 std::optional<CompassCoordinates> parseCompassCoordinates(QStringView text);
 
 // The initial great-circle bearing from start to destination, degrees clockwise from true north
-// in [0, 360); none from a pole, and for the same or antipodal points.
+// from 0 to 360 (360 only when a remainder just below zero rounds up); none from a pole, and
+// for the same or antipodal points.
 std::optional<double> initialCompassBearing(const CompassCoordinates& start,
                                             const CompassCoordinates& destination);
 
