@@ -3,6 +3,7 @@
 #include "features/toolbox/presentation/checklist/checklist_content.h"
 #include "features/toolbox/presentation/stopwatch/stopwatch_content.h"
 #include "features/toolbox/presentation/tools/simple_tool_views.h"
+#include "features/toolbox/presentation/world_clock/world_clock_panel.h"
 
 // The one place where a tool's view is plugged into the host. Add a line per tool when its view
 // lands, e.g.
@@ -22,6 +23,9 @@ void installToolViews(ToolViewRegistry& registry)
     });
     registry.set(DashboardTool::stopwatch, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
         return new StopwatchContent(args.controller, args.expanded, args.inputs ? args.inputs->note() : nullptr, parent);
+    });
+    registry.set(DashboardTool::worldClock, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return makeWorldClockPanel(args.controller, !args.expanded, false, parent);
     });
 }
 
