@@ -52,14 +52,17 @@ SecureStoreError keychainError(const char* operation, const QString& key, QKeych
 
 // Owned here rather than deleted by the job itself, so the job outlives the queued resumption
 // of the coroutine that waits for its finished signal.
-struct KeychainJobDeleter {
-    void operator()(QKeychain::Job* job) const { job->deleteLater(); }
-};
-template <typename J> using KeychainJob = std::unique_ptr<J, KeychainJobDeleter>;
+void deleteKeychainJobLater(QKeychain::Job* job)
+{
+    job->deleteLater();
+}
+// A plain function pointer as deleter: the coroutine frames holding the job then hold no type
+// private to this file.
+template <typename J> using KeychainJob = std::unique_ptr<J, void (*)(QKeychain::Job*)>;
 
 template <typename J> KeychainJob<J> makeKeychainJob(const QString& service, const QString& key)
 {
-    KeychainJob<J> job(new J(service));
+    KeychainJob<J> job(new J(service), &deleteKeychainJobLater);
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(key);

@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -55,7 +56,10 @@ public:
         auto turn = std::make_shared<detail::SerialTurn>();
         m_state->tail = turn;
         ++m_state->pending;
-        return runStep<Value, Step>(m_state, std::move(previous), std::move(turn), std::move(step));
+        // Erased to a std::function: the coroutine frame then holds a type with linkage, not
+        // the caller's lambda.
+        return runStep<Value>(m_state, std::move(previous), std::move(turn),
+                              std::function<QCoro::Task<Value>()>(std::move(step)));
     }
 
     // Holds back every step queued from now on until released: for a queue that must not write
@@ -107,10 +111,11 @@ private:
     };
 
     // Everything arrives by value: the coroutine frame keeps the state, both turns and the step.
-    template <typename Value, typename Step>
+    template <typename Value>
     static QCoro::Task<Value> runStep(std::shared_ptr<State> state,
                                       std::shared_ptr<detail::SerialTurn> previous,
-                                      std::shared_ptr<detail::SerialTurn> turn, Step step)
+                                      std::shared_ptr<detail::SerialTurn> turn,
+                                      std::function<QCoro::Task<Value>()> step)
     {
         if (!previous->isOver())
             co_await qCoro(previous.get(), &detail::SerialTurn::ended);
