@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache git lld
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  build-essential cmake ninja-build pkg-config ccache git lld clang libclang-rt-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-translations-l10n
   qt6-svg-dev qt6-connectivity-dev qt6-positioning-dev qt6-multimedia-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   libssl-dev zlib1g-dev libgumbo-dev libmd4c-dev libqrencode-dev libzxing-dev

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Velk with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-test/ and runs every test.
+# build-test/ and runs every test, then each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELK_SANITIZE=ON -DVELK_BUILD_TESTS=ON -DVELK_UNITY=ON
 cmake --build build-test --parallel "$(nproc)"
 # The secure-store tests talk to a real keyring: give them a private session bus with one unlocked.
-exec dbus-run-session -- bash -c '
+dbus-run-session -- bash -c '
   echo -n velk-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
   ctest --test-dir build-test --output-on-failure --parallel 2
 '
+# A short run of every fuzz target from its seeds (when clang is there); scripts/fuzz.sh runs longer.
+./scripts/fuzz.sh 15

@@ -108,54 +108,54 @@ QCoro::Task<> VelkApp::selectLanguage(QWidget* context, AppLanguage language)
 {
     if (m_savingLanguage || language == m_language)
         co_return;
-    m_savingLanguage = true;
-    QPointer<VelkApp> self(this);
-    QPointer<QWidget> origin(context);
-    bool saved = true;
-    try {
-        if (m_services.saveLanguage) {
-            auto save = m_services.saveLanguage(language);
-            co_await save;
-        }
-    } catch (const std::exception&) {
-        saved = false;
-    }
-    if (!self)
-        co_return;
-    if (saved) {
-        m_language = language;
-        applyLanguage();
-    } else if (origin) {
-        showSaveError(origin, l10n().languageSaveFailed());
-    }
-    m_savingLanguage = false;
+    std::function<QCoro::Task<>()> save;
+    if (m_services.saveLanguage)
+        save = [this, language] { return m_services.saveLanguage(language); };
+    co_await saveThenApply(
+        context, &VelkApp::m_savingLanguage, std::move(save),
+        [this, language] {
+            m_language = language;
+            applyLanguage();
+        },
+        [] { return l10n().languageSaveFailed(); });
 }
 
 QCoro::Task<> VelkApp::selectTheme(QWidget* context, ThemeMode mode)
 {
     if (m_savingTheme || mode == m_theme)
         co_return;
-    m_savingTheme = true;
+    std::function<QCoro::Task<>()> save;
+    if (m_services.saveTheme)
+        save = [this, mode] { return m_services.saveTheme(mode); };
+    co_await saveThenApply(
+        context, &VelkApp::m_savingTheme, std::move(save),
+        [this, mode] {
+            m_theme = mode;
+            applyTheme();
+        },
+        [] { return l10n().themeSaveFailed(); });
+}
+
+QCoro::Task<> VelkApp::saveThenApply(QWidget* context, bool VelkApp::*saving, std::function<QCoro::Task<>()> save,
+                                     std::function<void()> apply, std::function<QString()> failureText)
+{
+    this->*saving = true;
     QPointer<VelkApp> self(this);
     QPointer<QWidget> origin(context);
     bool saved = true;
     try {
-        if (m_services.saveTheme) {
-            auto save = m_services.saveTheme(mode);
-            co_await save;
-        }
+        if (save)
+            co_await save();
     } catch (const std::exception&) {
         saved = false;
     }
     if (!self)
         co_return;
-    if (saved) {
-        m_theme = mode;
-        applyTheme();
-    } else if (origin) {
-        showSaveError(origin, l10n().themeSaveFailed());
-    }
-    m_savingTheme = false;
+    if (saved)
+        apply();
+    else if (origin)
+        showSaveError(origin, failureText());
+    this->*saving = false;
 }
 
 void VelkApp::showSaveError(QWidget* context, const QString& message)

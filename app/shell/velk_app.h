@@ -96,6 +96,10 @@ private:
     void scheduleWindowTitle();
     void runAfterFrame(std::function<void()> step);
     void showSaveError(QWidget* context, const QString& message);
+    // The step both choices share: marks `saving` while `save` runs, then applies the choice, or
+    // shows the failure over `context` and applies nothing.
+    QCoro::Task<> saveThenApply(QWidget* context, bool VelkApp::*saving, std::function<QCoro::Task<>()> save,
+                                std::function<void()> apply, std::function<QString()> failureText);
 
     Config m_config;
     Services m_services;

@@ -2,7 +2,7 @@
 #include "platform/json_file_preferences_store.h"
 
 #include "core/json/json_value.h"
-#include "task_helpers.h"
+#include "support/run_task.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 using namespace velk;
-using velk::test::run;
-using velk::test::start;
+using velk::test::runTask;
+using velk::test::startTask;
 
 namespace {
 
@@ -47,23 +47,23 @@ bool failedWithPreferencesError(const std::exception_ptr& error)
 TEST(InMemoryPreferencesStore, StoresStringsAndListsUnderExactKeys)
 {
     InMemoryPreferencesStore store;
-    EXPECT_FALSE(run(store.setString("velk.ui.themeMode", "dark")).error);
-    EXPECT_FALSE(run(store.setStringList("velk.toolbox.calculator.history.v1", {"a", "b"})).error);
+    EXPECT_FALSE(runTask(store.setString("velk.ui.themeMode", "dark")).error);
+    EXPECT_FALSE(runTask(store.setStringList("velk.toolbox.calculator.history.v1", {"a", "b"})).error);
 
-    EXPECT_EQ(run(store.getString("velk.ui.themeMode")).value, std::optional<QString>("dark"));
-    EXPECT_EQ(*run(store.getString("Velk.ui.themeMode")).value, std::nullopt);
-    EXPECT_EQ(*run(store.getStringList("velk.toolbox.calculator.history.v1")).value, QStringList({"a", "b"}));
+    EXPECT_EQ(runTask(store.getString("velk.ui.themeMode")).value, std::optional<QString>("dark"));
+    EXPECT_EQ(*runTask(store.getString("Velk.ui.themeMode")).value, std::nullopt);
+    EXPECT_EQ(*runTask(store.getStringList("velk.toolbox.calculator.history.v1")).value, QStringList({"a", "b"}));
     // A key holding the other kind reads as absent.
-    EXPECT_EQ(*run(store.getStringList("velk.ui.themeMode")).value, std::nullopt);
+    EXPECT_EQ(*runTask(store.getStringList("velk.ui.themeMode")).value, std::nullopt);
 
-    EXPECT_FALSE(run(store.removeAll({"velk.ui.themeMode", "velk.toolbox.calculator.history.v1"})).error);
+    EXPECT_FALSE(runTask(store.removeAll({"velk.ui.themeMode", "velk.toolbox.calculator.history.v1"})).error);
     EXPECT_TRUE(store.keys().isEmpty());
 }
 
 TEST(InMemoryPreferencesStore, CompletesOnALaterTurnOfTheEventLoop)
 {
     InMemoryPreferencesStore store;
-    auto write = start(store.setString("k", "v"));
+    auto write = startTask(store.setString("k", "v"));
     EXPECT_FALSE(write->done);
     EXPECT_FALSE(store.contains("k"));
     ASSERT_TRUE(velk::test::waitUntil([&] { return write->done; }));
@@ -75,13 +75,13 @@ TEST(InMemoryPreferencesStore, FailingReadsAndWritesReportAndChangeNothing)
     InMemoryPreferencesStore store;
     store.putString("k", "old");
     store.setWritesFail(true);
-    EXPECT_TRUE(failedWithPreferencesError(run(store.setString("k", "new")).error));
-    EXPECT_TRUE(failedWithPreferencesError(run(store.remove("k")).error));
+    EXPECT_TRUE(failedWithPreferencesError(runTask(store.setString("k", "new")).error));
+    EXPECT_TRUE(failedWithPreferencesError(runTask(store.remove("k")).error));
     EXPECT_EQ(store.string("k"), QString("old"));
 
     store.setReadsFail(true);
-    EXPECT_TRUE(failedWithPreferencesError(run(store.getString("k")).error));
-    EXPECT_TRUE(failedWithPreferencesError(run(store.getStringList("k")).error));
+    EXPECT_TRUE(failedWithPreferencesError(runTask(store.getString("k")).error));
+    EXPECT_TRUE(failedWithPreferencesError(runTask(store.getStringList("k")).error));
     EXPECT_EQ(store.readCount(), 2);
     EXPECT_EQ(store.writeCount(), 2);
 }
@@ -90,14 +90,14 @@ TEST(InMemoryPreferencesStore, HeldWritesTakeEffectWhenReleased)
 {
     InMemoryPreferencesStore store;
     store.setWritesHeld(true);
-    auto first = start(store.setString("k", "1"));
-    auto second = start(store.setString("k", "2"));
+    auto first = startTask(store.setString("k", "1"));
+    auto second = startTask(store.setString("k", "2"));
     ASSERT_TRUE(velk::test::waitUntil([&] { return store.heldWrites() == 2; }));
     EXPECT_FALSE(first->done);
     EXPECT_FALSE(store.contains("k"));
 
     // Reads are not held by a write hold.
-    EXPECT_EQ(*run(store.getString("k")).value, std::nullopt);
+    EXPECT_EQ(*runTask(store.getString("k")).value, std::nullopt);
 
     store.setWritesHeld(false);
     store.releaseWrites();
@@ -110,7 +110,7 @@ TEST(InMemoryPreferencesStore, AHeldWriteCanBeMadeToFailBeforeRelease)
 {
     InMemoryPreferencesStore store;
     store.setWritesHeld(true);
-    auto write = start(store.setString("k", "v"));
+    auto write = startTask(store.setString("k", "v"));
     ASSERT_TRUE(velk::test::waitUntil([&] { return store.heldWrites() == 1; }));
     store.setWritesFail(true);
     store.releaseWrites();
@@ -124,7 +124,7 @@ TEST(InMemoryPreferencesStore, HeldReadsWaitForRelease)
     InMemoryPreferencesStore store;
     store.putStringList("k", {"x"});
     store.setReadsHeld(true);
-    auto read = start(store.getStringList("k"));
+    auto read = startTask(store.getStringList("k"));
     ASSERT_TRUE(velk::test::waitUntil([&] { return store.heldReads() == 1; }));
     EXPECT_FALSE(read->done);
     store.releaseReads();
@@ -138,17 +138,17 @@ TEST(JsonFilePreferencesStore, SurvivesARestart)
     const QString path = dir.filePath("app/preferences.json");
     {
         JsonFilePreferencesStore store(path);
-        EXPECT_FALSE(run(store.setString("velk.ui.languageTag", "zh-Hant")).error);
-        EXPECT_FALSE(run(store.setStringList("velk.toolbox.calculator.history.v1", {"{\"a\":1}", "é\n\"x\""})).error);
-        EXPECT_FALSE(run(store.setString("velk.ui.themeMode", "dark")).error);
-        EXPECT_FALSE(run(store.remove("velk.ui.themeMode")).error);
+        EXPECT_FALSE(runTask(store.setString("velk.ui.languageTag", "zh-Hant")).error);
+        EXPECT_FALSE(runTask(store.setStringList("velk.toolbox.calculator.history.v1", {"{\"a\":1}", "é\n\"x\""})).error);
+        EXPECT_FALSE(runTask(store.setString("velk.ui.themeMode", "dark")).error);
+        EXPECT_FALSE(runTask(store.remove("velk.ui.themeMode")).error);
     }
     JsonFilePreferencesStore again(path);
-    EXPECT_EQ(**run(again.getString("velk.ui.languageTag")).value, QString("zh-Hant"));
-    EXPECT_EQ(**run(again.getStringList("velk.toolbox.calculator.history.v1")).value,
+    EXPECT_EQ(**runTask(again.getString("velk.ui.languageTag")).value, QString("zh-Hant"));
+    EXPECT_EQ(**runTask(again.getStringList("velk.toolbox.calculator.history.v1")).value,
               QStringList({"{\"a\":1}", "é\n\"x\""}));
-    EXPECT_EQ(*run(again.getString("velk.ui.themeMode")).value, std::nullopt);
-    EXPECT_EQ(*run(again.getString("velk.toolbox.calculator.history.v1")).value, std::nullopt);
+    EXPECT_EQ(*runTask(again.getString("velk.ui.themeMode")).value, std::nullopt);
+    EXPECT_EQ(*runTask(again.getString("velk.toolbox.calculator.history.v1")).value, std::nullopt);
 
     // The file is whole JSON and nothing else was left in the folder.
     const auto stored = JsonValue::parseUtf8(readAll(path));
@@ -163,8 +163,8 @@ TEST(JsonFilePreferencesStore, WritesRunInTheOrderAsked)
     JsonFilePreferencesStore store(dir.filePath("p.json"));
     std::vector<std::shared_ptr<velk::test::TaskOutcome<void>>> writes;
     for (int i = 0; i < 20; ++i)
-        writes.push_back(start(store.setString("k", QString::number(i))));
-    auto read = start(store.getString("k"));
+        writes.push_back(startTask(store.setString("k", QString::number(i))));
+    auto read = startTask(store.getString("k"));
     ASSERT_TRUE(velk::test::waitUntil([&] { return read->done; }));
     EXPECT_EQ(**read->value, QString("19"));
     for (const auto& write : writes)
@@ -177,8 +177,8 @@ TEST(JsonFilePreferencesStore, ReportsAFailedWriteAndKeepsTheOldValues)
     // A regular file where the folder should be: the write cannot create its file.
     writeAll(dir.filePath("blocker"), "x");
     JsonFilePreferencesStore store(dir.filePath("blocker/preferences.json"));
-    EXPECT_TRUE(failedWithPreferencesError(run(store.setString("k", "v")).error));
-    EXPECT_EQ(*run(store.getString("k")).value, std::nullopt);
+    EXPECT_TRUE(failedWithPreferencesError(runTask(store.setString("k", "v")).error));
+    EXPECT_EQ(*runTask(store.getString("k")).value, std::nullopt);
     EXPECT_EQ(readAll(dir.filePath("blocker")), QByteArray("x"));
 }
 
@@ -188,13 +188,13 @@ TEST(JsonFilePreferencesStore, AnUnreadableFileFailsReadsAndIsKeptAsideBeforeAWr
     const QString path = dir.filePath("preferences.json");
     writeAll(path, "{\"k\": \"v\",");
     JsonFilePreferencesStore store(path);
-    EXPECT_TRUE(failedWithPreferencesError(run(store.getString("k")).error));
+    EXPECT_TRUE(failedWithPreferencesError(runTask(store.getString("k")).error));
     EXPECT_EQ(readAll(path), QByteArray("{\"k\": \"v\","));
 
-    EXPECT_FALSE(run(store.setString("other", "1")).error);
+    EXPECT_FALSE(runTask(store.setString("other", "1")).error);
     EXPECT_EQ(readAll(path + ".unreadable"), QByteArray("{\"k\": \"v\","));
-    EXPECT_EQ(**run(store.getString("other")).value, QString("1"));
-    EXPECT_EQ(*run(store.getString("k")).value, std::nullopt);
+    EXPECT_EQ(**runTask(store.getString("other")).value, QString("1"));
+    EXPECT_EQ(*runTask(store.getString("k")).value, std::nullopt);
 }
 
 TEST(JsonFilePreferencesStore, DefaultsToTheApplicationDataFolder)
@@ -209,9 +209,9 @@ TEST(JsonFilePreferencesStore, StoresOverTheSameFileShareTheirValues)
     const QString path = dir.filePath("preferences.json");
     JsonFilePreferencesStore first(path);
     JsonFilePreferencesStore second(dir.path() + "/./preferences.json");
-    EXPECT_FALSE(run(first.setString("a", "1")).error);
-    EXPECT_FALSE(run(second.setString("b", "2")).error);
+    EXPECT_FALSE(runTask(first.setString("a", "1")).error);
+    EXPECT_FALSE(runTask(second.setString("b", "2")).error);
     JsonFilePreferencesStore third(path);
-    EXPECT_EQ(**run(third.getString("a")).value, QString("1"));
-    EXPECT_EQ(**run(third.getString("b")).value, QString("2"));
+    EXPECT_EQ(**runTask(third.getString("a")).value, QString("1"));
+    EXPECT_EQ(**runTask(third.getString("b")).value, QString("2"));
 }

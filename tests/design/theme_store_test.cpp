@@ -1,5 +1,7 @@
 #include "design_test_support.h"
 
+#include "support/run_task.h"
+
 #include "core/localization/localization.h"
 #include "features/settings/data/app_theme_store.h"
 #include "features/settings/presentation/language_button.h"
@@ -12,25 +14,9 @@
 #include <gtest/gtest.h>
 
 using namespace velk;
+using velk::test::finishTask;
 
 namespace {
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
-// The failure of a save, caught inside a coroutine: QCoro's waitFor does not pass exceptions on.
-QCoro::Task<bool> saveFails(const AppThemeStore& store, ThemeMode mode)
-{
-    try {
-        co_await store.save(mode);
-    } catch (const PreferencesError&) {
-        co_return true;
-    }
-    co_return false;
-}
 
 QStringList menuLabels(const AppDropdownBase& dropdown) { return dropdown.entryLabels(); }
 
@@ -51,7 +37,7 @@ TEST(AppThemeStore, LoadsOnlyExactNames)
         InMemoryPreferencesStore preferences;
         if (c.stored)
             preferences.putString(AppThemeStore::kKey, QString::fromUtf8(*c.stored));
-        EXPECT_EQ(await(AppThemeStore(preferences).load()), c.expected);
+        EXPECT_EQ(finishTask(AppThemeStore(preferences).load()), c.expected);
     }
 }
 
@@ -60,24 +46,24 @@ TEST(AppThemeStore, UnreadableStoreOrAListGivesSystem)
     InMemoryPreferencesStore failing;
     failing.putString(AppThemeStore::kKey, QStringLiteral("dark"));
     failing.setReadsFail(true);
-    EXPECT_EQ(await(AppThemeStore(failing).load()), ThemeMode::system);
+    EXPECT_EQ(finishTask(AppThemeStore(failing).load()), ThemeMode::system);
 
     InMemoryPreferencesStore list;
     list.putStringList(AppThemeStore::kKey, {QStringLiteral("dark")});
-    EXPECT_EQ(await(AppThemeStore(list).load()), ThemeMode::system);
+    EXPECT_EQ(finishTask(AppThemeStore(list).load()), ThemeMode::system);
 }
 
 TEST(AppThemeStore, SavesTheNameAndKeepsTheKeyForSystem)
 {
     InMemoryPreferencesStore preferences;
     const AppThemeStore store(preferences);
-    EXPECT_FALSE(await(saveFails(store, ThemeMode::dark)));
+    EXPECT_NO_THROW(finishTask(store.save(ThemeMode::dark)));
     EXPECT_EQ(preferences.string(AppThemeStore::kKey), QStringLiteral("dark"));
-    EXPECT_FALSE(await(saveFails(store, ThemeMode::system)));
+    EXPECT_NO_THROW(finishTask(store.save(ThemeMode::system)));
     EXPECT_EQ(preferences.string(AppThemeStore::kKey), QStringLiteral("system"));
 
     preferences.setWritesFail(true);
-    EXPECT_TRUE(await(saveFails(store, ThemeMode::light)));
+    EXPECT_THROW(finishTask(store.save(ThemeMode::light)), PreferencesError);
     EXPECT_EQ(preferences.string(AppThemeStore::kKey), QStringLiteral("system"));
 }
 

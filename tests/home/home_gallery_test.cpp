@@ -53,6 +53,8 @@ TEST_F(HomeGallery, Layouts)
         {"bar-dark-ltr-mine", {400, 720}, Brightness::dark, AppLanguage::english, 3, false, false},
         {"bar-dark-rtl-mine", {400, 720}, Brightness::dark, AppLanguage::arabic, 3, false, false},
         {"bar-light-contrast-directory", {400, 720}, Brightness::light, AppLanguage::english, 1, false, true},
+        {"wide-light-urdu-toolbox", {1280, 720}, Brightness::light, AppLanguage::urdu, 0, false, false},
+        {"wide-dark-urdu-extended-mine", {1280, 720}, Brightness::dark, AppLanguage::urdu, 3, true, false},
     };
     screens = HomeScreens::available();
     for (const Shot& shot : shots) {

@@ -26,7 +26,7 @@ namespace velk {
 namespace {
 
 using test::drainEvents;
-using test::finish;
+using test::completes;
 using test::waitUntil;
 
 PlaceholderAssistantWorkspace* assistantOf(HomePage& home)
@@ -254,8 +254,8 @@ TEST_F(HomePageTest, OpenToolGoesThroughTheToolPageSeam)
     };
     HomePage& home = create();
     home.select(2);
-    EXPECT_TRUE(finish(home.toolInputs()->openTool(home.destinationScreen(HomeDestination::assistant),
-                                                   DashboardTool::dice)));
+    EXPECT_TRUE(completes(home.toolInputs()->openTool(home.destinationScreen(HomeDestination::assistant),
+                                                      DashboardTool::dice)));
     assistantOf(home)->openTool(DashboardTool::json);
     ASSERT_EQ(calls->size(), 2);
     EXPECT_EQ(calls->at(0).tool, DashboardTool::dice);
@@ -269,7 +269,7 @@ TEST_F(HomePageTest, OpenToolGoesThroughTheToolPageSeam)
 TEST_F(HomePageTest, OpenToolWithoutToolPagesCompletesWithNothing)
 {
     HomePage& home = create();
-    EXPECT_TRUE(finish(home.openTool(&home, DashboardTool::calculator)));
+    EXPECT_TRUE(completes(home.openTool(&home, DashboardTool::calculator)));
     EXPECT_EQ(navigator->depth(), 0);
 }
 
@@ -289,12 +289,12 @@ TEST_F(HomePageTest, QuickNoteSyncLeavesUnsavedEditsAlone)
         preferences = std::make_shared<InMemoryPreferencesStore>();
         HomePage& home = createLoaded();
         TextModel* input = home.toolInputs()->note();
-        ASSERT_TRUE(finish(home.dashboard()->saveNote(QStringLiteral("a"))));
+        ASSERT_TRUE(completes(home.dashboard()->saveNote(QStringLiteral("a"))));
         EXPECT_EQ(input->text(), QStringLiteral("a"));
         EXPECT_EQ(home.syncedNote(), QStringLiteral("a"));
         if (c.userEdit)
             input->setTextFromUser(*c.userEdit);
-        ASSERT_TRUE(finish(home.dashboard()->saveNote(QStringLiteral("b"))));
+        ASSERT_TRUE(completes(home.dashboard()->saveNote(QStringLiteral("b"))));
         EXPECT_EQ(input->text(), c.expected);
         EXPECT_EQ(home.syncedNote(), QStringLiteral("b"));
     }
@@ -312,8 +312,8 @@ TEST_F(HomePageTest, ANoteStoredBeforeStartShowsInTheInput)
         s.clock = clock;
         s.monotonic = std::make_shared<SteadyMonotonicSource>();
         DashboardController controller(s);
-        ASSERT_TRUE(finish(controller.load()));
-        ASSERT_TRUE(finish(controller.saveNote(QStringLiteral("from last time"))));
+        ASSERT_TRUE(completes(controller.load()));
+        ASSERT_TRUE(completes(controller.saveNote(QStringLiteral("from last time"))));
         controller.dispose();
         preferences = earlier;
     }

@@ -13,6 +13,7 @@
 #include "shell/home/home_page.h"
 #include "core/app_services/page_navigator.h"
 
+#include "support/run_task.h"
 #include "support/test_support.h"
 
 #include <QCoroTask>
@@ -23,22 +24,6 @@
 #include <memory>
 
 namespace velk::test {
-
-// Runs a task to its end on the event loop.
-template <typename T>
-inline QCoro::Task<> finishInto(QCoro::Task<T> task, std::shared_ptr<bool> done)
-{
-    co_await task;
-    *done = true;
-}
-
-template <typename T>
-inline bool finish(QCoro::Task<T> task)
-{
-    auto done = std::make_shared<bool>(false);
-    finishInto(std::move(task), done);
-    return waitUntil([done] { return *done; });
-}
 
 inline Instant at(const char* text) { return Instant::parse(QString::fromLatin1(text)).value(); }
 

@@ -1,5 +1,6 @@
 #include "core/localization/app_language_store.h"
 #include "platform/in_memory_preferences_store.h"
+#include "support/run_task.h"
 #include "support/test_support.h"
 
 #include <QCoroTask>
@@ -9,22 +10,7 @@
 namespace velk {
 namespace {
 
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
-// The failure of a save, caught inside a coroutine: QCoro's waitFor does not pass exceptions on.
-QCoro::Task<std::optional<QString>> saveFailure(const AppLanguageStore& store, AppLanguage language)
-{
-    try {
-        co_await store.save(language);
-    } catch (const PreferencesError& e) {
-        co_return QString::fromUtf8(e.what());
-    }
-    co_return std::nullopt;
-}
+using test::finishTask;
 
 TEST(AppLanguageStore, LoadsTheStoredChoice)
 {
@@ -45,7 +31,7 @@ TEST(AppLanguageStore, LoadsTheStoredChoice)
         InMemoryPreferencesStore preferences;
         if (c.stored)
             preferences.putString(AppLanguageStore::kKey, QString::fromUtf8(*c.stored));
-        EXPECT_EQ(await(AppLanguageStore(preferences).load()), c.expected);
+        EXPECT_EQ(finishTask(AppLanguageStore(preferences).load()), c.expected);
     }
 }
 
@@ -54,25 +40,25 @@ TEST(AppLanguageStore, ReadFailureOrListValueGivesSystem)
     InMemoryPreferencesStore preferences;
     preferences.putString(AppLanguageStore::kKey, "de");
     preferences.setReadsFail(true);
-    EXPECT_EQ(await(AppLanguageStore(preferences).load()), AppLanguage::system);
+    EXPECT_EQ(finishTask(AppLanguageStore(preferences).load()), AppLanguage::system);
 
     InMemoryPreferencesStore listed;
     listed.putStringList(AppLanguageStore::kKey, {"de"});
-    EXPECT_EQ(await(AppLanguageStore(listed).load()), AppLanguage::system);
+    EXPECT_EQ(finishTask(AppLanguageStore(listed).load()), AppLanguage::system);
 }
 
 TEST(AppLanguageStore, SavesTheTagOrRemovesTheKey)
 {
     InMemoryPreferencesStore preferences;
     const AppLanguageStore store(preferences);
-    QCoro::waitFor(store.save(AppLanguage::portuguese));
+    finishTask(store.save(AppLanguage::portuguese));
     EXPECT_EQ(preferences.string(AppLanguageStore::kKey), QStringLiteral("pt-BR"));
-    QCoro::waitFor(store.save(AppLanguage::traditionalChinese));
+    finishTask(store.save(AppLanguage::traditionalChinese));
     EXPECT_EQ(preferences.string(AppLanguageStore::kKey), QStringLiteral("zh-Hant"));
-    EXPECT_EQ(await(store.load()), AppLanguage::traditionalChinese);
-    QCoro::waitFor(store.save(AppLanguage::system));
+    EXPECT_EQ(finishTask(store.load()), AppLanguage::traditionalChinese);
+    finishTask(store.save(AppLanguage::system));
     EXPECT_FALSE(preferences.contains(AppLanguageStore::kKey));
-    EXPECT_EQ(await(store.load()), AppLanguage::system);
+    EXPECT_EQ(finishTask(store.load()), AppLanguage::system);
 }
 
 TEST(AppLanguageStore, SaveFailureReachesTheCallerAndKeepsTheOldValue)
@@ -81,12 +67,12 @@ TEST(AppLanguageStore, SaveFailureReachesTheCallerAndKeepsTheOldValue)
     preferences.putString(AppLanguageStore::kKey, "de");
     preferences.setWritesFail(true);
     const AppLanguageStore store(preferences);
-    EXPECT_TRUE(await(saveFailure(store, AppLanguage::japanese)).has_value());
-    EXPECT_TRUE(await(saveFailure(store, AppLanguage::system)).has_value());
+    EXPECT_THROW(finishTask(store.save(AppLanguage::japanese)), PreferencesError);
+    EXPECT_THROW(finishTask(store.save(AppLanguage::system)), PreferencesError);
     EXPECT_EQ(preferences.string(AppLanguageStore::kKey), QStringLiteral("de"));
 
     preferences.setWritesFail(false);
-    EXPECT_FALSE(await(saveFailure(store, AppLanguage::japanese)).has_value());
+    EXPECT_NO_THROW(finishTask(store.save(AppLanguage::japanese)));
     EXPECT_EQ(preferences.string(AppLanguageStore::kKey), QStringLiteral("ja"));
 }
 

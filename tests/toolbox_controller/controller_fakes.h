@@ -3,6 +3,7 @@
 #include "features/toolbox/application/dashboard_environment_repository.h"
 #include "features/toolbox/application/save_gate.h"
 #include "features/toolbox/application/stopwatch_measure.h"
+#include "support/run_task.h"
 #include "support/test_support.h"
 
 #include <QCoroSignal>
@@ -15,52 +16,6 @@
 #include <vector>
 
 namespace velk::test {
-
-// ---- running tasks
-
-template <typename T>
-struct Outcome {
-    bool done = false;
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template <>
-struct Outcome<void> {
-    bool done = false;
-    std::exception_ptr error;
-};
-
-template <typename T>
-QCoro::Task<> captureTask(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
-{
-    try {
-        if constexpr (std::is_void_v<T>)
-            co_await std::move(task);
-        else
-            outcome->value = co_await std::move(task);
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
-    outcome->done = true;
-}
-
-// Starts a task; the outcome fills in while the event loop runs.
-template <typename T>
-std::shared_ptr<Outcome<T>> startTask(QCoro::Task<T> task)
-{
-    auto outcome = std::make_shared<Outcome<T>>();
-    captureTask(std::move(task), outcome);
-    return outcome;
-}
-
-template <typename T>
-Outcome<T> runTask(QCoro::Task<T> task)
-{
-    auto outcome = startTask(std::move(task));
-    waitUntil([&] { return outcome->done; });
-    return *outcome;
-}
 
 // ---- a monotonic source stepped by hand
 

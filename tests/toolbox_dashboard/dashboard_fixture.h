@@ -14,6 +14,7 @@
 #include "core/app_services/app_lifecycle.h"
 #include "core/app_services/page_navigator.h"
 #include "core/app_services/transient_message_bar.h"
+#include "support/run_task.h"
 #include "support/test_support.h"
 
 #include <QCoroTask>
@@ -27,34 +28,6 @@
 #include <optional>
 
 namespace velk::test {
-
-template <typename T>
-struct TaskOutcome {
-    bool done = false;
-    std::optional<T> value;
-};
-
-template <typename T>
-QCoro::Task<> captureInto(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome)
-{
-    outcome->value = co_await std::move(task);
-    outcome->done = true;
-}
-
-template <typename T>
-std::optional<T> finishTask(QCoro::Task<T> task)
-{
-    auto outcome = std::make_shared<TaskOutcome<T>>();
-    captureInto(std::move(task), outcome);
-    waitUntil([&] { return outcome->done; });
-    return outcome->value;
-}
-
-inline QCoro::Task<bool> asBool(QCoro::Task<> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
 
 // A window with a page stack and a message bar, a controller over an in-memory store, a hand-set
 // clock and timers, and the application's lifecycle held by the test.

@@ -219,17 +219,17 @@ TEST_F(DashboardTest, NothingOpensBeforeLoadingOrForARemovedTool)
     auto* context = new QWidget;
     navigator->setRootPage(context);
     root->show();
-    finishTask(asBool(openDashboardTool(context, DashboardTool::calculator, controller.get(), inputs.get())));
+    finishTask(openDashboardTool(context, DashboardTool::calculator, controller.get(), inputs.get()));
     EXPECT_EQ(navigator->depth(), 0);
     EXPECT_EQ(controller->usage().value(DashboardTool::calculator), 0);
 
-    finishTask(asBool(controller->load()));
+    finishTask(controller->load());
     ASSERT_TRUE(controller->loaded());
     // Unused for more than a month, then removed in the review.
     clock->advance(40LL * 24 * 3600 * 1000000);
-    ASSERT_TRUE(finishTask(controller->reviewTool(DashboardTool::dice, true)).value_or(false));
+    ASSERT_TRUE(finishTask(controller->reviewTool(DashboardTool::dice, true)));
     ASSERT_FALSE(controller->isToolEnabled(DashboardTool::dice));
-    finishTask(asBool(openDashboardTool(context, DashboardTool::dice, controller.get(), inputs.get())));
+    finishTask(openDashboardTool(context, DashboardTool::dice, controller.get(), inputs.get()));
     EXPECT_EQ(navigator->depth(), 0);
     EXPECT_EQ(controller->usage().value(DashboardTool::dice), 0);
 }
@@ -241,7 +241,7 @@ TEST_F(DashboardTest, OverdueReminderOpensOnResumeAndNothingWhileInactive)
     lifecycle->setState(AppLifecycleState::inactive);
     createPage();
     ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("Call back"),
-                                                            reminderAt(clock->now().addMicroseconds(-60000000)))).value_or(false));
+                                                            reminderAt(clock->now().addMicroseconds(-60000000)))));
     drainEvents();
     advance(1s);
     EXPECT_FALSE(page->reminderTimerPending());
@@ -263,8 +263,8 @@ TEST_F(DashboardTest, TwoRemindersDueAtOneInstantShowInListOrder)
 {
     createPage();
     const Instant due = clock->now().addMicroseconds(5LL * 60 * 1000000);
-    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("first"), reminderAt(due))).value_or(false));
-    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("second"), reminderAt(due))).value_or(false));
+    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("first"), reminderAt(due))));
+    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("second"), reminderAt(due))));
     drainEvents();
     EXPECT_TRUE(page->reminderTimerPending());
     advance(5min);
@@ -284,7 +284,7 @@ TEST_F(DashboardTest, StopOnAWeeklyReminderKeepsItForItsNextWeekday)
 {
     createPage();
     const Instant due = clock->now().addMicroseconds(-1000000);
-    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("weekly"), reminderAt(due, {1, 3, 5}, 5))).value_or(false));
+    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("weekly"), reminderAt(due, {1, 3, 5}, 5))));
     advance(0ms);
     ChecklistReminderAlert* alert = page->reminderAlert();
     ASSERT_NE(alert, nullptr);
@@ -302,11 +302,11 @@ TEST_F(DashboardTest, DisablingTheChecklistCancelsThePendingTimer)
 {
     createPage();
     const Instant due = clock->now().addMicroseconds(90LL * 24 * 3600 * 1000000);
-    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("later"), reminderAt(due))).value_or(false));
+    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("later"), reminderAt(due))));
     drainEvents();
     ASSERT_TRUE(page->reminderTimerPending());
     clock->advance(40LL * 24 * 3600 * 1000000);
-    ASSERT_TRUE(finishTask(controller->reviewTool(DashboardTool::checklist, true)).value_or(false));
+    ASSERT_TRUE(finishTask(controller->reviewTool(DashboardTool::checklist, true)));
     drainEvents();
     ASSERT_FALSE(controller->isToolEnabled(DashboardTool::checklist));
     EXPECT_FALSE(page->reminderTimerPending());
@@ -315,7 +315,7 @@ TEST_F(DashboardTest, DisablingTheChecklistCancelsThePendingTimer)
 TEST_F(DashboardTest, AFailedSaveKeepsTheAlertOpenButLetsTheUserCloseItAndItComesBack)
 {
     createPage();
-    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("pay"), reminderAt(clock->now()))).value_or(false));
+    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("pay"), reminderAt(clock->now()))));
     advance(0ms);
     ChecklistReminderAlert* alert = page->reminderAlert();
     ASSERT_NE(alert, nullptr);

@@ -24,7 +24,7 @@ protected:
     {
         if (!controller) {
             createController();
-            finishTask(asBool(controller->load()));
+            finishTask(controller->load());
         }
         auto* holder = new QWidget;
         auto* layout = new QVBoxLayout(holder);
@@ -64,7 +64,7 @@ TEST_F(ToolResultTest, AddToQuickNoteProposesTheJoinedNote)
                           {QString(), QStringLiteral("b")}};
     for (const Case& c : cases) {
         bar(QStringLiteral("b"));
-        ASSERT_TRUE(finishTask(controller->saveNote(c.note)).value_or(false));
+        ASSERT_TRUE(finishTask(controller->saveNote(c.note)));
         chooseAppendNote();
         QDialog* d = appendDialog();
         ASSERT_NE(d, nullptr);
@@ -78,12 +78,12 @@ TEST_F(ToolResultTest, AddToQuickNoteProposesTheJoinedNote)
 TEST_F(ToolResultTest, ANoteOver20000CharactersIsRefusedBeforeTheDialog)
 {
     bar(QString(19997, QLatin1Char('x')));
-    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("ab"))).value_or(false));
+    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("ab"))));
     chooseAppendNote(); // "ab" + 2 line feeds + 19997 = 20001
     EXPECT_EQ(appendDialog(), nullptr);
     EXPECT_EQ(message(), QStringLiteral("Shorten the text and try again."));
 
-    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("a"))).value_or(false));
+    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("a"))));
     chooseAppendNote(); // exactly 20000
     ASSERT_NE(appendDialog(), nullptr);
     appendDialog()->reject();
@@ -94,11 +94,11 @@ TEST_F(ToolResultTest, ANoteOver20000CharactersIsRefusedBeforeTheDialog)
 TEST_F(ToolResultTest, ANoteSavedElsewhereMeanwhileIsKept)
 {
     bar(QStringLiteral("b"));
-    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("a"))).value_or(false));
+    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("a"))));
     chooseAppendNote();
     QDialog* d = appendDialog();
     ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("other"))).value_or(false));
+    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("other"))));
     QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("toolbox.appendNote.save")), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return message() == QStringLiteral("Could not save. Please try again."); }));
     EXPECT_EQ(controller->note(), QStringLiteral("other"));
@@ -132,7 +132,7 @@ TEST_F(ToolResultTest, MenuEntriesFollowNotesAssistantAndSharing)
 
     // Without the assistant and with notes removed the menu has nothing and does not open.
     clock->advance(40LL * 24 * 3600 * 1000000);
-    ASSERT_TRUE(finishTask(controller->reviewTool(DashboardTool::notes, true)).value_or(false));
+    ASSERT_TRUE(finishTask(controller->reviewTool(DashboardTool::notes, true)));
     ToolResult plain(QStringLiteral("  "), DashboardTool::text, controller.get());
     EXPECT_TRUE(plain.menuEntries().isEmpty());
     QTest::mouseClick(plain.menuButton(), Qt::LeftButton);
@@ -151,11 +151,11 @@ public:
 TEST_F(ToolResultTest, ASharingPlatformThatFailsSaysSo)
 {
     bar(QStringLiteral("x"));
-    finishTask(asBool(shareToolContent(result, QStringLiteral("x"))));
+    finishTask(shareToolContent(result, QStringLiteral("x")));
     EXPECT_TRUE(message().isEmpty()) << "without a share service nothing happens";
     setToolShareService(std::make_shared<FailingShare>());
     EXPECT_TRUE(supportsToolSharing());
-    finishTask(asBool(shareToolContent(result, QStringLiteral("x"))));
+    finishTask(shareToolContent(result, QStringLiteral("x")));
     setToolShareService(nullptr);
     EXPECT_EQ(message(), QStringLiteral("Sharing is unavailable. You can copy the result."));
 }
@@ -185,7 +185,7 @@ TEST_F(ToolResultTest, FavouriteButtonWaitsForLoadingAndReportsAFailedSave)
     createController();
     FavoriteToolButton button(DashboardTool::dice, controller.get());
     EXPECT_FALSE(button.isEnabled());
-    finishTask(asBool(controller->load()));
+    finishTask(controller->load());
     drainEvents();
     EXPECT_TRUE(button.isEnabled());
     bar(QStringLiteral("x"));

@@ -11,6 +11,7 @@
 #include "platform/in_memory_preferences_store.h"
 #include "core/app_services/page_navigator.h"
 #include "core/app_services/transient_message_bar.h"
+#include "support/run_task.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -25,31 +26,6 @@
 #include <optional>
 
 namespace velk::test {
-
-template <typename T>
-struct ManageOutcome {
-    bool done = false;
-    std::optional<T> value;
-};
-
-template <typename T>
-QCoro::Task<> captureManageTask(QCoro::Task<T> task, std::shared_ptr<ManageOutcome<T>> outcome)
-{
-    try {
-        outcome->value = co_await std::move(task);
-    } catch (...) {
-    }
-    outcome->done = true;
-}
-
-inline QCoro::Task<> captureManageVoid(QCoro::Task<> task, std::shared_ptr<bool> done)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-    *done = true;
-}
 
 // A controller over an in-memory store and a fixed clock, shown in a navigator window.
 class ManageTest : public ::testing::Test {
@@ -98,21 +74,14 @@ protected:
         return *controller;
     }
 
-    // Runs a task to its end; false when it did not end.
-    bool run(QCoro::Task<> task)
-    {
-        auto done = std::make_shared<bool>(false);
-        captureManageVoid(std::move(task), done);
-        return waitUntil([&] { return *done; });
-    }
+    // Runs a task to its end; false when it did not end or raised.
+    bool run(QCoro::Task<> task) { return completes(std::move(task)); }
 
+    // The task's value; none when it did not end or raised.
     template <typename T>
     std::optional<T> finish(QCoro::Task<T> task)
     {
-        auto outcome = std::make_shared<ManageOutcome<T>>();
-        captureManageTask(std::move(task), outcome);
-        waitUntil([&] { return outcome->done; });
-        return outcome->value;
+        return runTask(std::move(task)).value;
     }
 
     // A navigator window with a plain root page; pages are pushed over it.

@@ -4,7 +4,7 @@
 #include "record_test_support.h"
 #include "scripted_preferences.h"
 
-#include "run_task.h"
+#include "support/run_task.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>
@@ -32,8 +32,8 @@ protected:
     test::ScriptedPreferences preferences;
     DashboardStore store{preferences};
 
-    DashboardSettings load() { return test::run(store.load()); }
-    void save(const DashboardSettings& settings) { test::run(store.save(settings)); }
+    DashboardSettings load() { return test::finishTask(store.load()); }
+    void save(const DashboardSettings& settings) { test::finishTask(store.save(settings)); }
     std::optional<QString> stored(const QString& key) { return preferences.memory.string(key); }
     void put(const QString& key, const QString& text) { preferences.memory.putString(key, text); }
 };
@@ -189,20 +189,20 @@ TEST_F(DashboardStoreTest, AfterAFailedReadTheStoredTextsAreReadAgainAndKept)
 TEST_F(DashboardStoreTest, StartActivityStoresTheFirstStartOnce)
 {
     const Instant first = instant("2026-03-02T10:00:00.123456+01:00");
-    EXPECT_EQ(test::run(store.startActivity(first)), first);
+    EXPECT_EQ(test::finishTask(store.startActivity(first)), first);
     EXPECT_EQ(stored(startKey), u"2026-03-02T09:00:00.123456Z"_qs);
 
     const int writes = preferences.writes;
-    EXPECT_EQ(test::run(store.startActivity(instant("2026-04-01T00:00:00Z"))), first);
+    EXPECT_EQ(test::finishTask(store.startActivity(instant("2026-04-01T00:00:00Z"))), first);
     EXPECT_EQ(preferences.writes, writes);
 
     put(startKey, u"last spring"_qs);
     const Instant now = instant("2026-05-01T00:00:00Z");
-    EXPECT_EQ(test::run(store.startActivity(now)), now);
+    EXPECT_EQ(test::finishTask(store.startActivity(now)), now);
     EXPECT_EQ(stored(startKey), u"2026-05-01T00:00:00.000Z"_qs);
 
     preferences.readsFail = true;
-    EXPECT_EQ(test::run(store.startActivity(instant("2026-06-01T00:00:00Z"))), instant("2026-06-01T00:00:00Z"));
+    EXPECT_EQ(test::finishTask(store.startActivity(instant("2026-06-01T00:00:00Z"))), instant("2026-06-01T00:00:00Z"));
 }
 
 TEST(DashboardStoreFileTest, RecordSurvivesInTheRealPreferencesFile)
@@ -216,11 +216,11 @@ TEST(DashboardStoreFileTest, RecordSurvivesInTheRealPreferencesFile)
     {
         JsonFilePreferencesStore preferences(path);
         DashboardStore store(preferences);
-        test::run(store.save(settings));
+        test::finishTask(store.save(settings));
     }
     JsonFilePreferencesStore preferences(path);
     DashboardStore store(preferences);
-    EXPECT_EQ(test::run(store.load()), settings);
+    EXPECT_EQ(test::finishTask(store.load()), settings);
 }
 
 } // namespace

@@ -99,9 +99,7 @@ class NoteEditorTest : public ToolsTest {
 protected:
     void saveNote(const QString& text)
     {
-        auto out = std::make_shared<TaskResult<bool>>();
-        runInto(controller->saveNote(text), out);
-        ASSERT_TRUE(waitUntil([&] { return out->done; }));
+        ASSERT_TRUE(completes(controller->saveNote(text)));
     }
 };
 

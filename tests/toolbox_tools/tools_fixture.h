@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/run_task.h"
 #include "support/test_support.h"
 
 #include "core/design/theme_context.h"
@@ -33,24 +34,6 @@ public:
     std::chrono::microseconds now() const override { return std::chrono::microseconds(0); }
 };
 
-template <typename T>
-struct TaskResult {
-    bool done = false;
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template <typename T>
-QCoro::Task<> runInto(QCoro::Task<T> task, std::shared_ptr<TaskResult<T>> out)
-{
-    try {
-        out->value = co_await std::move(task);
-    } catch (...) {
-        out->error = std::current_exception();
-    }
-    out->done = true;
-}
-
 // A loaded controller over an in-memory store and a hand-set clock that the tool views share.
 class ToolsTest : public ::testing::Test {
 protected:
@@ -75,9 +58,8 @@ protected:
 
     void load()
     {
-        auto out = std::make_shared<TaskResult<bool>>();
-        runLoad(out);
-        ASSERT_TRUE(waitUntil([&] { return controller->loaded(); }));
+        ASSERT_TRUE(completes(controller->load()));
+        ASSERT_TRUE(controller->loaded());
     }
 
     void TearDown() override
@@ -131,13 +113,6 @@ protected:
     std::unique_ptr<DashboardController> controller;
     std::unique_ptr<ToolInputs> inputs;
     std::vector<std::unique_ptr<QWidget>> views;
-
-private:
-    QCoro::Task<> runLoad(std::shared_ptr<TaskResult<bool>> out)
-    {
-        co_await controller->load();
-        out->done = true;
-    }
 };
 
 } // namespace velk::test

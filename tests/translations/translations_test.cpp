@@ -1,9 +1,9 @@
+#include "core/design/theme_context.h"
 #include "core/json/json_value.h"
+#include "core/localization/localization.h"
 #include "l10n/app_localizations.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QTextLayout>
@@ -193,7 +193,7 @@ TEST(Translations, EqualKeysStayEqualInEveryLocale)
 // The texts of the locale files as written: plain texts and every form of a message.
 QStringList localeTexts(const QString& tag)
 {
-    // Not __FILE__: with ccache's base_dir it is relative to the build folder.
+    // From the source folder, not __FILE__: the build may record a path relative to where it ran.
     const QString path = QStringLiteral(VELK_SOURCE_DIR "/app/l10n/") + tag + QStringLiteral(".json");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -211,7 +211,7 @@ QStringList localeTexts(const QString& tag)
     return texts;
 }
 
-// Whether the default UI font and its fallbacks draw every character (none is shaped to glyph 0).
+// Whether the UI font and its fallbacks draw every character (none is shaped to glyph 0).
 bool drawsEveryGlyph(const QString& text)
 {
     QTextLayout layout(QString(text).replace(u'\n', u' '), QGuiApplication::font());
@@ -225,14 +225,103 @@ bool drawsEveryGlyph(const QString& text)
     return true;
 }
 
-TEST(Translations, EveryTextOfTheScriptsDrawsWithoutMissingGlyphs)
+// Shows the interface in the catalog locale with the design system's font, as the app does.
+void showInLocale(const char* tag)
+{
+    if (!ThemeContext::instance().isApplied())
+        ThemeContext::instance().apply(Brightness::light);
+    Localization::instance().setLocale(*LocaleTag::parse(QString::fromUtf8(tag)));
+}
+
+// Resets the UI language after a test that switched it.
+class ScriptFontTest : public ::testing::Test {
+protected:
+    void TearDown() override { Localization::instance().setLanguage(AppLanguage::english); }
+};
+
+TEST_F(ScriptFontTest, EveryTextOfTheScriptsDrawsWithoutMissingGlyphs)
 {
     for (const char* tag : {"zh", "zh_Hant", "ar", "arz", "ur", "hi", "bn", "ja", "ru", "de", "fr"}) {
         SCOPED_TRACE(tag);
+        showInLocale(tag);
         const QStringList texts = localeTexts(QString::fromUtf8(tag));
         ASSERT_FALSE(texts.isEmpty());
         for (const QString& text : texts)
             EXPECT_TRUE(drawsEveryGlyph(text)) << text.toStdString();
+    }
+}
+
+bool isArabicScript(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0600 && u <= 0x06FF) || (u >= 0x0750 && u <= 0x077F) || (u >= 0xFB50 && u <= 0xFDFF)
+           || (u >= 0xFE70 && u <= 0xFEFF);
+}
+
+// The runs of Arabic-script letters in a text (words and the spaces between them stay apart).
+QStringList arabicScriptWords(const QString& text)
+{
+    QStringList words;
+    QString word;
+    for (QChar c : text) {
+        if (isArabicScript(c)) {
+            word += c;
+        } else if (!word.isEmpty()) {
+            words << word;
+            word.clear();
+        }
+    }
+    if (!word.isEmpty())
+        words << word;
+    return words;
+}
+
+struct ShapedText {
+    qreal width = 0;
+    QStringList fonts;
+};
+
+ShapedText shape(const QString& text)
+{
+    QTextLayout layout(text, QGuiApplication::font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    ShapedText shaped{line.naturalTextWidth(), {}};
+    for (const QGlyphRun& run : layout.glyphRuns())
+        shaped.fonts << run.rawFont().familyName();
+    return shaped;
+}
+
+// A letter from another font cannot join its neighbours, so every Arabic-script word of the three
+// catalogs must come whole from the Arabic family.
+TEST_F(ScriptFontTest, ArabicScriptWordsComeFromTheArabicFamily)
+{
+    for (const char* tag : {"ur", "ar", "arz"}) {
+        SCOPED_TRACE(tag);
+        showInLocale(tag);
+        const QStringList texts = localeTexts(QString::fromUtf8(tag));
+        ASSERT_FALSE(texts.isEmpty());
+        for (const QString& text : texts) {
+            for (const QString& word : arabicScriptWords(text)) {
+                EXPECT_EQ(shape(word).fonts.join(u", ").toStdString(), "Noto Sans Arabic") << word.toStdString();
+            }
+        }
+    }
+}
+
+// Joined letters take their connected forms, which are narrower than the isolated ones side by
+// side; a letter that does not join (as Urdu's heh goal did in the plain sans) keeps the sum.
+TEST_F(ScriptFontTest, JoinedUrduIsNarrowerThanItsIsolatedLetters)
+{
+    showInLocale("ur");
+    for (const char* text : {"کہ", "یہ", "کہاں", "ترجمہ", "پہلے"}) {
+        const QString word = QString::fromUtf8(text);
+        SCOPED_TRACE(text);
+        qreal isolated = 0;
+        for (QChar letter : word)
+            isolated += shape(QString(letter)).width;
+        EXPECT_LT(shape(word).width, isolated - 1);
     }
 }
 

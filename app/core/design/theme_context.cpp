@@ -1,8 +1,10 @@
 #include "core/design/theme_context.h"
 
+#include "core/design/app_fonts.h"
 #include "core/design/app_style_sheet.h"
 #include "core/design/dashboard_palette.h"
 #include "core/design/platform_appearance.h"
+#include "core/localization/localization.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -73,6 +75,9 @@ void ThemeContext::apply(Brightness brightness)
             if (m_applied && PlatformAppearance::instance().textScale() != m_textScale)
                 apply(m_brightness);
         });
+        // Each UI language has its own list of script families.
+        connect(&Localization::instance(), &Localization::changed, this,
+                [] { applyAppFontFamilies(Localization::instance().locale()); });
     }
     m_brightness = brightness;
     m_textScale = appearance.textScale();
@@ -85,6 +90,7 @@ void ThemeContext::apply(Brightness brightness)
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QFont font = QApplication::font();
         font.setPixelSize(qRound(theme().text.bodyMedium.size));
+        font.setFamilies(appFontFamilies(Localization::instance().locale()));
         QApplication::setFont(font);
         QApplication::setPalette(theme().palette());
         app->setStyleSheet(appStyleSheet(theme()));

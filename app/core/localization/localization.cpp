@@ -1,14 +1,18 @@
 #include "core/localization/localization.h"
 
+#include "core/localization/qt_translations.h"
+
 #include <QLocale>
 
 namespace velk {
 namespace {
 
-// Qt's own localized data (calendar, standard dialogs, QLocale()) follows the default locale.
+// Qt's own localized data (calendar, standard dialogs, QLocale()) follows the default locale, and
+// its translations of standard texts follow the UI language before any screen re-reads its texts.
 void applyToolkitLocale(const LocaleTag& locale)
 {
     QLocale::setDefault(QLocale(toolkitLocale(locale).toUnderscoreName()));
+    installQtTranslations(locale);
 }
 
 } // namespace

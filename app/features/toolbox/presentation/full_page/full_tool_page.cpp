@@ -5,6 +5,7 @@
 #include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
@@ -176,8 +177,7 @@ ToolPageFrame::ToolPageFrame(DashboardTool tool, DashboardController* controller
         connect(controller, &DashboardController::changed, this, &ToolPageFrame::refresh);
     bindRetranslate(this, [this] {
         m_title->setText(DashboardToolLabels::label(m_tool, l10n()));
-        // The toolkit's back label is not in the catalog yet; the tool's name says where the bar is.
-        m_back->setAccessibleName(QStringLiteral("Back"));
+        m_back->setAccessibleName(toolkitTexts::back());
     });
     onThemeChanged(this, [this] { restyle(); });
     relayout();

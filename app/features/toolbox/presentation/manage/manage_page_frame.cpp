@@ -6,7 +6,7 @@
 #include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
-#include "features/toolbox/presentation/manage/manage_labels.h"
+#include "core/localization/qt_translations.h"
 #include "core/app_services/page_navigator.h"
 
 #include <QEvent>
@@ -75,7 +75,7 @@ ManagePageFrame::ManagePageFrame(int maxWidth, QWidget* parent) : QWidget(parent
     column->addWidget(m_scroll, 1);
 
     onThemeChanged(this, [this] { restyle(); });
-    bindRetranslate(this, [this] { m_back->setToolTip(plainToolTip(manageLabels::back())); });
+    bindRetranslate(this, [this] { m_back->setToolTip(plainToolTip(toolkitTexts::back())); });
     placeColumn();
 }
 

@@ -14,7 +14,7 @@
 #include "features/toolbox/presentation/manage/tool_catalog.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
-#include "features/toolbox/presentation/shared/toolkit_labels.h"
+#include "core/localization/qt_translations.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -311,10 +311,10 @@ void PersonalLibraryPage::showDetails(const ToolRecord& record)
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* close = new QPushButton(escapeMnemonic(toolkitLabels::close()), dialog);
+    auto* close = new QPushButton(escapeMnemonic(toolkitTexts::close()), dialog);
     close->setObjectName(QStringLiteral("close"));
     AppButtonStyles::setKind(close, ButtonKind::text);
-    auto* copy = new QPushButton(escapeMnemonic(toolkitLabels::copy()), dialog);
+    auto* copy = new QPushButton(escapeMnemonic(toolkitTexts::copy()), dialog);
     copy->setObjectName(QStringLiteral("copy"));
     copy->setIcon(AppIcons::icon(AppIcon::copy, theme.scheme.onPrimary));
     actions->addWidget(close);

@@ -11,7 +11,7 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/catalog/catalog_labels.h"
 #include "features/toolbox/domain/catalog/tool_search.h"
-#include "features/toolbox/presentation/manage/manage_labels.h"
+#include "core/localization/qt_translations.h"
 #include "features/toolbox/presentation/manage/tool_catalog.h"
 #include "core/app_services/page_navigator.h"
 
@@ -190,7 +190,7 @@ void ToolBrowserPage::refresh()
         }
         QPushButton* clear = nullptr;
         if (hasQuery) {
-            clear = new QPushButton(escapeMnemonic(manageLabels::clear()));
+            clear = new QPushButton(escapeMnemonic(toolkitTexts::clear()));
             clear->setObjectName(QStringLiteral("clearSearch"));
             AppButtonStyles::setKind(clear, ButtonKind::text);
             connect(clear, &QPushButton::clicked, this, [this] { m_search->clear(); });

@@ -5,7 +5,7 @@
 #include "core/localization/localization.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/safe_text.h"
-#include "features/toolbox/presentation/shared/toolkit_labels.h"
+#include "core/localization/qt_translations.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -117,7 +117,7 @@ void ChecklistReminderAlert::retranslate()
 {
     m_title->setText(l10n().checklistReminderDue());
     m_failure->setText(l10n().personalSaveFailed());
-    m_close->setText(escapeMnemonic(toolkitLabels::close()));
+    m_close->setText(escapeMnemonic(toolkitTexts::close()));
     if (m_snooze)
         m_snooze->setText(escapeMnemonic(l10n().checklistReminderSnooze()));
     m_stop->setText(escapeMnemonic(l10n().toolStop()));

@@ -4,7 +4,7 @@
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
 #include "core/widgets/safe_text.h"
-#include "features/toolbox/presentation/shared/toolkit_labels.h"
+#include "core/localization/qt_translations.h"
 #include "core/app_services/transient_message_bar.h"
 
 #include <QCoroSignal>
@@ -85,7 +85,7 @@ QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString c
     auto* actions = new QHBoxLayout;
     actions->setSpacing(tool_feedback_style::actionGap);
     actions->addStretch(1);
-    auto* cancel = new QPushButton(escapeMnemonic(toolkitLabels::cancel()), dialog);
+    auto* cancel = new QPushButton(escapeMnemonic(toolkitTexts::cancel()), dialog);
     cancel->setObjectName(QStringLiteral("toolbox.confirm.cancel"));
     AppButtonStyles::setKind(cancel, ButtonKind::text);
     cancel->setAutoDefault(false);

@@ -13,7 +13,7 @@
 #include "features/toolbox/presentation/shared/overflow_icon.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
-#include "features/toolbox/presentation/shared/toolkit_labels.h"
+#include "core/localization/qt_translations.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -105,7 +105,7 @@ QDialog* buildAppendDialog(QWidget* context, const QString& newNote)
     auto* actions = new QHBoxLayout;
     actions->setSpacing(tool_result_style::partGap);
     actions->addStretch(1);
-    auto* cancel = new QPushButton(escapeMnemonic(toolkitLabels::cancel()), dialog);
+    auto* cancel = new QPushButton(escapeMnemonic(toolkitTexts::cancel()), dialog);
     cancel->setObjectName(QStringLiteral("toolbox.appendNote.cancel"));
     AppButtonStyles::setKind(cancel, ButtonKind::text);
     cancel->setAutoDefault(false);
@@ -225,10 +225,10 @@ QList<ToolResult::Action> ToolResult::menuEntries() const
 
 void ToolResult::retranslate()
 {
-    m_copy->setText(escapeMnemonic(toolkitLabels::copy()));
+    m_copy->setText(escapeMnemonic(toolkitTexts::copy()));
     m_save->setText(escapeMnemonic(l10n().toolSaveResult()));
-    m_more->setToolTip(plainToolTip(toolkitLabels::moreOptions()));
-    m_more->setAccessibleName(toolkitLabels::moreOptions());
+    m_more->setToolTip(plainToolTip(toolkitTexts::menu()));
+    m_more->setAccessibleName(toolkitTexts::menu());
     if (m_outputHeading)
         m_outputHeading->setText(l10n().toolOutput());
 }

@@ -2,7 +2,7 @@
 
 #include "core/design/app_button_styles.h"
 #include "core/widgets/safe_text.h"
-#include "features/toolbox/presentation/shared/toolkit_labels.h"
+#include "core/localization/qt_translations.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -168,9 +168,8 @@ DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* column, int spacing,
     auto* actions = new QHBoxLayout;
     actions->setSpacing(spacing);
     actions->addStretch(1);
-    DialogButtons buttons{new QPushButton(escapeMnemonic(toolkitLabels::cancel()), dialog),
-                          // PENDING catalog key
-                          new QPushButton(escapeMnemonic(QStringLiteral("OK")), dialog)};
+    DialogButtons buttons{new QPushButton(escapeMnemonic(toolkitTexts::cancel()), dialog),
+                          new QPushButton(escapeMnemonic(toolkitTexts::ok()), dialog)};
     buttons.cancel->setObjectName(namePrefix + QStringLiteral(".cancel"));
     AppButtonStyles::setKind(buttons.cancel, ButtonKind::text);
     buttons.cancel->setAutoDefault(false);

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of tests/fuzz/ with clang into build-fuzz/ and runs each one for the
+# given number of seconds (default 60), starting from its seeds. New inputs found go to
+# build-fuzz/corpus/<name>/, crashes to build-fuzz/artifacts/. Exits non-zero when any target
+# reports a crash, leak, sanitizer error or time-out. Without clang it says so and does nothing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ not found; the fuzz targets need it, skipping"
+  exit 0
+fi
+
+build=build-fuzz
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELK_FUZZ=ON >/dev/null
+cmake --build "$build" --parallel "${VELK_FUZZ_JOBS:-$(nproc)}"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+failed=()
+while read -r name; do
+  [ -n "$name" ] || continue
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus" "$build/artifacts"
+  echo "== fuzz_$name for ${seconds}s"
+  # The first folder collects what the run finds; the seeds in the repository are only read.
+  if ! "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=2560 \
+      -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
+      "$corpus" "tests/fuzz/$name/seeds" >"$build/fuzz/$name.log" 2>&1; then
+    failed+=("$name")
+    tail -n 60 "$build/fuzz/$name.log"
+  fi
+  grep -E '^stat::number_of_executed_units|^Done ' "$build/fuzz/$name.log" || true
+done <"$build/fuzz/targets.txt"
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz: failed: ${failed[*]} (inputs in $build/artifacts/)" >&2
+  exit 1
+fi
+echo "fuzz: every target ran ${seconds}s without a report"

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "support/test_support.h"
+
+#include <QCoroTask>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+
+namespace velk::test {
+
+// Running QCoro tasks from a test. QCoro::waitFor is not used: in this QCoro version it never
+// returns when the task throws.
+
+// What a task came to: whether it ended, its value, or the exception it raised.
+template <typename T>
+struct TaskOutcome {
+    bool done = false;
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template <>
+struct TaskOutcome<void> {
+    bool done = false;
+    std::exception_ptr error;
+};
+
+template <typename T>
+QCoro::Task<> captureTaskOutcome(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome)
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(task);
+        else
+            outcome->value = co_await std::move(task);
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+}
+
+// Starts the task at once; the outcome fills in while the event loop runs, so a test can open a
+// gate or answer a request in between.
+template <typename T>
+std::shared_ptr<TaskOutcome<T>> startTask(QCoro::Task<T> task)
+{
+    auto outcome = std::make_shared<TaskOutcome<T>>();
+    captureTaskOutcome(std::move(task), outcome);
+    return outcome;
+}
+
+// Runs the task to its end on the event loop and gives what it came to. The time limit only
+// guards against a hang; `done` is false when it struck.
+template <typename T>
+TaskOutcome<T> runTask(QCoro::Task<T> task, int timeoutMs = 60000)
+{
+    auto outcome = startTask(std::move(task));
+    waitUntil([&outcome] { return outcome->done; }, timeoutMs);
+    return *outcome;
+}
+
+// Whether the task runs to its end without raising.
+template <typename T>
+bool completes(QCoro::Task<T> task, int timeoutMs = 60000)
+{
+    const TaskOutcome<T> outcome = runTask(std::move(task), timeoutMs);
+    return outcome.done && !outcome.error;
+}
+
+// Runs the task to its end and gives its value, or raises what it raised (std::runtime_error when
+// it did not end).
+template <typename T>
+T finishTask(QCoro::Task<T> task, int timeoutMs = 60000)
+{
+    TaskOutcome<T> outcome = runTask(std::move(task), timeoutMs);
+    if (!outcome.done)
+        throw std::runtime_error("task did not finish");
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome.value);
+}
+
+} // namespace velk::test

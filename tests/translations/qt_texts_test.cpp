@@ -1,0 +1,111 @@
+#include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/presentation/manage/manage_page_frame.h"
+#include "features/toolbox/presentation/tools/tool_view_parts.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace velk {
+namespace {
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Puts the process back in English whatever a test switched to.
+class QtTextsTest : public ::testing::Test {
+protected:
+    void TearDown() override { Localization::instance().setLanguage(AppLanguage::english); }
+};
+
+// The standard labels come from the installed qtbase files, with the catalog's fallbacks: Egyptian
+// Arabic reads Arabic, Traditional Chinese its own file, languages Qt has no file for read English.
+TEST_F(QtTextsTest, StandardLabelsFollowTheUiLanguage)
+{
+    struct Case {
+        AppLanguage language;
+        const char *cancel, *ok, *back, *clear, *close, *copy;
+    };
+    const Case cases[] = {
+        {AppLanguage::german, "Abbrechen", "OK", "Zurück", "Löschen", "Schließen", "Kopieren"},
+        {AppLanguage::japanese, "キャンセル", "OK", "戻る", "クリア", "閉じる", "コピー"},
+        {AppLanguage::arabic, "ألغِ", "حسنًا", "ارجع", "مسح", "أغلق", "نسخ"},
+        {AppLanguage::egyptianArabic, "ألغِ", "حسنًا", "ارجع", "مسح", "أغلق", "نسخ"},
+        {AppLanguage::simplifiedChinese, "取消", "确定", "后退", "清除", "关闭", "复制"},
+        {AppLanguage::traditionalChinese, "取消", "確定", "返回", "清除", "關閉", "複製"},
+        {AppLanguage::portuguese, "Cancelar", "OK", "Voltar", "Limpar", "Fechar", "Copiar"},
+        {AppLanguage::spanish, "Cancelar", "Aceptar", "Atrás", "Limpiar", "Cerrar", "Copiar"},
+        {AppLanguage::hindi, "Cancel", "OK", "Back", "Clear", "Close", "Copy"},
+        {AppLanguage::nigerianPidgin, "Cancel", "OK", "Back", "Clear", "Close", "Copy"},
+        {AppLanguage::english, "Cancel", "OK", "Back", "Clear", "Close", "Copy"},
+    };
+    for (const Case& c : cases) {
+        Localization::instance().setLanguage(c.language);
+        SCOPED_TRACE(appLanguageName(c.language).toStdString());
+        EXPECT_EQ(toolkitTexts::cancel(), u8(c.cancel));
+        EXPECT_EQ(toolkitTexts::ok(), u8(c.ok));
+        EXPECT_EQ(toolkitTexts::back(), u8(c.back));
+        EXPECT_EQ(toolkitTexts::clear(), u8(c.clear));
+        EXPECT_EQ(toolkitTexts::close(), u8(c.close));
+        EXPECT_EQ(toolkitTexts::copy(), u8(c.copy));
+    }
+}
+
+TEST_F(QtTextsTest, TranslationFilesFollowTheCatalogFallbacks)
+{
+    auto names = [](const char* tag) { return qtTranslationNames(*LocaleTag::parse(u8(tag))); };
+    EXPECT_EQ(names("zh-Hant"), (QStringList{"qtbase_zh_TW", "qtbase_zh_CN"}));
+    EXPECT_EQ(names("zh-Hans"), (QStringList{"qtbase_zh_CN"}));
+    EXPECT_EQ(names("arz"), (QStringList{"qtbase_ar_EG", "qtbase_ar"}));
+    EXPECT_EQ(names("pt"), (QStringList{"qtbase_pt", "qtbase_pt_BR"}));
+    EXPECT_EQ(names("de"), (QStringList{"qtbase_de"}));
+    EXPECT_TRUE(names("en").isEmpty());
+    EXPECT_TRUE(names("pcm").isEmpty());
+}
+
+// What the user sees: a tool dialog's Cancel and OK, and a manage page's Back.
+TEST_F(QtTextsTest, ToolDialogsAndManagePagesShowTheTranslatedLabels)
+{
+    struct Case {
+        AppLanguage language;
+        const char *cancel, *ok, *back;
+    };
+    const Case cases[] = {
+        {AppLanguage::german, "Abbrechen", "OK", "Zurück"},
+        {AppLanguage::japanese, "キャンセル", "OK", "戻る"},
+        {AppLanguage::arabic, "ألغِ", "حسنًا", "ارجع"},
+    };
+    for (const Case& c : cases) {
+        Localization::instance().setLanguage(c.language);
+        SCOPED_TRACE(appLanguageName(c.language).toStdString());
+        QDialog dialog;
+        auto* column = new QVBoxLayout(&dialog);
+        const toolparts::DialogButtons buttons =
+            toolparts::addDialogButtons(&dialog, column, 8, QStringLiteral("test"), true);
+        EXPECT_EQ(buttons.cancel->text(), escapeMnemonic(u8(c.cancel)));
+        EXPECT_EQ(buttons.ok->text(), escapeMnemonic(u8(c.ok)));
+
+        ManagePageFrame frame(720);
+        EXPECT_EQ(frame.backButton()->toolTip(), plainToolTip(u8(c.back)));
+    }
+}
+
+// A page already open re-reads its labels when the language changes.
+TEST_F(QtTextsTest, OpenPagesRetranslate)
+{
+    Localization::instance().setLanguage(AppLanguage::english);
+    ManagePageFrame frame(720);
+    EXPECT_EQ(frame.backButton()->toolTip(), plainToolTip(QStringLiteral("Back")));
+    Localization::instance().setLanguage(AppLanguage::german);
+    EXPECT_EQ(frame.backButton()->toolTip(), plainToolTip(u8("Zurück")));
+}
+
+} // namespace
+} // namespace velk
