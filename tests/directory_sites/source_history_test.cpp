@@ -1,4 +1,4 @@
-#include "directory_tasks.h"
+#include "support/run_task.h"
 
 #include "features/web_directory/data/website_source_history.h"
 #include "platform/in_memory_preferences_store.h"

@@ -1,4 +1,4 @@
-#include "directory_tasks.h"
+#include "support/run_task.h"
 
 #include "features/web_directory/data/website_reachability.h"
 #include "support/scripted_http_server.h"
