@@ -7,7 +7,7 @@
 
 #include <QDialog>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -100,7 +100,7 @@ TEST(OpenWebsite, AFailedCopyShowsTheAddressToSelect)
     QDialog* dialog = rig.dialog(websiteLinkNames::addressDialog);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(linkDialogTitle(dialog), QStringLiteral("HTTPS or HTTP address"));
-    auto* text = dialog->findChild<QPlainTextEdit*>(QString::fromLatin1(websiteLinkNames::addressText));
+    auto* text = dialog->findChild<QTextEdit*>(QString::fromLatin1(websiteLinkNames::addressText));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->toPlainText(), QStringLiteral("https://example.com/x"));
     EXPECT_TRUE(text->isReadOnly());
@@ -182,7 +182,7 @@ TEST(ConfirmOpenWebsite, OpeningCallsBackFirstThenOpens)
                                                       [&] { order.append(QStringLiteral("confirmed:%1").arg(rig.launcher->opened.size())); }));
     QDialog* dialog = rig.dialog(websiteLinkNames::confirmDialog);
     ASSERT_NE(dialog, nullptr);
-    auto* text = dialog->findChild<QPlainTextEdit*>(QString::fromLatin1(websiteLinkNames::addressText));
+    auto* text = dialog->findChild<QTextEdit*>(QString::fromLatin1(websiteLinkNames::addressText));
     EXPECT_EQ(text->toPlainText(), QStringLiteral("https://example.com/p?q=1"));
     auto* open = dialog->findChild<QPushButton*>(QString::fromLatin1(websiteLinkNames::openButton));
     EXPECT_EQ(open->text(), QStringLiteral("Open in browser"));

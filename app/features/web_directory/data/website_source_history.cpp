@@ -1,5 +1,6 @@
 #include "features/web_directory/data/website_source_history.h"
 
+#include "features/web_directory/domain/website_source_record.h"
 #include "platform/preferences_store.h"
 
 // Awaited tasks are named locals: GCC 12 can destroy non-trivial temporaries of a co_await
@@ -24,27 +25,6 @@ struct WebsiteSourceHistory::State {
             emit owner->changed();
     }
 };
-
-namespace {
-
-// Keyed in stored order; a repeated key keeps its first place and takes the later value.
-QList<WebsiteSource> sourceHistoryKeyed(const QList<WebsiteSource>& sources)
-{
-    QList<WebsiteSource> keyed;
-    QHash<QString, qsizetype> at;
-    for (const WebsiteSource& source : sources) {
-        const QString key = source.key();
-        if (const auto found = at.constFind(key); found != at.cend()) {
-            keyed[*found] = source;
-        } else {
-            at.insert(key, keyed.size());
-            keyed.append(source);
-        }
-    }
-    return keyed;
-}
-
-} // namespace
 
 WebsiteSourceHistory::WebsiteSourceHistory(std::shared_ptr<PreferencesStore> preferences, QObject* parent)
     : QObject(parent), m_state(std::make_shared<State>())
@@ -72,37 +52,16 @@ QCoro::Task<> WebsiteSourceHistory::read(std::shared_ptr<State> state)
         co_return;
     auto reading = state->preferences->getString(key);
     const std::optional<QString> text = co_await std::move(reading);
-    bool automatic = false;
-    QList<WebsiteSource> sources;
-    if (text) {
-        // Any JSON value reads; only text that is not JSON at all fails.
-        const JsonValue stored = JsonValue::parseOrThrow(*text);
-        if (stored.isObject()) {
-            automatic = stored["automatic"] == JsonValue(true);
-            const JsonValue& list = stored["sources"];
-            if (list.isArray()) {
-                for (const JsonValue& element : list.values()) {
-                    if (std::optional<WebsiteSource> source = WebsiteSource::restore(element))
-                        sources.append(*source);
-                }
-            }
-        }
-    }
-    state->automatic = automatic;
-    state->entries = sourceHistoryKeyed(sources);
+    const WebsiteSourceRecord record = text ? WebsiteSourceRecord::decode(*text) : WebsiteSourceRecord{};
+    state->automatic = record.automatic;
+    state->entries = record.sources;
     state->loaded = true;
     state->notify();
 }
 
 QCoro::Task<> WebsiteSourceHistory::save(std::shared_ptr<State> state, bool automatic, QList<WebsiteSource> entries)
 {
-    std::vector<JsonValue> stored;
-    stored.reserve(static_cast<std::size_t>(entries.size()));
-    for (const WebsiteSource& source : entries)
-        stored.push_back(source.toJson());
-    const JsonValue record = JsonValue::object({{QStringLiteral("automatic"), automatic},
-                                                {QStringLiteral("sources"), JsonValue::array(std::move(stored))}});
-    const QString text = record.toCompactString();
+    const QString text = WebsiteSourceRecord{automatic, entries}.encode();
     auto writing = state->preferences->setString(key, text);
     co_await std::move(writing);
     state->automatic = automatic;
@@ -129,13 +88,13 @@ QCoro::Task<> WebsiteSourceHistory::recordStep(std::shared_ptr<State> state, QLi
     QList<WebsiteSource> fresh;
     QHash<QString, qsizetype> at;
     for (const WebsiteSource& given : sources) {
-        const QString key = given.key();
-        const auto before = earlier.constFind(key);
+        const QString sourceKey = given.key();
+        const auto before = earlier.constFind(sourceKey);
         const WebsiteSource source = before != earlier.cend() ? given.filledFrom(state->entries[*before]) : given;
-        if (const auto found = at.constFind(key); found != at.cend()) {
+        if (const auto found = at.constFind(sourceKey); found != at.cend()) {
             fresh[*found] = source;
         } else {
-            at.insert(key, fresh.size());
+            at.insert(sourceKey, fresh.size());
             fresh.append(source);
         }
     }
@@ -155,20 +114,20 @@ QCoro::Task<> WebsiteSourceHistory::record(QList<WebsiteSource> sources, bool au
     return m_queue.run([state, sources = std::move(sources), automatic]() { return recordStep(state, sources, automatic); });
 }
 
-QCoro::Task<> WebsiteSourceHistory::removeStep(std::shared_ptr<State> state, QString key)
+QCoro::Task<> WebsiteSourceHistory::removeStep(std::shared_ptr<State> state, QString entryKey)
 {
     auto reading = read(state);
     co_await std::move(reading);
     QList<WebsiteSource> entries = state->entries;
-    entries.removeIf([&key](const WebsiteSource& source) { return source.key() == key; });
+    entries.removeIf([&entryKey](const WebsiteSource& source) { return source.key() == entryKey; });
     auto saving = save(state, state->automatic, std::move(entries));
     co_await std::move(saving);
 }
 
-QCoro::Task<> WebsiteSourceHistory::remove(QString key)
+QCoro::Task<> WebsiteSourceHistory::remove(QString entryKey)
 {
     auto state = m_state;
-    return m_queue.run([state, key = std::move(key)]() { return removeStep(state, key); });
+    return m_queue.run([state, entryKey = std::move(entryKey)]() { return removeStep(state, entryKey); });
 }
 
 QCoro::Task<> WebsiteSourceHistory::setAutomaticStep(std::shared_ptr<State> state, bool value)

@@ -40,7 +40,7 @@ public:
     // the switch is off, nothing is written. An empty list completes at once without reading.
     QCoro::Task<> record(QList<WebsiteSource> sources, bool automatic);
     // Removes the entry with that key ("ai:" and the address); writes even when it is absent.
-    QCoro::Task<> remove(QString key);
+    QCoro::Task<> remove(QString entryKey);
     QCoro::Task<> setAutomatic(bool value);
 
     // All these throw the failure of their own read or write (PreferencesError, JsonFormatError).
@@ -61,7 +61,7 @@ private:
     static QCoro::Task<> read(std::shared_ptr<State> state);
     static QCoro::Task<> save(std::shared_ptr<State> state, bool automatic, QList<WebsiteSource> entries);
     static QCoro::Task<> recordStep(std::shared_ptr<State> state, QList<WebsiteSource> sources, bool automatic);
-    static QCoro::Task<> removeStep(std::shared_ptr<State> state, QString key);
+    static QCoro::Task<> removeStep(std::shared_ptr<State> state, QString entryKey);
     static QCoro::Task<> setAutomaticStep(std::shared_ptr<State> state, bool value);
 
     std::shared_ptr<State> m_state;

@@ -6,18 +6,10 @@
 #include <QString>
 
 #include <memory>
-#include <stdexcept>
 
 namespace velk {
 
 class PreferencesStore;
-
-// The stored directory value could not be read: not JSON, not an object, or "favorites" or
-// "custom" of another type than a list.
-class WebsiteStoreFormatError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Keeps the favourites and custom sites as one JSON text, "favorites" first. Stateless: writes
 // go out at once, unqueued (the directory page never starts a second save while one runs).

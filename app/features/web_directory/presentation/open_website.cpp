@@ -12,14 +12,15 @@
 #include "platform/clipboard.h"
 #include "platform/url_launcher.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 // Awaited tasks are named locals: GCC 12 can destroy non-trivial temporaries of a co_await
 // expression twice.
@@ -41,26 +42,27 @@ bool websiteCallerShown(const QPointer<QWidget>& context) { return context && co
 
 // The address as selectable text that breaks anywhere (an address has no spaces to break at) and
 // scrolls when it is very long.
-QPlainTextEdit* websiteAddressView(const QString& address, const AppTheme& theme, QWidget* parent)
+QTextEdit* websiteAddressView(const QString& address, const AppTheme& theme, QWidget* parent)
 {
-    auto* view = new QPlainTextEdit(address, parent);
+    auto* view = new QTextEdit(parent);
     view->setObjectName(QString::fromLatin1(websiteLinkNames::addressText));
+    view->setAcceptRichText(false);
+    view->setPlainText(address);
     view->setReadOnly(true);
     view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    view->setWordWrapMode(QTextOption::WrapAnywhere);
+    view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setFrameShape(QFrame::NoFrame);
     view->setLayoutDirection(Qt::LeftToRight);
     view->setFont(theme.text.bodyMedium.font());
-    view->viewport()->setAutoFillBackground(false);
-    view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    view->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0; }"));
     view->document()->setDocumentMargin(0);
-    const QFontMetrics metrics(view->font());
     const int width = open_website_style::dialogWidth - 2 * open_website_style::dialogPadding;
     view->setFixedWidth(width);
-    // Lines the address takes at that width, at most a few; beyond that it scrolls.
-    const int perLine = std::max(1, width / std::max(1, metrics.averageCharWidth()));
-    const int lines = std::clamp(int((address.size() + perLine - 1) / perLine) + 1, 1, open_website_style::maxAddressLines);
-    view->setFixedHeight(lines * metrics.lineSpacing() + 4);
+    view->document()->setTextWidth(width);
+    const int lineHeight = QFontMetrics(view->font()).lineSpacing();
+    const int height = int(std::ceil(view->document()->size().height()));
+    view->setFixedHeight(std::clamp(height, lineHeight, open_website_style::maxAddressLines * lineHeight));
     return view;
 }
 
@@ -113,6 +115,7 @@ void showWebsiteAddressDialog(QWidget* context, const QString& address)
     QPushButton* close = websiteDialogButton(dialog, actions, websiteLinkNames::closeButton, toolkitTexts::close(), ButtonKind::text);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
+    close->setFocus();
 }
 
 QCoro::Task<> copyWebsiteAddress(QPointer<QWidget> context, QString address, std::shared_ptr<Clipboard> clipboard)
@@ -186,6 +189,8 @@ QCoro::Task<> confirmOpenWebsite(QWidget* context, QUrl address, WebsiteLinkServ
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(open, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
+    // Not the address field: a caret there reads as an invitation to edit.
+    cancel->setFocus();
     auto answering = awaitDialog(dialog);
     const int answer = co_await std::move(answering);
     if (answer != QDialog::Accepted || !websiteCallerShown(caller))
