@@ -117,6 +117,10 @@ TEST(WebsiteSource, RestoresFromATextOrAnObject)
     const QString longAddress = QStringLiteral("https://example.com/") + QString(2048 - 20, u'a');
     EXPECT_TRUE(WebsiteSource::restore(longAddress).has_value());
     EXPECT_FALSE(WebsiteSource::restore(longAddress + QStringLiteral("a")).has_value());
+    // Short as given but over the limit once encoded: it would be dropped by the next load.
+    const QString wide = QStringLiteral("https://example.com/") + QString(400, QChar(0xE9));
+    EXPECT_FALSE(WebsiteSource::restore(wide).has_value());
+    EXPECT_TRUE(WebsiteSource::restore(QStringLiteral("https://example.com/") + QString(300, QChar(0xE9))).has_value());
 }
 
 TEST(WebsiteSource, CutsTitleAndSummaryByCodePoints)

@@ -32,6 +32,10 @@ std::optional<WebsiteSource> WebsiteSource::restore(const JsonValue& value)
     source.m_url = url->adjusted(QUrl::RemoveFragment);
     if (source.m_url.path().isEmpty())
         source.m_url.setPath(QStringLiteral("/"));
+    // Stored encoded, an address can outgrow the limit ("é" becomes "%C3%A9"); it would then be
+    // dropped by the next load, so it is refused now rather than lost later.
+    if (source.address().size() > maxAddressUnits)
+        return std::nullopt;
     if (value.isObject()) {
         source.m_title = websiteSourceCut(value["title"], maxTitleCodePoints);
         const JsonValue* summary = value.find("summary");

@@ -20,7 +20,8 @@ public:
     static inline const QString keyPrefix = QStringLiteral("ai:");
 
     // From a text (the address alone) or an object {"url", "title", "summary" or "snippet"};
-    // none for any other value, an address over 2048 UTF-16 units, or one websiteUri refuses.
+    // none for any other value, an address over 2048 UTF-16 units (as given or as stored, fully
+    // encoded), or one websiteUri refuses.
     // A "summary" that is present but not a text is not replaced by "snippet".
     static std::optional<WebsiteSource> restore(const JsonValue& value);
     static std::optional<WebsiteSource> restore(const QString& address) { return restore(JsonValue(address)); }
