@@ -14,7 +14,7 @@
 namespace velk {
 namespace {
 
-QString u8(const char* text)
+QString qtText(const char* text)
 {
     return QString::fromUtf8(text);
 }
@@ -49,18 +49,18 @@ TEST_F(QtTextsTest, StandardLabelsFollowTheUiLanguage)
     for (const Case& c : cases) {
         Localization::instance().setLanguage(c.language);
         SCOPED_TRACE(appLanguageName(c.language).toStdString());
-        EXPECT_EQ(toolkitTexts::cancel(), u8(c.cancel));
-        EXPECT_EQ(toolkitTexts::ok(), u8(c.ok));
-        EXPECT_EQ(toolkitTexts::back(), u8(c.back));
-        EXPECT_EQ(toolkitTexts::clear(), u8(c.clear));
-        EXPECT_EQ(toolkitTexts::close(), u8(c.close));
-        EXPECT_EQ(toolkitTexts::copy(), u8(c.copy));
+        EXPECT_EQ(toolkitTexts::cancel(), qtText(c.cancel));
+        EXPECT_EQ(toolkitTexts::ok(), qtText(c.ok));
+        EXPECT_EQ(toolkitTexts::back(), qtText(c.back));
+        EXPECT_EQ(toolkitTexts::clear(), qtText(c.clear));
+        EXPECT_EQ(toolkitTexts::close(), qtText(c.close));
+        EXPECT_EQ(toolkitTexts::copy(), qtText(c.copy));
     }
 }
 
 TEST_F(QtTextsTest, TranslationFilesFollowTheCatalogFallbacks)
 {
-    auto names = [](const char* tag) { return qtTranslationNames(*LocaleTag::parse(u8(tag))); };
+    auto names = [](const char* tag) { return qtTranslationNames(*LocaleTag::parse(qtText(tag))); };
     EXPECT_EQ(names("zh-Hant"), (QStringList{"qtbase_zh_TW", "qtbase_zh_CN"}));
     EXPECT_EQ(names("zh-Hans"), (QStringList{"qtbase_zh_CN"}));
     EXPECT_EQ(names("arz"), (QStringList{"qtbase_ar_EG", "qtbase_ar"}));
@@ -89,11 +89,11 @@ TEST_F(QtTextsTest, ToolDialogsAndManagePagesShowTheTranslatedLabels)
         auto* column = new QVBoxLayout(&dialog);
         const toolparts::DialogButtons buttons =
             toolparts::addDialogButtons(&dialog, column, 8, QStringLiteral("test"), true);
-        EXPECT_EQ(buttons.cancel->text(), escapeMnemonic(u8(c.cancel)));
-        EXPECT_EQ(buttons.ok->text(), escapeMnemonic(u8(c.ok)));
+        EXPECT_EQ(buttons.cancel->text(), escapeMnemonic(qtText(c.cancel)));
+        EXPECT_EQ(buttons.ok->text(), escapeMnemonic(qtText(c.ok)));
 
         ManagePageFrame frame(720);
-        EXPECT_EQ(frame.backButton()->toolTip(), plainToolTip(u8(c.back)));
+        EXPECT_EQ(frame.backButton()->toolTip(), plainToolTip(qtText(c.back)));
     }
 }
 
@@ -104,7 +104,7 @@ TEST_F(QtTextsTest, OpenPagesRetranslate)
     ManagePageFrame frame(720);
     EXPECT_EQ(frame.backButton()->toolTip(), plainToolTip(QStringLiteral("Back")));
     Localization::instance().setLanguage(AppLanguage::german);
-    EXPECT_EQ(frame.backButton()->toolTip(), plainToolTip(u8("Zurück")));
+    EXPECT_EQ(frame.backButton()->toolTip(), plainToolTip(qtText("Zurück")));
 }
 
 } // namespace
