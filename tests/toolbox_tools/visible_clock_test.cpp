@@ -46,10 +46,11 @@ TEST_F(VisibleClockTest, TicksOnlyWhileShownForegroundAndEnabled)
     advance(5s);
     EXPECT_EQ(ticks, 3);
     ticker.setResumed(true);
-    // Restarting does not refresh the time; the next tick one interval later does.
-    EXPECT_EQ(ticks, 3);
-    advance(1s);
+    // Back in the foreground the current time shows at once, not an interval later.
     EXPECT_EQ(ticks, 4);
+    EXPECT_EQ(ticker.now().microsecondsSince(created), 8'000'000);
+    advance(1s);
+    EXPECT_EQ(ticks, 5);
 
     ticker.setTickersEnabled(false);
     EXPECT_FALSE(ticker.ticking());
@@ -93,7 +94,10 @@ TEST_F(VisibleClockTest, SameConfigurationKeepsThePhaseAnotherRestarts)
     ticker.configure(40ms, true, std::nullopt);
     advance(20ms, 10ms);
     EXPECT_EQ(ticks, 1); // the phase survived the same configuration
+    // A new interval restarts the timer without reading the time: the shown time moves on at
+    // the first tick of the new interval.
     ticker.configure(1s, true, std::nullopt);
+    EXPECT_EQ(ticks, 1);
     advance(900ms, 10ms);
     EXPECT_EQ(ticks, 1);
     advance(100ms, 10ms);
