@@ -7,6 +7,7 @@
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
 #include "platform/in_memory_preferences_store.h"
+#include "platform/http/http_client.h"
 #include "shell/home/destination_page.h"
 #include "shell/home/floating_navigation_bar.h"
 #include "shell/home/home_app_bar.h"
@@ -39,7 +40,7 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
         qWarning("No preferences store; the toolbox will not be kept");
         services.preferences = std::make_shared<InMemoryPreferencesStore>();
     }
-    services.dashboard = applicationDashboardServices(services.preferences);
+    services.dashboard = applicationDashboardServices(services.preferences, HttpClient(), root.services().assetsPath);
     services.clock = services.dashboard.clock;
     services.secureStore = root.services().secureStore;
     services.clipboard = root.services().clipboard;

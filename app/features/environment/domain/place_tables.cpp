@@ -33,11 +33,11 @@ std::optional<PlaceNames> readPlaceNames(const JsonValue& value)
     return names;
 }
 
-std::optional<GeoRing> readRing(const JsonValue& value)
+std::optional<OutlineRing> readRing(const JsonValue& value)
 {
     if (!value.isArray())
         return std::nullopt;
-    GeoRing ring;
+    OutlineRing ring;
     ring.reserve(size_t(value.size()));
     for (const JsonValue& point : value.values()) {
         if (!point.isArray() || point.size() != 2)
@@ -225,13 +225,13 @@ std::optional<QByteArray> gunzip(const QByteArray& data, qsizetype maxBytes)
     return out;
 }
 
-bool pointInRing(const GeoRing& ring, double longitude, double latitude)
+bool pointInRing(const OutlineRing& ring, double longitude, double latitude)
 {
     bool inside = false;
     const size_t count = ring.size();
     for (size_t i = 0, j = count - 1; i < count; j = i++) {
-        const GeoPoint& a = ring[i];
-        const GeoPoint& b = ring[j];
+        const OutlinePoint& a = ring[i];
+        const OutlinePoint& b = ring[j];
         if ((a.latitude > latitude) != (b.latitude > latitude)) {
             const double crossing = a.longitude + (b.longitude - a.longitude) * (latitude - a.latitude) / (b.latitude - a.latitude);
             if (longitude < crossing)

@@ -27,17 +27,17 @@ using PlaceNames = QList<std::pair<QString, QString>>;
 
 std::optional<QString> placeName(const PlaceNames& names, const QString& key);
 
-struct GeoPoint {
+struct OutlinePoint {
     double longitude = 0;
     double latitude = 0;
 };
 
-using GeoRing = std::vector<GeoPoint>;
+using OutlineRing = std::vector<OutlinePoint>;
 
 struct CountryPolygon {
     double west = 0, south = 0, east = 0, north = 0;
     // The outer boundary first, then holes.
-    std::vector<GeoRing> rings;
+    std::vector<OutlineRing> rings;
     bool malformed = false;
 };
 
@@ -83,7 +83,7 @@ NearbyPlaceTable parseNearbyPlaceTable(const QByteArray& utf8Json);
 std::optional<QByteArray> gunzip(const QByteArray& data, qsizetype maxBytes = 256 * 1024 * 1024);
 
 // Even-odd crossing test, x = longitude, y = latitude; the ring closes by itself.
-bool pointInRing(const GeoRing& ring, double longitude, double latitude);
+bool pointInRing(const OutlineRing& ring, double longitude, double latitude);
 
 // The names of the first country whose outline holds the point, or none. Throws PlaceTableError
 // when it reaches a malformed entry.
