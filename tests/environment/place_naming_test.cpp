@@ -188,5 +188,39 @@ TEST(PlaceTables, HaversineUsesTheNamingSphere)
     EXPECT_NEAR(haversineMetres(0, 0, 0, 1), 6378137.0 * M_PI / 180, 1e-6);
 }
 
+TEST(ShippedTables, NameKnownCitiesAndHoldNoMalformedEntry)
+{
+    EnvironmentRig rig;
+    rig.tables = std::make_shared<PlaceTableLoader>(QStringLiteral(VELK_SOURCE_DIR "/assets/dashboard"));
+    const DashboardLocation berlin = named(rig, "de", 52.52, 13.405);
+    EXPECT_EQ(berlin.name, QStringLiteral("Berlin"));
+    EXPECT_EQ(berlin.country, QStringLiteral("Deutschland"));
+    EXPECT_EQ(berlin.countryCode, QStringLiteral("DE"));
+    EXPECT_EQ(berlin.timezone, QStringLiteral("Europe/Berlin"));
+    const DashboardLocation sydney = named(rig, "zh", -33.8688, 151.2093);
+    EXPECT_EQ(sydney.name, QStringLiteral("悉尼"));
+    EXPECT_EQ(sydney.countryCode, QStringLiteral("AU"));
+    EXPECT_EQ(sydney.timezone, QStringLiteral("Australia/Sydney"));
+    const DashboardLocation sea = named(rig, "en", 0, -30);
+    EXPECT_FALSE(sea.country);
+
+    // Every entry has the shape the reader expects: naming never meets a malformed one.
+    const auto countries = finishTask(rig.tables->countries());
+    const auto places = finishTask(rig.tables->nearbyPlaces());
+    EXPECT_GT(countries->countries.size(), 200u);
+    EXPECT_GT(places->groups.size(), 200u);
+    for (const CountryOutline& country : countries->countries) {
+        EXPECT_FALSE(country.malformed);
+        for (const CountryPolygon& polygon : country.polygons)
+            EXPECT_FALSE(polygon.malformed);
+        EXPECT_TRUE(placeName(country.names, QStringLiteral("en")));
+    }
+    for (const NearbyPlaceGroup& group : places->groups) {
+        EXPECT_FALSE(group.malformed);
+        for (const NearbyPlace& place : group.places)
+            EXPECT_FALSE(place.malformed);
+    }
+}
+
 } // namespace
 } // namespace velk::test
