@@ -2,7 +2,6 @@
 
 #include <QGeoCoordinate>
 #include <QGeoPositionInfoSource>
-#include <QPointer>
 #include <QTimer>
 
 #include <cmath>
@@ -28,12 +27,16 @@ public:
             return;
         }
         m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::NonSatellitePositioningMethods);
+        // The listener may drop this subscription (and with it the source) when told; tell it on a
+        // later turn of the loop, never from inside the source's own signal.
         QObject::connect(m_source, &QGeoPositionInfoSource::positionUpdated, &m_context,
-                         [this](const QGeoPositionInfo& info) { deliver(info); });
+                         [this](const QGeoPositionInfo& info) {
+                             QTimer::singleShot(0, &m_context, [this, info] { deliver(info); });
+                         });
         QObject::connect(m_source, &QGeoPositionInfoSource::errorOccurred, &m_context,
                          [this](QGeoPositionInfoSource::Error error) {
                              if (error != QGeoPositionInfoSource::NoError)
-                                 end();
+                                 QTimer::singleShot(0, &m_context, [this] { end(); });
                          });
         m_source->startUpdates();
     }
