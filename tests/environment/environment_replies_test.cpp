@@ -9,7 +9,7 @@
 namespace velk {
 namespace {
 
-JsonValue parsed(const char* text)
+JsonValue parsedReply(const char* text)
 {
     auto value = JsonValue::parse(QString::fromUtf8(text));
     EXPECT_TRUE(value.has_value()) << text;
@@ -52,7 +52,7 @@ TEST(EnvironmentQueries, IpLookupLanguageFollowsTheTable)
 
 TEST(IpLookupReply, GivesANetworkPlaceOnlyForASuccessfulReplyWithNumericValidCoordinates)
 {
-    const auto place = readIpLookup(parsed(
+    const auto place = readIpLookup(parsedReply(
         R"({"success":true,"country":" Australia ","country_code":"AU","region":"New South Wales","city":"Sydney",)"
         R"("latitude":-33.86,"longitude":151.2,"timezone":{"id":"Australia/Sydney"}})"));
     ASSERT_TRUE(place);
@@ -76,17 +76,17 @@ TEST(IpLookupReply, GivesANetworkPlaceOnlyForASuccessfulReplyWithNumericValidCoo
         R"([1,2])",
     };
     for (const char* reply : refused)
-        EXPECT_FALSE(readIpLookup(parsed(reply))) << reply;
+        EXPECT_FALSE(readIpLookup(parsedReply(reply))) << reply;
 }
 
 TEST(IpLookupReply, BlankTextsCountAsAbsentAndTheRegionNamesAPlaceWithoutCity)
 {
-    const auto bavaria = readIpLookup(parsed(R"({"success":true,"region":"Bavaria","latitude":48.1,"longitude":11.6})"));
+    const auto bavaria = readIpLookup(parsedReply(R"({"success":true,"region":"Bavaria","latitude":48.1,"longitude":11.6})"));
     ASSERT_TRUE(bavaria);
     EXPECT_EQ(bavaria->name, QStringLiteral("Bavaria"));
     EXPECT_EQ(bavaria->region, QStringLiteral("Bavaria"));
 
-    const auto blank = readIpLookup(parsed(
+    const auto blank = readIpLookup(parsedReply(
         R"({"success":true,"city":"","region":"   ","latitude":48.1,"longitude":11.6,"timezone":"Europe/Berlin"})"));
     ASSERT_TRUE(blank);
     EXPECT_FALSE(blank->name);
@@ -96,13 +96,13 @@ TEST(IpLookupReply, BlankTextsCountAsAbsentAndTheRegionNamesAPlaceWithoutCity)
 
 TEST(PlaceSearchReply, ReadsValidPlacesInOrderAndFailsOnAWrongShape)
 {
-    EXPECT_TRUE(readPlaceSearch(parsed(R"({"generationtime_ms":0.5})")).isEmpty());
-    EXPECT_TRUE(readPlaceSearch(parsed(R"({"results":null})")).isEmpty());
-    EXPECT_THROW(readPlaceSearch(parsed(R"({"results":{}})")), RecordFormatError);
-    EXPECT_THROW(readPlaceSearch(parsed(R"({"results":[{"name":"X","latitude":"1","longitude":2}]})")),
+    EXPECT_TRUE(readPlaceSearch(parsedReply(R"({"generationtime_ms":0.5})")).isEmpty());
+    EXPECT_TRUE(readPlaceSearch(parsedReply(R"({"results":null})")).isEmpty());
+    EXPECT_THROW(readPlaceSearch(parsedReply(R"({"results":{}})")), RecordFormatError);
+    EXPECT_THROW(readPlaceSearch(parsedReply(R"({"results":[{"name":"X","latitude":"1","longitude":2}]})")),
                  RecordFormatError);
 
-    const auto places = readPlaceSearch(parsed(
+    const auto places = readPlaceSearch(parsedReply(
         R"({"results":[{"name":"Far","latitude":100,"longitude":2},7,)"
         R"({"latitude":1,"longitude":2,"admin1":"Region","country":"Country","country_code":"CC","source":"device"},)"
         R"({"name":"Berlin","latitude":52.52,"longitude":13.41,"elevation":74,"timezone":"Europe/Berlin"}]})"));
@@ -131,9 +131,9 @@ TEST(ForecastDays, FollowTheTimeArrayAndDropDaysWithoutValues)
         {R"({})", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(forecastDays(parsed(c.reply)).size(), c.days) << c.reply;
+        EXPECT_EQ(forecastDays(parsedReply(c.reply)).size(), c.days) << c.reply;
 
-    const auto days = forecastDays(parsed(
+    const auto days = forecastDays(parsedReply(
         R"({"daily":{"time":["2024-05-01"],"temperature_2m_min":[1.5],"temperature_2m_max":[5],"weather_code":"x"}})"));
     ASSERT_EQ(days.size(), 1);
     EXPECT_EQ(days[0].date, QDate(2024, 5, 1));
@@ -156,14 +156,14 @@ TEST(ConditionsReply, WrongShapesFailWhileMissingValuesAreNone)
         R"([{"current":{}}])",
     };
     for (const char* reply : failing)
-        EXPECT_THROW(readConditions(place, parsed(reply), std::nullopt, now), RecordFormatError) << reply;
-    EXPECT_THROW(readConditions(place, std::nullopt, parsed(R"({"current":{"us_aqi":"good"}})"), now), RecordFormatError);
+        EXPECT_THROW(readConditions(place, parsedReply(reply), std::nullopt, now), RecordFormatError) << reply;
+    EXPECT_THROW(readConditions(place, std::nullopt, parsedReply(R"({"current":{"us_aqi":"good"}})"), now), RecordFormatError);
 
-    const DashboardEnvironment empty = readConditions(place, parsed(R"({"current":{"wind_speed_10m":"x"}})"), std::nullopt, now);
+    const DashboardEnvironment empty = readConditions(place, parsedReply(R"({"current":{"wind_speed_10m":"x"}})"), std::nullopt, now);
     EXPECT_FALSE(empty.hasConditions());
     EXPECT_FALSE(empty.updatedAt);
 
-    const DashboardEnvironment aqi = readConditions(place, std::nullopt, parsed(R"({"current":{"us_aqi":41.5}})"), now);
+    const DashboardEnvironment aqi = readConditions(place, std::nullopt, parsedReply(R"({"current":{"us_aqi":41.5}})"), now);
     EXPECT_EQ(aqi.aqi, 42);
     EXPECT_EQ(aqi.updatedAt, now);
 }

@@ -11,9 +11,9 @@
 namespace velk::test {
 namespace {
 
-const HttpHeaderList jsonHeaders{{"content-type", "application/json"}};
+const HttpHeaderList environmentJsonHeaders{{"content-type", "application/json"}};
 
-QByteArray forecastReply()
+QByteArray scriptedForecastReply()
 {
     return R"({"latitude":-33.875,"longitude":151.25,"elevation":39.0,"timezone":"Australia/Sydney",)"
            R"("current":{"time":"2024-05-01T10:00","temperature_2m":18.5,"relative_humidity_2m":60,)"
@@ -22,12 +22,12 @@ QByteArray forecastReply()
            R"("temperature_2m_min":[12.0,11.5,10.0],"temperature_2m_max":[20.0,19.0,21.5]}})";
 }
 
-QByteArray airReply()
+QByteArray scriptedAirReply()
 {
     return R"({"timezone":"Australia/Sydney","elevation":40.0,"current":{"us_aqi":41.5}})";
 }
 
-DashboardLocation sydney()
+DashboardLocation sydneyPlace()
 {
     DashboardLocation place;
     place.latitude = -33.8688;
@@ -37,7 +37,7 @@ DashboardLocation sydney()
 }
 
 // A JSON object padded with spaces to exactly `bytes` bytes.
-QByteArray paddedObject(qint64 bytes)
+QByteArray paddedReplyObject(qint64 bytes)
 {
     QByteArray body = R"({"current":{"temperature_2m":21}})";
     body.append(QByteArray(bytes - body.size(), ' '));
@@ -47,11 +47,11 @@ QByteArray paddedObject(qint64 bytes)
 TEST(EnvironmentConditions, ForecastWithoutAirQualityGivesValuesMetricsAndThreeDays)
 {
     EnvironmentRig rig;
-    rig.server.setScript("/v1/forecast", HttpScript::response(200, forecastReply(), jsonHeaders));
-    rig.server.setScript("/v1/air-quality", HttpScript::response(500, "{}", jsonHeaders));
+    rig.server.setScript("/v1/forecast", HttpScript::response(200, scriptedForecastReply(), environmentJsonHeaders));
+    rig.server.setScript("/v1/air-quality", HttpScript::response(500, "{}", environmentJsonHeaders));
     auto repository = rig.repository();
 
-    const DashboardEnvironment environment = finishTask(repository.conditions(sydney()));
+    const DashboardEnvironment environment = finishTask(repository.conditions(sydneyPlace()));
 
     EXPECT_EQ(environment.temperature, 18.5);
     EXPECT_EQ(environment.humidity, 60.0);
@@ -83,10 +83,10 @@ TEST(EnvironmentConditions, AirQualityAloneGivesTheIndexWithItsZoneAndElevation)
 {
     EnvironmentRig rig;
     rig.server.setScript("/v1/forecast", HttpScript::response(503));
-    rig.server.setScript("/v1/air-quality", HttpScript::response(200, airReply(), jsonHeaders));
+    rig.server.setScript("/v1/air-quality", HttpScript::response(200, scriptedAirReply(), environmentJsonHeaders));
     auto repository = rig.repository();
 
-    const DashboardEnvironment environment = finishTask(repository.conditions(sydney()));
+    const DashboardEnvironment environment = finishTask(repository.conditions(sydneyPlace()));
 
     EXPECT_EQ(environment.aqi, 42);
     EXPECT_FALSE(environment.temperature);
@@ -102,15 +102,15 @@ TEST(EnvironmentConditions, ARedirectIsNoDataAndIsNeverFollowed)
 {
     EnvironmentRig rig;
     rig.server.setScript("/v1/forecast", HttpScript::redirect(301, rig.server.url("/moved").toEncoded()));
-    rig.server.setScript("/moved", HttpScript::response(200, forecastReply(), jsonHeaders));
+    rig.server.setScript("/moved", HttpScript::response(200, scriptedForecastReply(), environmentJsonHeaders));
     rig.server.setScript("/v1/air-quality", HttpScript::response(404));
     auto repository = rig.repository();
 
-    const DashboardEnvironment environment = finishTask(repository.conditions(sydney()));
+    const DashboardEnvironment environment = finishTask(repository.conditions(sydneyPlace()));
 
     EXPECT_FALSE(environment.hasConditions());
     EXPECT_FALSE(environment.updatedAt);
-    EXPECT_EQ(environment.location, sydney());
+    EXPECT_EQ(environment.location, sydneyPlace());
     EXPECT_EQ(rig.requestsTo("/v1/forecast"), 1);
     EXPECT_EQ(rig.requestsTo("/moved"), 0);
 }
@@ -119,11 +119,11 @@ TEST(EnvironmentConditions, ABodyOfExactlyTheCapIsReadAndOneByteMoreIsNoData)
 {
     for (const qint64 bytes : {environment_limits::maxBodyBytes, environment_limits::maxBodyBytes + 1}) {
         EnvironmentRig rig;
-        rig.server.setScript("/v1/forecast", HttpScript::response(200, paddedObject(bytes), jsonHeaders));
+        rig.server.setScript("/v1/forecast", HttpScript::response(200, paddedReplyObject(bytes), environmentJsonHeaders));
         rig.server.setScript("/v1/air-quality", HttpScript::response(500));
         auto repository = rig.repository();
 
-        const DashboardEnvironment environment = finishTask(repository.conditions(sydney()));
+        const DashboardEnvironment environment = finishTask(repository.conditions(sydneyPlace()));
         EXPECT_EQ(environment.temperature.has_value(), bytes == environment_limits::maxBodyBytes) << bytes;
     }
 }
@@ -132,10 +132,10 @@ TEST(EnvironmentConditions, FailsOnAReplyOfTheWrongShape)
 {
     for (const QByteArray& body : {QByteArray(R"({"current":"now"})"), QByteArray(R"([{"current":{}}])")}) {
         EnvironmentRig rig;
-        rig.server.setScript("/v1/forecast", HttpScript::response(200, body, jsonHeaders));
-        rig.server.setScript("/v1/air-quality", HttpScript::response(200, airReply(), jsonHeaders));
+        rig.server.setScript("/v1/forecast", HttpScript::response(200, body, environmentJsonHeaders));
+        rig.server.setScript("/v1/air-quality", HttpScript::response(200, scriptedAirReply(), environmentJsonHeaders));
         auto repository = rig.repository();
-        EXPECT_THROW(finishTask(repository.conditions(sydney())), RecordFormatError) << body.constData();
+        EXPECT_THROW(finishTask(repository.conditions(sydneyPlace())), RecordFormatError) << body.constData();
     }
 }
 
@@ -143,10 +143,10 @@ TEST(EnvironmentConditions, MalformedJsonOrUtf8IsNoData)
 {
     for (const QByteArray& body : {QByteArray(R"({"current":)"), QByteArray("{\"current\":{\"x\":\"\xC3\x28\"}}")}) {
         EnvironmentRig rig;
-        rig.server.setScript("/v1/forecast", HttpScript::response(200, body, jsonHeaders));
+        rig.server.setScript("/v1/forecast", HttpScript::response(200, body, environmentJsonHeaders));
         rig.server.setScript("/v1/air-quality", HttpScript::response(500));
         auto repository = rig.repository();
-        EXPECT_FALSE(finishTask(repository.conditions(sydney())).hasConditions());
+        EXPECT_FALSE(finishTask(repository.conditions(sydneyPlace())).hasConditions());
     }
 }
 
@@ -155,7 +155,7 @@ TEST(PlaceSearch, SendsTheQueryUnchangedAndReadsTheResults)
     EnvironmentRig rig;
     rig.server.setScript("/v1/search", HttpScript::response(200,
         R"({"results":[{"name":"São Paulo","latitude":-23.55,"longitude":-46.63,"admin1":"São Paulo",)"
-        R"("country":"Brasil","country_code":"BR"},{"name":"Nowhere","latitude":100,"longitude":0}]})", jsonHeaders));
+        R"("country":"Brasil","country_code":"BR"},{"name":"Nowhere","latitude":100,"longitude":0}]})", environmentJsonHeaders));
     auto repository = rig.repository();
 
     const auto places = finishTask(repository.searchLocations(QStringLiteral("São Paulo & C++"), QStringLiteral("pt")));
@@ -180,12 +180,12 @@ TEST(PlaceSearch, EmptyAnswersAreEmptyListsAndEveryFailureFailsTheCall)
         bool fails;
     };
     const Case cases[] = {
-        {"no results", HttpScript::response(200, R"({"generationtime_ms":0.4})", jsonHeaders), false},
-        {"null results", HttpScript::response(200, R"({"results":null})", jsonHeaders), false},
-        {"results an object", HttpScript::response(200, R"({"results":{}})", jsonHeaders), true},
-        {"a list reply", HttpScript::response(200, R"([])", jsonHeaders), true},
-        {"status", HttpScript::response(500, R"({"results":[]})", jsonHeaders), true},
-        {"too large", HttpScript::response(200, paddedObject(environment_limits::maxBodyBytes + 1), jsonHeaders), true},
+        {"no results", HttpScript::response(200, R"({"generationtime_ms":0.4})", environmentJsonHeaders), false},
+        {"null results", HttpScript::response(200, R"({"results":null})", environmentJsonHeaders), false},
+        {"results an object", HttpScript::response(200, R"({"results":{}})", environmentJsonHeaders), true},
+        {"a list reply", HttpScript::response(200, R"([])", environmentJsonHeaders), true},
+        {"status", HttpScript::response(500, R"({"results":[]})", environmentJsonHeaders), true},
+        {"too large", HttpScript::response(200, paddedReplyObject(environment_limits::maxBodyBytes + 1), environmentJsonHeaders), true},
         {"transport", HttpScript::closeMidBody(200, 400, R"({"results":)"), true},
     };
     for (const Case& c : cases) {

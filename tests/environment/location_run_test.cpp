@@ -8,12 +8,12 @@ namespace velk::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Event = DashboardEnvironmentRepository::LocationEvent;
+using RunEvent = DashboardEnvironmentRepository::LocationEvent;
 
 // One listener's run against the rig, with what it emitted so far.
 struct RunProbe {
     EnvironmentRig& rig;
-    QList<Event> events;
+    QList<RunEvent> events;
     std::unique_ptr<LocationSubscription> subscription;
 
     explicit RunProbe(EnvironmentRig& rig) : rig(rig) {}
@@ -22,7 +22,7 @@ struct RunProbe {
     {
         auto repository = rig.repository();
         subscription = repository.watchLocations(QString::fromUtf8(key), deviceAllowed, networkAllowed,
-                                                 [this](const Event& event) { events.append(event); });
+                                                 [this](const RunEvent& event) { events.append(event); });
         EXPECT_TRUE(events.isEmpty()) << "nothing is emitted from inside the call";
     }
     bool waitForEvents(qsizetype count) { return waitUntil([&] { return events.size() >= count; }); }
@@ -238,7 +238,7 @@ TEST(LocationRun, AMissingMonitorSaysNoneOnceAndAFailedFirstQueryLooksUp)
         run.start(false);
         ASSERT_TRUE(run.waitForEvents(1));
         drainEvents(20);
-        EXPECT_EQ(run.events, QList<Event>{std::nullopt});
+        EXPECT_EQ(run.events, QList<RunEvent>{std::nullopt});
         EXPECT_EQ(run.lookups(), 0);
     }
     {

@@ -14,7 +14,7 @@
 namespace velk::test {
 namespace {
 
-DashboardLocation named(EnvironmentRig& rig, const char* key, double latitude, double longitude,
+DashboardLocation namedPlace(EnvironmentRig& rig, const char* key, double latitude, double longitude,
                         DashboardLocationSource source = DashboardLocationSource::device)
 {
     auto repository = rig.repository();
@@ -38,7 +38,7 @@ TEST(CountryLookup, HolesBoxesAndTableOrderDecide)
         {-5, 2, nullptr},
     };
     for (const Case& c : cases) {
-        const DashboardLocation place = named(rig, "en", c.latitude, c.longitude, DashboardLocationSource::manual);
+        const DashboardLocation place = namedPlace(rig, "en", c.latitude, c.longitude, DashboardLocationSource::manual);
         EXPECT_EQ(place.country, c.country ? std::optional<QString>(QString::fromUtf8(c.country)) : std::nullopt)
             << c.latitude << ", " << c.longitude;
     }
@@ -47,7 +47,7 @@ TEST(CountryLookup, HolesBoxesAndTableOrderDecide)
 TEST(PlaceNaming, NearestPlaceWithinTheCountryRadius)
 {
     EnvironmentRig rig;
-    const DashboardLocation alpha = named(rig, "de", 2, 2);
+    const DashboardLocation alpha = namedPlace(rig, "de", 2, 2);
     EXPECT_EQ(alpha.name, QStringLiteral("Alfa")) << "24.9 km away";
     EXPECT_EQ(alpha.country, QStringLiteral("Kastenland"));
     EXPECT_EQ(alpha.countryCode, QStringLiteral("BX"));
@@ -57,11 +57,11 @@ TEST(PlaceNaming, NearestPlaceWithinTheCountryRadius)
     EXPECT_EQ(alpha.source, DashboardLocationSource::device);
     EXPECT_FALSE(alpha.region);
 
-    const DashboardLocation fallback = named(rig, "fr", 2, 2);
+    const DashboardLocation fallback = namedPlace(rig, "fr", 2, 2);
     EXPECT_EQ(fallback.name, QStringLiteral("Alpha")) << "no French name: the English one";
     EXPECT_EQ(fallback.country, QStringLiteral("Boxland"));
 
-    const DashboardLocation beta = named(rig, "en", 8, 8);
+    const DashboardLocation beta = namedPlace(rig, "en", 8, 8);
     EXPECT_FALSE(beta.name) << "25 km away is too far";
     EXPECT_FALSE(beta.timezone);
     EXPECT_EQ(beta.country, QStringLiteral("Boxland"));
@@ -71,13 +71,13 @@ TEST(PlaceNaming, NearestPlaceWithinTheCountryRadius)
 TEST(PlaceNaming, WithoutACountryEveryGroupIsSearchedWithin12Km)
 {
     EnvironmentRig rig;
-    const DashboardLocation gamma = named(rig, "en", 50, 50);
+    const DashboardLocation gamma = namedPlace(rig, "en", 50, 50);
     EXPECT_EQ(gamma.name, QStringLiteral("Gamma"));
     EXPECT_EQ(gamma.country, QStringLiteral("Nowhere")) << "the group's key stands in for the country";
     EXPECT_EQ(gamma.countryCode, QStringLiteral("NW"));
     EXPECT_EQ(gamma.timezone, QStringLiteral("Asia/Tokyo"));
 
-    const DashboardLocation delta = named(rig, "en", 60, 60);
+    const DashboardLocation delta = namedPlace(rig, "en", 60, 60);
     EXPECT_FALSE(delta.name) << "12.1 km away";
     EXPECT_FALSE(delta.country);
     EXPECT_FALSE(delta.countryCode);
@@ -86,7 +86,7 @@ TEST(PlaceNaming, WithoutACountryEveryGroupIsSearchedWithin12Km)
 TEST(PlaceNaming, AManualPlaceGetsOnlyTheCountryInTheUiLanguage)
 {
     EnvironmentRig rig;
-    const DashboardLocation place = named(rig, "de", 2, 2, DashboardLocationSource::manual);
+    const DashboardLocation place = namedPlace(rig, "de", 2, 2, DashboardLocationSource::manual);
     EXPECT_EQ(place.country, QStringLiteral("Kastenland"));
     EXPECT_FALSE(place.name);
     EXPECT_FALSE(place.countryCode);
@@ -99,7 +99,7 @@ TEST(PlaceNaming, MissingTablesAreEmpty)
     QTemporaryDir empty;
     EnvironmentRig rig;
     rig.tables = std::make_shared<PlaceTableLoader>(empty.path());
-    const DashboardLocation place = named(rig, "en", 2, 2);
+    const DashboardLocation place = namedPlace(rig, "en", 2, 2);
     EXPECT_FALSE(place.country);
     EXPECT_FALSE(place.name);
     EXPECT_EQ(place.latitude, 2.0);
@@ -192,16 +192,16 @@ TEST(ShippedTables, NameKnownCitiesAndHoldNoMalformedEntry)
 {
     EnvironmentRig rig;
     rig.tables = std::make_shared<PlaceTableLoader>(QStringLiteral(VELK_SOURCE_DIR "/assets/dashboard"));
-    const DashboardLocation berlin = named(rig, "de", 52.52, 13.405);
+    const DashboardLocation berlin = namedPlace(rig, "de", 52.52, 13.405);
     EXPECT_EQ(berlin.name, QStringLiteral("Berlin"));
     EXPECT_EQ(berlin.country, QStringLiteral("Deutschland"));
     EXPECT_EQ(berlin.countryCode, QStringLiteral("DE"));
     EXPECT_EQ(berlin.timezone, QStringLiteral("Europe/Berlin"));
-    const DashboardLocation sydney = named(rig, "zh", -33.8688, 151.2093);
+    const DashboardLocation sydney = namedPlace(rig, "zh", -33.8688, 151.2093);
     EXPECT_EQ(sydney.name, QStringLiteral("悉尼"));
     EXPECT_EQ(sydney.countryCode, QStringLiteral("AU"));
     EXPECT_EQ(sydney.timezone, QStringLiteral("Australia/Sydney"));
-    const DashboardLocation sea = named(rig, "en", 0, -30);
+    const DashboardLocation sea = namedPlace(rig, "en", 0, -30);
     EXPECT_FALSE(sea.country);
 
     // Every entry has the shape the reader expects: naming never meets a malformed one.

@@ -10,9 +10,9 @@ namespace velk {
 
 namespace {
 
-using QueryPairs = QList<std::pair<QString, QString>>;
+using EnvironmentQueryPairs = QList<std::pair<QString, QString>>;
 
-QUrl environmentAddress(const QUrl& base, const QString& path, const QueryPairs& query)
+QUrl environmentAddress(const QUrl& base, const QString& path, const EnvironmentQueryPairs& query)
 {
     QByteArray text = base.toEncoded(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
     text += path.toUtf8();
@@ -27,7 +27,7 @@ QUrl environmentAddress(const QUrl& base, const QString& path, const QueryPairs&
     return QUrl::fromEncoded(text, QUrl::StrictMode);
 }
 
-QueryPairs baseQuery(double latitude, double longitude)
+EnvironmentQueryPairs environmentBaseQuery(double latitude, double longitude)
 {
     return {{u"latitude"_qs, fixedCoordinate(latitude)}, {u"longitude"_qs, fixedCoordinate(longitude)},
         {u"timezone"_qs, u"auto"_qs}};
@@ -73,7 +73,7 @@ QUrl forecastUri(const EnvironmentServiceBases& bases, double latitude, double l
     QStringList current{u"temperature_2m"_qs, u"relative_humidity_2m"_qs};
     for (const auto metric : allWeatherMetrics)
         current.append(weatherMetricVariable(metric));
-    QueryPairs query = baseQuery(latitude, longitude);
+    EnvironmentQueryPairs query = environmentBaseQuery(latitude, longitude);
     query.append({u"current"_qs, current.join(u',')});
     query.append({u"daily"_qs, u"weather_code,temperature_2m_min,temperature_2m_max"_qs});
     query.append({u"forecast_days"_qs, u"3"_qs});
@@ -82,7 +82,7 @@ QUrl forecastUri(const EnvironmentServiceBases& bases, double latitude, double l
 
 QUrl airQualityUri(const EnvironmentServiceBases& bases, double latitude, double longitude)
 {
-    QueryPairs query = baseQuery(latitude, longitude);
+    EnvironmentQueryPairs query = environmentBaseQuery(latitude, longitude);
     query.append({u"current"_qs, u"us_aqi"_qs});
     return environmentAddress(bases.airQuality, u"/v1/air-quality"_qs, query);
 }

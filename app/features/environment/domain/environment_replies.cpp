@@ -9,13 +9,13 @@ namespace velk {
 
 namespace {
 
-const JsonValue* presentReplyValue(const JsonValue& object, const char* key)
+const JsonValue* presentReplyMember(const JsonValue& object, const char* key)
 {
     const JsonValue* value = object.find(key);
     return value && !value->isNull() ? value : nullptr;
 }
 
-JsonValue dailyEntry(const JsonValue& daily, const char* key, qsizetype index)
+JsonValue forecastDailyEntry(const JsonValue& daily, const char* key, qsizetype index)
 {
     const JsonValue* list = daily.find(key);
     if (!list || !list->isArray() || list->size() < index + 1)
@@ -24,7 +24,7 @@ JsonValue dailyEntry(const JsonValue& daily, const char* key, qsizetype index)
 }
 
 // The reply's "current" object; none when the reply or the key is missing.
-const JsonValue* currentObject(const std::optional<JsonValue>& reply)
+const JsonValue* replyCurrentObject(const std::optional<JsonValue>& reply)
 {
     if (!reply)
         return nullptr;
@@ -64,9 +64,9 @@ QList<DashboardForecastDay> forecastDays(const JsonValue& forecastReply)
     for (qsizetype i = 0; i < time.size(); ++i) {
         const JsonValue day = JsonValue::object({
             {u"date"_qs, time.at(i)},
-            {u"low"_qs, dailyEntry(daily, "temperature_2m_min", i)},
-            {u"high"_qs, dailyEntry(daily, "temperature_2m_max", i)},
-            {u"weatherCode"_qs, dailyEntry(daily, "weather_code", i)},
+            {u"low"_qs, forecastDailyEntry(daily, "temperature_2m_min", i)},
+            {u"high"_qs, forecastDailyEntry(daily, "temperature_2m_max", i)},
+            {u"weatherCode"_qs, forecastDailyEntry(daily, "weather_code", i)},
         });
         if (auto read = DashboardForecastDay::read(day))
             days.append(*read);
@@ -78,12 +78,12 @@ DashboardEnvironment readConditions(const DashboardLocation& location, const std
                                     const std::optional<JsonValue>& airQualityReply, const Instant& now)
 {
     DashboardEnvironment environment;
-    if (const JsonValue* current = currentObject(forecastReply)) {
+    if (const JsonValue* current = replyCurrentObject(forecastReply)) {
         environment.temperature = record::optionalNumber(*current, u"temperature_2m");
         environment.humidity = record::optionalNumber(*current, u"relative_humidity_2m");
         environment.metrics = readWeatherMetrics(*current);
     }
-    if (const JsonValue* current = currentObject(airQualityReply)) {
+    if (const JsonValue* current = replyCurrentObject(airQualityReply)) {
         // Rounded half away from zero; a magnitude past what an index can be is not one.
         if (const auto aqi = record::optionalNumber(*current, u"us_aqi"); aqi && std::fabs(*aqi) < 1e15)
             environment.aqi = qint64(std::round(*aqi));
@@ -107,7 +107,7 @@ DashboardEnvironment readConditions(const DashboardLocation& location, const std
 QList<DashboardLocation> readPlaceSearch(const JsonValue& reply)
 {
     QList<DashboardLocation> places;
-    const JsonValue* results = presentReplyValue(reply, "results");
+    const JsonValue* results = presentReplyMember(reply, "results");
     if (!results)
         return places;
     if (!results->isArray())

@@ -18,7 +18,7 @@ constexpr double placeTablesKnownCountryRadius = 25000.0;
 constexpr double placeTablesUnknownCountryRadius = 12000.0;
 
 // Names from an object of texts; none when it is not such an object.
-std::optional<PlaceNames> readPlaceNames(const JsonValue& value)
+std::optional<PlaceNames> readTablePlaceNames(const JsonValue& value)
 {
     if (!value.isObject())
         return std::nullopt;
@@ -33,7 +33,7 @@ std::optional<PlaceNames> readPlaceNames(const JsonValue& value)
     return names;
 }
 
-std::optional<OutlineRing> readRing(const JsonValue& value)
+std::optional<OutlineRing> readOutlineRing(const JsonValue& value)
 {
     if (!value.isArray())
         return std::nullopt;
@@ -51,7 +51,7 @@ std::optional<OutlineRing> readRing(const JsonValue& value)
     return ring;
 }
 
-CountryPolygon readPolygon(const JsonValue& value)
+CountryPolygon readOutlinePolygon(const JsonValue& value)
 {
     constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
     CountryPolygon polygon{unknown, unknown, unknown, unknown, {}, true};
@@ -74,7 +74,7 @@ CountryPolygon readPolygon(const JsonValue& value)
     if (!rings.isArray() || rings.isEmpty() || std::isnan(polygon.west))
         return polygon;
     for (const JsonValue& ringValue : rings.values()) {
-        auto ring = readRing(ringValue);
+        auto ring = readOutlineRing(ringValue);
         if (!ring) {
             polygon.rings.clear();
             return polygon;
@@ -85,10 +85,10 @@ CountryPolygon readPolygon(const JsonValue& value)
     return polygon;
 }
 
-CountryOutline readCountry(const JsonValue& value)
+CountryOutline readOutlineCountry(const JsonValue& value)
 {
     CountryOutline country;
-    const auto names = readPlaceNames(value["n"]);
+    const auto names = readTablePlaceNames(value["n"]);
     const JsonValue& polygons = value["p"];
     if (!value.isObject() || !names || !polygons.isArray()) {
         country.malformed = true;
@@ -97,11 +97,11 @@ CountryOutline readCountry(const JsonValue& value)
     country.names = *names;
     country.polygons.reserve(size_t(polygons.size()));
     for (const JsonValue& polygon : polygons.values())
-        country.polygons.push_back(readPolygon(polygon));
+        country.polygons.push_back(readOutlinePolygon(polygon));
     return country;
 }
 
-NearbyPlace readPlace(const JsonValue& value)
+NearbyPlace readNearbyPlace(const JsonValue& value)
 {
     NearbyPlace place;
     place.malformed = true;
@@ -110,7 +110,7 @@ NearbyPlace readPlace(const JsonValue& value)
     const auto latitude = value.at(0).asDouble();
     const auto longitude = value.at(1).asDouble();
     const JsonValue& zone = value.at(2);
-    const auto names = readPlaceNames(value.at(3));
+    const auto names = readTablePlaceNames(value.at(3));
     if (!latitude || !longitude || !(zone.isNull() || zone.isString()) || !names)
         return place;
     place.latitude = *latitude;
@@ -121,7 +121,7 @@ NearbyPlace readPlace(const JsonValue& value)
     return place;
 }
 
-NearbyPlaceGroup readGroup(const QString& key, const JsonValue& value)
+NearbyPlaceGroup readNearbyGroup(const QString& key, const JsonValue& value)
 {
     NearbyPlaceGroup group;
     group.englishCountry = key;
@@ -134,7 +134,7 @@ NearbyPlaceGroup readGroup(const QString& key, const JsonValue& value)
     const JsonValue& places = value.at(1);
     group.places.reserve(size_t(places.size()));
     for (const JsonValue& place : places.values())
-        group.places.push_back(readPlace(place));
+        group.places.push_back(readNearbyPlace(place));
     return group;
 }
 
@@ -171,7 +171,7 @@ CountryTable parseCountryTable(const QByteArray& utf8Json)
         return table;
     table.countries.reserve(size_t(value->size()));
     for (const JsonValue& country : value->values())
-        table.countries.push_back(readCountry(country));
+        table.countries.push_back(readOutlineCountry(country));
     return table;
 }
 
@@ -183,7 +183,7 @@ NearbyPlaceTable parseNearbyPlaceTable(const QByteArray& utf8Json)
         return table;
     table.groups.reserve(size_t(value->size()));
     for (qsizetype i = 0; i < value->size(); ++i)
-        table.groups.push_back(readGroup(value->keyAt(i), value->values()[size_t(i)]));
+        table.groups.push_back(readNearbyGroup(value->keyAt(i), value->values()[size_t(i)]));
     return table;
 }
 
