@@ -273,6 +273,7 @@ void ToolCard::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     const QColor accent = toolAccent(theme.scheme, toolCategory(m_config.tool));
+    m_accent = accent;
     if (auto* tile = dynamic_cast<GlyphTile*>(m_glyph))
         tile->setAccent(accent);
     else if (auto* wisdom = qobject_cast<WisdomToolGlyph*>(m_glyph)) {

@@ -4,6 +4,7 @@
 #include "features/toolbox/domain/dashboard_tool.h"
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QPointer>
 
@@ -54,6 +55,8 @@ public:
     ToolContent* content() const { return m_content; }
     QToolButton* openButton() const { return m_openButton; }
     QWidget* dragHandle() const { return m_dragHandle; }
+    // The tool category's accent the card is drawn in now.
+    QColor accent() const { return m_accent; }
     // The date difference badge; none for other tools.
     QLabel* daysBadge() const { return m_badge; }
     bool dropHighlighted() const { return m_dropHover; }
@@ -87,6 +90,7 @@ private:
     QLabel* m_badge = nullptr;
     QToolButton* m_openButton;
     QWidget* m_dragHandle = nullptr;
+    QColor m_accent;
     ToolContent* m_content;
     bool m_dropHover = false;
 };

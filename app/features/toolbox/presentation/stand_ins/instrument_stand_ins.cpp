@@ -79,10 +79,4 @@ FuelSettingsButton::FuelSettingsButton(FuelDraft*, DashboardController*, QWidget
     setFixedSize(0, 0);
 }
 
-DashboardOverview::DashboardOverview(DashboardController*, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("toolbox.overview"));
-    setFixedHeight(0);
-}
-
 } // namespace velk::standin

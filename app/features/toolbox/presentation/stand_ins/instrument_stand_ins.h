@@ -137,12 +137,5 @@ public:
     FuelSettingsButton(FuelDraft* draft, DashboardController* controller, QWidget* parent = nullptr);
 };
 
-// The overview tiles of the dashboard.
-class DashboardOverview : public QWidget {
-    Q_OBJECT
-public:
-    explicit DashboardOverview(DashboardController* controller, QWidget* parent = nullptr);
-};
-
 } // namespace standin
 } // namespace velk

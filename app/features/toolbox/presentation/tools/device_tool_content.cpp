@@ -61,13 +61,13 @@ void DeviceToolContent::setLifecycle(AppLifecycle* lifecycle)
     if (!lifecycle)
         return;
     m_lifecycleConnection = connect(lifecycle, &AppLifecycle::changed, this, [this](AppLifecycleState state) {
-        const bool foreground = state == AppLifecycleState::resumed;
+        const bool foreground = AppLifecycle::isForeground(state);
         if (foreground == m_foreground)
             return;
         m_foreground = foreground;
         sync();
     });
-    m_foreground = lifecycle->state() == AppLifecycleState::resumed;
+    m_foreground = lifecycle->isForeground();
 }
 
 void DeviceToolContent::showEvent(QShowEvent* event)
