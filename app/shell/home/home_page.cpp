@@ -41,10 +41,11 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
         qWarning("No preferences store; the toolbox will not be kept");
         services.preferences = std::make_shared<InMemoryPreferencesStore>();
     }
-    services.dashboard = applicationDashboardServices(services.preferences, HttpClient(), root.services().assetsPath);
+    services.httpClient = root.services().httpClient;
+    services.dashboard = applicationDashboardServices(
+        services.preferences, services.httpClient ? *services.httpClient : HttpClient(), root.services().assetsPath);
     services.clock = services.dashboard.clock;
     services.secureStore = root.services().secureStore;
-    services.httpClient = root.services().httpClient;
     services.clipboard = root.services().clipboard;
     services.urlLauncher = root.services().urlLauncher;
     QPointer<VelkApp> rootRef(&root);
