@@ -1,6 +1,6 @@
 #include "features/toolbox/application/dashboard_controller.h"
 
-#include "features/toolbox/application/unavailable_environment_repository.h"
+#include "features/environment/data/environment_repository.h"
 #include "platform/preferences_store.h"
 #include "features/toolbox/data/dashboard_store.h"
 
@@ -25,13 +25,15 @@ QString newRecordId()
 
 } // namespace
 
-DashboardControllerServices applicationDashboardServices(std::shared_ptr<PreferencesStore> preferences)
+DashboardControllerServices applicationDashboardServices(std::shared_ptr<PreferencesStore> preferences, HttpClient http,
+                                                         const QString& assetsPath)
 {
     DashboardControllerServices services;
     // The record store keeps a reference to the preferences store; its deleter keeps that alive.
     services.store = std::shared_ptr<DashboardStore>(new DashboardStore(*preferences),
                                                      [preferences](DashboardStore* store) { delete store; });
-    services.environment = std::make_shared<UnavailableEnvironmentRepository>();
+    services.environment
+        = std::make_shared<EnvironmentRepository>(EnvironmentRepository::platformServices(std::move(http), assetsPath));
     services.calculatorHistory = std::make_shared<CalculatorHistoryStore>(preferences);
     services.clock = std::make_shared<SystemClock>();
     services.monotonic = std::make_shared<SteadyMonotonicSource>();
