@@ -1,7 +1,9 @@
 #include "platform/update_platform.h"
 
 #include <QCoreApplication>
-#include <QCoroProcess>
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
 #include <QProcess>
 
 #include <memory>
@@ -37,14 +39,29 @@ QCoro::Task<UpdateProcessResult> QtUpdatePlatform::run(UpdateProcess update)
     process->setStandardInputFile(QProcess::nullDevice());
     // Standard error is never read; keeping it would only let it pile up.
     process->setStandardErrorFile(QProcess::nullDevice());
-    const bool started = co_await qCoro(process.get()).start(QIODevice::ReadOnly);
-    UpdateProcessResult result;
-    if (!started)
-        co_return result;
+    // Ends when the program has finished, or at once when it could not be started (which QProcess
+    // reports without a finished signal).
+    auto ended = std::make_shared<QPromise<void>>();
+    ended->start();
+    const auto end = [ended] {
+        if (!ended->future().isFinished())
+            ended->finish();
+    };
+    QProcess* running = process.get();
+    QObject::connect(running, &QProcess::finished, running, end);
+    QObject::connect(running, &QProcess::errorOccurred, running, [end](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            end();
+    });
+    const QFuture<void> done = ended->future();
+    process->start(QIODevice::ReadOnly);
     // The script ends by itself; the screen shows its busy state while it runs.
-    co_await qCoro(process.get()).waitForFinished(std::chrono::milliseconds(-1));
+    co_await done;
+    UpdateProcessResult result;
+    if (process->error() == QProcess::FailedToStart)
+        co_return result;
     result.standardOutput = process->readAllStandardOutput();
-    if (process->exitStatus() == QProcess::NormalExit && process->error() != QProcess::FailedToStart)
+    if (process->exitStatus() == QProcess::NormalExit)
         result.exitCode = process->exitCode();
     co_return result;
 }

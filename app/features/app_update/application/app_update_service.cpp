@@ -82,15 +82,13 @@ QString AppUpdateService::downloadRoot(UpdateChannel channel) const
 
 QCoro::Task<> AppUpdateService::installPackage(UpdateChannel channel, QString file, UpdatePackage package) const
 {
-    switch (channel) {
-    case UpdateChannel::windows:
-        return m_windows.install(std::move(file), package.build);
-    case UpdateChannel::windowsInno:
-        return m_windows.installInno(std::move(file), std::move(package));
-    default:
-        break;
-    }
-    throw UpdateStateError("Missing package installer");
+    // Each call starts at once; nothing of this object is used once it waits.
+    if (channel == UpdateChannel::windows)
+        co_await m_windows.install(std::move(file), package.build);
+    else if (channel == UpdateChannel::windowsInno)
+        co_await m_windows.installInno(std::move(file), std::move(package));
+    else
+        throw UpdateStateError("Missing package installer");
 }
 
 QCoro::Task<> AppUpdateService::openDownloadPage() const
