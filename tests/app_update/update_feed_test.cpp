@@ -359,3 +359,17 @@ TEST_F(UpdateFeedTest, PruningKeepsTwoDaysAndNeverFollowsALink)
     // Gone already: ignored.
     deleteUpdateDirectory(inno.filePath(QStringLiteral("velk-release-holder")));
 }
+
+TEST_F(UpdateFeedTest, ANewTransferWorksAfterACancelledOne)
+{
+    server.queueScript(kFeedPath, HttpScript::neverAnswer());
+    auto cancelled = std::make_shared<UpdateTransfer>();
+    const auto first = startTask(feed().check(innoTarget(), cancelled));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+    cancelled->cancel();
+    ASSERT_TRUE(waitUntil([&] { return first->done; }));
+    server.queueScript(kFeedPath, HttpScript::response(200, updateFeedWith(QStringLiteral("windows-inno-x64"),
+                                                                            InnoEntry::forFile("x").json())));
+    const auto second = runTask(feed().check(innoTarget(), std::make_shared<UpdateTransfer>()), 15000);
+    EXPECT_EQ(updateFailureOf(second), QString()) << server.requests().size() << " " << server.connectionCount();
+}

@@ -30,7 +30,8 @@ QCoro::Task<> appUpdateServiceOpen(UrlLauncher* launcher, QUrl address)
 {
     bool opened = false;
     try {
-        opened = co_await launcher->open(address);
+        QCoro::Task<bool> opening = launcher->open(address);
+        opened = co_await std::move(opening);
     } catch (const UrlLaunchError&) {
         opened = false;
     }
@@ -64,8 +65,10 @@ QCoro::Task<UpdateTarget> AppUpdateService::installed() const
     const QString version = m_options.version;
     const QString build = m_options.build;
     std::optional<UpdateTarget> target;
-    if (m_options.platform->detectsInstallations())
-        target = co_await m_windows.installed(QStringLiteral("x64"), build, version);
+    if (m_options.platform->detectsInstallations()) {
+        QCoro::Task<std::optional<UpdateTarget>> detection = m_windows.installed(QStringLiteral("x64"), build, version);
+        target = co_await std::move(detection);
+    }
     if (target)
         co_return *target;
     co_return UpdateTarget{UpdateChannel::unavailable, version, build, std::nullopt};
@@ -83,12 +86,11 @@ QString AppUpdateService::downloadRoot(UpdateChannel channel) const
 QCoro::Task<> AppUpdateService::installPackage(UpdateChannel channel, QString file, UpdatePackage package) const
 {
     // Each call starts at once; nothing of this object is used once it waits.
-    if (channel == UpdateChannel::windows)
-        co_await m_windows.install(std::move(file), package.build);
-    else if (channel == UpdateChannel::windowsInno)
-        co_await m_windows.installInno(std::move(file), std::move(package));
-    else
+    if (channel != UpdateChannel::windows && channel != UpdateChannel::windowsInno)
         throw UpdateStateError("Missing package installer");
+    QCoro::Task<> installing = channel == UpdateChannel::windows ? m_windows.install(file, package.build)
+                                                                 : m_windows.installInno(file, package);
+    co_await std::move(installing);
 }
 
 QCoro::Task<> AppUpdateService::openDownloadPage() const

@@ -42,7 +42,8 @@ QCoro::Task<std::optional<AppRelease>> updateFeedCheckSource(QUrl source, Update
             throw UpdateFormatError("Update feed is too large");
         body->append(chunk);
     };
-    co_await UpdateTransfer::request(transfer, client, timeouts, std::move(request));
+    QCoro::Task<HttpResponse> fetching = UpdateTransfer::request(transfer, client, timeouts, std::move(request));
+    co_await std::move(fetching);
     co_return readAppRelease(*body, target, key);
 }
 
@@ -79,7 +80,8 @@ QCoro::Task<QString> updateFeedDownloadSource(QUrl source, UpdatePackage package
 
     std::exception_ptr failure;
     try {
-        co_await UpdateTransfer::request(transfer, client, timeouts, std::move(request));
+        QCoro::Task<HttpResponse> fetching = UpdateTransfer::request(transfer, client, timeouts, std::move(request));
+        co_await std::move(fetching);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -139,7 +141,8 @@ QCoro::Task<QString> UpdateFeed::download(UpdatePackage package, QString root, s
     std::exception_ptr failure;
     QString file;
     try {
-        file = co_await trySources<QString>(sources, std::move(operation));
+        QCoro::Task<QString> trying = trySources<QString>(sources, std::move(operation));
+        file = co_await std::move(trying);
     } catch (...) {
         failure = std::current_exception();
     }

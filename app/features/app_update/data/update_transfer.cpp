@@ -55,7 +55,8 @@ QCoro::Task<HttpResponse> UpdateTransfer::request(std::shared_ptr<UpdateTransfer
     std::exception_ptr failure;
     HttpResponse response;
     try {
-        response = co_await client.send(std::move(request), transfer->m_token);
+        QCoro::Task<HttpResponse> sending = client.send(std::move(request), transfer->m_token);
+        response = co_await std::move(sending);
     } catch (...) {
         failure = std::current_exception();
     }

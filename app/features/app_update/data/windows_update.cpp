@@ -42,7 +42,8 @@ QCoro::Task<QString> windowsUpdateRunScript(std::shared_ptr<UpdatePlatform> plat
         platform->environment(), platform->runningExecutable(), pendingPackage, pendingVersion);
     if (!process)
         throw UpdateStateError("Windows system directory is missing");
-    const UpdateProcessResult result = co_await platform->run(*process);
+    QCoro::Task<UpdateProcessResult> running = platform->run(*process);
+    const UpdateProcessResult result = co_await std::move(running);
     if (result.exitCode != 0)
         throw UpdateStateError("Windows deployment failed");
     co_return QString::fromUtf8(result.standardOutput).trimmed();
@@ -85,7 +86,8 @@ QCoro::Task<QString> WindowsUpdate::deploy(QString pendingPackage, QString pendi
 QCoro::Task<std::optional<UpdateTarget>> WindowsUpdate::installed(QString architecture, QString build,
                                                                   QString version) const
 {
-    const QString output = co_await windowsUpdateRunScript(m_platform, {}, {});
+    QCoro::Task<QString> detection = windowsUpdateRunScript(m_platform, {}, {});
+    const QString output = co_await std::move(detection);
     if (output == QLatin1String("inno")) {
         if (architecture != QLatin1String("x64") || !windowsUpdatePlainBuild(build))
             co_return std::nullopt;
@@ -100,10 +102,12 @@ QCoro::Task<> WindowsUpdate::installInno(QString file, UpdatePackage package) co
 {
     // Copied first: the coroutine may outlive this object.
     const std::shared_ptr<UpdatePlatform> platform = m_platform;
-    const QString output = co_await windowsUpdateRunScript(platform, {}, {});
+    QCoro::Task<QString> detection = windowsUpdateRunScript(platform, {}, {});
+    const QString output = co_await std::move(detection);
     if (output != QLatin1String("inno"))
         throw UpdateFormatError("Invalid Windows installer");
-    const auto digest = co_await QtConcurrent::run(windowsUpdateDigestFile, file);
+    QFuture<std::optional<std::pair<qint64, QString>>> digesting = QtConcurrent::run(windowsUpdateDigestFile, file);
+    const auto digest = co_await digesting;
     if (!digest || digest->first != package.size || digest->second != package.sha256.toLower())
         throw UpdateFormatError("Invalid Windows installer");
     if (!platform->startDetached(file, installerArguments()))
@@ -112,7 +116,8 @@ QCoro::Task<> WindowsUpdate::installInno(QString file, UpdatePackage package) co
 
 QCoro::Task<> WindowsUpdate::install(QString file, QString build) const
 {
-    const QString output = co_await windowsUpdateRunScript(m_platform, file, build);
+    QCoro::Task<QString> deployment = windowsUpdateRunScript(m_platform, file, build);
+    const QString output = co_await std::move(deployment);
     if (output != build)
         throw UpdateFormatError("Windows deployment did not accept the update");
 }

@@ -20,7 +20,9 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QIcon>
+#include <QPixmap>
+#include <QTransform>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -129,10 +131,10 @@ AppUpdatePage::AppUpdatePage(ServiceFactory makeService, QWidget* parent)
     installed->setContentsMargins(0, 0, 0, 0);
     installed->setSpacing(kInstalledSpacing);
     m_installedIcon = new IconView(AppIcon::info, kInstalledIcon, m_installedRow);
-    m_installed = new QLabel(m_installedRow);
+    m_installed = new ElidedLabel(m_installedRow);
     m_installed->setObjectName(QStringLiteral("installedVersion"));
-    m_installed->setTextFormat(Qt::PlainText);
-    m_installed->setWordWrap(true);
+    m_installed->setMaxLines(0);
+    setAccessibleRole(m_installed, QAccessible::StaticText);
     installed->addWidget(m_installedIcon, 0, Qt::AlignTop);
     installed->addWidget(m_installed, 1);
     card->addWidget(m_installedRow);
@@ -141,11 +143,10 @@ AppUpdatePage::AppUpdatePage(ServiceFactory makeService, QWidget* parent)
     m_divider->setProperty("appDivider", "true");
     card->addWidget(m_divider);
 
-    m_message = new QLabel(m_card);
+    // Drawn as plain text: the version in it comes from the feed.
+    m_message = new ElidedLabel(m_card);
     m_message->setObjectName(QStringLiteral("phaseMessage"));
-    // The version in it comes from the feed.
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setWordWrap(true);
+    m_message->setMaxLines(0);
     setAccessibleRole(m_message, QAccessible::StaticText);
     card->addWidget(m_message);
 
@@ -222,7 +223,8 @@ QCoro::Task<> AppUpdatePage::load()
     showPhase(Phase::loading);
     const std::shared_ptr<AppUpdateService> updates = service();
     try {
-        const UpdateTarget target = co_await updates->installed();
+        QCoro::Task<UpdateTarget> detection = updates->installed();
+        const UpdateTarget target = co_await std::move(detection);
         if (!self)
             co_return;
         self->m_target = target;
@@ -255,7 +257,8 @@ QCoro::Task<> AppUpdatePage::runCheck()
     m_transfer = transfer;
     showPhase(Phase::checking);
     try {
-        const std::optional<AppRelease> release = co_await updates->feed().check(target, transfer);
+        QCoro::Task<std::optional<AppRelease>> checking = updates->feed().check(target, transfer);
+        const std::optional<AppRelease> release = co_await std::move(checking);
         if (!self)
             co_return;
         self->m_release = release;
@@ -302,14 +305,17 @@ QCoro::Task<> AppUpdatePage::runInstall()
     bool handedOver = false;
     try {
         const QString root = updates->downloadRoot(target.channel);
-        file = co_await updates->feed().download(*package, root, transfer, [self](qint64 received, qint64 total) {
+        const UpdateFeed::Progress onProgress = [self](qint64 received, qint64 total) {
             if (self)
                 self->setDownloadProgress(received, total);
-        });
+        };
+        QCoro::Task<QString> downloading = updates->feed().download(*package, root, transfer, onProgress);
+        file = co_await std::move(downloading);
         if (self) {
             self->m_transfer.reset();
             self->showPhase(Phase::installing);
-            co_await updates->installPackage(target.channel, file, *package);
+            QCoro::Task<> installing = updates->installPackage(target.channel, file, *package);
+            co_await std::move(installing);
             handedOver = target.channel == UpdateChannel::windowsInno;
             if (self)
                 self->m_phase = handedOver ? Phase::handedOff : Phase::restart;
@@ -344,7 +350,8 @@ QCoro::Task<> AppUpdatePage::runOpenDownloads()
     const std::shared_ptr<AppUpdateService> updates = service();
     showPhase(Phase::installing);
     try {
-        co_await updates->openDownloadPage();
+        QCoro::Task<> opening = updates->openDownloadPage();
+        co_await std::move(opening);
         if (self)
             self->showPhase(Phase::ready);
     } catch (...) {
@@ -495,24 +502,37 @@ void AppUpdatePage::restyle()
     const AppTheme& theme = ThemeContext::of(this);
     m_title->setTextStyle(theme.text.titleLarge.withColor(theme.topBar.foreground.isValid() ? theme.topBar.foreground
                                                                                           : theme.scheme.onSurface));
-    m_back->setIcon(AppIcons::icon(AppIcon::back, theme.scheme.onSurface, theme.scheme.onSurfaceVariant));
+    QIcon back = AppIcons::icon(AppIcon::back, theme.scheme.onSurface, theme.scheme.onSurfaceVariant);
+    if (layoutDirection() == Qt::RightToLeft) {
+        // Back points the way the page came from, which is the other side in a mirrored layout.
+        const int size = app_update_page_style::kBackIcon;
+        const qreal ratio = devicePixelRatioF();
+        QIcon mirrored;
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            QPixmap pixmap = back.pixmap(QSize(size, size), ratio, mode);
+            mirrored.addPixmap(pixmap.transformed(QTransform::fromScale(-1, 1)), mode);
+        }
+        back = mirrored;
+    }
+    m_back->setIcon(back);
     m_back->setToolTip(plainToolTip(toolkitTexts::back()));
 
     const TextStyle supporting = AppTypography::supportingText(theme);
-    m_installed->setFont(supporting.font());
-    QPalette installedPalette = m_installed->palette();
-    installedPalette.setColor(QPalette::WindowText, supporting.color);
-    m_installed->setPalette(installedPalette);
+    m_installed->setTextStyle(supporting);
     m_installedIcon->setColor(supporting.color);
 
     const bool title = m_phase == Phase::latest || m_phase == Phase::available;
     TextStyle style = title ? theme.text.titleMedium : theme.text.bodyLarge;
     if (m_phase == Phase::error)
         style = style.withColor(theme.scheme.error);
-    m_message->setFont(style.font());
-    QPalette messagePalette = m_message->palette();
-    messagePalette.setColor(QPalette::WindowText, style.color);
-    m_message->setPalette(messagePalette);
+    m_message->setTextStyle(style);
+}
+
+void AppUpdatePage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        restyle();
 }
 
 void AppUpdatePage::resizeEvent(QResizeEvent* event)

@@ -11,7 +11,6 @@
 
 class QFrame;
 class QHBoxLayout;
-class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -73,6 +72,7 @@ public:
     QSize sizeHint() const override { return {720, 640}; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -106,9 +106,9 @@ private:
     QFrame* m_card = nullptr;
     QWidget* m_installedRow = nullptr;
     IconView* m_installedIcon = nullptr;
-    QLabel* m_installed = nullptr;
+    ElidedLabel* m_installed = nullptr;
     QFrame* m_divider = nullptr;
-    QLabel* m_message = nullptr;
+    ElidedLabel* m_message = nullptr;
     QProgressBar* m_bar = nullptr;
     QWidget* m_buttonRow = nullptr;
     QHBoxLayout* m_buttons = nullptr;
