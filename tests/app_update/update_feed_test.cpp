@@ -358,6 +358,17 @@ TEST_F(UpdateFeedTest, PruningKeepsTwoDaysAndNeverFollowsALink)
     EXPECT_TRUE(QFileInfo::exists(QDir(target).filePath(QStringLiteral("precious"))));
     // Gone already: ignored.
     deleteUpdateDirectory(inno.filePath(QStringLiteral("velk-release-holder")));
+
+    // A root that is itself a link is not used at all.
+    QTemporaryDir linkedBase;
+    ASSERT_TRUE(QFile::link(target, QDir(linkedBase.path()).filePath(QStringLiteral("velk-inno-updates"))));
+    options.downloadBase = linkedBase.path();
+    const AppUpdateService linked(options);
+    EXPECT_THROW(linked.downloadRoot(UpdateChannel::windowsInno), UpdateStateError);
+    EXPECT_THROW(makeUpdateDownloadFolder(QDir(linkedBase.path()).filePath(QStringLiteral("velk-inno-updates"))),
+                 UpdateStateError);
+    EXPECT_TRUE(QFileInfo::exists(QDir(target).filePath(QStringLiteral("precious"))));
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("precious")});
 }
 
 TEST_F(UpdateFeedTest, ANewTransferWorksAfterACancelledOne)

@@ -16,12 +16,20 @@ constexpr QFileDevice::Permissions kUpdateFolderOwnerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
     QFileDevice::WriteUser | QFileDevice::ExeUser;
 
+// A root that is a link could lead pruning, or a download, into a folder someone else chose.
+bool updateFolderIsLink(const QFileInfo& info)
+{
+    return info.isSymLink() || info.isJunction();
+}
+
 } // namespace
 
 void pruneUpdateDownloads(const QString& root, const Clock& clock)
 {
     const QFileInfo rootInfo(root);
-    if (!rootInfo.exists() && !rootInfo.isSymLink())
+    if (updateFolderIsLink(rootInfo))
+        throw UpdateStateError("Update folder cannot be used");
+    if (!rootInfo.exists())
         return;
     QDir dir(root);
     if (!dir.isReadable())
@@ -31,7 +39,7 @@ void pruneUpdateDownloads(const QString& root, const Clock& clock)
     const qint64 now = clock.now().toMicrosecondsSinceEpoch();
     for (const QFileInfo& entry : entries) {
         // A link planted with the prefix must not lead the pruning into someone else's folder.
-        if (entry.isSymLink() || entry.isJunction() || !entry.isDir() ||
+        if (updateFolderIsLink(entry) || !entry.isDir() ||
             !entry.fileName().startsWith(QLatin1String(kUpdateDownloadPrefix)))
             continue;
         const QDateTime modified = entry.lastModified();
@@ -46,6 +54,8 @@ void pruneUpdateDownloads(const QString& root, const Clock& clock)
 QString makeUpdateDownloadFolder(const QString& root)
 {
     const QFileInfo rootInfo(root);
+    if (updateFolderIsLink(rootInfo))
+        throw UpdateStateError("Update folder cannot be used");
     if (!rootInfo.exists()) {
         if (!QDir().mkpath(root))
             throw UpdateStateError("Update folder cannot be created");
@@ -62,7 +72,7 @@ QString makeUpdateDownloadFolder(const QString& root)
 void deleteUpdateDirectory(const QString& folder)
 {
     const QFileInfo info(folder);
-    if (info.isSymLink() || info.isJunction()) {
+    if (updateFolderIsLink(info)) {
         QFile::remove(folder);
         return;
     }

@@ -489,7 +489,7 @@ void AppUpdatePage::refresh()
         AppButtonStyles::setKind(m_check, checkKind);
     m_buttonRow->setHidden(!cancelShown && !openShown && !updateShown && !checkShown);
 
-    restyle();
+    restyleMessage();
     if (message != m_announced) {
         m_announced = message;
         if (!message.isEmpty())
@@ -520,7 +520,12 @@ void AppUpdatePage::restyle()
     const TextStyle supporting = AppTypography::supportingText(theme);
     m_installed->setTextStyle(supporting);
     m_installedIcon->setColor(supporting.color);
+    restyleMessage();
+}
 
+void AppUpdatePage::restyleMessage()
+{
+    const AppTheme& theme = ThemeContext::of(this);
     const bool title = m_phase == Phase::latest || m_phase == Phase::available;
     TextStyle style = title ? theme.text.titleMedium : theme.text.bodyLarge;
     if (m_phase == Phase::error)

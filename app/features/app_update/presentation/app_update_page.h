@@ -86,6 +86,7 @@ private:
     void setDownloadProgress(qint64 received, qint64 total);
     void refresh();
     void restyle();
+    void restyleMessage();
     void placeColumn();
     void goBack();
 
