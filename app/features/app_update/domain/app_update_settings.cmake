@@ -7,6 +7,15 @@ set(VELK_UPDATE_FEED_URL "https://velk.sorvik.com/velk/updates/v1.json" CACHE ST
 set(VELK_UPDATE_FEED_ALTERNATIVE_URL "" CACHE STRING "A second update feed tried after the first (https), or empty")
 set(VELK_UPDATE_DOWNLOAD_PAGE_URL "https://velk.sorvik.com/velk.html" CACHE STRING
   "The download web page offered when the app cannot update itself")
+foreach(_velk_address VELK_UPDATE_FEED_URL VELK_UPDATE_DOWNLOAD_PAGE_URL)
+  if(NOT ${_velk_address} MATCHES "^https://[^/@?#]+/")
+    message(FATAL_ERROR "${_velk_address} must be an https address with a host: ${${_velk_address}}")
+  endif()
+endforeach()
+if(VELK_UPDATE_FEED_ALTERNATIVE_URL AND NOT VELK_UPDATE_FEED_ALTERNATIVE_URL MATCHES "^https://[^/@?#]+/")
+  message(FATAL_ERROR "VELK_UPDATE_FEED_ALTERNATIVE_URL must be empty or an https address with a host")
+endif()
+
 set(VELK_RELEASE_KEY_FILE ${PROJECT_SOURCE_DIR}/scripts/release_key/velk-release-public.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELK_RELEASE_KEY_FILE})
 file(STRINGS ${VELK_RELEASE_KEY_FILE} _velk_key_lines REGEX "^(label|exponent|modulus) ")
