@@ -236,6 +236,9 @@ TEST(HttpClient, ARequestWithoutAnOverallDeadlineOrWithANegativeBoundIsRefused)
     HttpRequest negativeConnect = getRequest(QUrl("http://127.0.0.1:1/"));
     negativeConnect.connectTimeout = -1ms;
     EXPECT_TRUE(QCoro::waitFor(refused(negativeConnect)));
+    HttpRequest negativeBody = getRequest(QUrl("http://127.0.0.1:1/"));
+    negativeBody.bodyTimeout = -1ms;
+    EXPECT_TRUE(QCoro::waitFor(refused(negativeBody)));
     HttpRequest tooLong = getRequest(QUrl("http://127.0.0.1:1/"));
     tooLong.overallTimeout = std::chrono::hours(24 * 30);
     EXPECT_TRUE(QCoro::waitFor(refused(tooLong)));
@@ -258,6 +261,7 @@ TEST(HttpClient, EachDeadlineIsReportedAsItselfWhenItPasses)
         std::chrono::milliseconds connect, head, idle, overall;
         HttpErrorKind kind;
         std::chrono::milliseconds due;
+        std::chrono::milliseconds body{0};
     };
     const Case cases[] = {
         {"connect never completes", unanswered.url("http"), 600ms, 0ms, 0ms, 6000ms,
@@ -272,6 +276,8 @@ TEST(HttpClient, EachDeadlineIsReportedAsItselfWhenItPasses)
          600ms},
         {"slow body outlasts the whole exchange", server.url("/slow-body"), 6000ms, 0ms, 0ms, 600ms,
          HttpErrorKind::deadline, 600ms},
+        {"slow body outlasts its body deadline", server.url("/slow-body"), 6000ms, 0ms, 0ms, 6000ms,
+         HttpErrorKind::deadline, 600ms, 600ms},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,6 +286,7 @@ TEST(HttpClient, EachDeadlineIsReportedAsItselfWhenItPasses)
         request.headTimeout = c.head;
         request.idleTimeout = c.idle;
         request.overallTimeout = c.overall;
+        request.bodyTimeout = c.body;
         const HttpOutcome outcome = sendAndWait(HttpClient(), request);
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->kind(), c.kind) << outcome.error->what();
@@ -287,6 +294,17 @@ TEST(HttpClient, EachDeadlineIsReportedAsItselfWhenItPasses)
         EXPECT_GE(outcome.elapsedMs, c.due.count());
         EXPECT_LT(outcome.elapsedMs, c.due.count() + 2500);
     }
+}
+
+TEST(HttpClient, TheBodyDeadlineStartsWithTheHead)
+{
+    ScriptedHttpServer server;
+    server.setScript("/late-head", HttpScript().pause(900).write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody"));
+    HttpRequest request = getRequest(server.url("/late-head"));
+    request.bodyTimeout = 600ms;
+    const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+    ASSERT_TRUE(outcome.response) << outcome.error->what();
+    EXPECT_EQ(outcome.response->body, "body");
 }
 
 TEST(HttpClient, ASteadyBodyOutlivesItsIdleDeadline)

@@ -22,12 +22,12 @@ void httpClientCheckBounds(const HttpRequest& request)
     if (request.overallTimeout.count() <= 0)
         throw std::invalid_argument("an HTTP request needs a positive overall deadline");
     if (request.connectTimeout.count() < 0 || request.headTimeout.count() < 0 ||
-        request.idleTimeout.count() < 0)
+        request.idleTimeout.count() < 0 || request.bodyTimeout.count() < 0)
         throw std::invalid_argument("an HTTP deadline cannot be negative");
     // QTimer counts in a signed 32-bit number of milliseconds (about 24.8 days).
     const auto longest = std::chrono::milliseconds(std::numeric_limits<int>::max());
     if (request.overallTimeout > longest || request.connectTimeout > longest ||
-        request.headTimeout > longest || request.idleTimeout > longest)
+        request.headTimeout > longest || request.idleTimeout > longest || request.bodyTimeout > longest)
         throw std::invalid_argument("an HTTP deadline cannot exceed 24 days");
     if (request.maxBodyBytes < 0)
         throw std::invalid_argument("an HTTP body cap cannot be negative");

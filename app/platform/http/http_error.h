@@ -22,7 +22,7 @@ enum class HttpErrorKind {
     headTimeout,
     // No body chunk arrived within the idle deadline.
     idleTimeout,
-    // The overall deadline of the exchange passed.
+    // The overall deadline of the exchange, or its body deadline, passed.
     deadline,
     // The caller cancelled through the request's token.
     cancelled,
@@ -52,7 +52,7 @@ public:
     qint64 bodyBytes() const { return m_bodyBytes; }
     // The certificate checks that failed, for kind tls (empty when the handshake itself failed).
     const QList<QSslError::SslError>& tlsErrors() const { return m_tlsErrors; }
-    // One of the four deadlines.
+    // One of the deadlines (connect, head, idle, body or overall).
     bool isTimeout() const;
 
 private:

@@ -89,10 +89,12 @@ HttpExchange::HttpExchange(HttpRequest request, HttpCancelToken cancel, const QL
     httpExchangeArm(m_connectTimer, m_request.connectTimeout);
     httpExchangeArm(m_headTimer, m_request.headTimeout);
     httpExchangeArm(m_idleTimer, m_request.idleTimeout);
+    httpExchangeArm(m_bodyTimer, m_request.bodyTimeout);
     httpExchangeArm(m_overallTimer, m_request.overallTimeout);
     connect(&m_connectTimer, &QTimer::timeout, this, [this] { fail(HttpErrorKind::connectTimeout); });
     connect(&m_headTimer, &QTimer::timeout, this, [this] { fail(HttpErrorKind::headTimeout); });
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { fail(HttpErrorKind::idleTimeout); });
+    connect(&m_bodyTimer, &QTimer::timeout, this, [this] { fail(HttpErrorKind::deadline); });
     connect(&m_overallTimer, &QTimer::timeout, this, [this] { fail(HttpErrorKind::deadline); });
 }
 
@@ -195,6 +197,8 @@ void HttpExchange::headArrived()
     m_response.url = m_request.url;
     if (m_request.idleTimeout.count() > 0)
         m_idleTimer.start();
+    if (m_request.bodyTimeout.count() > 0)
+        m_bodyTimer.start();
     if (m_request.onHead && callHook(m_request.onHead, m_response) == HttpFlow::stop && !m_ended)
         succeed(false);
 }
@@ -277,6 +281,7 @@ void HttpExchange::finish()
     m_connectTimer.stop();
     m_headTimer.stop();
     m_idleTimer.stop();
+    m_bodyTimer.stop();
     m_overallTimer.stop();
     m_cancel.unsubscribe(m_cancelSubscription);
     m_cancelSubscription = 0;

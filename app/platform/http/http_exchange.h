@@ -18,7 +18,7 @@ class QNetworkReply;
 
 namespace velk {
 
-// One running request, driven by its reply's signals, its four deadlines and its cancel token.
+// One running request, driven by its reply's signals, its five deadlines and its cancel token.
 // Whatever ends it (the body's end, a hook, a deadline, the cap, a cancel, a failure) ends it once:
 // the reply is aborted, which drops its connection, and `ended` is emitted. Internal to HttpClient.
 class HttpExchange : public QObject {
@@ -57,6 +57,7 @@ private:
     QTimer m_connectTimer;
     QTimer m_headTimer;
     QTimer m_idleTimer;
+    QTimer m_bodyTimer;
     QTimer m_overallTimer;
 
     bool m_connected = false;

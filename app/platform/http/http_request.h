@@ -39,6 +39,9 @@ struct HttpRequest {
     std::chrono::milliseconds headTimeout{0};
     // Longest quiet gap between the head and a body chunk or between two chunks; zero for none.
     std::chrono::milliseconds idleTimeout{0};
+    // From the response head until the body's end (a bound on reading the body however steadily it
+    // comes); zero for none. Ends the exchange as HttpErrorKind::deadline.
+    std::chrono::milliseconds bodyTimeout{0};
     // The whole exchange, body included. Must be positive.
     std::chrono::milliseconds overallTimeout{12000};
 

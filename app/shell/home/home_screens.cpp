@@ -1,5 +1,6 @@
 #include "shell/home/home_screens.h"
 
+#include "features/app_update/presentation/app_update_page.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/dashboard/dashboard_page.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
@@ -43,6 +44,7 @@ HomeScreens HomeScreens::available()
     screens.openToolPicker = &velk::openToolPicker;
     screens.personalLibraryPage = &velk::makePersonalLibraryPage;
     screens.toolMaintenancePage = &velk::makeToolMaintenancePage;
+    screens.appUpdatePage = []() -> QWidget* { return new AppUpdatePage(); };
     // The web directory, the assistant, product discovery, the user centre and the model settings
     // are still to come: their placeholders stand, and the menu entries for their pages stay
     // disabled.

@@ -63,6 +63,8 @@ struct HomeScreens {
     std::function<QWidget*(PersonalCollection, DashboardController*, ToolInputs::OpenTool)> personalLibraryPage;
     std::function<QWidget*(HomeDiscoveryController*)> productDiscoveryPage;
     std::function<QWidget*(DashboardController*)> toolMaintenancePage;
+    // The "App updates" page, which the user centre pushes as a full page.
+    std::function<QWidget*()> appUpdatePage;
 
     // Plain pages for the three destinations that have no screen yet, and nothing else.
     static HomeScreens placeholders();
