@@ -1,3 +1,4 @@
+#include "features/toolbox/presentation/bluetooth_finder/bluetooth_finder_content.h"
 #include "features/toolbox/presentation/tool_host/tool_view_registry.h"
 #include "features/toolbox/presentation/tools/simple_tool_views.h"
 #include "features/toolbox/presentation/world_clock/world_clock_panel.h"
@@ -17,6 +18,10 @@ void installToolViews(ToolViewRegistry& registry)
     registerSimpleToolViews(registry);
     registry.set(DashboardTool::worldClock, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
         return makeWorldClockPanel(args.controller, !args.expanded, false, parent);
+    });
+    // The host keeps the card's "Find devices" button; only the full page scans.
+    registry.set(DashboardTool::bluetoothFinder, [](const ToolContentArgs&, QWidget* parent) -> QWidget* {
+        return new BluetoothFinderContent(&BluetoothFinderScanner::forPlatform, {}, parent);
     });
 }
 

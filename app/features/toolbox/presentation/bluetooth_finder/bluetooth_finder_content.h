@@ -1,0 +1,250 @@
+#pragma once
+
+#include "core/system/timer_source.h"
+#include "core/widgets/keyed_widgets.h"
+#include "features/toolbox/data/bluetooth_finder_scanner.h"
+#include "features/toolbox/domain/bluetooth/bluetooth_finder_signal.h"
+
+#include <QCoroTask>
+#include <QFrame>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVariantAnimation;
+
+namespace velk {
+
+class AppLifecycle;
+class AppLocalizations;
+class ElidedLabel;
+class IconView;
+
+// The three widening stages of a scan, each with the weakest strongest reading a device needs.
+enum class BluetoothFinderScanStage { strong, wider, all };
+int bluetoothFinderStageFloor(BluetoothFinderScanStage stage);
+QString bluetoothFinderStageText(const AppLocalizations& l10n, BluetoothFinderScanStage stage);
+// "Strong signal" from -65 dBm, "Medium signal" from -82, else "Weak signal".
+QString bluetoothFinderStrength(const AppLocalizations& l10n, int dbm);
+// The strength in the UI locale's digits followed by " dBm"; shown left to right.
+QString bluetoothFinderReadingText(int dbm);
+
+// The finder's circular progress mark: a determinate ring that moves to each new value over
+// 200 ms, or a spinner while there is no value; no movement under reduced motion.
+class BluetoothScanIndicator : public QWidget {
+    Q_OBJECT
+public:
+    explicit BluetoothScanIndicator(QWidget* parent = nullptr);
+
+    void setProgress(std::optional<qreal> progress, bool reducedMotion);
+    std::optional<qreal> progress() const { return m_target; }
+    // What is drawn now (moves towards progress()).
+    qreal shownProgress() const { return m_shown; }
+    bool spinning() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void syncSpinner();
+
+    std::optional<qreal> m_target;
+    qreal m_shown = 0;
+    qreal m_spin = 0;
+    bool m_reducedMotion = false;
+    QVariantAnimation* m_sweep;
+    QVariantAnimation* m_spinner;
+};
+
+// One heard device in the list; activating it follows that device.
+class BluetoothDeviceCard : public QFrame {
+    Q_OBJECT
+public:
+    explicit BluetoothDeviceCard(QWidget* parent = nullptr);
+
+    void showDevice(const Device& device, bool scanning, int elapsed);
+
+    QString label() const;
+    QString strengthText() const;
+    QString readingText() const;
+    BluetoothFinderDeviceKind kind() const { return m_kind; }
+
+signals:
+    void activated();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    BluetoothFinderDeviceKind m_kind = BluetoothFinderDeviceKind::generic;
+    IconView* m_kindIcon;
+    ElidedLabel* m_label;
+    IconView* m_bars;
+    QLabel* m_strength;
+    QLabel* m_reading;
+    QWidget* m_chevron;
+};
+
+// The followed device: its smoothed strength and whether it grows stronger or weaker than at the
+// starting point.
+class BluetoothTargetCard : public QFrame {
+    Q_OBJECT
+public:
+    explicit BluetoothTargetCard(QWidget* parent = nullptr);
+
+    void showTarget(const Device& device, const BluetoothFinderSignal& signal, bool scanning, int elapsed);
+
+    QString label() const;
+    // The large reading and its strength; empty while hidden.
+    QString readingText() const;
+    QString strengthText() const;
+    // The guidance while scanning, or "Last signal reading" after; empty while hidden.
+    QString message() const;
+    bool lost() const { return m_lost; }
+
+private:
+    bool m_lost = false;
+    IconView* m_kindIcon;
+    ElidedLabel* m_label;
+    QLabel* m_reading;
+    QLabel* m_strength;
+    QLabel* m_message;
+    QLabel* m_position;
+};
+
+// The Bluetooth finder: scans for advertising LE devices while it is shown and the application is
+// in the foreground, lists them in three widening stages of strength and follows one.
+class BluetoothFinderContent : public QWidget {
+    Q_OBJECT
+public:
+    // Gives the scanner, or none where Bluetooth LE cannot be used; asked once, at the first start.
+    using ScannerFactory = std::function<BluetoothFinderScanner*()>;
+
+    enum class ScanState { starting, scanning, complete, stopped, off, denied, unsupported, failed };
+
+    static constexpr std::chrono::seconds slowStartAfter{5};
+    static constexpr std::chrono::seconds readyLimit{60};
+    static constexpr int scanSeconds = 16;
+    static constexpr int trackSeconds = 45;
+    // A device not heard for this many seconds shows "No recent signal".
+    static constexpr int recentSeconds = 5;
+
+    explicit BluetoothFinderContent(ScannerFactory scannerFactory, std::shared_ptr<TimerSource> timers = {},
+                                    QWidget* parent = nullptr);
+    ~BluetoothFinderContent() override;
+
+    // The lifecycle to follow; by default the application's, found when first shown.
+    void setLifecycle(AppLifecycle* lifecycle);
+
+    ScanState state() const { return m_state; }
+    bool tracking() const { return m_target.has_value(); }
+    int elapsed() const { return m_elapsed; }
+    bool foreground() const { return m_foreground; }
+    bool shown() const { return m_visible; }
+    BluetoothFinderScanStage stage() const;
+    const QList<Device>& devices() const { return m_devices; }
+    const std::optional<Device>& target() const { return m_target; }
+    const BluetoothFinderSignal& targetSignal() const { return m_targetSignal; }
+    // The devices listed now, in order.
+    QList<const Device*> listed() const;
+
+    QString statusText() const;
+    // Empty unless shown.
+    QString stageText() const;
+    QString emptyText() const;
+    QString helpText() const;
+    QString countText() const;
+    // None where there is no main button.
+    QPushButton* mainButton() const;
+    // None unless tracking.
+    QPushButton* backButton() const;
+    BluetoothDeviceCard* deviceCard(const QString& id) const { return m_cards->widget(id); }
+    QList<BluetoothDeviceCard*> deviceCards() const { return m_cards->widgets(); }
+    // None unless tracking.
+    BluetoothTargetCard* targetCard() const;
+    // None unless starting or scanning.
+    BluetoothScanIndicator* indicator() const;
+
+    // What activating a device card does.
+    void track(const QString& id);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void setVisibleState(bool visible);
+    void syncVisibility();
+    void start();
+    void onAvailability(BluetoothFinderAvailability availability, int generation);
+    void fail(int generation);
+    void startProgress();
+    void updateReading(const BluetoothFinderReading& reading);
+    void finish(ScanState state, bool keepResults = false);
+    void releaseScan();
+    void showResults();
+    void authorize();
+    void mainAction();
+    void clearDevices();
+    void refresh();
+    bool hasMainButton() const;
+    QString mainButtonText() const;
+
+    static QCoro::Task<> requestDiscovery(QPointer<BluetoothFinderContent> self,
+                                          QPointer<BluetoothFinderScanner> scanner, int generation);
+    static QCoro::Task<> requestAccess(QPointer<BluetoothFinderContent> self, QPointer<BluetoothFinderScanner> scanner);
+
+    ScannerFactory m_scannerFactory;
+    std::shared_ptr<TimerSource> m_timers;
+
+    QList<Device> m_devices;
+    QMetaObject::Connection m_lifecycleConnection;
+    bool m_lifecycleGiven = false;
+    bool m_scannerAsked = false;
+    QPointer<BluetoothFinderScanner> m_scanner;
+    QMetaObject::Connection m_availabilityConnection;
+    QMetaObject::Connection m_failureConnection;
+    QMetaObject::Connection m_readingsConnection;
+    std::unique_ptr<TimerHandle> m_limitTimer;
+    std::unique_ptr<TimerHandle> m_slowStartTimer;
+    std::unique_ptr<TimerHandle> m_progressTimer;
+    int m_ticks = 0;
+    std::optional<Device> m_target;
+    BluetoothFinderSignal m_targetSignal;
+    ScanState m_state = ScanState::starting;
+    int m_generation = 0;
+    int m_elapsed = 0;
+    bool m_foreground = true;
+    bool m_visible = false;
+    bool m_autoStart = true;
+    bool m_slowStart = false;
+    bool m_authorizing = false;
+    bool m_permissionRequested = false;
+
+    // Widgets, top to bottom.
+    BluetoothScanIndicator* m_indicator;
+    IconView* m_headerIcon;
+    QLabel* m_status;
+    QLabel* m_stage;
+    QLabel* m_empty;
+    BluetoothTargetCard* m_targetCard;
+    QLabel* m_help;
+    QWidget* m_buttons;
+    QPushButton* m_main;
+    QPushButton* m_back;
+    QLabel* m_count;
+    QWidget* m_list;
+    std::unique_ptr<KeyedWidgets<QString, BluetoothDeviceCard>> m_cards;
+};
+
+} // namespace velk
