@@ -13,15 +13,16 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velk {
 
@@ -76,29 +77,26 @@ AppIcon finderBarsIcon(int dbm)
     return AppIcon::signalWeak;
 }
 
-void finderStyleLabel(QLabel* label, const TextStyle& style, const QColor& color)
+void finderStyleLabel(ElidedLabel* label, const TextStyle& style, const QColor& color)
 {
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    label->setTextStyle(style.withColor(color));
 }
 
-QLabel* finderLabel(QWidget* parent, const QString& name, bool wrap = true)
+// Plain text placed at the leading edge of the layout, whatever language it is in.
+ElidedLabel* finderLabel(QWidget* parent, const QString& name)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new ElidedLabel(parent);
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wrap);
     return label;
 }
 
 // Sets the text and tells whether it changed.
-bool finderSetText(QLabel* label, const QString& text)
+bool finderSetText(ElidedLabel* label, const QString& text)
 {
     if (label->text() == text)
         return false;
     label->setText(text);
+    label->setAccessibleName(text);
     return true;
 }
 
@@ -158,6 +156,51 @@ QString bluetoothFinderStrength(const AppLocalizations& l10n, int dbm)
 QString bluetoothFinderReadingText(int dbm)
 {
     return QLocale().toString(dbm) + QStringLiteral(" dBm");
+}
+
+// ---- BluetoothReadingLine
+
+BluetoothReadingLine::BluetoothReadingLine(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void BluetoothReadingLine::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void BluetoothReadingLine::setTextStyle(const TextStyle& style)
+{
+    m_style = style;
+    updateGeometry();
+    update();
+}
+
+QSize BluetoothReadingLine::sizeHint() const
+{
+    const QFontMetricsF metrics(m_style.font());
+    return {int(std::ceil(metrics.horizontalAdvance(m_text))), int(std::ceil(metrics.height()))};
+}
+
+void BluetoothReadingLine::paintEvent(QPaintEvent*)
+{
+    const QFont font = m_style.font();
+    const QFontMetricsF metrics(font);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    // The painter's direction, not the text's first strong character, decides the order.
+    painter.setLayoutDirection(Qt::LeftToRight);
+    painter.setFont(font);
+    painter.setPen(m_style.color.isValid() ? m_style.color : palette().color(QPalette::WindowText));
+    const qreal natural = metrics.horizontalAdvance(m_text);
+    const qreal x = layoutDirection() == Qt::RightToLeft ? width() - natural : 0;
+    painter.drawText(QPointF(x, (height() - metrics.height()) / 2 + metrics.ascent()), m_text);
 }
 
 // ---- BluetoothScanIndicator
@@ -288,10 +331,11 @@ BluetoothDeviceCard::BluetoothDeviceCard(QWidget* parent) : QFrame(parent)
     line->setSpacing(s::cardLineGap * 2);
     m_bars = new IconView(AppIcon::signalWeak, s::barsIcon, this);
     line->addWidget(m_bars);
-    m_strength = finderLabel(this, QStringLiteral("bluetoothFinder.device.strength"), false);
+    m_strength = finderLabel(this, QStringLiteral("bluetoothFinder.device.strength"));
+    m_strength->setMaxLines(1);
     line->addWidget(m_strength);
-    m_reading = finderLabel(this, QStringLiteral("bluetoothFinder.device.reading"), false);
-    m_reading->setLayoutDirection(Qt::LeftToRight);
+    m_reading = new BluetoothReadingLine(this);
+    m_reading->setObjectName(QStringLiteral("bluetoothFinder.device.reading"));
     line->addWidget(m_reading);
     line->addStretch(1);
     column->addLayout(line);
@@ -306,8 +350,7 @@ BluetoothDeviceCard::BluetoothDeviceCard(QWidget* parent) : QFrame(parent)
         m_bars->setColor(theme.scheme.onSurfaceVariant);
         m_label->setTextStyle(theme.text.titleSmall.withColor(theme.scheme.onSurface));
         finderStyleLabel(m_strength, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
-        TextStyle numbers = AppTypography::technicalText(theme);
-        finderStyleLabel(m_reading, numbers, theme.scheme.onSurfaceVariant);
+        m_reading->setTextStyle(AppTypography::technicalText(theme).withColor(theme.scheme.onSurfaceVariant));
     });
 }
 
@@ -325,7 +368,7 @@ void BluetoothDeviceCard::showDevice(const Device& device, bool scanning, int el
                         && elapsed - *signal.lastSecond() >= BluetoothFinderContent::recentSeconds;
     m_bars->setIcon(finderBarsIcon(current));
     finderSetText(m_strength, silent ? texts.bluetoothFinderSignalLost() : bluetoothFinderStrength(texts, current));
-    finderSetText(m_reading, bluetoothFinderReadingText(current));
+    m_reading->setText(bluetoothFinderReadingText(current));
     setAccessibleName(label + QStringLiteral(", ") + m_strength->text() + QStringLiteral(", ") + m_reading->text());
     // The name comes from whatever device is nearby: never read as markup.
     setToolTip(plainToolTip(label));
@@ -373,8 +416,8 @@ BluetoothTargetCard::BluetoothTargetCard(QWidget* parent) : QFrame(parent)
     head->addWidget(m_label, 1);
     column->addLayout(head);
 
-    m_reading = finderLabel(this, QStringLiteral("bluetoothFinder.target.reading"), false);
-    m_reading->setLayoutDirection(Qt::LeftToRight);
+    m_reading = new BluetoothReadingLine(this);
+    m_reading->setObjectName(QStringLiteral("bluetoothFinder.target.reading"));
     column->addWidget(m_reading);
     m_strength = finderLabel(this, QStringLiteral("bluetoothFinder.target.strength"));
     column->addWidget(m_strength);
@@ -394,7 +437,7 @@ BluetoothTargetCard::BluetoothTargetCard(QWidget* parent) : QFrame(parent)
         // The reading is the card's one large figure.
         TextStyle big = theme.text.displaySmall.withWeight(bluetooth_finder_content_style::readingWeight);
         big.tabularFigures = true;
-        finderStyleLabel(m_reading, big, theme.scheme.primary);
+        m_reading->setTextStyle(big.withColor(theme.scheme.primary));
     });
 }
 
@@ -428,7 +471,7 @@ void BluetoothTargetCard::showTarget(const Device& device, const BluetoothFinder
     }
 
     if (showReading) {
-        finderSetText(m_reading, bluetoothFinderReadingText(*current));
+        m_reading->setText(bluetoothFinderReadingText(*current));
         m_reading->setVisible(true);
         finderSetText(m_strength, bluetoothFinderStrength(texts, *current));
         m_strength->setVisible(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/design/app_typography.h"
 #include "core/system/timer_source.h"
 #include "core/widgets/keyed_widgets.h"
 #include "features/toolbox/data/bluetooth_finder_scanner.h"
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
 class QPushButton;
 class QVariantAnimation;
 
@@ -33,6 +33,27 @@ QString bluetoothFinderStageText(const AppLocalizations& l10n, BluetoothFinderSc
 QString bluetoothFinderStrength(const AppLocalizations& l10n, int dbm);
 // The strength in the UI locale's digits followed by " dBm"; shown left to right.
 QString bluetoothFinderReadingText(int dbm);
+
+// A strength reading on one line, always laid out left to right ("-70 dBm" stays whole in
+// right-to-left layouts and with locales whose minus sign carries a direction mark); it sits at
+// the start edge of its box.
+class BluetoothReadingLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit BluetoothReadingLine(QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const { return m_text; }
+    void setTextStyle(const TextStyle& style);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    TextStyle m_style;
+};
 
 // The finder's circular progress mark: a determinate ring that moves to each new value over
 // 200 ms, or a spinner while there is no value; no movement under reduced motion.
@@ -90,8 +111,8 @@ private:
     IconView* m_kindIcon;
     ElidedLabel* m_label;
     IconView* m_bars;
-    QLabel* m_strength;
-    QLabel* m_reading;
+    ElidedLabel* m_strength;
+    BluetoothReadingLine* m_reading;
     QWidget* m_chevron;
 };
 
@@ -116,10 +137,10 @@ private:
     bool m_lost = false;
     IconView* m_kindIcon;
     ElidedLabel* m_label;
-    QLabel* m_reading;
-    QLabel* m_strength;
-    QLabel* m_message;
-    QLabel* m_position;
+    BluetoothReadingLine* m_reading;
+    ElidedLabel* m_strength;
+    ElidedLabel* m_message;
+    ElidedLabel* m_position;
 };
 
 // The Bluetooth finder: scans for advertising LE devices while it is shown and the application is
@@ -234,15 +255,15 @@ private:
     // Widgets, top to bottom.
     BluetoothScanIndicator* m_indicator;
     IconView* m_headerIcon;
-    QLabel* m_status;
-    QLabel* m_stage;
-    QLabel* m_empty;
+    ElidedLabel* m_status;
+    ElidedLabel* m_stage;
+    ElidedLabel* m_empty;
     BluetoothTargetCard* m_targetCard;
-    QLabel* m_help;
+    ElidedLabel* m_help;
     QWidget* m_buttons;
     QPushButton* m_main;
     QPushButton* m_back;
-    QLabel* m_count;
+    ElidedLabel* m_count;
     QWidget* m_list;
     std::unique_ptr<KeyedWidgets<QString, BluetoothDeviceCard>> m_cards;
 };
