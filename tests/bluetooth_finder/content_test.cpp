@@ -165,6 +165,18 @@ TEST_F(FinderTest, TrackingFollowsOneDeviceUntilFortyFiveSecondsAfterTheTap)
     EXPECT_EQ(finder->devices().size(), 2);
 }
 
+TEST_F(FinderTest, TheKeyboardFollowsADeviceToo)
+{
+    open();
+    central->advertise(deviceA, -60, u"Keys"_qs);
+    BluetoothDeviceCard* card = finder->deviceCard(deviceA);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->focusPolicy(), Qt::StrongFocus);
+    QTest::keyClick(card, Qt::Key_Return);
+    EXPECT_TRUE(finder->tracking());
+    EXPECT_EQ(finder->targetCard()->label(), u"Keys"_qs);
+}
+
 TEST_F(FinderTest, TheTargetCardTellsStrongerAndWeakerAndALostSignal)
 {
     open();

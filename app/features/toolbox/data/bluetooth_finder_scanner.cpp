@@ -60,7 +60,7 @@ struct BluetoothFinderScanner::State {
 namespace {
 
 // Only 16-bit ids decide; Qt reads a 128-bit id built on the Bluetooth Base UUID as one.
-BluetoothFinderDeviceKind scannerDeviceKind(const QList<QBluetoothUuid>& services)
+BluetoothFinderDeviceKind bluetoothScannerDeviceKind(const QList<QBluetoothUuid>& services)
 {
     for (const QBluetoothUuid& service : services) {
         bool shortId = false;
@@ -78,7 +78,7 @@ BluetoothFinderDeviceKind scannerDeviceKind(const QList<QBluetoothUuid>& service
     return BluetoothFinderDeviceKind::generic;
 }
 
-std::optional<BluetoothFinderReading> scannerReadingOf(const BleAdvertisement& advertisement)
+std::optional<BluetoothFinderReading> bluetoothScannerReadingOf(const BleAdvertisement& advertisement)
 {
     // 127 means the strength was not available.
     if (advertisement.rssi < -127 || advertisement.rssi > 126)
@@ -88,7 +88,7 @@ std::optional<BluetoothFinderReading> scannerReadingOf(const BleAdvertisement& a
     reading.rssi = advertisement.rssi;
     if (advertisement.localName)
         reading.name = advertisement.localName->trimmed();
-    reading.kind = scannerDeviceKind(advertisement.serviceUuids);
+    reading.kind = bluetoothScannerDeviceKind(advertisement.serviceUuids);
     return reading;
 }
 
@@ -149,7 +149,7 @@ BluetoothFinderScanner::BluetoothFinderScanner(std::shared_ptr<BleCentral> centr
     connect(c, &BleCentral::stateChanged, this,
             [this](BleCentralState state) { emit availabilityChanged(availabilityOf(state)); });
     connect(c, &BleCentral::advertised, this, [this](const BleAdvertisement& advertisement) {
-        if (const auto reading = scannerReadingOf(advertisement))
+        if (const auto reading = bluetoothScannerReadingOf(advertisement))
             emit readingReceived(*reading);
     });
     connect(c, &BleCentral::errorOccurred, this, &BluetoothFinderScanner::failed);

@@ -44,6 +44,7 @@ constexpr int kindIcon = 24;
 constexpr int barsIcon = 18;
 constexpr int chevronIcon = 24;
 constexpr int labelLines = 2;
+constexpr qreal focusRing = 2;
 constexpr int readingWeight = 600;
 constexpr int progressMs = 200;
 constexpr int spinMs = 1400;
@@ -394,6 +395,23 @@ void BluetoothDeviceCard::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Select: emit activated(); return;
     default: QFrame::keyPressEvent(event);
     }
+}
+
+void BluetoothDeviceCard::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (!hasFocus() || !(focusPolicy() & Qt::TabFocus))
+        return;
+    namespace s = bluetooth_finder_content_style;
+    // Keyboard users see which device Enter would follow.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppTheme& theme = ThemeContext::of(this);
+    painter.setPen(QPen(theme.scheme.primary, s::focusRing));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = s::focusRing / 2;
+    const qreal radius = theme.card.radius;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
 }
 
 // ---- BluetoothTargetCard

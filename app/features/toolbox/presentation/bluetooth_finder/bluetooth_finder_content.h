@@ -105,6 +105,7 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     BluetoothFinderDeviceKind m_kind = BluetoothFinderDeviceKind::generic;
