@@ -39,7 +39,14 @@ void QtBleCentral::ensureAgent()
     connect(m_agent, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, this,
             [report](const QBluetoothDeviceInfo& info, QBluetoothDeviceInfo::Fields) { report(info); });
     connect(m_agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this,
-            [this](QBluetoothDeviceDiscoveryAgent::Error) { emit errorOccurred(m_agent->errorString()); });
+            [this](QBluetoothDeviceDiscoveryAgent::Error error) {
+                // Switching the adapter off is a state, not a failure: the finder then asks the
+                // user to turn it on rather than saying the scan broke.
+                if (error == QBluetoothDeviceDiscoveryAgent::PoweredOffError)
+                    emit stateChanged(BleCentralState::poweredOff);
+                else
+                    emit errorOccurred(m_agent->errorString());
+            });
 }
 
 QCoro::Task<> QtBleCentral::startDiscovery()
