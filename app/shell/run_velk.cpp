@@ -8,6 +8,7 @@
 #include "features/settings/data/app_theme_store.h"
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/data/world_clock_holiday_store.h"
+#include "platform/http/http_client.h"
 #include "platform/in_memory_preferences_store.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/widgets/qt_clipboard.h"
@@ -108,6 +109,7 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
     VelkApp::Services services;
     services.preferences = preferences;
     services.secureStore = std::make_shared<KeychainSecureStore>();
+    services.httpClient = std::make_shared<const HttpClient>();
     services.clipboard = std::make_shared<QtClipboard>();
     services.urlLauncher = std::make_shared<QtUrlLauncher>();
     services.saveLanguage = [preferences](AppLanguage choice) { return saveLanguageChoice(preferences, choice); };

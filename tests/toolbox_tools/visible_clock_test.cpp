@@ -126,10 +126,23 @@ TEST_F(VisibleClockTest, ViewFollowsVisibilityAndLifecycle)
     advance(1s);
     EXPECT_NE(static_cast<QLabel*>(view->content())->text(), before);
 
+    // Another window having the focus leaves this one in view: the clock keeps ticking. It stops
+    // only while the window is hidden (minimised) or the application paused.
+    const struct {
+        AppLifecycleState state;
+        bool ticking;
+    } states[] = {{AppLifecycleState::inactive, true}, {AppLifecycleState::hidden, false},
+                  {AppLifecycleState::inactive, true}, {AppLifecycleState::paused, false},
+                  {AppLifecycleState::resumed, true}};
+    for (const auto& step : states) {
+        lifecycle.setState(step.state);
+        EXPECT_EQ(view->ticker()->ticking(), step.ticking) << int(step.state);
+    }
     lifecycle.setState(AppLifecycleState::inactive);
-    EXPECT_FALSE(view->ticker()->ticking());
+    const QString inactiveBefore = static_cast<QLabel*>(view->content())->text();
+    advance(1s);
+    EXPECT_NE(static_cast<QLabel*>(view->content())->text(), inactiveBefore);
     lifecycle.setState(AppLifecycleState::resumed);
-    EXPECT_TRUE(view->ticker()->ticking());
     window.hide();
     EXPECT_FALSE(view->ticker()->ticking());
     ClockServices::reset();

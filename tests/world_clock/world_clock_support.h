@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/test_support.h"
+#include "support/run_task.h"
 
 #include "features/toolbox/domain/clock/clock_region.h"
 #include "features/toolbox/domain/clock/zone_database.h"
@@ -37,32 +38,11 @@ inline DashboardLocation placeAt(double latitude, double longitude, std::optiona
     return place;
 }
 
-template <typename T>
-struct Outcome {
-    bool done = false;
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template <typename T>
-QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
-{
-    try {
-        out->value = co_await std::move(task);
-    } catch (...) {
-        out->error = std::current_exception();
-    }
-    out->done = true;
-}
-
 // Runs a task to its end on the event loop.
 template <typename T>
-std::shared_ptr<Outcome<T>> runToEnd(QCoro::Task<T> task)
+std::shared_ptr<TaskOutcome<T>> runToEnd(QCoro::Task<T> task)
 {
-    auto out = std::make_shared<Outcome<T>>();
-    collect(std::move(task), out);
-    waitUntil([out] { return out->done; });
-    return out;
+    return std::make_shared<TaskOutcome<T>>(runTask(std::move(task)));
 }
 
 inline QString shippedHolidayFile()

@@ -1,5 +1,7 @@
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
 
+#include "features/toolbox/presentation/shared/directional_icon.h"
+
 #include "core/design/app_icons.h"
 #include "core/design/app_layout.h"
 #include "core/design/dashboard_palette.h"
@@ -180,6 +182,7 @@ ToolPageFrame::ToolPageFrame(DashboardTool tool, DashboardController* controller
         m_back->setAccessibleName(toolkitTexts::back());
     });
     onThemeChanged(this, [this] { restyle(); });
+    onLayoutDirectionChanged(this, [this] { restyle(); });
     relayout();
 }
 
@@ -197,8 +200,9 @@ void ToolPageFrame::refresh()
 void ToolPageFrame::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    m_back->setIcon(AppIcons::icon(AppIcon::back, theme.topBar.foreground.isValid() ? theme.topBar.foreground : theme.scheme.onSurface,
-                                   QColor(), full_tool_page_style::backIcon));
+    m_back->setIcon(directionalIcon(AppIcon::back, layoutDirection(),
+                                    theme.topBar.foreground.isValid() ? theme.topBar.foreground : theme.scheme.onSurface,
+                                    QColor(), full_tool_page_style::backIcon));
     m_title->setTextStyle(theme.text.titleLarge);
     QPalette palette = m_scroll->palette();
     palette.setColor(QPalette::Window, theme.pageBackground);

@@ -67,20 +67,9 @@ bool scenarioAvailable(DashboardScenario scenario, const DashboardController& co
     return true;
 }
 
-ChecklistAddButton::ChecklistAddButton(DashboardController*, std::optional<int>, QWidget* parent) : QWidget(parent)
-{
-    setFixedSize(0, 0);
-}
-
 FuelSettingsButton::FuelSettingsButton(FuelDraft*, DashboardController*, QWidget* parent) : QWidget(parent)
 {
     setFixedSize(0, 0);
-}
-
-DashboardOverview::DashboardOverview(DashboardController*, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("toolbox.overview"));
-    setFixedHeight(0);
 }
 
 } // namespace velk::standin

@@ -119,23 +119,10 @@ private:
 bool scenarioAvailable(DashboardScenario scenario, const DashboardController& controller);
 
 // Header pieces of some cards.
-class ChecklistAddButton : public QWidget {
-    Q_OBJECT
-public:
-    ChecklistAddButton(DashboardController* controller, std::optional<int> maxWidth, QWidget* parent = nullptr);
-};
-
 class FuelSettingsButton : public QWidget {
     Q_OBJECT
 public:
     FuelSettingsButton(FuelDraft* draft, DashboardController* controller, QWidget* parent = nullptr);
-};
-
-// The overview tiles of the dashboard.
-class DashboardOverview : public QWidget {
-    Q_OBJECT
-public:
-    explicit DashboardOverview(DashboardController* controller, QWidget* parent = nullptr);
 };
 
 } // namespace standin
