@@ -35,8 +35,6 @@ IChingContent::IChingContent(DashboardController*, PageBuilder builder, QWidget*
     layout->addWidget(builder ? builder(nullptr, content) : content);
 }
 
-BluetoothFinderContent::BluetoothFinderContent(QWidget* parent) : PendingToolView(DashboardTool::bluetoothFinder, parent) {}
-
 ExtendedToolContent::ExtendedToolContent(DashboardTool tool, DashboardController*, ToolInputs*, bool, QWidget* parent)
     : PendingToolView(tool, parent)
 {

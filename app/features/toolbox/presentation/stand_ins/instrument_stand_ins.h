@@ -65,12 +65,6 @@ public:
     IChingContent(DashboardController* controller, PageBuilder builder, QWidget* parent = nullptr);
 };
 
-class BluetoothFinderContent : public PendingToolView {
-    Q_OBJECT
-public:
-    explicit BluetoothFinderContent(QWidget* parent = nullptr);
-};
-
 // The views the extended tool content hands out (text, JSON, QR, checklist, stopwatch...).
 class ExtendedToolContent : public PendingToolView {
     Q_OBJECT

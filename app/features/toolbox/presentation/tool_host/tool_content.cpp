@@ -154,7 +154,6 @@ QWidget* ToolContent::buildInstrument()
     case DashboardTool::dice: return new standin::DiceContent(controller, m_args.expanded, handOver, this);
     case DashboardTool::zodiacDaily: return new standin::ZodiacContent(controller, this);
     case DashboardTool::dailyFortune: return new standin::FortuneContent(controller, this);
-    case DashboardTool::bluetoothFinder: return new standin::BluetoothFinderContent(this);
     case DashboardTool::converter:
     case DashboardTool::countdown:
     case DashboardTool::notes:

@@ -1,3 +1,4 @@
+#include "features/toolbox/presentation/bluetooth_finder/bluetooth_finder_content.h"
 #include "features/toolbox/presentation/tool_host/tool_view_registry.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/presentation/checklist/checklist_content.h"
@@ -26,6 +27,10 @@ void installToolViews(ToolViewRegistry& registry)
     });
     registry.set(DashboardTool::worldClock, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
         return makeWorldClockPanel(args.controller, !args.expanded, false, parent);
+    });
+    // The host keeps the card's "Find devices" button; only the full page scans.
+    registry.set(DashboardTool::bluetoothFinder, [](const ToolContentArgs&, QWidget* parent) -> QWidget* {
+        return new BluetoothFinderContent(&BluetoothFinderScanner::forPlatform, {}, parent);
     });
 }
 
