@@ -154,6 +154,8 @@ public:
     void recallCalculation(const CalculatorHistoryEntry& entry);
     bool addToCalculatorMemory(double x);
     void clearCalculatorMemory();
+    // The history the calculations are written to; its write queue is shared with the history page.
+    std::shared_ptr<CalculatorHistoryStore> calculatorHistory() const { return m_services.calculatorHistory; }
 
     // ---- converter and dates
     LengthUnit lengthFrom() const { return m_lengthFrom; }

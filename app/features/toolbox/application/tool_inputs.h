@@ -15,11 +15,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace velk {
+
+class Clipboard;
 
 // The result of the last run of the text tool or the random draw on their text.
 struct ToolTextOutcome {
@@ -116,6 +119,8 @@ public:
     // The hand-overs; both belong to the home page, which sets them when it starts.
     UseInAssistant useInAssistant;
     OpenTool openTool;
+    // The system clipboard, handed down by the home page from the root's services.
+    std::shared_ptr<Clipboard> clipboard;
 
     // Formats the JSON editor's text into `jsonDraft` when it holds valid JSON; false leaves the
     // previous draft alone. A caller that gets true records a use of the JSON tool.

@@ -6,12 +6,6 @@
 
 namespace velk::standin {
 
-CalculatorContent::CalculatorContent(DashboardController*, TextModel*, bool, std::function<void()> openConverter,
-                                     ResultHandOver, QWidget* parent)
-    : PendingToolView(DashboardTool::calculator, parent), m_openConverter(std::move(openConverter))
-{
-}
-
 DiceContent::DiceContent(DashboardController*, bool, ResultHandOver, QWidget* parent)
     : PendingToolView(DashboardTool::dice, parent)
 {

@@ -22,17 +22,6 @@ namespace standin {
 
 using ResultHandOver = std::function<void(const QString& text)>;
 
-class CalculatorContent : public PendingToolView {
-    Q_OBJECT
-public:
-    CalculatorContent(DashboardController* controller, TextModel* expression, bool expanded,
-                      std::function<void()> openConverter, ResultHandOver useInAssistant, QWidget* parent = nullptr);
-    bool hasOpenConverter() const { return bool(m_openConverter); }
-
-private:
-    std::function<void()> m_openConverter;
-};
-
 class DiceContent : public PendingToolView {
     Q_OBJECT
 public:
