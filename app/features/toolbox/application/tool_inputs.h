@@ -23,6 +23,7 @@ class QWidget;
 namespace velk {
 
 class Clipboard;
+class PreferencesStore;
 
 // The result of the last run of the text tool or the random draw on their text.
 struct ToolTextOutcome {
@@ -125,6 +126,9 @@ public:
     // Formats the JSON editor's text into `jsonDraft` when it holds valid JSON; false leaves the
     // previous draft alone. A caller that gets true records a use of the JSON tool.
     bool formatJsonDraft(bool compact);
+
+    // Where the fuel tool keeps the units set by hand; given once by the home page.
+    void setPreferences(std::shared_ptr<PreferencesStore> preferences);
 
     bool disposed() const { return m_disposed; }
     void dispose();
