@@ -205,6 +205,10 @@ public:
     QCoro::Task<> selectEnvironment(DashboardLocation location);
     void refreshEnvironment();
     void clearEnvironment();
+    // A run of the location stream of its own for a screen's one-off read, with the user's
+    // permissions (device positioning, IP lookups); none without a repository. Destroy it to stop.
+    std::unique_ptr<LocationSubscription> watchLocations(const QString& languageTag,
+                                                         DashboardEnvironmentRepository::LocationListener listener);
 
 signals:
     void changed();

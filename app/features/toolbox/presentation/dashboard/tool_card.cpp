@@ -1,3 +1,4 @@
+#include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "features/toolbox/presentation/shared/tool_accent.h"
 
@@ -216,7 +217,7 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
         row->addWidget(m_badge, 0);
     }
     if (tool == DashboardTool::fuel)
-        row->addWidget(new standin::FuelSettingsButton(m_config.inputs ? m_config.inputs->fuel() : nullptr,
+        row->addWidget(new FuelSettingsButton(m_config.inputs ? m_config.inputs->fuel() : nullptr,
                                                        m_config.controller, m_header));
     m_openButton = new QToolButton(m_header);
     m_openButton->setObjectName(QStringLiteral("toolbox.card.open"));

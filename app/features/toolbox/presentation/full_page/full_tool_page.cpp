@@ -1,3 +1,4 @@
+#include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
 
 #include "core/design/app_icons.h"
@@ -134,7 +135,7 @@ ToolPageFrame::ToolPageFrame(DashboardTool tool, DashboardController* controller
         bar->addWidget(beforeFavorite);
     }
     if (tool == DashboardTool::fuel)
-        bar->addWidget(new standin::FuelSettingsButton(inputs ? inputs->fuel() : nullptr, controller, m_bar));
+        bar->addWidget(new FuelSettingsButton(inputs ? inputs->fuel() : nullptr, controller, m_bar));
     m_favorite = new FavoriteToolButton(tool, controller, m_bar);
     bar->addWidget(m_favorite);
     column->addWidget(m_bar);

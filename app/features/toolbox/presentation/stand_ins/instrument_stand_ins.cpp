@@ -1,5 +1,6 @@
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
 
+#include "core/app_services/page_navigator.h"
 #include "features/toolbox/application/dashboard_controller.h"
 
 #include <QVBoxLayout>
@@ -68,9 +69,10 @@ ChecklistAddButton::ChecklistAddButton(DashboardController*, std::optional<int>,
     setFixedSize(0, 0);
 }
 
-FuelSettingsButton::FuelSettingsButton(FuelDraft*, DashboardController*, QWidget* parent) : QWidget(parent)
+void openDashboardLocationSettings(QWidget* context, DashboardController*)
 {
-    setFixedSize(0, 0);
+    if (PageNavigator* navigator = PageNavigator::of(context))
+        navigator->push(QStringLiteral("environment.location"), new PendingToolView(std::nullopt));
 }
 
 DashboardOverview::DashboardOverview(DashboardController*, QWidget* parent) : QWidget(parent)

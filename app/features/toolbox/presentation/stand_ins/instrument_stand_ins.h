@@ -120,11 +120,8 @@ public:
     ChecklistAddButton(DashboardController* controller, std::optional<int> maxWidth, QWidget* parent = nullptr);
 };
 
-class FuelSettingsButton : public QWidget {
-    Q_OBJECT
-public:
-    FuelSettingsButton(FuelDraft* draft, DashboardController* controller, QWidget* parent = nullptr);
-};
+// The location page of the environment feature: a page saying it is not there yet.
+void openDashboardLocationSettings(QWidget* context, DashboardController* controller);
 
 // The overview tiles of the dashboard.
 class DashboardOverview : public QWidget {

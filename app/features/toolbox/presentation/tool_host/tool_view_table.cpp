@@ -3,6 +3,7 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/presentation/tools/calculator_content.h"
+#include "features/toolbox/presentation/tools/fuel_tool.h"
 
 #include <QPointer>
 
@@ -34,6 +35,11 @@ void installToolViews(ToolViewRegistry& registry)
                                      std::move(openConverter),
                                      inputs ? inputs->useInAssistant : CalculatorContent::UseInAssistant(),
                                      inputs ? inputs->clipboard : nullptr, parent);
+    });
+    registry.set(DashboardTool::fuel, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        ToolInputs* inputs = args.inputs;
+        return new FuelTool(args.controller, inputs ? inputs->fuel() : nullptr,
+                            inputs ? inputs->useInAssistant : FuelTool::UseInAssistant(), parent);
     });
 }
 
