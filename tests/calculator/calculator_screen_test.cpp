@@ -3,6 +3,7 @@
 #include "core/design/platform_appearance.h"
 #include "core/json/json_value.h"
 #include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/tools/calculator_history_page.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
@@ -227,6 +228,24 @@ TEST_F(CalculatorScreenTest, FailedHistoryWriteIsReported)
     // The result stands all the same.
     EXPECT_EQ(page->readoutText(), QStringLiteral("192"));
     preferences->setWritesFail(false);
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+// The backspace key's tooltip is Qt's own "Delete" of the line edit, in the UI language.
+TEST(CalculatorKeyTexts, BackspaceTooltipFollowsTheLanguage)
+{
+    const std::pair<AppLanguage, const char*> cases[] = {
+        {AppLanguage::german, "Löschen"}, {AppLanguage::simplifiedChinese, "删除"}, {AppLanguage::english, "Delete"}};
+    for (const auto& [language, text] : cases) {
+        Localization::instance().setLanguage(language);
+        EXPECT_EQ(toolkitTexts::remove(), QString::fromUtf8(text));
+    }
+    Localization::instance().setLanguage(AppLanguage::english);
 }
 
 } // namespace

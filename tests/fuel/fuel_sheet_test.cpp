@@ -63,9 +63,9 @@ TEST_F(FuelSheetTest, ButtonFollowsTheUnits)
     FuelSettingsButton* button = showButton();
     inputs->fuel()->updateContext(resolveFuelRegion(std::nullopt, Localization::deviceLocales()), FuelNumbers(), true);
     EXPECT_TRUE(button->isEnabled());
-    EXPECT_TRUE(button->text().endsWith(QStringLiteral("km/EUR")));
+    EXPECT_TRUE(button->text().contains(QStringLiteral("km/EUR")));
     inputs->fuel()->updateContext({QStringLiteral("US"), std::nullopt, FuelRegionSource::system}, FuelNumbers(), true);
-    EXPECT_TRUE(button->text().endsWith(QStringLiteral("mi/USD")));
+    EXPECT_TRUE(button->text().contains(QStringLiteral("mi/USD")));
 }
 
 TEST_F(FuelSheetTest, WithoutFollowingOnlyLocationSettings)

@@ -102,7 +102,8 @@ void FuelSettingsButton::refresh()
 {
     if (!m_draft)
         return;
-    setText(QChar(0x200E) + escapeMnemonic(fuelUnitsButtonText(m_draft->units())));
+    // An embedded left-to-right run: "km/EUR" also in a right-to-left window.
+    setText(QChar(0x202A) + escapeMnemonic(fuelUnitsButtonText(m_draft->units())) + QChar(0x202C));
     setEnabled(m_draft->loaded());
 }
 

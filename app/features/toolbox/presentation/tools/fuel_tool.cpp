@@ -113,6 +113,7 @@ FuelTool::FuelTool(DashboardController* controller, FuelDraft* draft, UseInAssis
     body->addWidget(m_dial, 0, Qt::AlignHCenter);
     m_readouts = new QWidget(m_card);
     m_readouts->setObjectName(QStringLiteral("fuel.readouts"));
+    m_readouts->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* readoutRow = new QBoxLayout(QBoxLayout::LeftToRight, m_readouts);
     readoutRow->setContentsMargins(0, 0, 0, 0);
     readoutRow->setSpacing(fuel_tool_style::readoutGap);
@@ -128,7 +129,7 @@ FuelTool::FuelTool(DashboardController* controller, FuelDraft* draft, UseInAssis
     };
     readout(&m_costLabel, &m_cost, "fuel.cost");
     readout(&m_volumeLabel, &m_volume, "fuel.volume");
-    body->addWidget(m_readouts);
+    body->addWidget(m_readouts, 0, Qt::AlignVCenter);
     cardColumn->addLayout(body);
     column->addWidget(m_card);
 
@@ -337,15 +338,9 @@ void FuelTool::placeResult()
     const bool wide = width() >= fuel_tool_style::sideBySideWidth;
     body->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     body->setSpacing(wide ? fuel_tool_style::columnGap : fuel_tool_style::cardGap);
-    if (wide) {
-        m_dial->setFixedWidth(fuel_tool_style::columnWidth);
-        m_readouts->setFixedWidth(fuel_tool_style::columnWidth);
-    } else {
-        m_dial->setMinimumWidth(0);
-        m_dial->setMaximumWidth(fuel_tool_style::columnWidth);
-        m_readouts->setMinimumWidth(0);
-        m_readouts->setMaximumWidth(QWIDGETSIZE_MAX);
-    }
+    // At most a column wide each; never a minimum, so the width decides and not the content.
+    m_dial->setMaximumWidth(fuel_tool_style::columnWidth);
+    m_readouts->setMaximumWidth(wide ? fuel_tool_style::columnWidth : QWIDGETSIZE_MAX);
     const qreal scale = PlatformAppearance::instance().textScale();
     const bool readoutsSide = m_readouts->width() >= 2 * fuel_tool_style::readoutWidth * scale + fuel_tool_style::readoutGap;
     auto* row = static_cast<QBoxLayout*>(m_readouts->layout());
