@@ -26,6 +26,9 @@ constexpr int keyHeight = 48;
 constexpr int keyMargin = 2;
 constexpr int columns = 4;
 constexpr int iconSize = 20;
+// Room the key's own padding and border take from its label.
+constexpr int labelPadding = 20;
+constexpr int smallestLabel = 8;
 // Side by side from this width, while a 16-pixel text stays within 20 pixels.
 constexpr int sideBySideWidth = 600;
 constexpr qreal sideBySideTextScale = 20.0 / 16.0;
@@ -243,6 +246,7 @@ void CalculatorKeypad::setState(const State& state)
     for (KeypadGroup group : allKeypadGroups)
         m_groups[int(group)]->setVisible(state.showScientific && group == state.group);
     placeGroups();
+    QMetaObject::invokeMethod(this, &CalculatorKeypad::fitLabels, Qt::QueuedConnection);
 }
 
 QWidget* CalculatorKeypad::shownGroup() const
@@ -281,6 +285,27 @@ void CalculatorKeypad::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeGroups();
+    QMetaObject::invokeMethod(this, &CalculatorKeypad::fitLabels, Qt::QueuedConnection);
+}
+
+void CalculatorKeypad::fitLabels()
+{
+    // Labels shrink (never grow) to fit narrow keys; the style sheet owns the normal size.
+    const TextStyle style = ThemeContext::of(this).text.labelLarge;
+    for (QPushButton* key : findChildren<QPushButton*>(QStringLiteral("calculator.key"))) {
+        const QString label = key->property("keyLabel").toString();
+        if (label.isEmpty() || key == m_backspace || !key->isVisible())
+            continue;
+        const int room = key->width() - calculator_keypad_style::labelPadding;
+        const qreal natural = QFontMetricsF(style.font()).horizontalAdvance(label);
+        QString sheet;
+        if (room > 0 && natural > room) {
+            const int size = qMax(calculator_keypad_style::smallestLabel, int(style.size * room / natural));
+            sheet = QStringLiteral("font-size: %1px;").arg(size);
+        }
+        if (key->styleSheet() != sheet)
+            key->setStyleSheet(sheet);
+    }
 }
 
 void CalculatorKeypad::retranslate()

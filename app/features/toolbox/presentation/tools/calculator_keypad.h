@@ -73,6 +73,7 @@ private:
     void buildAdvanced();
     void buildMemory();
     void placeGroups();
+    void fitLabels();
     void retranslate();
     void restyle();
 

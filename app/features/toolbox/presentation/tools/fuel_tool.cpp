@@ -211,6 +211,9 @@ void FuelTool::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
+        // A page pushed over this one stops the sweep: results wait at rest underneath.
+        if (PageNavigator* navigator = PageNavigator::of(this))
+            connect(navigator, &PageNavigator::changed, this, &FuelTool::dependenciesChanged);
         scheduleRegionSync();
     }
 }
