@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev
   python3
   dbus dbus-x11 gnome-keyring xvfb xauth
-  fonts-noto-core fonts-noto-cjk
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )
 
 missing=()

@@ -182,13 +182,24 @@ bool TarvelDropTarget::eventFilter(QObject* watched, QEvent* event)
         if ((m_offer.files || m_offer.text) && m_channel)
             send(QStringLiteral("onDragExited"), EncodableValue());
         m_offer = {};
-        return true;
+        const bool passed = m_passingThrough;
+        m_passingThrough = false;
+        return !passed;
     }
 
     auto* drag = static_cast<QDropEvent*>(event);
     const QPointF position = widget->mapTo(m_view, drag->position());
-    if (type == QEvent::DragEnter)
+    if (type == QEvent::DragEnter) {
         m_offer = offerOf(drag->mimeData());
+        // A drag that started in this application and carries neither files nor text (a card
+        // being moved) belongs to the widgets under the pointer, not to the drop channel.
+        m_passingThrough = drag->source() && !m_offer.files && !m_offer.text;
+    }
+    if (m_passingThrough) {
+        if (type == QEvent::Drop)
+            m_passingThrough = false;
+        return false;
+    }
     const Qt::DropAction effect = chooseDropEffect(m_offer.files, m_offer.text, drag->possibleActions());
     if (effect == Qt::IgnoreAction) {
         drag->ignore();

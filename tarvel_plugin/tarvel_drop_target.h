@@ -36,7 +36,8 @@ engine::EncodableValue dropMessage(QPointF position, const QMimeData* data);
 QPointF toLogicalPoint(QPointF clientPoint, int dpi);
 
 // The drop target on the engine's view: turns Qt drag events anywhere inside the view into
-// channel messages, positions in the view's logical pixels.
+// channel messages, positions in the view's logical pixels. Drags that started in this
+// application and offer neither files nor text pass to the widgets under the pointer.
 class TarvelDropTarget : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +56,7 @@ private:
     QPointer<QWidget> m_view;
     std::shared_ptr<engine::MethodChannel> m_channel;
     DragOffer m_offer;
+    bool m_passingThrough = false; // the current drag is the application's own, left to its widgets
 };
 
 } // namespace velk::tarvel

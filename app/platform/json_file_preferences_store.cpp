@@ -21,7 +21,9 @@ struct JsonFilePreferencesStore::State {
     QString filePath;
     QMutex mutex;                  // guards everything below
     std::optional<JsonValue> data; // the file's object once read
-    bool unreadable = false;       // the file exists but holds no usable object
+    // The file exists but holds no usable object: reads see no values until the first write
+    // keeps it aside and starts a fresh file.
+    bool unreadable = false;
 };
 
 namespace {
@@ -60,13 +62,40 @@ QString ensureLoaded(JsonFilePreferencesStore::State& state)
     JsonParseError parseError;
     auto value = JsonValue::parseUtf8(bytes, &parseError);
     if (!value || !value->isObject()) {
+        // Failing every read and write here would block every setting and record for good;
+        // start empty instead and keep the file when the first write replaces it.
         state.unreadable = true;
-        return QStringLiteral("The preferences file is not valid (%1 at offset %2).")
-            .arg(value ? QStringLiteral("not an object") : parseError.message)
-            .arg(parseError.offset);
+        state.data = JsonValue::object();
+        return {};
     }
     state.unreadable = false;
     state.data = std::move(*value);
+    return {};
+}
+
+// A name beside the file that holds nothing yet, so an older kept copy is never replaced.
+QString freeAsideName(const QString& path)
+{
+    const QString base = path + QStringLiteral(".unreadable");
+    QString candidate = base;
+    for (int n = 1; QFileInfo::exists(candidate); ++n)
+        candidate = base + QLatin1Char('.') + QString::number(n);
+    return candidate;
+}
+
+// Moves the unreadable file aside; an error text when it stays where it is.
+QString keepUnreadableAside(JsonFilePreferencesStore::State& state)
+{
+    if (!state.unreadable)
+        return {};
+    if (QFileInfo::exists(state.filePath)) {
+        const QString aside = freeAsideName(state.filePath);
+        if (!QFile::rename(state.filePath, aside)) {
+            return QStringLiteral("The unreadable preferences file could not be kept as %1; it was left as it is.")
+                .arg(aside);
+        }
+    }
+    state.unreadable = false;
     return {};
 }
 
@@ -104,18 +133,10 @@ Outcome change(const std::shared_ptr<JsonFilePreferencesStore::State>& state,
     QMutexLocker lock(&state->mutex);
     Outcome outcome;
     outcome.error = ensureLoaded(*state);
-    if (!outcome.error.isEmpty()) {
-        if (!state->unreadable)
-            return outcome;
-        // Keep the unreadable file for the user instead of overwriting it with less.
-        const QString aside = state->filePath + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        if (!QFile::rename(state->filePath, aside))
-            return outcome;
-        state->unreadable = false;
-        state->data = JsonValue::object();
-        outcome.error.clear();
-    }
+    if (outcome.error.isEmpty())
+        outcome.error = keepUnreadableAside(*state);
+    if (!outcome.error.isEmpty())
+        return outcome;
     JsonValue updated = *state->data;
     edit(updated);
     outcome.error = writeFile(state->filePath, updated);

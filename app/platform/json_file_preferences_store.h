@@ -13,8 +13,9 @@ namespace velk {
 // operation after another in the order asked for; every failure reaches the caller as
 // PreferencesError. Stores made for the same file share one cache and one queue.
 //
-// A file that exists but is not such JSON fails every read; the first write keeps it aside as
-// "<name>.unreadable" and starts from an empty store rather than losing it silently.
+// A file that exists but is not such JSON reads as an empty store; the first write moves it aside
+// to "<name>.unreadable" (or "<name>.unreadable.N" when an earlier copy is kept there) and then
+// writes a fresh file, so every setting and record saves again and nothing is lost silently.
 class JsonFilePreferencesStore : public PreferencesStore {
 public:
     // "preferences.json" in the application data folder.

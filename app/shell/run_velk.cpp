@@ -6,6 +6,9 @@
 #include "core/desktop_window_kit/window_launch.h"
 #include "core/localization/app_language_store.h"
 #include "features/settings/data/app_theme_store.h"
+#include "features/toolbox/application/clock/clock_services.h"
+#include "features/toolbox/data/world_clock_holiday_store.h"
+#include "platform/http/http_client.h"
 #include "platform/in_memory_preferences_store.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/widgets/qt_clipboard.h"
@@ -106,11 +109,13 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
     VelkApp::Services services;
     services.preferences = preferences;
     services.secureStore = std::make_shared<KeychainSecureStore>();
+    services.httpClient = std::make_shared<const HttpClient>();
     services.clipboard = std::make_shared<QtClipboard>();
     services.urlLauncher = std::make_shared<QtUrlLauncher>();
     services.saveLanguage = [preferences](AppLanguage choice) { return saveLanguageChoice(preferences, choice); };
     services.saveTheme = [preferences](ThemeMode choice) { return saveThemeChoice(preferences, choice); };
     services.logoPath = QDir(entry.assetsPath).filePath(QStringLiteral("branding/splash_logo.png"));
+    ClockServices::setHolidayFile(worldClockHolidaysPath(entry.assetsPath));
     services.homePage = [](VelkApp& root) -> QWidget* { return new HomePage(HomePage::servicesFor(root)); };
 
     auto* root = new VelkApp(std::move(config), std::move(services));

@@ -4,6 +4,7 @@
 #include "features/settings/data/theme_mode.h"
 #include "platform/clipboard.h"
 #include "platform/preferences_store.h"
+#include "platform/http/http_client.h"
 #include "platform/secure_store.h"
 #include "platform/url_launcher.h"
 
@@ -47,6 +48,7 @@ public:
         std::shared_ptr<PreferencesStore> preferences;
         // The platform services handed down to the screens; none in tests that do not need them.
         std::shared_ptr<SecureStore> secureStore;
+        std::shared_ptr<const HttpClient> httpClient;
         std::shared_ptr<Clipboard> clipboard;
         std::shared_ptr<UrlLauncher> urlLauncher;
         QString logoPath;

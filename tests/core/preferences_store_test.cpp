@@ -182,19 +182,50 @@ TEST(JsonFilePreferencesStore, ReportsAFailedWriteAndKeepsTheOldValues)
     EXPECT_EQ(readAll(dir.filePath("blocker")), QByteArray("x"));
 }
 
-TEST(JsonFilePreferencesStore, AnUnreadableFileFailsReadsAndIsKeptAsideBeforeAWrite)
+TEST(JsonFilePreferencesStore, AnUnreadableFileReadsEmptyAndIsKeptAsideByTheFirstWrite)
+{
+    const QByteArray broken = "{\"k\": \"v\",";
+    for (const QByteArray& content : {broken, QByteArray("[1, 2]"), QByteArray("{\"broken")}) {
+        SCOPED_TRACE(content.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        writeAll(path, content);
+        {
+            JsonFilePreferencesStore store(path);
+            const auto read = runTask(store.getString("k"));
+            EXPECT_FALSE(read.error);
+            EXPECT_EQ(*read.value, std::nullopt);
+            EXPECT_EQ(readAll(path), content); // reading never touches the file
+
+            EXPECT_FALSE(runTask(store.setString("other", "1")).error);
+            EXPECT_EQ(readAll(path + ".unreadable"), content);
+            // Later writes save normally and keep nothing further.
+            EXPECT_FALSE(runTask(store.setStringList("list", {"a"})).error);
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+        }
+        // A fresh start reads what was written after the bad file was kept.
+        JsonFilePreferencesStore restarted(path);
+        EXPECT_EQ(**runTask(restarted.getString("other")).value, QString("1"));
+        EXPECT_EQ(**runTask(restarted.getStringList("list")).value, QStringList({"a"}));
+        EXPECT_EQ(*runTask(restarted.getString("k")).value, std::nullopt);
+    }
+}
+
+TEST(JsonFilePreferencesStore, AnEarlierKeptCopyIsNeverReplaced)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("preferences.json");
-    writeAll(path, "{\"k\": \"v\",");
-    JsonFilePreferencesStore store(path);
-    EXPECT_TRUE(failedWithPreferencesError(runTask(store.getString("k")).error));
-    EXPECT_EQ(readAll(path), QByteArray("{\"k\": \"v\","));
-
-    EXPECT_FALSE(runTask(store.setString("other", "1")).error);
-    EXPECT_EQ(readAll(path + ".unreadable"), QByteArray("{\"k\": \"v\","));
-    EXPECT_EQ(**runTask(store.getString("other")).value, QString("1"));
-    EXPECT_EQ(*runTask(store.getString("k")).value, std::nullopt);
+    writeAll(path + ".unreadable", "first");
+    writeAll(path + ".unreadable.1", "second");
+    writeAll(path, "third");
+    {
+        JsonFilePreferencesStore store(path);
+        EXPECT_FALSE(runTask(store.remove("k")).error);
+    }
+    EXPECT_EQ(readAll(path + ".unreadable"), QByteArray("first"));
+    EXPECT_EQ(readAll(path + ".unreadable.1"), QByteArray("second"));
+    EXPECT_EQ(readAll(path + ".unreadable.2"), QByteArray("third"));
+    EXPECT_EQ(JsonValue::parseUtf8(readAll(path)), JsonValue::object());
 }
 
 TEST(JsonFilePreferencesStore, DefaultsToTheApplicationDataFolder)

@@ -1,5 +1,6 @@
 #include "design_test_support.h"
 
+#include "core/design/app_button_styles.h"
 #include "core/design/dashboard_palette.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
@@ -13,6 +14,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -110,6 +112,32 @@ TEST(ElidedLabel, StopsAfterTheLineLimitWithAnEllipsis)
     EXPECT_TRUE(cut.visibleLines().first().endsWith(QChar(0x2026)));
 }
 
+TEST(ElidedLabel, WrappedLinesKeepTheirFirstLetterInsideARightAlignedLabel)
+{
+    ElidedLabel label(QStringLiteral("Change a value or unit to see the conversion"));
+    label.setLayoutDirection(Qt::RightToLeft);
+    const QFontMetrics metrics(label.font());
+    // Just wide enough for the first line without the space it breaks at.
+    const int width = metrics.horizontalAdvance(QStringLiteral("Change a value or unit to see")) + 1;
+    label.resize(width, label.heightForWidth(width));
+    const QStringList lines = label.visibleLines();
+    ASSERT_GE(lines.size(), 2);
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.endsWith(QLatin1Char(' '))) << line.toStdString();
+    EXPECT_EQ(lines.first(), QStringLiteral("Change a value or unit to see"));
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label.setPalette(palette);
+    label.setAutoFillBackground(true);
+    // The "C" starts inside the label: no ink is cut at the leading (left) edge of the first line.
+    const QImage image = label.grab().toImage();
+    bool inkAtEdge = false;
+    for (int y = 0; y < metrics.height(); ++y)
+        inkAtEdge = inkAtEdge || image.pixelColor(0, y).lightness() < 128;
+    EXPECT_FALSE(inkAtEdge);
+}
+
 TEST(AppEmptyState, ActionFollowsTheMessage)
 {
     ThemeContext::instance().apply(Brightness::light);
@@ -199,6 +227,35 @@ TEST(AppDropdown, DisabledWithoutACallback)
     EXPECT_EQ(dropdown.menu(), nullptr);
     dropdown.setOnSelected([](const int&) {});
     EXPECT_TRUE(dropdown.isEnabled());
+}
+
+TEST(AppDropdown, ALongLabelInAScrollingMenuIsNotCut)
+{
+    test::useBuiltIcons();
+    QStringList labels;
+    for (int i = 0; i < 15; ++i)
+        labels << QStringLiteral("Lang %1").arg(i);
+    labels.insert(10, QStringLiteral("Naijá (Nigerian Pidgin)"));
+    QList<int> values;
+    for (int i = 0; i < labels.size(); ++i)
+        values << i;
+    QWidget window;
+    auto* dropdown = new AppDropdown<int>(QStringLiteral("Language"), 0, values,
+                                          [labels](const int& v) { return labels.at(v); }, [](const int&) {}, &window);
+    dropdown->setScreenHeightForLayout(600);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(dropdown->openMenu());
+    test::drainEvents();
+    QAbstractButton* naija = nullptr;
+    for (QAbstractButton* entry : menuEntries(*dropdown))
+        if (entry->property("label").toString() == labels.at(10))
+            naija = entry;
+    ASSERT_NE(naija, nullptr);
+    const QFontMetrics metrics(ThemeContext::instance().theme().text.bodyLarge.font(naija->font()));
+    // Label, the paddings at both ends, the check mark and its gap.
+    EXPECT_GE(naija->width(), metrics.horizontalAdvance(labels.at(10)) + 2 * 16 + 20 + 12);
+    dropdown->menu()->close();
 }
 
 TEST(AppDropdown, OneCheckMarkAndChoosingCallsBack)
@@ -342,4 +399,58 @@ TEST(AppDropdown, CallbackMayDestroyTheButton)
     QTest::mouseClick(menuEntries(*dropdown).at(0), Qt::LeftButton);
     test::waitUntil([&] { return guard.isNull(); });
     EXPECT_EQ(calls, 1);
+}
+
+namespace {
+
+// The colour a widget shows a few pixels in from its left edge, halfway down.
+QColor shownFill(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    return image.pixelColor(6, image.height() / 2);
+}
+
+} // namespace
+
+TEST(AppStyleSheet, DisabledButtonsAndDropDownsLookDisabledAndFocusShowsARing)
+{
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        ThemeContext::instance().apply(brightness);
+        const ColorScheme& scheme = ThemeContext::instance().theme().scheme;
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* tonal = new QPushButton(QStringLiteral("Format JSON"));
+        AppButtonStyles::setKind(tonal, ButtonKind::tonal);
+        auto* filled = new QPushButton(QStringLiteral("Start"));
+        auto* combo = new QComboBox;
+        combo->addItems({QStringLiteral("5 minutes"), QStringLiteral("10 minutes")});
+        auto* other = new QPushButton(QStringLiteral("Other"));
+        for (QWidget* w : std::initializer_list<QWidget*>{tonal, filled, combo, other})
+            column->addWidget(w);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        const QColor tonalOn = shownFill(tonal);
+        const QColor filledOn = shownFill(filled);
+        const QColor comboOn = shownFill(combo);
+        EXPECT_EQ(tonalOn.rgb(), scheme.secondaryContainer.rgb());
+        tonal->setEnabled(false);
+        filled->setEnabled(false);
+        combo->setEnabled(false);
+        EXPECT_NE(shownFill(tonal).rgb(), tonalOn.rgb()) << int(brightness);
+        EXPECT_EQ(shownFill(tonal).rgb(), shownFill(filled).rgb()) << "one disabled look for every kind";
+        EXPECT_NE(shownFill(filled).rgb(), filledOn.rgb());
+        EXPECT_NE(shownFill(combo).rgb(), comboOn.rgb());
+
+        // The keyboard focus draws a ring along the edge without moving anything.
+        other->clearFocus();
+        const QRect before = other->geometry();
+        const QColor edge = other->grab().toImage().pixelColor(other->width() / 2, 0);
+        other->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(other->hasFocus());
+        EXPECT_EQ(other->grab().toImage().pixelColor(other->width() / 2, 0).rgb(), scheme.onSurface.rgb());
+        EXPECT_NE(edge.rgb(), scheme.onSurface.rgb());
+        EXPECT_EQ(other->geometry(), before);
+    }
+    ThemeContext::instance().apply(Brightness::light);
 }

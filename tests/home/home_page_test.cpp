@@ -1,5 +1,7 @@
 #include "home_rig.h"
 
+#include "core/design/app_layout.h"
+
 #include "core/design/dashboard_palette.h"
 #include "shell/home/floating_navigation_bar.h"
 #include "shell/home/home_app_bar.h"
@@ -13,11 +15,14 @@
 
 #include "features/toolbox/application/text_model.h"
 #include "features/toolbox/presentation/dashboard/dashboard_page.h"
+#include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "features/toolbox/presentation/manage/dashboard_mode_title.h"
 #include "shell/home/personal_menu_entry.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -609,6 +614,36 @@ TEST_F(AvailableScreensTest, TheToolboxScreensArePluggedIn)
     // A hand-over to the assistant closes it again.
     home.useInAssistant(QStringLiteral("from a tool"));
     EXPECT_EQ(navigator->depth(), 0);
+}
+
+TEST_F(AvailableScreensTest, AtFourHundredWideTheDashboardEndsWithRoomForTheFloatingBar)
+{
+    screens = HomeScreens::available();
+    HomePage& home = createLoaded(QSize(400, 700));
+    ASSERT_TRUE(home.floatingBar()->isVisible());
+    auto* dashboard = qobject_cast<DashboardPage*>(home.destinationScreen(HomeDestination::toolbox));
+    ASSERT_NE(dashboard, nullptr);
+    QScrollBar* scroll = dashboard->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(test::waitUntil([&] { return scroll->maximum() > 0; }));
+    scroll->setValue(scroll->maximum());
+    test::drainEvents();
+    // The last card, scrolled to the end, sits wholly above the bar, so its buttons can be reached.
+    QWidget* lastCard = nullptr;
+    int lowest = 0;
+    for (ToolCard* card : dashboard->findChildren<ToolCard*>()) {
+        const int bottom = card->mapTo(&home, QPoint(0, card->height())).y();
+        if (card->isVisible() && bottom > lowest) {
+            lowest = bottom;
+            lastCard = card;
+        }
+    }
+    ASSERT_NE(lastCard, nullptr);
+    EXPECT_LE(lowest, home.floatingBar()->geometry().top());
+
+    // Wide again, the rail stands beside the page and nothing is left under it.
+    resize(1280);
+    test::drainEvents();
+    EXPECT_EQ(dashboard->property(AppLayout::kBottomObstructionProperty).toInt(), 0);
 }
 
 } // namespace

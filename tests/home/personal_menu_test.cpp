@@ -1,5 +1,7 @@
 #include "home_rig.h"
 
+#include "core/design/theme_context.h"
+
 #include "shell/home/destination_page.h"
 #include "shell/home/personal_menu.h"
 #include "shell/home/personal_menu_entry.h"
@@ -180,6 +182,45 @@ TEST_F(PersonalMenuTest, ListStaysAtTheStartAndAtMost720Wide)
         } else {
             EXPECT_EQ(menu->width(), viewport - 2 * c.inset);
         }
+    }
+}
+
+} // namespace
+} // namespace velk
+
+namespace velk {
+namespace {
+
+// The mean x, as a share of the width, of the dark pixels in a band of columns.
+double inkCentreBetween(const QImage& image, int from, int to)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = from; x < to; ++x)
+            if (image.pixelColor(x, y).lightness() < 110) {
+                sum += x;
+                ++count;
+            }
+    return count ? sum / count / image.width() : -1;
+}
+
+TEST(PersonalMenuEntryLook, TheTitleSitsBesideItsIconInBothDirections)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        PersonalMenuEntry entry(AppIcon::favorites);
+        entry.setTitle(QStringLiteral("Favorites"));
+        entry.setLayoutDirection(direction);
+        entry.resize(600, entry.sizeHint().height());
+        const QImage image = entry.grab().toImage();
+        // Only the text band between the two icons.
+        const double centre = inkCentreBetween(image, 70, 530);
+        ASSERT_GE(centre, 0);
+        if (direction == Qt::RightToLeft)
+            EXPECT_GT(centre, 0.6) << "beside the icon at the right";
+        else
+            EXPECT_LT(centre, 0.4);
     }
 }
 

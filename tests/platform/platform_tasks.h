@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/test_support.h"
+#include "support/run_task.h"
 
 #include <QCoroTask>
 
@@ -11,47 +11,12 @@
 
 namespace velk::test {
 
-// What a task ended with: its value or the exception it raised.
-template <typename T> struct PlatformOutcome {
-    bool done = false;
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-template <> struct PlatformOutcome<void> {
-    bool done = false;
-    std::exception_ptr error;
-};
-
-template <typename T>
-QCoro::Task<> capturePlatformOutcome(QCoro::Task<T> task, std::shared_ptr<PlatformOutcome<T>> outcome)
-{
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-        } else {
-            outcome->value = co_await std::move(task);
-        }
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
-    outcome->done = true;
-}
-
-// Starts the task; the outcome fills in while the event loop runs.
-template <typename T> std::shared_ptr<PlatformOutcome<T>> startTask(QCoro::Task<T> task)
-{
-    auto outcome = std::make_shared<PlatformOutcome<T>>();
-    capturePlatformOutcome(std::move(task), outcome);
-    return outcome;
-}
+template <typename T> using PlatformOutcome = TaskOutcome<T>;
 
 // Runs the task to its end (the wait only guards against a hang).
 template <typename T> PlatformOutcome<T> finish(QCoro::Task<T> task, int timeoutMs = 20000)
 {
-    auto outcome = startTask(std::move(task));
-    waitUntil([&] { return outcome->done; }, timeoutMs);
-    return *outcome;
+    return runTask(std::move(task), timeoutMs);
 }
 
 // The message of the exception, or empty when there is none or it is not a std::exception.

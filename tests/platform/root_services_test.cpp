@@ -52,11 +52,13 @@ TEST(RootServices, TheRootBuildsTheProductionPlatformServicesAndTheHomePageGetsT
 
     const VelkApp::Services& services = root->services();
     EXPECT_TRUE(std::dynamic_pointer_cast<KeychainSecureStore>(services.secureStore));
+    EXPECT_TRUE(services.httpClient);
     EXPECT_TRUE(std::dynamic_pointer_cast<QtClipboard>(services.clipboard));
     EXPECT_TRUE(std::dynamic_pointer_cast<QtUrlLauncher>(services.urlLauncher));
 
     const HomePage::Services home = HomePage::servicesFor(*root);
     EXPECT_EQ(home.secureStore, services.secureStore);
+    EXPECT_EQ(home.httpClient, services.httpClient);
     EXPECT_EQ(home.clipboard, services.clipboard);
     EXPECT_EQ(home.urlLauncher, services.urlLauncher);
 

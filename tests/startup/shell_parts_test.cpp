@@ -133,6 +133,11 @@ TEST(AppLifecycle, MapsThePlatformStates)
     };
     for (const Case& c : cases)
         EXPECT_EQ(AppLifecycle::fromPlatform(c.state, c.minimized), c.expected) << int(c.state) << c.minimized;
+    // A shown, unminimised window without the focus is still in view.
+    EXPECT_TRUE(AppLifecycle::isForeground(AppLifecycleState::resumed));
+    EXPECT_TRUE(AppLifecycle::isForeground(AppLifecycleState::inactive));
+    EXPECT_FALSE(AppLifecycle::isForeground(AppLifecycleState::hidden));
+    EXPECT_FALSE(AppLifecycle::isForeground(AppLifecycleState::paused));
 }
 
 TEST(AppLifecycle, ReportsChangesOnceAndFollowsMinimising)

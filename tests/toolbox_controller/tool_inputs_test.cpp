@@ -6,7 +6,10 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTest>
 
 using namespace velk;
@@ -31,28 +34,121 @@ TEST(ToolInputsTest, StartsWithTheGivenTextsAndNoDrafts)
     EXPECT_FALSE(inputs.openTool);
 }
 
+namespace {
+
+using FormatKind = ToolInputs::JsonFormatAnswer::Kind;
+
+FormatKind formatNow(ToolInputs& inputs, bool compact)
+{
+    const auto outcome = runTask(inputs.formatJsonDraft(compact));
+    EXPECT_TRUE(outcome.done);
+    return outcome.value ? outcome.value->kind : FormatKind::notFormatted;
+}
+
+} // namespace
+
 TEST(ToolInputsTest, FormatJsonDraftOnlyForValidJson)
 {
     ToolInputs inputs;
     QSignalSpy drafts(inputs.jsonDraft(), &ObservableNotifier::changed);
     for (const char* text : {"", "   \n", R"({"a":})"}) {
         inputs.json()->setText(QString::fromUtf8(text));
-        EXPECT_FALSE(inputs.formatJsonDraft(false)) << text;
+        EXPECT_EQ(formatNow(inputs, false), FormatKind::notFormatted) << text;
     }
     EXPECT_EQ(drafts.count(), 0);
 
     inputs.json()->setText(QStringLiteral(R"({"a": 1})"));
-    ASSERT_TRUE(inputs.formatJsonDraft(false));
+    ASSERT_EQ(formatNow(inputs, false), FormatKind::formatted);
     EXPECT_EQ(inputs.jsonDraft()->value()->source, QStringLiteral(R"({"a": 1})"));
     EXPECT_EQ(inputs.jsonDraft()->value()->value, QStringLiteral("{\n  \"a\": 1\n}"));
-    ASSERT_TRUE(inputs.formatJsonDraft(true));
+    ASSERT_EQ(formatNow(inputs, true), FormatKind::formatted);
     EXPECT_EQ(inputs.jsonDraft()->value()->value, QStringLiteral(R"({"a":1})"));
     EXPECT_EQ(drafts.count(), 2);
 
     // An invalid text afterwards keeps the last draft.
     inputs.json()->setText(QStringLiteral("[1,"));
-    EXPECT_FALSE(inputs.formatJsonDraft(true));
+    EXPECT_EQ(formatNow(inputs, true), FormatKind::notFormatted);
     EXPECT_EQ(inputs.jsonDraft()->value()->value, QStringLiteral(R"({"a":1})"));
+}
+
+TEST(ToolInputsTest, IndentedFormattingRefusesNestingDeeperThanTheLimit)
+{
+    const auto nested = [](int depth) {
+        return QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']'));
+    };
+    ToolInputs inputs;
+    inputs.json()->setText(nested(ToolInputs::maxFormatDepth));
+    EXPECT_EQ(formatNow(inputs, false), FormatKind::formatted);
+
+    // The deep text pasted into the tool (20,000 levels) made gigabytes of indentation.
+    for (int depth : {ToolInputs::maxFormatDepth + 1, 8000}) {
+        SCOPED_TRACE(depth);
+        inputs.jsonDraft()->setValue(std::nullopt);
+        inputs.json()->setText(QStringLiteral(" ") + nested(depth));
+        const auto outcome = runTask(inputs.formatJsonDraft(false));
+        ASSERT_TRUE(outcome.value.has_value());
+        EXPECT_EQ(outcome.value->kind, FormatKind::tooDeep);
+        EXPECT_EQ(outcome.value->offset, 1 + ToolInputs::maxFormatDepth);
+        EXPECT_FALSE(inputs.jsonDraft()->value().has_value());
+        // Compact has no indentation and keeps working.
+        EXPECT_EQ(formatNow(inputs, true), FormatKind::formatted);
+        EXPECT_EQ(inputs.jsonDraft()->value()->value, nested(depth));
+    }
+}
+
+// Holds the worker threads' one thread until released, so a formatting stays in flight for as
+// long as the test needs.
+class HeldWorkers {
+public:
+    HeldWorkers() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        m_blocker = QtConcurrent::run([this] { m_gate.acquire(); });
+    }
+    ~HeldWorkers()
+    {
+        release();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+    }
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_gate.release();
+        m_blocker.waitForFinished();
+    }
+
+private:
+    int m_threads;
+    QSemaphore m_gate;
+    QFuture<void> m_blocker;
+    bool m_released = false;
+};
+
+TEST(ToolInputsTest, AFormattingIsDroppedWhenTheTextChangesOrAnotherIsAskedMeanwhile)
+{
+    ToolInputs inputs;
+    inputs.json()->setText(QStringLiteral("[1]"));
+    {
+        HeldWorkers held;
+        auto changed = startTask(inputs.formatJsonDraft(false));
+        inputs.json()->setText(QStringLiteral("[2]"));
+        held.release();
+        ASSERT_TRUE(waitUntil([&] { return changed->done; }));
+        EXPECT_EQ(changed->value->kind, FormatKind::notFormatted);
+        EXPECT_FALSE(inputs.jsonDraft()->value().has_value());
+    }
+    {
+        HeldWorkers held;
+        auto first = startTask(inputs.formatJsonDraft(false));
+        auto second = startTask(inputs.formatJsonDraft(true));
+        held.release();
+        ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
+        EXPECT_EQ(first->value->kind, FormatKind::notFormatted);
+        EXPECT_EQ(second->value->kind, FormatKind::formatted);
+        EXPECT_EQ(inputs.jsonDraft()->value()->value, QStringLiteral("[2]"));
+    }
 }
 
 TEST(ToolInputsTest, DisposeReleasesEveryInput)
@@ -63,7 +159,7 @@ TEST(ToolInputsTest, DisposeReleasesEveryInput)
     inputs.dispose();
     EXPECT_TRUE(note.isNull());
     EXPECT_TRUE(json.isNull());
-    EXPECT_FALSE(inputs.formatJsonDraft(false));
+    EXPECT_EQ(formatNow(inputs, false), FormatKind::notFormatted);
 }
 
 TEST(TextModelBindingTest, LineEditsShareTheTextAndTellUserEditsFromProgrammaticOnes)

@@ -1,9 +1,12 @@
 #include "dashboard_fixture.h"
 
 #include "features/toolbox/domain/checklist/checklist_reminder.h"
+#include "core/design/dashboard_palette.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
+#include "features/toolbox/presentation/shared/tool_accent.h"
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
+#include "features/toolbox/presentation/manage/dashboard_overview.h"
 #include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
 #include "features/toolbox/presentation/tool_host/tool_content.h"
 
@@ -76,6 +79,65 @@ TEST_F(DashboardTest, ModeWithEveryToolHiddenAndNoPanelsShowsOnlyOverviewAndChoo
     EXPECT_TRUE(page->emptyButton()->isVisible());
     EXPECT_EQ(page->emptyButton()->text(), QStringLiteral("Choose tools for the dashboard."));
     EXPECT_TRUE(page->overview()->parentWidget() != nullptr);
+}
+
+TEST_F(DashboardTest, OverviewTilesStandFirstInTheEverydayModeAndLastInTheOthers)
+{
+    createPage();
+    root->resize(1000, 800);
+    drainEvents();
+    DashboardOverview* overview = page->overview();
+    ASSERT_NE(overview, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return overview->isVisible() && overview->height() > 0; }));
+    EXPECT_TRUE(overview->clockTile()->isVisible());
+    QWidget* content = page->findChild<QWidget*>(QStringLiteral("toolbox.dashboard.content"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_LT(overview->geometry().bottom(), content->geometry().top());
+
+    controller->selectProfile(DashboardProfile::study);
+    ASSERT_TRUE(waitUntil([&] { return overview->geometry().top() > content->geometry().bottom(); }));
+    EXPECT_GT(overview->height(), 0);
+
+    // Choosing a tile's detail opens it under the tiles; choosing it again closes it.
+    QTest::mouseClick(overview->clockTile(), Qt::LeftButton);
+    EXPECT_EQ(overview->detail(), DashboardOverviewDetail::clock);
+    QTest::mouseClick(overview->clockTile(), Qt::LeftButton);
+    EXPECT_EQ(overview->detail(), std::nullopt);
+}
+
+TEST_F(DashboardTest, StartingInAThemeGivesTheSameAccentsAsSwitchingToIt)
+{
+    // The home page puts the page under the toolbox palette after the page made its cards.
+    const auto accentsAfter = [this](Brightness start, Brightness end) {
+        ThemeContext::instance().apply(start);
+        createPage(false);
+        DashboardPalette::scope(root.get());
+        if (end != start)
+            ThemeContext::instance().apply(end);
+        root->show();
+        drainEvents();
+        QMap<DashboardTool, QRgb> accents;
+        for (ToolCard* card : page->cards())
+            accents.insert(card->tool(), card->accent().rgba());
+        return accents;
+    };
+    for (const Brightness shown : {Brightness::dark, Brightness::light}) {
+        const Brightness other = shown == Brightness::dark ? Brightness::light : Brightness::dark;
+        const QMap<DashboardTool, QRgb> switched = accentsAfter(other, shown);
+        root->hide();
+        navigator->setRootPage(new QWidget);
+        drainEvents();
+        const QMap<DashboardTool, QRgb> started = accentsAfter(shown, shown);
+        ASSERT_FALSE(started.isEmpty());
+        EXPECT_EQ(started, switched) << int(shown);
+        const ColorScheme& toolbox = ThemeContext::instance().dashboardTheme().scheme;
+        for (auto it = started.begin(); it != started.end(); ++it)
+            EXPECT_EQ(it.value(), toolAccent(toolbox, toolCategory(it.key())).rgba()) << toolName(it.key()).toStdString();
+        root->hide();
+        navigator->setRootPage(new QWidget);
+        drainEvents();
+    }
+    ThemeContext::instance().apply(Brightness::light);
 }
 
 TEST_F(DashboardTest, EverydayModeKeepsCardsAcrossRefreshesAndDropsHiddenOnes)

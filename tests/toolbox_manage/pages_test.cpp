@@ -4,6 +4,7 @@
 #include "core/widgets/app_heading.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/filter_chip.h"
+#include "features/toolbox/presentation/manage/dashboard_mode_title.h"
 #include "features/toolbox/presentation/manage/dashboard_overview.h"
 #include "features/toolbox/presentation/manage/personal_library_page.h"
 #include "features/toolbox/presentation/manage/tool_browser_page.h"
@@ -11,11 +12,14 @@
 #include "features/toolbox/presentation/manage/tool_maintenance_page.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -283,6 +287,40 @@ TEST_F(ReviewTest, DecliningChangesNothingAndARestoredToolStaysOffTheList)
     EXPECT_FALSE(page->removedHeading()->isVisible());
 }
 
+TEST_F(ReviewTest, KeepingAToolLeavesTheScrollPositionAndTheOtherCardsAsTheyWere)
+{
+    DashboardController& dashboard = createLoaded();
+    clock->advance(31 * kDay);
+    auto* page = new ToolMaintenancePage(&dashboard, clock);
+    push(page);
+    const QList<T> listed = page->reviewed();
+    ASSERT_GE(listed.size(), 6);
+    QScrollBar* scroll = page->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return scroll->maximum() > 200; }));
+    // Somewhere in the middle of the list, as a user reviewing tool after tool would be.
+    const T kept = listed[listed.size() / 2];
+    const T next = listed[listed.size() / 2 + 1];
+    page->scrollArea()->ensureWidgetVisible(page->reviewCard(kept));
+    drainEvents();
+    const int position = scroll->value();
+    ASSERT_GT(position, 0);
+    QPointer<QWidget> nextCard = page->reviewCard(next);
+    QPointer<QPushButton> nextKeep = page->button(next, QStringLiteral("keep"));
+    QPointer<QWidget> firstCard = page->reviewCard(listed.first());
+
+    QPushButton* keep = page->button(kept, QStringLiteral("keep"));
+    keep->setFocus();
+    QTest::mouseClick(keep, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !page->busy() && !page->reviewed().contains(kept); }));
+    drainEvents();
+    EXPECT_EQ(scroll->value(), position);
+    EXPECT_EQ(page->reviewCard(next), nextCard.data());
+    EXPECT_EQ(page->button(next, QStringLiteral("keep")), nextKeep.data());
+    EXPECT_EQ(page->reviewCard(listed.first()), firstCard.data());
+    // The focus goes to the card that took the kept one's place, not down the list.
+    EXPECT_TRUE(nextKeep && nextKeep->hasFocus());
+}
+
 TEST_F(ReviewTest, WithAFailedSaveEveryDecisionSaysSo)
 {
     DashboardController& dashboard = createLoaded();
@@ -354,6 +392,61 @@ TEST_F(OverviewTest, TilesStackBelowTheThresholdAndTheClockLeavesWithItsTool)
     drainEvents();
     EXPECT_EQ(overview->effectiveDetail(), DashboardOverviewDetail::clock);
     EXPECT_NE(overview->detailView(), nullptr);
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(PagesTest, TheModeMenuMovesWithTheArrowKeysAndEnterChooses)
+{
+    DashboardController& dashboard = createLoaded();
+    auto* title = new DashboardModeTitle(&dashboard);
+    push(title);
+    title->click();
+    ASSERT_TRUE(waitUntil([&] { return title->menu() && title->menu()->isVisible(); }));
+    DashboardModeMenu* menu = title->menu();
+    const QList<DashboardProfile> modes(allDashboardProfiles().begin(), allDashboardProfiles().end());
+    ASSERT_GE(modes.size(), 3);
+    // The keyboard starts on the current mode.
+    EXPECT_EQ(QApplication::focusWidget(), menu->entry(modes[0]));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), menu->entry(modes[1]));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), menu->entry(modes[1]));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), menu->entry(modes.last())) << "up from the first wraps to the last";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dashboard.profile() == modes[2]; }));
+    EXPECT_TRUE(waitUntil([&] { return title->menu() == nullptr; }));
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(PagesTest, TheBackArrowPointsBackInEitherDirectionAndFollowsASwitch)
+{
+    createLoaded();
+    auto* page = new ToolMaintenancePage(controller.get(), clock);
+    push(page);
+    const auto iconImage = [page] { return page->backButton()->icon().pixmap(24).toImage(); };
+    const QImage leftToRight = iconImage();
+    page->setLayoutDirection(Qt::RightToLeft);
+    drainEvents();
+    EXPECT_EQ(iconImage(), leftToRight.mirrored(true, false));
+    page->setLayoutDirection(Qt::LeftToRight);
+    drainEvents();
+    EXPECT_EQ(iconImage(), leftToRight);
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 #include "manage_fixture.h"
 
+#include "core/design/theme_context.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/elided_label.h"
 #include "features/toolbox/presentation/manage/dashboard_mode_title.h"
 #include "features/toolbox/presentation/manage/tool_picker.h"
 
 #include <QCheckBox>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -113,6 +118,62 @@ TEST_F(PickerTest, TickingInTheEverydayModeAppendsAndTurnsTheAutomaticOrderOff)
     drainEvents();
     EXPECT_FALSE(dashboard.order().has_value());
     EXPECT_TRUE(list->layoutSwitch()->isChecked());
+}
+
+namespace {
+
+double pickerLuminance(const QColor& color)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double pickerContrast(const QColor& a, const QColor& b)
+{
+    const double la = pickerLuminance(a);
+    const double lb = pickerLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast any pixel of the image has against the given background.
+double pickerStrongestContrast(const QImage& image, const QColor& background)
+{
+    double best = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            best = std::max(best, pickerContrast(image.pixelColor(x, y), background));
+    return best;
+}
+
+} // namespace
+
+TEST_F(PickerTest, UntickedBoxesStandOutInBothThemes)
+{
+    DashboardController& dashboard = createLoaded();
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        ThemeContext::instance().apply(brightness);
+        ToolPicker* picker = openPicker();
+        ASSERT_NE(picker, nullptr);
+        T hidden = T::calculator;
+        for (T tool : allDashboardTools()) {
+            if (!dashboard.visibleTools().contains(tool)) {
+                hidden = tool;
+                break;
+            }
+        }
+        QCheckBox* box = picker->list()->row(hidden)->box();
+        ASSERT_FALSE(box->isChecked());
+        const QColor surface = picker->list()->row(hidden)->palette().color(QPalette::Window);
+        QImage image(box->size(), QImage::Format_ARGB32);
+        image.fill(surface);
+        box->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Non-text parts of a control need at least 3:1 against what they stand on.
+        EXPECT_GE(pickerStrongestContrast(image, surface), 3.0) << int(brightness);
+        EXPECT_GE(box->width(), 40);
+        navigator->pop();
+        drainEvents();
+    }
+    ThemeContext::instance().apply(Brightness::light);
 }
 
 TEST_F(PickerTest, ReTickingAStudyToolDropsTheModesOwnList)

@@ -7,6 +7,7 @@
 #include "support/run_task.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace velk {
@@ -221,6 +222,35 @@ TEST(DashboardStoreFileTest, RecordSurvivesInTheRealPreferencesFile)
     JsonFilePreferencesStore preferences(path);
     DashboardStore store(preferences);
     EXPECT_EQ(test::finishTask(store.load()), settings);
+}
+
+TEST(DashboardStoreFileTest, AChangeSurvivesARestartAfterACorruptPreferencesFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(u"preferences.json"_qs);
+    const QByteArray corrupt = "{\"broken";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(corrupt);
+    }
+    DashboardSettings settings;
+    settings.profile = DashboardProfile::study;
+    settings.note = u"written after the corrupt file"_qs;
+    {
+        JsonFilePreferencesStore preferences(path);
+        DashboardStore store(preferences);
+        // A file that cannot be read holds no record: the default one stands.
+        EXPECT_EQ(test::finishTask(store.load()), DashboardSettings{});
+        test::finishTask(store.save(settings));
+    }
+    JsonFilePreferencesStore preferences(path);
+    DashboardStore store(preferences);
+    EXPECT_EQ(test::finishTask(store.load()), settings);
+    QFile kept(path + u".unreadable"_qs);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), corrupt);
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 #include "features/toolbox/presentation/tools/simple_tool_views.h"
 #include "features/toolbox/presentation/tools/text_tool.h"
 
+#include <QImage>
+#include <QPushButton>
+
 namespace velk::test {
 namespace {
 
@@ -79,6 +82,50 @@ TEST_F(ToolHostTest, CompassMeasuresAtOnceExceptOnAnAutomaticGeneralCard)
     office->hide();
     office->show();
     EXPECT_EQ(device->readingsStarted(), 0);
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(ToolHostTest, WisdomButtonsFollowALanguageSwitchAndTheTrigramStaysClearOfTheGuide)
+{
+    load();
+    ToolContentArgs args;
+    args.tool = DashboardTool::ichingDivination;
+    args.controller = controller.get();
+    args.inputs = inputs.get();
+    auto* card = show(new ToolContent(args), 380);
+    auto* button = card->findChild<QPushButton*>(QStringLiteral("toolbox.wisdom.open"));
+    auto* guide = card->findChild<QWidget*>(QStringLiteral("toolbox.wisdom.guide"));
+    ASSERT_TRUE(button && guide);
+    const QImage forward = button->icon().pixmap(16).toImage();
+    // The button lays out against the page so its arrow lands after the text.
+    EXPECT_EQ(button->layoutDirection(), Qt::RightToLeft);
+    card->parentWidget()->setLayoutDirection(Qt::RightToLeft);
+    drainEvents();
+    EXPECT_EQ(button->layoutDirection(), Qt::LeftToRight);
+    EXPECT_NE(button->icon().pixmap(16).toImage(), forward);
+    card->parentWidget()->setLayoutDirection(Qt::LeftToRight);
+    drainEvents();
+    EXPECT_EQ(button->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(button->icon().pixmap(16).toImage(), forward) << "no mirrored arrow left over after the switch";
+
+    // The watermark draws nothing over the guide panel: render the card without the panel's
+    // own pixels and compare the guide's band with an empty one.
+    QWidget* watermark = card->findChild<QWidget*>(QStringLiteral("toolbox.wisdom.preview"));
+    ASSERT_NE(watermark, nullptr);
+    const QRect band(guide->mapTo(watermark, QPoint(0, 0)), guide->size());
+    QImage image(watermark->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    watermark->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    int marked = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x)
+            marked += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    EXPECT_EQ(marked, 0);
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST_F(ToolScreens, RenderEveryTool)
     inputs->json()->setText(QStringLiteral("{\"name\":\"Velk\",\"tools\":[1,2,3]}"));
     shoot(QStringLiteral("json"), [&](bool expanded) {
         auto* tool = new JsonTool(controller.get(), inputs.get(), expanded);
-        inputs->formatJsonDraft(false);
+        runTask(inputs->formatJsonDraft(false));
         return tool;
     });
     shoot(QStringLiteral("json-invalid"), [&](bool expanded) {

@@ -1,5 +1,6 @@
 #include "tools_fixture.h"
 
+#include "core/localization/localization.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/tools/json_tool.h"
 #include "features/toolbox/presentation/tools/text_tool.h"
@@ -116,7 +117,7 @@ TEST_F(TextToolTest, TextLimitShortensOnlyTheInsertedPiece)
     EXPECT_TRUE(model->text().endsWith(QStringLiteral("aaxy")));
 }
 
-class JsonToolTest : public ToolsTest {};
+class JsonToolTest : public TextToolTest {};
 
 TEST_F(JsonToolTest, FormatCompactAndEdits)
 {
@@ -130,12 +131,12 @@ TEST_F(JsonToolTest, FormatCompactAndEdits)
     EXPECT_TRUE(tool->formatButton()->isEnabled());
     EXPECT_TRUE(tool->issueLine()->isHidden());
 
+    // Formatting runs off the UI thread; the result shows when it comes back.
     QTest::mouseClick(tool->formatButton(), Qt::LeftButton);
-    ASSERT_NE(tool->resultBar(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tool->resultBar() != nullptr; }));
     EXPECT_EQ(tool->resultBar()->text(), QStringLiteral("{\n  \"a\": 1\n}"));
     QTest::mouseClick(tool->compactButton(), Qt::LeftButton);
-    ASSERT_NE(tool->resultBar(), nullptr);
-    EXPECT_EQ(tool->resultBar()->text(), QStringLiteral("{\"a\":1}"));
+    ASSERT_TRUE(waitUntil([&] { return tool->resultBar() && tool->resultBar()->text() == QStringLiteral("{\"a\":1}"); }));
 
     // A card opened now shows the same draft; an edit on it hides the result everywhere.
     JsonTool* card = show(new JsonTool(controller.get(), inputs.get(), false));
@@ -144,6 +145,62 @@ TEST_F(JsonToolTest, FormatCompactAndEdits)
     EXPECT_EQ(tool->resultBar(), nullptr);
     EXPECT_EQ(card->resultBar(), nullptr);
     EXPECT_FALSE(inputs->jsonDraft()->value());
+}
+
+TEST_F(JsonToolTest, APasteIsCutToTheLimitAndFormatRefusesDeepNestingWithAMessage)
+{
+    load();
+    JsonTool* tool = show(new JsonTool(controller.get(), inputs.get(), true));
+    // 20,000 levels pasted: the field keeps 16,000 characters, as the text tool does.
+    tool->editor()->insertPlainText(QString(20000, QLatin1Char('[')) + QString(20000, QLatin1Char(']')));
+    EXPECT_EQ(inputs->json()->text().size(), 16000);
+
+    tool->editor()->selectAll();
+    const QString deep = QString(100, QLatin1Char('[')) + QString(100, QLatin1Char(']'));
+    tool->editor()->insertPlainText(QStringLiteral("\n") + deep);
+    ASSERT_TRUE(tool->formatButton()->isEnabled());
+    EXPECT_TRUE(tool->issueLine()->isHidden());
+    QTest::mouseClick(tool->formatButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !tool->issueLine()->isHidden(); }));
+    EXPECT_EQ(tool->issueLine()->text(),
+              l10n().jsonIssueAt(2, 65, QStringLiteral("Nested deeper than 64 levels: too deep to indent; Compact JSON still works")));
+    EXPECT_EQ(tool->resultBar(), nullptr);
+    EXPECT_EQ(uses(DashboardTool::json), 0);
+
+    // Compact still works and clears the message; so does any edit.
+    QTest::mouseClick(tool->compactButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return tool->resultBar() != nullptr; }));
+    EXPECT_EQ(tool->resultBar()->text(), deep);
+    EXPECT_TRUE(tool->issueLine()->isHidden());
+    EXPECT_TRUE(waitUntil([&] { return uses(DashboardTool::json) == 1; }));
+    QTest::mouseClick(tool->formatButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !tool->issueLine()->isHidden(); }));
+    QTest::keyClicks(tool->editor(), QStringLiteral(" "));
+    EXPECT_TRUE(tool->issueLine()->isHidden());
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(TextToolTest, ALongUnbrokenDrawnLineWrapsInsideTheCard)
+{
+    load();
+    const QString longWord = QString(120, QLatin1Char('W'));
+    inputs->textInput(DashboardTool::randomDraw)->controller()->setText(longWord + QStringLiteral("\n") + longWord);
+    TextTool* card = make(DashboardTool::randomDraw);
+    card->apply(std::nullopt);
+    drainEvents();
+    auto* drawn = card->findChild<QWidget*>(QStringLiteral("textTool.drawn"));
+    ASSERT_NE(drawn, nullptr);
+    card->resize(card->width(), card->heightForWidth(card->width()) > 0 ? card->heightForWidth(card->width())
+                                                                       : card->sizeHint().height());
+    ASSERT_TRUE(waitUntil([&] { return drawn->isVisible() && drawn->width() > 0; }));
+    // Nothing runs past the card's right edge, and the word takes several lines instead.
+    EXPECT_LE(drawn->mapTo(card, QPoint(drawn->width(), 0)).x(), card->width());
+    EXPECT_GT(drawn->height(), 2 * drawn->fontMetrics().lineSpacing());
 }
 
 } // namespace

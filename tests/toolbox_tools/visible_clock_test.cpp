@@ -46,10 +46,11 @@ TEST_F(VisibleClockTest, TicksOnlyWhileShownForegroundAndEnabled)
     advance(5s);
     EXPECT_EQ(ticks, 3);
     ticker.setResumed(true);
-    // Restarting does not refresh the time; the next tick one interval later does.
-    EXPECT_EQ(ticks, 3);
-    advance(1s);
+    // Back in the foreground the current time shows at once, not an interval later.
     EXPECT_EQ(ticks, 4);
+    EXPECT_EQ(ticker.now().microsecondsSince(created), 8'000'000);
+    advance(1s);
+    EXPECT_EQ(ticks, 5);
 
     ticker.setTickersEnabled(false);
     EXPECT_FALSE(ticker.ticking());
@@ -93,7 +94,10 @@ TEST_F(VisibleClockTest, SameConfigurationKeepsThePhaseAnotherRestarts)
     ticker.configure(40ms, true, std::nullopt);
     advance(20ms, 10ms);
     EXPECT_EQ(ticks, 1); // the phase survived the same configuration
+    // A new interval restarts the timer without reading the time: the shown time moves on at
+    // the first tick of the new interval.
     ticker.configure(1s, true, std::nullopt);
+    EXPECT_EQ(ticks, 1);
     advance(900ms, 10ms);
     EXPECT_EQ(ticks, 1);
     advance(100ms, 10ms);
@@ -122,10 +126,23 @@ TEST_F(VisibleClockTest, ViewFollowsVisibilityAndLifecycle)
     advance(1s);
     EXPECT_NE(static_cast<QLabel*>(view->content())->text(), before);
 
+    // Another window having the focus leaves this one in view: the clock keeps ticking. It stops
+    // only while the window is hidden (minimised) or the application paused.
+    const struct {
+        AppLifecycleState state;
+        bool ticking;
+    } states[] = {{AppLifecycleState::inactive, true}, {AppLifecycleState::hidden, false},
+                  {AppLifecycleState::inactive, true}, {AppLifecycleState::paused, false},
+                  {AppLifecycleState::resumed, true}};
+    for (const auto& step : states) {
+        lifecycle.setState(step.state);
+        EXPECT_EQ(view->ticker()->ticking(), step.ticking) << int(step.state);
+    }
     lifecycle.setState(AppLifecycleState::inactive);
-    EXPECT_FALSE(view->ticker()->ticking());
+    const QString inactiveBefore = static_cast<QLabel*>(view->content())->text();
+    advance(1s);
+    EXPECT_NE(static_cast<QLabel*>(view->content())->text(), inactiveBefore);
     lifecycle.setState(AppLifecycleState::resumed);
-    EXPECT_TRUE(view->ticker()->ticking());
     window.hide();
     EXPECT_FALSE(view->ticker()->ticking());
     ClockServices::reset();

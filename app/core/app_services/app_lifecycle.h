@@ -24,6 +24,15 @@ public:
 
     static AppLifecycleState fromPlatform(Qt::ApplicationState state, bool minimized);
 
+    // Whether the window can be seen. On a desktop a shown, unminimised window stays in view while
+    // another window has the focus (inactive), so readouts keep ticking then and stop only when
+    // the window is hidden or the application paused.
+    static bool isForeground(AppLifecycleState state)
+    {
+        return state == AppLifecycleState::resumed || state == AppLifecycleState::inactive;
+    }
+    bool isForeground() const { return isForeground(m_state); }
+
     // The lifecycle installed on the widget or one of its ancestors (as a direct child), or none.
     static AppLifecycle* of(const QWidget* widget);
 

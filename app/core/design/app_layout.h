@@ -17,6 +17,10 @@ struct AppLayout {
         return {inset, inset, inset, inset};
     }
 
+    // Room a destination leaves under its scrolled content for what floats over the bottom edge
+    // (the floating navigation bar): an int property the home page sets on each destination.
+    static constexpr const char* kBottomObstructionProperty = "velkBottomObstruction";
+
     // The extended navigation rail grows from 160 at a 1024 window to 208 at 1264.
     static double expandedNavigationWidth(double width);
 };

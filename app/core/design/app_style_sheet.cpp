@@ -1,7 +1,13 @@
 #include "core/design/app_style_sheet.h"
 
 #include "core/design/app_button_styles.h"
+#include "core/design/app_icons.h"
 #include "core/design/app_theme.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
 
 namespace velk {
 
@@ -35,6 +41,31 @@ QColor faded(QColor c, qreal alpha)
     return c;
 }
 
+// Style sheets take images only from files: the glyph in one colour, written once per colour
+// into the cache folder. Empty when the glyph is missing or cannot be written.
+QString styleSheetIconFile(AppIcon icon, const QColor& color)
+{
+    const QString glyph = AppIcons::glyphName(icon);
+    const QString hex = color.name(QColor::HexArgb).mid(1);
+    const QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/style-icons"));
+    const QString target = cache.filePath(glyph + QLatin1Char('-') + hex + QStringLiteral(".svg"));
+    if (QFile::exists(target))
+        return target;
+    QFile source(QDir(AppIcons::directory()).filePath(glyph + QStringLiteral(".svg")));
+    if (!source.open(QIODevice::ReadOnly) || !QDir().mkpath(cache.path()))
+        return {};
+    QByteArray svg = source.readAll();
+    const QByteArray fill = QStringLiteral("<svg fill=\"%1\" fill-opacity=\"%2\" ")
+                                .arg(color.name(QColor::HexRgb))
+                                .arg(color.alphaF(), 0, 'f', 3)
+                                .toUtf8();
+    svg.replace("<svg ", fill);
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(svg) != svg.size() || !out.commit())
+        return {};
+    return target;
+}
+
 QString fontRule(const TextStyle& s)
 {
     return QStringLiteral("font-size: %1px; font-weight: %2;").arg(qRound(s.size)).arg(s.weight);
@@ -63,53 +94,64 @@ QString appStyleSheet(const AppTheme& theme)
          QStringLiteral("color: %1; background-color: %2; border: none; border-radius: 4px; padding: 4px 8px; %3")
              .arg(c(s.onInverseSurface), c(s.inverseSurface), fontRule(theme.text.bodySmall)));
 
-    // Buttons: filled by default; the appButton property picks the other looks.
-    const QString buttonShape = QStringLiteral("min-height: %1px; min-width: %2px; padding: %3px %4px; "
-                                               "border-radius: %5px; border: none; %6")
-                                    .arg(base.minimumHeight)
-                                    .arg(base.minimumWidth)
-                                    .arg(base.paddingVertical)
-                                    .arg(base.paddingHorizontal)
-                                    .arg(base.radius)
-                                    .arg(fontRule(theme.text.labelLarge));
+    // Buttons: filled by default; the appButton property picks the other looks. Every button keeps
+    // a 2px border, transparent until it has the keyboard focus, so the focus ring never moves
+    // the layout; the outlined look trades its 1px outline for the ring.
+    const QColor focusRing = s.onSurface;
+    constexpr int ring = 2;
+    const auto buttonShape = [&](const ButtonStyle& style, int border) {
+        return QStringLiteral("min-height: %1px; min-width: %2px; padding: %3px %4px; border-radius: %5px; %6")
+            .arg(qMax(0, style.minimumHeight - 2 * border))
+            .arg(style.minimumWidth)
+            .arg(qMax(0, style.paddingVertical - border))
+            .arg(qMax(0, style.paddingHorizontal - border))
+            .arg(style.radius)
+            .arg(fontRule(theme.text.labelLarge));
+    };
     rule(QStringLiteral("QPushButton"),
-         buttonShape + QStringLiteral(" color: %1; background-color: %2;").arg(c(s.onPrimary), c(s.primary)));
+         buttonShape(base, ring)
+             + QStringLiteral(" border: %1px solid transparent; color: %2; background-color: %3;")
+                   .arg(ring)
+                   .arg(c(s.onPrimary), c(s.primary)));
     rule(QStringLiteral("QPushButton:hover"),
          QStringLiteral("background-color: %1;").arg(c(overlay(s.primary, s.onPrimary, 0.08))));
     rule(QStringLiteral("QPushButton:pressed"),
          QStringLiteral("background-color: %1;").arg(c(overlay(s.primary, s.onPrimary, 0.12))));
-    rule(QStringLiteral("QPushButton:disabled"),
-         QStringLiteral("color: %1; background-color: %2;").arg(c(disabledText), c(disabledFill)));
-    rule(QStringLiteral("QPushButton:focus"), QStringLiteral("outline: none;"));
+    rule(QStringLiteral("QPushButton:focus"), QStringLiteral("outline: none; border-color: %1;").arg(c(focusRing)));
 
     rule(QStringLiteral("QPushButton[appButton=\"tonal\"]"),
          QStringLiteral("color: %1; background-color: %2;").arg(c(s.onSecondaryContainer), c(s.secondaryContainer)));
     rule(QStringLiteral("QPushButton[appButton=\"tonal\"]:hover"),
          QStringLiteral("background-color: %1;").arg(c(overlay(s.secondaryContainer, s.onSecondaryContainer, 0.08))));
     rule(QStringLiteral("QPushButton[appButton=\"outlined\"]"),
-         QStringLiteral("color: %1; background-color: transparent; border: 1px solid %2;")
-             .arg(c(s.primary), c(s.outline)));
+         buttonShape(base, 1)
+             + QStringLiteral(" color: %1; background-color: transparent; border: 1px solid %2;").arg(c(s.primary), c(s.outline)));
     rule(QStringLiteral("QPushButton[appButton=\"outlined\"]:hover"),
          QStringLiteral("background-color: %1;").arg(c(faded(s.primary, 0.08))));
-    rule(QStringLiteral("QPushButton[appButton=\"outlined\"]:disabled"),
-         QStringLiteral("color: %1; background-color: transparent; border: 1px solid %2;")
-             .arg(c(disabledText), c(disabledFill)));
+    rule(QStringLiteral("QPushButton[appButton=\"outlined\"]:focus"),
+         buttonShape(base, ring) + QStringLiteral(" border: %1px solid %2;").arg(ring).arg(c(focusRing)));
     rule(QStringLiteral("QPushButton[appButton=\"text\"]"),
-         QStringLiteral("color: %1; background-color: transparent; padding: %2px %3px;")
-             .arg(c(s.primary))
-             .arg(text.paddingVertical)
-             .arg(text.paddingHorizontal));
+         buttonShape(text, ring) + QStringLiteral(" color: %1; background-color: transparent;").arg(c(s.primary)));
     rule(QStringLiteral("QPushButton[appButton=\"text\"]:hover"),
          QStringLiteral("background-color: %1;").arg(c(faded(s.primary, 0.08))));
     rule(QStringLiteral("QPushButton[appButton=\"text\"]:pressed"),
          QStringLiteral("background-color: %1;").arg(c(faded(s.primary, 0.12))));
+    // Disabled looks last, so that no kind's own colours outrank them.
+    rule(QStringLiteral("QPushButton:disabled, QPushButton[appButton=\"tonal\"]:disabled"),
+         QStringLiteral("color: %1; background-color: %2;").arg(c(disabledText), c(disabledFill)));
+    rule(QStringLiteral("QPushButton[appButton=\"outlined\"]:disabled"),
+         QStringLiteral("color: %1; background-color: transparent; border-color: %2;").arg(c(disabledText), c(disabledFill)));
     rule(QStringLiteral("QPushButton[appButton=\"text\"]:disabled"),
          QStringLiteral("color: %1; background-color: transparent;").arg(c(disabledText)));
 
     // Icon buttons and other tool buttons: flat, a state layer on hover.
     rule(QStringLiteral("QToolButton"),
-         QStringLiteral("color: %1; background-color: transparent; border: none; border-radius: 8px; padding: 4px;")
-             .arg(c(s.onSurfaceVariant)));
+         QStringLiteral("color: %1; background-color: transparent; border: %2px solid transparent; border-radius: 8px; "
+                        "padding: %3px;")
+             .arg(c(s.onSurfaceVariant))
+             .arg(ring)
+             .arg(4 - ring));
+    rule(QStringLiteral("QToolButton:focus"), QStringLiteral("border-color: %1;").arg(c(focusRing)));
     rule(QStringLiteral("QToolButton:hover"), QStringLiteral("background-color: %1;").arg(c(faded(s.onSurface, 0.08))));
     rule(QStringLiteral("QToolButton:pressed, QToolButton:checked"),
          QStringLiteral("background-color: %1;").arg(c(faded(s.onSurface, 0.12))));
@@ -132,8 +174,20 @@ QString appStyleSheet(const AppTheme& theme)
              .arg(in.focusedBorderWidth)
              .arg(c(in.focusedBorder))
              .arg(focusedPadding));
-    rule(QStringLiteral("QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled, QAbstractSpinBox:disabled"),
-         QStringLiteral("color: %1; border-color: %2;").arg(c(disabledText), c(disabledFill)));
+    rule(QStringLiteral("QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled, QAbstractSpinBox:disabled, "
+                        "QComboBox:disabled"),
+         QStringLiteral("color: %1; border-color: %2; background-color: %3;")
+             .arg(c(disabledText), c(disabledFill), c(faded(s.onSurface, 0.04))));
+    // The drop-down arrow sits inside the rounded field: no box of its own, a small triangle.
+    rule(QStringLiteral("QComboBox::drop-down"),
+         QStringLiteral("subcontrol-origin: padding; subcontrol-position: center right; width: 20px; border: none; "
+                        "background: transparent;"));
+    const QString arrow = styleSheetIconFile(AppIcon::dropDown, s.onSurfaceVariant);
+    const QString disabledArrow = styleSheetIconFile(AppIcon::dropDown, disabledText);
+    if (!arrow.isEmpty())
+        rule(QStringLiteral("QComboBox::down-arrow"), QStringLiteral("image: url(%1); width: 20px; height: 20px;").arg(arrow));
+    if (!disabledArrow.isEmpty())
+        rule(QStringLiteral("QComboBox::down-arrow:disabled"), QStringLiteral("image: url(%1);").arg(disabledArrow));
     rule(QStringLiteral("QLineEdit[appError=\"true\"], QPlainTextEdit[appError=\"true\"]"),
          QStringLiteral("border-color: %1;").arg(c(s.error)));
     rule(QStringLiteral("QComboBox QAbstractItemView"),

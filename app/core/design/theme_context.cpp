@@ -7,6 +7,7 @@
 #include "core/localization/localization.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -117,10 +118,47 @@ void ThemeContext::applyScope(QWidget* root)
     root->setStyleSheet(appStyleSheet(t));
 }
 
+namespace {
+
+// Runs a widget's styling again when it comes under or leaves the toolbox palette: a widget made
+// before it was put into the toolbox (cards, rows) would otherwise keep the application theme's
+// colours until the next theme change, and starting in a theme would look unlike switching to it.
+class ThemeScopeWatch : public QObject {
+public:
+    ThemeScopeWatch(QWidget* widget, std::function<void()> fn)
+        : QObject(widget), m_widget(widget), m_fn(std::move(fn)), m_scoped(ThemeContext::isDashboardScoped(widget))
+    {
+        widget->installEventFilter(this);
+    }
+
+    void run()
+    {
+        m_scoped = ThemeContext::isDashboardScoped(m_widget);
+        m_fn();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+            && ThemeContext::isDashboardScoped(m_widget) != m_scoped)
+            run();
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    std::function<void()> m_fn;
+    bool m_scoped;
+};
+
+} // namespace
+
 void onThemeChanged(QWidget* widget, const std::function<void()>& fn)
 {
-    fn();
-    QObject::connect(&ThemeContext::instance(), &ThemeContext::changed, widget, [fn] { fn(); });
+    auto* watch = new ThemeScopeWatch(widget, fn);
+    watch->run();
+    QObject::connect(&ThemeContext::instance(), &ThemeContext::changed, watch, [watch] { watch->run(); });
 }
 
 } // namespace velk

@@ -5,26 +5,26 @@
 namespace velk {
 namespace {
 
-// Patterns that the locale data gives for the "MMMd" and "yMMMd" skeletons.
+// Patterns that the locale data gives for the "MMMd" and "yMMMd" skeletons and the full date.
 const QHash<QString, DatePatterns>& patternTable()
 {
     static const QHash<QString, DatePatterns> table = {
-        {"en", {"MMM d", "MMM d, y"}},
-        {"hi", {"d MMM", "d MMM y"}},
-        {"es", {"d MMM", "d MMM y"}},
-        {"ar", {"d MMM", "d MMM y"}},
-        {"ar_EG", {"d MMM", "d MMM y"}},
-        {"fr", {"d MMM", "d MMM y"}},
-        {"bn", {"d MMM", "d MMM, y"}},
-        {"pt", {"d 'de' MMM", "d 'de' MMM 'de' y"}},
-        {"id", {"d MMM", "d MMM y"}},
-        {"ur", {"d MMM", QString::fromUtf8("d MMM، y")}},
-        {"ru", {"d MMM", QString::fromUtf8("d MMM y 'г'.")}},
-        {"de", {"d. MMM", "d. MMM y"}},
-        {"ja", {QString::fromUtf8("M月d日"), QString::fromUtf8("y年M月d日")}},
+        {"en", {"MMM d", "MMM d, y", "EEEE, MMMM d, y"}},
+        {"hi", {"d MMM", "d MMM y", "EEEE, d MMMM y"}},
+        {"es", {"d MMM", "d MMM y", "EEEE, d 'de' MMMM 'de' y"}},
+        {"ar", {"d MMM", "d MMM y", QString::fromUtf8("EEEE، d MMMM y")}},
+        {"ar_EG", {"d MMM", "d MMM y", QString::fromUtf8("EEEE، d MMMM y")}},
+        {"fr", {"d MMM", "d MMM y", "EEEE d MMMM y"}},
+        {"bn", {"d MMM", "d MMM, y", "EEEE, d MMMM, y"}},
+        {"pt", {"d 'de' MMM", "d 'de' MMM 'de' y", "EEEE, d 'de' MMMM 'de' y"}},
+        {"id", {"d MMM", "d MMM y", "EEEE, dd MMMM y"}},
+        {"ur", {"d MMM", QString::fromUtf8("d MMM، y"), QString::fromUtf8("EEEE، d MMMM، y")}},
+        {"ru", {"d MMM", QString::fromUtf8("d MMM y 'г'."), QString::fromUtf8("EEEE, d MMMM y 'г'.")}},
+        {"de", {"d. MMM", "d. MMM y", "EEEE, d. MMMM y"}},
+        {"ja", {QString::fromUtf8("M月d日"), QString::fromUtf8("y年M月d日"), QString::fromUtf8("y年M月d日EEEE")}},
         // Chinese uses fixed patterns; listed so that "zh" and "zh_TW" count as known date locales.
-        {"zh", {QString::fromUtf8("M月d日"), QString::fromUtf8("y年M月d日")}},
-        {"zh_TW", {QString::fromUtf8("M月d日"), QString::fromUtf8("y年M月d日")}},
+        {"zh", {QString::fromUtf8("M月d日"), QString::fromUtf8("y年M月d日"), QString::fromUtf8("y年M月d日EEEE")}},
+        {"zh_TW", {QString::fromUtf8("M月d日"), QString::fromUtf8("y年M月d日"), QString::fromUtf8("y年M月d日 EEEE")}},
     };
     return table;
 }

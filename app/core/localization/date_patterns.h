@@ -11,6 +11,7 @@ namespace velk {
 struct DatePatterns {
     QString monthDay;     // the month abbreviation and the day, no year
     QString yearMonthDay; // the same with the year
+    QString fullDate;     // weekday, day, month and year, all spelled out
 };
 
 // The date locale for a catalog locale name: "zh_Hant" reads as "zh_TW" and "arz" as "ar_EG"; a

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -122,9 +123,11 @@ public:
         int natural = 0;
         for (const DropdownEntry* entry : m_entries)
             natural = std::max(natural, entry->naturalWidth());
-        const int width = std::clamp(natural + 2, AppDropdownBase::kMenuMinWidth, AppDropdownBase::kMenuMaxWidth);
         const int content = static_cast<int>(m_entries.size()) * AppDropdownBase::kEntryHeight +
                             2 * AppDropdownBase::kMenuPadding;
+        // A list taller than the limit scrolls, and its scroll bar takes width from the entries.
+        const int bar = content > heightLimit ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+        const int width = std::clamp(natural + 2 + bar, AppDropdownBase::kMenuMinWidth, AppDropdownBase::kMenuMaxWidth);
         return {width, std::min(content, heightLimit)};
     }
 

@@ -97,8 +97,14 @@ ElidedLabel::Laid ElidedLabel::layOut(int width) const
     }
 
     const std::size_t shown = m_maxLines > 0 ? std::min<std::size_t>(lines.size(), m_maxLines) : lines.size();
-    for (std::size_t i = 0; i < shown; ++i)
-        laid.lines.append(paragraphs.at(lines[i].paragraph).mid(lines[i].start, lines[i].length));
+    for (std::size_t i = 0; i < shown; ++i) {
+        // A wrapped line keeps the space it broke at; drawn at the trailing edge, that space would
+        // push the line's first letter past the leading edge of a right-aligned label.
+        QString piece = paragraphs.at(lines[i].paragraph).mid(lines[i].start, lines[i].length);
+        while (!piece.isEmpty() && piece.back().isSpace())
+            piece.chop(1);
+        laid.lines.append(piece);
+    }
     if (shown < lines.size()) {
         // The last line shown takes the rest of the text, cut with an ellipsis.
         const Line& last = lines[shown - 1];

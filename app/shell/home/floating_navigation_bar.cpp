@@ -1,5 +1,6 @@
 #include "shell/home/floating_navigation_bar.h"
 
+#include "core/design/color_mix.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "shell/home/navigation_item.h"
@@ -28,12 +29,6 @@ constexpr double kBorderWidth = 1;
 } // namespace floating_navigation_bar_style
 
 namespace {
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(opacity);
-    return color;
-}
 
 QColor blend(const QColor& from, const QColor& to, double amount)
 {

@@ -1,5 +1,6 @@
 #include "shell/home/home_page.h"
 
+#include "core/design/app_layout.h"
 #include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
@@ -42,6 +43,7 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
     services.dashboard = applicationDashboardServices(services.preferences);
     services.clock = services.dashboard.clock;
     services.secureStore = root.services().secureStore;
+    services.httpClient = root.services().httpClient;
     services.clipboard = root.services().clipboard;
     services.urlLauncher = root.services().urlLauncher;
     QPointer<VelkApp> rootRef(&root);
@@ -358,11 +360,15 @@ void HomePage::applyLayout()
         m_bar->setGeometry(FloatingNavigationBar::placement(area));
         m_bar->raise();
     }
-    // The menu scrolls its last entry clear of the floating bar.
-    m_minePage->setBottomSafeInset(layout.showsFloatingBar ? FloatingNavigationBar::kHeight +
-                                                                 FloatingNavigationBar::kBottomMargin +
-                                                                 m_safeArea.bottom()
-                                                           : 0);
+    // Every destination scrolls its last item clear of the floating bar.
+    const int obstruction = layout.showsFloatingBar
+                                ? FloatingNavigationBar::kHeight + FloatingNavigationBar::kBottomMargin + m_safeArea.bottom()
+                                : 0;
+    m_minePage->setBottomSafeInset(obstruction);
+    for (QWidget* screen : m_destinations) {
+        if (screen && screen != m_minePage && screen->property(AppLayout::kBottomObstructionProperty).toInt() != obstruction)
+            screen->setProperty(AppLayout::kBottomObstructionProperty, obstruction);
+    }
     if (!layout.usesRail)
         hideRailTooltip();
     m_tooltip->raise();

@@ -23,6 +23,7 @@ namespace velk {
 class Clipboard;
 class DestinationPage;
 class FloatingNavigationBar;
+class HttpClient;
 class HomeAppBar;
 class NavigationRail;
 class PersonalMenu;
@@ -48,6 +49,7 @@ public:
         std::shared_ptr<PreferencesStore> preferences;
         // The platform services the destinations hand to their screens.
         std::shared_ptr<SecureStore> secureStore;
+        std::shared_ptr<const HttpClient> httpClient;
         std::shared_ptr<Clipboard> clipboard;
         std::shared_ptr<UrlLauncher> urlLauncher;
         // The time the personal menu counts inactive tools at.

@@ -113,7 +113,8 @@ void PersonalMenuEntry::paintEvent(QPaintEvent*)
     const int textWidth = std::max(0, w - textStart - personal_menu_entry_style::kTrailingGap - personal_menu_entry_style::kIconSize - personal_menu_entry_style::kPaddingHorizontal);
     const QFont titleFont = theme.text.bodyLarge.font(font());
     const QFontMetrics titleMetrics(titleFont);
-    const Qt::Alignment horizontal = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    // Absolute, or the painter would mirror it back in a right-to-left layout.
+    const Qt::Alignment horizontal = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     if (m_subtitle.isEmpty()) {
         painter.setFont(titleFont);
         painter.setPen(s.onSurface);

@@ -4,6 +4,10 @@
 
 #include "core/json/json_scan.h"
 
+#include <QCoroFuture>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace velk {
 
 ToolInputs::ToolInputs(QObject* parent)
@@ -37,22 +41,67 @@ ToolTextInput<ToolTextOutcome>* ToolInputs::textInput(DashboardTool tool) const
     return nullptr;
 }
 
-bool ToolInputs::formatJsonDraft(bool compact)
+namespace {
+
+struct JsonFormatWork {
+    std::optional<QString> value; // none when the text could not be formatted
+    qsizetype tooDeepAt = -1;
+};
+
+// Where the first container opens beyond the depth limit; -1 when none does.
+qsizetype firstTooDeepBracket(QStringView text, int limit)
 {
-    if (m_disposed)
-        return false;
-    const JsonInspection& inspection = m_json->inspection();
-    if (!inspection.valid())
-        return false;
-    const QString source = m_json->text();
-    QString value;
-    try {
-        value = formatJson(source, compact);
-    } catch (const std::exception&) {
-        return false;
+    int depth = 0;
+    for (const JsonToken& token : scan(text)) {
+        switch (token.kind) {
+        case JsonToken::Kind::object:
+        case JsonToken::Kind::array:
+            if (++depth > limit)
+                return token.start;
+            break;
+        case JsonToken::Kind::objectEnd:
+        case JsonToken::Kind::arrayEnd: --depth; break;
+        default: break;
+        }
     }
-    m_jsonDraft->setValue(ToolDraft{source, value});
-    return true;
+    return -1;
+}
+
+JsonFormatWork formatJsonWork(const QString& source, bool compact)
+{
+    JsonFormatWork work;
+    if (!compact) {
+        work.tooDeepAt = firstTooDeepBracket(source, ToolInputs::maxFormatDepth);
+        if (work.tooDeepAt >= 0)
+            return work;
+    }
+    try {
+        work.value = formatJson(source, compact);
+    } catch (const std::exception&) {
+    }
+    return work;
+}
+
+} // namespace
+
+QCoro::Task<ToolInputs::JsonFormatAnswer> ToolInputs::formatJsonDraft(bool compact)
+{
+    using Kind = JsonFormatAnswer::Kind;
+    if (m_disposed || !m_json->inspection().valid())
+        co_return JsonFormatAnswer{};
+    const QString source = m_json->text();
+    const quint64 run = ++m_formatRun;
+    QPointer<ToolInputs> self(this);
+    QFuture<JsonFormatWork> future = QtConcurrent::run([source, compact] { return formatJsonWork(source, compact); });
+    const JsonFormatWork work = co_await future;
+    if (!self || self->m_disposed || self->m_formatRun != run || self->m_json->text() != source)
+        co_return JsonFormatAnswer{};
+    if (work.tooDeepAt >= 0)
+        co_return JsonFormatAnswer{Kind::tooDeep, work.tooDeepAt};
+    if (!work.value)
+        co_return JsonFormatAnswer{};
+    self->m_jsonDraft->setValue(ToolDraft{source, *work.value});
+    co_return JsonFormatAnswer{Kind::formatted, -1};
 }
 
 void ToolInputs::dispose()

@@ -5,6 +5,7 @@
 #include "features/toolbox/application/observable_value.h"
 #include "features/toolbox/application/text_model.h"
 #include "features/toolbox/domain/dashboard_tool.h"
+#include "features/toolbox/domain/level/level_measurement.h"
 #include "features/toolbox/domain/tool_operations.h"
 
 #include <QCoroTask>
@@ -51,9 +52,6 @@ struct ToolDraft {
     QString source;
     QString value;
 };
-
-// The level's axis view.
-enum class LevelView { x, y, xy };
 
 // One text-based tool's editable text with the outcome of its last run on it.
 template <typename Outcome>
@@ -123,9 +121,26 @@ public:
     // The system clipboard, handed down by the home page from the root's services.
     std::shared_ptr<Clipboard> clipboard;
 
-    // Formats the JSON editor's text into `jsonDraft` when it holds valid JSON; false leaves the
-    // previous draft alone. A caller that gets true records a use of the JSON tool.
-    bool formatJsonDraft(bool compact);
+    // Indented formatting refuses deeper nesting: its indentation grows with the square of the
+    // depth, so a few kilobytes of brackets would make gigabytes of text.
+    static constexpr int maxFormatDepth = 64;
+
+    // How a request to format the JSON text ended.
+    struct JsonFormatAnswer {
+        enum class Kind {
+            formatted,    // `jsonDraft` holds the new formatting
+            tooDeep,      // indented formatting refused; `offset` is the first bracket too deep
+            notFormatted, // not valid JSON, or the text changed or another request came meanwhile
+        };
+        Kind kind = Kind::notFormatted;
+        qsizetype offset = -1;
+    };
+
+    // Formats the JSON editor's text into `jsonDraft` off the UI thread when it holds valid JSON;
+    // any other answer than `formatted` leaves the previous draft alone. The result is dropped
+    // when the text changed or a later request was made while it ran. A caller that gets
+    // `formatted` records a use of the JSON tool.
+    QCoro::Task<JsonFormatAnswer> formatJsonDraft(bool compact);
 
     // Where the fuel tool keeps the units set by hand; given once by the home page.
     void setPreferences(std::shared_ptr<PreferencesStore> preferences);
@@ -147,6 +162,7 @@ private:
     Compass m_compass;
     Level m_level;
     bool m_disposed = false;
+    quint64 m_formatRun = 0;
 };
 
 } // namespace velk

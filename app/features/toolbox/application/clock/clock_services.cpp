@@ -1,12 +1,40 @@
 #include "features/toolbox/application/clock/clock_services.h"
 
+#include "features/toolbox/data/world_clock_holiday_store.h"
+
+#include <QLocale>
+
 namespace velk {
 
 namespace {
 
+QString& holidayFile()
+{
+    static QString path;
+    return path;
+}
+
+QCoro::Task<WorldClockHolidays> loadShippedHolidays()
+{
+    const QString path = holidayFile();
+    if (path.isEmpty())
+        co_return WorldClockHolidays();
+    const WorldClockHolidays holidays = co_await loadWorldClockHolidays(path);
+    co_return holidays;
+}
+
+std::optional<QString> systemCountry()
+{
+    const QLocale::Territory territory = QLocale::system().territory();
+    if (territory == QLocale::AnyTerritory)
+        return std::nullopt;
+    const QString code = QLocale::territoryToCode(territory);
+    return code.isEmpty() ? std::nullopt : std::optional<QString>(code);
+}
+
 ClockServices systemServices()
 {
-    return {std::make_shared<SystemClock>(), std::make_shared<QtTimerSource>()};
+    return {std::make_shared<SystemClock>(), std::make_shared<QtTimerSource>(), loadShippedHolidays, systemCountry};
 }
 
 ClockServices& slot()
@@ -26,9 +54,15 @@ void ClockServices::set(ClockServices services)
         services.clock = fallback.clock;
     if (!services.timers)
         services.timers = fallback.timers;
+    if (!services.holidays)
+        services.holidays = fallback.holidays;
+    if (!services.deviceCountry)
+        services.deviceCountry = fallback.deviceCountry;
     slot() = std::move(services);
 }
 
 void ClockServices::reset() { slot() = systemServices(); }
+
+void ClockServices::setHolidayFile(const QString& path) { holidayFile() = path; }
 
 } // namespace velk

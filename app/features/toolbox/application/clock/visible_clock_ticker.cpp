@@ -40,18 +40,22 @@ void VisibleClockTicker::setResumed(bool resumed)
 
 void VisibleClockTicker::updateTimer()
 {
+    const bool wasTicking = ticking();
     if (m_timer) {
         m_timer->cancel();
         m_timer.reset();
     }
     if (!m_tickersEnabled || !m_resumed || !m_enabled)
         return;
-    // Starting does not refresh the time: it moves on at the first tick, one interval later.
     QPointer<VisibleClockTicker> self(this);
     m_timer = m_timers->startPeriodic(m_interval, [self] {
         if (self)
             self->tick();
     });
+    // A clock that comes back after hours in the background shows the time at once, not an
+    // interval later; a restart for a new interval keeps the time it shows.
+    if (!wasTicking)
+        tick();
 }
 
 void VisibleClockTicker::tick()

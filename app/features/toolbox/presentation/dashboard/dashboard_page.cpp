@@ -12,6 +12,7 @@
 #include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
+#include "features/toolbox/presentation/manage/dashboard_overview.h"
 #include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
@@ -19,6 +20,7 @@
 #include "core/app_services/page_navigator.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -175,7 +177,14 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
     m_saveFailed->setObjectName(QStringLiteral("toolbox.dashboard.saveFailed"));
     m_saveFailed->setTextFormat(Qt::PlainText);
     m_saveFailed->setWordWrap(true);
-    m_overview = new standin::DashboardOverview(controller, m_list);
+    m_overview = new DashboardOverview(controller, m_overviewDetail, [this](DashboardOverviewDetail detail) {
+        // Choosing the open detail again closes it.
+        if (m_overviewDetail == detail)
+            m_overviewDetail.reset();
+        else
+            m_overviewDetail = detail;
+        m_overview->setDetail(m_overviewDetail);
+    }, m_list);
     m_contentColumn = new ContentColumn(m_list);
     m_contentColumn->setObjectName(QStringLiteral("toolbox.dashboard.content"));
     m_contentLayout = new QVBoxLayout(m_contentColumn);
@@ -509,7 +518,17 @@ void DashboardPage::applyInsets()
 {
     const int available = m_scroll->viewport()->width();
     const int inset = available >= AppLayout::kWideFrom ? int(AppLayout::pageInsets(available)) : dashboard_page_style::narrowInset;
-    m_list->layout()->setContentsMargins(inset, inset, inset, inset);
+    // The page ends with room for whatever floats over its bottom edge.
+    const int bottom = inset + qMax(0, property(AppLayout::kBottomObstructionProperty).toInt());
+    m_list->layout()->setContentsMargins(inset, inset, inset, bottom);
+}
+
+bool DashboardPage::event(QEvent* event)
+{
+    if (event->type() == QEvent::DynamicPropertyChange
+        && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == AppLayout::kBottomObstructionProperty)
+        applyInsets();
+    return QWidget::event(event);
 }
 
 void DashboardPage::resizeEvent(QResizeEvent* event)
@@ -536,7 +555,7 @@ void DashboardPage::attachLifecycle(AppLifecycle* lifecycle)
     m_lifecycle = lifecycle;
     connect(lifecycle, &AppLifecycle::changed, this, &DashboardPage::onLifecycle);
     const AppLifecycleState state = lifecycle->state();
-    m_foreground = state == AppLifecycleState::resumed || state == AppLifecycleState::inactive;
+    m_foreground = AppLifecycle::isForeground(state);
     m_resumed = state == AppLifecycleState::resumed;
     syncLocation();
     scheduleReminder();
@@ -544,7 +563,7 @@ void DashboardPage::attachLifecycle(AppLifecycle* lifecycle)
 
 void DashboardPage::onLifecycle(AppLifecycleState state)
 {
-    m_foreground = state == AppLifecycleState::resumed || state == AppLifecycleState::inactive;
+    m_foreground = AppLifecycle::isForeground(state);
     syncLocation();
     m_resumed = state == AppLifecycleState::resumed;
     scheduleReminder();

@@ -28,11 +28,13 @@ namespace velk {
 class AppLifecycle;
 
 class DashboardController;
+class DashboardOverview;
 class NoteFocus;
 class ToolCard;
 class ToolInputs;
 class ToolMasonry;
 enum class AppLifecycleState;
+enum class DashboardOverviewDetail;
 
 namespace standin {
 class ScenarioDrafts;
@@ -88,7 +90,7 @@ public:
     QList<ToolMasonry*> blocks() const;
     QScrollArea* scrollArea() const { return m_scroll; }
     QPushButton* emptyButton() const { return m_emptyButton; }
-    QWidget* overview() const { return m_overview; }
+    DashboardOverview* overview() const { return m_overview; }
     QLabel* saveFailedLine() const { return m_saveFailed; }
     QWidget* tripPanel() const { return m_tripPanel; }
     // The open reminder alert, if any.
@@ -103,6 +105,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -165,7 +168,8 @@ private:
     QWidget* m_list;
     QVBoxLayout* m_listLayout;
     QLabel* m_saveFailed;
-    QWidget* m_overview;
+    DashboardOverview* m_overview;
+    std::optional<DashboardOverviewDetail> m_overviewDetail; // expanded under the tiles
     QWidget* m_contentColumn;
     QVBoxLayout* m_contentLayout;
     QPointer<QPushButton> m_emptyButton;

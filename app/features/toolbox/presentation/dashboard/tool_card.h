@@ -4,6 +4,7 @@
 #include "features/toolbox/domain/dashboard_tool.h"
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QPointer>
 
@@ -20,6 +21,7 @@ class DashboardController;
 class ToolContent;
 class ToolInputs;
 class AppHeading;
+class ChecklistAddButton;
 
 // The MIME type of a dragged dashboard card: the tool's member name in UTF-8.
 inline constexpr char dashboardToolMimeType[] = "application/x-velk-dashboard-tool";
@@ -54,8 +56,12 @@ public:
     ToolContent* content() const { return m_content; }
     QToolButton* openButton() const { return m_openButton; }
     QWidget* dragHandle() const { return m_dragHandle; }
+    // The tool category's accent the card is drawn in now.
+    QColor accent() const { return m_accent; }
     // The date difference badge; none for other tools.
     QLabel* daysBadge() const { return m_badge; }
+    // The checklist's add button beside the title; none for other tools.
+    ChecklistAddButton* checklistAddButton() const { return m_checklistAdd; }
     bool dropHighlighted() const { return m_dropHover; }
 
     // Moves the dropped tool to this card's place when the card takes it; false otherwise.
@@ -85,8 +91,10 @@ private:
     QWidget* m_glyph;
     AppHeading* m_title;
     QLabel* m_badge = nullptr;
+    ChecklistAddButton* m_checklistAdd = nullptr;
     QToolButton* m_openButton;
     QWidget* m_dragHandle = nullptr;
+    QColor m_accent;
     ToolContent* m_content;
     bool m_dropHover = false;
 };

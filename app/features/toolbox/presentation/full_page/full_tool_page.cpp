@@ -1,5 +1,6 @@
-#include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
+
+#include "features/toolbox/presentation/shared/directional_icon.h"
 
 #include "core/design/app_icons.h"
 #include "core/design/app_layout.h"
@@ -15,6 +16,7 @@
 #include "features/toolbox/presentation/shared/favorite_tool_button.h"
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
 #include "features/toolbox/presentation/tool_host/tool_content.h"
+#include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
 #include "core/app_services/page_navigator.h"
 
 #include <QApplication>
@@ -181,6 +183,7 @@ ToolPageFrame::ToolPageFrame(DashboardTool tool, DashboardController* controller
         m_back->setAccessibleName(toolkitTexts::back());
     });
     onThemeChanged(this, [this] { restyle(); });
+    onLayoutDirectionChanged(this, [this] { restyle(); });
     relayout();
 }
 
@@ -198,8 +201,9 @@ void ToolPageFrame::refresh()
 void ToolPageFrame::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    m_back->setIcon(AppIcons::icon(AppIcon::back, theme.topBar.foreground.isValid() ? theme.topBar.foreground : theme.scheme.onSurface,
-                                   QColor(), full_tool_page_style::backIcon));
+    m_back->setIcon(directionalIcon(AppIcon::back, layoutDirection(),
+                                    theme.topBar.foreground.isValid() ? theme.topBar.foreground : theme.scheme.onSurface,
+                                    QColor(), full_tool_page_style::backIcon));
     m_title->setTextStyle(theme.text.titleLarge);
     QPalette palette = m_scroll->palette();
     palette.setColor(QPalette::Window, theme.pageBackground);

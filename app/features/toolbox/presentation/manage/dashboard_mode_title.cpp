@@ -135,10 +135,22 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
             press();
-        else
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            // The menu moves the focus; the scroll area between would take these keys to scroll.
+            QCoreApplication::sendEvent(window(), event);
+            return;
+        default:
             QWidget::keyPressEvent(event);
+        }
     }
     void paintEvent(QPaintEvent*) override
     {
@@ -157,7 +169,7 @@ private:
 } // namespace
 
 DashboardModeMenu::DashboardModeMenu(DashboardProfile current, QWidget* parent)
-    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), m_current(0)
 {
     setObjectName(QStringLiteral("toolbox.profileMenu"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -166,6 +178,7 @@ DashboardModeMenu::DashboardModeMenu(DashboardProfile current, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, dashboard_mode_title_style::kMenuPadding, 0, dashboard_mode_title_style::kMenuPadding);
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -174,6 +187,8 @@ DashboardModeMenu::DashboardModeMenu(DashboardProfile current, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     for (DashboardProfile profile : allDashboardProfiles()) {
+        if (profile == current)
+            m_current = int(m_entries.size());
         auto* entry = new ModeMenuEntry(profile, profile == current, [this, profile] { choose(profile); }, list);
         m_entries.append(entry);
         column->addWidget(entry);
@@ -192,6 +207,44 @@ QWidget* DashboardModeMenu::entry(DashboardProfile profile) const
 {
     const int index = int(profile);
     return index >= 0 && index < m_entries.size() ? m_entries.at(index) : nullptr;
+}
+
+void DashboardModeMenu::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    // The keyboard starts on the current mode.
+    focusEntry(m_current);
+}
+
+void DashboardModeMenu::focusEntry(int index)
+{
+    if (m_entries.isEmpty())
+        return;
+    QWidget* entry = m_entries.at(qBound(0, index, int(m_entries.size()) - 1));
+    entry->setFocus(Qt::TabFocusReason);
+    m_scroll->ensureWidgetVisible(entry, 0, 0);
+}
+
+void DashboardModeMenu::keyPressEvent(QKeyEvent* event)
+{
+    const int at = int(m_entries.indexOf(focusWidget()));
+    const int count = int(m_entries.size());
+    switch (event->key()) {
+    case Qt::Key_Down:
+        focusEntry(at < 0 ? 0 : (at + 1) % count);
+        return;
+    case Qt::Key_Up:
+        focusEntry(at < 0 ? count - 1 : (at - 1 + count) % count);
+        return;
+    case Qt::Key_Home:
+        focusEntry(0);
+        return;
+    case Qt::Key_End:
+        focusEntry(count - 1);
+        return;
+    default:
+        QFrame::keyPressEvent(event);
+    }
 }
 
 void DashboardModeMenu::choose(DashboardProfile profile)

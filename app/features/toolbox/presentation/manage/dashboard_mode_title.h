@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+class QScrollArea;
+
 namespace velk {
 
 class DashboardController;
@@ -33,8 +35,17 @@ public:
 signals:
     void chosen(DashboardProfile profile);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Up and Down (and Home and End) move through the entries; Enter chooses (the entry's own).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void focusEntry(int index);
+
     QList<QWidget*> m_entries;
+    QScrollArea* m_scroll;
+    int m_current;
 };
 
 // The toolbox app bar's title: the current work mode's name as a button that opens the mode

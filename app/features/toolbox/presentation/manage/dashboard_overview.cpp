@@ -9,6 +9,8 @@
 #include "features/toolbox/domain/catalog/overview_summary.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
 #include "features/toolbox/presentation/stand_ins/pending_tool_view.h"
+#include "features/toolbox/presentation/world_clock/world_clock_panel.h"
+#include "features/toolbox/presentation/world_clock/world_clock_summary.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,7 +32,6 @@ constexpr int kPadding = 14;
 constexpr int kIcon = 16;
 constexpr int kLineGap = 4;
 constexpr int kFadeMs = 200;
-constexpr int kTickMs = 5000;
 constexpr int kSubtitleLines = 2;
 constexpr int kValueWeight = 600;
 constexpr QRgb kAccentLight = 0xFF374BAF;
@@ -184,6 +185,7 @@ DashboardOverview::DashboardOverview(DashboardController* controller, std::optio
     setObjectName(QStringLiteral("toolbox.overview"));
     m_clock = new SummaryTile(this);
     m_clock->setObjectName(QStringLiteral("toolbox.clockSummary"));
+    m_clockSummary = new WorldClockSummary(std::nullopt, m_clock, [this](const WorldClockSummary::Reading&) { refreshClock(); }, this);
     m_environment = new SummaryTile(this);
     m_environment->setObjectName(QStringLiteral("toolbox.environmentSummary"));
     connect(m_clock, &SummaryTile::tapped, this, [this] {
@@ -194,9 +196,6 @@ DashboardOverview::DashboardOverview(DashboardController* controller, std::optio
         if (m_onDetailSelected)
             m_onDetailSelected(DashboardOverviewDetail::environment);
     });
-    m_tick = new QTimer(this);
-    m_tick->setInterval(dashboard_overview_style::kTickMs);
-    connect(m_tick, &QTimer::timeout, this, &DashboardOverview::refreshClock);
     if (controller)
         connect(controller, &DashboardController::changed, this, &DashboardOverview::refresh);
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, &DashboardOverview::arrange);
@@ -241,32 +240,28 @@ void DashboardOverview::refresh()
     environment.expanded = detail == DashboardOverviewDetail::environment;
     m_environment->setContent(environment);
 
-    m_clock->setVisible(m_controller->isToolEnabled(DashboardTool::worldClock));
+    m_clockSummary->setVisible(m_controller->isToolEnabled(DashboardTool::worldClock));
+    m_clockSummary->setLocation(state.environment ? std::optional<DashboardLocation>(state.environment->location)
+                                                  : std::nullopt);
     refreshClock();
     showDetail();
     arrange();
 }
 
-// Plain local time and date of the user's place until the world clock's own summary lands.
+// The local clock's reading, with the work status as the highlight.
 void DashboardOverview::refreshClock()
 {
-    if (!m_controller)
+    if (!m_controller || !m_clockSummary)
         return;
-    QTimeZone zone = QTimeZone::systemTimeZone();
-    if (const auto& environment = m_controller->environment(); environment && environment->location.timezone) {
-        const QTimeZone place(environment->location.timezone->toUtf8());
-        if (place.isValid())
-            zone = place;
-    }
-    const QDateTime now = QDateTime::currentDateTime().toTimeZone(zone);
-    const QLocale locale(dateLocaleFor(l10n().localeTag()));
+    const WorldClockSummary::Reading& reading = m_clockSummary->reading();
     SummaryTile::Content clock;
     clock.icon = AppIcon::toolWorldClock;
     clock.title = l10n().localTime();
-    clock.value = PlatformAppearance::instance().use24HourFormat() ? now.time().toString(QStringLiteral("HH:mm"))
-                                                                   : locale.toString(now.time(), QLocale::ShortFormat);
+    clock.value = reading.time;
     clock.numericValue = true;
-    clock.subtitle = locale.toString(now.date(), QLocale::ShortFormat);
+    clock.subtitle = reading.date;
+    clock.highlight = reading.status;
+    clock.highlightAccent = reading.working;
     clock.expanded = effectiveDetail() == DashboardOverviewDetail::clock;
     m_clock->setContent(clock);
 }
@@ -284,12 +279,11 @@ void DashboardOverview::showDetail()
     m_detailShown = detail;
     if (!detail)
         return;
-    // The world clock and environment panels belong to their features; until they land the
-    // detail says so plainly.
-    m_detailView = new PendingToolView(detail == DashboardOverviewDetail::clock
-                                           ? std::optional<DashboardTool>(DashboardTool::worldClock)
-                                           : std::nullopt,
-                                       this);
+    // The environment panel belongs to its feature; until it lands the detail says so plainly.
+    if (detail == DashboardOverviewDetail::clock)
+        m_detailView = makeWorldClockPanel(m_controller, false, true, this);
+    else
+        m_detailView = new PendingToolView(std::nullopt, this);
     m_detailView->setObjectName(detail == DashboardOverviewDetail::clock ? QStringLiteral("toolbox.clockDetail")
                                                                          : QStringLiteral("toolbox.environmentDetail"));
     m_detailView->show();
@@ -306,16 +300,16 @@ int tileHeight(const QWidget* tile, int width)
 
 int DashboardOverview::heightForWidth(int width) const
 {
-    const bool clock = !m_clock->isHidden();
+    const bool clock = !m_clockSummary->isHidden();
     const double threshold = 2 * kTileMinWidth * PlatformAppearance::instance().textScale() + kSpacing;
     int height = 0;
     if (!clock) {
         height = tileHeight(m_environment, width);
     } else if (width >= threshold) {
         const int tile = (width - kSpacing) / 2;
-        height = qMax(tileHeight(m_clock, tile), tileHeight(m_environment, tile));
+        height = qMax(tileHeight(m_clockSummary, tile), tileHeight(m_environment, tile));
     } else {
-        height = tileHeight(m_clock, width) + kSpacing + tileHeight(m_environment, width);
+        height = tileHeight(m_clockSummary, width) + kSpacing + tileHeight(m_environment, width);
     }
     if (m_detailView)
         height += kSpacing + tileHeight(m_detailView, qMin(width, kDetailMaxWidth));
@@ -334,24 +328,21 @@ void DashboardOverview::resizeEvent(QResizeEvent* event)
     arrange();
 }
 
-// The clock ticks only while the overview can be seen.
 void DashboardOverview::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     refreshClock();
-    m_tick->start();
 }
 
 void DashboardOverview::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    m_tick->stop();
 }
 
 void DashboardOverview::arrange()
 {
     const int width = this->width();
-    const bool clock = !m_clock->isHidden();
+    const bool clock = !m_clockSummary->isHidden();
     const double threshold = 2 * kTileMinWidth * PlatformAppearance::instance().textScale() + kSpacing;
     m_sideBySide = clock && width >= threshold;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -362,15 +353,15 @@ void DashboardOverview::arrange()
         y = h;
     } else if (m_sideBySide) {
         const int tile = (width - kSpacing) / 2;
-        const int h = qMax(tileHeight(m_clock, tile), tileHeight(m_environment, tile));
+        const int h = qMax(tileHeight(m_clockSummary, tile), tileHeight(m_environment, tile));
         const int first = rtl ? width - tile : 0;
         const int second = rtl ? 0 : width - tile;
-        m_clock->setGeometry(first, 0, tile, h);
+        m_clockSummary->setGeometry(first, 0, tile, h);
         m_environment->setGeometry(second, 0, tile, h);
         y = h;
     } else {
-        const int clockHeight = tileHeight(m_clock, width);
-        m_clock->setGeometry(0, 0, width, clockHeight);
+        const int clockHeight = tileHeight(m_clockSummary, width);
+        m_clockSummary->setGeometry(0, 0, width, clockHeight);
         const int environmentHeight = tileHeight(m_environment, width);
         m_environment->setGeometry(0, clockHeight + kSpacing, width, environmentHeight);
         y = clockHeight + kSpacing + environmentHeight;

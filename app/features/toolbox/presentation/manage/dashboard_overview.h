@@ -18,6 +18,7 @@ class DashboardController;
 class ElidedLabel;
 class IconView;
 class ToolReadout;
+class WorldClockSummary;
 
 // Which detail is open under the overview tiles.
 enum class DashboardOverviewDetail { clock, environment };
@@ -71,7 +72,7 @@ private:
 
 // The clock and environment tiles the dashboard shows with every mode, and the detail of the
 // tapped one below them. The page keeps which detail is open and passes it in; the overview only
-// reports taps. Follows the controller; the clock tile ticks every 5 seconds.
+// reports taps. Follows the controller; the clock tile ticks every 5 seconds while shown.
 //
 //   auto* overview = new DashboardOverview(controller, std::nullopt, [page](auto detail) { ... });
 //   overview->setDetail(detail);   // when the page's choice changes
@@ -119,7 +120,7 @@ private:
     SummaryTile* m_environment;
     QWidget* m_detailView = nullptr;
     std::optional<DashboardOverviewDetail> m_detailShown;
-    QTimer* m_tick;
+    WorldClockSummary* m_clockSummary = nullptr;
     bool m_sideBySide = false;
 };
 

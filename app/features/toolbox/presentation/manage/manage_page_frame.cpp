@@ -1,5 +1,7 @@
 #include "features/toolbox/presentation/manage/manage_page_frame.h"
 
+#include "features/toolbox/presentation/shared/directional_icon.h"
+
 #include "core/design/app_icons.h"
 #include "core/design/app_layout.h"
 #include "core/design/theme_context.h"
@@ -75,6 +77,7 @@ ManagePageFrame::ManagePageFrame(int maxWidth, QWidget* parent) : QWidget(parent
     column->addWidget(m_scroll, 1);
 
     onThemeChanged(this, [this] { restyle(); });
+    onLayoutDirectionChanged(this, [this] { restyle(); });
     bindRetranslate(this, [this] { m_back->setToolTip(plainToolTip(toolkitTexts::back())); });
     placeColumn();
 }
@@ -100,7 +103,8 @@ void ManagePageFrame::restyle()
     const AppTheme& theme = ThemeContext::of(this);
     m_title->setTextStyle(theme.text.titleLarge.withColor(theme.topBar.foreground.isValid() ? theme.topBar.foreground
                                                                                           : theme.scheme.onSurface));
-    m_back->setIcon(AppIcons::icon(AppIcon::back, theme.scheme.onSurface, theme.scheme.onSurfaceVariant));
+    // The back arrow points to where reading came from: right in a right-to-left layout.
+    m_back->setIcon(directionalIcon(AppIcon::back, layoutDirection(), theme.scheme.onSurface, theme.scheme.onSurfaceVariant));
 }
 
 void ManagePageFrame::resizeEvent(QResizeEvent* event)

@@ -14,11 +14,13 @@
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace velk {
@@ -39,17 +41,6 @@ QString mediumDate(const Instant& at)
     const QString dateLocale = dateLocaleFor(l10n().localeTag());
     const QDateTime local = at.toLocal().toDateTime();
     return formatDatePattern(datePatternsFor(dateLocale).yearMonthDay, local.date(), local.time(), QLocale(dateLocale));
-}
-
-void clearLayout(QWidget* holder)
-{
-    while (QLayoutItem* item = holder->layout()->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 } // namespace
@@ -75,6 +66,7 @@ ToolMaintenancePage::ToolMaintenancePage(DashboardController* controller, std::s
     auto* inactive = new QVBoxLayout(m_inactiveList);
     inactive->setContentsMargins(0, 0, 0, 0);
     inactive->setSpacing(tool_maintenance_page_style::kCardSpacing);
+    m_inactiveCards = std::make_unique<KeyedWidgets<DashboardTool>>(inactive);
     body()->addWidget(m_inactiveList);
     body()->addSpacing(tool_maintenance_page_style::kGap);
     m_removedHeading = new AppHeading(QString(), 2, 0, bodyWidget());
@@ -84,6 +76,7 @@ ToolMaintenancePage::ToolMaintenancePage(DashboardController* controller, std::s
     auto* removed = new QVBoxLayout(m_removedList);
     removed->setContentsMargins(0, 0, 0, 0);
     removed->setSpacing(tool_maintenance_page_style::kCardSpacing);
+    m_removedCards = std::make_unique<KeyedWidgets<DashboardTool>>(removed);
     body()->addWidget(m_removedList);
 
     if (controller)
@@ -103,15 +96,18 @@ ToolMaintenancePage::ToolMaintenancePage(DashboardController* controller, std::s
         m_saveFailed->setText(texts.dashboardSaveFailed());
         m_empty->setMessage(texts.inactiveEmpty());
         m_removedHeading->setText(texts.inactiveRemoved());
+        // New texts: every card is made again.
+        m_inactiveCards->clear();
+        m_removedCards->clear();
         m_inactive.clear();
         m_removed.clear();
         refresh();
     });
 }
 
-QWidget* ToolMaintenancePage::toolCard(DashboardTool tool, const QList<QWidget*>& children)
+QWidget* ToolMaintenancePage::toolCard(DashboardTool tool, const QList<QWidget*>& children, QWidget* list)
 {
-    auto* card = new QFrame;
+    auto* card = new QFrame(list);
     card->setObjectName(QStringLiteral("review-") + toolName(tool));
     card->setProperty("appCard", "outlined");
     auto* column = new QVBoxLayout(card);
@@ -125,13 +121,30 @@ QWidget* ToolMaintenancePage::toolCard(DashboardTool tool, const QList<QWidget*>
     return card;
 }
 
+QList<QPushButton*> ToolMaintenancePage::reviewButtons() const
+{
+    QList<QPushButton*> buttons;
+    for (const auto* cards : {m_inactiveCards.get(), m_removedCards.get()}) {
+        for (QWidget* card : cards->widgets())
+            buttons += card->findChildren<QPushButton*>();
+    }
+    return buttons;
+}
+
 QPushButton* ToolMaintenancePage::button(DashboardTool tool, const QString& kind) const
 {
-    for (QPushButton* button : m_buttons) {
+    for (QPushButton* button : reviewButtons()) {
         if (button->objectName() == kind && button->property("tool").toString() == toolName(tool))
             return button;
     }
     return nullptr;
+}
+
+QWidget* ToolMaintenancePage::reviewCard(DashboardTool tool) const
+{
+    if (QWidget* card = m_inactiveCards->widget(tool))
+        return card;
+    return m_removedCards->widget(tool);
 }
 
 void ToolMaintenancePage::refresh()
@@ -157,16 +170,32 @@ void ToolMaintenancePage::refresh()
         button->setMinimumHeight(tool_maintenance_page_style::kCompactHeight);
         AppButtonStyles::setKind(button, look);
         button->setEnabled(!m_busy);
-        m_buttons.append(button);
         return button;
     };
 
     if (inactive != m_inactive || removed != m_removed) {
-        m_buttons.clear();
-        clearLayout(m_inactiveList);
-        clearLayout(m_removedList);
         const AppLocalizations texts = l10n();
-        for (DashboardTool tool : inactive) {
+        // Hiding the focused button would hand the focus down the chain and scroll the list
+        // after it: a card about to go gives the focus up first, and the card that takes its
+        // place gets it afterwards.
+        std::optional<FocusReturn> focusBack;
+        if (QWidget* focus = QApplication::focusWidget()) {
+            const auto leaving = [&](const KeyedWidgets<DashboardTool>& cards, const QList<DashboardTool>& now, bool inactiveList) {
+                for (DashboardTool tool : cards.keys()) {
+                    QWidget* card = cards.widget(tool);
+                    if (!now.contains(tool) && card && card->isAncestorOf(focus)) {
+                        focusBack = FocusReturn{tool, focus->objectName(), inactiveList, int(cards.keys().indexOf(tool))};
+                        focus->clearFocus();
+                    }
+                }
+            };
+            leaving(*m_inactiveCards, inactive, true);
+            leaving(*m_removedCards, removed, false);
+        }
+
+        // Cards are kept by tool across refreshes, so the list keeps its scroll position and the
+        // remaining buttons their identity; only cards of tools that left are dropped.
+        m_inactiveCards->sync(inactive, [&](DashboardTool tool) {
             auto* line = new QLabel;
             line->setObjectName(QStringLiteral("lastUsed"));
             line->setWordWrap(true);
@@ -179,27 +208,27 @@ void ToolMaintenancePage::refresh()
             auto* flow = new FlowLayout(buttons);
             flow->setContentsMargins(0, 0, 0, 0);
             QPushButton* keep = makeButton(tool, QStringLiteral("keep"), texts.inactiveKeep(), ButtonKind::tonal);
-            QPushButton* remove =
-                makeButton(tool, QStringLiteral("remove"), texts.inactiveRemove(), ButtonKind::text);
+            QPushButton* remove = makeButton(tool, QStringLiteral("remove"), texts.inactiveRemove(), ButtonKind::text);
             flow->addWidget(keep);
             flow->addWidget(remove);
             connect(keep, &QPushButton::clicked, this, [this, tool] { review(tool, false); });
             connect(remove, &QPushButton::clicked, this, [this, tool] { review(tool, true); });
-            m_inactiveList->layout()->addWidget(toolCard(tool, {line, buttons}));
-        }
-        for (DashboardTool tool : removed) {
-            QPushButton* restore =
-                makeButton(tool, QStringLiteral("restore"), texts.inactiveRestore(), ButtonKind::outlined);
+            return toolCard(tool, {line, buttons}, m_inactiveList);
+        });
+        m_removedCards->sync(removed, [&](DashboardTool tool) {
+            QPushButton* restore = makeButton(tool, QStringLiteral("restore"), texts.inactiveRestore(), ButtonKind::outlined);
             connect(restore, &QPushButton::clicked, this, [this, tool] { review(tool, false); });
             auto* holder = new QWidget;
             auto* row = new QHBoxLayout(holder);
             row->setContentsMargins(0, 0, 0, 0);
             row->addWidget(restore);
             row->addStretch(1);
-            m_removedList->layout()->addWidget(toolCard(tool, {holder}));
-        }
+            return toolCard(tool, {holder}, m_removedList);
+        });
         m_inactive = inactive;
         m_removed = removed;
+        if (focusBack)
+            returnFocus(*focusBack);
     }
     m_inactiveList->setVisible(!inactive.isEmpty());
     m_removedHeading->setVisible(!removed.isEmpty());
@@ -209,8 +238,43 @@ void ToolMaintenancePage::refresh()
 void ToolMaintenancePage::setBusy(bool busy)
 {
     m_busy = busy;
-    for (QPushButton* button : std::as_const(m_buttons))
+    if (busy) {
+        // Disabling the focused button would hand the focus down the chain and scroll the list
+        // to wherever it lands; the list holds it meanwhile and gives it back afterwards.
+        if (auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget()); focused && reviewButtons().contains(focused)) {
+            const std::optional<DashboardTool> tool = toolFromId(focused->property("tool").toString());
+            if (tool) {
+                const bool inactive = m_inactive.contains(*tool);
+                m_focusReturn = FocusReturn{*tool, focused->objectName(), inactive,
+                                            int((inactive ? m_inactive : m_removed).indexOf(*tool))};
+                scrollArea()->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
+    for (QPushButton* button : reviewButtons())
         button->setEnabled(!busy);
+    if (!busy && m_focusReturn) {
+        const FocusReturn back = *m_focusReturn;
+        m_focusReturn.reset();
+        if (scrollArea()->hasFocus())
+            returnFocus(back);
+    }
+}
+
+void ToolMaintenancePage::returnFocus(const FocusReturn& back)
+{
+    // The same button when its tool is still listed, else the card that took its place.
+    if (QPushButton* same = button(back.tool, back.kind)) {
+        same->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QList<DashboardTool>& list = back.inactiveList ? m_inactive : m_removed;
+    if (list.isEmpty() || back.index < 0)
+        return;
+    if (QWidget* card = reviewCard(list.at(qMin(back.index, int(list.size()) - 1)))) {
+        if (auto* next = card->findChild<QPushButton*>())
+            next->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QCoro::Task<> ToolMaintenancePage::review(DashboardTool tool, bool remove)

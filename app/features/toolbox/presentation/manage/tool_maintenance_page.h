@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/keyed_widgets.h"
 #include "features/toolbox/domain/dashboard_tool.h"
 #include "features/toolbox/presentation/manage/manage_page_frame.h"
 
@@ -8,6 +9,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -37,6 +39,8 @@ public:
     AppHeading* removedHeading() const { return m_removedHeading; }
     // A review button of a listed tool: "keep", "remove" or "restore".
     QPushButton* button(DashboardTool tool, const QString& kind) const;
+    // The card of a listed tool, kept across refreshes while the tool stays in its list.
+    QWidget* reviewCard(DashboardTool tool) const;
 
     // Keep (or restore) or remove a tool, as the buttons do.
     QCoro::Task<> review(DashboardTool tool, bool remove);
@@ -45,12 +49,21 @@ public:
     void refresh();
 
 private:
-    QWidget* toolCard(DashboardTool tool, const QList<QWidget*>& children);
+    QWidget* toolCard(DashboardTool tool, const QList<QWidget*>& children, QWidget* list);
+    struct FocusReturn {
+        DashboardTool tool;
+        QString kind;
+        bool inactiveList;
+        int index;
+    };
     void setBusy(bool busy);
+    void returnFocus(const FocusReturn& back);
+    QList<QPushButton*> reviewButtons() const;
 
     QPointer<DashboardController> m_controller;
     std::shared_ptr<const Clock> m_clock;
     bool m_busy = false;
+    std::optional<FocusReturn> m_focusReturn; // the review button that had the focus while busy
     QList<DashboardTool> m_inactive;
     QList<DashboardTool> m_removed;
     QLabel* m_help;
@@ -59,7 +72,8 @@ private:
     QWidget* m_inactiveList;
     AppHeading* m_removedHeading;
     QWidget* m_removedList;
-    QList<QPushButton*> m_buttons;
+    std::unique_ptr<KeyedWidgets<DashboardTool>> m_inactiveCards;
+    std::unique_ptr<KeyedWidgets<DashboardTool>> m_removedCards;
 };
 
 } // namespace velk

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -31,7 +32,61 @@ constexpr int kMaxWidth = 720;
 constexpr int kGap = 8;
 constexpr int kRowMinHeight = 48;
 constexpr int kIcon = 24;
+constexpr int kBoxTarget = 40;
+constexpr int kBox = 18;
+constexpr int kBoxBorder = 2;
+constexpr qreal kBoxRadius = 2;
+constexpr int kBoxFocusRing = 2;
 } // namespace tool_picker_style
+
+namespace {
+
+// The picker's tick box, drawn from the theme: the platform's own box all but vanishes on the
+// dark palette. Unticked it is outlined in on-surface-variant; ticked it is filled in primary
+// with the tick in on-primary; the keyboard focus adds a ring.
+class ToolPickerBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+    QSize sizeHint() const override { return {tool_picker_style::kBoxTarget, tool_picker_style::kBoxTarget}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        const ColorScheme& scheme = ThemeContext::of(this).scheme;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(QPointF((width() - tool_picker_style::kBox) / 2.0, (height() - tool_picker_style::kBox) / 2.0),
+                         QSizeF(tool_picker_style::kBox, tool_picker_style::kBox));
+        QColor ink = isChecked() ? scheme.primary : scheme.onSurfaceVariant;
+        if (!isEnabled())
+            ink.setAlphaF(0.38);
+        if (hasFocus()) {
+            painter.setPen(QPen(scheme.onSurface, tool_picker_style::kBoxFocusRing));
+            painter.setBrush(Qt::NoBrush);
+            const qreal out = tool_picker_style::kBoxFocusRing * 2.0;
+            painter.drawRoundedRect(box.adjusted(-out, -out, out, out), tool_picker_style::kBoxRadius + out,
+                                    tool_picker_style::kBoxRadius + out);
+        }
+        if (isChecked()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ink);
+            painter.drawRoundedRect(box, tool_picker_style::kBoxRadius, tool_picker_style::kBoxRadius);
+            AppIcons::paint(painter, box.adjusted(1, 1, -1, -1), AppIcon::check, scheme.onPrimary);
+        } else {
+            const qreal half = tool_picker_style::kBoxBorder / 2.0;
+            painter.setPen(QPen(ink, tool_picker_style::kBoxBorder));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box.adjusted(half, half, -half, -half), tool_picker_style::kBoxRadius,
+                                    tool_picker_style::kBoxRadius);
+        }
+    }
+};
+
+} // namespace
 
 void openDashboardToolPicker(QWidget* context, DashboardController* controller, std::function<void()> onClosed)
 {
@@ -78,7 +133,7 @@ ToolPickerRow::ToolPickerRow(DashboardTool tool, DashboardController* controller
     m_subtitle->setMaxLines(1);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
-    m_box = new QCheckBox(this);
+    m_box = new ToolPickerBox(this);
     m_box->setObjectName(QStringLiteral("box"));
     row->addLayout(texts, 1);
     row->addWidget(m_box, 0, Qt::AlignVCenter);

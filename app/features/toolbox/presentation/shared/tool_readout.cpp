@@ -79,7 +79,10 @@ void ToolReadout::paintEvent(QPaintEvent*)
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(direction);
-    option.setAlignment((direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    // The digits keep their own order, but the readout sits at the layout's start edge: a
+    // left-to-right countdown in an Arabic card stands at the right, beside its label.
+    const bool startIsRight = layoutDirection() == Qt::RightToLeft;
+    option.setAlignment((startIsRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
     painter.drawText(QRectF(rect()), m_text, option);
 }
 

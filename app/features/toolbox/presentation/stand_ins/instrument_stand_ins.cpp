@@ -64,21 +64,10 @@ bool scenarioAvailable(DashboardScenario scenario, const DashboardController& co
     return true;
 }
 
-ChecklistAddButton::ChecklistAddButton(DashboardController*, std::optional<int>, QWidget* parent) : QWidget(parent)
-{
-    setFixedSize(0, 0);
-}
-
 void openDashboardLocationSettings(QWidget* context, DashboardController*)
 {
     if (PageNavigator* navigator = PageNavigator::of(context))
         navigator->push(QStringLiteral("environment.location"), new PendingToolView(std::nullopt));
-}
-
-DashboardOverview::DashboardOverview(DashboardController*, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("toolbox.overview"));
-    setFixedHeight(0);
 }
 
 } // namespace velk::standin

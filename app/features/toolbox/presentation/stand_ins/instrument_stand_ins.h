@@ -113,22 +113,8 @@ private:
 // True when every tool the scenario needs is enabled.
 bool scenarioAvailable(DashboardScenario scenario, const DashboardController& controller);
 
-// Header pieces of some cards.
-class ChecklistAddButton : public QWidget {
-    Q_OBJECT
-public:
-    ChecklistAddButton(DashboardController* controller, std::optional<int> maxWidth, QWidget* parent = nullptr);
-};
-
 // The location page of the environment feature: a page saying it is not there yet.
 void openDashboardLocationSettings(QWidget* context, DashboardController* controller);
-
-// The overview tiles of the dashboard.
-class DashboardOverview : public QWidget {
-    Q_OBJECT
-public:
-    explicit DashboardOverview(DashboardController* controller, QWidget* parent = nullptr);
-};
 
 } // namespace standin
 } // namespace velk

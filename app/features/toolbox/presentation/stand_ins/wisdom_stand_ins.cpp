@@ -178,10 +178,20 @@ void WisdomWatermark::paintEvent(QPaintEvent*)
     QPainter painter(this);
     QColor color = ThemeContext::of(this).scheme.primary;
     color.setAlphaF(wisdom_stand_ins_style::watermarkOpacity);
-    const qreal side = qMin<qreal>(height() * 1.2, width() * 0.45);
+    qreal side = qMin<qreal>(height() * 1.2, width() * 0.45);
+    qreal centreY = height() / 2.0;
+    if (m_kind == WisdomWatermarkKind::iching) {
+        // The trigram's bars are solid lines: they stay below the guide text, beside the button,
+        // where they fill the middle half of the motif's square.
+        const QWidget* guide = findChild<QWidget*>(QStringLiteral("toolbox.wisdom.guide"));
+        const qreal top = guide ? guide->mapTo(this, QPoint(0, guide->height())).y() + 4.0 : 0.0;
+        const qreal band = qMax<qreal>(0, height() - top);
+        side = qMin(side, band * 2.0 * 0.9);
+        centreY = top + band / 2.0;
+    }
     QRectF motif(0, 0, side, side);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    motif.moveCenter(QPointF(rtl ? side * 0.45 : width() - side * 0.45, height() / 2.0));
+    motif.moveCenter(QPointF(rtl ? side * 0.45 : width() - side * 0.45, centreY));
     WisdomToolGlyph::paintMotif(painter, motif, m_kind, color);
 }
 

@@ -1,5 +1,7 @@
 #include "features/toolbox/presentation/tool_host/tool_content.h"
 
+#include "features/toolbox/presentation/shared/directional_icon.h"
+
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
@@ -170,7 +172,6 @@ QWidget* ToolContent::buildWisdomPreview()
     auto* button = new QPushButton(inner);
     button->setObjectName(QStringLiteral("toolbox.wisdom.open"));
     AppButtonStyles::setKind(button, ButtonKind::tonal);
-    button->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
     button->setEnabled(m_args.inputs && m_args.inputs->openTool);
     connect(button, &QPushButton::clicked, this, &ToolContent::openOwnPage);
     auto* row = new QHBoxLayout;
@@ -183,17 +184,22 @@ QWidget* ToolContent::buildWisdomPreview()
         guide->setText(DashboardToolLabels::guide(tool, l10n()));
         button->setText(escapeMnemonic(wisdomText(previewButtonTexts(tool))));
     });
-    onThemeChanged(button, [button, guide] {
+    // The arrow sits after the text: the button lays out against the page's direction, so the
+    // icon lands at its end, and it points on in the page's direction. Both follow a language
+    // switch, not only the direction the card was made in.
+    const auto styleButton = [button, guide] {
+        const bool rtl = guide->layoutDirection() == Qt::RightToLeft;
+        button->setLayoutDirection(rtl ? Qt::LeftToRight : Qt::RightToLeft);
         const AppTheme& theme = ThemeContext::of(button);
-        // The arrow sits after the text: the button lays out mirrored, so the icon lands at its end.
-        const bool rtl = button->layoutDirection() == Qt::LeftToRight;
         button->setIcon(AppIcons::icon(rtl ? AppIcon::back : AppIcon::forward, theme.scheme.onSecondaryContainer,
                                        QColor(), tool_content_style::buttonIcon));
         guide->setFont(theme.text.bodyMedium.font());
         QPalette palette = guide->palette();
         palette.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);
         guide->setPalette(palette);
-    });
+    };
+    onThemeChanged(button, styleButton);
+    onLayoutDirectionChanged(guide, styleButton);
     auto* watermark = new WisdomWatermark(kind, inner, this);
     watermark->setObjectName(QStringLiteral("toolbox.wisdom.preview"));
     return watermark;

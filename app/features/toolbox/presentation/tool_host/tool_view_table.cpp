@@ -1,7 +1,10 @@
 #include "features/toolbox/presentation/tool_host/tool_view_registry.h"
-#include "features/toolbox/presentation/tools/simple_tool_views.h"
-#include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/tool_inputs.h"
+#include "features/toolbox/presentation/checklist/checklist_content.h"
+#include "features/toolbox/presentation/stopwatch/stopwatch_content.h"
+#include "features/toolbox/presentation/tools/simple_tool_views.h"
+#include "features/toolbox/presentation/world_clock/world_clock_panel.h"
+#include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/tools/calculator_content.h"
 #include "features/toolbox/presentation/tools/fuel_tool.h"
 
@@ -40,6 +43,15 @@ void installToolViews(ToolViewRegistry& registry)
         ToolInputs* inputs = args.inputs;
         return new FuelTool(args.controller, inputs ? inputs->fuel() : nullptr,
                             inputs ? inputs->useInAssistant : FuelTool::UseInAssistant(), parent);
+    });
+    registry.set(DashboardTool::checklist, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return new ChecklistContent(args.controller, args.expanded, parent);
+    });
+    registry.set(DashboardTool::stopwatch, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return new StopwatchContent(args.controller, args.expanded, args.inputs ? args.inputs->note() : nullptr, parent);
+    });
+    registry.set(DashboardTool::worldClock, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return makeWorldClockPanel(args.controller, !args.expanded, false, parent);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -25,6 +26,8 @@ constexpr int width = 320;
 constexpr int maxDigits = 4;
 constexpr int maxMinutes = 1440;
 constexpr int maxSeconds = 59;
+// The most of the screen's height the fields take before they scroll.
+constexpr double screenShare = 0.6;
 } // namespace countdown_duration_picker_style
 
 namespace {
@@ -68,9 +71,11 @@ CountdownDurationPicker::CountdownDurationPicker(Duration initial, QWidget* pare
     column->addWidget(title);
 
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* body = new QWidget(scroll);
+    m_body = body;
     auto* fields = new QVBoxLayout(body);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(countdown_duration_picker_style::gap);
@@ -135,7 +140,25 @@ void CountdownDurationPicker::refresh()
     const bool valid = entryValid();
     m_ok->setEnabled(valid);
     const bool zero = total() == Duration::zero();
+    const bool errorWasShown = !m_invalid->isHidden();
     toolparts::showError(m_invalid, !valid && !zero ? l10n().toolInvalidInput() : QString());
+    if (errorWasShown != !m_invalid->isHidden() || !m_fitted)
+        fitToContent();
+}
+
+void CountdownDurationPicker::fitToContent()
+{
+    // The fields scroll only when the screen is too short for them: the dialog grows (and
+    // shrinks back) with the error line instead of hiding it below the visible area.
+    m_fitted = true;
+    m_body->adjustSize();
+    const int wanted = m_body->sizeHint().height();
+    const QScreen* screen = this->screen();
+    const int limit = screen ? int(screen->availableGeometry().height() * countdown_duration_picker_style::screenShare) : wanted;
+    m_scroll->setMinimumHeight(qMin(wanted, limit));
+    if (layout())
+        layout()->activate();
+    resize(width(), sizeHint().height());
 }
 
 QCoro::Task<std::optional<std::chrono::microseconds>> pickCountdownDuration(QWidget* context,

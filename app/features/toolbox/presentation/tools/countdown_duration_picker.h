@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace velk {
 
@@ -36,6 +37,7 @@ public:
 
 private:
     void refresh();
+    void fitToContent();
 
     std::optional<int> m_minutes;
     std::optional<int> m_seconds;
@@ -44,6 +46,9 @@ private:
     QPushButton* m_ok;
     QPushButton* m_cancel;
     QLabel* m_invalid;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_body = nullptr;
+    bool m_fitted = false;
 };
 
 // Opens the dialog over the context's window and completes with the chosen duration, or none.

@@ -39,6 +39,7 @@ constexpr int startIcon = 18;
 constexpr int displayShare = 3;
 constexpr int actionsShare = 2;
 constexpr auto tick = std::chrono::seconds(1);
+constexpr int choiceMinimumCharacters = 6;
 } // namespace countdown_tool_style
 
 namespace {
@@ -107,6 +108,10 @@ CountdownTool::CountdownTool(DashboardController* controller, DashboardProfile p
 
             m_choices = new QComboBox(content);
             m_choices->setObjectName(QStringLiteral("countdown.choices"));
+            // The longest entry must not set the least width: beside the readout on a narrow
+            // card the chooser would run past the card's edge.
+            m_choices->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            m_choices->setMinimumContentsLength(countdown_tool_style::choiceMinimumCharacters);
             m_start = new QPushButton(content);
             m_start->setObjectName(QStringLiteral("countdown.start"));
             AppButtonStyles::setKind(m_start, ButtonKind::tonal);

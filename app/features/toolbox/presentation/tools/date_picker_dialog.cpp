@@ -3,10 +3,19 @@
 #include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
+#include "core/design/app_icons.h"
+#include "core/design/app_style_sheet.h"
+#include "core/design/theme_context.h"
+
 #include <QCalendarWidget>
+#include <QEvent>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QTransform>
 #include <QVBoxLayout>
 
 namespace velk {
@@ -14,7 +23,28 @@ namespace velk {
 namespace date_picker_dialog_style {
 constexpr int padding = 16;
 constexpr int gap = 8;
+constexpr int navigationHeight = 48;
+constexpr int arrowIcon = 24;
+constexpr int yearPadding = 6;
 } // namespace date_picker_dialog_style
+
+namespace {
+
+// A chevron pointing to the start (back) or the end (forward) of the reading direction.
+QIcon datePickerChevron(bool towardStart, Qt::LayoutDirection direction, const QColor& color, const QColor& disabled)
+{
+    const bool pointsLeft = towardStart == (direction == Qt::LeftToRight);
+    QIcon icon;
+    for (const auto& [mode, tint] : {std::pair{QIcon::Normal, color}, std::pair{QIcon::Disabled, disabled}}) {
+        QPixmap pixmap = AppIcons::pixmap(AppIcon::forward, date_picker_dialog_style::arrowIcon, tint);
+        if (pointsLeft)
+            pixmap = pixmap.transformed(QTransform().scale(-1, 1));
+        icon.addPixmap(pixmap, mode);
+    }
+    return icon;
+}
+
+} // namespace
 
 DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidget* parent) : QDialog(parent)
 {
@@ -38,6 +68,72 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidg
 
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
+    onThemeChanged(this, [this] { restyle(); });
+}
+
+void DatePickerDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        restyle();
+}
+
+void DatePickerDialog::restyle()
+{
+    // The calendar's header, arrows, year field and days take the design system's colours and
+    // icons instead of the platform's highlight and stock arrows.
+    const AppTheme& theme = ThemeContext::of(this);
+    const ColorScheme& scheme = theme.scheme;
+    QColor disabled = scheme.onSurface;
+    disabled.setAlphaF(0.38);
+    QColor hover = scheme.onSurface;
+    hover.setAlphaF(0.08);
+    const QFont header = theme.text.titleSmall.font();
+    const QFontMetrics headerMetrics(header);
+    const int yearWidth = headerMetrics.horizontalAdvance(QStringLiteral("00000")) + 2 * date_picker_dialog_style::yearPadding + 4;
+    m_calendar->setStyleSheet(
+        QStringLiteral("QWidget#qt_calendar_navigationbar { background-color: %1; min-height: %2px; }"
+                       "QToolButton#qt_calendar_monthbutton, QToolButton#qt_calendar_yearbutton { color: %3; "
+                       "background: transparent; font-size: %4px; font-weight: %5; padding: 4px 8px; }"
+                       "QToolButton#qt_calendar_monthbutton:hover, QToolButton#qt_calendar_yearbutton:hover, "
+                       "QToolButton#qt_calendar_prevmonth:hover, QToolButton#qt_calendar_nextmonth:hover { background-color: %6; }"
+                       "QToolButton#qt_calendar_monthbutton::menu-indicator { image: none; width: 0px; }"
+                       "QToolButton#qt_calendar_prevmonth, QToolButton#qt_calendar_nextmonth { background: transparent; "
+                       "qproperty-iconSize: %7px; min-width: 40px; min-height: 40px; }"
+                       "QSpinBox#qt_calendar_yearedit { color: %3; background-color: %8; font-size: %4px; font-weight: %5; "
+                       "padding: 2px %9px; min-width: %10px; border-radius: 6px; }"
+                       "QSpinBox#qt_calendar_yearedit::up-button, QSpinBox#qt_calendar_yearedit::down-button { width: 0px; "
+                       "border: none; }"
+                       "QCalendarWidget QAbstractItemView { background-color: %8; color: %3; selection-background-color: %11; "
+                       "selection-color: %12; outline: none; }"
+                       "QCalendarWidget QAbstractItemView:disabled { color: %13; }"
+                       "QCalendarWidget QMenu { background-color: %14; color: %3; }")
+            .arg(cssColor(scheme.surfaceContainerHigh))
+            .arg(date_picker_dialog_style::navigationHeight)
+            .arg(cssColor(scheme.onSurface))
+            .arg(qRound(theme.text.titleSmall.size))
+            .arg(theme.text.titleSmall.weight)
+            .arg(cssColor(hover))
+            .arg(date_picker_dialog_style::arrowIcon)
+            .arg(cssColor(theme.dialogBackground))
+            .arg(date_picker_dialog_style::yearPadding)
+            .arg(yearWidth)
+            .arg(cssColor(scheme.primary), cssColor(scheme.onPrimary), cssColor(disabled), cssColor(theme.menu.background)));
+    const Qt::LayoutDirection direction = layoutDirection();
+    if (auto* previous = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        previous->setIcon(datePickerChevron(true, direction, scheme.onSurfaceVariant, disabled));
+    if (auto* next = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(datePickerChevron(false, direction, scheme.onSurfaceVariant, disabled));
+    // Weekends in the same colour as other days; the day names subdued.
+    QTextCharFormat days;
+    days.setForeground(scheme.onSurface);
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+        m_calendar->setWeekdayTextFormat(Qt::DayOfWeek(day), days);
+    QTextCharFormat names;
+    names.setForeground(scheme.onSurfaceVariant);
+    names.setBackground(theme.dialogBackground);
+    names.setFontWeight(QFont::DemiBold);
+    m_calendar->setHeaderTextFormat(names);
 }
 
 QDate DatePickerDialog::selectedDate() const { return m_calendar->selectedDate(); }

@@ -22,7 +22,12 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QDate selectedDate() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void restyle();
+
     QCalendarWidget* m_calendar;
     QPushButton* m_ok;
     QPushButton* m_cancel;

@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <limits>
+#include <QCoroTask>
 
 namespace velk {
 
@@ -27,6 +27,8 @@ constexpr int cardMinLines = 2;
 constexpr int cardMaxLines = 4;
 constexpr int gap = 8;
 constexpr int captionGap = 4;
+// The same limit as the text tool's: a paste beyond it is cut, not taken whole.
+constexpr qsizetype textLimit = 16000;
 } // namespace json_tool_style
 
 namespace {
@@ -36,6 +38,13 @@ QFont codeFont(const TextStyle& style)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(qRound(style.size));
     return font;
+}
+
+// Line and column of an offset, counted in UTF-16 units from 1, as the editor's issues are.
+std::pair<int, int> jsonToolLineAndColumn(const QString& text, qsizetype offset)
+{
+    const QStringView before = QStringView(text).left(qBound<qsizetype>(0, offset, text.size()));
+    return {int(before.count(u'\n')) + 1, int(before.size() - (before.lastIndexOf(u'\n') + 1)) + 1};
 }
 
 } // namespace
@@ -49,7 +58,7 @@ JsonTool::JsonTool(DashboardController* controller, ToolInputs* inputs, bool exp
     column->setSpacing(json_tool_style::gap);
 
     m_caption = toolparts::label(this, QStringLiteral("json.caption"));
-    m_editor = new ToolTextEdit(inputs ? inputs->json() : nullptr, std::numeric_limits<qsizetype>::max(), this);
+    m_editor = new ToolTextEdit(inputs ? inputs->json() : nullptr, json_tool_style::textLimit, this);
     m_editor->setObjectName(QStringLiteral("json.editor"));
     m_editor->setVisibleLines(expanded ? json_tool_style::pageMinLines : json_tool_style::cardMinLines,
                               expanded ? json_tool_style::pageMaxLines : json_tool_style::cardMaxLines);
@@ -85,7 +94,10 @@ JsonTool::JsonTool(DashboardController* controller, ToolInputs* inputs, bool exp
             if (m_inputs && m_inputs->jsonDraft()->value())
                 m_inputs->jsonDraft()->setValue(std::nullopt);
         });
-        connect(inputs->json(), &TextModel::textChanged, this, &JsonTool::refresh);
+        connect(inputs->json(), &TextModel::textChanged, this, [this] {
+            m_refusalAt = -1;
+            refresh();
+        });
         connect(inputs->jsonDraft(), &ObservableNotifier::changed, this, &JsonTool::refresh);
     }
     bindRetranslate(this, [this] {
@@ -108,8 +120,30 @@ void JsonTool::format(bool compact)
 {
     if (!m_inputs)
         return;
-    if (m_inputs->formatJsonDraft(compact) && m_controller)
-        m_controller->recordUse(DashboardTool::json);
+    m_refusalAt = -1;
+    refresh();
+    formatLater(compact);
+}
+
+QCoro::Task<> JsonTool::formatLater(bool compact)
+{
+    QPointer<JsonTool> self(this);
+    QPointer<ToolInputs> inputs = m_inputs;
+    QCoro::Task<ToolInputs::JsonFormatAnswer> request = inputs->formatJsonDraft(compact);
+    const ToolInputs::JsonFormatAnswer answer = co_await request;
+    if (!self)
+        co_return;
+    switch (answer.kind) {
+    case ToolInputs::JsonFormatAnswer::Kind::formatted:
+        if (self->m_controller)
+            self->m_controller->recordUse(DashboardTool::json);
+        break;
+    case ToolInputs::JsonFormatAnswer::Kind::tooDeep:
+        self->m_refusalAt = answer.offset;
+        self->refresh();
+        break;
+    case ToolInputs::JsonFormatAnswer::Kind::notFormatted: break;
+    }
 }
 
 void JsonTool::refresh()
@@ -123,6 +157,11 @@ void JsonTool::refresh()
     if (inspection.hasText && !inspection.issues.isEmpty()) {
         const JsonIssue& issue = inspection.issues.first();
         toolparts::showError(m_issue, l10n().jsonIssueAt(issue.line, issue.column, issue.message));
+    } else if (m_refusalAt >= 0) {
+        const auto [line, column] = jsonToolLineAndColumn(m_inputs->json()->text(), m_refusalAt);
+        const QString message = QStringLiteral("Nested deeper than %1 levels: too deep to indent; Compact JSON still works")
+                                    .arg(ToolInputs::maxFormatDepth);
+        toolparts::showError(m_issue, l10n().jsonIssueAt(line, column, message));
     } else {
         toolparts::showError(m_issue, QString());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -31,6 +32,7 @@ private:
     void refresh();
     void refreshDraft();
     void format(bool compact);
+    QCoro::Task<> formatLater(bool compact);
 
     QPointer<DashboardController> m_controller;
     QPointer<ToolInputs> m_inputs;
@@ -42,6 +44,7 @@ private:
     QPushButton* m_compact;
     QPointer<ToolResult> m_result;
     QString m_shownDraft;
+    qsizetype m_refusalAt = -1; // where Format last refused too deep a text, until it changes
 };
 
 } // namespace velk

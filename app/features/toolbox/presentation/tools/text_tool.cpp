@@ -1,6 +1,7 @@
 #include "features/toolbox/presentation/tools/text_tool.h"
 
 #include "core/design/app_button_styles.h"
+#include "core/design/app_style_sheet.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/text/text_measures.h"
@@ -13,11 +14,17 @@
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
 
 namespace velk {
 
@@ -31,6 +38,48 @@ constexpr int gap = 8;
 constexpr int captionGap = 4;
 constexpr int countGap = 24;
 } // namespace text_tool_style
+
+namespace {
+
+// The drawn line: selectable, and wrapped anywhere, so one long word never runs past the card.
+// (A label wraps only between words.)
+class TextToolDrawnLine : public QTextEdit {
+public:
+    TextToolDrawnLine(const QString& text, const TextStyle& style, const QColor& color)
+    {
+        setReadOnly(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0px; color: %1; }")
+                          .arg(cssColor(color)));
+        viewport()->setAutoFillBackground(false);
+        document()->setDocumentMargin(0);
+        setFont(style.font());
+        setPlainText(text);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this] { updateGeometry(); });
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        std::unique_ptr<QTextDocument> measure(document()->clone());
+        measure->setDefaultFont(font());
+        measure->setTextWidth(qMax(1, width));
+        return int(std::ceil(measure->size().height()));
+    }
+    QSize sizeHint() const override { return {QTextEdit::sizeHint().width(), heightForWidth(width())}; }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
+};
+
+} // namespace
 
 std::optional<QString> drawLine(const QString& text, const std::function<quint32(quint32 bound)>& pick)
 {
@@ -176,11 +225,8 @@ QWidget* TextTool::buildOutput(const ToolTextOutcome& outcome)
         return row;
     }
     if (m_tool == DashboardTool::randomDraw && outcome.value) {
-        QLabel* drawn = toolparts::label(nullptr, QStringLiteral("textTool.drawn"));
-        drawn->setText(*outcome.value);
-        drawn->setWordWrap(true);
-        drawn->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        toolparts::setLabelStyle(drawn, theme.text.titleMedium, theme.scheme.onSurface);
+        auto* drawn = new TextToolDrawnLine(*outcome.value, theme.text.titleMedium, theme.scheme.onSurface);
+        drawn->setObjectName(QStringLiteral("textTool.drawn"));
         return drawn;
     }
     return nullptr;

@@ -7,6 +7,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <cmath>
+
 namespace velk {
 
 ToolLineEdit::ToolLineEdit(TextModel* model, qsizetype limit, QWidget* parent)
@@ -101,14 +106,35 @@ void ToolTextEdit::setBottomPadding(int padding)
 {
     m_bottomPadding = padding;
     setViewportMargins(0, 0, 0, padding);
+    // The scroll bar ends where the text area does, above whatever lies over the padding: a
+    // see-through spacer takes the padding's height at the bar's foot.
+    if (!m_barSpacer) {
+        m_barSpacer = new QWidget;
+        m_barSpacer->setAttribute(Qt::WA_TransparentForMouseEvents);
+        addScrollBarWidget(m_barSpacer, Qt::AlignBottom);
+    }
+    m_barSpacer->setFixedHeight(padding);
     updateGeometry();
 }
 
 int ToolTextEdit::heightForLines(int lines) const
 {
-    const int line = fontMetrics().lineSpacing();
-    const QMargins frame = contentsMargins();
-    return lines * line + int(2 * document()->documentMargin()) + frame.top() + frame.bottom() + m_bottomPadding;
+    // One line as the plain-text layout measures it.
+    QTextLayout sample(QStringLiteral("Xg"), font());
+    sample.beginLayout();
+    QTextLine first = sample.createLine();
+    first.setLineWidth(1000);
+    sample.endLayout();
+    const qreal line = std::ceil(qMax(first.height(), QFontMetricsF(font()).lineSpacing()));
+    // Frame, style sheet border and padding, viewport margins and a horizontal scroll bar: what
+    // the widget adds around its viewport, measured once it has been laid out.
+    const int chrome = testAttribute(Qt::WA_Resized) && viewport()->height() > 0
+                           ? height() - viewport()->height()
+                           : 2 * frameWidth() + m_bottomPadding;
+    // The plain-text layout scrolls once the last line's foot passes the viewport's height less
+    // one margin and a pixel: two pixels to spare keep the lines that should fit from scrolling.
+    constexpr int spare = 2;
+    return int(std::ceil(lines * line + 2 * document()->documentMargin())) + spare + chrome;
 }
 
 QSize ToolTextEdit::sizeHint() const

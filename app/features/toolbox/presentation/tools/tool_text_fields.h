@@ -57,6 +57,7 @@ private:
     int m_minLines = 1;
     int m_maxLines = 1;
     int m_bottomPadding = 0;
+    QWidget* m_barSpacer = nullptr;
 };
 
 } // namespace velk

@@ -6,9 +6,11 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QEvent>
 #include <QPushButton>
 
 #include "core/design/theme_context.h"
+#include "core/localization/date_patterns.h"
 
 #include <QAccessible>
 #include <QLocale>
@@ -20,10 +22,44 @@
 
 namespace velk::toolparts {
 
+namespace {
+
+// QLabel aligns plain text by the direction of the text itself, so an English caption stays at
+// the left in an Arabic layout; tool labels keep to the layout's leading edge instead.
+class LeadingEdgeAlignment : public QObject {
+public:
+    explicit LeadingEdgeAlignment(QLabel* label) : QObject(label), m_label(label)
+    {
+        label->installEventFilter(this);
+        apply();
+    }
+
+    void apply()
+    {
+        const Qt::Alignment rest = m_label->alignment() & ~(Qt::AlignHorizontal_Mask | Qt::AlignAbsolute);
+        const Qt::Alignment edge = m_label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        m_label->setAlignment(rest | edge | Qt::AlignAbsolute);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::LayoutDirectionChange)
+            apply();
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
+
+} // namespace
+
 QLabel* label(QWidget* parent, const QString& objectName)
 {
     auto* result = new QLabel(parent);
     result->setTextFormat(Qt::PlainText);
+    new LeadingEdgeAlignment(result);
     if (!objectName.isEmpty())
         result->setObjectName(objectName);
     return result;
@@ -152,7 +188,8 @@ QString compactDate(const QDate& date)
     // The short form of some locales writes two-digit years; the compact form keeps the full year.
     if (!pattern.contains(QStringLiteral("yyyy")))
         pattern.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    return locale.toString(date, pattern);
+    // ASCII digits in every locale, as the counters and the catalog's numbers have them.
+    return formatDatePattern(pattern, date, QTime(), locale);
 }
 
 QString groupedInteger(qint64 value)

@@ -33,9 +33,9 @@ void VisibleClock::setLifecycle(AppLifecycle* lifecycle)
     m_lifecycle = lifecycle;
     if (lifecycle) {
         m_lifecycleConnection = connect(lifecycle, &AppLifecycle::changed, this, [this](AppLifecycleState state) {
-            m_ticker->setResumed(state == AppLifecycleState::resumed);
+            m_ticker->setResumed(AppLifecycle::isForeground(state));
         });
-        m_ticker->setResumed(lifecycle->state() == AppLifecycleState::resumed);
+        m_ticker->setResumed(lifecycle->isForeground());
     } else {
         m_ticker->setResumed(true);
     }

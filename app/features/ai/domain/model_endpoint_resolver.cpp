@@ -1,0 +1,253 @@
+#include "features/ai/domain/model_endpoint_resolver.h"
+
+#include "features/ai/domain/model_service_hosts.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <array>
+
+namespace velk {
+
+namespace {
+
+struct ResolverEndpointRule {
+    ModelEndpointProvider provider;
+    QStringList hosts;
+    QStringList basePaths;
+};
+
+// Walked in this order; the first rule holding the host wins.
+const std::array<ResolverEndpointRule, 18>& resolverRules()
+{
+    using namespace model_hosts;
+    static const std::array<ResolverEndpointRule, 18> rules{{
+        {ModelEndpointProvider::alibaba,
+         {dashScopeMainland, dashScopeInternational, dashScopeUs, dashScopeHongKong},
+         {QStringLiteral("/compatible-mode/v1")}},
+        {ModelEndpointProvider::tencent,
+         {hunyuan, tencentModelApi, tokenHubMainland, tokenHubMainlandAlternate, tokenHubMainlandCoding,
+          tokenHubInternational, tokenHubInternationalAlternate},
+         {QStringLiteral("/v1"), QStringLiteral("/plan/v3")}},
+        {ModelEndpointProvider::volcengine,
+         {volcengineArk},
+         {QStringLiteral("/api/v3"), QStringLiteral("/api/coding/v3"), QStringLiteral("/api/plan/v3")}},
+        {ModelEndpointProvider::deepseek,
+         {deepSeek},
+         {QString(), QStringLiteral("/v1"), QStringLiteral("/beta")}},
+        {ModelEndpointProvider::zhipu,
+         {zhipuMainland, zhipuInternational},
+         {QStringLiteral("/api/paas/v4"), QStringLiteral("/api/coding/paas/v4")}},
+        {ModelEndpointProvider::moonshot, {moonshotMainland, moonshotInternational}, {QStringLiteral("/v1")}},
+        {ModelEndpointProvider::siliconflow,
+         {siliconFlowMainland, siliconFlowInternational},
+         {QStringLiteral("/v1")}},
+        {ModelEndpointProvider::baidu, {baiduQianfan}, {QStringLiteral("/v2")}},
+        {ModelEndpointProvider::minimax,
+         {miniMaxMainland, miniMaxInternational, miniMaxLegacy},
+         {QStringLiteral("/v1")}},
+        {ModelEndpointProvider::openai, {openAi}, {QStringLiteral("/v1")}},
+        {ModelEndpointProvider::anthropic, {anthropic}, {QStringLiteral("/v1")}},
+        {ModelEndpointProvider::gemini, {geminiOpenAiCompatible}, {QStringLiteral("/v1beta/openai")}},
+        {ModelEndpointProvider::openRouter, {openRouter}, {QStringLiteral("/api/v1")}},
+        {ModelEndpointProvider::mistral, {mistral}, {QStringLiteral("/v1"), QStringLiteral("/openai/v1")}},
+        {ModelEndpointProvider::cohere, {cohere}, {QStringLiteral("/compatibility/v1")}},
+        {ModelEndpointProvider::groq, {groq}, {QStringLiteral("/openai/v1")}},
+        {ModelEndpointProvider::xai, {xai}, {QStringLiteral("/v1")}},
+        {ModelEndpointProvider::local,
+         {localhost, loopbackIpv4, loopbackIpv6, localhostIpv6},
+         {QStringLiteral("/v1")}},
+    }};
+    return rules;
+}
+
+const ResolverEndpointRule& resolverRuleOf(ModelEndpointProvider provider)
+{
+    for (const ResolverEndpointRule& rule : resolverRules()) {
+        if (rule.provider == provider)
+            return rule;
+    }
+    Q_UNREACHABLE();
+}
+
+bool resolverIsRegionalDashScopeHost(const QString& host)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral(
+            "[a-z0-9-]+\\.(cn-beijing|ap-southeast-1|ap-northeast-1|eu-central-1|us-east-1|cn-hongkong)\\.") +
+        QRegularExpression::escape(model_hosts::dashScopeRegionalDomain)));
+    return pattern.match(host).hasMatch();
+}
+
+const ResolverEndpointRule* resolverRuleForHost(const QString& host)
+{
+    for (const ResolverEndpointRule& rule : resolverRules()) {
+        if (rule.hosts.contains(host))
+            return &rule;
+        if (rule.provider == ModelEndpointProvider::alibaba && resolverIsRegionalDashScopeHost(host))
+            return &rule;
+    }
+    if (ModelEndpointResolver::isLocalHost(host))
+        return &resolverRuleOf(ModelEndpointProvider::local);
+    return nullptr;
+}
+
+QString resolverTrimmedPath(const QUrl& url)
+{
+    QString path = url.path(QUrl::FullyEncoded);
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+QString resolverWithPath(QUrl url, const QString& encodedPath)
+{
+    url.setPath(encodedPath, QUrl::TolerantMode);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+const QString resolverChatCompletions = QStringLiteral("/chat/completions");
+
+} // namespace
+
+QString modelEndpointProviderName(ModelEndpointProvider provider)
+{
+    static const std::array<const char*, 18> names{
+        "alibaba",     "tencent", "volcengine", "deepseek",   "zhipu",     "moonshot",
+        "siliconflow", "baidu",   "minimax",    "openai",     "anthropic", "gemini",
+        "mistral",     "cohere",  "groq",       "openRouter", "xai",       "local"};
+    return QString::fromLatin1(names.at(static_cast<size_t>(provider)));
+}
+
+bool ModelEndpointMatch::usesDashScopeImageApi() const
+{
+    return imageEndpoint && imageEndpoint->endsWith(ModelEndpointResolver::dashScopeImagePath);
+}
+
+ModelEndpointMatch ModelEndpointResolver::resolve(const QString& address, bool exactPath,
+                                                  const QString& modelName)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    const ResolverEndpointRule* rule = resolverRuleForHost(url.host());
+    const std::optional<ModelEndpointProvider> provider =
+        rule ? std::optional<ModelEndpointProvider>(rule->provider) : std::nullopt;
+    const QString trimmed = resolverTrimmedPath(url);
+
+    ModelEndpointMatch match;
+    match.provider = provider;
+    if (provider != ModelEndpointProvider::deepseek &&
+        trimmed.endsWith(QStringLiteral("/images/generations"))) {
+        match.imageEndpoint = resolverWithPath(url, trimmed);
+        return match;
+    }
+    if (provider == ModelEndpointProvider::alibaba) {
+        static const QStringList imageCapablePaths{
+            QString(), QStringLiteral("/api/v1"), QStringLiteral("/compatible-mode"),
+            QStringLiteral("/compatible-mode/v1"), QStringLiteral("/compatible-mode/v1/chat/completions")};
+        if (trimmed == dashScopeImagePath ||
+            (!exactPath && isQwenImageModel(modelName) && imageCapablePaths.contains(trimmed))) {
+            match.imageEndpoint = resolverWithPath(url, dashScopeImagePath);
+            return match;
+        }
+    }
+    if (exactPath) {
+        match.provider.reset();
+        match.endpoint = address;
+        return match;
+    }
+    if (trimmed.endsWith(resolverChatCompletions)) {
+        match.endpoint = resolverWithPath(url, trimmed);
+        return match;
+    }
+
+    QString path = trimmed;
+    if (path.endsWith(QStringLiteral("/chat")))
+        path.chop(5);
+    const QStringList basePaths = rule ? rule->basePaths : QStringList{QStringLiteral("/v1")};
+    for (const QString& base : basePaths) {
+        if (path.isEmpty() || path == base || base.startsWith(path + u'/')) {
+            match.endpoint = resolverWithPath(url, base + resolverChatCompletions);
+            return match;
+        }
+    }
+    if (!rule || rule->provider == ModelEndpointProvider::local)
+        match.endpoint = resolverWithPath(url, path + resolverChatCompletions);
+    // Any other provider: the address names a path this service does not serve.
+    return match;
+}
+
+bool ModelEndpointResolver::isLocalHost(const QString& host)
+{
+    const QString lower = host.toLower();
+    if (lower == QStringLiteral("localhost"))
+        return true;
+    QHostAddress address;
+    if (lower.contains(u':')) {
+        if (!address.setAddress(lower) || address.protocol() != QAbstractSocket::IPv6Protocol)
+            return false;
+        if (address.isLoopback())
+            return true;
+        // Unique-local fc00::/7 only; link-local and everything else are not.
+        return (address.toIPv6Address()[0] & 0xFE) == 0xFC;
+    }
+    // QHostAddress also takes short forms such as "10.1"; only a dotted quad counts here.
+    static const QRegularExpression dottedQuad(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}")));
+    if (!dottedQuad.match(lower).hasMatch() || !address.setAddress(lower) ||
+        address.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    const quint32 value = address.toIPv4Address();
+    const int first = int(value >> 24);
+    const int second = int((value >> 16) & 0xFF);
+    return first == 127 || first == 10 || (first == 172 && second >= 16 && second <= 31) ||
+           (first == 192 && second == 168);
+}
+
+QString ModelEndpointResolver::prepareAddress(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return typed.trimmed();
+    static const QRegularExpression hasScheme(
+        QStringLiteral("\\A(?:[A-Za-z][A-Za-z0-9+.\\-]*://|[Hh][Tt][Tt][Pp][Ss]?:)"));
+    if (hasScheme.match(text).hasMatch())
+        return text;
+    const QUrl probe(QStringLiteral("https://") + text, QUrl::StrictMode);
+    const QString host = probe.isValid() ? probe.host() : QString();
+    if (host.isEmpty())
+        return text;
+    const bool local = isLocalHost(host);
+    if (!host.contains(u'.') && !local)
+        return text;
+    return (local ? QStringLiteral("http://") : QStringLiteral("https://")) + text;
+}
+
+QString ModelEndpointResolver::defaultBaseAddress(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const ResolverEndpointRule* rule = url.isValid() ? resolverRuleForHost(url.host()) : nullptr;
+    return address + (rule ? rule->basePaths.first() : QStringLiteral("/v1"));
+}
+
+std::optional<ModelEndpointProvider> ModelEndpointResolver::providerForHost(const QString& host)
+{
+    const ResolverEndpointRule* rule = resolverRuleForHost(host);
+    return rule ? std::optional<ModelEndpointProvider>(rule->provider) : std::nullopt;
+}
+
+QStringList ModelEndpointResolver::hostsOf(ModelEndpointProvider provider)
+{
+    return resolverRuleOf(provider).hosts;
+}
+
+bool ModelEndpointResolver::isQwenImageModel(const QString& modelName)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("qwen-image-(?:3\\.0|2\\.1)(?:-pro)?(?:-[0-9]{4}-[0-9]{2}-[0-9]{2})?")));
+    return pattern.match(modelName).hasMatch();
+}
+
+} // namespace velk

@@ -1,0 +1,72 @@
+#include "features/toolbox/application/clock/widgets/local_clock.h"
+
+#include "features/toolbox/application/clock/clock_services.h"
+#include "features/toolbox/application/clock/widgets/visible_clock.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace velk {
+
+struct LocalClockLoad {
+    static QCoro::Task<> run(QPointer<LocalClock> clock, ClockServices::HolidayLoader load)
+    {
+        WorldClockHolidays holidays;
+        try {
+            holidays = co_await load();
+        } catch (const std::exception& error) {
+            // A malformed file never stops the clock: it runs without holiday data.
+            qWarning("World clock holidays not loaded: %s", error.what());
+            co_return;
+        }
+        if (clock)
+            clock->setCalendar(std::move(holidays));
+    }
+};
+
+LocalClock::LocalClock(std::optional<DashboardLocation> location, VisibleClockTicker::Interval interval,
+                       QWidget* content, QWidget* parent)
+    : QWidget(parent), m_location(std::move(location))
+{
+    const ClockServices& services = ClockServices::current();
+    m_localZone = services.clock->localZone();
+    m_country = services.deviceCountry();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_clock = new VisibleClock([content](QWidget*, VisibleClockTicker*) { return content; }, interval, true,
+                               std::nullopt, this);
+    layout->addWidget(m_clock);
+    connect(m_clock->ticker(), &VisibleClockTicker::nowChanged, this, &LocalClock::refresh);
+    refresh();
+    LocalClockLoad::run(QPointer<LocalClock>(this), services.holidays);
+}
+
+LocalClock::~LocalClock() = default;
+
+void LocalClock::setLocation(std::optional<DashboardLocation> location)
+{
+    if (location == m_location)
+        return;
+    m_location = std::move(location);
+    refresh();
+}
+
+void LocalClock::setCalendar(WorldClockHolidays holidays)
+{
+    m_calendar = std::move(holidays);
+    m_calendarLoaded = true;
+    refresh();
+}
+
+void LocalClock::refresh()
+{
+    const Instant now = m_clock->ticker()->now();
+    ClockRegion region = regionForPlace(m_location, m_calendar);
+    if (!region.zone())
+        region = ClockRegion::device(m_country, now, m_calendar, m_localZone);
+    const WallTime time = region.timeAt(now, m_localZone);
+    m_reading = Reading{now, std::move(region), time};
+    emit readingChanged();
+}
+
+} // namespace velk

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "features/toolbox/domain/clock/wall_time.h"
+#include "features/toolbox/domain/clock/world_clock_city.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+class QVariantAnimation;
+
+namespace velk {
+
+enum class DialHandsShape { feuille, sword, needle };
+enum class DialMarkers { roman, numerals, han, batons, facets };
+
+// Each clock city's own look; a clock without a city takes the last row.
+struct DialStyle {
+    QRgb accent = 0xFF8B7463;
+    DialHandsShape hands = DialHandsShape::sword;
+    DialMarkers markers = DialMarkers::numerals;
+    friend bool operator==(const DialStyle&, const DialStyle&) = default;
+};
+DialStyle dialStyle(std::optional<WorldClockCity> city);
+
+// The face, ink and trim colours of a style by day or by night.
+struct DialColors {
+    QColor face, ink, trim;
+    friend bool operator==(const DialColors&, const DialColors&) = default;
+};
+DialColors dialColors(QRgb accent, bool night);
+// Night for the place's night phases, and always in a dark theme.
+bool dialIsNight(const WallTime& time, bool darkTheme);
+
+// The place's wall time counted as if it were UTC, in seconds: what the hands show.
+double dialSeconds(const WallTime& time);
+// Hand directions in degrees clockwise from 12 o'clock.
+struct DialHandAngles {
+    double hour, minute, second;
+};
+DialHandAngles dialHandAngles(double seconds);
+
+// The face painter: a value compared with its predecessor to decide on a repaint.
+struct DialFace {
+    QString label;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    DialStyle style;
+    DialColors colors;
+    bool night = false;
+
+    void paint(QPainter& painter, const QSizeF& size) const;
+    bool shouldRepaint(const DialFace& previous) const { return !(previous == *this); }
+    friend bool operator==(const DialFace&, const DialFace&) = default;
+};
+
+// The hands painter, with the wheels of the movement.
+struct DialHands {
+    double seconds = 0;
+    bool animationsDisabled = false;
+    DialHandsShape hands = DialHandsShape::sword;
+    QColor ink, trim;
+
+    void paint(QPainter& painter, const QSizeF& size) const;
+    bool shouldRepaint(const DialHands& previous) const
+    {
+        return previous.seconds != seconds || previous.animationsDisabled != animationsDisabled
+            || previous.hands != hands || previous.ink != ink || previous.trim != trim;
+    }
+};
+
+// The analogue dial of one clock card. The face is painted once into a cache and again only when
+// its painter changes; a new time repaints the hands layer alone. The hands glide to each new
+// time over 220 ms (ease-out cubic), over the last second only of a longer jump, and jump at once
+// for another city or UTC offset and when the platform asks for reduced motion.
+class WorldClockDial : public QWidget {
+    Q_OBJECT
+public:
+    WorldClockDial(const WallTime& time, qreal size, std::optional<WorldClockCity> city, const QString& label,
+                   QWidget* parent = nullptr);
+
+    void setTime(const WallTime& time);
+    void setCity(std::optional<WorldClockCity> city);
+    void setLabel(const QString& label);
+    void setDialSize(qreal size);
+
+    const DialFace& face() const { return m_face; }
+    const DialHands& hands() const { return m_hands; }
+    // How often the face was painted into its cache (tests).
+    int facePaints() const { return m_facePaints; }
+    QSize sizeHint() const override;
+
+    // The shown value for an animated one and its target: a long jump glides over its last second.
+    static double shownSeconds(double animated, double target) { return std::max(animated, target - 1.0); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    class HandsLayer;
+    void rebuildFace();
+    void setShown(double seconds);
+
+    WallTime m_time;
+    qreal m_size;
+    std::optional<WorldClockCity> m_city;
+    QString m_label;
+    DialFace m_face;
+    DialHands m_hands;
+    QPixmap m_faceCache;
+    bool m_faceDirty = true;
+    int m_facePaints = 0;
+    double m_target = 0;
+    std::optional<std::pair<std::optional<WorldClockCity>, int>> m_animationKey;
+    QVariantAnimation* m_glide;
+    HandsLayer* m_handsLayer;
+};
+
+} // namespace velk

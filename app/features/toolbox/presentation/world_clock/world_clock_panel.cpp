@@ -1,0 +1,244 @@
+#include "features/toolbox/presentation/world_clock/world_clock_panel.h"
+
+#include "core/design/platform_appearance.h"
+#include "features/toolbox/application/clock/clock_services.h"
+#include "features/toolbox/application/clock/widgets/visible_clock.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/data/world_clock_system_zone.h"
+#include "features/toolbox/presentation/world_clock/clock_card.h"
+
+#include <QGridLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace velk {
+
+namespace world_clock_panel_style {
+constexpr qreal kCompactMinCard = 112;
+constexpr qreal kCardMargins = 24;
+constexpr int kGap = 8;
+constexpr qreal kDialSide = 156;
+constexpr qreal kDialGap = 12;
+constexpr qreal kReadoutMin = 136;
+constexpr std::chrono::milliseconds kTick{1000};
+constexpr int kCompactCities = 3;
+} // namespace world_clock_panel_style
+
+namespace wcps = world_clock_panel_style;
+
+struct WorldClockPanelLoad {
+    static QCoro::Task<> run(QPointer<WorldClockPanel> panel, ClockServices::HolidayLoader load)
+    {
+        WorldClockHolidays holidays;
+        try {
+            holidays = co_await load();
+        } catch (const std::exception& error) {
+            qWarning("World clock holidays not loaded: %s", error.what());
+            co_return;
+        }
+        if (panel)
+            panel->setCalendar(std::move(holidays));
+    }
+};
+
+ClockGridLayout clockGridLayout(qreal width, bool compact, qreal textScale)
+{
+    const qreal minimum = compact ? wcps::kCompactMinCard * textScale
+                                  : 2 * 130 * textScale + 12 + wcps::kCardMargins; // two work columns
+    const int n = int(std::floor((width + wcps::kGap) / (minimum + wcps::kGap)));
+    ClockGridLayout layout;
+    if (compact)
+        layout.columns = n >= 4 ? 4 : n >= 2 ? 2 : 1;
+    else
+        layout.columns = std::clamp(n, 1, 4);
+    layout.contentWidth = std::max(0.0, (width - (layout.columns - 1) * wcps::kGap) / layout.columns - wcps::kCardMargins);
+    layout.sideBySide = !compact && layout.columns == 1
+        && layout.contentWidth >= wcps::kReadoutMin * textScale + wcps::kDialSide + wcps::kDialGap;
+    return layout;
+}
+
+WorldClockPanel::WorldClockPanel(std::optional<DashboardLocation> location, QList<WorldClockCity> cities,
+                                 OnCityChanged onCityChanged, bool compact, QWidget* parent)
+    : QWidget(parent), m_location(std::move(location)), m_cities(std::move(cities)),
+      m_onCityChanged(std::move(onCityChanged)), m_compact(compact)
+{
+    setObjectName(QStringLiteral("worldClock.panel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_clock = new VisibleClock(
+        [this](QWidget* parent, VisibleClockTicker*) {
+            m_host = new QWidget(parent);
+            m_grid = new QGridLayout(m_host);
+            m_grid->setContentsMargins(0, 0, 0, 0);
+            m_grid->setSpacing(wcps::kGap);
+            return m_host;
+        },
+        wcps::kTick, true, std::nullopt, this);
+    column->addWidget(m_clock);
+    connect(m_clock->ticker(), &VisibleClockTicker::nowChanged, this, &WorldClockPanel::refresh);
+    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, &WorldClockPanel::refresh);
+    refresh();
+    // The dashboard card runs without calendars; only the full form loads them.
+    if (!m_compact)
+        WorldClockPanelLoad::run(QPointer<WorldClockPanel>(this), ClockServices::current().holidays);
+}
+
+void WorldClockPanel::setInputs(std::optional<DashboardLocation> location, QList<WorldClockCity> cities,
+                                OnCityChanged onCityChanged)
+{
+    m_location = std::move(location);
+    m_cities = std::move(cities);
+    m_onCityChanged = std::move(onCityChanged);
+    refresh();
+}
+
+void WorldClockPanel::setCalendar(WorldClockHolidays holidays)
+{
+    m_calendar = std::move(holidays);
+    m_calendarLoaded = true;
+    refresh();
+}
+
+void WorldClockPanel::refresh()
+{
+    const ClockServices& services = ClockServices::current();
+    const QTimeZone localZone = services.clock->localZone();
+    const Instant now = m_clock->ticker()->now();
+    const WallTime localNow = WallTime::at(now, localZone);
+    const WorldClockHolidays calendars = m_compact ? WorldClockHolidays() : m_calendar;
+
+    const std::optional<QString> deviceZone = m_location && m_location->source == DashboardLocationSource::device
+        ? m_location->timezone
+        : std::nullopt;
+    const std::optional<WorldClockCity> deviceCity
+        = cityForDeviceTime(now, deviceZone, readWorldClockSystemZone(), localZone);
+    const ClockRegion deviceRegion = deviceCity ? ClockRegion::forCity(*deviceCity, calendars) : ClockRegion(calendars);
+
+    std::optional<DashboardLocation> place;
+    if (!m_compact && m_location && m_location->timezone && !cityForZone(m_location->timezone))
+        place = m_location;
+    const ClockRegion placeRegion = regionForPlace(place, calendars);
+
+    QList<WorldClockCity> shown;
+    for (WorldClockCity city : m_cities)
+        if (!shown.contains(city) && city != deviceCity)
+            shown.append(city);
+    for (WorldClockCity city : allWorldClockCities())
+        if (!shown.contains(city) && city != deviceCity)
+            shown.append(city);
+    if (m_compact)
+        shown = shown.mid(0, wcps::kCompactCities);
+
+    m_layout = clockGridLayout(width(), m_compact, PlatformAppearance::instance().textScale());
+    struct Entry {
+        QString key;
+        ClockCardModel model;
+    };
+    QList<Entry> entries;
+    const auto base = [&](std::optional<WorldClockCity> city, const ClockRegion& region, const WallTime& time) {
+        ClockCardModel model;
+        model.city = city;
+        model.region = region;
+        model.time = time;
+        model.compact = m_compact;
+        model.width = m_layout.contentWidth;
+        model.sideBySide = m_layout.sideBySide;
+        return model;
+    };
+    ClockCardModel current = base(deviceCity, deviceRegion, localNow);
+    current.isCurrent = true;
+    entries.append({QStringLiteral("clock.current"), current});
+    if (place && placeRegion.zone()) {
+        ClockCardModel model = base(std::nullopt, placeRegion, placeRegion.timeAt(now, localZone));
+        model.place = place;
+        entries.append({QStringLiteral("clock.location"), model});
+    }
+    for (WorldClockCity city : shown) {
+        const qsizetype slot = m_cities.indexOf(city);
+        const ClockRegion region = ClockRegion::forCity(city, calendars);
+        ClockCardModel model = base(city, region, region.timeAt(now, localZone));
+        if (slot >= 0 && m_onCityChanged) {
+            const OnCityChanged changed = m_onCityChanged;
+            model.onCityChanged = [changed, slot](WorldClockCity chosen) { changed(int(slot), chosen); };
+        }
+        // A compact card keeps its place by slot while its city changes.
+        const QString key = m_compact && slot >= 0 ? QStringLiteral("slot.%1").arg(slot) : cityName(city);
+        entries.append({key, model});
+    }
+
+    QStringList keys;
+    QHash<QString, ClockCardModel> models;
+    for (Entry& entry : entries) {
+        keys.append(entry.key);
+        models.insert(entry.key, std::move(entry.model));
+    }
+    const QList<ClockCard*> before = m_cards.widgets();
+    const QStringList keysBefore = m_cards.keys();
+    const bool changed = m_cards.sync(keys, [this, &models](const QString& key) {
+        auto* card = new ClockCard(models.value(key), m_host);
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        return card;
+    });
+    const QList<ClockCard*> cards = m_cards.widgets();
+    for (int i = 0; i < cards.size(); ++i) {
+        if (before.contains(cards[i]))
+            cards[i]->setModel(models.value(keys[i]));
+    }
+    if (changed || keysBefore != keys || m_grid->columnCount() != m_layout.columns || m_grid->count() != cards.size()) {
+        for (ClockCard* card : before)
+            m_grid->removeWidget(card);
+        for (int i = 0; i < cards.size(); ++i)
+            m_grid->addWidget(cards[i], i / m_layout.columns, i % m_layout.columns);
+        for (int c = 0; c < 4; ++c)
+            m_grid->setColumnStretch(c, c < m_layout.columns ? 1 : 0);
+        updateGeometry();
+    }
+}
+
+int WorldClockPanel::heightForWidth(int width) const
+{
+    return m_grid && m_grid->hasHeightForWidth() ? m_grid->heightForWidth(width) : sizeHint().height();
+}
+
+void WorldClockPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const ClockGridLayout layout = clockGridLayout(width(), m_compact, PlatformAppearance::instance().textScale());
+    if (!(layout == m_layout))
+        refresh();
+}
+
+WorldClockPanel* makeWorldClockPanel(DashboardController* controller, bool compact, bool pickersOnceLoaded,
+                                     QWidget* parent)
+{
+    QPointer<DashboardController> owner(controller);
+    const auto inputs = [owner, pickersOnceLoaded]() {
+        std::optional<DashboardLocation> location;
+        QList<WorldClockCity> cities = defaultClockCities();
+        WorldClockPanel::OnCityChanged changed;
+        if (owner) {
+            if (owner->environment())
+                location = owner->environment()->location;
+            cities = owner->clockZones();
+            if (!pickersOnceLoaded || owner->loaded())
+                changed = [owner](int slot, WorldClockCity city) {
+                    if (owner)
+                        owner->setClockCity(slot, city);
+                };
+        }
+        return std::tuple{location, cities, changed};
+    };
+    auto [location, cities, changed] = inputs();
+    auto* panel = new WorldClockPanel(location, cities, changed, compact, parent);
+    if (controller) {
+        QObject::connect(controller, &DashboardController::changed, panel, [panel, inputs] {
+            auto [l, c, ch] = inputs();
+            panel->setInputs(l, c, ch);
+        });
+    }
+    return panel;
+}
+
+} // namespace velk

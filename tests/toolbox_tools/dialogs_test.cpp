@@ -1,0 +1,263 @@
+#include "tools_fixture.h"
+
+#include "core/design/dashboard_palette.h"
+#include "core/localization/localization.h"
+#include "features/toolbox/presentation/tools/converter_tool.h"
+#include "features/toolbox/presentation/tools/countdown_duration_picker.h"
+#include "features/toolbox/presentation/tools/countdown_tool.h"
+#include "features/toolbox/presentation/tools/note_editor.h"
+#include "features/toolbox/presentation/tools/text_tool.h"
+#include "features/toolbox/presentation/tools/tool_text_fields.h"
+#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/tools/date_picker_dialog.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+namespace velk::test {
+namespace {
+
+// Light, dark and Arabic (right to left), the three ways a dialog is looked at. Pictures go to
+// $VELK_TOOL_SHOTS when it is set.
+struct DialogLook {
+    const char* name;
+    Brightness brightness;
+    AppLanguage language;
+};
+constexpr DialogLook dialogLooks[] = {
+    {"light", Brightness::light, AppLanguage::english},
+    {"dark", Brightness::dark, AppLanguage::english},
+    {"arabic", Brightness::light, AppLanguage::arabic},
+};
+
+void saveDialogShot(QWidget* dialog, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VELK_TOOL_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    dialog->grab().save(QStringLiteral("%1/%2.png").arg(dir, name));
+}
+
+class ToolDialogs : public ToolsTest {
+protected:
+    void TearDown() override
+    {
+        Localization::instance().setLanguage(AppLanguage::english);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        ThemeContext::instance().apply(Brightness::light);
+        ToolsTest::TearDown();
+    }
+    void use(const DialogLook& look)
+    {
+        ThemeContext::instance().apply(look.brightness);
+        Localization::instance().setLanguage(look.language);
+        QApplication::setLayoutDirection(Localization::instance().layoutDirection());
+    }
+};
+
+TEST_F(ToolDialogs, TheDatePickerTakesTheDesignSystemsColoursAndShowsTheWholeYear)
+{
+    for (const DialogLook& look : dialogLooks) {
+        SCOPED_TRACE(look.name);
+        use(look);
+        DatePickerDialog picker(QDate(2026, 3, 14), QDate(1900, 1, 1), QDate(2200, 12, 31));
+        picker.show();
+        drainEvents();
+        const ColorScheme& scheme = ThemeContext::of(&picker).scheme;
+        QWidget* bar = picker.calendar()->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+        ASSERT_NE(bar, nullptr);
+        const QImage header = bar->grab().toImage();
+        // The header's ground is the design system's container colour, not the platform highlight.
+        EXPECT_EQ(header.pixelColor(2, header.height() / 2).rgb(), scheme.surfaceContainerHigh.rgb());
+        auto* month = picker.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        ASSERT_NE(month, nullptr);
+        const QImage monthImage = month->grab().toImage();
+        bool onSurfaceText = false;
+        for (int y = 0; y < monthImage.height() && !onSurfaceText; ++y)
+            for (int x = 0; x < monthImage.width() && !onSurfaceText; ++x)
+                onSurfaceText = monthImage.pixelColor(x, y).rgb() == scheme.onSurface.rgb();
+        EXPECT_TRUE(onSurfaceText) << "the month name is written in on-surface";
+        // The arrows are the design system's chevrons, and they point the way the months go.
+        auto* previous = picker.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
+        auto* next = picker.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+        ASSERT_TRUE(previous && next);
+        EXPECT_FALSE(previous->icon().isNull());
+        const QImage back = previous->icon().pixmap(24).toImage();
+        const QImage forward = next->icon().pixmap(24).toImage();
+        EXPECT_EQ(back.mirrored(true, false), forward);
+        // The year editor is wide enough for its digits.
+        auto* year = picker.calendar()->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+        auto* yearButton = picker.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        ASSERT_TRUE(year && yearButton);
+        QTest::mouseClick(yearButton, Qt::LeftButton);
+        drainEvents();
+        ASSERT_TRUE(year->isVisible());
+        const int digits = year->fontMetrics().horizontalAdvance(QStringLiteral("2026"));
+        EXPECT_GE(year->width(), digits + 8);
+        saveDialogShot(&picker, QStringLiteral("date-picker-year-%1").arg(QLatin1String(look.name)));
+        QTest::keyClick(year, Qt::Key_Escape);
+        drainEvents();
+        saveDialogShot(&picker, QStringLiteral("date-picker-%1").arg(QLatin1String(look.name)));
+    }
+}
+
+TEST_F(ToolDialogs, TheCustomDurationDialogGrowsToShowItsErrorLine)
+{
+    for (const DialogLook& look : dialogLooks) {
+        SCOPED_TRACE(look.name);
+        use(look);
+        CountdownDurationPicker picker(std::chrono::minutes(5));
+        picker.show();
+        drainEvents();
+        const int before = picker.height();
+        picker.minutesField()->setText(QStringLiteral("2000"));
+        drainEvents();
+        ASSERT_FALSE(picker.invalidLine()->isHidden());
+        EXPECT_EQ(picker.invalidLine()->text(), l10n().toolInvalidInput());
+        EXPECT_GT(picker.height(), before);
+        // The whole error line lies inside the dialog, above its buttons.
+        const QRect line(picker.invalidLine()->mapTo(&picker, QPoint(0, 0)), picker.invalidLine()->size());
+        EXPECT_TRUE(picker.rect().contains(line)) << line.y() << "+" << line.height() << " in " << picker.height();
+        EXPECT_LE(line.bottom(), picker.okButton()->mapTo(&picker, QPoint(0, 0)).y());
+        EXPECT_TRUE(picker.invalidLine()->visibleRegion().boundingRect().height() >= picker.invalidLine()->height());
+        saveDialogShot(&picker, QStringLiteral("duration-error-%1").arg(QLatin1String(look.name)));
+        picker.minutesField()->setText(QStringLiteral("20"));
+        drainEvents();
+        EXPECT_TRUE(picker.invalidLine()->isHidden());
+        EXPECT_EQ(picker.height(), before);
+    }
+}
+
+// Where the ink of a widget lies: the mean x of its pixels that differ from the top-left corner's.
+double inkCentre(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    const QColor ground = image.pixelColor(0, 0);
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAbs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60) {
+                sum += x;
+                ++count;
+            }
+    return count ? sum / count / image.width() : 0.5;
+}
+
+TEST_F(ToolDialogs, RightToLeftCaptionsAndTheCountdownStandAtTheRight)
+{
+    load();
+    use(dialogLooks[2]);
+    auto* converter = show(new ConverterTool(controller.get(), inputs.get(), true));
+    auto* caption = converter->findChild<QLabel*>(QStringLiteral("converter.value.caption"));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_EQ(caption->layoutDirection(), Qt::RightToLeft);
+    EXPECT_TRUE(caption->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(caption->alignment() & Qt::AlignAbsolute);
+    EXPECT_GT(inkCentre(caption), 0.5) << "an English caption in an Arabic layout still starts at the right";
+
+    auto* draw = show(new TextTool(DashboardTool::randomDraw, controller.get(),
+                                   inputs->textInput(DashboardTool::randomDraw), true, {}));
+    auto* drawCaption = draw->findChild<QLabel*>(QStringLiteral("textTool.caption"));
+    ASSERT_NE(drawCaption, nullptr);
+    EXPECT_GT(inkCentre(drawCaption), 0.5);
+
+    auto* countdown = show(new CountdownTool(controller.get(), DashboardProfile::officeAdministration, false, true));
+    auto* remaining = countdown->findChild<QWidget*>(QStringLiteral("countdown.remaining"));
+    ASSERT_NE(remaining, nullptr);
+    EXPECT_EQ(countdown->remainingText(), QStringLiteral("05:00")) << "the digits keep their order";
+    EXPECT_GT(inkCentre(remaining), 0.5);
+    saveDialogShot(countdown, QStringLiteral("countdown-side-arabic"));
+    saveDialogShot(converter, QStringLiteral("converter-arabic"));
+
+    // Back to a left-to-right language, the same widgets go back to the left.
+    use(dialogLooks[0]);
+    drainEvents();
+    EXPECT_TRUE(caption->alignment() & Qt::AlignLeft);
+    EXPECT_LT(inkCentre(caption), 0.5);
+    EXPECT_LT(inkCentre(remaining), 0.5);
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST(CompactDate, DatesUseAsciiDigitsInEveryLocaleAndKeepTheFullYear)
+{
+    const QLocale before;
+    for (const char* name : {"ar_EG", "ar", "ur", "fa", "en_US", "de", "zh_CN"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const QString text = toolparts::compactDate(QDate(2026, 12, 14));
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(text.contains(QStringLiteral("2026"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("14"))) << text.toStdString();
+        for (const QChar c : text)
+            EXPECT_FALSE(c.isDigit() && c.unicode() > 0x7F) << text.toStdString();
+    }
+    QLocale::setDefault(before);
+}
+
+class NoteEditorLook : public ToolsTest {};
+
+TEST_F(NoteEditorLook, TheCardShowsUpToThreeLinesAndItsScrollBarStaysAboveSubmit)
+{
+    load();
+    auto* editor = show(new NoteEditor(controller.get(), inputs->note(), false, false), 380);
+    ToolTextEdit* field = editor->field();
+    const int line = field->fontMetrics().lineSpacing();
+    for (int lines = 1; lines <= 3; ++lines) {
+        QStringList text;
+        for (int i = 1; i <= lines; ++i)
+            text << QStringLiteral("line %1").arg(i);
+        inputs->note()->setText(text.join(QLatin1Char('\n')));
+        editor->resize(380, editor->sizeHint().height());
+        drainEvents();
+        EXPECT_GE(field->viewport()->height(), lines * line) << lines << " lines";
+        EXPECT_FALSE(field->verticalScrollBar()->isVisible()) << lines << " lines fit without scrolling";
+    }
+    // More than three lines scroll, with the bar inside the text area, clear of the footer.
+    inputs->note()->setText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+    editor->resize(380, editor->sizeHint().height());
+    drainEvents();
+    QScrollBar* bar = field->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect barRect(bar->mapTo(editor, QPoint(0, 0)), bar->size());
+    const QRect submit(editor->submitButton()->mapTo(editor, QPoint(0, 0)), editor->submitButton()->size());
+    EXPECT_FALSE(barRect.intersects(submit));
+    EXPECT_LE(barRect.bottom(), field->viewport()->mapTo(editor, QPoint(0, field->viewport()->height())).y());
+    saveDialogShot(editor->parentWidget(), QStringLiteral("note-card-scroll"));
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(NoteEditorLook, TheSideBySideCountdownKeepsItsChooserInsideANarrowCard)
+{
+    load();
+    for (const int width : {260, 300, 360}) {
+        auto* countdown = show(new CountdownTool(controller.get(), DashboardProfile::officeAdministration, false, true), width);
+        countdown->resize(width, countdown->heightForWidth(width) > 0 ? countdown->heightForWidth(width) : countdown->sizeHint().height());
+        drainEvents();
+        auto* chooser = countdown->findChild<QComboBox*>(QStringLiteral("countdown.choices"));
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_LE(countdown->minimumSizeHint().width(), width);
+        EXPECT_LE(chooser->mapTo(countdown, QPoint(chooser->width(), 0)).x(), width) << width;
+    }
+}
+
+} // namespace
+} // namespace velk::test

@@ -1,0 +1,281 @@
+#include "world_clock_support.h"
+
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/time/clock.h"
+#include "features/toolbox/application/clock/clock_services.h"
+#include "features/toolbox/application/clock/widgets/visible_clock.h"
+#include "features/toolbox/presentation/world_clock/clock_card.h"
+#include "features/toolbox/presentation/world_clock/world_clock_labels.h"
+#include "features/toolbox/presentation/world_clock/world_clock_panel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+namespace velk::test {
+namespace {
+
+using C = WorldClockCity;
+using namespace std::chrono_literals;
+
+QCoro::Task<WorldClockHolidays> shippedOrEmpty(QString path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return WorldClockHolidays();
+    co_return WorldClockHolidays::parse(file.readAll());
+}
+
+class PanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ThemeContext::instance().apply(Brightness::light);
+        Localization::instance().setLocale(LocaleTag(u"en"_qs));
+        PlatformAppearance::Overrides overrides;
+        overrides.textScale = 1.0;
+        overrides.use24HourFormat = true;
+        overrides.reducedMotion = false;
+        PlatformAppearance::instance().setOverrides(overrides);
+        install(*Instant::parse(u"2026-03-02T09:00:00Z"), QTimeZone("Asia/Tokyo"));
+    }
+    void TearDown() override
+    {
+        PlatformAppearance::instance().clearOverrides();
+        ClockServices::reset();
+    }
+
+    void install(Instant now, QTimeZone zone)
+    {
+        clock = std::make_shared<FakeClock>(now, std::move(zone));
+        timers = std::make_shared<FakeTimerSource>();
+        ClockServices services{clock, timers};
+        services.holidays = [] { return shippedOrEmpty(shippedHolidayFile()); };
+        services.deviceCountry = [] { return std::optional<QString>(); };
+        ClockServices::set(std::move(services));
+    }
+
+    std::unique_ptr<WorldClockPanel> panel(std::optional<DashboardLocation> location, QList<C> cities, bool compact,
+                                           WorldClockPanel::OnCityChanged changed = {}, int width = 620)
+    {
+        auto view = std::make_unique<WorldClockPanel>(std::move(location), std::move(cities), std::move(changed), compact);
+        view->resize(width, 800);
+        return view;
+    }
+
+    static QStringList titles(const WorldClockPanel& view)
+    {
+        QStringList out;
+        for (ClockCard* card : view.cards())
+            out.append(card->title());
+        return out;
+    }
+
+    std::shared_ptr<FakeClock> clock;
+    std::shared_ptr<FakeTimerSource> timers;
+    const QList<C> slotCities{C::newYork, C::london, C::tokyo, C::beijing};
+};
+
+TEST_F(PanelTest, CardsFollowTheDeviceCityThePlaceAndTheSlots)
+{
+    const DashboardLocation inTokyo = placeAt(35.68, 139.75, u"Asia/Tokyo"_qs, u"JP"_qs, DashboardLocationSource::device);
+    auto compact = panel(inTokyo, slotCities, true, {}, 472);
+    EXPECT_EQ(titles(*compact), (QStringList{u"Tokyo"_qs, u"New York"_qs, u"London"_qs, u"Beijing"_qs}));
+    EXPECT_TRUE(compact->cards().first()->model().isCurrent);
+    EXPECT_EQ(compact->gridLayout().columns, 4);
+
+    auto full = panel(inTokyo, slotCities, false);
+    EXPECT_EQ(full->cards().size(), 11); // current + the ten other cities
+
+    // A device that matches no city: twelve cards, thirteen with a place outside the cities' zones.
+    install(*Instant::parse(u"2026-03-02T09:00:00Z"), QTimeZone("Asia/Kathmandu"));
+    EXPECT_EQ(panel(std::nullopt, slotCities, false)->cards().size(), 12);
+    const DashboardLocation vienna = placeAt(48.21, 16.37, u"Europe/Vienna"_qs, u"AT"_qs);
+    auto withPlace = panel(vienna, slotCities, false);
+    ASSERT_EQ(withPlace->cards().size(), 13);
+    EXPECT_EQ(withPlace->cardKeys().at(1), u"clock.location"_qs);
+    EXPECT_EQ(panel(vienna, slotCities, true)->cards().size(), 4); // no place card on the dashboard card
+}
+
+TEST_F(PanelTest, ACityInTwoSlotsShowsOnceWithTheFirstSlotsPicker)
+{
+    QList<std::pair<int, C>> chosen;
+    auto view = panel(std::nullopt, {C::newYork, C::london, C::tokyo, C::london}, false,
+                      [&](int slot, C city) { chosen.append({slot, city}); });
+    int londons = 0;
+    for (ClockCard* card : view->cards())
+        londons += card->model().city == C::london;
+    EXPECT_EQ(londons, 1);
+    ClockCard* london = view->card(u"london"_qs);
+    ASSERT_TRUE(london && london->hasPicker());
+    london->model().onCityChanged(C::paris);
+    EXPECT_EQ(chosen, (QList<std::pair<int, C>>{{1, C::paris}}));
+    EXPECT_FALSE(view->card(u"paris"_qs)->hasPicker()); // no slot, no picker
+    EXPECT_FALSE(panel(std::nullopt, slotCities, false)->card(u"london"_qs)->hasPicker()); // no callback
+}
+
+TEST_F(PanelTest, CompactCardsKeepTheirIdentityBySlotAcrossTicksAndCityChanges)
+{
+    auto view = panel(std::nullopt, slotCities, true, [](int, C) {});
+    ClockCard* slot1 = view->card(u"slot.1"_qs);
+    ASSERT_TRUE(slot1);
+    view->setInputs(std::nullopt, {C::newYork, C::paris, C::tokyo, C::beijing}, [](int, C) {});
+    EXPECT_EQ(view->card(u"slot.1"_qs), slot1);
+    EXPECT_EQ(slot1->title(), u"Paris"_qs);
+}
+
+TEST_F(PanelTest, ShownCardsTickEverySecondAndHiddenOnesDoNot)
+{
+    auto view = panel(std::nullopt, slotCities, false);
+    view->show();
+    drainEvents();
+    ClockCard* london = view->card(u"london"_qs);
+    const qint64 before = london->model().time.msSinceEpoch;
+    clock->advance(1'000'000);
+    timers->advance(1s);
+    EXPECT_EQ(london->model().time.msSinceEpoch, before + 1000);
+    EXPECT_EQ(view->card(u"london"_qs), london);
+    view->hide();
+    clock->advance(5'000'000);
+    timers->advance(5s);
+    EXPECT_EQ(london->model().time.msSinceEpoch, before + 1000);
+    EXPECT_EQ(timers->activeCount(), 0);
+}
+
+TEST_F(PanelTest, GridColumnsWidthsAndSideBySide)
+{
+    struct Case {
+        qreal width;
+        bool compact;
+        qreal scale;
+        int columns;
+        qreal content;
+        bool sideBySide;
+    };
+    const Case cases[] = {
+        {500, false, 1, 1, 476, true},   {620, false, 1, 2, 282, false},  {327, false, 1, 1, 303, false},
+        {328, false, 1, 1, 304, true},   {2000, false, 1, 4, 470, false}, {900, false, 1.5, 2, 422, false},
+        {240, true, 1, 2, 92, false},    {400, true, 1, 2, 172, false},   {472, true, 1, 4, 88, false},
+        {100, true, 1, 1, 76, false},    {0, false, 1, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        const ClockGridLayout layout = clockGridLayout(c.width, c.compact, c.scale);
+        EXPECT_EQ(layout.columns, c.columns) << c.width;
+        EXPECT_DOUBLE_EQ(layout.contentWidth, c.content) << c.width;
+        EXPECT_EQ(layout.sideBySide, c.sideBySide) << c.width;
+    }
+}
+
+TEST_F(PanelTest, DeviceCardWithoutCityIsTitledByTheZoneAndAdvisesByStatus)
+{
+    // Kathmandu: no clock city, so no flag, no coordinates and no calendar.
+    install(*Instant::parse(u"2026-03-02T04:15:00Z"), QTimeZone("Asia/Kathmandu")); // Monday 10:00
+    auto view = panel(std::nullopt, slotCities, false);
+    ClockCard* current = view->cards().first();
+    EXPECT_EQ(current->title(), QTimeZone("Asia/Kathmandu").abbreviation(QDateTime::currentDateTimeUtc()));
+    EXPECT_FALSE(current->hasFlag());
+    EXPECT_TRUE(current->coordinatesText().isEmpty());
+    EXPECT_TRUE(current->countryText().isEmpty());
+    EXPECT_EQ(current->timeText(), u"10:00"_qs);
+    EXPECT_EQ(current->offsetText(), u"UTC+05:45"_qs);
+    EXPECT_EQ(current->dateText(), u"Monday, March 2, 2026"_qs);
+    EXPECT_EQ(current->workInfo()->values(),
+              (QStringList{u"09:00 \u2013 18:00"_qs, u"Working"_qs, u"Calendar unavailable"_qs,
+                           u"Confirm local holiday first"_qs}));
+    clock->advance(10LL * 3600 * 1'000'000);
+    timers->advance(1s);
+    view->show();
+    drainEvents();
+    EXPECT_EQ(current->timeText(), u"20:00"_qs);
+    EXPECT_EQ(current->workInfo()->values().mid(1, 1), QStringList{u"After work"_qs});
+    EXPECT_EQ(current->workInfo()->values().last(), u"Try again during office hours"_qs);
+    EXPECT_EQ(current->lightText(), u"Nighttime"_qs);
+}
+
+TEST_F(PanelTest, LondonOnChristmasDayShowsTheHoliday)
+{
+    install(*Instant::parse(u"2026-12-25T10:00:00Z"), QTimeZone("Asia/Tokyo"));
+    auto view = panel(std::nullopt, slotCities, false);
+    ASSERT_TRUE(waitUntil([&] { return view->calendarLoaded(); }));
+    ClockCard* london = view->card(u"london"_qs);
+    EXPECT_EQ(london->timeText(), u"10:00"_qs);
+    EXPECT_EQ(london->workInfo()->values(),
+              (QStringList{u"09:00 \u2013 18:00"_qs, u"Public holiday"_qs, u"Christmas Day"_qs,
+                           u"Try again during office hours"_qs}));
+    EXPECT_EQ(london->coordinatesText(), u"51.50°N · 0.12°W"_qs);
+    EXPECT_EQ(london->countryText(), u"United Kingdom"_qs);
+    EXPECT_TRUE(london->hasFlag());
+    EXPECT_EQ(view->card(u"newYork"_qs)->coordinatesText(), u"40.75°N · 73.98°W"_qs);
+}
+
+TEST_F(PanelTest, CoordinatesAndRibbonGeometry)
+{
+    EXPECT_EQ(formatCoordinate(u'N', u'S', 0.001), u"0.00°N"_qs);
+    EXPECT_EQ(formatCoordinate(u'N', u'S', -0.004), u"0.00°S"_qs);
+    EXPECT_EQ(formatCoordinate(u'N', u'S', -0.0), u"0.00°N"_qs);
+    EXPECT_EQ(formatCoordinate(u'N', u'S', -23.5567), u"23.56°S"_qs);
+
+    const auto ribbon = measureClockRibbon(QSizeF(40, 16), 105, 1);
+    ASSERT_TRUE(ribbon);
+    EXPECT_NEAR(ribbon->b, 56.083, 0.001);
+    EXPECT_NEAR(ribbon->c, 36.083, 0.001);
+    EXPECT_NEAR(ribbon->t, 20, 1e-9);
+    EXPECT_FALSE(measureClockRibbon(QSizeF(40, 16), 104, 1));
+    EXPECT_FALSE(measureClockRibbon(QSizeF(80, 16), 500, 1)); // a side over 80
+    EXPECT_DOUBLE_EQ(workInfoTwoColumnMinWidth(1), 272);
+}
+
+TEST_F(PanelTest, NarrowCurrentCardShowsTheChipAndWideOneTheRibbon)
+{
+    auto wide = panel(std::nullopt, slotCities, false, {}, 620);
+    EXPECT_TRUE(wide->cards().first()->hasRibbon());
+    EXPECT_FALSE(wide->cards().first()->hasLocalChip());
+    auto narrow = panel(std::nullopt, slotCities, true, {}, 240);
+    narrow->show();
+    drainEvents();
+    ASSERT_EQ(narrow->gridLayout().columns, 2);
+    EXPECT_FALSE(narrow->cards().first()->hasRibbon());
+    EXPECT_TRUE(narrow->cards().first()->hasLocalChip());
+}
+
+TEST_F(PanelTest, RendersInLightDarkAndRightToLeft)
+{
+    const DashboardLocation vienna = placeAt(48.21, 16.37, u"Europe/Vienna"_qs, u"AT"_qs);
+    const QString out = QStringLiteral(VELK_BINARY_DIR "/world_clock_renders");
+    QDir().mkpath(out);
+    for (const auto& [name, dark, rtl] : {std::tuple{"light", false, false}, std::tuple{"dark", true, false},
+                                          std::tuple{"rtl", false, true}}) {
+        ThemeContext::instance().apply(dark ? Brightness::dark : Brightness::light);
+        if (rtl)
+            Localization::instance().setLocale(LocaleTag(u"ar"_qs));
+        QWidget window;
+        window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        window.setAutoFillBackground(true);
+        auto* view = new WorldClockPanel(vienna, slotCities, [](int, C) {}, false, &window);
+        window.resize(640, 1400);
+        view->setGeometry(8, 8, 620, 1000);
+        window.show();
+        drainEvents();
+        // The grid settles its columns once it has its width; the height follows from them.
+        view->setGeometry(8, 8, 620, view->heightForWidth(620));
+        window.resize(640, view->height() + 16);
+        drainEvents();
+        EXPECT_FALSE(window.grab().isNull());
+        window.grab().save(out + QStringLiteral("/panel_%1.png").arg(QString::fromLatin1(name)));
+        auto compact = std::make_unique<WorldClockPanel>(std::nullopt, slotCities, [](int, C) {}, true);
+        compact->setLayoutDirection(window.layoutDirection());
+        compact->resize(472, 400);
+        compact->show();
+        drainEvents();
+        compact->resize(472, compact->heightForWidth(472));
+        drainEvents();
+        compact->grab().save(out + QStringLiteral("/compact_%1.png").arg(QString::fromLatin1(name)));
+    }
+    Localization::instance().setLocale(LocaleTag(u"en"_qs));
+    ThemeContext::instance().apply(Brightness::light);
+}
+
+} // namespace
+} // namespace velk::test
