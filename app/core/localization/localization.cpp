@@ -55,10 +55,28 @@ void Localization::deviceLocalesChanged()
 {
     if (m_language == AppLanguage::system)
         setLocale(resolveLocale(deviceLocales()));
+    emit deviceLocalesUpdated();
+}
+
+namespace {
+// Not a member: deviceLocales() runs while the instance is being made.
+std::optional<QList<LocaleTag>>& testDeviceLocales()
+{
+    static std::optional<QList<LocaleTag>> locales;
+    return locales;
+}
+} // namespace
+
+void Localization::setDeviceLocalesForTesting(std::optional<QList<LocaleTag>> locales)
+{
+    testDeviceLocales() = std::move(locales);
+    deviceLocalesChanged();
 }
 
 QList<LocaleTag> Localization::deviceLocales()
 {
+    if (const auto& test = testDeviceLocales())
+        return *test;
     QList<LocaleTag> locales;
     for (const QString& name : QLocale::system().uiLanguages()) {
         if (auto tag = LocaleTag::parse(name))

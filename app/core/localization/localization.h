@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 namespace velk {
 
@@ -34,11 +35,15 @@ public:
     // Resolves the device's locales again; call when the device's language list changes.
     void deviceLocalesChanged();
 
-    // The device's preferred UI locales, most preferred first.
+    // The device's preferred UI locales, most preferred first (the test list while one is set).
     static QList<LocaleTag> deviceLocales();
+    // Tests fix the device's list here; none goes back to the system's. Announced like a change.
+    void setDeviceLocalesForTesting(std::optional<QList<LocaleTag>> locales);
 
 signals:
     void changed();
+    // The device's list may have changed (deviceLocalesChanged ran), whatever the UI language.
+    void deviceLocalesUpdated();
 
 private:
     Localization();

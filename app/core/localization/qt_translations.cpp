@@ -72,6 +72,8 @@ QString close() { return QCoreApplication::translate("QPlatformTheme", "Close");
 QString copy() { return QCoreApplication::translate("QShortcut", "Copy"); }
 QString back() { return QCoreApplication::translate("QFileDialog", "Back"); }
 QString clear() { return QCoreApplication::translate("QShortcut", "Clear"); }
+// QShortcut's "Delete" is the key's name, left untranslated in some files; the line edit's is the action.
+QString remove() { return QCoreApplication::translate("QLineEdit", "Delete"); }
 QString menu() { return QCoreApplication::translate("QMdiSubWindow", "Menu"); }
 } // namespace toolkitTexts
 

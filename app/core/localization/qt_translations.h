@@ -27,6 +27,8 @@ QString close();
 QString copy();
 QString back();
 QString clear();
+// The tooltip of a button that deletes text (the line edit's own Delete).
+QString remove();
 // The tooltip of a button that opens a menu of further actions.
 QString menu();
 } // namespace toolkitTexts

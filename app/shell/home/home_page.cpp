@@ -87,6 +87,8 @@ HomePage::HomePage(Services services, QWidget* parent) : QWidget(parent), m_serv
             return nothingToOpen();
         return self->openTool(context, tool);
     };
+    m_toolInputs->clipboard = m_services.clipboard;
+    m_toolInputs->setPreferences(m_services.preferences);
     m_noteSync = std::make_unique<QuickNoteSync>(m_dashboard.get(), m_toolInputs->note());
     if (m_services.lifecycle) {
         m_discoveryLifecycle = connect(m_services.lifecycle, &AppLifecycle::changed, this,

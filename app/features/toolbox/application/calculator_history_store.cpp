@@ -50,8 +50,28 @@ QCoro::Task<> CalculatorHistoryStore::add(CalculatorHistoryEntry entry)
     return m_queue.run([preferences = m_preferences, entry = std::move(entry)] { return write(preferences, entry); });
 }
 
-QCoro::Task<> CalculatorHistoryStore::write(std::shared_ptr<PreferencesStore> preferences,
-                                            CalculatorHistoryEntry entry)
+QCoro::Task<std::vector<CalculatorHistoryEntry>> CalculatorHistoryStore::load()
+{
+    // A step that ends at once: its turn comes when everything queued before it has ended, and
+    // what is queued after it is not held up by the read below.
+    co_await m_queue.run([] { return turnTaken(); });
+    co_return co_await read(m_preferences);
+}
+
+QCoro::Task<> CalculatorHistoryStore::clear()
+{
+    return m_queue.run([preferences = m_preferences] { return removeStored(preferences); });
+}
+
+QCoro::Task<> CalculatorHistoryStore::turnTaken() { co_return; }
+
+QCoro::Task<> CalculatorHistoryStore::removeStored(std::shared_ptr<PreferencesStore> preferences)
+{
+    co_await preferences->remove(QString::fromLatin1(key));
+}
+
+QCoro::Task<std::vector<CalculatorHistoryEntry>> CalculatorHistoryStore::read(
+    std::shared_ptr<PreferencesStore> preferences)
 {
     const std::optional<QString> stored = co_await preferences->getString(QString::fromLatin1(key));
     std::vector<CalculatorHistoryEntry> entries;
@@ -64,6 +84,14 @@ QCoro::Task<> CalculatorHistoryStore::write(std::shared_ptr<PreferencesStore> pr
                 entries.push_back(*restored);
         }
     }
+    co_return entries;
+}
+
+QCoro::Task<> CalculatorHistoryStore::write(std::shared_ptr<PreferencesStore> preferences,
+                                            CalculatorHistoryEntry entry)
+{
+    // A stored text that cannot be read fails here, before anything is written over it.
+    const std::vector<CalculatorHistoryEntry> entries = co_await read(preferences);
     if (!entries.empty() && entries.front().expression == entry.expression && entries.front().value == entry.value
         && entries.front().angle == entry.angle)
         co_return;

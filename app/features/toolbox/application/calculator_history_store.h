@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace velk {
 
@@ -22,8 +23,9 @@ struct CalculatorHistoryEntry {
 };
 
 // Where the controller puts every calculation that gave a value: the newest first, at most 200,
-// a repeat of the newest not added again, one write after another. This thin form only adds;
-// the calculator's history page brings reading and clearing.
+// a repeat of the newest not added again, one write after another. Nothing is cached: every call
+// reads the stored text again. The queue belongs to the instance, so the calculator screens use
+// the controller's store (DashboardController::calculatorHistory) rather than making their own.
 class CalculatorHistoryStore {
 public:
     static constexpr const char* key = "velk.toolbox.calculator.history.v1";
@@ -35,9 +37,19 @@ public:
     // Completes when the entry has been written; throws when reading or writing failed. An
     // unreadable stored list is not replaced, so nothing the user had is lost to a bad read.
     virtual QCoro::Task<> add(CalculatorHistoryEntry entry);
+    // The stored entries, newest first, once every write queued before this call has ended
+    // (later writes are not waited for). Rows that fail the reading rules are left out; throws
+    // JsonFormatError when the stored text is not a JSON array, PreferencesError when the store
+    // cannot be read.
+    virtual QCoro::Task<std::vector<CalculatorHistoryEntry>> load();
+    // Queued like an add: removes the stored text, the one way out of an unreadable history.
+    virtual QCoro::Task<> clear();
 
 private:
     static QCoro::Task<> write(std::shared_ptr<PreferencesStore> preferences, CalculatorHistoryEntry entry);
+    static QCoro::Task<std::vector<CalculatorHistoryEntry>> read(std::shared_ptr<PreferencesStore> preferences);
+    static QCoro::Task<> removeStored(std::shared_ptr<PreferencesStore> preferences);
+    static QCoro::Task<> turnTaken();
 
     std::shared_ptr<PreferencesStore> m_preferences;
     SerialQueue m_queue;

@@ -157,6 +157,8 @@ public:
     void recallCalculation(const CalculatorHistoryEntry& entry);
     bool addToCalculatorMemory(double x);
     void clearCalculatorMemory();
+    // The history the calculations are written to; its write queue is shared with the history page.
+    std::shared_ptr<CalculatorHistoryStore> calculatorHistory() const { return m_services.calculatorHistory; }
 
     // ---- converter and dates
     LengthUnit lengthFrom() const { return m_lengthFrom; }
@@ -206,6 +208,10 @@ public:
     QCoro::Task<> selectEnvironment(DashboardLocation location);
     void refreshEnvironment();
     void clearEnvironment();
+    // A run of the location stream of its own for a screen's one-off read, with the user's
+    // permissions (device positioning, IP lookups); none without a repository. Destroy it to stop.
+    std::unique_ptr<LocationSubscription> watchLocations(const QString& languageTag,
+                                                         DashboardEnvironmentRepository::LocationListener listener);
 
 signals:
     void changed();

@@ -227,4 +227,13 @@ DashboardLocation DashboardController::carryLocationMetadata(const DashboardLoca
     return carried;
 }
 
+std::unique_ptr<LocationSubscription> DashboardController::watchLocations(
+    const QString& languageTag, DashboardEnvironmentRepository::LocationListener listener)
+{
+    if (!m_services.environment || m_disposed)
+        return nullptr;
+    return m_services.environment->watchLocations(languageTag, m_deviceLocationAllowed, m_networkLocationApproved,
+                                                  std::move(listener));
+}
+
 } // namespace velk

@@ -1,5 +1,7 @@
 #include "features/toolbox/application/tool_inputs.h"
 
+#include "features/toolbox/data/fuel_settings_store.h"
+
 #include "core/json/json_scan.h"
 
 #include <QCoroFuture>
@@ -133,6 +135,12 @@ void ToolInputs::dispose()
     m_level = {};
     useInAssistant = nullptr;
     openTool = nullptr;
+}
+
+void ToolInputs::setPreferences(std::shared_ptr<PreferencesStore> preferences)
+{
+    if (m_fuel)
+        m_fuel->setStore(std::make_shared<FuelSettingsStore>(std::move(preferences)));
 }
 
 } // namespace velk

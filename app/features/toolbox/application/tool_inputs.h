@@ -16,11 +16,15 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace velk {
+
+class Clipboard;
+class PreferencesStore;
 
 // The result of the last run of the text tool or the random draw on their text.
 struct ToolTextOutcome {
@@ -114,6 +118,8 @@ public:
     // The hand-overs; both belong to the home page, which sets them when it starts.
     UseInAssistant useInAssistant;
     OpenTool openTool;
+    // The system clipboard, handed down by the home page from the root's services.
+    std::shared_ptr<Clipboard> clipboard;
 
     // Indented formatting refuses deeper nesting: its indentation grows with the square of the
     // depth, so a few kilobytes of brackets would make gigabytes of text.
@@ -135,6 +141,9 @@ public:
     // when the text changed or a later request was made while it ran. A caller that gets
     // `formatted` records a use of the JSON tool.
     QCoro::Task<JsonFormatAnswer> formatJsonDraft(bool compact);
+
+    // Where the fuel tool keeps the units set by hand; given once by the home page.
+    void setPreferences(std::shared_ptr<PreferencesStore> preferences);
 
     bool disposed() const { return m_disposed; }
     void dispose();

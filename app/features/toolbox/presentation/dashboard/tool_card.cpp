@@ -16,6 +16,7 @@
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
 #include "features/toolbox/presentation/stand_ins/wisdom_stand_ins.h"
 #include "features/toolbox/presentation/tool_host/tool_content.h"
+#include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -220,7 +221,7 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
         row->addWidget(m_badge, 0);
     }
     if (tool == DashboardTool::fuel)
-        row->addWidget(new standin::FuelSettingsButton(m_config.inputs ? m_config.inputs->fuel() : nullptr,
+        row->addWidget(new FuelSettingsButton(m_config.inputs ? m_config.inputs->fuel() : nullptr,
                                                        m_config.controller, m_header));
     m_openButton = new QToolButton(m_header);
     m_openButton->setObjectName(QStringLiteral("toolbox.card.open"));

@@ -16,6 +16,7 @@
 #include "features/toolbox/presentation/shared/favorite_tool_button.h"
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
 #include "features/toolbox/presentation/tool_host/tool_content.h"
+#include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
 #include "core/app_services/page_navigator.h"
 
 #include <QApplication>
@@ -136,7 +137,7 @@ ToolPageFrame::ToolPageFrame(DashboardTool tool, DashboardController* controller
         bar->addWidget(beforeFavorite);
     }
     if (tool == DashboardTool::fuel)
-        bar->addWidget(new standin::FuelSettingsButton(inputs ? inputs->fuel() : nullptr, controller, m_bar));
+        bar->addWidget(new FuelSettingsButton(inputs ? inputs->fuel() : nullptr, controller, m_bar));
     m_favorite = new FavoriteToolButton(tool, controller, m_bar);
     bar->addWidget(m_favorite);
     column->addWidget(m_bar);

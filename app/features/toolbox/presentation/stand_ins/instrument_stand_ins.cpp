@@ -1,16 +1,11 @@
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
 
+#include "core/app_services/page_navigator.h"
 #include "features/toolbox/application/dashboard_controller.h"
 
 #include <QVBoxLayout>
 
 namespace velk::standin {
-
-CalculatorContent::CalculatorContent(DashboardController*, TextModel*, bool, std::function<void()> openConverter,
-                                     ResultHandOver, QWidget* parent)
-    : PendingToolView(DashboardTool::calculator, parent), m_openConverter(std::move(openConverter))
-{
-}
 
 DiceContent::DiceContent(DashboardController*, bool, ResultHandOver, QWidget* parent)
     : PendingToolView(DashboardTool::dice, parent)
@@ -67,9 +62,10 @@ bool scenarioAvailable(DashboardScenario scenario, const DashboardController& co
     return true;
 }
 
-FuelSettingsButton::FuelSettingsButton(FuelDraft*, DashboardController*, QWidget* parent) : QWidget(parent)
+void openDashboardLocationSettings(QWidget* context, DashboardController*)
 {
-    setFixedSize(0, 0);
+    if (PageNavigator* navigator = PageNavigator::of(context))
+        navigator->push(QStringLiteral("environment.location"), new PendingToolView(std::nullopt));
 }
 
 } // namespace velk::standin

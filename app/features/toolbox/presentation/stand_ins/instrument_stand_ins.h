@@ -22,17 +22,6 @@ namespace standin {
 
 using ResultHandOver = std::function<void(const QString& text)>;
 
-class CalculatorContent : public PendingToolView {
-    Q_OBJECT
-public:
-    CalculatorContent(DashboardController* controller, TextModel* expression, bool expanded,
-                      std::function<void()> openConverter, ResultHandOver useInAssistant, QWidget* parent = nullptr);
-    bool hasOpenConverter() const { return bool(m_openConverter); }
-
-private:
-    std::function<void()> m_openConverter;
-};
-
 class DiceContent : public PendingToolView {
     Q_OBJECT
 public:
@@ -118,12 +107,8 @@ private:
 // True when every tool the scenario needs is enabled.
 bool scenarioAvailable(DashboardScenario scenario, const DashboardController& controller);
 
-// Header pieces of some cards.
-class FuelSettingsButton : public QWidget {
-    Q_OBJECT
-public:
-    FuelSettingsButton(FuelDraft* draft, DashboardController* controller, QWidget* parent = nullptr);
-};
+// The location page of the environment feature: a page saying it is not there yet.
+void openDashboardLocationSettings(QWidget* context, DashboardController* controller);
 
 } // namespace standin
 } // namespace velk

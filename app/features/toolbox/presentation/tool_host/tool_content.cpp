@@ -139,18 +139,6 @@ QWidget* ToolContent::buildInstrument()
     ToolInputs* inputs = m_args.inputs;
     const ToolInputs::UseInAssistant handOver = inputs ? inputs->useInAssistant : ToolInputs::UseInAssistant();
     switch (m_args.tool) {
-    case DashboardTool::calculator: {
-        std::function<void()> openConverter;
-        if (controller && controller->isToolEnabled(DashboardTool::converter) && inputs && inputs->openTool) {
-            QPointer<ToolContent> self(this);
-            openConverter = [self] {
-                if (self && self->m_args.inputs && self->m_args.inputs->openTool)
-                    self->m_args.inputs->openTool(self, DashboardTool::converter);
-            };
-        }
-        return new standin::CalculatorContent(controller, inputs ? inputs->calculatorExpression() : nullptr,
-                                              m_args.expanded, openConverter, handOver, this);
-    }
     case DashboardTool::dice: return new standin::DiceContent(controller, m_args.expanded, handOver, this);
     case DashboardTool::zodiacDaily: return new standin::ZodiacContent(controller, this);
     case DashboardTool::dailyFortune: return new standin::FortuneContent(controller, this);

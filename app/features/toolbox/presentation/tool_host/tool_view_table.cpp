@@ -5,6 +5,11 @@
 #include "features/toolbox/presentation/stopwatch/stopwatch_content.h"
 #include "features/toolbox/presentation/tools/simple_tool_views.h"
 #include "features/toolbox/presentation/world_clock/world_clock_panel.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/presentation/tools/calculator_content.h"
+#include "features/toolbox/presentation/tools/fuel_tool.h"
+
+#include <QPointer>
 
 // The one place where a tool's view is plugged into the host. Add a line per tool when its view
 // lands, e.g.
@@ -19,6 +24,27 @@ void installToolViews(ToolViewRegistry& registry)
 {
     // Converter, countdown, date difference, notes, text, random draw, JSON and the device host.
     registerSimpleToolViews(registry);
+    registry.set(DashboardTool::calculator, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        ToolInputs* inputs = args.inputs;
+        std::function<void()> openConverter;
+        if (args.controller && args.controller->isToolEnabled(DashboardTool::converter) && inputs && inputs->openTool) {
+            QPointer<QWidget> host(parent);
+            QPointer<ToolInputs> shared(inputs);
+            openConverter = [host, shared] {
+                if (host && shared && shared->openTool)
+                    shared->openTool(host, DashboardTool::converter);
+            };
+        }
+        return new CalculatorContent(args.controller, inputs ? inputs->calculatorExpression() : nullptr, args.expanded,
+                                     std::move(openConverter),
+                                     inputs ? inputs->useInAssistant : CalculatorContent::UseInAssistant(),
+                                     inputs ? inputs->clipboard : nullptr, parent);
+    });
+    registry.set(DashboardTool::fuel, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        ToolInputs* inputs = args.inputs;
+        return new FuelTool(args.controller, inputs ? inputs->fuel() : nullptr,
+                            inputs ? inputs->useInAssistant : FuelTool::UseInAssistant(), parent);
+    });
     registry.set(DashboardTool::checklist, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
         return new ChecklistContent(args.controller, args.expanded, parent);
     });
