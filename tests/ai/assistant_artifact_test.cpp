@@ -144,10 +144,12 @@ TEST(MarkdownTree, KeepsLineBreaksImagesLinksAndNoHtml)
             EXPECT_EQ(node.attribute("alt"), "alt x");
             EXPECT_EQ(node.attribute("title"), "T");
         }
-        if (node.name == "pre")
+        if (node.name == "pre") {
             EXPECT_EQ(node.attribute("lang"), "cpp");
-        if (node.name == "li")
+        }
+        if (node.name == "li") {
             EXPECT_EQ(node.attribute("checked"), "true");
+        }
     }
 }
 
