@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 
 namespace velk {
 
@@ -66,6 +67,7 @@ QString markdownTreeAttribute(const MD_ATTRIBUTE& attribute)
 struct MarkdownTreeBuilder {
     MarkdownTree tree;
     QList<int> open{0};
+    QSet<int> blocks;
 
     int add(MarkdownTree::Node node)
     {
@@ -75,10 +77,35 @@ struct MarkdownTreeBuilder {
         return index;
     }
     void enter(MarkdownTree::Node node) { open.append(add(std::move(node))); }
-    void leave()
+    // Closes the innermost open element of that name and whatever is still open inside it: md4c
+    // does not always close spans in strict nesting order (a link inside an image's text).
+    // Returns the closed element, or -1 when none of that name is open.
+    int leave(const QString& name)
     {
-        if (open.size() > 1)
-            open.removeLast();
+        for (qsizetype i = open.size() - 1; i > 0; --i) {
+            const int index = open[i];
+            if (tree.m_nodes[std::size_t(index)].name == name) {
+                open.resize(i);
+                return index;
+            }
+        }
+        return -1;
+    }
+    static QString spanName(MD_SPANTYPE type)
+    {
+        switch (type) {
+        case MD_SPAN_EM: return QStringLiteral("em");
+        case MD_SPAN_STRONG: return QStringLiteral("strong");
+        case MD_SPAN_A: return QStringLiteral("a");
+        case MD_SPAN_IMG: return QStringLiteral("img");
+        case MD_SPAN_CODE: return QStringLiteral("code");
+        case MD_SPAN_DEL: return QStringLiteral("del");
+        case MD_SPAN_U: return QStringLiteral("u");
+        case MD_SPAN_LATEXMATH:
+        case MD_SPAN_LATEXMATH_DISPLAY: return QStringLiteral("math");
+        case MD_SPAN_WIKILINK: break;
+        }
+        return QStringLiteral("span");
     }
     void addText(const QString& text)
     {
@@ -145,12 +172,20 @@ struct MarkdownTreeBuilder {
         }
         }
         b->enter(std::move(node));
+        b->blocks.insert(b->open.back());
         return 0;
     }
     static int leaveBlock(MD_BLOCKTYPE type, void*, void* self)
     {
-        if (type != MD_BLOCK_DOC)
-            static_cast<MarkdownTreeBuilder*>(self)->leave();
+        auto* b = static_cast<MarkdownTreeBuilder*>(self);
+        // Blocks nest strictly: close the innermost open block and any span left open in it.
+        if (type == MD_BLOCK_DOC)
+            return 0;
+        while (b->open.size() > 1) {
+            const int index = b->open.takeLast();
+            if (b->blocks.contains(index))
+                break;
+        }
         return 0;
     }
     static int enterSpan(MD_SPANTYPE type, void* detail, void* self)
@@ -189,14 +224,12 @@ struct MarkdownTreeBuilder {
     static int leaveSpan(MD_SPANTYPE type, void*, void* self)
     {
         auto* b = static_cast<MarkdownTreeBuilder*>(self);
-        if (type == MD_SPAN_IMG) {
-            // The alternative text is the image's inner text; its children stay for nobody else.
-            const int index = b->open.back();
+        const int index = b->leave(spanName(type));
+        if (type == MD_SPAN_IMG && index >= 0) {
+            // The alternative text is the image's inner text.
             const QString alt = b->tree.plainText(index);
-            MarkdownTree::Node& img = b->tree.m_nodes[std::size_t(index)];
-            img.attributes.append({QStringLiteral("alt"), alt});
+            b->tree.m_nodes[std::size_t(index)].attributes.append({QStringLiteral("alt"), alt});
         }
-        b->leave();
         return 0;
     }
     static int text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* self)
@@ -252,6 +285,13 @@ MarkdownTree MarkdownTree::parse(const QString& markdown)
         fallback.enter(std::move(paragraph));
         fallback.addText(markdown);
         return std::move(fallback.tree);
+    }
+    // An image md4c never closed still gets its text.
+    for (int i = 0; i < builder.tree.size(); ++i) {
+        if (builder.tree.node(i).name == u"img" && !builder.tree.node(i).attribute(QStringLiteral("alt"))) {
+            const QString alt = builder.tree.plainText(i);
+            builder.tree.m_nodes[std::size_t(i)].attributes.append({QStringLiteral("alt"), alt});
+        }
     }
     return std::move(builder.tree);
 }
