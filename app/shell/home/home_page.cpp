@@ -66,7 +66,7 @@ HomePage::HomePage(Services services, QWidget* parent) : QWidget(parent), m_serv
     m_dashboard = std::make_unique<DashboardController>(m_services.dashboard);
     m_discovery = std::make_unique<HomeDiscoveryController>();
     m_toolInputs = std::make_unique<ToolInputs>();
-    m_sourceHistory = std::make_unique<HomeSourceHistory>();
+    m_sourceHistory = std::make_unique<HomeSourceHistory>(m_services.preferences);
     m_assistantDraft = std::make_unique<OptionalTextValue>(std::nullopt);
     m_assistantWebsite = std::make_unique<OptionalTextValue>(std::nullopt);
     m_directoryQuery = std::make_unique<OptionalTextValue>(std::nullopt);

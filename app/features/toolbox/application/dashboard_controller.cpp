@@ -204,7 +204,9 @@ QCoro::Task<bool> DashboardController::runSaveStep(PersistOptions options)
         // still another decision of the user's.
         const bool holds = std::any_of(m_library->checklist.cbegin(), m_library->checklist.cend(),
                                        [&expected](const ChecklistItem& item) {
-                                           return item.id == expected.id && !item.done && item.reminder
+                                           // Both without a reminder counts as the same: that is
+                                           // how a first reminder is set.
+                                           return item.id == expected.id && !item.done
                                                && item.reminder == expected.reminder;
                                        });
         if (!holds)
