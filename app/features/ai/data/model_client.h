@@ -7,6 +7,7 @@
 #include "features/ai/domain/custom_model.h"
 #include "features/ai/domain/model_failure.h"
 #include "features/ai/domain/model_usage_record.h"
+#include "features/ai/domain/web_search_response.h"
 #include "platform/http/http_client.h"
 
 #include <QCoroTask>
@@ -73,6 +74,11 @@ public:
     QCoro::Task<QStringList> listModels(CustomModel model) const;
     // Completes when the service answers as a chat or image model should; records successes only.
     QCoro::Task<> test(CustomModel model) const;
+    // Asks the service's Responses API to search the web for the query. Throws invalidRequest,
+    // leaving no record, when the model cannot search or the query is blank.
+    QCoro::Task<WebSearchResponse> searchWeb(CustomModel model, QString query, UsageCallback onUsage = {}) const;
+    // The Responses-API address a model searches the web through; none when it cannot.
+    static std::optional<QString> webSearchEndpoint(const CustomModel& model);
 
     // The image addresses of an image reply (compatible "data" list or DashScope "output"),
     // before the cut to six.
@@ -175,6 +181,8 @@ private:
                                                       ModelUsageKind usageKind);
     static QCoro::Task<QStringList> listModelsWith(std::shared_ptr<Shared> shared, CustomModel model);
     static QCoro::Task<> testWith(std::shared_ptr<Shared> shared, CustomModel model);
+    static QCoro::Task<WebSearchResponse> searchWebWith(std::shared_ptr<Shared> shared, CustomModel model,
+                                                        QString query, UsageCallback onUsage);
     static QCoro::Task<> requestAction(Attempt& attempt, QString apiKey, QString address,
                                        std::optional<JsonValue> body, std::shared_ptr<JsonValue> result);
 

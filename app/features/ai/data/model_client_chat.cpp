@@ -191,6 +191,7 @@ QCoro::Task<AssistantReply> ModelClient::chatWith(std::shared_ptr<Shared> shared
     reply.content = response->content();
     reply.reasoning = response->reasoning();
     reply.artifacts = AssistantArtifacts::collect(reply.content, response->candidates(), QUrl(address));
+    reply.sources = response->sources();
     reply.usage = std::move(record);
     co_return reply;
 }
@@ -208,7 +209,10 @@ QStringList ModelClient::imageAddresses(const JsonValue& reply, const QUrl& imag
         return text;
     };
     if (dashScope) {
-        for (const JsonValue& choice : reply["output"]["choices"].values()) {
+        const JsonValue& choices = reply["output"]["choices"];
+        if (!choices.isArray())
+            return out;
+        for (const JsonValue& choice : choices.values()) {
             if (!choice.isObject() || !choice["message"].isObject() || !choice["message"]["content"].isArray())
                 continue;
             for (const JsonValue& part : choice["message"]["content"].values()) {
@@ -350,6 +354,67 @@ QCoro::Task<> ModelClient::testWith(std::shared_ptr<Shared> shared, CustomModel 
     auto requesting = recordedRequestWith(std::move(shared), model, address, ModelUsageKind::connectionTest,
                                           std::move(body), std::move(parse), {}, false);
     co_await std::move(requesting);
+}
+
+std::optional<QString> ModelClient::webSearchEndpoint(const CustomModel& model)
+{
+    if (!model.valid() || model.generatesImages() || model.customProtocol)
+        return std::nullopt;
+    QUrl url(model.completionEndpoint(), QUrl::StrictMode);
+    static const QString ending = QStringLiteral("/chat/completions");
+    const QString path = url.path(QUrl::FullyEncoded);
+    if (url.scheme() != u"https" || !path.endsWith(ending))
+        return std::nullopt;
+    const auto provider = ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name).provider;
+    if (provider == ModelEndpointProvider::deepseek && model.name == u"deepseek-flash")
+        url.setPath(QStringLiteral("/responses"));
+    else if (provider == ModelEndpointProvider::openai || provider == ModelEndpointProvider::alibaba)
+        url.setPath(path.left(path.size() - ending.size()) + QStringLiteral("/responses"), QUrl::StrictMode);
+    else
+        return std::nullopt;
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QCoro::Task<WebSearchResponse> ModelClient::searchWeb(CustomModel model, QString query, UsageCallback onUsage) const
+{
+    return searchWebWith(m_shared, std::move(model), std::move(query), std::move(onUsage));
+}
+
+QCoro::Task<WebSearchResponse> ModelClient::searchWebWith(std::shared_ptr<Shared> shared, CustomModel model,
+                                                          QString query, UsageCallback onUsage)
+{
+    const auto endpoint = webSearchEndpoint(model);
+    if (!endpoint || query.trimmed().isEmpty())
+        modelClientChatFail(ModelFailure::invalidRequest);
+    const auto provider = ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name).provider;
+    const bool deepseek = provider == ModelEndpointProvider::deepseek;
+    JsonValue body = JsonValue::object({{"model", model.name}});
+    body.insert(QStringLiteral("input"),
+                QStringLiteral("Use web search to answer this query and provide sources.\n") + query);
+    body.insert(QStringLiteral("tools"),
+                JsonValue::array({JsonValue::object({{"type", deepseek ? "deepseek_web_search" : "web_search"}})}));
+    if (deepseek)
+        body.insert(QStringLiteral("reasoning"), JsonValue::object({{"effort", "none"}}));
+    if (provider == ModelEndpointProvider::openai) {
+        body.insert(QStringLiteral("tool_choice"), QStringLiteral("required"));
+        body.insert(QStringLiteral("include"), JsonValue::array({"web_search_call.action.sources"}));
+        body.insert(QStringLiteral("store"), false);
+    }
+    if (model.outputLimit)
+        body.insert(QStringLiteral("max_output_tokens"), *model.outputLimit);
+    auto result = std::make_shared<WebSearchResponse>();
+    Parse parse = [result](const JsonValue& reply) {
+        const JsonValue* error = reply.find("error");
+        if (reply["status"].asString() == u"failed" || (error && !error->isNull()))
+            modelClientChatFail(ModelFailure::server);
+        if (!reply["output"].isArray())
+            modelClientChatFail(ModelFailure::invalidResponse);
+        *result = WebSearchResponse::fromResponsesApi(reply);
+    };
+    auto requesting = recordedRequestWith(std::move(shared), model, *endpoint, ModelUsageKind::webSearch,
+                                          std::move(body), std::move(parse), std::move(onUsage), true);
+    co_await std::move(requesting);
+    co_return *result;
 }
 
 } // namespace velk

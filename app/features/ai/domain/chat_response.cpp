@@ -1,8 +1,11 @@
 #include "features/ai/domain/chat_response.h"
 
 #include "features/ai/domain/model_failure.h"
+#include "features/ai/domain/web_search_response.h"
 
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace velk {
 
@@ -83,6 +86,14 @@ void ChatResponse::read(const JsonValue& object, bool streaming)
             if (element.isObject() && !element.contains("text"))
                 m_candidates.append(element);
         }
+    }
+    for (const WebsiteSource& source : WebSearchResponse::chatSources(object, part.isObject() ? part : JsonValue::object())) {
+        const auto same = std::find_if(m_sources.begin(), m_sources.end(),
+                                       [&](const WebsiteSource& s) { return s.key() == source.key(); });
+        if (same == m_sources.end())
+            m_sources.append(source);
+        else
+            *same = source.filledFrom(*same);
     }
     for (const JsonValue* holder : {&object, &part}) {
         if (!holder->isObject())

@@ -3,6 +3,7 @@
 #include "core/json/json_value.h"
 #include "features/ai/domain/assistant_artifact.h"
 #include "features/ai/domain/model_usage_record.h"
+#include "features/web_directory/domain/website_source.h"
 #include "platform/http/event_stream_lines.h"
 
 #include <QList>
@@ -17,9 +18,11 @@ struct AssistantReply {
     QString content;
     QString reasoning;
     QList<AssistantArtifact> artifacts;
+    // Cited web sources, once per address, in order of first appearance.
+    QList<WebsiteSource> sources;
     ModelUsageRecord usage;
 
-    bool hasResult() const { return !content.trimmed().isEmpty() || !artifacts.isEmpty(); }
+    bool hasResult() const { return !content.trimmed().isEmpty() || !artifacts.isEmpty() || !sources.isEmpty(); }
 };
 
 // What one chat request has read so far, over all its attempts. Throws ModelFailureError
@@ -36,6 +39,8 @@ public:
     const QString& content() const { return m_content; }
     const QString& reasoning() const { return m_reasoning; }
     const QList<JsonValue>& candidates() const { return m_candidates; }
+    // Once per address in order of first appearance; a later non-empty title or summary wins.
+    const QList<WebsiteSource>& sources() const { return m_sources; }
     // {"usage", "model", "provider"}: the last of each seen; what the usage record is made from.
     const JsonValue& metadata() const { return m_metadata; }
     // A choice carried a finish reason.
@@ -46,6 +51,7 @@ private:
     QString m_content;
     QString m_reasoning;
     QList<JsonValue> m_candidates;
+    QList<WebsiteSource> m_sources;
     JsonValue m_metadata = JsonValue::object();
     bool m_done = false;
 };
