@@ -118,6 +118,21 @@ TEST(AssistantMarkdownView, CodeScrollsSidewaysAndTablesRender)
             b == Brightness::dark ? QStringLiteral("markdown-dark.png") : QStringLiteral("markdown-light.png")));
     }
     ThemeContext::instance().apply(Brightness::light);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    {
+        QWidget root;
+        root.resize(420, 600);
+        auto* view = new AssistantMarkdown(QString::fromUtf8("# نتيجة\n\nسطر أول\nسطر ثان\n\n") + source, {}, {}, &root);
+        view->setGeometry(8, 8, 404, view->heightForWidth(404));
+        ModelIdentity::setDirectory(QStringLiteral(VELK_SOURCE_DIR "/assets/directory"));
+        auto* identity = new ModelIdentity("deepseek-chat", "DeepSeek", "Fireworks", "deepseek-v3", &root);
+        identity->setGeometry(8, 540, 404, 56);
+        root.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return identity->showsImage(); }, 30000));
+        root.grab().save(QDir(viewsShotFolder()).filePath(QStringLiteral("markdown-rtl.png")));
+        ModelIdentity::setDirectory(QString());
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST(ModelIdentityView, PicksTheProviderImageOrTheGenericGlyph)
