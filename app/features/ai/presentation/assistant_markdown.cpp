@@ -248,7 +248,7 @@ void AssistantMarkdown::addBlock(const MarkdownTree& tree, int index, QVBoxLayou
     if (node.name == u"blockquote") {
         auto* quote = new QFrame(this);
         quote->setObjectName(QStringLiteral("markdown.quote"));
-        quote->setStyleSheet(QStringLiteral("QFrame#markdown\\.quote { border-left: 3px solid %1; }")
+        quote->setStyleSheet(QStringLiteral("QFrame#markdown\\.quote { border: 0px solid transparent; border-left: 3px solid %1; }")
                                  .arg(theme.scheme.outlineVariant.name(QColor::HexArgb)));
         auto* layout = new QVBoxLayout(quote);
         layout->setContentsMargins(assistant_markdown_style::quoteIndent, 0, 0, 0);
