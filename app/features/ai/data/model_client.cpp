@@ -1,4 +1,5 @@
 #include "features/ai/data/model_client.h"
+#include "features/ai/data/model_client_shared.h"
 
 #include "core/text/text_measures.h"
 #include "features/ai/domain/model_endpoint_resolver.h"
@@ -15,15 +16,6 @@
 
 namespace velk {
 
-struct ModelClient::Shared {
-    HttpClient http;
-    ModelUsageStore usage;
-    std::function<void()> onUsageSaveFailed;
-    std::shared_ptr<const Clock> clock;
-    // One cancellation per attempt under way.
-    QHash<quint64, HttpCancelToken> inFlight;
-    quint64 nextAttempt = 0;
-};
 
 namespace {
 

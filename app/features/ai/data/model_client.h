@@ -3,9 +3,11 @@
 #include "core/json/json_value.h"
 #include "core/time/clock.h"
 #include "features/ai/data/model_usage_store.h"
+#include "features/ai/domain/chat_response.h"
 #include "features/ai/domain/custom_model.h"
 #include "features/ai/domain/model_failure.h"
 #include "features/ai/domain/model_usage_record.h"
+#include "features/ai/domain/web_search_response.h"
 #include "platform/http/http_client.h"
 
 #include <QCoroTask>
@@ -56,6 +58,31 @@ public:
     void cancelPendingRequests();
     // Attempts now in flight (zero between requests).
     int inFlightCount() const;
+
+    // One conversation to the model's chat endpoint. Streams (server-sent events) when `stream` is
+    // set and the model speaks the common protocol, and falls back to a stream without usage, then
+    // to no stream, when the service refuses; at most three attempts, all within the model's
+    // time-out. `onUpdate` gets each piece as it is read. Leaves a usage record unless the model
+    // is refused up front. Throws ModelFailureError.
+    QCoro::Task<AssistantReply> chat(CustomModel model, QList<JsonValue> messages, bool stream,
+                                     ChatResponse::UpdateCallback onUpdate = {}, UsageCallback onUsage = {}) const;
+    // One to six image addresses (HTTPS, the image service's own local host, or PNG, JPEG or WEBP
+    // data addresses) for the prompt. A connection test records successes only.
+    QCoro::Task<QStringList> generateImage(CustomModel model, QString prompt, UsageCallback onUsage = {},
+                                           ModelUsageKind usageKind = ModelUsageKind::image) const;
+    // The model ids the service lists, trimmed, distinct and sorted. No usage record.
+    QCoro::Task<QStringList> listModels(CustomModel model) const;
+    // Completes when the service answers as a chat or image model should; records successes only.
+    QCoro::Task<> test(CustomModel model) const;
+    // Asks the service's Responses API to search the web for the query. Throws invalidRequest,
+    // leaving no record, when the model cannot search or the query is blank.
+    QCoro::Task<WebSearchResponse> searchWeb(CustomModel model, QString query, UsageCallback onUsage = {}) const;
+    // The Responses-API address a model searches the web through; none when it cannot.
+    static std::optional<QString> webSearchEndpoint(const CustomModel& model);
+
+    // The image addresses of an image reply (compatible "data" list or DashScope "output"),
+    // before the cut to six.
+    static QStringList imageAddresses(const JsonValue& reply, const QUrl& imageEndpoint, bool dashScope);
 
 protected:
     // What an operation's action gets for its one attempt: the HTTP client, the attempt's own
@@ -144,6 +171,18 @@ private:
     static QCoro::Task<> publishUsageWith(std::shared_ptr<Shared> shared, ModelUsageRecord record,
                                           UsageCallback onUsage);
     static QCoro::Task<> recordUsageWith(std::shared_ptr<Shared> shared, ModelUsageRecord record);
+    struct ChatAttempt;
+    static QCoro::Task<> chatAttempt(Attempt& attempt, std::shared_ptr<ChatAttempt> state);
+    static QCoro::Task<AssistantReply> chatWith(std::shared_ptr<Shared> shared, CustomModel model,
+                                                QList<JsonValue> messages, bool stream,
+                                                ChatResponse::UpdateCallback onUpdate, UsageCallback onUsage);
+    static QCoro::Task<QStringList> generateImageWith(std::shared_ptr<Shared> shared, CustomModel model,
+                                                      QString prompt, UsageCallback onUsage,
+                                                      ModelUsageKind usageKind);
+    static QCoro::Task<QStringList> listModelsWith(std::shared_ptr<Shared> shared, CustomModel model);
+    static QCoro::Task<> testWith(std::shared_ptr<Shared> shared, CustomModel model);
+    static QCoro::Task<WebSearchResponse> searchWebWith(std::shared_ptr<Shared> shared, CustomModel model,
+                                                        QString query, UsageCallback onUsage);
     static QCoro::Task<> requestAction(Attempt& attempt, QString apiKey, QString address,
                                        std::optional<JsonValue> body, std::shared_ptr<JsonValue> result);
 

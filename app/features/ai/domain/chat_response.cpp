@@ -1,0 +1,170 @@
+#include "features/ai/domain/chat_response.h"
+
+#include "features/ai/domain/model_failure.h"
+#include "features/ai/domain/web_search_response.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace velk {
+
+namespace {
+
+[[noreturn]] void chatResponseFail(ModelFailure failure)
+{
+    throw ModelFailureError(failure);
+}
+
+const char* const chatResponseCandidateLists[] = {"artifacts", "attachments", "images", "videos", "files"};
+
+} // namespace
+
+void ChatResponse::read(const JsonValue& object, bool streaming)
+{
+    if (object["usage"].isObject())
+        m_metadata.insert(QStringLiteral("usage"), object["usage"]);
+    if (object["model"].isString())
+        m_metadata.insert(QStringLiteral("model"), object["model"]);
+    if (object["provider"].isString())
+        m_metadata.insert(QStringLiteral("provider"), object["provider"]);
+    if (const JsonValue* error = object.find("error"); error && !error->isNull())
+        chatResponseFail(ModelFailure::server);
+    const JsonValue& choices = object["choices"];
+    if (!choices.isArray())
+        chatResponseFail(ModelFailure::invalidResponse);
+    const JsonValue* choice = nullptr;
+    for (const JsonValue& element : choices.values()) {
+        if (!element.isObject())
+            continue;
+        const JsonValue& index = element["index"];
+        if (index.isNull() || index.asInteger() == 0 || index.asDouble() == 0.0) {
+            choice = &element;
+            break;
+        }
+    }
+    if (!choice) {
+        if (!streaming)
+            chatResponseFail(ModelFailure::invalidResponse);
+    } else {
+        const JsonValue& finish = (*choice)["finish_reason"];
+        if (finish.asString() == QStringLiteral("error"))
+            chatResponseFail(ModelFailure::server);
+        if (!finish.isNull())
+            m_done = true;
+    }
+    const JsonValue part = choice ? (*choice)[streaming ? "delta" : "message"] : JsonValue();
+    if (choice && !streaming && !part.isObject())
+        chatResponseFail(ModelFailure::invalidResponse);
+
+    QString contentPiece;
+    QString reasoningPiece;
+    const JsonValue& content = part["content"];
+    if (content.isString()) {
+        contentPiece = *content.asString();
+    } else if (content.isArray()) {
+        for (const JsonValue& element : content.values()) {
+            if (element.isObject() && element["text"].isString())
+                contentPiece += *element["text"].asString();
+        }
+    } else if (part["refusal"].isString()) {
+        contentPiece = *part["refusal"].asString();
+    }
+    for (const char* key : {"reasoning_content", "reasoning", "thinking"}) {
+        if (const JsonValue* value = part.find(key)) {
+            if (value->isString())
+                reasoningPiece = *value->asString();
+            break;
+        }
+    }
+    m_content += contentPiece;
+    m_reasoning += reasoningPiece;
+    if ((!contentPiece.isEmpty() || !reasoningPiece.isEmpty()) && m_onUpdate)
+        m_onUpdate(contentPiece, reasoningPiece);
+    if (content.isArray()) {
+        for (const JsonValue& element : content.values()) {
+            if (element.isObject() && !element.contains("text"))
+                m_candidates.append(element);
+        }
+    }
+    for (const WebsiteSource& source : WebSearchResponse::chatSources(object, part.isObject() ? part : JsonValue::object())) {
+        const auto same = std::find_if(m_sources.begin(), m_sources.end(),
+                                       [&](const WebsiteSource& s) { return s.key() == source.key(); });
+        if (same == m_sources.end())
+            m_sources.append(source);
+        else
+            *same = source.filledFrom(*same);
+    }
+    for (const JsonValue* holder : {&object, &part}) {
+        if (!holder->isObject())
+            continue;
+        for (const char* key : chatResponseCandidateLists) {
+            const JsonValue& list = (*holder)[key];
+            if (list.isArray()) {
+                for (const JsonValue& element : list.values())
+                    m_candidates.append(element);
+            }
+        }
+    }
+}
+
+bool ChatEventReader::push(QByteArrayView chunk)
+{
+    if (m_sawDone)
+        return false;
+    const QList<QByteArray> lines = m_lines.push(chunk);
+    for (const QByteArray& bytes : lines) {
+        line(bytes);
+        if (m_sawDone)
+            return false;
+    }
+    return true;
+}
+
+void ChatEventReader::finish()
+{
+    if (!m_sawDone) {
+        if (const auto last = m_lines.finish())
+            line(*last);
+        if (!m_sawDone)
+            dispatch();
+    }
+    if (!m_sawDone && !m_response.done())
+        chatResponseFail(ModelFailure::invalidResponse);
+}
+
+void ChatEventReader::line(const QByteArray& bytes)
+{
+    if (bytes.isEmpty()) {
+        dispatch();
+        return;
+    }
+    if (!bytes.startsWith("data:"))
+        return;
+    // Line ends never sit inside a UTF-8 sequence, so each line decodes on its own, strictly.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(QByteArrayView(bytes).sliced(5));
+    if (decoder.hasError())
+        chatResponseFail(ModelFailure::invalidResponse);
+    if (text.startsWith(u' '))
+        text.remove(0, 1);
+    m_data.append(text);
+}
+
+void ChatEventReader::dispatch()
+{
+    if (m_data.isEmpty())
+        return;
+    const QString data = m_data.join(u'\n');
+    m_data.clear();
+    if (data.trimmed() == u"[DONE]") {
+        m_sawDone = true;
+        return;
+    }
+    const auto object = JsonValue::parse(data);
+    if (!object || !object->isObject())
+        chatResponseFail(ModelFailure::invalidResponse);
+    m_response.read(*object, true);
+}
+
+} // namespace velk

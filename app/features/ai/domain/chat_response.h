@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/json/json_value.h"
+#include "features/ai/domain/assistant_artifact.h"
+#include "features/ai/domain/model_usage_record.h"
+#include "features/web_directory/domain/website_source.h"
+#include "platform/http/event_stream_lines.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace velk {
+
+// A chat answer as the caller gets it.
+struct AssistantReply {
+    QString content;
+    QString reasoning;
+    QList<AssistantArtifact> artifacts;
+    // Cited web sources, once per address, in order of first appearance.
+    QList<WebsiteSource> sources;
+    ModelUsageRecord usage;
+
+    bool hasResult() const { return !content.trimmed().isEmpty() || !artifacts.isEmpty() || !sources.isEmpty(); }
+};
+
+// What one chat request has read so far, over all its attempts. Throws ModelFailureError
+// (server, invalidResponse) when a completion object says the request failed or is malformed.
+class ChatResponse {
+public:
+    using UpdateCallback = std::function<void(const QString& content, const QString& reasoning)>;
+
+    explicit ChatResponse(UpdateCallback onUpdate = {}) : m_onUpdate(std::move(onUpdate)) {}
+
+    // One completion object: a streamed chunk, or a whole answer.
+    void read(const JsonValue& object, bool streaming);
+
+    const QString& content() const { return m_content; }
+    const QString& reasoning() const { return m_reasoning; }
+    const QList<JsonValue>& candidates() const { return m_candidates; }
+    // Once per address in order of first appearance; a later non-empty title or summary wins.
+    const QList<WebsiteSource>& sources() const { return m_sources; }
+    // {"usage", "model", "provider"}: the last of each seen; what the usage record is made from.
+    const JsonValue& metadata() const { return m_metadata; }
+    // A choice carried a finish reason.
+    bool done() const { return m_done; }
+
+private:
+    UpdateCallback m_onUpdate;
+    QString m_content;
+    QString m_reasoning;
+    QList<JsonValue> m_candidates;
+    QList<WebsiteSource> m_sources;
+    JsonValue m_metadata = JsonValue::object();
+    bool m_done = false;
+};
+
+// Reads a server-sent event stream into a ChatResponse as its bytes arrive: lines decoded as
+// strict UTF-8, comments and other fields skipped, data lines of one event joined with a line
+// feed, reading over at "[DONE]". Holds only the unfinished line and the current event's data.
+class ChatEventReader {
+public:
+    explicit ChatEventReader(ChatResponse& response) : m_response(response) {}
+
+    // Feeds a chunk; false once "[DONE]" arrived (the rest is to be dropped). Throws
+    // ModelFailureError(invalidResponse) for bad UTF-8 or an event that is not a JSON object.
+    bool push(QByteArrayView chunk);
+    // At the end of the body; throws invalidResponse when the stream broke off mid-answer.
+    void finish();
+    bool finished() const { return m_sawDone; }
+
+private:
+    void line(const QByteArray& bytes);
+    void dispatch();
+
+    ChatResponse& m_response;
+    EventStreamLineSplitter m_lines;
+    QStringList m_data;
+    bool m_sawDone = false;
+};
+
+} // namespace velk

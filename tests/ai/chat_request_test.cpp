@@ -1,0 +1,282 @@
+#include "features/ai/data/model_client.h"
+#include "platform/in_memory_preferences_store.h"
+
+#include "ai_test_support.h"
+#include "support/scripted_http_server.h"
+
+#include <gtest/gtest.h>
+
+using namespace velk;
+using namespace velk::test;
+
+namespace {
+
+const QByteArray kChatRequestPath = "/v1/chat/completions";
+
+std::optional<ModelFailure> chatFailureOf(const std::exception_ptr& error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ModelFailureError& failure) {
+        return failure.failure();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+HttpScript sseScript(const QList<QByteArray>& pieces)
+{
+    return HttpScript::chunked(200, pieces, 0, {{"content-type", "text/event-stream; charset=utf-8"}});
+}
+
+HttpScript jsonScript(int status, const QByteArray& body)
+{
+    return HttpScript::response(status, body, {{"content-type", "application/json"}});
+}
+
+struct ChatRig {
+    ScriptedHttpServer server;
+    std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
+    ModelClient client{HttpClient(), ModelUsageStore(preferences)};
+    QList<ModelUsageRecord> records;
+    QList<std::pair<QString, QString>> updates;
+
+    CustomModel model() const
+    {
+        CustomModel model;
+        model.id = QStringLiteral("m1");
+        model.endpoint = server.url(QString::fromLatin1(kChatRequestPath)).toString();
+        model.name = QStringLiteral("llama-3");
+        return model;
+    }
+    TaskOutcome<AssistantReply> chat(const CustomModel& model, bool stream = true)
+    {
+        const QList<JsonValue> messages{JsonValue::object({{"role", "user"}, {"content", "Q"}})};
+        return runTask(client.chat(
+            model, messages, stream,
+            [this](const QString& content, const QString& reasoning) { updates.append({content, reasoning}); },
+            [this](const ModelUsageRecord& record) { records.append(record); }));
+    }
+    QList<JsonValue> bodies() const
+    {
+        QList<JsonValue> out;
+        for (const auto& request : server.requests())
+            out.append(JsonValue::parseUtf8(request.body).value_or(JsonValue()));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(ChatRequest, ReadsAnEventStreamLineByLine)
+{
+    ChatRig rig;
+    rig.server.setScript(
+        kChatRequestPath,
+        sseScript({": keep-alive\r\nevent: message\r\n",
+                   "data:{\"choices\":[{\"delta\":{\"content\":\"Hel\"}}]}\r",
+                   "\n\r\ndata: {\"choices\":[{\"delta\":\n",
+                   "data: {\"content\":\"lo \\u00e9\",\"reasoning_content\":\"r\"}}]}\n\n",
+                   "data: {\"choices\":[],\"usage\":{\"prompt_tokens\":2,\"completion_tokens\":1}}\n\n",
+                   "data: [DONE]\n\ndata: not json\n\n"}));
+    const auto outcome = rig.chat(rig.model());
+    ASSERT_FALSE(outcome.error) << aiErrorMessage(outcome.error);
+    EXPECT_EQ(outcome.value->content, QString::fromUtf8("Hello \xc3\xa9"));
+    EXPECT_EQ(outcome.value->reasoning, "r");
+    EXPECT_EQ(rig.updates, (QList<std::pair<QString, QString>>{{"Hel", ""}, {QString::fromUtf8("lo \xc3\xa9"), "r"}}));
+    ASSERT_EQ(rig.records.size(), 1);
+    EXPECT_EQ(rig.records[0].input, 2);
+    EXPECT_EQ(rig.records[0].output, 1);
+    EXPECT_EQ(rig.records[0].total, 3);
+    EXPECT_EQ(rig.records[0].status, ModelUsageStatus::completed);
+
+    const auto bodies = rig.bodies();
+    ASSERT_EQ(bodies.size(), 1);
+    EXPECT_EQ(bodies[0].toCompactString(),
+              R"({"model":"llama-3","messages":[{"role":"user","content":"Q"}],"stream":true,"stream_options":{"include_usage":true}})");
+    EXPECT_EQ(rig.server.requests()[0].header("accept"), "text/event-stream, application/json");
+}
+
+TEST(ChatRequest, EndsOfStreamsAndErrorsInside)
+{
+    struct Case {
+        const char* what;
+        QList<QByteArray> pieces;
+        std::optional<ModelFailure> failure;
+    };
+    const std::vector<Case> cases{
+        {"finish reason then end of body",
+         {"data: {\"choices\":[{\"delta\":{\"content\":\"a\"},\"finish_reason\":\"stop\"}]}\n\n"},
+         std::nullopt},
+        {"broken off after content",
+         {"data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}],\"usage\":{\"prompt_tokens\":4}}\n\n"},
+         ModelFailure::invalidResponse},
+        {"an error member", {"data: {\"error\":{\"message\":\"x\"}}\n\n"}, ModelFailure::server},
+        {"a choice finishing with error", {"data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"error\"}]}\n\n"},
+         ModelFailure::server},
+        {"no choices", {"data: {\"id\":1}\n\n"}, ModelFailure::invalidResponse},
+        {"not an object", {"data: [1]\n\n"}, ModelFailure::invalidResponse},
+        {"bad UTF-8", {"data: {\"choices\":[{\"delta\":{\"content\":\"\xff\"}}]}\n\n"}, ModelFailure::invalidResponse},
+        {"done without a blank line at the end", {"data: {\"choices\":[]}\n\ndata: [DONE]"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ChatRig rig;
+        rig.server.setScript(kChatRequestPath, sseScript(c.pieces));
+        const auto outcome = rig.chat(rig.model());
+        EXPECT_EQ(chatFailureOf(outcome.error), c.failure) << c.what << ": " << aiErrorMessage(outcome.error);
+        ASSERT_EQ(rig.records.size(), 1) << c.what;
+        EXPECT_EQ(rig.records[0].status, c.failure ? ModelUsageStatus::failed : ModelUsageStatus::completed) << c.what;
+        if (std::string(c.what) == "broken off after content") {
+            EXPECT_EQ(rig.records[0].input, 4);
+        }
+    }
+}
+
+TEST(ChatRequest, ReadsAWholeJsonAnswerToAStreamedRequest)
+{
+    ChatRig rig;
+    rig.server.setScript(
+        kChatRequestPath,
+        jsonScript(200, R"({"model":"m-2","choices":[{"index":0,"message":{"content":[{"type":"text","text":"Hi"},)"
+                        R"({"type":"image_url","image_url":{"url":"https://h.example/a.png"}}]}}]})"));
+    const auto outcome = rig.chat(rig.model());
+    ASSERT_FALSE(outcome.error) << aiErrorMessage(outcome.error);
+    EXPECT_EQ(outcome.value->content, "Hi");
+    ASSERT_EQ(outcome.value->artifacts.size(), 1);
+    EXPECT_EQ(outcome.value->artifacts[0].fileName, "a.png");
+    EXPECT_EQ(outcome.value->usage.model, "m-2");
+    EXPECT_EQ(rig.updates.size(), 1);
+}
+
+TEST(ChatRequest, WholeAnswersThatDoNotHold)
+{
+    const std::vector<std::tuple<const char*, QByteArray, std::optional<ModelFailure>, bool>> table{
+        {"reasoning alone", R"({"choices":[{"message":{"reasoning_content":"think"}}]})", std::nullopt, false},
+        {"a refusal", R"({"choices":[{"message":{"content":null,"refusal":"No."}}]})", std::nullopt, true},
+        {"only choice with index 1", R"({"choices":[{"index":1,"message":{"content":"x"}}]})",
+         ModelFailure::invalidResponse, false},
+        {"message not an object", R"({"choices":[{"message":"x"}]})", ModelFailure::invalidResponse, false},
+    };
+    for (const auto& [what, body, failure, hasResult] : table) {
+        ChatRig rig;
+        rig.server.setScript(kChatRequestPath, jsonScript(200, body));
+        const auto outcome = rig.chat(rig.model(), false);
+        EXPECT_EQ(chatFailureOf(outcome.error), failure) << what;
+        if (outcome.value) {
+            EXPECT_EQ(outcome.value->hasResult(), hasResult) << what;
+        }
+    }
+}
+
+TEST(ChatRequest, FallsBackFromStreamOptionsThenFromStreaming)
+{
+    ChatRig rig;
+    rig.server.queueScript(kChatRequestPath, jsonScript(400, R"({"error":"include_usage is unknown"})"));
+    rig.server.queueScript(kChatRequestPath, jsonScript(400, R"({"error":"stream must be false"})"));
+    rig.server.queueScript(kChatRequestPath, jsonScript(200, R"({"choices":[{"message":{"content":"ok"}}]})"));
+    const auto outcome = rig.chat(rig.model());
+    ASSERT_FALSE(outcome.error) << aiErrorMessage(outcome.error);
+    EXPECT_EQ(outcome.value->content, "ok");
+    const auto bodies = rig.bodies();
+    ASSERT_EQ(bodies.size(), 3);
+    EXPECT_TRUE(bodies[0].contains("stream_options"));
+    EXPECT_EQ(bodies[1]["stream"], JsonValue(true));
+    EXPECT_FALSE(bodies[1].contains("stream_options"));
+    EXPECT_EQ(bodies[2]["stream"], JsonValue(false));
+    EXPECT_EQ(rig.server.requests()[2].header("accept"), "application/json");
+    EXPECT_EQ(rig.records.size(), 1);
+
+    ChatRig plain;
+    plain.server.setScript(kChatRequestPath, jsonScript(400, R"({"error":"bad temperature"})"));
+    EXPECT_EQ(chatFailureOf(plain.chat(plain.model()).error), ModelFailure::invalidRequest);
+    EXPECT_EQ(plain.server.requests().size(), 1);
+    ASSERT_EQ(plain.records.size(), 1);
+    EXPECT_EQ(plain.records[0].status, ModelUsageStatus::failed);
+}
+
+TEST(ChatRequest, ACustomProtocolModelNeverStreamsAndSendsItsParametersFirst)
+{
+    ChatRig rig;
+    rig.server.setScript(kChatRequestPath, jsonScript(200, R"({"choices":[{"message":{"content":"ok"}}]})"));
+    CustomModel model = rig.model();
+    model.customProtocol = true;
+    model.reasoning = true;
+    model.requestParameters = JsonValue::object({{"temperature", 0.2}, {"reasoning_effort", "high"}});
+    ASSERT_FALSE(rig.chat(model).error);
+    const QByteArray body = rig.server.requests()[0].body;
+    EXPECT_TRUE(body.startsWith(R"({"reasoning_effort":"high","temperature":0.2,"model":)")) << body.constData();
+    EXPECT_TRUE(body.contains(R"("stream":false)"));
+    EXPECT_FALSE(body.contains("stream_options"));
+}
+
+TEST(ChatRequest, RefusesImageModelsWithoutARecord)
+{
+    ChatRig rig;
+    CustomModel model = rig.model();
+    model.endpoint = rig.server.url("/v1/images/generations").toString();
+    EXPECT_EQ(chatFailureOf(rig.chat(model).error), ModelFailure::invalidRequest);
+    EXPECT_EQ(rig.server.connectionCount(), 0);
+    EXPECT_TRUE(rig.records.isEmpty());
+}
+
+TEST(ModelRequests, ImageAddressesKeepOnlyUsableOnes)
+{
+    const QUrl endpoint("https://img.example/v1/images/generations");
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\nxx", 10).toBase64();
+    const QByteArray gif = QByteArray("GIF89a").toBase64();
+    const QByteArray shortRiff = QByteArray("RIFF0000WE").toBase64();
+    const JsonValue reply = *JsonValue::parseUtf8(
+        "{\"data\":[{\"url\":\"http://public.example/a.png\"},{\"b64_json\":\"" + gif + "\"},{\"b64_json\":\"" +
+        shortRiff + "\"},{\"b64_json\":\"" + png + "\"},{\"b64_json\":\"!!\"}]}");
+    EXPECT_EQ(ModelClient::imageAddresses(reply, endpoint, false), QStringList{"data:image/png;base64," + png});
+
+    const JsonValue dash = *JsonValue::parseUtf8(
+        R"({"output":{"choices":[{"message":{"content":[{"image":"https://oss.example/1.png"},)"
+        R"({"image":"http://127.0.0.1:9/x.png"}]}}]}})");
+    EXPECT_EQ(ModelClient::imageAddresses(dash, endpoint, true), QStringList{"https://oss.example/1.png"});
+}
+
+TEST(ModelRequests, ListsModelsAndTestsConnections)
+{
+    ChatRig rig;
+    rig.server.setScript("/v1/models",
+                         jsonScript(200, R"({"data":[{"id":" Zeta "},{"id":"gpt-4o"},{"id":"gpt-4o"},{"id":7},)"
+                                         R"({"id":""},{"id":"alpha"}]})"));
+    const auto listed = runTask(rig.client.listModels(rig.model()));
+    ASSERT_FALSE(listed.error) << aiErrorMessage(listed.error);
+    EXPECT_EQ(*listed.value, (QStringList{"Zeta", "alpha", "gpt-4o"}));
+    EXPECT_EQ(rig.server.requests()[0].method, "GET");
+
+    rig.server.queueScript(kChatRequestPath, jsonScript(200, R"({"choices":[{"message":{"content":"hello"}}]})"));
+    rig.server.queueScript(kChatRequestPath, jsonScript(500, "{}"));
+    const auto tested = runTask(rig.client.test(rig.model()));
+    ASSERT_FALSE(tested.error) << aiErrorMessage(tested.error);
+    const auto failed = runTask(rig.client.test(rig.model()));
+    EXPECT_EQ(chatFailureOf(failed.error), ModelFailure::server);
+    const auto requests = rig.server.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[1].body, R"({"model":"llama-3","messages":[{"role":"user","content":"Hi"}],"stream":false})");
+    const QStringList stored = rig.preferences->stringList(ModelUsageStore::key).value_or(QStringList());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored[0].contains("connectionTest"));
+}
+
+TEST(ModelRequests, GeneratesImagesUpToSix)
+{
+    ChatRig rig;
+    QByteArray data = "{\"data\":[";
+    for (int i = 0; i < 7; ++i)
+        data += (i ? "," : "") + QByteArray("{\"url\":\"https://h.example/") + QByteArray::number(i) + ".png\"}";
+    data += "]}";
+    rig.server.queueScript("/v1/images/generations", jsonScript(200, data));
+    rig.server.queueScript("/v1/images/generations", jsonScript(200, R"({"data":[{"url":"http://h.example/a.png"}]})"));
+    CustomModel model = rig.model();
+    model.endpoint = rig.server.url("/v1/images/generations").toString();
+    const auto six = runTask(rig.client.generateImage(model, "cat"));
+    ASSERT_FALSE(six.error) << aiErrorMessage(six.error);
+    EXPECT_EQ(six.value->size(), 6);
+    EXPECT_EQ(rig.server.requests()[0].body, R"({"model":"llama-3","prompt":"cat","n":1})");
+    EXPECT_EQ(chatFailureOf(runTask(rig.client.generateImage(model, "cat")).error), ModelFailure::invalidResponse);
+}
