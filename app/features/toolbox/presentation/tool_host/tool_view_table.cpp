@@ -1,4 +1,5 @@
 #include "features/toolbox/presentation/tool_host/tool_view_registry.h"
+#include "features/toolbox/presentation/tools/qr_tool_content.h"
 #include "features/toolbox/presentation/tools/simple_tool_views.h"
 #include "features/toolbox/presentation/world_clock/world_clock_panel.h"
 
@@ -17,6 +18,11 @@ void installToolViews(ToolViewRegistry& registry)
     registerSimpleToolViews(registry);
     registry.set(DashboardTool::worldClock, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
         return makeWorldClockPanel(args.controller, !args.expanded, false, parent);
+    });
+    registry.set(DashboardTool::qr, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return new QrToolContent(args.controller, args.inputs ? args.inputs->qr() : nullptr, args.expanded,
+                                 args.inputs ? args.inputs->useInAssistant : ToolInputs::UseInAssistant(),
+                                 currentDevicePlatform(), parent);
     });
 }
 
