@@ -12,11 +12,6 @@ CalculatorContent::CalculatorContent(DashboardController*, TextModel*, bool, std
 {
 }
 
-DiceContent::DiceContent(DashboardController*, bool, ResultHandOver, QWidget* parent)
-    : PendingToolView(DashboardTool::dice, parent)
-{
-}
-
 ModeProgrammingContent::ModeProgrammingContent(DashboardController*, ToolInputs*, QWidget* parent)
     : PendingToolView(DashboardTool::json, parent)
 {

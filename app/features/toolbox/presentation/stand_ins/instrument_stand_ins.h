@@ -33,12 +33,6 @@ private:
     std::function<void()> m_openConverter;
 };
 
-class DiceContent : public PendingToolView {
-    Q_OBJECT
-public:
-    DiceContent(DashboardController* controller, bool expanded, ResultHandOver useInAssistant, QWidget* parent = nullptr);
-};
-
 class ModeProgrammingContent : public PendingToolView {
     Q_OBJECT
 public:

@@ -150,7 +150,6 @@ QWidget* ToolContent::buildInstrument()
         return new standin::CalculatorContent(controller, inputs ? inputs->calculatorExpression() : nullptr,
                                               m_args.expanded, openConverter, handOver, this);
     }
-    case DashboardTool::dice: return new standin::DiceContent(controller, m_args.expanded, handOver, this);
     case DashboardTool::zodiacDaily: return new standin::ZodiacContent(controller, this);
     case DashboardTool::dailyFortune: return new standin::FortuneContent(controller, this);
     case DashboardTool::bluetoothFinder: return new standin::BluetoothFinderContent(this);

@@ -1,4 +1,5 @@
 #include "features/toolbox/presentation/tool_host/tool_view_registry.h"
+#include "features/toolbox/presentation/tools/dice_content.h"
 #include "features/toolbox/presentation/tools/qr_tool_content.h"
 #include "features/toolbox/presentation/tools/simple_tool_views.h"
 #include "features/toolbox/presentation/world_clock/world_clock_panel.h"
@@ -23,6 +24,10 @@ void installToolViews(ToolViewRegistry& registry)
         return new QrToolContent(args.controller, args.inputs ? args.inputs->qr() : nullptr, args.expanded,
                                  args.inputs ? args.inputs->useInAssistant : ToolInputs::UseInAssistant(),
                                  currentDevicePlatform(), parent);
+    });
+    registry.set(DashboardTool::dice, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return new DiceContent(args.controller, args.expanded,
+                               args.inputs ? args.inputs->useInAssistant : DiceContent::UseInAssistant(), parent);
     });
 }
 
