@@ -141,3 +141,30 @@ TEST_F(DiceContentTest, ThreeDiceRollIntoThreeCubesAndEleventhDropsTheOldest)
 
 } // namespace
 } // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(DiceContentTest, ARollMadeBeforeTheScreenOpenedShowsAtRestAndANewOneTumbles)
+{
+    load();
+    random->pushWhole(2);
+    controller->roll();
+    DiceContent* page = make(true);
+    EXPECT_FALSE(page->tray()->animating());
+    EXPECT_EQ(page->tray()->totalLabel()->text(), QStringLiteral("3"));
+    ASSERT_EQ(page->tray()->cubes().size(), 1);
+    EXPECT_EQ(page->tray()->cubes().first()->motion(), std::nullopt);
+
+    // The same face again is still a new roll.
+    random->pushWhole(2);
+    QTest::mouseClick(page->rollButton(), Qt::LeftButton);
+    EXPECT_TRUE(page->tray()->animating());
+    EXPECT_EQ(page->tray()->accessibleName(), QStringLiteral("Ready to roll"));
+    EXPECT_EQ(page->tray()->cubes().first()->look().previousFace, 3);
+    EXPECT_TRUE(waitUntil([&] { return !page->tray()->animating(); }));
+    EXPECT_EQ(page->tray()->accessibleName(), QStringLiteral("Result ") + controller->diceRolls().first().summary());
+}
+
+} // namespace
+} // namespace velk::test

@@ -65,6 +65,25 @@ DiceCube::Look diceCubeLook(const AppTheme& theme, int value, bool pips, int ind
     return look;
 }
 
+// The visible face of a drop-down: the current choice and a small caret.
+void setDiceDropdownFace(AppDropdownBase* dropdown, const QString& current)
+{
+    auto* face = new QWidget;
+    auto* row = new QHBoxLayout(face);
+    row->setContentsMargins(12, 0, 8, 0);
+    row->setSpacing(4);
+    QLabel* text = toolparts::label(face, QStringLiteral("dice.dropdownText"));
+    text->setText(current);
+    const AppTheme& theme = ThemeContext::of(dropdown);
+    toolparts::setLabelStyle(text, theme.text.labelLarge, theme.scheme.onSurface);
+    auto* caret = new IconView(AppIcon::expandMore, 16, face);
+    caret->setColor(theme.scheme.onSurfaceVariant);
+    row->addWidget(text);
+    row->addWidget(caret);
+    face->setMinimumHeight(AppDropdownBase::kMinimumSize);
+    dropdown->setFaceWidget(face);
+}
+
 } // namespace
 
 std::optional<int> parseDiceModifier(const QString& text)
@@ -115,9 +134,11 @@ QList<DiceCube*> DiceTray::cubes() const { return m_dice->findChildren<DiceCube*
 
 void DiceTray::setRoll(const std::optional<DiceRoll>& roll, quint64 count)
 {
-    if (count == m_count && roll == m_roll)
+    if (m_shown && count == m_count && roll == m_roll)
         return;
-    const bool fresh = roll && count != m_count;
+    // A tray built for a roll made earlier shows it at rest; only a roll made meanwhile tumbles.
+    const bool fresh = m_shown && roll && count != m_count;
+    m_shown = true;
     if (fresh)
         m_previous = m_roll;
     m_roll = roll;
@@ -252,6 +273,7 @@ void DiceContent::rebuild()
            : AppDropdown<int>::OnSelected(),
         pickers);
     count->setObjectName(QStringLiteral("dice.count"));
+    setDiceDropdownFace(count, l10n().toolDiceCountValue(setup.count));
     auto* sides = new AppDropdown<int>(
         l10n().toolDiceSides(), setup.sides, {4, 6, 8, 10, 12, 20, 100},
         [](const int& n) { return l10n().toolDiceSidesValue(n); },
@@ -259,6 +281,7 @@ void DiceContent::rebuild()
            : AppDropdown<int>::OnSelected(),
         pickers);
     sides->setObjectName(QStringLiteral("dice.sides"));
+    setDiceDropdownFace(sides, l10n().toolDiceSidesValue(setup.sides));
     flow->addWidget(count);
     flow->addWidget(sides);
     if (!m_expanded && (setup.rule != DiceRule::sum || setup.modifier != 0)) {
@@ -280,6 +303,7 @@ void DiceContent::rebuild()
                : AppDropdown<DiceRule>::OnSelected(),
             rules);
         rule->setObjectName(QStringLiteral("dice.rule"));
+        setDiceDropdownFace(rule, diceRuleLabel(setup.rule));
         m_modifier = new QPushButton(escapeMnemonic(l10n().toolDiceModifier() + u' ' + setup.modifierLabel()), rules);
         m_modifier->setObjectName(QStringLiteral("dice.modifier"));
         m_modifier->setAutoDefault(false);

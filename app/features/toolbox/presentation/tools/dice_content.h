@@ -46,6 +46,7 @@ private:
     std::optional<DiceRoll> m_roll;
     std::optional<DiceRoll> m_previous;
     quint64 m_count = 0;
+    bool m_shown = false;
     QVariantAnimation* m_motion;
     QWidget* m_dice;
     QLabel* m_caption;
