@@ -22,26 +22,26 @@ constexpr double minimumTurn = 0.001;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+constexpr double diceCubePi = std::numbers::pi;
 
-double degrees(double radians) { return radians * 180.0 / pi; }
+double diceCubeDegrees(double radians) { return radians * 180.0 / diceCubePi; }
 
 // Each face's orientation: the rotation carrying the front face (z = +1) there.
-const std::array<QMatrix4x4, 6>& faceOrientations()
+const std::array<QMatrix4x4, 6>& diceCubeFaceOrientations()
 {
     static const std::array<QMatrix4x4, 6> table = [] {
         std::array<QMatrix4x4, 6> faces;
-        faces[1].rotate(float(degrees(pi / 2)), 1, 0, 0);
-        faces[2].rotate(float(degrees(pi / 2)), 0, 1, 0);
-        faces[3].rotate(float(degrees(-pi / 2)), 0, 1, 0);
-        faces[4].rotate(float(degrees(-pi / 2)), 1, 0, 0);
-        faces[5].rotate(float(degrees(pi)), 0, 1, 0);
+        faces[1].rotate(float(diceCubeDegrees(diceCubePi / 2)), 1, 0, 0);
+        faces[2].rotate(float(diceCubeDegrees(diceCubePi / 2)), 0, 1, 0);
+        faces[3].rotate(float(diceCubeDegrees(-diceCubePi / 2)), 0, 1, 0);
+        faces[4].rotate(float(diceCubeDegrees(-diceCubePi / 2)), 1, 0, 0);
+        faces[5].rotate(float(diceCubeDegrees(diceCubePi)), 0, 1, 0);
         return faces;
     }();
     return table;
 }
 
-QPointF projected(const QMatrix4x4& transform, double x, double y, double z)
+QPointF diceCubeProjected(const QMatrix4x4& transform, double x, double y, double z)
 {
     const QVector4D point = transform * QVector4D(float(x), float(y), float(z), 1.0f);
     const double w = point.w();
@@ -53,11 +53,11 @@ QPointF projected(const QMatrix4x4& transform, double x, double y, double z)
 Rotation frontRotation(std::optional<int> face)
 {
     switch (face.value_or(0)) {
-    case 2: return {-pi / 2, 0};
-    case 3: return {0, -pi / 2};
-    case 4: return {0, pi / 2};
-    case 5: return {pi / 2, 0};
-    case 6: return {0, pi};
+    case 2: return {-diceCubePi / 2, 0};
+    case 3: return {0, -diceCubePi / 2};
+    case 4: return {0, diceCubePi / 2};
+    case 5: return {diceCubePi / 2, 0};
+    case 6: return {0, diceCubePi};
     default: return {0, 0};
     }
 }
@@ -76,22 +76,22 @@ int direction(int index) { return index % 2 != 0 ? -1 : 1; }
 QMatrix4x4 viewTransform(double s, double t, bool moving, int index, Rotation from, Rotation to)
 {
     using namespace dice_cube_geometry_style;
-    const double spin = moving ? 2 * pi * t : 0;
+    const double spin = moving ? 2 * diceCubePi * t : 0;
     const int e = direction(index);
     QMatrix4x4 m;
     m(3, 2) = float(perspective / s);
-    m.rotate(float(degrees(tiltX)), 1, 0, 0);
-    m.rotate(float(degrees(tiltY)), 0, 1, 0);
-    m.rotate(float(degrees(wobble * e * std::sin(pi * t))), 0, 0, 1);
-    m.rotate(float(degrees(from.x + (to.x - from.x) * t + spin)), 1, 0, 0);
-    m.rotate(float(degrees(from.y + (to.y - from.y) * t + e * spin)), 0, 1, 0);
+    m.rotate(float(diceCubeDegrees(tiltX)), 1, 0, 0);
+    m.rotate(float(diceCubeDegrees(tiltY)), 0, 1, 0);
+    m.rotate(float(diceCubeDegrees(wobble * e * std::sin(diceCubePi * t))), 0, 0, 1);
+    m.rotate(float(diceCubeDegrees(from.x + (to.x - from.x) * t + spin)), 1, 0, 0);
+    m.rotate(float(diceCubeDegrees(from.y + (to.y - from.y) * t + e * spin)), 0, 1, 0);
     return m;
 }
 
 std::array<QPointF, 4> projectCorners(const QMatrix4x4& transform, double s)
 {
-    return {projected(transform, -s, -s, 0), projected(transform, s, -s, 0), projected(transform, s, s, 0),
-            projected(transform, -s, s, 0)};
+    return {diceCubeProjected(transform, -s, -s, 0), diceCubeProjected(transform, s, -s, 0), diceCubeProjected(transform, s, s, 0),
+            diceCubeProjected(transform, -s, s, 0)};
 }
 
 double cross(QPointF o, QPointF a, QPointF b)
@@ -154,7 +154,7 @@ std::vector<Face> visibleFaces(const QMatrix4x4& view, double s)
 {
     std::vector<Face> faces;
     for (int i = 0; i < 6; ++i) {
-        QMatrix4x4 transform = view * faceOrientations()[i];
+        QMatrix4x4 transform = view * diceCubeFaceOrientations()[i];
         transform.translate(0, 0, float(s));
         const std::array<QPointF, 4> corners = projectCorners(transform, s);
         const double area = cross(corners[0], corners[1], corners[3]);
