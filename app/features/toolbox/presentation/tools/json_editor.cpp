@@ -93,6 +93,8 @@ protected:
         const qsizetype blockEnd = blockStart + text.size();
         setFormat(0, int(text.size()), m_success);
         for (const JsonIssue& issue : inspection.issues) {
+            if (issue.start >= blockEnd)
+                break; // sorted by start: the rest lie further on
             if (issue.end <= issue.start)
                 continue; // a position, named in the status line only
             const qsizetype from = std::max(issue.start, blockStart);
