@@ -115,6 +115,7 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
     services.saveLanguage = [preferences](AppLanguage choice) { return saveLanguageChoice(preferences, choice); };
     services.saveTheme = [preferences](ThemeMode choice) { return saveThemeChoice(preferences, choice); };
     services.logoPath = QDir(entry.assetsPath).filePath(QStringLiteral("branding/splash_logo.png"));
+    services.assetsPath = entry.assetsPath;
     ClockServices::setHolidayFile(worldClockHolidaysPath(entry.assetsPath));
     services.homePage = [](VelkApp& root) -> QWidget* { return new HomePage(HomePage::servicesFor(root)); };
 

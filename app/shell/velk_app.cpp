@@ -6,6 +6,7 @@
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
 #include "core/app_services/app_lifecycle.h"
+#include "core/app_services/app_preferences.h"
 #include "shell/brand_splash.h"
 #include "shell/first_frame_notice.h"
 #include "core/app_services/page_navigator.h"
@@ -29,6 +30,8 @@ VelkApp::VelkApp(Config config, Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);
     m_messageBar = new TransientMessageBar(this);
+    // Screens that keep records of their own find the store from where they sit.
+    AppPreferences::install(this, m_services.preferences);
 
     applyTheme();
     applyLanguage();

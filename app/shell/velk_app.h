@@ -52,6 +52,8 @@ public:
         std::shared_ptr<Clipboard> clipboard;
         std::shared_ptr<UrlLauncher> urlLauncher;
         QString logoPath;
+        // The shipped data files (the app's "assets" folder).
+        QString assetsPath;
         // Builds the page shown after the splash; the home page plugs in here. Without it a plain
         // page with the theme and language buttons stands in.
         std::function<QWidget*(VelkApp& root)> homePage;

@@ -6,7 +6,7 @@
 #include "core/localization/localization.h"
 #include "features/toolbox/application/calculator_history_store.h"
 #include "features/toolbox/application/stopwatch_measure.h"
-#include "features/toolbox/application/unavailable_environment_repository.h"
+#include "support/unavailable_environment_repository.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "platform/in_memory_preferences_store.h"
 #include "core/app_services/app_lifecycle.h"

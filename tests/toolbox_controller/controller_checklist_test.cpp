@@ -64,6 +64,12 @@ TEST_F(ControllerTest, ReminderUpdateIsSkippedWhenTheItemChangedSinceTheDialogOp
     // With the item as it is now, clearing works.
     EXPECT_TRUE(finish(dashboard.updateChecklistReminder(dashboard.library().checklist.first(), std::nullopt)));
     EXPECT_FALSE(dashboard.library().checklist.first().reminder);
+
+    // An item without a reminder gets its first one; the same item seen before that is stale.
+    const ChecklistItem bare = dashboard.library().checklist.first();
+    EXPECT_TRUE(finish(dashboard.updateChecklistReminder(bare, dueAt(due))));
+    EXPECT_TRUE(dashboard.library().checklist.first().reminder);
+    EXPECT_FALSE(finish(dashboard.updateChecklistReminder(bare, dueAt(due))));
 }
 
 TEST_F(ControllerTest, NextReminderIsTheEarliestArmedOneAndTheFirstOnATie)

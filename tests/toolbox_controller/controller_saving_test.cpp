@@ -1,5 +1,7 @@
 #include "controller_fixture.h"
 
+#include "features/environment/data/environment_repository.h"
+
 using namespace velk;
 using namespace velk::test;
 using namespace std::chrono_literals;
@@ -186,20 +188,19 @@ TEST_F(ControllerTest, DeletingTheControllerWithSavesQueuedEndsThemWithoutACrash
     EXPECT_FALSE(*second->value);
 }
 
-TEST(ApplicationDashboardServices, LoadAndSaveOverTheGivenStoreWithoutAPlaceToGive)
+TEST(ApplicationDashboardServices, LoadAndSaveOverTheGivenStoreWithTheRealEnvironment)
 {
     auto preferences = std::make_shared<InMemoryPreferencesStore>();
-    DashboardController dashboard(applicationDashboardServices(preferences));
+    const DashboardControllerServices services = applicationDashboardServices(preferences, HttpClient(), QString());
+    // Places and weather come from the environment feature; following stays off here, so no
+    // lookup leaves the machine.
+    EXPECT_TRUE(std::dynamic_pointer_cast<EnvironmentRepository>(services.environment));
+    DashboardController dashboard(services);
     EXPECT_TRUE(runTask(dashboard.load()).done);
     EXPECT_TRUE(dashboard.loaded());
     EXPECT_FALSE(dashboard.saveFailed());
     EXPECT_TRUE(runTask(dashboard.toggleFavorite(DashboardTool::dice)).value.value_or(false));
     EXPECT_TRUE(preferences->string(DashboardStore::mainKey).has_value());
-
-    // Following on: the stand-in repository answers that no place can be had.
-    dashboard.setLocationVisibility(true, QStringLiteral("en"));
-    dashboard.setFollowDeviceLocation(true);
-    EXPECT_TRUE(waitUntil([&] { return dashboard.locationUnavailable() && !dashboard.locating(); }));
     EXPECT_TRUE(waitUntil([&] { return dashboard.pendingSaves() == 0; }));
 }
 

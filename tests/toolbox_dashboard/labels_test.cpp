@@ -1,6 +1,6 @@
 #include "core/localization/localization.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
-#include "features/toolbox/presentation/stand_ins/wisdom_stand_ins.h"
+#include "features/wisdom/domain/wisdom_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@ namespace {
 
 TEST(DashboardToolLabels, WisdomToolsAreNamedInEnglishOrChinese)
 {
-    const std::pair<QString, QString> fortune{QStringLiteral("Daily Fortune Sign"), QStringLiteral("每日一签")};
+    const BilingualText fortune{QStringLiteral("Daily Fortune Sign"), QStringLiteral("每日一签")};
     EXPECT_EQ(wisdomLocaleText(QStringLiteral("de"), fortune), QStringLiteral("Daily Fortune Sign"));
     EXPECT_EQ(wisdomLocaleText(QStringLiteral("zh"), fortune), QStringLiteral("每日一签"));
     EXPECT_EQ(wisdomLocaleText(QStringLiteral("zh_Hant"), fortune), QStringLiteral("每日一籤"));
     EXPECT_EQ(wisdomLocaleText(QStringLiteral("zh_Hant"), {QString(), QStringLiteral("三枚铜钱投六次，成卦后查阅《周易》。")}),
               QStringLiteral("三枚銅錢投六次，成卦後查閱《周易》。"));
     EXPECT_EQ(wisdomLocaleText(QStringLiteral("zh_Hant"), {QString(), QStringLiteral("按阳历生日查看每日与每周的生活建议。")}),
-              QStringLiteral("按陽曆生日查看每日與每週的生活建議。"));
+              QStringLiteral("按陽歷生日查看每日與每周的生活建議。"));
 }
 
 TEST(DashboardToolLabels, EveryToolHasNameGuideAndOneGlyphOfItsOwn)

@@ -58,6 +58,18 @@ QString leftGraphemes(QStringView text, qsizetype limit)
     return text.left(graphemePrefixEnd(text, limit)).toString();
 }
 
+QString leftCodePoints(QStringView text, qsizetype limit)
+{
+    qsizetype end = 0;
+    for (qsizetype count = 0; count < limit && end < text.size(); ++count) {
+        if (text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate())
+            end += 2;
+        else
+            ++end;
+    }
+    return text.left(end).toString();
+}
+
 bool isTrimWhiteSpace(char16_t c)
 {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680

@@ -17,6 +17,8 @@ qsizetype graphemePrefixEnd(QStringView text, qsizetype count);
 qsizetype previousGraphemeBoundary(QStringView text, qsizetype position);
 // The first `limit` graphemes of the text.
 QString leftGraphemes(QStringView text, qsizetype limit);
+// The first `limit` code points of the text; a surrogate pair is kept whole or left out whole.
+QString leftCodePoints(QStringView text, qsizetype limit);
 
 // Two white-space rules that differ on purpose:
 // trimming removes the Unicode White_Space characters and the byte-order mark U+FEFF;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/toolbox/application/observable_value.h"
+#include "features/web_directory/data/website_source_history.h"
 #include "shell/home/stand_ins/discovery_controller_placeholder.h"
-#include "shell/home/stand_ins/source_history_placeholder.h"
 
 #include <QString>
 
@@ -11,10 +11,10 @@
 
 namespace velk {
 
-// The neighbours' objects the home page owns for the run. Product discovery and the web directory
-// are not built yet: these two names point at stand-ins and will name the real types then.
+// The neighbours' objects the home page owns for the run. Product discovery is not built yet: its
+// name points at a stand-in and will name the real type then.
 using HomeDiscoveryController = DiscoveryControllerPlaceholder;
-using HomeSourceHistory = SourceHistoryPlaceholder;
+using HomeSourceHistory = WebsiteSourceHistory;
 
 // The observable values the home page hands to its destinations.
 using OptionalTextValue = ObservableValue<std::optional<QString>>;

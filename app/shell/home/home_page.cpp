@@ -8,6 +8,7 @@
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
 #include "platform/in_memory_preferences_store.h"
+#include "platform/http/http_client.h"
 #include "shell/home/destination_page.h"
 #include "shell/home/floating_navigation_bar.h"
 #include "shell/home/home_app_bar.h"
@@ -40,10 +41,11 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
         qWarning("No preferences store; the toolbox will not be kept");
         services.preferences = std::make_shared<InMemoryPreferencesStore>();
     }
-    services.dashboard = applicationDashboardServices(services.preferences);
+    services.httpClient = root.services().httpClient;
+    services.dashboard = applicationDashboardServices(
+        services.preferences, services.httpClient ? *services.httpClient : HttpClient(), root.services().assetsPath);
     services.clock = services.dashboard.clock;
     services.secureStore = root.services().secureStore;
-    services.httpClient = root.services().httpClient;
     services.clipboard = root.services().clipboard;
     services.urlLauncher = root.services().urlLauncher;
     QPointer<VelkApp> rootRef(&root);
@@ -66,7 +68,7 @@ HomePage::HomePage(Services services, QWidget* parent) : QWidget(parent), m_serv
     m_dashboard = std::make_unique<DashboardController>(m_services.dashboard);
     m_discovery = std::make_unique<HomeDiscoveryController>();
     m_toolInputs = std::make_unique<ToolInputs>();
-    m_sourceHistory = std::make_unique<HomeSourceHistory>();
+    m_sourceHistory = std::make_unique<HomeSourceHistory>(m_services.preferences);
     m_assistantDraft = std::make_unique<OptionalTextValue>(std::nullopt);
     m_assistantWebsite = std::make_unique<OptionalTextValue>(std::nullopt);
     m_directoryQuery = std::make_unique<OptionalTextValue>(std::nullopt);

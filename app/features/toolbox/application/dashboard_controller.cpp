@@ -1,6 +1,6 @@
 #include "features/toolbox/application/dashboard_controller.h"
 
-#include "features/toolbox/application/unavailable_environment_repository.h"
+#include "features/environment/data/environment_repository.h"
 #include "platform/preferences_store.h"
 #include "features/toolbox/data/dashboard_store.h"
 
@@ -25,13 +25,15 @@ QString newRecordId()
 
 } // namespace
 
-DashboardControllerServices applicationDashboardServices(std::shared_ptr<PreferencesStore> preferences)
+DashboardControllerServices applicationDashboardServices(std::shared_ptr<PreferencesStore> preferences, HttpClient http,
+                                                         const QString& assetsPath)
 {
     DashboardControllerServices services;
     // The record store keeps a reference to the preferences store; its deleter keeps that alive.
     services.store = std::shared_ptr<DashboardStore>(new DashboardStore(*preferences),
                                                      [preferences](DashboardStore* store) { delete store; });
-    services.environment = std::make_shared<UnavailableEnvironmentRepository>();
+    services.environment
+        = std::make_shared<EnvironmentRepository>(EnvironmentRepository::platformServices(std::move(http), assetsPath));
     services.calculatorHistory = std::make_shared<CalculatorHistoryStore>(preferences);
     services.clock = std::make_shared<SystemClock>();
     services.monotonic = std::make_shared<SteadyMonotonicSource>();
@@ -208,7 +210,9 @@ QCoro::Task<bool> DashboardController::runSaveStep(PersistOptions options)
         // still another decision of the user's.
         const bool holds = std::any_of(m_library->checklist.cbegin(), m_library->checklist.cend(),
                                        [&expected](const ChecklistItem& item) {
-                                           return item.id == expected.id && !item.done && item.reminder
+                                           // Both without a reminder counts as the same: that is
+                                           // how a first reminder is set.
+                                           return item.id == expected.id && !item.done
                                                && item.reminder == expected.reminder;
                                        });
         if (!holds)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "features/toolbox/application/calculator_history_store.h"
-#include "features/toolbox/application/dashboard_environment_repository.h"
+#include "features/toolbox/domain/location/dashboard_environment_repository.h"
+#include "platform/http/http_client.h"
 #include "features/toolbox/application/observable_value.h"
 #include "features/toolbox/application/stopwatch_measure.h"
 #include "features/toolbox/domain/tool_activity.h"
@@ -52,9 +53,11 @@ struct DashboardControllerServices {
 };
 
 // The services of the running application over its preferences store: the system clocks, the
-// record and calculator history stores, and (until the environment feature brings the real one)
-// a repository that has no places to give.
-DashboardControllerServices applicationDashboardServices(std::shared_ptr<PreferencesStore> preferences);
+// record and calculator history stores, and the environment repository with the platform's
+// positioning and connectivity, `http` for its web services and the naming tables under
+// `assetsPath`.
+DashboardControllerServices applicationDashboardServices(std::shared_ptr<PreferencesStore> preferences, HttpClient http,
+                                                         const QString& assetsPath);
 
 // The toolbox's one holder of shared state. Screens read its fields, change them only through its
 // operations and refresh on changed(), which is emitted on every visible change. Most of the state

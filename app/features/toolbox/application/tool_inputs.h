@@ -5,6 +5,7 @@
 #include "features/toolbox/application/observable_value.h"
 #include "features/toolbox/application/text_model.h"
 #include "features/toolbox/domain/dashboard_tool.h"
+#include "features/toolbox/domain/level/level_measurement.h"
 #include "features/toolbox/domain/qr/tool_qr.h"
 #include "features/toolbox/domain/tool_operations.h"
 
@@ -41,9 +42,6 @@ struct ToolDraft {
     QString source;
     QString value;
 };
-
-// The level's axis view.
-enum class LevelView { x, y, xy };
 
 // One text-based tool's editable text with the outcome of its last run on it.
 template <typename Outcome>

@@ -10,6 +10,7 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/domain/calendar_days.h"
+#include "features/toolbox/presentation/checklist/checklist_content.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/toolbox/presentation/shared/overflow_icon.h"
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
@@ -200,7 +201,10 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
         auto* area = new QHBoxLayout;
         area->setSpacing(tool_card_style::headerGap);
         area->addWidget(m_title, 1, Qt::AlignVCenter);
-        area->addWidget(new standin::ChecklistAddButton(m_config.controller, std::nullopt, m_header), 1);
+        // Half of the header beside the title; the width follows the header (see eventFilter).
+        m_checklistAdd = new ChecklistAddButton(m_config.controller, 0, m_header);
+        area->addWidget(m_checklistAdd, 1);
+        m_header->installEventFilter(this);
         row->addLayout(area, 1);
     } else {
         row->addWidget(m_title, 1, Qt::AlignVCenter);
@@ -413,6 +417,8 @@ bool ToolCard::dropTool(DashboardTool dragged)
 
 bool ToolCard::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_header && m_checklistAdd && event->type() == QEvent::Resize)
+        m_checklistAdd->setAvailableWidth(qMax(0, (m_header->width() - tool_card_style::headerGap) / 2));
     if (watched == m_title && event->type() == QEvent::MouseButtonDblClick) {
         openPage();
         return true;

@@ -21,6 +21,7 @@ class DashboardController;
 class ToolContent;
 class ToolInputs;
 class AppHeading;
+class ChecklistAddButton;
 
 // The MIME type of a dragged dashboard card: the tool's member name in UTF-8.
 inline constexpr char dashboardToolMimeType[] = "application/x-velk-dashboard-tool";
@@ -59,6 +60,8 @@ public:
     QColor accent() const { return m_accent; }
     // The date difference badge; none for other tools.
     QLabel* daysBadge() const { return m_badge; }
+    // The checklist's add button beside the title; none for other tools.
+    ChecklistAddButton* checklistAddButton() const { return m_checklistAdd; }
     bool dropHighlighted() const { return m_dropHover; }
 
     // Moves the dropped tool to this card's place when the card takes it; false otherwise.
@@ -88,6 +91,7 @@ private:
     QWidget* m_glyph;
     AppHeading* m_title;
     QLabel* m_badge = nullptr;
+    ChecklistAddButton* m_checklistAdd = nullptr;
     QToolButton* m_openButton;
     QWidget* m_dragHandle = nullptr;
     QColor m_accent;

@@ -1,12 +1,14 @@
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 
+#include "features/wisdom/domain/wisdom_text.h"
+
 #include <QWidget>
 
 namespace velk {
 
 namespace {
 
-using Pair = std::pair<QString, QString>;
+using Pair = BilingualText;
 
 const Pair& wisdomLabel(DashboardTool tool)
 {

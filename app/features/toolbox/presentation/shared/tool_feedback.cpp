@@ -7,15 +7,12 @@
 #include "core/localization/qt_translations.h"
 #include "core/app_services/transient_message_bar.h"
 
-#include <QCoroSignal>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace velk {
 
@@ -28,38 +25,11 @@ constexpr int actionGap = 8;
 constexpr int maxDialogWidth = 560;
 } // namespace tool_feedback_style
 
-// Turns "finished" or "destroyed", whichever comes first, into one signal.
-class DialogLatch : public QObject {
-    Q_OBJECT
-public:
-    void finish(int code)
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        emit done(code);
-    }
-signals:
-    void done(int code);
-
-private:
-    bool m_done = false;
-};
-
 } // namespace
 
 void toolFeedback(const QWidget* context, const QString& message)
 {
     TransientMessageBar::show(context, message);
-}
-
-QCoro::Task<int> awaitDialog(QDialog* dialog)
-{
-    auto latch = std::make_unique<DialogLatch>();
-    QObject::connect(dialog, &QDialog::finished, latch.get(), &DialogLatch::finish);
-    QObject::connect(dialog, &QObject::destroyed, latch.get(), [l = latch.get()] { l->finish(QDialog::Rejected); });
-    const int code = co_await qCoro(latch.get(), &DialogLatch::done);
-    co_return code;
 }
 
 QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString confirmLabel)
@@ -105,5 +75,3 @@ QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString c
 }
 
 } // namespace velk
-
-#include "tool_feedback.moc"

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/widgets/await_dialog.h"
+
 #include <QCoroTask>
 #include <QString>
 
-class QDialog;
 class QWidget;
 
 namespace velk {
@@ -15,9 +16,5 @@ void toolFeedback(const QWidget* context, const QString& message);
 // and closing the window answer false. The dialog is modal to the context's window and opened
 // with open(), so the caller awaits without a nested event loop.
 QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString confirmLabel);
-
-// Waits until the dialog finishes (its result code), or until it is destroyed unfinished
-// (QDialog::Rejected). The dialog must already be open.
-QCoro::Task<int> awaitDialog(QDialog* dialog);
 
 } // namespace velk

@@ -64,11 +64,6 @@ bool scenarioAvailable(DashboardScenario scenario, const DashboardController& co
     return true;
 }
 
-ChecklistAddButton::ChecklistAddButton(DashboardController*, std::optional<int>, QWidget* parent) : QWidget(parent)
-{
-    setFixedSize(0, 0);
-}
-
 FuelSettingsButton::FuelSettingsButton(FuelDraft*, DashboardController*, QWidget* parent) : QWidget(parent)
 {
     setFixedSize(0, 0);

@@ -119,12 +119,6 @@ private:
 bool scenarioAvailable(DashboardScenario scenario, const DashboardController& controller);
 
 // Header pieces of some cards.
-class ChecklistAddButton : public QWidget {
-    Q_OBJECT
-public:
-    ChecklistAddButton(DashboardController* controller, std::optional<int> maxWidth, QWidget* parent = nullptr);
-};
-
 class FuelSettingsButton : public QWidget {
     Q_OBJECT
 public:

@@ -1,9 +1,7 @@
 #include "features/toolbox/presentation/stand_ins/wisdom_stand_ins.h"
 
 #include "core/design/theme_context.h"
-#include "core/localization/localization.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -17,52 +15,6 @@ constexpr int defaultGlyphSize = 24;
 constexpr qreal frameRadius = 8;
 constexpr qreal watermarkOpacity = 0.10;
 } // namespace wisdom_stand_ins_style
-
-namespace {
-
-// Only the characters of the toolbox's own wisdom texts; the wisdom feature brings the full table.
-QString toTraditional(const QString& text)
-{
-    static const QHash<QChar, QChar> table = {
-        {QChar(0x7B7E), QChar(0x7C64)}, // 签 籤
-        {QChar(0x7ECF), QChar(0x7D93)}, // 经 經
-        {QChar(0x95EE), QChar(0x554F)}, // 问 問
-        {QChar(0x9633), QChar(0x967D)}, // 阳 陽
-        {QChar(0x5386), QChar(0x66C6)}, // 历 曆
-        {QChar(0x4E0E), QChar(0x8207)}, // 与 與
-        {QChar(0x5468), QChar(0x9031)}, // 周 週 (only in 每周)
-        {QChar(0x8BAE), QChar(0x8B70)}, // 议 議
-        {QChar(0x521B), QChar(0x5275)}, // 创 創
-        {QChar(0x94DC), QChar(0x9285)}, // 铜 銅
-        {QChar(0x94B1), QChar(0x9322)}, // 钱 錢
-        {QChar(0x540E), QChar(0x5F8C)}, // 后 後
-        {QChar(0x9605), QChar(0x95B1)}, // 阅 閱
-    };
-    QString out = text;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        // 《周易》 keeps its 周.
-        if (out[i] == QChar(0x5468) && (i == 0 || out[i - 1] != QChar(0x6BCF)))
-            continue;
-        const auto it = table.constFind(out[i]);
-        if (it != table.constEnd())
-            out[i] = *it;
-    }
-    return out;
-}
-
-} // namespace
-
-QString wisdomLocaleText(const QString& localeTag, const std::pair<QString, QString>& texts)
-{
-    if (!localeTag.startsWith(QLatin1String("zh")))
-        return texts.first;
-    return localeTag.contains(QLatin1String("Hant")) ? toTraditional(texts.second) : texts.second;
-}
-
-QString wisdomText(const std::pair<QString, QString>& texts)
-{
-    return wisdomLocaleText(l10n().localeTag(), texts);
-}
 
 WisdomToolGlyph::WisdomToolGlyph(WisdomWatermarkKind kind, std::optional<QColor> color, std::optional<int> size,
                                  bool framed, QWidget* parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-// Stand-ins for what the wisdom feature provides to the toolbox (its motifs, glyphs and the
-// English/Chinese text pick). They are replaced by the wisdom feature's own when it lands.
+// Stand-ins for what the wisdom feature provides to the toolbox (its motifs and glyphs). They are
+// replaced by the wisdom feature's own when its screens land.
 
 #include <QColor>
 #include <QString>
@@ -13,12 +13,6 @@
 namespace velk {
 
 enum class WisdomWatermarkKind { fortune, iching, zodiac };
-
-// `zh` for a locale tag beginning with "zh" (in traditional characters when the tag holds
-// "Hant"), else `en`.
-QString wisdomLocaleText(const QString& localeTag, const std::pair<QString, QString>& texts);
-// The same with the catalog in force.
-QString wisdomText(const std::pair<QString, QString>& texts);
 
 // The small glyph of a wisdom tool, optionally on a framed tile.
 class WisdomToolGlyph : public QWidget {

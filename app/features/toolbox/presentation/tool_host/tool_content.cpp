@@ -1,4 +1,5 @@
 #include "features/toolbox/presentation/tool_host/tool_content.h"
+#include "features/wisdom/domain/wisdom_text.h"
 
 #include "features/toolbox/presentation/shared/directional_icon.h"
 
@@ -61,7 +62,7 @@ protected:
     }
 };
 
-std::pair<QString, QString> previewButtonTexts(DashboardTool tool)
+BilingualText previewButtonTexts(DashboardTool tool)
 {
     switch (tool) {
     case DashboardTool::zodiacDaily: return {QStringLiteral("View zodiac advice"), QStringLiteral("看星座")};

@@ -1,4 +1,7 @@
 #include "features/toolbox/presentation/tool_host/tool_view_registry.h"
+#include "features/toolbox/application/tool_inputs.h"
+#include "features/toolbox/presentation/checklist/checklist_content.h"
+#include "features/toolbox/presentation/stopwatch/stopwatch_content.h"
 #include "features/toolbox/presentation/tools/dice_content.h"
 #include "features/toolbox/presentation/tools/qr_tool_content.h"
 #include "features/toolbox/presentation/tools/simple_tool_views.h"
@@ -17,6 +20,12 @@ void installToolViews(ToolViewRegistry& registry)
 {
     // Converter, countdown, date difference, notes, text, random draw, JSON and the device host.
     registerSimpleToolViews(registry);
+    registry.set(DashboardTool::checklist, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return new ChecklistContent(args.controller, args.expanded, parent);
+    });
+    registry.set(DashboardTool::stopwatch, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return new StopwatchContent(args.controller, args.expanded, args.inputs ? args.inputs->note() : nullptr, parent);
+    });
     registry.set(DashboardTool::worldClock, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
         return makeWorldClockPanel(args.controller, !args.expanded, false, parent);
     });

@@ -1,50 +1,29 @@
 #include "features/toolbox/presentation/tools/device_tool_content.h"
 
-#include "features/toolbox/presentation/stand_ins/pending_tool_view.h"
+#include "features/toolbox/presentation/compass/manual_compass_content.h"
+#include "features/toolbox/presentation/level/level_content.h"
 #include "core/app_services/app_lifecycle.h"
 
 #include <QVBoxLayout>
 
 namespace velk {
 
-namespace {
-
-struct DeviceViews {
-    DeviceToolContent::CompassView compass;
-    DeviceToolContent::LevelView level;
-};
-
-DeviceViews& deviceViews()
-{
-    static DeviceViews views;
-    return views;
-}
-
-} // namespace
-
 DeviceToolContent::DeviceToolContent(DashboardTool tool, bool expanded, ToolInputs::Compass compass,
-                                     ToolInputs::Level level, bool autoMeasure, QWidget* parent)
+                                     ToolInputs::Level level, bool autoMeasure, QWidget* parent,
+                                     std::shared_ptr<PreferencesStore> preferences)
     : QWidget(parent), m_tool(tool), m_autoMeasure(autoMeasure)
 {
     setObjectName(QStringLiteral("deviceTool"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    const DeviceViews& views = deviceViews();
-    if (tool == DashboardTool::compass && views.compass)
-        m_content = views.compass(compass, expanded, this);
-    else if (tool == DashboardTool::level && views.level)
-        m_content = views.level(level, expanded, this);
-    if (!m_content)
-        m_content = new PendingToolView(tool, this);
+    if (tool == DashboardTool::compass)
+        m_content = new ManualCompassContent(compass, expanded, this);
+    else
+        m_content = new LevelContent(expanded, level, std::move(preferences), this);
     column->addWidget(m_content);
 }
 
 DeviceToolContent::~DeviceToolContent() { stop(); }
-
-void DeviceToolContent::setViews(CompassView compass, LevelView level)
-{
-    deviceViews() = {std::move(compass), std::move(level)};
-}
 
 void DeviceToolContent::setAutoMeasure(bool autoMeasure)
 {

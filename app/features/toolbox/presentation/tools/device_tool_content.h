@@ -5,11 +5,12 @@
 
 #include <QWidget>
 
-#include <functional>
+#include <memory>
 
 namespace velk {
 
 class AppLifecycle;
+class PreferencesStore;
 
 // Hosts the compass and the level on a card and on the full page. It follows whether its view is
 // shown and the application is in the foreground, and stops any sensor reading when either ends.
@@ -18,12 +19,10 @@ class AppLifecycle;
 class DeviceToolContent : public QWidget {
     Q_OBJECT
 public:
-    // The device instruments' views, made with the values the instruments take.
-    using CompassView = std::function<QWidget*(const ToolInputs::Compass& compass, bool expanded, QWidget* parent)>;
-    using LevelView = std::function<QWidget*(const ToolInputs::Level& level, bool expanded, QWidget* parent)>;
-
+    // The level's records live in the application's preferences unless a store is given.
     DeviceToolContent(DashboardTool tool, bool expanded, ToolInputs::Compass compass, ToolInputs::Level level,
-                      bool autoMeasure, QWidget* parent = nullptr);
+                      bool autoMeasure, QWidget* parent = nullptr,
+                      std::shared_ptr<PreferencesStore> preferences = {});
     ~DeviceToolContent() override;
 
     QWidget* content() const { return m_content; }
@@ -34,10 +33,6 @@ public:
     int readingsStarted() const { return m_readingsStarted; }
     void setAutoMeasure(bool autoMeasure);
     void setLifecycle(AppLifecycle* lifecycle);
-
-    // Where the two views come from, once the device instruments provide them; until then the
-    // host shows the plain "not available yet" view.
-    static void setViews(CompassView compass, LevelView level);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "features/toolbox/application/dashboard_environment_repository.h"
+#include "features/toolbox/domain/location/dashboard_environment_repository.h"
 
 namespace velk {
 
-// Stands in until the environment feature brings the real repository: no place can be had and
-// no weather read. Each subscription reports "no location" once, on a later turn of the loop,
-// so the dashboard shows the unavailable state instead of locating for ever.
+// A quiet repository for screen tests that do not look at places: no place can be had and no
+// weather read. Each subscription reports "no location" once, on a later turn of the loop, so
+// the dashboard shows the unavailable state instead of locating for ever.
 class UnavailableEnvironmentRepository : public DashboardEnvironmentRepository {
 public:
     std::unique_ptr<LocationSubscription> watchLocations(const QString& languageTag, bool deviceAllowed,

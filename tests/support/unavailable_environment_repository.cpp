@@ -1,4 +1,4 @@
-#include "features/toolbox/application/unavailable_environment_repository.h"
+#include "support/unavailable_environment_repository.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,0 +1,44 @@
+#include "core/widgets/await_dialog.h"
+
+#include <QCoroSignal>
+#include <QDialog>
+
+#include <memory>
+
+namespace velk {
+
+namespace detail {
+
+// Turns "finished" or "destroyed", whichever comes first, into one signal. Named rather than
+// file-local: it lives in a coroutine frame, and unity builds warn about file-local types there.
+class DialogLatch : public QObject {
+    Q_OBJECT
+public:
+    void finish(int code)
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        emit done(code);
+    }
+signals:
+    void done(int code);
+
+private:
+    bool m_done = false;
+};
+
+} // namespace detail
+
+QCoro::Task<int> awaitDialog(QDialog* dialog)
+{
+    auto latch = std::make_unique<detail::DialogLatch>();
+    QObject::connect(dialog, &QDialog::finished, latch.get(), &detail::DialogLatch::finish);
+    QObject::connect(dialog, &QObject::destroyed, latch.get(), [l = latch.get()] { l->finish(QDialog::Rejected); });
+    const int code = co_await qCoro(latch.get(), &detail::DialogLatch::done);
+    co_return code;
+}
+
+} // namespace velk
+
+#include "await_dialog.moc"

@@ -1,0 +1,452 @@
+#include "features/toolbox/presentation/checklist/checklist_content.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/design/app_icons.h"
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
+#include "core/text/text_measures.h"
+#include "core/widgets/app_heading.h"
+#include "core/widgets/limited_line_edit.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/application/clock/clock_services.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/presentation/checklist/checklist_reminder_dialog.h"
+#include "features/toolbox/presentation/shared/overflow_icon.h"
+#include "features/toolbox/presentation/shared/tool_feedback.h"
+#include "features/toolbox/presentation/tools/tool_view_parts.h"
+
+#include <QCheckBox>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace velk {
+
+namespace checklist_content_style {
+constexpr int gap = 8;
+constexpr int addIcon = 16;
+constexpr int compactIcon = 18;
+constexpr int outlinedMinimum = 32;
+constexpr int outlinedRadius = 8;
+constexpr int outlinedPadding = 8;
+constexpr int tileGap = 8;
+constexpr int tileLineGap = 2;
+constexpr int menuButton = 40;
+constexpr int menuIcon = 20;
+constexpr int editorPadding = 24;
+constexpr int editorGap = 16;
+constexpr int editorWidth = 360;
+} // namespace checklist_content_style
+
+// ---------------------------------------------------------------- add button
+
+ChecklistAddButton::ChecklistAddButton(DashboardController* controller, std::optional<int> availableWidth,
+                                       QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_available(availableWidth)
+{
+    setObjectName(QStringLiteral("checklist.add"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_button = new QPushButton(this);
+    m_button->setObjectName(QStringLiteral("checklist.add.button"));
+    m_button->setAutoDefault(false);
+    row->addWidget(m_button, 0, Qt::AlignLeading | Qt::AlignVCenter);
+    row->addStretch(1);
+    connect(m_button, &QPushButton::clicked, this,
+            [this] { editChecklistItem(this, m_controller, std::nullopt); });
+    bindRetranslate(this, [this] { restyle(); });
+    onThemeChanged(this, [this] { restyle(); });
+}
+
+void ChecklistAddButton::setAvailableWidth(std::optional<int> width)
+{
+    if (width == m_available)
+        return;
+    m_available = width;
+    restyle();
+}
+
+qreal ChecklistAddButton::labelWidth() const
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    return QFontMetricsF(theme.text.bodySmall.font()).horizontalAdvance(l10n().personalAddItem());
+}
+
+void ChecklistAddButton::restyle()
+{
+    namespace style = checklist_content_style;
+    const AppTheme& theme = ThemeContext::of(this);
+    const QString label = l10n().personalAddItem();
+    m_button->setAccessibleName(label);
+    if (!m_available) {
+        m_iconOnly = false;
+        m_button->setStyleSheet(QString());
+        AppButtonStyles::setKind(m_button, ButtonKind::filled);
+        m_button->setText(escapeMnemonic(label));
+        m_button->setToolTip(QString());
+        m_button->setIconSize(QSize(style::compactIcon, style::compactIcon));
+        m_button->setIcon(AppIcons::icon(AppIcon::add, theme.scheme.onPrimary, QColor(), style::compactIcon));
+        m_button->setMinimumSize(0, 0);
+        m_button->setMaximumWidth(QWIDGETSIZE_MAX);
+        return;
+    }
+    m_iconOnly = labelWidth() + kLabelExtra > *m_available;
+    AppButtonStyles::setKind(m_button, ButtonKind::outlined);
+    m_button->setFont(theme.text.bodySmall.font());
+    m_button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: %4px; padding: 0 %5px; min-height: %6px; min-width: %6px; }")
+            .arg(theme.scheme.surfaceContainerLow.name(QColor::HexArgb),
+                 theme.scheme.onSurfaceVariant.name(QColor::HexArgb),
+                 theme.scheme.outlineVariant.name(QColor::HexArgb))
+            .arg(style::outlinedRadius)
+            .arg(m_iconOnly ? 0 : style::outlinedPadding)
+            .arg(style::outlinedMinimum - 2));
+    m_button->setIconSize(QSize(style::addIcon, style::addIcon));
+    m_button->setIcon(AppIcons::icon(AppIcon::add, theme.scheme.onSurfaceVariant, QColor(), style::addIcon));
+    m_button->setText(m_iconOnly ? QString() : escapeMnemonic(label));
+    m_button->setToolTip(m_iconOnly ? plainToolTip(label) : QString());
+    m_button->setMinimumSize(style::outlinedMinimum, style::outlinedMinimum);
+    m_button->setMaximumWidth(qMax(style::outlinedMinimum, *m_available));
+}
+
+// ---------------------------------------------------------------- editor
+
+ChecklistEditor::ChecklistEditor(const QString& title, const QString& initialText, QWidget* parent)
+    : QDialog(parent), m_text(initialText)
+{
+    namespace style = checklist_content_style;
+    setObjectName(QStringLiteral("checklist.editor"));
+    setWindowTitle(title);
+    setMinimumWidth(style::editorWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(style::editorPadding, style::editorPadding, style::editorPadding,
+                               style::editorPadding);
+    column->setSpacing(style::editorGap);
+    column->addWidget(new AppHeading(title, 2, 0, this));
+
+    const AppTheme& theme = ThemeContext::of(parent ? parent : this);
+    auto* fieldBox = new QVBoxLayout;
+    fieldBox->setSpacing(style::tileLineGap);
+    auto* caption = toolparts::label(this);
+    caption->setText(l10n().toolInputText());
+    toolparts::setLabelStyle(caption, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+    m_field = new LimitedLineEdit(kTextLimit, TextLimitUnit::graphemes, this);
+    m_field->setObjectName(QStringLiteral("checklist.editor.text"));
+    m_field->setAccessibleName(l10n().toolInputText());
+    m_field->setText(initialText);
+    caption->setBuddy(m_field);
+    fieldBox->addWidget(caption);
+    fieldBox->addWidget(m_field);
+    column->addLayout(fieldBox);
+    m_counter = TextCounter::attach(m_field);
+
+    const auto buttons =
+        toolparts::addDialogButtons(this, column, style::gap, QStringLiteral("checklist.editor"), false);
+    m_cancel = buttons.cancel;
+    m_save = buttons.ok;
+    m_save->setText(escapeMnemonic(l10n().toolSave()));
+    const auto update = [this] { m_save->setEnabled(!trimWhiteSpace(m_text).isEmpty()); };
+    connect(m_field, &QLineEdit::textChanged, this, [this, update](const QString& text) {
+        m_text = text;
+        update();
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, &ChecklistEditor::submit);
+    connect(m_save, &QPushButton::clicked, this, &ChecklistEditor::submit);
+    update();
+    m_field->setFocus();
+}
+
+void ChecklistEditor::submit()
+{
+    const QString trimmed = trimWhiteSpace(m_text).toString();
+    if (trimmed.isEmpty())
+        return;
+    m_result = trimmed;
+    accept();
+}
+
+QCoro::Task<> editChecklistItem(QWidget* context, DashboardController* controller,
+                                std::optional<ChecklistItem> item)
+{
+    QPointer<QWidget> guard(context);
+    QPointer<DashboardController> owner(controller);
+    const QString title = item ? l10n().personalEditItem() : l10n().personalAddItem();
+    auto* dialog =
+        new ChecklistEditor(title, item ? item->text : QString(), context ? context->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto chosen = std::make_shared<std::optional<QString>>();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->result(); });
+    dialog->open();
+    const int answer = co_await awaitDialog(dialog);
+    if (answer != QDialog::Accepted || !*chosen || !guard || !owner)
+        co_return;
+    bool saved = false;
+    if (item) {
+        saved = co_await owner->updateChecklistItem(item->id, std::nullopt, **chosen);
+    } else {
+        QStringList texts;
+        texts.append(**chosen);
+        saved = co_await owner->addChecklistItems(texts);
+    }
+    if (!saved && guard)
+        toolFeedback(guard, l10n().personalSaveFailed());
+}
+
+// ---------------------------------------------------------------- tile
+
+ChecklistTile::ChecklistTile(QWidget* parent) : QFrame(parent)
+{
+    namespace style = checklist_content_style;
+    setObjectName(QStringLiteral("checklist.tile"));
+    setMinimumHeight(kMinimumHeight);
+    setCursor(Qt::PointingHandCursor);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_divider = new QFrame(this);
+    m_divider->setProperty("appDivider", "true");
+    m_divider->setFrameShape(QFrame::HLine);
+    m_divider->setFixedHeight(1);
+    outer->addWidget(m_divider);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, style::tileLineGap, 0, style::tileLineGap);
+    row->setSpacing(style::tileGap);
+    m_done = new QCheckBox(this);
+    m_done->setObjectName(QStringLiteral("checklist.tile.done"));
+    m_done->setCursor(Qt::ArrowCursor);
+    row->addWidget(m_done, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(style::tileLineGap);
+    m_text = toolparts::label(this, QStringLiteral("checklist.tile.text"));
+    m_text->setWordWrap(true);
+    m_reminder = toolparts::label(this, QStringLiteral("checklist.tile.reminder"));
+    texts->addStretch(1);
+    texts->addWidget(m_text);
+    texts->addWidget(m_reminder);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+
+    m_menuButton = new QToolButton(this);
+    m_menuButton->setObjectName(QStringLiteral("checklist.tile.menu"));
+    m_menuButton->setAutoRaise(true);
+    m_menuButton->setFixedSize(style::menuButton, style::menuButton);
+    m_menuButton->setIconSize(QSize(style::menuIcon, style::menuIcon));
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_menuButton->setCursor(Qt::ArrowCursor);
+    m_menu = new QMenu(m_menuButton);
+    m_edit = m_menu->addAction(QString());
+    m_setReminder = m_menu->addAction(QString());
+    m_delete = m_menu->addAction(QString());
+    m_menuButton->setMenu(m_menu);
+    row->addWidget(m_menuButton, 0, Qt::AlignVCenter);
+    outer->addLayout(row, 1);
+
+    connect(m_done, &QCheckBox::clicked, this, [this](bool checked) { emit doneToggled(checked); });
+    connect(m_edit, &QAction::triggered, this, [this] { emit actionChosen(ChecklistAction::edit); });
+    connect(m_setReminder, &QAction::triggered, this,
+            [this] { emit actionChosen(ChecklistAction::reminder); });
+    connect(m_delete, &QAction::triggered, this, [this] { emit actionChosen(ChecklistAction::deleteItem); });
+    bindRetranslate(this, [this] { retranslate(); });
+    onThemeChanged(this, [this] { restyle(); });
+    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] { setItem(m_item); });
+}
+
+void ChecklistTile::setItem(const ChecklistItem& item)
+{
+    m_item = item;
+    // The text is the user's (or the assistant's): plain text only.
+    m_text->setText(item.text);
+    QFont font = m_text->font();
+    font.setStrikeOut(item.done);
+    m_text->setFont(font);
+    m_done->setChecked(item.done);
+    m_done->setAccessibleName(item.text);
+    const bool armed = item.reminder && item.reminder->enabled && !item.done;
+    if (armed) {
+        const QTimeZone zone = ClockServices::current().clock->localZone();
+        m_reminder->setText(checklistReminderTime(Localization::instance().locale().toUnderscoreName(),
+                                                  PlatformAppearance::instance().use24HourFormat(),
+                                                  item.reminder->dueAt, zone));
+    }
+    m_reminder->setVisible(armed);
+    m_setReminder->setVisible(!item.done);
+}
+
+void ChecklistTile::setDividerVisible(bool visible)
+{
+    m_divider->setVisible(visible);
+}
+
+QList<ChecklistAction> ChecklistTile::menuActions() const
+{
+    QList<ChecklistAction> actions{ChecklistAction::edit};
+    if (m_setReminder->isVisible())
+        actions.append(ChecklistAction::reminder);
+    actions.append(ChecklistAction::deleteItem);
+    return actions;
+}
+
+QAction* ChecklistTile::action(ChecklistAction action) const
+{
+    switch (action) {
+    case ChecklistAction::edit:
+        return m_edit;
+    case ChecklistAction::reminder:
+        return m_setReminder;
+    case ChecklistAction::deleteItem:
+        return m_delete;
+    }
+    return nullptr;
+}
+
+void ChecklistTile::mouseReleaseEvent(QMouseEvent* event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit actionChosen(ChecklistAction::edit);
+}
+
+void ChecklistTile::retranslate()
+{
+    m_edit->setText(escapeMnemonic(l10n().personalEditItem()));
+    m_setReminder->setText(escapeMnemonic(l10n().checklistReminder()));
+    m_delete->setText(escapeMnemonic(l10n().personalDelete()));
+    m_menuButton->setToolTip(plainToolTip(toolkitTexts::menu()));
+    m_menuButton->setAccessibleName(toolkitTexts::menu());
+    setItem(m_item);
+}
+
+void ChecklistTile::restyle()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    toolparts::setLabelStyle(m_text, theme.text.bodyLarge, theme.scheme.onSurface);
+    toolparts::setLabelStyle(m_reminder, theme.text.bodySmall, theme.scheme.primary);
+    m_menuButton->setIcon(overflowIcon(theme.scheme.onSurfaceVariant, checklist_content_style::menuIcon));
+    setItem(m_item);
+}
+
+// ---------------------------------------------------------------- content
+
+ChecklistContent::ChecklistContent(DashboardController* controller, bool expanded, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_expanded(expanded)
+{
+    setObjectName(QStringLiteral("checklist"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(checklist_content_style::gap);
+    if (expanded) {
+        m_add = new ChecklistAddButton(controller, std::nullopt, this);
+        column->addWidget(m_add);
+    }
+    m_empty = toolparts::label(this, QStringLiteral("checklist.empty"));
+    m_empty->setWordWrap(true);
+    column->addWidget(m_empty);
+    m_list = new QWidget(this);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(0);
+    m_tiles = std::make_unique<KeyedWidgets<QString, ChecklistTile>>(m_listLayout);
+    column->addWidget(m_list);
+
+    if (controller)
+        connect(controller, &DashboardController::changed, this, &ChecklistContent::refresh);
+    bindRetranslate(this, [this] { m_empty->setText(l10n().personalEmpty()); });
+    onThemeChanged(this, [this] {
+        const AppTheme& theme = ThemeContext::of(this);
+        toolparts::setLabelStyle(m_empty, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
+    });
+    refresh();
+}
+
+QList<ChecklistTile*> ChecklistContent::tiles() const
+{
+    return m_tiles->widgets();
+}
+
+ChecklistTile* ChecklistContent::tile(const QString& id) const
+{
+    return m_tiles->widget(id);
+}
+
+void ChecklistContent::refresh()
+{
+    const QList<ChecklistItem> items =
+        m_controller ? m_controller->library().checklist : QList<ChecklistItem>();
+    m_empty->setVisible(items.isEmpty());
+    m_list->setVisible(!items.isEmpty());
+
+    QList<QString> ids;
+    QHash<QString, ChecklistItem> byId;
+    for (const ChecklistItem& item : items) {
+        if (byId.contains(item.id))
+            continue; // a duplicated id shows once
+        ids.append(item.id);
+        byId.insert(item.id, item);
+    }
+    m_tiles->sync(ids, [this, &byId](const QString& id) {
+        auto* tile = new ChecklistTile(m_list);
+        // Filled before it is first shown: the style sheet keeps the font it finds then.
+        tile->setItem(byId.value(id));
+        connect(tile, &ChecklistTile::doneToggled, this, [this, id](bool done) { setDone(id, done); });
+        connect(tile, &ChecklistTile::actionChosen, this,
+                [this, tile](ChecklistAction action) { runAction(tile->item(), action); });
+        return tile;
+    });
+    const QList<ChecklistTile*> shown = m_tiles->widgets();
+    for (int i = 0; i < shown.size(); ++i) {
+        shown.at(i)->setItem(byId.value(ids.at(i)));
+        shown.at(i)->setDividerVisible(i > 0);
+    }
+}
+
+void ChecklistContent::runAction(const ChecklistItem& item, ChecklistAction action)
+{
+    switch (action) {
+    case ChecklistAction::edit:
+        editChecklistItem(this, m_controller, item);
+        break;
+    case ChecklistAction::reminder:
+        editChecklistReminder(this, m_controller, item.text, item);
+        break;
+    case ChecklistAction::deleteItem:
+        deleteItem(item);
+        break;
+    }
+}
+
+QCoro::Task<> ChecklistContent::setDone(QString id, bool done)
+{
+    QPointer<ChecklistContent> self(this);
+    if (!m_controller)
+        co_return;
+    const bool saved = co_await m_controller->updateChecklistItem(id, done);
+    if (!saved && self)
+        toolFeedback(self, l10n().personalSaveFailed());
+}
+
+QCoro::Task<> ChecklistContent::deleteItem(ChecklistItem item)
+{
+    QPointer<ChecklistContent> self(this);
+    const bool confirmed =
+        co_await confirmToolChange(this, l10n().personalConfirmDelete(), l10n().personalDelete());
+    if (!confirmed || !self || !self->m_controller)
+        co_return;
+    const bool saved = co_await self->m_controller->deleteChecklistItem(item);
+    if (!saved && self)
+        toolFeedback(self, l10n().personalSaveFailed());
+}
+
+} // namespace velk

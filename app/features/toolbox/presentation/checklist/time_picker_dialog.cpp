@@ -1,0 +1,65 @@
+#include "features/toolbox/presentation/checklist/time_picker_dialog.h"
+
+#include "features/toolbox/presentation/shared/tool_feedback.h"
+#include "features/toolbox/presentation/tools/tool_view_parts.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace time_picker_dialog_style {
+constexpr int padding = 16;
+constexpr int gap = 8;
+constexpr int minimumWidth = 240;
+} // namespace time_picker_dialog_style
+
+TimePickerDialog::TimePickerDialog(QTime initial, bool use24Hour, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("timePicker"));
+    setMinimumWidth(time_picker_dialog_style::minimumWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(time_picker_dialog_style::padding, time_picker_dialog_style::padding,
+                               time_picker_dialog_style::padding, time_picker_dialog_style::padding);
+    column->setSpacing(time_picker_dialog_style::gap);
+    m_edit = new QTimeEdit(QTime(initial.hour(), initial.minute()), this);
+    m_edit->setObjectName(QStringLiteral("timePicker.time"));
+    // The digits always run left to right, also in a right-to-left interface.
+    m_edit->setLayoutDirection(Qt::LeftToRight);
+    m_edit->setDisplayFormat(use24Hour ? QStringLiteral("HH:mm") : QStringLiteral("h:mm AP"));
+    column->addWidget(m_edit);
+
+    const auto buttons = toolparts::addDialogButtons(this, column, time_picker_dialog_style::gap,
+                                                     QStringLiteral("timePicker"), false);
+    m_cancel = buttons.cancel;
+    m_ok = buttons.ok;
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    m_edit->setFocus();
+}
+
+QTime TimePickerDialog::selectedTime() const
+{
+    const QTime time = m_edit->time();
+    return QTime(time.hour(), time.minute());
+}
+
+QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial, bool use24Hour)
+{
+    QPointer<QWidget> guard(context);
+    auto* dialog = new TimePickerDialog(initial, use24Hour, context ? context->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    // Read when accepted: the dialog deletes itself once closed.
+    auto chosen = std::make_shared<std::optional<QTime>>();
+    QObject::connect(dialog, &QDialog::accepted, dialog,
+                     [dialog, chosen] { *chosen = dialog->selectedTime(); });
+    dialog->open();
+    const int answer = co_await awaitDialog(dialog);
+    if (answer != QDialog::Accepted || !guard)
+        co_return std::nullopt;
+    co_return *chosen;
+}
+
+} // namespace velk

@@ -1,0 +1,53 @@
+#include "features/web_directory/data/website_reachability.h"
+
+#include "features/web_directory/domain/website_uri.h"
+
+// Awaited tasks are named locals: GCC 12 can destroy non-trivial temporaries of a co_await
+// expression twice.
+
+namespace velk {
+
+WebsiteReachability::WebsiteReachability(HttpClient client) : m_client(std::move(client)) {}
+
+QCoro::Task<bool> WebsiteReachability::check(QUrl uri)
+{
+    HttpRequest request;
+    request.method = "HEAD";
+    request.url = websiteOrigin(uri);
+    request.connectTimeout = limit;
+    request.overallTimeout = limit;
+    request.maxBodyBytes = 0;
+    request.onHead = [](const HttpResponseHead&) { return HttpFlow::stop; };
+    const HttpCancelToken cancel = m_cancel;
+    try {
+        auto probe = m_client.send(request, cancel);
+        co_await std::move(probe);
+        co_return true;
+    } catch (const HttpError& error) {
+        switch (error.kind()) {
+        case HttpErrorKind::connectTimeout:
+        case HttpErrorKind::headTimeout:
+        case HttpErrorKind::idleTimeout:
+        case HttpErrorKind::deadline:
+        case HttpErrorKind::cancelled:
+        case HttpErrorKind::tls:
+        case HttpErrorKind::network:
+            co_return false;
+        case HttpErrorKind::tooLarge:
+            // A head arrived before the body overran the cap: the origin answered.
+            co_return true;
+        case HttpErrorKind::invalidAddress:
+        case HttpErrorKind::invalidHeader:
+            break;
+        }
+        throw;
+    }
+}
+
+void WebsiteReachability::cancel()
+{
+    m_cancel.cancel();
+    m_cancel = HttpCancelToken();
+}
+
+} // namespace velk

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/http/http_cancel_token.h"
+#include "platform/http/http_client.h"
+
+#include <QCoroTask>
+#include <QUrl>
+
+#include <chrono>
+
+namespace velk {
+
+// Probes whether a site's origin answers at all: a HEAD to scheme, host and port, redirects not
+// followed, the body never read. Any response (a 404 or a 500 too) counts as reachable; a time-out
+// or a connection, TLS or protocol failure as unreachable. Every probe has its own connection,
+// dropped when it ends.
+class WebsiteReachability {
+public:
+    static constexpr std::chrono::milliseconds limit{4000};
+
+    explicit WebsiteReachability(HttpClient client = HttpClient());
+
+    // True when the origin answered. Throws HttpError only for failures that say nothing about the
+    // site (an address the HTTP layer refuses).
+    QCoro::Task<bool> check(QUrl uri);
+    // Drops every running probe at once (they then give false).
+    void cancel();
+
+private:
+    HttpClient m_client;
+    HttpCancelToken m_cancel;
+};
+
+} // namespace velk

@@ -1,0 +1,110 @@
+#include "support/run_task.h"
+
+#include "features/web_directory/data/website_reachability.h"
+#include "support/scripted_http_server.h"
+#include "support/stalled_listeners.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace velk;
+using namespace velk::test;
+
+TEST(WebsiteReachability, AnyStatusMeansTheOriginAnswered)
+{
+    ScriptedHttpServer server;
+    const struct {
+        int status;
+    } cases[] = {{200}, {301}, {404}, {500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        server.queueScript("/", HttpScript::response(c.status, "body"));
+        WebsiteReachability reachability;
+        const auto outcome = runTask(reachability.check(server.url(QStringLiteral("/page"))));
+        ASSERT_TRUE(outcome.done);
+        ASSERT_FALSE(outcome.error);
+        EXPECT_TRUE(*outcome.value);
+    }
+}
+
+TEST(WebsiteReachability, ProbesTheOriginOnlyWithHead)
+{
+    ScriptedHttpServer server;
+    server.queueScript("/", HttpScript::response(200));
+    WebsiteReachability reachability;
+    const QUrl address(QStringLiteral("http://127.0.0.1:%1/a/b?c=1#d").arg(server.port()));
+    const auto outcome = runTask(reachability.check(address));
+    ASSERT_FALSE(outcome.error);
+    EXPECT_TRUE(*outcome.value);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().front().requestLine, QByteArray("HEAD / HTTP/1.1"));
+}
+
+TEST(WebsiteReachability, ATlsHandshakeWithAPlainPortFails)
+{
+    // A plain HTTP peer that answers at once, so the handshake fails on its reply rather than
+    // running into the time limit.
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost));
+    QObject::connect(&plain, &QTcpServer::newConnection, [&plain] {
+        while (QTcpSocket* socket = plain.nextPendingConnection()) {
+            socket->write("HTTP/1.1 400 Bad Request\r\ncontent-length: 0\r\n\r\n");
+            socket->disconnectFromHost();
+        }
+    });
+    WebsiteReachability reachability;
+    const auto outcome = runTask(reachability.check(QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(plain.serverPort()))));
+    ASSERT_TRUE(outcome.done);
+    ASSERT_FALSE(outcome.error);
+    EXPECT_FALSE(*outcome.value);
+}
+
+TEST(WebsiteReachability, ARefusedConnectionIsUnreachable)
+{
+    quint16 port = 0;
+    {
+        ScriptedHttpServer closed;
+        port = closed.port();
+    }
+    WebsiteReachability reachability;
+    const auto outcome = runTask(reachability.check(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))));
+    ASSERT_FALSE(outcome.error);
+    EXPECT_FALSE(*outcome.value);
+}
+
+TEST(WebsiteReachability, ASilentServerIsUnreachableAfterTheLimit)
+{
+    SilentTcpServer server;
+    WebsiteReachability reachability;
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome = runTask(reachability.check(server.url(QStringLiteral("http"))));
+    ASSERT_TRUE(outcome.done);
+    ASSERT_FALSE(outcome.error);
+    EXPECT_FALSE(*outcome.value);
+    // Deadlines never fire early; how late they fire depends on the machine, so no upper bound.
+    EXPECT_GE(clock.elapsed(), 3900);
+    EXPECT_EQ(server.openConnectionCount(), 0);
+}
+
+TEST(WebsiteReachability, CancelDropsEveryRunningProbe)
+{
+    SilentTcpServer server;
+    WebsiteReachability reachability;
+    const auto first = startTask(reachability.check(server.url(QStringLiteral("http"))));
+    const auto second = startTask(reachability.check(server.url(QStringLiteral("http"), QStringLiteral("/other"))));
+    ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == 2; }));
+    reachability.cancel();
+    ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }, 2000));
+    EXPECT_FALSE(*first->value);
+    EXPECT_FALSE(*second->value);
+
+    // Later probes run again.
+    ScriptedHttpServer answering;
+    answering.queueScript("/", HttpScript::response(204));
+    const auto later = runTask(reachability.check(answering.url()));
+    EXPECT_TRUE(*later.value);
+}
