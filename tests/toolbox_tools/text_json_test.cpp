@@ -2,6 +2,7 @@
 
 #include "core/localization/localization.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/tools/json_editor.h"
 #include "features/toolbox/presentation/tools/json_tool.h"
 #include "features/toolbox/presentation/tools/text_tool.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
@@ -126,9 +127,10 @@ TEST_F(JsonToolTest, FormatCompactAndEdits)
     EXPECT_FALSE(tool->formatButton()->isEnabled());
     QTest::keyClicks(tool->editor(), QStringLiteral("{\"a\":"));
     EXPECT_FALSE(tool->formatButton()->isEnabled());
-    EXPECT_FALSE(tool->issueLine()->isHidden());
+    EXPECT_EQ(tool->jsonEditor()->statusText()->text(), l10n().jsonIssueAt(1, 6, l10n().jsonValueIssue()));
     QTest::keyClicks(tool->editor(), QStringLiteral("1}"));
     EXPECT_TRUE(tool->formatButton()->isEnabled());
+    EXPECT_EQ(tool->jsonEditor()->statusText()->text(), l10n().jsonValid());
     EXPECT_TRUE(tool->issueLine()->isHidden());
 
     // Formatting runs off the UI thread; the result shows when it comes back.

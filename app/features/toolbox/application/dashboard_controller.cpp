@@ -53,6 +53,10 @@ DashboardController::DashboardController(DashboardControllerServices services, Q
     if (!m_services.random) {
         m_services.random = [] { return QRandomGenerator::global()->generateDouble(); };
     }
+    if (!m_services.secureRandom) {
+        // The process-wide source outlives every controller.
+        m_services.secureRandom = std::shared_ptr<SecureRandom>(&systemSecureRandom(), [](SecureRandom*) {});
+    }
     m_startDate = now();
     m_endDate = m_startDate;
 }

@@ -15,6 +15,7 @@
 #include "features/toolbox/domain/dashboard_tool.h"
 #include "features/toolbox/domain/stopwatch/stopwatch_lap.h"
 
+#include "core/system/secure_random.h"
 #include "core/system/serial_queue.h"
 #include "core/time/clock.h"
 #include "core/time/instant.h"
@@ -47,6 +48,8 @@ struct DashboardControllerServices {
     std::shared_ptr<MonotonicSource> monotonic;
     // The calculator's rand(): numbers from 0 up to but excluding 1.
     std::function<double()> random;
+    // The dice; the system's generator when none is given.
+    std::shared_ptr<SecureRandom> secureRandom;
 };
 
 // The services of the running application over its preferences store: the system clocks, the
@@ -172,6 +175,9 @@ public:
     const DiceSetup& diceSetup() const { return m_diceSetup; }
     const QList<DiceRoll>& diceRolls() const { return m_diceRolls; }
     void roll(std::optional<DiceSetup> setup = std::nullopt);
+    // Grows by one with every roll: two rolls with the same faces are equal, so a view tells a
+    // new roll by this count.
+    quint64 diceRollCount() const { return m_diceRollCount; }
     void configureDice(const DiceSetup& setup);
 
     // ---- countdown
@@ -296,6 +302,7 @@ private:
     Instant m_endDate;
     DiceSetup m_diceSetup;
     QList<DiceRoll> m_diceRolls;
+    quint64 m_diceRollCount = 0;
     Duration m_timerDuration = std::chrono::seconds(300);
     Duration m_timerRemaining = std::chrono::seconds(300);
     std::optional<Instant> m_timerEndsAt;

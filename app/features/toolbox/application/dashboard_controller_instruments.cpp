@@ -100,9 +100,10 @@ void DashboardController::roll(std::optional<DiceSetup> setup)
         return;
     if (setup)
         m_diceSetup = *setup;
-    QList<DiceRoll> rolls{m_diceSetup.roll()};
+    QList<DiceRoll> rolls{m_diceSetup.roll(*m_services.secureRandom)};
     rolls.append(m_diceRolls.mid(0, 9));
     m_diceRolls = rolls;
+    ++m_diceRollCount;
     recordUse(DashboardTool::dice);
 }
 

@@ -6,6 +6,7 @@
 #include "features/toolbox/application/text_model.h"
 #include "features/toolbox/domain/dashboard_tool.h"
 #include "features/toolbox/domain/level/level_measurement.h"
+#include "features/toolbox/domain/qr/tool_qr.h"
 #include "features/toolbox/domain/tool_operations.h"
 
 #include <QCoroTask>
@@ -31,13 +32,6 @@ struct ToolTextOutcome {
     std::optional<QList<int>> counts; // characters, words, lines, when the run was a count
     std::optional<ToolInputError> error;
     std::optional<QString> value;
-};
-
-// A QR symbol as the encoder gives it: `size` modules a side, row by row, one byte per module
-// whose lowest bit is set for a dark module.
-struct QrSymbol {
-    int size = 0;
-    QByteArray modules;
 };
 
 // The result of the last run of the QR tool.

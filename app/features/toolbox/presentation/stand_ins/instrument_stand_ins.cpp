@@ -7,11 +7,6 @@
 
 namespace velk::standin {
 
-DiceContent::DiceContent(DashboardController*, bool, ResultHandOver, QWidget* parent)
-    : PendingToolView(DashboardTool::dice, parent)
-{
-}
-
 ModeProgrammingContent::ModeProgrammingContent(DashboardController*, ToolInputs*, QWidget* parent)
     : PendingToolView(DashboardTool::json, parent)
 {

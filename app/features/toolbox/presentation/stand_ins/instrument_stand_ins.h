@@ -22,12 +22,6 @@ namespace standin {
 
 using ResultHandOver = std::function<void(const QString& text)>;
 
-class DiceContent : public PendingToolView {
-    Q_OBJECT
-public:
-    DiceContent(DashboardController* controller, bool expanded, ResultHandOver useInAssistant, QWidget* parent = nullptr);
-};
-
 class ModeProgrammingContent : public PendingToolView {
     Q_OBJECT
 public:

@@ -3,6 +3,8 @@
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/presentation/checklist/checklist_content.h"
 #include "features/toolbox/presentation/stopwatch/stopwatch_content.h"
+#include "features/toolbox/presentation/tools/dice_content.h"
+#include "features/toolbox/presentation/tools/qr_tool_content.h"
 #include "features/toolbox/presentation/tools/simple_tool_views.h"
 #include "features/toolbox/presentation/world_clock/world_clock_panel.h"
 #include "features/toolbox/application/dashboard_controller.h"
@@ -57,6 +59,15 @@ void installToolViews(ToolViewRegistry& registry)
     // The host keeps the card's "Find devices" button; only the full page scans.
     registry.set(DashboardTool::bluetoothFinder, [](const ToolContentArgs&, QWidget* parent) -> QWidget* {
         return new BluetoothFinderContent(&BluetoothFinderScanner::forPlatform, {}, parent);
+    });
+    registry.set(DashboardTool::qr, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return new QrToolContent(args.controller, args.inputs ? args.inputs->qr() : nullptr, args.expanded,
+                                 args.inputs ? args.inputs->useInAssistant : ToolInputs::UseInAssistant(),
+                                 currentDevicePlatform(), parent);
+    });
+    registry.set(DashboardTool::dice, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return new DiceContent(args.controller, args.expanded,
+                               args.inputs ? args.inputs->useInAssistant : DiceContent::UseInAssistant(), parent);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/tools/json_editor.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
@@ -27,8 +28,6 @@ constexpr int cardMinLines = 2;
 constexpr int cardMaxLines = 4;
 constexpr int gap = 8;
 constexpr int captionGap = 4;
-// The same limit as the text tool's: a paste beyond it is cut, not taken whole.
-constexpr qsizetype textLimit = 16000;
 } // namespace json_tool_style
 
 namespace {
@@ -58,19 +57,16 @@ JsonTool::JsonTool(DashboardController* controller, ToolInputs* inputs, bool exp
     column->setSpacing(json_tool_style::gap);
 
     m_caption = toolparts::label(this, QStringLiteral("json.caption"));
-    m_editor = new ToolTextEdit(inputs ? inputs->json() : nullptr, json_tool_style::textLimit, this);
-    m_editor->setObjectName(QStringLiteral("json.editor"));
+    m_editor = new JsonEditor(inputs ? inputs->json() : nullptr, true, this);
+    m_editor->field()->setObjectName(QStringLiteral("json.editor"));
     m_editor->setVisibleLines(expanded ? json_tool_style::pageMinLines : json_tool_style::cardMinLines,
                               expanded ? json_tool_style::pageMaxLines : json_tool_style::cardMaxLines);
-    m_editor->setLayoutDirection(Qt::LeftToRight);
-    m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_caption->setBuddy(m_editor);
+    m_caption->setBuddy(m_editor->field());
     m_issue = toolparts::errorLine(this, QStringLiteral("json.issue"));
     auto* fieldColumn = new QVBoxLayout;
     fieldColumn->setSpacing(json_tool_style::captionGap);
     fieldColumn->addWidget(m_caption);
     fieldColumn->addWidget(m_editor);
-    fieldColumn->addWidget(m_issue);
     column->addLayout(fieldColumn);
 
     auto* row = new QWidget(this);
@@ -85,6 +81,7 @@ JsonTool::JsonTool(DashboardController* controller, ToolInputs* inputs, bool exp
         flow->addWidget(button);
     }
     column->addWidget(row);
+    column->addWidget(m_issue);
 
     connect(m_format, &QPushButton::clicked, this, [this] { format(false); });
     connect(m_compact, &QPushButton::clicked, this, [this] { format(true); });
@@ -102,7 +99,7 @@ JsonTool::JsonTool(DashboardController* controller, ToolInputs* inputs, bool exp
     }
     bindRetranslate(this, [this] {
         m_caption->setText(l10n().toolInputText());
-        m_editor->setAccessibleName(l10n().toolInputText());
+        m_editor->field()->setAccessibleName(l10n().toolInputText());
         m_format->setText(escapeMnemonic(l10n().toolFormatJson()));
         m_compact->setText(escapeMnemonic(l10n().toolCompactJson()));
         refresh();
@@ -110,7 +107,6 @@ JsonTool::JsonTool(DashboardController* controller, ToolInputs* inputs, bool exp
     onThemeChanged(this, [this] {
         const AppTheme& theme = ThemeContext::of(this);
         toolparts::setLabelStyle(m_caption, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
-        m_editor->setFont(codeFont(theme.text.bodyMedium));
         m_shownDraft.clear();
         refresh();
     });
@@ -154,10 +150,8 @@ void JsonTool::refresh()
     const bool valid = inspection.valid();
     m_format->setEnabled(valid);
     m_compact->setEnabled(valid);
-    if (inspection.hasText && !inspection.issues.isEmpty()) {
-        const JsonIssue& issue = inspection.issues.first();
-        toolparts::showError(m_issue, l10n().jsonIssueAt(issue.line, issue.column, issue.message));
-    } else if (m_refusalAt >= 0) {
+    // The editor shows the text's own issues; this line only says why indenting was refused.
+    if (valid && m_refusalAt >= 0) {
         const auto [line, column] = jsonToolLineAndColumn(m_inputs->json()->text(), m_refusalAt);
         const QString message = QStringLiteral("Nested deeper than %1 levels: too deep to indent; Compact JSON still works")
                                     .arg(ToolInputs::maxFormatDepth);
@@ -199,4 +193,5 @@ void JsonTool::refreshDraft()
 
 namespace velk {
 ToolResult* JsonTool::resultBar() const { return m_result.data(); }
+ToolTextEdit* JsonTool::editor() const { return m_editor->field(); }
 } // namespace velk

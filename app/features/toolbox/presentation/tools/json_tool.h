@@ -11,18 +11,20 @@ namespace velk {
 
 class DashboardController;
 class ToolInputs;
+class JsonEditor;
 class ToolResult;
 class ToolTextEdit;
 
-// The JSON formatter: a plain editor on the shared JSON text with its first problem shown under
-// it, Format and Compact while the text is valid JSON, and the last formatting while the editor
-// still holds the text it was made from. (The JSON inspector's editor replaces the plain one.)
+// The JSON formatter: the inspecting JSON editor on the shared text, Format and Compact while the
+// text is valid JSON, and the last formatting while the editor still holds the text it was made
+// from. The line under the buttons says why indenting was refused.
 class JsonTool : public QWidget {
     Q_OBJECT
 public:
     JsonTool(DashboardController* controller, ToolInputs* inputs, bool expanded, QWidget* parent = nullptr);
 
-    ToolTextEdit* editor() const { return m_editor; }
+    ToolTextEdit* editor() const;
+    JsonEditor* jsonEditor() const { return m_editor; }
     QPushButton* formatButton() const { return m_format; }
     QPushButton* compactButton() const { return m_compact; }
     QLabel* issueLine() const { return m_issue; }
@@ -38,7 +40,7 @@ private:
     QPointer<ToolInputs> m_inputs;
     bool m_expanded;
     QLabel* m_caption;
-    ToolTextEdit* m_editor;
+    JsonEditor* m_editor;
     QLabel* m_issue;
     QPushButton* m_format;
     QPushButton* m_compact;

@@ -1,0 +1,407 @@
+#include "features/toolbox/presentation/tools/dice_content.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/design/app_icons.h"
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/number/number_text.h"
+#include "core/widgets/app_dropdown.h"
+#include "core/widgets/collapsible_section.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/tools/dice_cube.h"
+#include "features/toolbox/presentation/tools/tool_view_parts.h"
+
+#include <QAccessible>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace dice_content_style {
+constexpr int gap = 12;
+constexpr int pageCube = 60;
+constexpr int cardCube = 48;
+constexpr int keptMark = 16;
+constexpr int pendingFace = 5;
+} // namespace dice_content_style
+
+namespace {
+
+QString diceRuleLabel(DiceRule rule)
+{
+    switch (rule) {
+    case DiceRule::highest: return l10n().toolDiceHighest();
+    case DiceRule::lowest: return l10n().toolDiceLowest();
+    case DiceRule::sum: break;
+    }
+    return l10n().toolDiceSum();
+}
+
+DiceCube::Look diceCubeLook(const AppTheme& theme, int value, bool pips, int index, std::optional<int> previous)
+{
+    DiceCube::Look look;
+    look.value = value;
+    look.pips = pips;
+    look.index = index;
+    look.previousFace = previous;
+    look.primary = theme.scheme.primary;
+    look.primaryContainer = theme.scheme.primaryContainer;
+    look.surface = theme.scheme.surface;
+    look.onSurface = theme.scheme.onSurface;
+    look.shadow = theme.scheme.shadow;
+    look.dark = theme.isDark();
+    look.numberFont.setPixelSize(qRound(theme.text.titleMedium.size));
+    look.numberFont.setWeight(QFont::Bold);
+    return look;
+}
+
+// The visible face of a drop-down: the current choice and a small caret.
+void setDiceDropdownFace(AppDropdownBase* dropdown, const QString& current)
+{
+    auto* face = new QWidget;
+    auto* row = new QHBoxLayout(face);
+    row->setContentsMargins(12, 0, 8, 0);
+    row->setSpacing(4);
+    QLabel* text = toolparts::label(face, QStringLiteral("dice.dropdownText"));
+    text->setText(current);
+    const AppTheme& theme = ThemeContext::of(dropdown);
+    toolparts::setLabelStyle(text, theme.text.labelLarge, theme.scheme.onSurface);
+    auto* caret = new IconView(AppIcon::expandMore, 16, face);
+    caret->setColor(theme.scheme.onSurfaceVariant);
+    row->addWidget(text);
+    row->addWidget(caret);
+    face->setMinimumHeight(AppDropdownBase::kMinimumSize);
+    dropdown->setFaceWidget(face);
+}
+
+} // namespace
+
+std::optional<int> parseDiceModifier(const QString& text)
+{
+    QString trimmed = text.trimmed();
+    const qsizetype minus = trimmed.indexOf(QChar(0x2212));
+    if (minus >= 0)
+        trimmed.replace(minus, 1, u'-');
+    const std::optional<qint64> value = parseInteger(trimmed);
+    if (!value || *value < -99 || *value > 99)
+        return std::nullopt;
+    return int(*value);
+}
+
+// ---------------------------------------------------------------- tray
+
+DiceTray::DiceTray(bool expanded, QWidget* parent) : QWidget(parent), m_expanded(expanded)
+{
+    setObjectName(QStringLiteral("dice.tray"));
+    m_motion = new QVariantAnimation(this);
+    m_motion->setStartValue(0.0);
+    m_motion->setEndValue(1.0);
+    m_motion->setDuration(rollMilliseconds);
+    connect(m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { showMotion(v.toDouble()); });
+    connect(m_motion, &QVariantAnimation::finished, this, &DiceTray::rebuild);
+
+    auto* row = new QHBoxLayout(this);
+    row->setSpacing(dice_content_style::gap);
+    m_dice = new QWidget(this);
+    new FlowLayout(m_dice, 8, 8);
+    row->addWidget(m_dice, 1);
+    auto* column = new QVBoxLayout;
+    m_caption = toolparts::label(this, QStringLiteral("dice.caption"));
+    m_total = toolparts::label(this, QStringLiteral("dice.total"));
+    m_rule = toolparts::label(this, QStringLiteral("dice.rule"));
+    for (QLabel* label : {m_caption, m_total, m_rule}) {
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label);
+    }
+    row->addLayout(column, 1);
+    bindRetranslate(this, [this] { rebuild(); });
+    onThemeChanged(this, [this] { rebuild(); });
+}
+
+bool DiceTray::animating() const { return m_motion->state() == QAbstractAnimation::Running; }
+
+QList<DiceCube*> DiceTray::cubes() const { return m_dice->findChildren<DiceCube*>(Qt::FindDirectChildrenOnly); }
+
+void DiceTray::setRoll(const std::optional<DiceRoll>& roll, quint64 count)
+{
+    if (m_shown && count == m_count && roll == m_roll)
+        return;
+    // A tray built for a roll made earlier shows it at rest; only a roll made meanwhile tumbles.
+    const bool fresh = m_shown && roll && count != m_count;
+    m_shown = true;
+    if (fresh)
+        m_previous = m_roll;
+    m_roll = roll;
+    m_count = count;
+    if (fresh && !PlatformAppearance::instance().reducedMotion())
+        m_motion->start();
+    else
+        m_motion->stop();
+    rebuild();
+}
+
+void DiceTray::showMotion(double value)
+{
+    for (DiceCube* cube : cubes())
+        cube->setMotion(value);
+}
+
+void DiceTray::rebuild()
+{
+    if (PlatformAppearance::instance().reducedMotion() && animating())
+        m_motion->stop();
+    const AppTheme& theme = ThemeContext::of(this);
+    const bool moving = animating();
+    const int size = m_expanded ? dice_content_style::pageCube : dice_content_style::cardCube;
+    qDeleteAll(cubes());
+    const auto addCube = [&](const DiceCube::Look& look, bool kept) {
+        auto* cube = new DiceCube(m_dice);
+        cube->setFixedSize(size, size);
+        cube->setLook(look);
+        cube->setMotion(moving ? std::optional<double>(m_motion->currentValue().toDouble()) : std::nullopt);
+        if (kept) {
+            auto* mark = new IconView(AppIcon::check, dice_content_style::keptMark, cube);
+            mark->setObjectName(QStringLiteral("dice.kept"));
+            mark->setColor(theme.scheme.primary);
+            const int x = layoutDirection() == Qt::RightToLeft ? 0 : size - dice_content_style::keptMark;
+            mark->move(x, 0);
+        }
+        m_dice->layout()->addWidget(cube);
+    };
+    QString accessible;
+    if (!m_roll) {
+        addCube(diceCubeLook(theme, dice_content_style::pendingFace, true, 0, std::nullopt), false);
+        m_caption->setText(l10n().toolDicePending());
+        m_total->clear();
+        m_rule->hide();
+        accessible = l10n().toolDicePending();
+    } else {
+        const bool pips = m_roll->setup().sides == 6;
+        const QList<int>& values = m_roll->values();
+        for (int i = 0; i < values.size(); ++i) {
+            std::optional<int> previous;
+            if (!m_previous)
+                previous = dice_content_style::pendingFace;
+            else if (m_previous->setup().sides == 6 && m_previous->values().size() > i)
+                previous = m_previous->values().at(i);
+            addCube(diceCubeLook(theme, values.at(i), pips, i, previous), !moving && m_roll->keptIndex() == i);
+        }
+        m_caption->setText(l10n().toolDiceTotal() + QStringLiteral(" \u00b7 ") + m_roll->setup().expression());
+        // Invisible while rolling, but holding its place.
+        m_total->setText(QString::number(m_roll->total()));
+        const TextStyle& big = m_expanded ? theme.text.headlineLarge : theme.text.headlineSmall;
+        toolparts::setLabelStyle(m_total, big, moving ? QColor(Qt::transparent) : theme.scheme.primary);
+        m_rule->setText(diceRuleLabel(m_roll->setup().rule));
+        m_rule->setVisible(m_roll->setup().rule != DiceRule::sum);
+        accessible = moving ? l10n().toolDicePending() : l10n().toolOutput() + u' ' + m_roll->summary();
+    }
+    toolparts::setLabelStyle(m_caption, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+    toolparts::setLabelStyle(m_rule, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+    const bool announce = accessibleName() != accessible && !moving;
+    setAccessibleName(accessible);
+    if (announce && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// ---------------------------------------------------------------- content
+
+DiceContent::DiceContent(DashboardController* controller, bool expanded, UseInAssistant onUseInAssistant,
+                         QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_expanded(expanded), m_onUseInAssistant(std::move(onUseInAssistant))
+{
+    setObjectName(QStringLiteral("dice"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(dice_content_style::gap);
+    m_tray = new DiceTray(expanded, this);
+    m_roll = new QPushButton(this);
+    m_roll->setObjectName(QStringLiteral("dice.roll"));
+    m_roll->setAutoDefault(false);
+    AppButtonStyles::setKind(m_roll, ButtonKind::filled);
+    connect(m_roll, &QPushButton::clicked, this, [this] {
+        if (m_controller)
+            m_controller->roll();
+    });
+    m_column->addWidget(m_tray);
+    m_column->addWidget(m_roll, 0, Qt::AlignLeading);
+    if (controller)
+        connect(controller, &DashboardController::changed, this, &DiceContent::rebuild);
+    bindRetranslate(this, [this] { rebuild(); });
+}
+
+bool DiceContent::enabled() const
+{
+    return m_controller && m_controller->loaded() && m_controller->isToolEnabled(DashboardTool::dice);
+}
+
+void DiceContent::rebuild()
+{
+    const bool on = enabled();
+    const DiceSetup setup = m_controller ? m_controller->diceSetup() : DiceSetup{};
+    const QList<DiceRoll> rolls = m_controller ? m_controller->diceRolls() : QList<DiceRoll>{};
+    const auto configure = [this](auto change) {
+        return [this, change](const auto& value) {
+            if (m_controller)
+                m_controller->configureDice(change(m_controller->diceSetup(), value));
+        };
+    };
+    delete m_body;
+    delete m_after;
+
+    m_body = new QWidget(this);
+    auto* bodyColumn = new QVBoxLayout(m_body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(dice_content_style::gap);
+    auto* pickers = new QWidget(m_body);
+    auto* flow = new FlowLayout(pickers, 8, 8);
+    auto* count = new AppDropdown<int>(
+        l10n().toolDiceCount(), setup.count, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+        [](const int& n) { return l10n().toolDiceCountValue(n); },
+        on ? AppDropdown<int>::OnSelected(configure([](DiceSetup s, int n) { return s.copyWith(n); }))
+           : AppDropdown<int>::OnSelected(),
+        pickers);
+    count->setObjectName(QStringLiteral("dice.count"));
+    setDiceDropdownFace(count, l10n().toolDiceCountValue(setup.count));
+    auto* sides = new AppDropdown<int>(
+        l10n().toolDiceSides(), setup.sides, {4, 6, 8, 10, 12, 20, 100},
+        [](const int& n) { return l10n().toolDiceSidesValue(n); },
+        on ? AppDropdown<int>::OnSelected(configure([](DiceSetup s, int n) { return s.copyWith(std::nullopt, n); }))
+           : AppDropdown<int>::OnSelected(),
+        pickers);
+    sides->setObjectName(QStringLiteral("dice.sides"));
+    setDiceDropdownFace(sides, l10n().toolDiceSidesValue(setup.sides));
+    flow->addWidget(count);
+    flow->addWidget(sides);
+    if (!m_expanded && (setup.rule != DiceRule::sum || setup.modifier != 0)) {
+        m_notation = toolparts::label(pickers, QStringLiteral("dice.notation"));
+        m_notation->setText(setup.expression());
+        flow->addWidget(m_notation);
+    }
+    bodyColumn->addWidget(pickers);
+
+    if (m_expanded) {
+        auto* rules = new QWidget;
+        auto* rulesRow = new FlowLayout(rules, 8, 8);
+        auto* rule = new AppDropdown<DiceRule>(
+            l10n().toolDiceRules(), setup.rule, {DiceRule::sum, DiceRule::highest, DiceRule::lowest},
+            [](const DiceRule& r) { return diceRuleLabel(r); },
+            on ? AppDropdown<DiceRule>::OnSelected(configure([](DiceSetup s, DiceRule r) {
+                return s.copyWith(std::nullopt, std::nullopt, r);
+            }))
+               : AppDropdown<DiceRule>::OnSelected(),
+            rules);
+        rule->setObjectName(QStringLiteral("dice.rule"));
+        setDiceDropdownFace(rule, diceRuleLabel(setup.rule));
+        m_modifier = new QPushButton(escapeMnemonic(l10n().toolDiceModifier() + u' ' + setup.modifierLabel()), rules);
+        m_modifier->setObjectName(QStringLiteral("dice.modifier"));
+        m_modifier->setAutoDefault(false);
+        m_modifier->setEnabled(on);
+        AppButtonStyles::setKind(m_modifier, ButtonKind::outlined);
+        connect(m_modifier, &QPushButton::clicked, this, &DiceContent::editModifier);
+        rulesRow->addWidget(rule);
+        rulesRow->addWidget(m_modifier);
+        QString subtitle = diceRuleLabel(setup.rule);
+        if (setup.modifier != 0)
+            subtitle += QStringLiteral(" \u00b7 ") + setup.modifierLabel();
+        auto* section = new CollapsibleSection(l10n().toolDiceRules() + QStringLiteral(" \u00b7 ") + subtitle, rules,
+                                               m_rulesOpen, m_body);
+        section->setObjectName(QStringLiteral("dice.rules"));
+        connect(section, &CollapsibleSection::expandedChanged, this, [this](bool open) { m_rulesOpen = open; });
+        bodyColumn->addWidget(section);
+    }
+    m_column->insertWidget(0, m_body);
+
+    m_tray->setRoll(rolls.isEmpty() ? std::nullopt : std::optional<DiceRoll>(rolls.first()),
+                    m_controller ? m_controller->diceRollCount() : 0);
+    m_roll->setText(escapeMnemonic(l10n().toolRoll()));
+    m_roll->setIcon(AppIcons::icon(AppIcon::toolDice, ThemeContext::of(this).scheme.onPrimary));
+    m_roll->setEnabled(on);
+
+    if (m_expanded && !rolls.isEmpty()) {
+        m_after = new QWidget(this);
+        auto* afterColumn = new QVBoxLayout(m_after);
+        afterColumn->setContentsMargins(0, 0, 0, 0);
+        afterColumn->setSpacing(dice_content_style::gap);
+        afterColumn->addWidget(new ToolResult(rolls.first().summary(), DashboardTool::dice, m_controller,
+                                              m_onUseInAssistant, false, nullptr, m_after));
+        auto* list = new QWidget;
+        auto* listColumn = new QVBoxLayout(list);
+        for (const DiceRoll& roll : rolls) {
+            auto* line = new QWidget(list);
+            auto* lineRow = new QHBoxLayout(line);
+            lineRow->setContentsMargins(0, 0, 0, 0);
+            QLabel* text = toolparts::label(line, QStringLiteral("dice.recent.text"));
+            text->setText(roll.summary());
+            auto* repeat = new QToolButton(line);
+            repeat->setObjectName(QStringLiteral("dice.repeat"));
+            repeat->setToolTip(l10n().toolDiceRepeat());
+            repeat->setAccessibleName(l10n().toolDiceRepeat());
+            repeat->setIcon(AppIcons::icon(AppIcon::toolDice, ThemeContext::of(this).scheme.onSurfaceVariant));
+            repeat->setEnabled(on);
+            const DiceSetup again = roll.setup();
+            connect(repeat, &QToolButton::clicked, this, [this, again] {
+                if (m_controller)
+                    m_controller->roll(again);
+            });
+            lineRow->addWidget(text, 1);
+            lineRow->addWidget(repeat);
+            listColumn->addWidget(line);
+        }
+        auto* recent = new CollapsibleSection(l10n().toolDiceRecent(), list, m_recentOpen, m_after);
+        recent->setObjectName(QStringLiteral("dice.recent"));
+        connect(recent, &CollapsibleSection::expandedChanged, this, [this](bool open) { m_recentOpen = open; });
+        afterColumn->addWidget(recent);
+        m_column->addWidget(m_after);
+    }
+}
+
+void DiceContent::editModifier()
+{
+    if (!m_controller || m_dialog)
+        return;
+    auto* dialog = new QDialog(this);
+    m_dialog = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("dice.modifierDialog"));
+    dialog->setWindowTitle(l10n().toolDiceModifier());
+    auto* column = new QVBoxLayout(dialog);
+    auto* field = new QLineEdit(m_controller->diceSetup().modifierLabel(), dialog);
+    field->setObjectName(QStringLiteral("dice.modifierField"));
+    field->setAccessibleName(l10n().toolDiceModifier());
+    QLabel* error = toolparts::errorLine(dialog, QStringLiteral("dice.modifierError"));
+    column->addWidget(field);
+    column->addWidget(error);
+    const toolparts::DialogButtons buttons = toolparts::addDialogButtons(dialog, column, 8, QStringLiteral("dice.modifier"), true);
+    QPointer<DiceContent> self(this);
+    const auto submit = [self, dialog, field, error] {
+        const std::optional<int> value = parseDiceModifier(field->text());
+        if (!value) {
+            toolparts::showError(error, l10n().toolDiceModifierError());
+            return;
+        }
+        // Applied to the setup as it is now, so a change made meanwhile survives.
+        if (self && self->m_controller)
+            self->m_controller->configureDice(self->m_controller->diceSetup().copyWith(std::nullopt, std::nullopt,
+                                                                                       std::nullopt, *value));
+        dialog->accept();
+    };
+    connect(buttons.ok, &QPushButton::clicked, dialog, submit);
+    connect(field, &QLineEdit::returnPressed, dialog, submit);
+    dialog->open();
+    field->setFocus();
+    field->selectAll();
+}
+
+} // namespace velk

@@ -1,0 +1,262 @@
+#include "features/toolbox/presentation/tools/qr_tool_content.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/safe_text.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/shared/tool_feedback.h"
+#include "features/toolbox/presentation/shared/tool_sharing.h"
+#include "features/toolbox/presentation/tools/tool_text_fields.h"
+#include "features/toolbox/presentation/tools/tool_view_parts.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace qr_tool_content_style {
+constexpr int gap = 12;
+constexpr int margin = 16;
+constexpr int pageMinLines = 3;
+constexpr int pageMaxLines = 6;
+constexpr int cardMinLines = 2;
+constexpr int cardMaxLines = 4;
+} // namespace qr_tool_content_style
+
+namespace {
+
+void paintQrSymbol(QPainter& painter, const QrSymbol& symbol, const QRectF& square)
+{
+    painter.fillRect(square, Qt::white);
+    if (symbol.size <= 0)
+        return;
+    const QRectF inner = square.adjusted(qr_tool_content_style::margin, qr_tool_content_style::margin,
+                                         -qr_tool_content_style::margin, -qr_tool_content_style::margin);
+    const qreal module = inner.width() / symbol.size;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    for (int y = 0; y < symbol.size; ++y) {
+        for (int x = 0; x < symbol.size; ++x) {
+            if (!symbol.dark(x, y))
+                continue;
+            // Edges rounded outwards onto whole pixels, so neighbouring modules leave no gaps.
+            const qreal left = inner.left() + x * module;
+            const qreal top = inner.top() + y * module;
+            painter.drawRect(QRectF(QPointF(left, top), QPointF(left + module, top + module)));
+        }
+    }
+}
+
+// The square code, as wide as it may be up to the largest side.
+class QrCodeImage : public QWidget {
+public:
+    QrCodeImage(QrSymbol symbol, QWidget* parent) : QWidget(parent), m_symbol(std::move(symbol))
+    {
+        setObjectName(QStringLiteral("qr.image"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {ToolQrPreview::maxSide, ToolQrPreview::maxSide}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return qMin(width, int(ToolQrPreview::maxSide)); }
+    QRect square() const
+    {
+        const int side = qMin(qMin(width(), height()), int(ToolQrPreview::maxSide));
+        return QRect((width() - side) / 2, 0, side, side);
+    }
+    const QrSymbol& symbol() const { return m_symbol; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paintQrSymbol(painter, m_symbol, square());
+    }
+
+private:
+    QrSymbol m_symbol;
+};
+
+} // namespace
+
+ToolQrPreview::ToolQrPreview(QrSymbol symbol, DevicePlatform platform, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("qr.preview"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(qr_tool_content_style::gap);
+    m_image = new QrCodeImage(std::move(symbol), this);
+    column->addWidget(m_image);
+    const bool shareablePlatform = platform == DevicePlatform::android || platform == DevicePlatform::iOS
+                                   || platform == DevicePlatform::macOS || platform == DevicePlatform::windows;
+    if (shareablePlatform && supportsToolSharing()) {
+        m_share = new QPushButton(this);
+        m_share->setObjectName(QStringLiteral("qr.share"));
+        m_share->setAutoDefault(false);
+        AppButtonStyles::setKind(m_share, ButtonKind::outlined);
+        column->addWidget(m_share, 0, Qt::AlignLeading);
+        connect(m_share, &QPushButton::clicked, this, [this] { shareImage(); });
+    }
+    bindRetranslate(this, [this] {
+        m_image->setAccessibleName(l10n().qrTool());
+        if (m_share)
+            m_share->setText(escapeMnemonic(l10n().toolShareQr()));
+    });
+}
+
+QImage ToolQrPreview::render() const
+{
+    const auto* image = static_cast<const QrCodeImage*>(m_image);
+    const QRect square = image->square();
+    QImage result(square.size(), QImage::Format_RGB32);
+    result.setDevicePixelRatio(1);
+    QPainter painter(&result);
+    paintQrSymbol(painter, image->symbol(), QRectF(QPointF(0, 0), QSizeF(square.size())));
+    return result;
+}
+
+QCoro::Task<> ToolQrPreview::shareImage()
+{
+    QPointer<QPushButton> button = m_share;
+    // The file lives until the share sheet is done with it.
+    auto file = std::make_unique<QTemporaryFile>(QStringLiteral("velk-qr-XXXXXX.png"));
+    const QImage image = render();
+    if (!file->open() || !image.save(file.get(), "PNG")) {
+        if (button)
+            toolFeedback(button, l10n().toolShareFailed());
+        co_return;
+    }
+    file->close();
+    if (!button)
+        co_return;
+    co_await shareToolContent(button, std::nullopt, file->fileName());
+}
+
+QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<ToolQrOutcome>* input, bool expanded,
+                             ToolInputs::UseInAssistant onUseInAssistant, DevicePlatform platform, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_input(input), m_onUseInAssistant(std::move(onUseInAssistant)),
+      m_platform(platform)
+{
+    setObjectName(QStringLiteral("qr"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(qr_tool_content_style::gap);
+
+    m_caption = toolparts::label(this, QStringLiteral("qr.caption"));
+    m_field = new ToolTextEdit(input ? input->controller() : nullptr, inputLimit, this);
+    m_field->setObjectName(QStringLiteral("qr.field"));
+    m_field->setVisibleLines(expanded ? qr_tool_content_style::pageMinLines : qr_tool_content_style::cardMinLines,
+                             expanded ? qr_tool_content_style::pageMaxLines : qr_tool_content_style::cardMaxLines);
+    m_caption->setBuddy(m_field);
+    m_error = toolparts::errorLine(this, QStringLiteral("qr.error"));
+    auto* fieldColumn = new QVBoxLayout;
+    fieldColumn->setSpacing(4);
+    fieldColumn->addWidget(m_caption);
+    fieldColumn->addWidget(m_field);
+    fieldColumn->addWidget(m_error);
+    column->addLayout(fieldColumn);
+
+    auto* row = new QWidget(this);
+    auto* flow = new FlowLayout(row, 8, 8);
+    m_generate = new QPushButton(row);
+    m_generate->setObjectName(QStringLiteral("qr.generate"));
+    m_generate->setAutoDefault(false);
+    AppButtonStyles::setKind(m_generate, ButtonKind::filled);
+    flow->addWidget(m_generate);
+    column->addWidget(row);
+
+    m_unavailable = toolparts::label(this, QStringLiteral("qr.unavailable"));
+    m_unavailable->setWordWrap(true);
+    m_unavailable->setVisible(!canScan());
+    column->addWidget(m_unavailable);
+
+    connect(m_generate, &QPushButton::clicked, this, &QrToolContent::generate);
+    if (input) {
+        // A shown code never belongs to another text.
+        connect(input->controller(), &TextModel::userEdited, this, [this] {
+            if (m_input && m_input->outcome()->value())
+                m_input->outcome()->setValue(std::nullopt);
+        });
+        connect(input->outcome(), &ObservableNotifier::changed, this, &QrToolContent::refresh);
+    }
+    bindRetranslate(this, [this] {
+        m_caption->setText(l10n().toolQrHint());
+        m_field->setAccessibleName(l10n().toolQrHint());
+        m_generate->setText(escapeMnemonic(l10n().toolGenerateQr()));
+        m_unavailable->setText(l10n().toolQrUnavailable());
+        m_hasShown = false;
+        refresh();
+    });
+    onThemeChanged(this, [this] {
+        const AppTheme& theme = ThemeContext::of(this);
+        toolparts::setLabelStyle(m_caption, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+        toolparts::setLabelStyle(m_unavailable, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
+    });
+}
+
+ToolResult* QrToolContent::resultBar() const { return m_result.data(); }
+
+bool QrToolContent::canScan() const
+{
+    // Scanning needs a camera scanner and an image picker; neither is wired up yet.
+    return false;
+}
+
+void QrToolContent::generate()
+{
+    if (!m_input)
+        return;
+    const QString text = m_input->controller()->text();
+    if (text.trimmed().isEmpty()) {
+        m_input->outcome()->setValue(ToolQrOutcome{std::nullopt, ToolInputError::empty, std::nullopt});
+        return;
+    }
+    const std::optional<QrSymbol> symbol = validateToolQr(text);
+    if (!symbol) {
+        m_input->outcome()->setValue(ToolQrOutcome{std::nullopt, ToolInputError::invalid, std::nullopt});
+        return;
+    }
+    m_input->outcome()->setValue(ToolQrOutcome{symbol, std::nullopt, text});
+    if (m_controller)
+        m_controller->recordUse(DashboardTool::qr);
+}
+
+void QrToolContent::refresh()
+{
+    if (!m_input)
+        return;
+    const std::optional<ToolQrOutcome>& outcome = m_input->outcome()->value();
+    QString error;
+    if (outcome && outcome->error)
+        error = *outcome->error == ToolInputError::empty ? l10n().toolInvalidInput() : l10n().toolQrTooLong();
+    toolparts::showError(m_error, error);
+
+    const std::optional<QrSymbol> symbol = outcome ? outcome->code : std::nullopt;
+    const std::optional<QString> value = outcome ? outcome->value : std::nullopt;
+    const bool sameCode = m_hasShown && m_shown && m_shown->code == symbol;
+    const bool sameValue = m_hasShown && m_shown && m_shown->value == value;
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    if (!sameCode) {
+        delete m_preview;
+        if (symbol) {
+            m_preview = new ToolQrPreview(*symbol, m_platform, this);
+            column->insertWidget(column->indexOf(m_unavailable) + 1, m_preview);
+        }
+    }
+    if (!sameValue) {
+        delete m_result;
+        if (value) {
+            m_result = new ToolResult(*value, DashboardTool::qr, m_controller, m_onUseInAssistant, true, nullptr, this);
+            column->addWidget(m_result);
+        }
+    }
+    m_shown = outcome ? outcome : std::optional<ToolQrOutcome>(ToolQrOutcome{});
+    m_hasShown = true;
+}
+
+} // namespace velk

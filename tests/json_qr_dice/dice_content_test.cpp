@@ -1,0 +1,170 @@
+#include "core/design/platform_appearance.h"
+#include "core/system/secure_random.h"
+#include "core/widgets/app_dropdown.h"
+#include "features/toolbox/presentation/tools/dice_content.h"
+#include "features/toolbox/presentation/tools/dice_cube.h"
+#include "toolbox_tools/tools_fixture.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace velk::test {
+namespace {
+
+TEST(DiceModifier, ReadsWholeNumbersWithinRange)
+{
+    const struct {
+        QString text;
+        std::optional<int> value;
+    } cases[] = {
+        {QStringLiteral("\u22125"), -5}, {QStringLiteral("+7"), 7}, {QStringLiteral(" 12 "), 12},
+        {QStringLiteral("99"), 99}, {QStringLiteral("-99"), -99}, {QStringLiteral("100"), std::nullopt},
+        {QStringLiteral("-100"), std::nullopt}, {QStringLiteral("2.5"), std::nullopt}, {QString(), std::nullopt},
+        // Beyond 32 bits: refused, never wrapped to 5.
+        {QStringLiteral("4294967301"), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseDiceModifier(c.text), c.value) << c.text.toStdString();
+}
+
+class DiceContentTest : public ToolsTest {
+protected:
+    void SetUp() override
+    {
+        ToolsTest::SetUp();
+        controller->dispose();
+        DashboardControllerServices services;
+        services.store = std::make_shared<DashboardStore>(*preferences);
+        services.environment = std::make_shared<UnavailableEnvironmentRepository>();
+        services.calculatorHistory = std::make_shared<CalculatorHistoryStore>(preferences);
+        services.clock = clock;
+        services.monotonic = std::make_shared<StillMonotonic>();
+        services.random = [] { return 0.5; };
+        services.secureRandom = random;
+        controller = std::make_unique<DashboardController>(std::move(services));
+    }
+    void TearDown() override
+    {
+        PlatformAppearance::instance().clearOverrides();
+        ToolsTest::TearDown();
+    }
+    DiceContent* make(bool expanded) { return show(new DiceContent(controller.get(), expanded), 520); }
+
+    std::shared_ptr<ScriptedRandom> random = std::make_shared<ScriptedRandom>();
+};
+
+TEST_F(DiceContentTest, ControlsAreDisabledUntilLoaded)
+{
+    DiceContent* page = make(true);
+    EXPECT_FALSE(page->rollButton()->isEnabled());
+    EXPECT_FALSE(page->modifierButton()->isEnabled());
+    for (AppDropdownBase* dropdown : page->body()->findChildren<AppDropdownBase*>())
+        EXPECT_FALSE(dropdown->isEnabled());
+    load();
+    EXPECT_TRUE(page->rollButton()->isEnabled());
+    for (AppDropdownBase* dropdown : page->body()->findChildren<AppDropdownBase*>())
+        EXPECT_TRUE(dropdown->isEnabled());
+}
+
+TEST_F(DiceContentTest, CardShowsTheNotationOnceItIsNotPlain)
+{
+    load();
+    DiceContent* card = make(false);
+    EXPECT_EQ(card->notationLine(), nullptr);
+    controller->configureDice(controller->diceSetup().copyWith(std::nullopt, std::nullopt, DiceRule::highest));
+    ASSERT_NE(card->notationLine(), nullptr);
+    EXPECT_EQ(card->notationLine()->text(), QStringLiteral("1d6kh1"));
+}
+
+TEST_F(DiceContentTest, ModifierDialogRefusesOutOfRangeAndStaysOpen)
+{
+    load();
+    DiceContent* page = make(true);
+    page->editModifier();
+    QDialog* dialog = page->modifierDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("dice.modifierField"));
+    auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("dice.modifier.ok"));
+    auto* error = dialog->findChild<QLabel*>(QStringLiteral("dice.modifierError"));
+    ASSERT_TRUE(field && ok && error);
+    EXPECT_TRUE(error->isHidden());
+    for (const QString& text : {QStringLiteral("100"), QStringLiteral("4294967301")}) {
+        field->setText(text);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(error->text(), QStringLiteral("Enter a whole number from \u221299 to 99."));
+    }
+    EXPECT_EQ(controller->diceSetup().modifier, 0);
+    field->setText(QStringLiteral("\u22125"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(controller->diceSetup().modifier, -5);
+}
+
+TEST_F(DiceContentTest, WithReducedMotionTheResultComesAtOnce)
+{
+    PlatformAppearance::Overrides overrides;
+    overrides.reducedMotion = true;
+    PlatformAppearance::instance().setOverrides(overrides);
+    load();
+    controller->configureDice(controller->diceSetup().copyWith(std::nullopt, std::nullopt, DiceRule::highest));
+    DiceContent* page = make(true);
+    random->pushWhole(3); // face 4
+    QTest::mouseClick(page->rollButton(), Qt::LeftButton);
+    DiceTray* tray = page->tray();
+    EXPECT_FALSE(tray->animating());
+    EXPECT_EQ(tray->totalLabel()->text(), QStringLiteral("4"));
+    ASSERT_EQ(tray->cubes().size(), 1);
+    EXPECT_NE(tray->cubes().first()->findChild<QWidget*>(QStringLiteral("dice.kept")), nullptr);
+    EXPECT_EQ(tray->accessibleName(), QStringLiteral("Result 1d6kh1 \u00b7 [4] = 4"));
+}
+
+TEST_F(DiceContentTest, ThreeDiceRollIntoThreeCubesAndEleventhDropsTheOldest)
+{
+    load();
+    controller->configureDice(controller->diceSetup().copyWith(3));
+    DiceContent* page = make(true);
+    for (int i = 0; i < 40; ++i)
+        random->pushWhole(quint32(i));
+    QTest::mouseClick(page->rollButton(), Qt::LeftButton);
+    EXPECT_EQ(page->tray()->cubes().size(), 3);
+    EXPECT_FALSE(page->tray()->totalLabel()->text().isEmpty());
+    for (int i = 0; i < 10; ++i)
+        QTest::mouseClick(page->rollButton(), Qt::LeftButton);
+    EXPECT_EQ(controller->diceRolls().size(), 10);
+    EXPECT_EQ(page->findChildren<QToolButton*>(QStringLiteral("dice.repeat")).size(), 10);
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(DiceContentTest, ARollMadeBeforeTheScreenOpenedShowsAtRestAndANewOneTumbles)
+{
+    load();
+    random->pushWhole(2);
+    controller->roll();
+    DiceContent* page = make(true);
+    EXPECT_FALSE(page->tray()->animating());
+    EXPECT_EQ(page->tray()->totalLabel()->text(), QStringLiteral("3"));
+    ASSERT_EQ(page->tray()->cubes().size(), 1);
+    EXPECT_EQ(page->tray()->cubes().first()->motion(), std::nullopt);
+
+    // The same face again is still a new roll.
+    random->pushWhole(2);
+    QTest::mouseClick(page->rollButton(), Qt::LeftButton);
+    EXPECT_TRUE(page->tray()->animating());
+    EXPECT_EQ(page->tray()->accessibleName(), QStringLiteral("Ready to roll"));
+    EXPECT_EQ(page->tray()->cubes().first()->look().previousFace, 3);
+    EXPECT_TRUE(waitUntil([&] { return !page->tray()->animating(); }));
+    EXPECT_EQ(page->tray()->accessibleName(), QStringLiteral("Result ") + controller->diceRolls().first().summary());
+}
+
+} // namespace
+} // namespace velk::test
