@@ -71,3 +71,12 @@ TEST(WebsiteFeedDate, AnIsoTimeWithoutZoneIsLocal)
     EXPECT_EQ(read->zone(), Instant::Local);
     EXPECT_EQ(read->toIsoString(), QStringLiteral("2024-03-05T10:00:00.000"));
 }
+
+TEST(WebsiteFeedDate, AYearPastTheInstantRangeGivesNoTime)
+{
+    // Found by fuzzing: the microsecond count of such a year overflowed.
+    for (const char* text : {"+884645-02-03", "+884645-02-03T00:00Z", "-884645-02-03T00:00:00"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(websiteFeedDate(QString::fromUtf8(text)).has_value());
+    }
+}

@@ -120,3 +120,42 @@ QString websitePlainText(QStringView html, qsizetype limit)
 }
 
 } // namespace velk
+
+namespace velk {
+
+std::optional<QString> findWebsiteArticle(QStringView html)
+{
+    const HtmlDocument page = HtmlDocument::parse(html);
+    const HtmlNode root = page.root();
+    const std::function<bool(const HtmlNode&)> groups[] = {
+        [](const HtmlNode& e) {
+            if (e.attribute(u"itemprop") == QStringLiteral("articleBody"))
+                return true;
+            for (const QStringView name : {u"article-content", u"article-body", u"entry-content", u"post-content", u"richtext"}) {
+                if (e.hasClass(name))
+                    return true;
+            }
+            const std::optional<QString> id = e.attribute(u"id");
+            return id == QStringLiteral("article-content") || id == QStringLiteral("article_content")
+                || id == QStringLiteral("article-body");
+        },
+        [](const HtmlNode& e) { return e.hasTag(u"article"); },
+        [](const HtmlNode& e) { return e.hasTag(u"main") || e.attribute(u"role") == QStringLiteral("main"); },
+    };
+    const auto paragraphLike = [](const HtmlNode& e) {
+        const QString tag = e.tagName();
+        return tag == u"p" || tag == u"blockquote" || tag == u"pre" || tag == u"ul" || tag == u"ol";
+    };
+    for (const auto& group : groups) {
+        for (const HtmlNode& element : root.descendantElements(group)) {
+            if (!element.hasDescendantElement(paragraphLike))
+                continue;
+            QString text = websiteArticleText(element);
+            if (!text.isEmpty())
+                return text;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace velk

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace velk {
 
 // The readable text of an HTML subtree, shared by feed entries and fetched pages: block elements
@@ -18,5 +20,14 @@ QString websitePlainText(QStringView html, qsizetype limit);
 
 // White-space runs made one blank, then cut to `limit` code points with "…" when anything was cut.
 QString websiteCollapsedAndCut(QStringView text, qsizetype limit);
+
+} // namespace velk
+
+namespace velk {
+
+// The article of a whole page: the first element, by three selector groups in turn (marked
+// article bodies, then "article", then "main"), that holds a paragraph-like element and gives a
+// non-empty text. None when no element qualifies.
+std::optional<QString> findWebsiteArticle(QStringView html);
 
 } // namespace velk
