@@ -55,7 +55,8 @@ QCoro::Task<std::optional<QString>> WebsiteArticleClient::fetch(QUrl uri)
     };
     std::optional<WebsiteHtmlResponse> page;
     try {
-        page = co_await requestWebsiteHtml(m_http, std::move(request), cancel);
+        auto requesting = requestWebsiteHtml(m_http, std::move(request), cancel);
+        page = co_await std::move(requesting);
     } catch (const HttpError& error) {
         if (error.kind() == HttpErrorKind::tooLarge)
             co_return std::nullopt;

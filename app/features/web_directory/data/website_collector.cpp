@@ -38,7 +38,8 @@ QCoro::Task<QList<WebsiteCollectedLink>> WebsiteCollector::collect(WebsiteImport
     };
     std::optional<WebsiteHtmlResponse> page;
     try {
-        page = co_await requestWebsiteHtml(m_http, std::move(request), m_cancel);
+        auto requesting = requestWebsiteHtml(m_http, std::move(request), m_cancel);
+        page = co_await std::move(requesting);
     } catch (const HttpError& error) {
         if (error.kind() == HttpErrorKind::tooLarge)
             throw WebsiteImportError("Directory page exceeds 1 MB");

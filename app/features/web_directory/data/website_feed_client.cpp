@@ -51,7 +51,8 @@ QCoro::Task<QList<WebsiteUpdate>> WebsiteFeedClient::fetch(QUrl feedAddress)
     };
     HttpResponse response;
     try {
-        response = co_await m_http.send(std::move(request), m_cancel);
+        auto sending = m_http.send(std::move(request), m_cancel);
+        response = co_await std::move(sending);
     } catch (const HttpError& error) {
         if (error.kind() == HttpErrorKind::tooLarge)
             throw WebsiteFeedFormatError("Feed too large");

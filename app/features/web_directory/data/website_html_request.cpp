@@ -26,7 +26,8 @@ QCoro::Task<std::optional<WebsiteHtmlResponse>> requestWebsiteHtml(HttpClient ht
                 return HttpFlow::stop;
             return onPageHead ? onPageHead(head) : HttpFlow::proceed;
         };
-        HttpResponse response = co_await http.send(std::move(hop), cancel);
+        auto sending = http.send(std::move(hop), cancel);
+        HttpResponse response = co_await std::move(sending);
         if (!response.isRedirect())
             co_return WebsiteHtmlResponse{std::move(response), current};
         const std::optional<QByteArray> location = response.header("location");

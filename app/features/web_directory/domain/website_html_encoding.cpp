@@ -1,5 +1,6 @@
 #include "features/web_directory/domain/website_html_encoding.h"
 
+#include <QList>
 #include <QStringDecoder>
 
 #include <array>
