@@ -13,13 +13,15 @@
 namespace velk {
 
 // Fetches the page of a feed entry and finds its article. One fetch is current at a time: a new
-// one takes over, and cancel() closes the current one.
+// one takes over, and cancel() closes the current one. The reader's tests put a scripted subclass
+// in its place.
 class WebsiteArticleClient {
 public:
     static constexpr std::chrono::milliseconds timeLimit{8000};
     static constexpr qint64 maxPageBytes = 4 * 1024 * 1024;
 
     explicit WebsiteArticleClient(HttpClient http = HttpClient()) : m_http(std::move(http)) {}
+    virtual ~WebsiteArticleClient() = default;
 
     // http or https, a host (one trailing dot ignored), no user information, and not on the
     // excluded domain or a subdomain of it.
@@ -30,12 +32,12 @@ public:
     // is decoded by its declared charset (Content-Type, else <meta charset>), else as UTF-8 with
     // replacement, and parsed on a worker thread. Raises HttpError for time-outs, network and TLS
     // failures and cancelling.
-    QCoro::Task<std::optional<QString>> fetch(QUrl uri);
+    virtual QCoro::Task<std::optional<QString>> fetch(QUrl uri);
 
     static QString articleText(const HtmlNode& node) { return websiteArticleText(node); }
     static std::optional<QString> parse(QStringView html) { return findWebsiteArticle(html); }
 
-    void cancel();
+    virtual void cancel();
 
 private:
     HttpClient m_http;
