@@ -18,6 +18,7 @@
 #include "features/web_directory/presentation/website_metadata.h"
 
 #include <QCoroTask>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,6 +109,7 @@ WebsiteArticlePage::WebsiteArticlePage(WebsiteUpdate entry, QString siteName, We
     centre->addWidget(m_content, 0, Qt::AlignTop);
     centre->addStretch(1);
     m_scroll->setWidget(viewport);
+    m_scroll->viewport()->installEventFilter(this);
     column->addWidget(m_scroll, 1);
 
     auto* heading = new AppHeading(m_entry.title, 1, 0, m_content);
@@ -238,6 +240,7 @@ void WebsiteArticlePage::showState()
         m_article = new ArticleText(m_text, m_area);
         m_article->setObjectName(QStringLiteral("articleText"));
         m_areaLayout->insertWidget(0, m_article);
+        m_article->show();
     }
     m_progress->setVisible(m_state == ArticleState::pending && !PlatformAppearance::instance().reducedMotion());
     m_status->setVisible(m_state == ArticleState::pending || m_state == ArticleState::unavailable);
@@ -281,6 +284,14 @@ void WebsiteArticlePage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeColumn();
+}
+
+bool WebsiteArticlePage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The column follows the scroll area's own width, which settles after the page's.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        placeColumn();
+    return QWidget::eventFilter(watched, event);
 }
 
 void WebsiteArticlePage::placeColumn()
