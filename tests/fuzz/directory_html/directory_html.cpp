@@ -26,6 +26,8 @@ void directoryHtmlRead(const QString& html)
          }))
         directoryHtmlCheck(websiteArticleText(element));
     directoryHtmlCheck(websiteArticleText(HtmlDocument::parseFragment(html).root()));
+    if (const std::optional<QString> article = findWebsiteArticle(html))
+        directoryHtmlCheck(*article);
     const QString plain = websitePlainText(html, 240);
     check(!plain.contains(u'\n'), "a line break in plain text");
 }
