@@ -1,6 +1,7 @@
 #include "core/time/instant.h"
 
 #include <QTimeZone>
+#include <QtNumeric>
 
 namespace velk {
 
@@ -103,15 +104,23 @@ std::optional<Instant> Instant::fromCivil(int year, int month, int day, int hour
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 || hour > 23
         || minute < 0 || minute > 59 || second < 0 || second > 59 || microsecond < 0 || microsecond > 999'999)
         return std::nullopt;
+    // Six-digit years reach past what microseconds in 64 bits can hold: out of range, not overflow.
     if (zone == Utc) {
-        const qint64 micros = daysFromCivil(year, month, day) * microsPerDay
-            + ((hour * 60LL + minute) * 60 + second) * microsPerSecond + microsecond;
+        qint64 dayMicros = 0;
+        qint64 micros = 0;
+        if (qMulOverflow(qint64(daysFromCivil(year, month, day)), microsPerDay, &dayMicros)
+            || qAddOverflow(dayMicros, ((hour * 60LL + minute) * 60 + second) * microsPerSecond + microsecond, &micros))
+            return std::nullopt;
         return fromMicrosecondsSinceEpoch(micros, Utc);
     }
     const QTime time(hour, minute, second, microsecond / 1000);
     const QDateTime local(QDate(year, month, day), time, Qt::LocalTime);
-    if (local.isValid())
-        return fromMicrosecondsSinceEpoch(local.toMSecsSinceEpoch() * microsPerMilli + microsecond % 1000, Local);
+    if (local.isValid()) {
+        qint64 micros = 0;
+        if (qMulOverflow(local.toMSecsSinceEpoch(), microsPerMilli, &micros))
+            return std::nullopt;
+        return fromMicrosecondsSinceEpoch(micros + microsecond % 1000, Local);
+    }
     // A wall time skipped by a spring-forward change: read it with the offset in force before
     // the change, which moves it on by the length of the gap.
     const QDateTime dayBefore(QDate(year, month, day).addDays(-1), time, Qt::LocalTime);

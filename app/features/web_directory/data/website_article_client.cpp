@@ -1,0 +1,76 @@
+#include "features/web_directory/data/website_article_client.h"
+
+#include "features/web_directory/data/website_html_request.h"
+#include "features/web_directory/domain/website_excluded_domain.h"
+#include "features/web_directory/domain/website_html_encoding.h"
+#include "platform/http/http_error.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace velk {
+
+namespace {
+
+bool articleClientIsHtml(const QByteArray& mediaType)
+{
+    return mediaType.isEmpty() || mediaType == "text/html" || mediaType == "application/xhtml+xml";
+}
+
+std::optional<QString> articleClientDecodeAndFind(const QByteArray& body, const QByteArray& charset)
+{
+    return findWebsiteArticle(decodeHtmlPage(body, charset, "utf-8"));
+}
+
+} // namespace
+
+bool WebsiteArticleClient::allowsPreview(const QUrl& uri)
+{
+    const QString scheme = uri.scheme().toLower();
+    if (scheme != u"https" && scheme != u"http")
+        return false;
+    QString host = uri.host(QUrl::FullyEncoded).toLower();
+    if (host.endsWith(u'.'))
+        host.chop(1);
+    if (host.isEmpty() || !uri.userInfo().isEmpty())
+        return false;
+    return host != websiteExcludedDomain && !host.endsWith(u'.' + websiteExcludedDomain.toString());
+}
+
+QCoro::Task<std::optional<QString>> WebsiteArticleClient::fetch(QUrl uri)
+{
+    m_current.cancel();
+    m_current = HttpCancelToken();
+    const HttpCancelToken cancel = m_current;
+    WebsiteHtmlRequest request;
+    request.address = uri;
+    request.deadline = QDeadlineTimer(timeLimit, Qt::PreciseTimer);
+    request.connectTimeout = timeLimit;
+    request.maxBodyBytes = maxPageBytes;
+    request.onPageHead = [](const HttpResponseHead& head) {
+        const std::optional<qint64> declared = head.declaredLength();
+        if (head.status != 200 || (declared && *declared > maxPageBytes) || !articleClientIsHtml(head.mediaType()))
+            return HttpFlow::stop;
+        return HttpFlow::proceed;
+    };
+    std::optional<WebsiteHtmlResponse> page;
+    try {
+        auto requesting = requestWebsiteHtml(m_http, std::move(request), cancel);
+        page = co_await std::move(requesting);
+    } catch (const HttpError& error) {
+        if (error.kind() == HttpErrorKind::tooLarge)
+            co_return std::nullopt;
+        throw;
+    }
+    if (!page || !page->response.complete)
+        co_return std::nullopt;
+    const QByteArray charset =
+        htmlContentTypeCharset(page->response.header("content-type").value_or(QByteArray())).value_or(QByteArray());
+    QFuture<std::optional<QString>> finding =
+        QtConcurrent::run(articleClientDecodeAndFind, std::move(page->response.body), charset);
+    co_return co_await finding;
+}
+
+void WebsiteArticleClient::cancel() { m_current.cancel(); }
+
+} // namespace velk

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/json/json_value.h"
+#include "core/time/instant.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace velk {
+
+// One feed entry as the directory keeps it: a plain-text title (never empty), a plain-text
+// summary, the full text when the feed carried it, and whether the user has opened it.
+struct WebsiteUpdate {
+    QUrl url;
+    QString title;
+    QString summary;
+    std::optional<QString> body;
+    std::optional<Instant> published;
+    bool read = false;
+
+    // The address as it is stored and compared (fully encoded).
+    QString address() const;
+    WebsiteUpdate asRead() const
+    {
+        WebsiteUpdate copy = *this;
+        copy.read = true;
+        return copy;
+    }
+
+    // {"url", "title", "summary", ["body",] "published" (UTC ISO text or null), "read"}
+    JsonValue toJson() const;
+    // None unless "url" passes the address rule and "title" is a non-empty text; other fields
+    // of the wrong kind read as absent.
+    static std::optional<WebsiteUpdate> restore(const JsonValue& value);
+
+    friend bool operator==(const WebsiteUpdate&, const WebsiteUpdate&) = default;
+};
+
+} // namespace velk

@@ -1,0 +1,250 @@
+#include "platform/html/html_document.h"
+
+#include <gumbo.h>
+
+#include <QByteArray>
+
+namespace velk {
+
+namespace {
+
+const GumboNode* htmlDocumentNode(const GumboInternalNode* node)
+{
+    return reinterpret_cast<const GumboNode*>(node);
+}
+
+const GumboVector* htmlDocumentChildren(const GumboNode* node)
+{
+    switch (node->type) {
+    case GUMBO_NODE_DOCUMENT:
+        return &node->v.document.children;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE:
+        return &node->v.element.children;
+    default:
+        return nullptr;
+    }
+}
+
+bool htmlDocumentIsElement(const GumboNode* node)
+{
+    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+bool htmlDocumentIsText(const GumboNode* node)
+{
+    return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || node->type == GUMBO_NODE_WHITESPACE;
+}
+
+// Pre-order walk without recursion; the visitor answers whether to enter the node's children.
+template <typename Visit>
+void htmlDocumentWalkBelow(const GumboNode* top, Visit visit)
+{
+    struct Frame {
+        const GumboVector* children;
+        unsigned int next;
+    };
+    QList<Frame> stack;
+    if (const GumboVector* children = htmlDocumentChildren(top))
+        stack.append({children, 0});
+    while (!stack.isEmpty()) {
+        Frame& frame = stack.last();
+        if (frame.next >= frame.children->length) {
+            stack.removeLast();
+            continue;
+        }
+        const auto* node = static_cast<const GumboNode*>(frame.children->data[frame.next++]);
+        if (!visit(node))
+            continue;
+        if (const GumboVector* children = htmlDocumentChildren(node))
+            stack.append({children, 0});
+    }
+}
+
+QString htmlDocumentTagName(const GumboNode* node)
+{
+    const GumboElement& element = node->v.element;
+    if (element.tag != GUMBO_TAG_UNKNOWN)
+        return QString::fromUtf8(gumbo_normalized_tagname(element.tag));
+    GumboStringPiece original = element.original_tag;
+    gumbo_tag_from_original_text(&original);
+    return QString::fromUtf8(original.data, qsizetype(original.length)).toLower();
+}
+
+void htmlDocumentDestroy(GumboOutput* output)
+{
+    if (output)
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
+}
+
+std::shared_ptr<GumboInternalOutput> htmlDocumentParse(QStringView text, bool fragment)
+{
+    const QByteArray utf8 = text.toUtf8();
+    GumboOptions options = kGumboDefaultOptions;
+    if (fragment) {
+        options.fragment_context = GUMBO_TAG_BODY;
+        options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    }
+    GumboOutput* output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
+    return std::shared_ptr<GumboInternalOutput>(output, htmlDocumentDestroy);
+}
+
+} // namespace
+
+bool HtmlNode::isElement() const
+{
+    return m_node && htmlDocumentIsElement(htmlDocumentNode(m_node));
+}
+
+bool HtmlNode::isText() const
+{
+    return m_node && htmlDocumentIsText(htmlDocumentNode(m_node));
+}
+
+QString HtmlNode::tagName() const
+{
+    return isElement() ? htmlDocumentTagName(htmlDocumentNode(m_node)) : QString();
+}
+
+std::optional<QString> HtmlNode::attribute(QStringView name) const
+{
+    if (!isElement())
+        return std::nullopt;
+    const QByteArray key = name.toUtf8();
+    const GumboAttribute* found = gumbo_get_attribute(&htmlDocumentNode(m_node)->v.element.attributes, key.constData());
+    if (!found)
+        return std::nullopt;
+    return QString::fromUtf8(found->value);
+}
+
+bool HtmlNode::hasClass(QStringView name) const
+{
+    const std::optional<QString> classes = attribute(u"class");
+    if (!classes || name.isEmpty())
+        return false;
+    // The class list splits on ASCII white space only.
+    const QStringView list(*classes);
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= list.size(); ++i) {
+        const bool space = i == list.size() || list[i] == u' ' || list[i] == u'\t' || list[i] == u'\n'
+            || list[i] == u'\r' || list[i] == u'\f';
+        if (!space && start < 0)
+            start = i;
+        if (space && start >= 0) {
+            if (list.mid(start, i - start) == name)
+                return true;
+            start = -1;
+        }
+    }
+    return false;
+}
+
+QString HtmlNode::text() const
+{
+    return isText() ? QString::fromUtf8(htmlDocumentNode(m_node)->v.text.text) : QString();
+}
+
+QString HtmlNode::textContent() const
+{
+    if (!m_node)
+        return {};
+    const GumboNode* node = htmlDocumentNode(m_node);
+    if (htmlDocumentIsText(node))
+        return text();
+    QByteArray joined;
+    htmlDocumentWalkBelow(node, [&joined](const GumboNode* child) {
+        if (htmlDocumentIsText(child))
+            joined.append(child->v.text.text);
+        return true;
+    });
+    return QString::fromUtf8(joined);
+}
+
+QList<HtmlNode> HtmlNode::children() const
+{
+    QList<HtmlNode> result;
+    if (!m_node)
+        return result;
+    if (const GumboVector* children = htmlDocumentChildren(htmlDocumentNode(m_node))) {
+        result.reserve(children->length);
+        for (unsigned int i = 0; i < children->length; ++i)
+            result.append(HtmlNode(static_cast<const GumboInternalNode*>(children->data[i])));
+    }
+    return result;
+}
+
+QList<HtmlNode> HtmlNode::descendantElements(const std::function<bool(const HtmlNode&)>& test) const
+{
+    QList<HtmlNode> result;
+    if (!m_node)
+        return result;
+    htmlDocumentWalkBelow(htmlDocumentNode(m_node), [&](const GumboNode* child) {
+        if (htmlDocumentIsElement(child)) {
+            const HtmlNode candidate(reinterpret_cast<const GumboInternalNode*>(child));
+            if (test(candidate))
+                result.append(candidate);
+        }
+        return true;
+    });
+    return result;
+}
+
+bool HtmlNode::hasDescendantElement(const std::function<bool(const HtmlNode&)>& test) const
+{
+    bool found = false;
+    if (!m_node)
+        return false;
+    htmlDocumentWalkBelow(htmlDocumentNode(m_node), [&](const GumboNode* child) {
+        if (found)
+            return false;
+        if (htmlDocumentIsElement(child) && test(HtmlNode(reinterpret_cast<const GumboInternalNode*>(child))))
+            found = true;
+        return !found;
+    });
+    return found;
+}
+
+HtmlDocument HtmlDocument::parse(QStringView text)
+{
+    HtmlDocument document;
+    document.m_output = htmlDocumentParse(text, false);
+    return document;
+}
+
+HtmlDocument HtmlDocument::parseFragment(QStringView text)
+{
+    HtmlDocument document;
+    document.m_output = htmlDocumentParse(text, true);
+    document.m_fragment = true;
+    return document;
+}
+
+HtmlNode HtmlDocument::root() const
+{
+    if (!m_output)
+        return {};
+    const GumboOutput* output = reinterpret_cast<const GumboOutput*>(m_output.get());
+    // A fragment's nodes are the children of the html element gumbo makes for it.
+    const GumboNode* node = m_fragment ? output->root : output->document;
+    return HtmlNode(reinterpret_cast<const GumboInternalNode*>(node));
+}
+
+QString htmlCollapseWhiteSpace(QStringView text)
+{
+    QString result;
+    result.reserve(text.size());
+    bool inSpace = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            if (!inSpace)
+                result.append(u' ');
+            inSpace = true;
+        } else {
+            result.append(c);
+            inSpace = false;
+        }
+    }
+    return result;
+}
+
+} // namespace velk

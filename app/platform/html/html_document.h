@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct GumboInternalNode;
+struct GumboInternalOutput;
+
+namespace velk {
+
+// A read-only view of one node of a parsed HTML tree. It stays valid while the HtmlDocument it
+// came from lives. Walks are iterative, so a hostile page nested thousands deep costs no stack.
+class HtmlNode {
+public:
+    HtmlNode() = default;
+
+    bool isNull() const { return m_node == nullptr; }
+    bool isElement() const;
+    // Text, CDATA and white-space nodes.
+    bool isText() const;
+
+    // Lower-case tag name of an element ("p", "my-widget"); empty for other nodes.
+    QString tagName() const;
+    bool hasTag(QStringView name) const { return tagName() == name; }
+    // An attribute's value by its (lower-case) name; none when absent.
+    std::optional<QString> attribute(QStringView name) const;
+    bool hasAttribute(QStringView name) const { return attribute(name).has_value(); }
+    // Whether the white-space separated "class" list holds the name (case-sensitive).
+    bool hasClass(QStringView name) const;
+    // The text of a text node; empty for other nodes.
+    QString text() const;
+    // All descendant text joined, as the DOM's textContent.
+    QString textContent() const;
+
+    QList<HtmlNode> children() const;
+    // The elements below this node (not the node itself) in document order that pass the test.
+    QList<HtmlNode> descendantElements(const std::function<bool(const HtmlNode&)>& test) const;
+    // Whether any element below this node passes the test.
+    bool hasDescendantElement(const std::function<bool(const HtmlNode&)>& test) const;
+
+    friend bool operator==(const HtmlNode& a, const HtmlNode& b) { return a.m_node == b.m_node; }
+
+private:
+    friend class HtmlDocument;
+    explicit HtmlNode(const GumboInternalNode* node) : m_node(node) {}
+    const GumboInternalNode* m_node = nullptr;
+};
+
+// An HTML document or fragment parsed by gumbo, the HTML standard's parser. Gumbo reads UTF-8
+// only, so text is handed over as QString and encoded here; callers decode bytes first.
+class HtmlDocument {
+public:
+    // A whole document (with html, head and body made up where missing).
+    static HtmlDocument parse(QStringView text);
+    // A fragment as if it were the content of a <body> element; root() holds its nodes.
+    static HtmlDocument parseFragment(QStringView text);
+
+    // The document node, or for a fragment the element that holds the fragment's nodes.
+    HtmlNode root() const;
+
+private:
+    std::shared_ptr<GumboInternalOutput> m_output;
+    bool m_fragment = false;
+};
+
+// Every run of white space (Unicode) in the text replaced by one blank; the ends are kept.
+QString htmlCollapseWhiteSpace(QStringView text);
+
+} // namespace velk

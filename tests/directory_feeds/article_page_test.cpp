@@ -1,0 +1,214 @@
+#include "support/run_task.h"
+
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "features/web_directory/application/website_updates.h"
+#include "features/web_directory/presentation/article_text.h"
+#include "features/web_directory/presentation/website_article_page.h"
+#include "features/web_directory/presentation/website_metadata.h"
+#include "support/fake_clipboard.h"
+#include "support/fake_url_launcher.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace velk;
+using namespace velk::test;
+
+namespace {
+
+// Answers every fetch when told to, with a text or with nothing; counts fetches and cancels.
+class ArticlePageTestClient : public WebsiteArticleClient {
+public:
+    struct Shared {
+        int fetches = 0;
+        int cancels = 0;
+        std::shared_ptr<detail::WebsiteUpdatesLatch> gate;
+        std::optional<QString> answer;
+    };
+    explicit ArticlePageTestClient(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+
+    QCoro::Task<std::optional<QString>> fetch(QUrl) override
+    {
+        auto shared = m_shared;
+        ++shared->fetches;
+        shared->gate = std::make_shared<detail::WebsiteUpdatesLatch>();
+        shared->gate->pending = 1;
+        auto gate = shared->gate;
+        auto opening = qCoro(gate.get(), &detail::WebsiteUpdatesLatch::opened);
+        co_await std::move(opening);
+        co_return shared->answer;
+    }
+    void cancel() override { ++m_shared->cancels; }
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};
+
+WebsiteUpdate articlePageTestEntry(const QString& address, bool withBody = false)
+{
+    WebsiteUpdate entry;
+    entry.url = QUrl(address);
+    entry.title = QStringLiteral("A new release with <b>markup</b> in its title");
+    entry.summary = QStringLiteral("What changed, in short.\n\nAnd a second paragraph.");
+    entry.published = *Instant::fromCivil(2024, 3, 5, 10, 30, 0, 0, Instant::Utc);
+    if (withBody)
+        entry.body = QStringLiteral("Body from the feed.");
+    return entry;
+}
+
+struct ArticlePageTestRig {
+    std::shared_ptr<ArticlePageTestClient::Shared> shared = std::make_shared<ArticlePageTestClient::Shared>();
+    std::unique_ptr<WebsiteArticlePage> page;
+
+    void open(const WebsiteUpdate& entry)
+    {
+        page = std::make_unique<WebsiteArticlePage>(
+            entry, QStringLiteral("The Site"),
+            WebsiteLinkServices{std::make_shared<FakeUrlLauncher>(), std::make_shared<FakeClipboard>()},
+            std::make_unique<ArticlePageTestClient>(shared));
+        page->resize(720, 720);
+        page->show();
+    }
+    void answer(std::optional<QString> text)
+    {
+        shared->answer = std::move(text);
+        shared->gate->arrive();
+        QCoreApplication::processEvents();
+    }
+};
+
+QString articlePageGalleryDir()
+{
+    const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-directory"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace
+
+TEST(ArticleText, SplitsAtBlankLinesOnly)
+{
+    EXPECT_EQ(articleParagraphs(QStringLiteral("a\n \t\nb\nc")), QStringList({"a", "b\nc"}));
+    EXPECT_EQ(articleParagraphs(QStringLiteral("a\r\n\r\nb\n\n\n  c  \n")), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(articleParagraphs(QStringLiteral(" \n\n ")), QStringList());
+    ArticleText text(QStringLiteral("<b>x</b>\n\ny"));
+    const QList<QLabel*> labels = text.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0]->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(labels[0]->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+TEST(WebsiteArticlePage, LoadsThenShowsTheText)
+{
+    ArticlePageTestRig rig;
+    rig.open(articlePageTestEntry(QStringLiteral("https://news.example.org/a")));
+    EXPECT_EQ(rig.shared->fetches, 1);
+    EXPECT_EQ(rig.page->articleState(), WebsiteArticlePage::ArticleState::pending);
+    EXPECT_EQ(rig.page->statusLabel()->text(), QStringLiteral("Loading article…"));
+    EXPECT_TRUE(rig.page->statusLabel()->isVisible());
+    EXPECT_FALSE(rig.page->retryButton()->isVisible());
+    ASSERT_NE(rig.page->summarySection(), nullptr);
+    EXPECT_TRUE(rig.page->summarySection()->isVisible());
+    rig.answer(QStringLiteral("First paragraph.\n\nSecond paragraph."));
+    EXPECT_EQ(rig.page->articleState(), WebsiteArticlePage::ArticleState::arrived);
+    EXPECT_FALSE(rig.page->statusLabel()->isVisible());
+    EXPECT_FALSE(rig.page->summarySection()->isVisible());
+    auto* article = rig.page->findChild<ArticleText*>(QStringLiteral("articleText"));
+    ASSERT_NE(article, nullptr);
+    EXPECT_EQ(article->paragraphs(), QStringList({"First paragraph.", "Second paragraph."}));
+}
+
+TEST(WebsiteArticlePage, UnavailableOffersRetryAndTheSummary)
+{
+    ArticlePageTestRig rig;
+    rig.open(articlePageTestEntry(QStringLiteral("https://news.example.org/a")));
+    rig.answer(std::nullopt);
+    EXPECT_EQ(rig.page->statusLabel()->text(), QStringLiteral("The full article could not be loaded."));
+    EXPECT_TRUE(rig.page->retryButton()->isVisible());
+    EXPECT_EQ(rig.page->retryButton()->text(), QStringLiteral("Retry"));
+    EXPECT_TRUE(rig.page->summarySection()->isVisible());
+    QTest::mouseClick(rig.page->retryButton(), Qt::LeftButton);
+    EXPECT_EQ(rig.shared->fetches, 2);
+    EXPECT_EQ(rig.page->statusLabel()->text(), QStringLiteral("Loading article…"));
+    EXPECT_FALSE(rig.page->retryButton()->isVisible());
+}
+
+TEST(WebsiteArticlePage, ABodyOrAnExcludedAddressMakesNoRequest)
+{
+    ArticlePageTestRig withBody;
+    withBody.open(articlePageTestEntry(QStringLiteral("https://news.example.org/a"), true));
+    EXPECT_EQ(withBody.shared->fetches, 0);
+    EXPECT_EQ(withBody.page->articleState(), WebsiteArticlePage::ArticleState::arrived);
+
+    ArticlePageTestRig excluded;
+    excluded.open(articlePageTestEntry(QStringLiteral("https://newsroom.apple.com/x")));
+    EXPECT_EQ(excluded.shared->fetches, 0);
+    EXPECT_EQ(excluded.page->articleState(), WebsiteArticlePage::ArticleState::refused);
+    EXPECT_FALSE(excluded.page->statusLabel()->isVisible());
+    EXPECT_FALSE(excluded.page->retryButton()->isVisible());
+    EXPECT_TRUE(excluded.page->summarySection()->isVisible());
+}
+
+TEST(WebsiteArticlePage, ClosingCancelsAndReducedMotionHidesTheBar)
+{
+    PlatformAppearance::Overrides overrides;
+    overrides.reducedMotion = true;
+    PlatformAppearance::instance().setOverrides(overrides);
+    ArticlePageTestRig rig;
+    rig.open(articlePageTestEntry(QStringLiteral("https://news.example.org/a")));
+    EXPECT_FALSE(rig.page->progressBar()->isVisible());
+    PlatformAppearance::instance().setOverrides({});
+    EXPECT_TRUE(rig.page->progressBar()->isVisible());
+    rig.page.reset();
+    EXPECT_EQ(rig.shared->cancels, 1);
+    rig.shared->answer = QStringLiteral("late");
+    rig.shared->gate->arrive();
+    QCoreApplication::processEvents();
+}
+
+TEST(WebsiteMetadataTest, DateTimeFollowsTheHourPreference)
+{
+    const Instant time = *Instant::fromCivil(2024, 3, 5, 15, 7, 0, 0, Instant::Local);
+    PlatformAppearance::Overrides overrides;
+    overrides.use24HourFormat = true;
+    PlatformAppearance::instance().setOverrides(overrides);
+    EXPECT_TRUE(websiteDateTime(time).contains(QStringLiteral("15:07"))) << websiteDateTime(time).toStdString();
+    overrides.use24HourFormat = false;
+    PlatformAppearance::instance().setOverrides(overrides);
+    EXPECT_TRUE(websiteDateTime(time).contains(QStringLiteral("3:07"))) << websiteDateTime(time).toStdString();
+    PlatformAppearance::instance().setOverrides({});
+}
+
+TEST(WebsiteArticlePageRender, DISABLED_States)
+{
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        ThemeContext::instance().apply(brightness);
+        const QString suffix = brightness == Brightness::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            QApplication::setLayoutDirection(direction);
+            const QString name = suffix + (direction == Qt::RightToLeft ? QStringLiteral("-rtl") : QString());
+            ArticlePageTestRig rig;
+            rig.open(articlePageTestEntry(QStringLiteral("https://news.example.org/a")));
+            rig.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-loading") + name + QStringLiteral(".png"));
+            rig.answer(std::nullopt);
+            rig.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-unavailable") + name + QStringLiteral(".png"));
+            rig.page->retryButton()->click();
+            rig.answer(QStringLiteral("First paragraph of the article, long enough to wrap across the reader's "
+                                      "column at its widest.\n\nSecond paragraph."));
+            rig.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-text") + name + QStringLiteral(".png"));
+            ArticlePageTestRig excluded;
+            excluded.open(articlePageTestEntry(QStringLiteral("https://www.apple.com/newsroom/x")));
+            excluded.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-excluded") + name + QStringLiteral(".png"));
+        }
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    ThemeContext::instance().apply(Brightness::light);
+}
