@@ -18,21 +18,30 @@ cmake --build "$build" --parallel "${VELK_FUZZ_JOBS:-$(nproc)}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-failed=()
-while read -r name; do
-  [ -n "$name" ] || continue
-  corpus="$build/corpus/$name"
+# One target per core at a time: each fuzzer runs on a single thread.
+jobs="${VELK_FUZZ_JOBS:-$(nproc)}"
+run_target() {
+  local name="$1" corpus="$build/corpus/$1"
   mkdir -p "$corpus" "$build/artifacts"
-  echo "== fuzz_$name for ${seconds}s"
   # The first folder collects what the run finds; the seeds in the repository are only read.
-  if ! "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=2560 \
+  if "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=2560 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
       "$corpus" "tests/fuzz/$name/seeds" >"$build/fuzz/$name.log" 2>&1; then
-    failed+=("$name")
+    echo "== fuzz_$name for ${seconds}s: $(grep -E '^stat::number_of_executed_units' "$build/fuzz/$name.log" | awk '{print $2}') runs"
+  else
+    echo "== fuzz_$name FAILED"
     tail -n 60 "$build/fuzz/$name.log"
+    touch "$build/fuzz/$name.failed"
   fi
-  grep -E '^stat::number_of_executed_units|^Done ' "$build/fuzz/$name.log" || true
-done <"$build/fuzz/targets.txt"
+}
+export -f run_target
+export build seconds
+rm -f "$build"/fuzz/*.failed
+grep -v '^$' "$build/fuzz/targets.txt" | xargs -P "$jobs" -I{} bash -c 'run_target "$@"' _ {}
+failed=()
+for marker in "$build"/fuzz/*.failed; do
+  [ -e "$marker" ] && failed+=("$(basename "$marker" .failed)")
+done
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz: failed: ${failed[*]} (inputs in $build/artifacts/)" >&2
