@@ -106,17 +106,22 @@ QString directoryOriginKey(const QUrl& url) { return websiteAddressText(websiteO
 // Keeps the reachability checker alive for as long as a probe of it runs.
 QCoro::Task<bool> directoryProbe(std::shared_ptr<WebsiteReachability> reachability, QUrl uri)
 {
-    co_return co_await reachability->check(uri);
+    QCoro::Task<bool> checking = reachability->check(uri);
+    co_return co_await std::move(checking);
 }
 
 QCoro::Task<WebsitePreferences> directoryStoreLoad(std::shared_ptr<PreferencesStore> preferences)
 {
-    co_return co_await WebsiteStore(preferences).load();
+    const WebsiteStore store(preferences);
+    QCoro::Task<WebsitePreferences> loading = store.load();
+    co_return co_await std::move(loading);
 }
 
 QCoro::Task<> directoryStoreSave(std::shared_ptr<PreferencesStore> preferences, WebsitePreferences value)
 {
-    co_await WebsiteStore(preferences).save(std::move(value));
+    const WebsiteStore store(preferences);
+    QCoro::Task<> saving = store.save(std::move(value));
+    co_await std::move(saving);
 }
 
 // Paints the filter glyph with a small drop-down arrow and, while feeds have unread entries, a dot.
@@ -162,7 +167,8 @@ protected:
 QCoro::Task<> directoryCopyAddress(std::shared_ptr<Clipboard> clipboard, QString address, QPointer<QWidget> context)
 {
     try {
-        co_await clipboard->setText(address);
+        QCoro::Task<> writing = clipboard->setText(address);
+        co_await std::move(writing);
     } catch (...) {
         reportError(std::current_exception(), QStringLiteral("web directory: copying an address"));
         co_return;
@@ -431,7 +437,8 @@ QCoro::Task<> DirectoryPage::load()
 {
     QPointer<DirectoryPage> self(this);
     try {
-        WebsitePreferences value = co_await m_services.loadPreferences();
+        QCoro::Task<WebsitePreferences> loading = m_services.loadPreferences();
+        WebsitePreferences value = co_await std::move(loading);
         if (!self)
             co_return;
         m_preferences = std::move(value);
@@ -461,7 +468,8 @@ QCoro::Task<bool> DirectoryPage::persist(WebsitePreferences preferences, QPointe
     emit stateChanged();
     bool ok = false;
     try {
-        co_await m_services.savePreferences(preferences);
+        QCoro::Task<> saving = m_services.savePreferences(preferences);
+        co_await std::move(saving);
         ok = true;
     } catch (...) {
         reportError(std::current_exception(), QStringLiteral("web directory: saving favourites and own sites"));
@@ -810,10 +818,12 @@ void DirectoryPage::openRanking() { openWebsite(this, rankingAddress(), m_servic
 QCoro::Task<> DirectoryPage::openInBrowser(QWidget* context, QUrl uri)
 {
     QPointer<DirectoryPage> self(this);
-    co_await confirmOpenWebsite(context, uri, m_services.links, [self, uri] {
+    std::function<void()> onConfirmed = [self, uri] {
         if (self)
             self->checkReachability(uri);
-    });
+    };
+    QCoro::Task<> confirming = confirmOpenWebsite(context, uri, m_services.links, std::move(onConfirmed));
+    co_await std::move(confirming);
 }
 
 QCoro::Task<> DirectoryPage::checkReachability(QUrl uri)
@@ -827,7 +837,8 @@ QCoro::Task<> DirectoryPage::checkReachability(QUrl uri)
     bool reachable = true;
     bool failed = false;
     try {
-        reachable = co_await m_services.probe(uri);
+        QCoro::Task<bool> probing = m_services.probe(uri);
+        reachable = co_await std::move(probing);
     } catch (...) {
         // Nothing about the site: the marks stay as they were.
         failed = true;
@@ -863,7 +874,7 @@ void DirectoryPage::favorite(const Website& website, QWidget* context)
         favorites.removeAll(website.id);
     else
         favorites.append(website.id);
-    persist(m_preferences.copyWith(favorites), context);
+    persist(m_preferences.copyWith(favorites), QPointer<QWidget>(context));
 }
 
 Website DirectoryPage::siteShownFor(const Website& given) const
@@ -951,7 +962,11 @@ QCoro::Task<> DirectoryPage::open(Website site, bool isSource)
     co_return;
 }
 
-QCoro::Task<> DirectoryPage::addWebsite() { co_await edit(this, std::nullopt); }
+QCoro::Task<> DirectoryPage::addWebsite()
+{
+    QCoro::Task<> editing = edit(QPointer<QWidget>(this), std::nullopt);
+    co_await std::move(editing);
+}
 
 QCoro::Task<> DirectoryPage::edit(QPointer<QWidget> context, std::optional<Website> website)
 {
@@ -959,7 +974,8 @@ QCoro::Task<> DirectoryPage::edit(QPointer<QWidget> context, std::optional<Websi
         co_return;
     QPointer<DirectoryPage> self(this);
     const bool adding = !website;
-    const std::optional<Website> result = co_await WebsiteEditor::ask(context, std::move(website));
+    QCoro::Task<std::optional<Website>> asking = WebsiteEditor::ask(context, std::move(website));
+    const std::optional<Website> result = co_await std::move(asking);
     if (!result || !self || !context)
         co_return;
     QList<Website> custom = m_preferences.custom;
@@ -968,7 +984,8 @@ QCoro::Task<> DirectoryPage::edit(QPointer<QWidget> context, std::optional<Websi
         *it = *result;
     else
         custom.append(*result);
-    const bool saved = co_await persist(m_preferences.copyWith(std::nullopt, custom), context);
+    QCoro::Task<bool> saving = persist(m_preferences.copyWith(std::nullopt, custom), context);
+    const bool saved = co_await std::move(saving);
     if (saved && self && adding)
         showCustomWebsites();
 }
@@ -978,7 +995,8 @@ QCoro::Task<> DirectoryPage::deleteWebsite(Website website, QPointer<QWidget> co
     if (!context)
         co_return;
     QPointer<DirectoryPage> self(this);
-    const bool confirmed = co_await confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
+    QCoro::Task<bool> asking = confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
+    const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self || !context)
         co_return;
     QList<Website> custom = m_preferences.custom;
@@ -986,7 +1004,8 @@ QCoro::Task<> DirectoryPage::deleteWebsite(Website website, QPointer<QWidget> co
                  custom.end());
     QStringList favorites = m_preferences.favorites;
     favorites.removeAll(website.id);
-    const bool saved = co_await persist(WebsitePreferences{favorites, custom}, context);
+    QCoro::Task<bool> saving = persist(WebsitePreferences{favorites, custom}, context);
+    const bool saved = co_await std::move(saving);
     if (saved && context) {
         if (PageNavigator* navigator = PageNavigator::of(context); navigator && navigator->isOnTop(context))
             navigator->pop();
@@ -999,12 +1018,14 @@ QCoro::Task<> DirectoryPage::removeSource(Website website, QPointer<QWidget> con
         co_return;
     QPointer<DirectoryPage> self(this);
     QPointer<WebsiteSourceHistory> history(m_inputs.history);
-    const bool confirmed = co_await confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
+    QCoro::Task<bool> asking = confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
+    const bool confirmed = co_await std::move(asking);
     if (!confirmed || !context || !history)
         co_return;
     bool removed = false;
     try {
-        co_await history->remove(website.id);
+        QCoro::Task<> removing = history->remove(website.id);
+        co_await std::move(removing);
         removed = true;
     } catch (...) {
         reportError(std::current_exception(), QStringLiteral("web directory: removing a cited source"));
@@ -1030,7 +1051,8 @@ QCoro::Task<> DirectoryPage::useInAssistant(Website website)
         try {
             QList<WebsiteSource> one;
             one.append(*source);
-            co_await history->record(std::move(one), true);
+            QCoro::Task<> recording = history->record(std::move(one), true);
+            co_await std::move(recording);
             recorded = true;
         } catch (...) {
             reportError(std::current_exception(), QStringLiteral("web directory: recording a site for the assistant"));

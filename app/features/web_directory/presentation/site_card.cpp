@@ -196,13 +196,19 @@ void SiteCard::changeEvent(QEvent* event)
 
 void SiteCard::restyle()
 {
+    if (m_restyling)
+        return;
+    m_restyling = true;
     const AppTheme& theme = ThemeContext::of(this);
-    setStyleSheet(QStringLiteral("QFrame#siteCard { border: 1px solid %1; border-radius: %2px; background: %3; }"
+    const QString sheet = (QStringLiteral("QFrame#siteCard { border: 1px solid %1; border-radius: %2px; background: %3; }"
                                  "QFrame#siteCard:focus { border: 2px solid %4; }")
                       .arg(theme.scheme.outlineVariant.name(QColor::HexArgb))
                       .arg(site_card_style::radius)
                       .arg(theme.scheme.surface.name(QColor::HexArgb))
                       .arg(theme.scheme.primary.name(QColor::HexArgb)));
+    // Setting a style sheet changes the palette again: only a new one is set.
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
     TextStyle title = theme.text.titleMedium;
     m_name->setTextStyle(title);
     TextStyle body = theme.text.bodyMedium;
@@ -212,6 +218,7 @@ void SiteCard::restyle()
     const QString tip = l10n().directoryOpen();
     m_open->setToolTip(plainToolTip(tip));
     m_open->setAccessibleName(tip);
+    m_restyling = false;
 }
 
 } // namespace velk

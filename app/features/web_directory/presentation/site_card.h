@@ -88,6 +88,7 @@ private:
     ElidedLabel* m_description;
     QToolButton* m_open;
     SiteFavorite* m_favorite = nullptr;
+    bool m_restyling = false;
 };
 
 } // namespace velk

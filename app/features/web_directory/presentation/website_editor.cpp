@@ -225,7 +225,8 @@ QCoro::Task<std::optional<Website>> WebsiteEditor::ask(QWidget* context, std::op
     editor->open();
     editor->m_name->setFocus();
     QPointer<WebsiteEditor> guard(editor);
-    const int code = co_await awaitDialog(editor);
+    QCoro::Task<int> waiting = awaitDialog(editor);
+    const int code = co_await std::move(waiting);
     std::optional<Website> result;
     if (guard && code == QDialog::Accepted)
         result = guard->result();
