@@ -193,6 +193,7 @@ TEST(DirectoryPageState, TheAddActionFollowsLoadingAndSaving)
     DirectoryRig rig;
     rig.store->setReadsHeld(true);
     DirectoryPage& page = rig.start(false);
+    ASSERT_TRUE(waitUntil([&] { return rig.store->heldReads() == 1; }));
     EXPECT_FALSE(rig.canAdd());
     rig.store->setReadsHeld(false);
     rig.store->releaseReads();
@@ -201,7 +202,7 @@ TEST(DirectoryPageState, TheAddActionFollowsLoadingAndSaving)
 
     rig.store->setWritesHeld(true);
     QTest::mouseClick(page.cardFor(QStringLiteral("github"))->favoriteButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return page.isSaving(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.isSaving() && rig.store->heldWrites() == 1; }));
     EXPECT_FALSE(rig.canAdd());
     EXPECT_FALSE(page.cardFor(QStringLiteral("google"))->favoriteButton()->isEnabled());
     // A second change while one runs is refused.

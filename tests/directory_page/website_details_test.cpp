@@ -67,7 +67,7 @@ TEST(WebsiteDetailsPage, CitedSourcesHaveNoFavouriteNorEditAndStayDeletableWhile
     EXPECT_FALSE(details->favoriteButton()->isVisible());
     rig.store->setWritesHeld(true);
     page.favorite(*websiteCatalogEntry(u"github"), &page);
-    ASSERT_TRUE(waitUntil([&] { return page.isSaving(); }));
+    ASSERT_TRUE(waitUntil([&] { return page.isSaving() && rig.store->heldWrites() == 1; }));
     EXPECT_EQ(menuLabels(details), (QStringList{toolkitTexts::copy(), l10n().directoryUseInAssistant(), l10n().personalDelete()}));
 
     details->runAction(WebsiteDetails::Action::remove);
