@@ -162,11 +162,9 @@ WebsiteEditor::WebsiteEditor(std::optional<Website> website, QWidget* parent)
     scroll->setWidget(form);
     outer->addWidget(scroll, 1);
 
-    for (QLabel* error : {m_nameError, m_addressError}) {
-        QPalette errorPalette = error->palette();
-        errorPalette.setColor(QPalette::WindowText, theme.scheme.error);
-        error->setPalette(errorPalette);
-    }
+    // The window's style sheet would win over a palette colour.
+    for (QLabel* error : {m_nameError, m_addressError})
+        error->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name(QColor::HexArgb)));
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(website_editor_style::actionGap);
