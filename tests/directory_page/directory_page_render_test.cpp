@@ -41,9 +41,10 @@ TEST(DirectoryPageRender, DISABLED_PageDetailsAndEditor)
             drainEvents();
             rig.window->grab().save(directoryPageGalleryDir() + QStringLiteral("/page-%1.png").arg(suffix));
             page.setSearchText(QString());
+            drainEvents();
             SiteCard* card = page.cardFor(QStringLiteral("google"));
             QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 20));
-            waitUntil([&] { return rig.navigator->depth() == 1; });
+            EXPECT_TRUE(waitUntil([&] { return rig.navigator->depth() == 1; }));
             drainEvents();
             rig.window->grab().save(directoryPageGalleryDir() + QStringLiteral("/details-%1.png").arg(suffix));
             rig.navigator->pop();

@@ -147,6 +147,9 @@ SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWi
         m_favorite->setObjectName(QStringLiteral("siteCardFavorite"));
         row->addWidget(m_favorite, 0, Qt::AlignVCenter);
     }
+    // Only the two buttons take clicks of their own; the rest of the surface is the card's.
+    for (QWidget* part : std::initializer_list<QWidget*>{m_icon, m_name, m_pill, m_description})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
     restyle();
 }
 
@@ -167,6 +170,16 @@ void SiteCard::setState(const State& state)
 bool SiteCard::showsUnreachable() const { return !m_pill->isHidden(); }
 
 QString SiteCard::title() const { return m_name->text(); }
+
+void SiteCard::mousePressEvent(QMouseEvent* event)
+{
+    // Taken here, so the release that opens the details comes here too, wherever the press was.
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
 
 void SiteCard::mouseReleaseEvent(QMouseEvent* event)
 {
