@@ -897,6 +897,7 @@ QCoro::Task<> DirectoryPage::open(Website site, bool isSource)
     WebsiteDetails::Inputs initial;
     initial.website = site;
     initial.isSource = isSource;
+    initial.languageCode = languageCode();
     auto* details = new WebsiteDetails(initial);
     QPointer<WebsiteDetails> guard(details);
     details->setProperty("velkGivenSiteId", site.id);

@@ -183,8 +183,10 @@ QString WebsiteDetails::regionText() const { return m_region ? m_region->text() 
 void WebsiteDetails::rebuildBody()
 {
     while (QLayoutItem* item = m_body->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     m_description = nullptr;
