@@ -235,6 +235,7 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     m_search = new QLineEdit(m_column);
     m_search->setObjectName(QStringLiteral("directorySearch"));
     m_search->setClearButtonEnabled(true);
+    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     m_search->setMinimumHeight(40);
     connect(m_search, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { m_search->clearFocus(); });
@@ -652,6 +653,7 @@ void DirectoryPage::refresh()
     filter->update();
     const AppTheme& theme = ThemeContext::of(this);
     m_webSearch->setIcon(AppIcons::icon(AppIcon::webSearch, theme.scheme.onSurfaceVariant));
+    m_searchIcon->setIcon(AppIcons::icon(AppIcon::toolSearch, theme.scheme.onSurfaceVariant));
     m_webSearch->setVisible(!m_search->text().trimmed().isEmpty());
 
     m_retry->setVisible(m_loadFailed);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
@@ -179,6 +180,7 @@ private:
     QWidget* m_column = nullptr;
     QToolButton* m_filter = nullptr;
     QLineEdit* m_search = nullptr;
+    QAction* m_searchIcon = nullptr;
     QToolButton* m_webSearch = nullptr;
     QWidget* m_retry = nullptr;
     QVBoxLayout* m_emptyHolder = nullptr;
