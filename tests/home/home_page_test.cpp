@@ -10,7 +10,7 @@
 #include "shell/home/personal_menu.h"
 #include "shell/home/rail_tooltip.h"
 #include "shell/home/stand_ins/placeholder_assistant_workspace.h"
-#include "shell/home/stand_ins/placeholder_directory_page.h"
+#include "fake_directory_page.h"
 #include "shell/home/stand_ins/placeholder_toolbox_page.h"
 
 #include "features/toolbox/application/text_model.h"
@@ -39,9 +39,9 @@ PlaceholderAssistantWorkspace* assistantOf(HomePage& home)
     return qobject_cast<PlaceholderAssistantWorkspace*>(home.destinationScreen(HomeDestination::assistant));
 }
 
-PlaceholderDirectoryPage* directoryOf(HomePage& home)
+FakeDirectoryPage* directoryOf(HomePage& home)
 {
-    return qobject_cast<PlaceholderDirectoryPage*>(home.destinationScreen(HomeDestination::webDirectory));
+    return qobject_cast<FakeDirectoryPage*>(home.destinationScreen(HomeDestination::webDirectory));
 }
 
 using HomePageTest = test::HomeTest;
@@ -174,7 +174,7 @@ TEST_F(HomePageTest, RailAndBarSelectTheDestination)
 TEST_F(HomePageTest, ActivityFlagsFollowTheShownDestination)
 {
     HomePage& home = create();
-    PlaceholderDirectoryPage* directory = directoryOf(home);
+    FakeDirectoryPage* directory = directoryOf(home);
     PlaceholderAssistantWorkspace* assistant = assistantOf(home);
     EXPECT_FALSE(directory->values().active->value());
     home.select(1);

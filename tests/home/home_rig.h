@@ -7,6 +7,7 @@
 #include "features/toolbox/application/calculator_history_store.h"
 #include "features/toolbox/application/stopwatch_measure.h"
 #include "support/unavailable_environment_repository.h"
+#include "fake_directory_page.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "platform/in_memory_preferences_store.h"
 #include "core/app_services/app_lifecycle.h"
@@ -45,6 +46,9 @@ protected:
         preferences = std::make_shared<InMemoryPreferencesStore>();
         clock = std::make_shared<FakeClock>(at("2026-03-02T09:00:00.000Z"));
         screens = HomeScreens::placeholders();
+        screens.directoryPage = [](const DirectoryPageValues& values, QWidget* parent) -> QWidget* {
+            return new FakeDirectoryPage(values, parent);
+        };
     }
 
     void TearDown() override

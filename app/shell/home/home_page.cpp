@@ -202,6 +202,10 @@ void HomePage::buildScreens()
             self->useWebsiteInAssistant(address);
     };
     directory.active = m_directoryActive.get();
+    directory.preferences = m_services.preferences;
+    directory.lifecycle = m_services.lifecycle;
+    directory.links = WebsiteLinkServices{m_services.urlLauncher, m_services.clipboard};
+    directory.httpClient = m_services.httpClient;
     QWidget* directoryScreen = screens.directoryPage ? screens.directoryPage(directory, nullptr)
                                                      : new PlaceholderPage(HomeDestination::webDirectory);
 

@@ -5,9 +5,10 @@
 #include "features/toolbox/presentation/dashboard/dashboard_page.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
 #include "features/toolbox/presentation/manage/manage_entry_points.h"
+#include "features/web_directory/presentation/directory_page.h"
 
 #include "shell/home/stand_ins/placeholder_assistant_workspace.h"
-#include "shell/home/stand_ins/placeholder_directory_page.h"
+#include "shell/home/stand_ins/placeholder_page.h"
 #include "shell/home/stand_ins/placeholder_toolbox_page.h"
 
 namespace velk {
@@ -20,7 +21,11 @@ HomeScreens HomeScreens::placeholders()
         return new PlaceholderToolboxPage(controller, inputs, parent);
     };
     screens.directoryPage = [](const DirectoryPageValues& values, QWidget* parent) -> QWidget* {
-        return new PlaceholderDirectoryPage(values, parent);
+        auto* page = new PlaceholderPage(HomeDestination::webDirectory, parent);
+        // Nothing can be added to a plain page.
+        if (values.addAction && values.addAction->value())
+            values.addAction->setValue(std::nullopt);
+        return page;
     };
     screens.assistantWorkspace = [](const AssistantWorkspaceValues& values, QWidget* parent) -> QWidget* {
         return new PlaceholderAssistantWorkspace(values, parent);
@@ -45,7 +50,21 @@ HomeScreens HomeScreens::available()
     screens.personalLibraryPage = &velk::makePersonalLibraryPage;
     screens.toolMaintenancePage = &velk::makeToolMaintenancePage;
     screens.appUpdatePage = []() -> QWidget* { return new AppUpdatePage(); };
-    // The web directory, the assistant, product discovery, the user centre and the model settings
+    screens.directoryPage = [](const DirectoryPageValues& values, QWidget* parent) -> QWidget* {
+        DirectoryPageInputs inputs;
+        inputs.searchQuery = values.searchQuery;
+        inputs.addAction = values.addAction;
+        inputs.history = values.history;
+        inputs.onUseInAssistant = values.onUseInAssistant;
+        inputs.active = values.active;
+        DirectoryPageServices services;
+        services.preferences = values.preferences;
+        services.lifecycle = values.lifecycle;
+        services.links = values.links;
+        services.httpClient = values.httpClient;
+        return new DirectoryPage(std::move(inputs), std::move(services), parent);
+    };
+    // The assistant, product discovery, the user centre and the model settings
     // are still to come: their placeholders stand, and the menu entries for their pages stay
     // disabled.
     return screens;

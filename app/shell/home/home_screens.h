@@ -3,7 +3,10 @@
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/domain/dashboard_tool.h"
 #include "features/toolbox/domain/tool_library.h"
+#include "features/web_directory/presentation/open_website.h"
 #include "shell/home/home_neighbours.h"
+
+#include <QPointer>
 
 #include <QCoroTask>
 
@@ -13,7 +16,10 @@ class QWidget;
 
 namespace velk {
 
+class AppLifecycle;
 class DashboardController;
+class HttpClient;
+class PreferencesStore;
 
 // What the web directory destination is made with.
 struct DirectoryPageValues {
@@ -25,6 +31,12 @@ struct DirectoryPageValues {
     std::function<void(const QString& address)> onUseInAssistant;
     // True while the directory is the shown destination.
     FlagValue* active = nullptr;
+    // Where the page keeps favourites and own sites, and the run's lifecycle.
+    std::shared_ptr<PreferencesStore> preferences;
+    QPointer<AppLifecycle> lifecycle;
+    // Opening and copying addresses, and the probes of origins.
+    WebsiteLinkServices links;
+    std::shared_ptr<const HttpClient> httpClient;
 };
 
 // What the assistant destination is made with.

@@ -1,4 +1,4 @@
-#include "features/toolbox/presentation/shared/tool_feedback.h"
+#include "core/widgets/tool_feedback.h"
 
 #include "core/design/app_button_styles.h"
 #include "core/design/app_typography.h"

@@ -5,12 +5,12 @@
 
 namespace velk {
 
-// Stands in for the web directory until it is built: it shows every search it is handed, offers
+// A small directory page for the home page tests: it shows every search it is handed, offers
 // no add action, and hands a website to the assistant when asked.
-class PlaceholderDirectoryPage : public PlaceholderPage {
+class FakeDirectoryPage : public PlaceholderPage {
     Q_OBJECT
 public:
-    explicit PlaceholderDirectoryPage(DirectoryPageValues values, QWidget* parent = nullptr);
+    explicit FakeDirectoryPage(DirectoryPageValues values, QWidget* parent = nullptr);
 
     const DirectoryPageValues& values() const { return m_values; }
     // The last query shown; none before the first.

@@ -1,8 +1,8 @@
-#include "shell/home/stand_ins/placeholder_directory_page.h"
+#include "fake_directory_page.h"
 
 namespace velk {
 
-PlaceholderDirectoryPage::PlaceholderDirectoryPage(DirectoryPageValues values, QWidget* parent)
+FakeDirectoryPage::FakeDirectoryPage(DirectoryPageValues values, QWidget* parent)
     : PlaceholderPage(HomeDestination::webDirectory, parent), m_values(std::move(values))
 {
     if (auto* query = m_values.searchQuery) {
@@ -27,7 +27,7 @@ PlaceholderDirectoryPage::PlaceholderDirectoryPage(DirectoryPageValues values, Q
     }
 }
 
-void PlaceholderDirectoryPage::useInAssistant(const QString& address)
+void FakeDirectoryPage::useInAssistant(const QString& address)
 {
     if (m_values.onUseInAssistant)
         m_values.onUseInAssistant(address);

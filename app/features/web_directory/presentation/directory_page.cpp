@@ -1,0 +1,1077 @@
+#include "features/web_directory/presentation/directory_page.h"
+
+#include "core/app_services/app_lifecycle.h"
+#include "core/app_services/page_navigator.h"
+#include "core/design/app_icons.h"
+#include "core/design/app_layout.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
+#include "core/system/error_reporter.h"
+#include "core/system/timer_source.h"
+#include "core/widgets/app_empty_state.h"
+#include "core/widgets/safe_text.h"
+#include "core/widgets/tool_feedback.h"
+#include "features/web_directory/data/website_reachability.h"
+#include "features/web_directory/data/website_source_history.h"
+#include "features/web_directory/data/website_store.h"
+#include "features/web_directory/domain/website_catalog.h"
+#include "features/web_directory/domain/website_source.h"
+#include "features/web_directory/domain/website_uri.h"
+#include "features/web_directory/presentation/site_card.h"
+#include "features/web_directory/presentation/website_details.h"
+#include "features/web_directory/presentation/website_editor.h"
+#include "platform/clipboard.h"
+#include "platform/http/http_client.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace directory_page_style {
+constexpr int gap = 8;
+constexpr int buttonSize = 48;
+constexpr int iconSize = 24;
+constexpr int menuEntryHeight = 48;
+constexpr int menuMinWidth = 168;
+constexpr int menuMaxWidth = 288;
+constexpr int menuMaxHeight = 416;
+constexpr int badgeSize = 8;
+} // namespace directory_page_style
+
+namespace {
+
+struct DirectoryEngine {
+    DirectoryPage::SearchEngine engine;
+    const char* label;
+    const char* host;
+    const char* path;
+    const char* queryKey;
+};
+
+// The three engines in menu order.
+constexpr DirectoryEngine directoryEngines[] = {
+    {DirectoryPage::SearchEngine::baidu, "百度 · Baidu", "www.baidu.com", "/s", "wd"},
+    {DirectoryPage::SearchEngine::bing, "Bing", "www.bing.com", "/search", "q"},
+    {DirectoryPage::SearchEngine::google, "Google", "www.google.com", "/search", "q"},
+};
+
+const DirectoryEngine& directoryEngine(DirectoryPage::SearchEngine engine)
+{
+    for (const DirectoryEngine& entry : directoryEngines) {
+        if (entry.engine == engine)
+            return entry;
+    }
+    return directoryEngines[0];
+}
+
+QString directoryViewLabel(DirectoryPage::View view)
+{
+    const AppLocalizations texts = l10n();
+    switch (view) {
+    case DirectoryPage::View::all: return texts.directoryAll();
+    case DirectoryPage::View::favorites: return texts.directoryFavorites();
+    case DirectoryPage::View::custom: return texts.directoryCustom();
+    case DirectoryPage::View::sources: return texts.directoryAiSources();
+    case DirectoryPage::View::updates: return texts.directoryUpdates();
+    }
+    return {};
+}
+
+constexpr DirectoryPage::View directoryViews[] = {DirectoryPage::View::all, DirectoryPage::View::favorites,
+                                                  DirectoryPage::View::custom, DirectoryPage::View::sources,
+                                                  DirectoryPage::View::updates};
+
+// The same page twice: the fragment does not count and an empty path is "/".
+QString directoryLinkKey(const QUrl& url)
+{
+    QUrl key = url.adjusted(QUrl::RemoveFragment);
+    if (key.path().isEmpty())
+        key.setPath(QStringLiteral("/"));
+    return websiteAddressText(key);
+}
+
+QString directoryOriginKey(const QUrl& url) { return websiteAddressText(websiteOrigin(url)); }
+
+// Keeps the reachability checker alive for as long as a probe of it runs.
+QCoro::Task<bool> directoryProbe(std::shared_ptr<WebsiteReachability> reachability, QUrl uri)
+{
+    QCoro::Task<bool> checking = reachability->check(uri);
+    co_return co_await std::move(checking);
+}
+
+QCoro::Task<WebsitePreferences> directoryStoreLoad(std::shared_ptr<PreferencesStore> preferences)
+{
+    const WebsiteStore store(preferences);
+    QCoro::Task<WebsitePreferences> loading = store.load();
+    co_return co_await std::move(loading);
+}
+
+QCoro::Task<> directoryStoreSave(std::shared_ptr<PreferencesStore> preferences, WebsitePreferences value)
+{
+    const WebsiteStore store(preferences);
+    QCoro::Task<> saving = store.save(std::move(value));
+    co_await std::move(saving);
+}
+
+// Paints the filter glyph with a small drop-down arrow and, while feeds have unread entries, a dot.
+class DirectoryFilterButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    bool highlighted = false;
+    bool dot = false;
+    QSize sizeHint() const override { return {directory_page_style::buttonSize + 16, directory_page_style::buttonSize}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme& scheme = ThemeContext::of(this).scheme;
+        QColor fore = highlighted ? scheme.onSecondaryContainer : scheme.onSurfaceVariant;
+        if (highlighted) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(scheme.secondaryContainer);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 4, -2, -4), 12, 12);
+        }
+        if (hasFocus()) {
+            painter.setPen(QPen(scheme.primary, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 3, -1, -3), 12, 12);
+        }
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int s = directory_page_style::iconSize;
+        const QRectF glyph(rtl ? width() - 10 - s : 10, (height() - s) / 2.0, s, s);
+        AppIcons::paint(painter, glyph, AppIcon::directoryFilter, fore);
+        const QRectF arrow(rtl ? glyph.left() - 18 : glyph.right() + 2, (height() - 16) / 2.0, 16, 16);
+        AppIcons::paint(painter, arrow, AppIcon::dropDown, fore);
+        if (dot) {
+            const int d = directory_page_style::badgeSize;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(scheme.error);
+            painter.drawEllipse(QRectF(rtl ? glyph.left() : glyph.right() - d, glyph.top(), d, d));
+        }
+    }
+};
+
+QCoro::Task<> directoryCopyAddress(std::shared_ptr<Clipboard> clipboard, QString address, QPointer<QWidget> context)
+{
+    try {
+        QCoro::Task<> writing = clipboard->setText(address);
+        co_await std::move(writing);
+    } catch (...) {
+        reportError(std::current_exception(), QStringLiteral("web directory: copying an address"));
+        co_return;
+    }
+    if (context && context->isVisible())
+        toolFeedback(context, l10n().toolCopied());
+}
+
+JsonValue directorySourceMap(const QString& address, const QString& name)
+{
+    return JsonValue::object({{QStringLiteral("url"), address}, {QStringLiteral("title"), name}});
+}
+
+} // namespace
+
+DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices services, QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("directoryPage"));
+    if (!m_services.timers)
+        m_services.timers = std::make_shared<QtTimerSource>();
+    if (!m_services.loadPreferences) {
+        auto preferences = m_services.preferences;
+        m_services.loadPreferences = [preferences] { return directoryStoreLoad(preferences); };
+        m_services.savePreferences = [preferences](WebsitePreferences value) {
+            return directoryStoreSave(preferences, std::move(value));
+        };
+    }
+    if (!m_services.probe) {
+        auto reachability = std::make_shared<WebsiteReachability>(m_services.httpClient ? HttpClient(*m_services.httpClient)
+                                                                                        : HttpClient());
+        m_services.probe = [reachability](QUrl uri) { return directoryProbe(reachability, std::move(uri)); };
+        m_cancelProbes = [reachability] { reachability->cancel(); };
+    }
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("directoryList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    outer->addWidget(m_scroll);
+    auto* content = new QWidget(m_scroll);
+    auto* centre = new QHBoxLayout(content);
+    centre->setContentsMargins(0, 0, 0, 0);
+    m_column = new QWidget(content);
+    m_column->setMaximumWidth(kMaxWidth);
+    centre->addWidget(m_column, 1, Qt::AlignTop | Qt::AlignHCenter);
+    auto* column = new QVBoxLayout(m_column);
+    column->setSpacing(0);
+    const int inset = int(AppLayout::pageInsets(width()));
+    column->setContentsMargins(inset, directory_page_style::gap, inset, 24);
+
+    // The search row.
+    auto* row = new QHBoxLayout;
+    row->setSpacing(directory_page_style::gap);
+    auto* filter = new DirectoryFilterButton(m_column);
+    filter->setObjectName(QStringLiteral("directoryFilter"));
+    filter->setFixedSize(filter->sizeHint());
+    m_filter = filter;
+    connect(m_filter, &QToolButton::clicked, this, &DirectoryPage::openFilterMenu);
+    row->addWidget(m_filter);
+    m_search = new QLineEdit(m_column);
+    m_search->setObjectName(QStringLiteral("directorySearch"));
+    m_search->setClearButtonEnabled(true);
+    m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_search->setMinimumHeight(40);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { m_search->clearFocus(); });
+    row->addWidget(m_search, 1);
+    m_webSearch = new QToolButton(m_column);
+    m_webSearch->setObjectName(QStringLiteral("directoryWebSearch"));
+    m_webSearch->setAutoRaise(true);
+    m_webSearch->setFixedSize(directory_page_style::buttonSize, directory_page_style::buttonSize);
+    m_webSearch->setIconSize(QSize(directory_page_style::iconSize, directory_page_style::iconSize));
+    connect(m_webSearch, &QToolButton::clicked, this, &DirectoryPage::openEngineMenu);
+    row->addWidget(m_webSearch);
+    // Room here for the refresh button of the updates view.
+    column->addLayout(row);
+    column->addSpacing(directory_page_style::gap);
+
+    // Room here for the blocks of the sources and updates views.
+
+    auto* retry = new QPushButton(m_column);
+    retry->setObjectName(QStringLiteral("directoryRetry"));
+    retry->setFlat(true);
+    connect(retry, &QPushButton::clicked, this, [this] { load(); });
+    retry->hide();
+    m_retry = retry;
+    column->addWidget(retry, 0, Qt::AlignLeading);
+    m_emptyHolder = new QVBoxLayout;
+    m_emptyHolder->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_emptyHolder);
+    m_cardsLayout = new QVBoxLayout;
+    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardsLayout->setSpacing(directory_page_style::gap);
+    column->addLayout(m_cardsLayout);
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+    m_cards = std::make_unique<KeyedWidgets<QString, SiteCard>>(m_cardsLayout);
+
+    // Start.
+    if (m_inputs.searchQuery)
+        connect(m_inputs.searchQuery, &ObservableNotifier::changed, this, &DirectoryPage::applySearch);
+    if (m_inputs.history)
+        connect(m_inputs.history, &WebsiteSourceHistory::changed, this, [this] {
+            refresh();
+            emit stateChanged();
+        });
+    if (m_services.lifecycle) {
+        connect(m_services.lifecycle, &AppLifecycle::changed, this, [this](AppLifecycleState state) {
+            if (state == AppLifecycleState::resumed)
+                m_foreground = true;
+            else if (state == AppLifecycleState::hidden || state == AppLifecycleState::paused)
+                suspendUpdates();
+        });
+    }
+    if (m_inputs.active) {
+        m_active = m_inputs.active->value();
+        connect(m_inputs.active, &ObservableNotifier::changed, this, &DirectoryPage::activeChanged);
+    }
+    bindRetranslate(this, [this] {
+        m_search->setPlaceholderText(l10n().directorySearch());
+        m_search->setAccessibleName(l10n().directorySearch());
+        m_webSearch->setToolTip(plainToolTip(l10n().directorySearchWeb()));
+        m_webSearch->setAccessibleName(l10n().directorySearchWeb());
+        static_cast<QPushButton*>(m_retry)->setText(escapeMnemonic(l10n().toolRetry()));
+        refresh();
+    });
+    syncAddAction();
+    load();
+    // Room here for loading the cited sources while the page is active.
+}
+
+DirectoryPage::~DirectoryPage()
+{
+    *m_alive = false;
+    if (m_cancelProbes)
+        m_cancelProbes();
+    m_unreachable.clear();
+}
+
+QUrl DirectoryPage::searchAddress(SearchEngine engine, const QString& text)
+{
+    const DirectoryEngine& entry = directoryEngine(engine);
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QString::fromLatin1(entry.host));
+    url.setPath(QString::fromLatin1(entry.path));
+    // Every reserved character of the value is encoded, "+" and "&" too; QUrlQuery would leave "+".
+    const QByteArray value = QUrl::toPercentEncoding(text);
+    url.setQuery(QString::fromLatin1(entry.queryKey) + QLatin1Char('=') + QString::fromLatin1(value), QUrl::StrictMode);
+    return url;
+}
+
+QString DirectoryPage::engineLabel(SearchEngine engine) { return QString::fromUtf8(directoryEngine(engine).label); }
+
+QUrl DirectoryPage::rankingAddress() { return QUrl(QStringLiteral("https://www.similarweb.com/top-websites/")); }
+
+bool DirectoryPage::matches(const Website& site, const QString& rawQuery, const AppLocalizations& texts,
+                            const QString& languageCode)
+{
+    const QString query = rawQuery.trimmed().toLower();
+    if (query.isEmpty())
+        return true;
+    QStringList parts{site.name, site.address, site.notes};
+    if (site.notesZh)
+        parts.append(*site.notesZh);
+    if (site.category)
+        parts.append(websiteCategoryLabel(*site.category, texts));
+    if (site.feedCategory)
+        parts.append(websiteCategoryLabel(*site.feedCategory, texts));
+    parts.append(site.summary(languageCode));
+    parts.append(site.aliases);
+    const QString haystack = parts.join(QLatin1Char(' ')).toLower();
+    if (haystack.contains(query))
+        return true;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList pieces = query.split(blanks, Qt::SkipEmptyParts);
+    if (!pieces.isEmpty() && std::all_of(pieces.begin(), pieces.end(), [&](const QString& piece) {
+            return haystack.contains(piece);
+        }))
+        return true;
+    return std::any_of(site.aliases.begin(), site.aliases.end(), [&](const QString& alias) {
+        return !alias.isEmpty() && query.contains(alias.toLower());
+    });
+}
+
+QString DirectoryPage::languageCode() const
+{
+    if (!m_services.languageCode.isEmpty())
+        return m_services.languageCode;
+    return Localization::instance().locale().language();
+}
+
+QString DirectoryPage::searchText() const { return m_search->text(); }
+
+void DirectoryPage::setSearchText(const QString& text) { m_search->setText(text); }
+
+void DirectoryPage::chooseView(View view)
+{
+    if (m_view == View::updates && view != View::updates) {
+        // Room here for cancelling a running feed refresh.
+    }
+    m_view = view;
+    m_category.reset();
+    refresh();
+}
+
+void DirectoryPage::chooseCategory(std::optional<WebsiteCategory> category)
+{
+    m_category = category;
+    refresh();
+}
+
+void DirectoryPage::showCustomWebsites()
+{
+    m_view = View::custom;
+    m_category.reset();
+    m_search->clear();
+    refresh();
+}
+
+void DirectoryPage::applySearch()
+{
+    if (!m_inputs.searchQuery || !m_inputs.searchQuery->value())
+        return;
+    m_view = View::all;
+    m_category.reset();
+    m_search->setText(*m_inputs.searchQuery->value());
+    refresh();
+}
+
+void DirectoryPage::suspendUpdates()
+{
+    m_foreground = false;
+    // Room here for cancelling a running feed refresh.
+}
+
+void DirectoryPage::activeChanged()
+{
+    const bool active = m_inputs.active->value();
+    // Room here for loading the cited sources on becoming active, and for cancelling a running
+    // feed refresh on leaving.
+    m_active = active;
+}
+
+void DirectoryPage::syncAddAction()
+{
+    if (!m_inputs.addAction)
+        return;
+    if (m_loaded && !m_saving) {
+        QPointer<DirectoryPage> self(this);
+        m_inputs.addAction->setValue(std::function<void()>([self] {
+            if (self)
+                self->runAddAction();
+        }));
+    } else if (m_inputs.addAction->value()) {
+        m_inputs.addAction->setValue(std::nullopt);
+    }
+}
+
+void DirectoryPage::runAddAction() { addWebsite(); }
+
+QCoro::Task<> DirectoryPage::load()
+{
+    QPointer<DirectoryPage> self(this);
+    try {
+        QCoro::Task<WebsitePreferences> loading = m_services.loadPreferences();
+        WebsitePreferences value = co_await std::move(loading);
+        if (!self)
+            co_return;
+        m_preferences = std::move(value);
+        m_loaded = true;
+        m_loadFailed = false;
+        refresh();
+        emit stateChanged();
+        syncAddAction();
+    } catch (...) {
+        reportError(std::current_exception(), QStringLiteral("web directory: loading favourites and own sites"));
+        if (!self)
+            co_return;
+        m_loadFailed = true;
+        refresh();
+    }
+}
+
+QCoro::Task<bool> DirectoryPage::persist(WebsitePreferences preferences, QPointer<QWidget> context, bool showError)
+{
+    if (!m_loaded || m_saving)
+        co_return false;
+    QPointer<DirectoryPage> self(this);
+    const QString failed = l10n().personalSaveFailed();
+    m_saving = true;
+    syncAddAction();
+    refresh();
+    emit stateChanged();
+    bool ok = false;
+    try {
+        QCoro::Task<> saving = m_services.savePreferences(preferences);
+        co_await std::move(saving);
+        ok = true;
+    } catch (...) {
+        reportError(std::current_exception(), QStringLiteral("web directory: saving favourites and own sites"));
+    }
+    if (ok) {
+        if (self)
+            m_preferences = std::move(preferences);
+    } else if (showError && context) {
+        toolFeedback(context, failed);
+    }
+    if (self) {
+        m_saving = false;
+        syncAddAction();
+        refresh();
+        emit stateChanged();
+    }
+    co_return ok;
+}
+
+QList<Website> DirectoryPage::citedSites() const
+{
+    QList<Website> sites;
+    if (!m_inputs.history)
+        return sites;
+    QSet<QString> keys;
+    for (const WebsiteSource& source : m_inputs.history->sources()) {
+        const QString key = source.key();
+        if (keys.contains(key))
+            continue;
+        keys.insert(key);
+        Website site;
+        site.id = key;
+        site.name = source.label();
+        site.address = source.address();
+        site.notes = source.summary();
+        sites.append(site);
+    }
+    return sites;
+}
+
+QList<Website> DirectoryPage::viewSites(View view) const
+{
+    QList<Website> sites;
+    switch (view) {
+    case View::all: {
+        QSet<QString> known;
+        for (const Website& site : websiteCatalog()) {
+            sites.append(site);
+            known.insert(directoryLinkKey(site.uri()));
+        }
+        for (const Website& site : m_preferences.custom) {
+            sites.append(site);
+            known.insert(directoryLinkKey(site.uri()));
+        }
+        for (const Website& site : citedSites()) {
+            const QString key = directoryLinkKey(site.uri());
+            if (known.contains(key))
+                continue;
+            known.insert(key);
+            sites.append(site);
+        }
+        break;
+    }
+    case View::favorites:
+        for (const Website& site : websiteCatalog()) {
+            if (m_preferences.favorites.contains(site.id))
+                sites.append(site);
+        }
+        for (const Website& site : m_preferences.custom) {
+            if (m_preferences.favorites.contains(site.id))
+                sites.append(site);
+        }
+        break;
+    case View::custom:
+        sites = m_preferences.custom;
+        break;
+    case View::sources:
+        sites = citedSites();
+        break;
+    case View::updates:
+        for (const Website& site : websiteCatalog()) {
+            if (site.feedUrl)
+                sites.append(site);
+        }
+        break;
+    }
+    return sites;
+}
+
+bool DirectoryPage::passesCategory(const Website& site) const
+{
+    if (!m_category)
+        return true;
+    const std::optional<WebsiteCategory> filed = site.filedFeedCategory();
+    if (m_view == View::updates)
+        return filed == m_category;
+    return filed == m_category || site.category == m_category;
+}
+
+QList<Website> DirectoryPage::listedSites() const
+{
+    const AppLocalizations texts = l10n();
+    const QString language = languageCode();
+    const QString query = m_search->text();
+    QList<Website> listed;
+    for (const Website& site : viewSites(m_view)) {
+        if (passesCategory(site) && matches(site, query, texts, language))
+            listed.append(site);
+    }
+    return listed;
+}
+
+QSet<QString> DirectoryPage::unreachableOrigins() const
+{
+    QSet<QString> origins;
+    for (const auto& [origin, timer] : m_unreachable)
+        origins.insert(origin);
+    return origins;
+}
+
+SiteCard* DirectoryPage::cardFor(const QString& id) const { return m_cards->widget(id); }
+
+SiteCard* DirectoryPage::makeCard(const QString& id)
+{
+    const Website site = m_listed.value(id);
+    auto* card = new SiteCard(site, isSourceId(id), languageCode(), m_column);
+    QPointer<SiteCard> guard(card);
+    card->onOpenDetails = [this, guard] {
+        if (guard)
+            open(guard->website(), guard->isSource());
+    };
+    card->onOpenInBrowser = [this, guard] {
+        if (guard)
+            openInBrowser(guard, guard->website().uri());
+    };
+    card->onFavorite = [this, guard] {
+        if (guard)
+            favorite(guard->website(), guard);
+    };
+    return card;
+}
+
+void DirectoryPage::refresh()
+{
+    if (!m_cards)
+        return;
+    const QList<Website> listed = listedSites();
+    QList<QString> keys;
+    m_listed.clear();
+    for (const Website& site : listed) {
+        keys.append(site.id);
+        m_listed.insert(site.id, site);
+    }
+    const QString language = languageCode();
+    m_cards->sync(keys, [this](const QString& id) { return makeCard(id); },
+                  [this, language](SiteCard* card, const QString& id) {
+                      // A custom site edited under its id, or a language change, makes the card again.
+                      return card->website() == m_listed.value(id);
+                  });
+    for (SiteCard* card : m_cards->widgets()) {
+        const Website& site = card->website();
+        SiteCard::State state;
+        state.favorite = m_preferences.favorites.contains(site.id);
+        state.canFavorite = m_loaded && !m_saving;
+        state.unreachable = m_unreachable.count(directoryOriginKey(site.uri())) > 0;
+        card->setState(state);
+    }
+
+    // Toolbar.
+    const bool viewWithCategories = m_view == View::all || m_view == View::favorites || m_view == View::updates;
+    QString tip = directoryViewLabel(m_view);
+    if (viewWithCategories)
+        tip += QStringLiteral(" · ")
+            + (m_category ? websiteCategoryLabel(*m_category, l10n()) : l10n().directoryAllCategories());
+    m_filter->setToolTip(plainToolTip(tip));
+    m_filter->setAccessibleName(tip);
+    auto* filter = static_cast<DirectoryFilterButton*>(m_filter);
+    filter->highlighted = m_view != View::all || m_category.has_value();
+    // Room here for the unread dot of the feeds.
+    filter->update();
+    const AppTheme& theme = ThemeContext::of(this);
+    m_webSearch->setIcon(AppIcons::icon(AppIcon::webSearch, theme.scheme.onSurfaceVariant));
+    m_searchIcon->setIcon(AppIcons::icon(AppIcon::toolSearch, theme.scheme.onSurfaceVariant));
+    m_webSearch->setVisible(!m_search->text().trimmed().isEmpty());
+
+    m_retry->setVisible(m_loadFailed);
+    rebuildEmpty(listed.isEmpty() && m_loaded);
+}
+
+void DirectoryPage::rebuildEmpty(bool show)
+{
+    if (m_empty) {
+        m_emptyHolder->removeWidget(m_empty);
+        m_empty->hide();
+        m_empty->deleteLater();
+        m_empty = nullptr;
+    }
+    if (!show)
+        return;
+    const AppLocalizations texts = l10n();
+    const bool searching = !m_search->text().trimmed().isEmpty();
+    AppIcon icon = AppIcon::noMatches;
+    QString message = texts.directoryNoMatches();
+    QPushButton* action = nullptr;
+    auto textButton = [this](const QString& label, auto run) {
+        auto* button = new QPushButton(escapeMnemonic(label));
+        button->setObjectName(QStringLiteral("directoryEmptyAction"));
+        button->setFlat(true);
+        connect(button, &QPushButton::clicked, this, run);
+        return button;
+    };
+    if (!searching && !m_category) {
+        switch (m_view) {
+        case View::custom:
+            icon = AppIcon::addWebsite;
+            message = texts.personalEmpty();
+            // Room here for the import button.
+            break;
+        case View::favorites:
+            icon = AppIcon::favorites;
+            message = texts.personalEmpty();
+            action = textButton(texts.directoryAll(), [this] { chooseView(View::all); });
+            break;
+        case View::sources:
+            icon = AppIcon::citedSources;
+            message = texts.directoryNoSources();
+            break;
+        case View::all:
+        case View::updates:
+            break;
+        }
+    } else if (searching) {
+        action = textButton(toolkitTexts::clear(), [this] { m_search->clear(); });
+    } else {
+        action = textButton(texts.directoryAllCategories(), [this] { chooseCategory(std::nullopt); });
+    }
+    m_empty = new AppEmptyState(icon, message, action, m_column);
+    m_empty->setObjectName(QStringLiteral("directoryEmpty"));
+    m_emptyHolder->addWidget(m_empty);
+    m_empty->show();
+}
+
+QList<QPair<QString, bool>> DirectoryPage::filterEntries() const
+{
+    QList<QPair<QString, bool>> entries;
+    for (View view : directoryViews)
+        entries.append({directoryViewLabel(view), view == m_view});
+    if (m_view == View::all && !m_category && m_search->text().trimmed().isEmpty())
+        entries.append({l10n().directoryPopularity(), false});
+    if (m_view == View::all || m_view == View::favorites || m_view == View::updates) {
+        entries.append({QString(), false});
+        entries.append({l10n().directoryAllCategories(), !m_category});
+        for (WebsiteCategory category : websiteCategories) {
+            if (m_view == View::updates) {
+                const auto& catalog = websiteCatalog();
+                const bool filed = std::any_of(catalog.begin(), catalog.end(), [&](const Website& site) {
+                    return site.feedUrl && site.filedFeedCategory() == category;
+                });
+                if (!filed)
+                    continue;
+            }
+            entries.append({websiteCategoryLabel(category, l10n()), m_category == category});
+        }
+    }
+    return entries;
+}
+
+void DirectoryPage::openFilterMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("directoryFilterMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setMinimumWidth(directory_page_style::menuMinWidth);
+    menu->setMaximumWidth(directory_page_style::menuMaxWidth);
+    menu->setMaximumHeight(directory_page_style::menuMaxHeight);
+    menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; } QMenu::item { min-height: %1px; padding: 0 16px 0 36px; }")
+                            .arg(directory_page_style::menuEntryHeight - 16));
+    const AppTheme& theme = ThemeContext::of(this);
+    for (View view : directoryViews) {
+        QAction* entry = menu->addAction(escapeMnemonic(directoryViewLabel(view)));
+        entry->setCheckable(true);
+        entry->setChecked(view == m_view);
+        connect(entry, &QAction::triggered, this, [this, view] { chooseView(view); });
+    }
+    if (m_view == View::all && !m_category && m_search->text().trimmed().isEmpty()) {
+        QAction* entry = menu->addAction(AppIcons::icon(AppIcon::openInNew, theme.scheme.onSurfaceVariant),
+                                         escapeMnemonic(l10n().directoryPopularity()));
+        connect(entry, &QAction::triggered, this, &DirectoryPage::openRanking);
+    }
+    if (m_view == View::all || m_view == View::favorites || m_view == View::updates) {
+        menu->addSeparator();
+        QAction* all = menu->addAction(escapeMnemonic(l10n().directoryAllCategories()));
+        all->setCheckable(true);
+        all->setChecked(!m_category);
+        connect(all, &QAction::triggered, this, [this] { chooseCategory(std::nullopt); });
+        for (WebsiteCategory category : websiteCategories) {
+            if (m_view == View::updates) {
+                const auto& catalog = websiteCatalog();
+                if (std::none_of(catalog.begin(), catalog.end(), [&](const Website& site) {
+                        return site.feedUrl && site.filedFeedCategory() == category;
+                    }))
+                    continue;
+            }
+            QAction* entry = menu->addAction(escapeMnemonic(websiteCategoryLabel(category, l10n())));
+            entry->setCheckable(true);
+            entry->setChecked(m_category == category);
+            connect(entry, &QAction::triggered, this, [this, category] { chooseCategory(category); });
+        }
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    menu->popup(m_filter->mapToGlobal(QPoint(rtl ? m_filter->width() : 0, m_filter->height())));
+}
+
+void DirectoryPage::openEngineMenu()
+{
+    const QString text = m_search->text().trimmed();
+    if (text.isEmpty())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("directoryEngineMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding: 0 16px; }")
+                            .arg(directory_page_style::menuEntryHeight - 16));
+    for (const DirectoryEngine& entry : directoryEngines) {
+        const SearchEngine engine = entry.engine;
+        QAction* action = menu->addAction(escapeMnemonic(QString::fromUtf8(entry.label)));
+        connect(action, &QAction::triggered, this, [this, engine, text] {
+            m_search->clearFocus();
+            openWebsite(this, searchAddress(engine, text), m_services.links);
+        });
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    menu->popup(m_webSearch->mapToGlobal(QPoint(rtl ? m_webSearch->width() : 0, m_webSearch->height())));
+}
+
+void DirectoryPage::openWebSearch(SearchEngine engine)
+{
+    const QString text = m_search->text().trimmed();
+    if (text.isEmpty())
+        return;
+    m_search->clearFocus();
+    openWebsite(this, searchAddress(engine, text), m_services.links);
+}
+
+void DirectoryPage::openRanking() { openWebsite(this, rankingAddress(), m_services.links); }
+
+QCoro::Task<> DirectoryPage::openInBrowser(QWidget* context, QUrl uri)
+{
+    QPointer<DirectoryPage> self(this);
+    std::function<void()> onConfirmed = [self, uri] {
+        if (self)
+            self->checkReachability(uri);
+    };
+    QCoro::Task<> confirming = confirmOpenWebsite(context, uri, m_services.links, std::move(onConfirmed));
+    co_await std::move(confirming);
+}
+
+QCoro::Task<> DirectoryPage::checkReachability(QUrl uri)
+{
+    const QString origin = directoryOriginKey(uri);
+    if (m_checking.contains(origin))
+        co_return;
+    m_checking.insert(origin);
+    QPointer<DirectoryPage> self(this);
+    const std::shared_ptr<bool> alive = m_alive;
+    bool reachable = true;
+    bool failed = false;
+    try {
+        QCoro::Task<bool> probing = m_services.probe(uri);
+        reachable = co_await std::move(probing);
+    } catch (...) {
+        // Nothing about the site: the marks stay as they were.
+        failed = true;
+        reportError(std::current_exception(), QStringLiteral("web directory: reachability probe"));
+    }
+    if (!self || !*alive)
+        co_return;
+    m_checking.remove(origin);
+    if (failed)
+        co_return;
+    const bool hadMark = m_unreachable.erase(origin) > 0;
+    if (!reachable) {
+        m_unreachable[origin] = m_services.timers->startSingleShot(kUnreachableFor, [self, origin] {
+            if (!self)
+                return;
+            // The handle is dropped after the callback returns, not inside it.
+            QMetaObject::invokeMethod(self, [self, origin] {
+                if (!self)
+                    return;
+                self->m_unreachable.erase(origin);
+                self->refresh();
+            }, Qt::QueuedConnection);
+        });
+    }
+    if (!reachable || hadMark)
+        refresh();
+}
+
+void DirectoryPage::favorite(const Website& website, QWidget* context)
+{
+    QStringList favorites = m_preferences.favorites;
+    if (favorites.contains(website.id))
+        favorites.removeAll(website.id);
+    else
+        favorites.append(website.id);
+    persist(m_preferences.copyWith(favorites), QPointer<QWidget>(context));
+}
+
+Website DirectoryPage::siteShownFor(const Website& given) const
+{
+    if (given.category || isSourceId(given.id))
+        return given;
+    for (const Website& site : m_preferences.custom) {
+        if (site.id == given.id)
+            return site;
+    }
+    return given;
+}
+
+QCoro::Task<> DirectoryPage::open(Website site, bool isSource)
+{
+    PageNavigator* navigator = PageNavigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer<DirectoryPage> self(this);
+    WebsiteDetails::Inputs initial;
+    initial.website = site;
+    initial.isSource = isSource;
+    initial.languageCode = languageCode();
+    auto* details = new WebsiteDetails(initial);
+    QPointer<WebsiteDetails> guard(details);
+    details->setProperty("velkGivenSiteId", site.id);
+    auto inputsFor = [self, site, isSource, guard]() {
+        WebsiteDetails::Inputs inputs;
+        DirectoryPage* page = self.data();
+        inputs.website = page->siteShownFor(site);
+        inputs.isSource = isSource;
+        inputs.languageCode = page->languageCode();
+        inputs.favorite = page->m_preferences.favorites.contains(site.id);
+        const Website shown = inputs.website;
+        if (!isSource && page->m_loaded && !page->m_saving)
+            inputs.onFavorite = [self, shown, guard] {
+                if (self)
+                    self->favorite(shown, guard);
+            };
+        if (!isSource && !page->m_saving && !shown.category)
+            inputs.onEdit = [self, shown, guard] {
+                if (self)
+                    self->edit(guard.data(), shown);
+            };
+        if (isSource)
+            inputs.onDelete = [self, shown, guard] {
+                if (self)
+                    self->removeSource(shown, guard.data());
+            };
+        else if (!page->m_saving && !shown.category)
+            inputs.onDelete = [self, shown, guard] {
+                if (self)
+                    self->deleteWebsite(shown, guard.data());
+            };
+        inputs.onOpen = [self, shown, guard] {
+            if (self && guard)
+                self->openInBrowser(guard, shown.uri());
+        };
+        inputs.onUseInAssistant = [self, shown] {
+            if (self)
+                self->useInAssistant(shown);
+        };
+        inputs.onCopy = [self, shown, guard] {
+            if (self && self->m_services.links.clipboard)
+                directoryCopyAddress(self->m_services.links.clipboard, shown.address, QPointer<QWidget>(guard.data()));
+        };
+        inputs.onOpenSource = [self, shown, guard] {
+            if (!self || !guard)
+                return;
+            if (const auto url = websiteUri(shown.officialSourceAddress()))
+                confirmOpenWebsite(guard, *url, self->m_services.links);
+        };
+        return inputs;
+    };
+    details->setInputs(inputsFor());
+    details->onBack = [guard] {
+        if (guard)
+            if (PageNavigator* nav = PageNavigator::of(guard))
+                if (nav->isOnTop(guard))
+                    nav->pop();
+    };
+    connect(this, &DirectoryPage::stateChanged, details, [details, inputsFor] { details->setInputs(inputsFor()); });
+    m_details.append(guard);
+    navigator->push(QStringLiteral("websiteDetails"), details);
+    // Room here for the feed refresh of a site with a feed, cancelled when the page closes.
+    co_return;
+}
+
+QCoro::Task<> DirectoryPage::addWebsite()
+{
+    QCoro::Task<> editing = edit(QPointer<QWidget>(this), std::nullopt);
+    co_await std::move(editing);
+}
+
+QCoro::Task<> DirectoryPage::edit(QPointer<QWidget> context, std::optional<Website> website)
+{
+    if (!context)
+        co_return;
+    QPointer<DirectoryPage> self(this);
+    const bool adding = !website;
+    QCoro::Task<std::optional<Website>> asking = WebsiteEditor::ask(context, std::move(website));
+    const std::optional<Website> result = co_await std::move(asking);
+    if (!result || !self || !context)
+        co_return;
+    QList<Website> custom = m_preferences.custom;
+    auto it = std::find_if(custom.begin(), custom.end(), [&](const Website& site) { return site.id == result->id; });
+    if (it != custom.end())
+        *it = *result;
+    else
+        custom.append(*result);
+    QCoro::Task<bool> saving = persist(m_preferences.copyWith(std::nullopt, custom), context);
+    const bool saved = co_await std::move(saving);
+    if (saved && self && adding)
+        showCustomWebsites();
+}
+
+QCoro::Task<> DirectoryPage::deleteWebsite(Website website, QPointer<QWidget> context)
+{
+    if (!context)
+        co_return;
+    QPointer<DirectoryPage> self(this);
+    QCoro::Task<bool> asking = confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !self || !context)
+        co_return;
+    QList<Website> custom = m_preferences.custom;
+    custom.erase(std::remove_if(custom.begin(), custom.end(), [&](const Website& site) { return site.id == website.id; }),
+                 custom.end());
+    QStringList favorites = m_preferences.favorites;
+    favorites.removeAll(website.id);
+    QCoro::Task<bool> saving = persist(WebsitePreferences{favorites, custom}, context);
+    const bool saved = co_await std::move(saving);
+    if (saved && context) {
+        if (PageNavigator* navigator = PageNavigator::of(context); navigator && navigator->isOnTop(context))
+            navigator->pop();
+    }
+}
+
+QCoro::Task<> DirectoryPage::removeSource(Website website, QPointer<QWidget> context)
+{
+    if (!context || !m_inputs.history)
+        co_return;
+    QPointer<DirectoryPage> self(this);
+    QPointer<WebsiteSourceHistory> history(m_inputs.history);
+    QCoro::Task<bool> asking = confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !context || !history)
+        co_return;
+    bool removed = false;
+    try {
+        QCoro::Task<> removing = history->remove(website.id);
+        co_await std::move(removing);
+        removed = true;
+    } catch (...) {
+        reportError(std::current_exception(), QStringLiteral("web directory: removing a cited source"));
+    }
+    if (!context)
+        co_return;
+    if (!removed) {
+        toolFeedback(context, l10n().personalSaveFailed());
+        co_return;
+    }
+    if (PageNavigator* navigator = PageNavigator::of(context); navigator && navigator->isOnTop(context))
+        navigator->pop();
+}
+
+QCoro::Task<> DirectoryPage::useInAssistant(Website website)
+{
+    QPointer<DirectoryPage> self(this);
+    QPointer<WebsiteSourceHistory> history(m_inputs.history);
+    const QString address = website.address;
+    const JsonValue map = directorySourceMap(address, website.name);
+    if (const std::optional<WebsiteSource> source = WebsiteSource::restore(map); source && history) {
+        bool recorded = false;
+        try {
+            QList<WebsiteSource> one;
+            one.append(*source);
+            QCoro::Task<> recording = history->record(std::move(one), true);
+            co_await std::move(recording);
+            recorded = true;
+        } catch (...) {
+            reportError(std::current_exception(), QStringLiteral("web directory: recording a site for the assistant"));
+        }
+        if (!recorded && self)
+            toolFeedback(self, l10n().personalSaveFailed());
+    }
+    if (self && self->m_inputs.onUseInAssistant)
+        self->m_inputs.onUseInAssistant(address);
+}
+
+void DirectoryPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        refresh();
+}
+
+} // namespace velk

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "core/widgets/keyed_widgets.h"
+#include "features/toolbox/application/observable_value.h"
+#include "features/web_directory/domain/website.h"
+#include "features/web_directory/domain/website_preferences.h"
+#include "features/web_directory/presentation/open_website.h"
+#include "l10n/app_localizations.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velk {
+
+class AppLifecycle;
+class HttpClient;
+class PreferencesStore;
+class SiteCard;
+class TimerHandle;
+class TimerSource;
+class WebsiteReachability;
+class WebsiteSourceHistory;
+class WebsiteDetails;
+
+// The five values the home page hands the directory.
+struct DirectoryPageInputs {
+    // A search handed over by the assistant; every later value that is not none is shown.
+    ObservableValue<std::optional<QString>>* searchQuery = nullptr;
+    // Where the page puts its add-site action while adding is possible.
+    ObservableValue<std::optional<std::function<void()>>>* addAction = nullptr;
+    WebsiteSourceHistory* history = nullptr;
+    std::function<void(const QString& address)> onUseInAssistant;
+    ObservableValue<bool>* active = nullptr;
+};
+
+// What the page runs on. Everything left empty falls back to the real thing where there is one.
+struct DirectoryPageServices {
+    std::shared_ptr<PreferencesStore> preferences;
+    QPointer<AppLifecycle> lifecycle;
+    WebsiteLinkServices links;
+    std::shared_ptr<const HttpClient> httpClient;
+    std::shared_ptr<TimerSource> timers;
+    // Favourites and custom sites; WebsiteStore over `preferences` unless set (tests).
+    std::function<QCoro::Task<WebsitePreferences>()> loadPreferences;
+    std::function<QCoro::Task<>(WebsitePreferences)> savePreferences;
+    // Whether an origin answers; WebsiteReachability unless set (tests).
+    std::function<QCoro::Task<bool>(QUrl)> probe;
+    // The language whose descriptions and labels the page matches; the UI language when empty.
+    QString languageCode;
+};
+
+// The web directory: catalogue, custom and cited sites in five views, with a category filter, a
+// search, site cards, a details page and the editor for one's own sites.
+class DirectoryPage : public QWidget {
+    Q_OBJECT
+public:
+    enum class View { all, favorites, custom, sources, updates };
+    enum class SearchEngine { baidu, bing, google };
+
+    static constexpr int kMaxWidth = 1024;
+    static constexpr std::chrono::seconds kUnreachableFor{300};
+
+    DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices services, QWidget* parent = nullptr);
+    ~DirectoryPage() override;
+
+    // The web-search address of an engine for a text; the value is percent-encoded here, "+" too.
+    static QUrl searchAddress(SearchEngine engine, const QString& text);
+    static QString engineLabel(SearchEngine engine);
+    // The public list of the most visited websites.
+    static QUrl rankingAddress();
+
+    // Whether the site matches the query, with the labels of this catalog and this language.
+    static bool matches(const Website& site, const QString& query, const AppLocalizations& texts,
+                        const QString& languageCode);
+
+    // State, for the page's own parts and for tests.
+    View view() const { return m_view; }
+    std::optional<WebsiteCategory> category() const { return m_category; }
+    void chooseView(View view);
+    void chooseCategory(std::optional<WebsiteCategory> category);
+    QString searchText() const;
+    void setSearchText(const QString& text);
+    const WebsitePreferences& preferences() const { return m_preferences; }
+    bool isLoaded() const { return m_loaded; }
+    bool loadFailed() const { return m_loadFailed; }
+    bool isSaving() const { return m_saving; }
+    bool isForeground() const { return m_foreground; }
+    // The sites listed now, in order, and whether each is a cited source.
+    QList<Website> listedSites() const;
+    bool isSourceId(const QString& id) const { return id.startsWith(QStringLiteral("ai:")); }
+    QSet<QString> unreachableOrigins() const;
+    int runningProbes() const { return int(m_checking.size()); }
+    SiteCard* cardFor(const QString& id) const;
+    QLineEdit* searchField() const { return m_search; }
+    QToolButton* filterButton() const { return m_filter; }
+    // The filter menu's entries as they would be listed now: text and whether checked.
+    QList<QPair<QString, bool>> filterEntries() const;
+    QWidget* emptyBlock() const { return m_empty; }
+    QWidget* retryButton() const { return m_retry; }
+
+    // Operations of the cards, the details page and the editor.
+    QCoro::Task<bool> persist(WebsitePreferences preferences, QPointer<QWidget> context, bool showError = true);
+    QCoro::Task<> load();
+    QCoro::Task<> openInBrowser(QWidget* context, QUrl uri);
+    QCoro::Task<> checkReachability(QUrl uri);
+    void favorite(const Website& website, QWidget* context);
+    QCoro::Task<> open(Website site, bool isSource);
+    QCoro::Task<> addWebsite();
+    QCoro::Task<> edit(QPointer<QWidget> context, std::optional<Website> website);
+    QCoro::Task<> deleteWebsite(Website website, QPointer<QWidget> context);
+    QCoro::Task<> removeSource(Website website, QPointer<QWidget> context);
+    QCoro::Task<> useInAssistant(Website website);
+    void openWebSearch(SearchEngine engine);
+    void openRanking();
+    void showCustomWebsites();
+
+    // The add button of the app bar runs this.
+    void runAddAction();
+
+signals:
+    // Preferences, saving or history changed: open details pages follow.
+    void stateChanged();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Filtered;
+    void refresh();
+    void syncAddAction();
+    void applySearch();
+    void suspendUpdates();
+    void activeChanged();
+    QList<Website> viewSites(View view) const;
+    QList<Website> citedSites() const;
+    bool passesCategory(const Website& site) const;
+    QString languageCode() const;
+    void rebuildToolbar();
+    void rebuildEmpty(bool show);
+    void openFilterMenu();
+    void openEngineMenu();
+    SiteCard* makeCard(const QString& id);
+    Website siteShownFor(const Website& given) const;
+    void updateDetails();
+
+    DirectoryPageInputs m_inputs;
+    DirectoryPageServices m_services;
+    std::function<void()> m_cancelProbes;
+
+    WebsitePreferences m_preferences;
+    bool m_saving = false;
+    bool m_loaded = false;
+    bool m_loadFailed = false;
+    bool m_foreground = true;
+    bool m_active = false;
+    View m_view = View::all;
+    std::optional<WebsiteCategory> m_category;
+    QSet<QString> m_checking;
+    std::map<QString, std::unique_ptr<TimerHandle>> m_unreachable;
+    QHash<QString, Website> m_listed;
+    // Bumped at destruction so that late results of awaited steps are dropped.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_column = nullptr;
+    QToolButton* m_filter = nullptr;
+    QLineEdit* m_search = nullptr;
+    QAction* m_searchIcon = nullptr;
+    QToolButton* m_webSearch = nullptr;
+    QWidget* m_retry = nullptr;
+    QVBoxLayout* m_emptyHolder = nullptr;
+    QWidget* m_empty = nullptr;
+    QVBoxLayout* m_cardsLayout = nullptr;
+    std::unique_ptr<KeyedWidgets<QString, SiteCard>> m_cards;
+    QList<QPointer<WebsiteDetails>> m_details;
+};
+
+} // namespace velk

@@ -1,0 +1,237 @@
+#include "features/web_directory/presentation/site_card.h"
+
+#include "core/design/app_icons.h"
+#include "core/design/app_typography.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/safe_text.h"
+#include "features/web_directory/presentation/website_favicon.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace site_card_style {
+constexpr int padding = 12;
+constexpr int gap = 12;
+constexpr int pillGap = 8;
+constexpr int pillPaddingH = 8;
+constexpr int pillHeight = 20;
+constexpr int radius = 12;
+constexpr int buttonSize = 48;
+constexpr int iconSize = 24;
+} // namespace site_card_style
+
+SiteFavorite::SiteFavorite(QWidget* parent) : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_onPressed)
+            m_onPressed();
+    });
+    setState(false, {});
+}
+
+void SiteFavorite::setState(bool selected, std::function<void()> onPressed)
+{
+    m_selected = selected;
+    m_onPressed = std::move(onPressed);
+    setEnabled(static_cast<bool>(m_onPressed));
+    const QString tip = selected ? l10n().removeFavorite() : l10n().addFavorite();
+    setToolTip(plainToolTip(tip));
+    setAccessibleName(tip);
+    update();
+}
+
+void SiteFavorite::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme& scheme = ThemeContext::of(this).scheme;
+    QColor color = m_selected ? scheme.primary : scheme.onSurfaceVariant;
+    if (!isEnabled())
+        color.setAlphaF(0.38);
+    if (hasFocus()) {
+        QColor ring = scheme.primary;
+        painter.setPen(QPen(ring, 2));
+        painter.drawEllipse(QRectF(rect()).adjusted(4, 4, -4, -4));
+    }
+    const QRectF glyph((width() - site_card_style::iconSize) / 2.0, (height() - site_card_style::iconSize) / 2.0,
+                       site_card_style::iconSize, site_card_style::iconSize);
+    AppIcons::paint(painter, glyph, m_selected ? AppIcon::favoriteFilled : AppIcon::favorites, color);
+}
+
+UnreachablePill::UnreachablePill(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QString UnreachablePill::text() const { return l10n().directoryUnreachable(); }
+
+QSize UnreachablePill::sizeHint() const
+{
+    QFont font = ThemeContext::of(this).text.labelSmall.font();
+    const int width = QFontMetrics(font).horizontalAdvance(text()) + 2 * site_card_style::pillPaddingH;
+    return {width, site_card_style::pillHeight};
+}
+
+void UnreachablePill::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppTheme& theme = ThemeContext::of(this);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.scheme.errorContainer);
+    painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    painter.setPen(theme.scheme.onErrorContainer);
+    painter.setFont(theme.text.labelSmall.font());
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWidget* parent)
+    : QFrame(parent), m_site(std::move(site)), m_isSource(isSource)
+{
+    setObjectName(QStringLiteral("siteCard"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_StyledBackground);
+    setAccessibleName(m_site.name);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(site_card_style::padding, site_card_style::padding, 4, site_card_style::padding);
+    row->setSpacing(site_card_style::gap);
+    m_icon = new WebsiteFavicon(m_site, this);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(site_card_style::pillGap);
+    m_name = new ElidedLabel(m_site.name, this);
+    m_name->setMaxLines(1);
+    m_name->setObjectName(QStringLiteral("siteCardName"));
+    titleRow->addWidget(m_name, 1);
+    m_pill = new UnreachablePill(this);
+    m_pill->hide();
+    titleRow->addWidget(m_pill, 0, Qt::AlignVCenter);
+    text->addLayout(titleRow);
+    QString summary = m_site.summary(languageCode);
+    if (summary.isEmpty())
+        summary = m_site.uri().host();
+    m_description = new ElidedLabel(summary, this);
+    m_description->setMaxLines(2);
+    m_description->setObjectName(QStringLiteral("siteCardDescription"));
+    text->addWidget(m_description);
+    row->addLayout(text, 1);
+
+    m_open = new QToolButton(this);
+    m_open->setObjectName(QStringLiteral("siteCardOpen"));
+    m_open->setAutoRaise(true);
+    m_open->setFixedSize(site_card_style::buttonSize, site_card_style::buttonSize);
+    m_open->setIconSize(QSize(site_card_style::iconSize, site_card_style::iconSize));
+    connect(m_open, &QToolButton::clicked, this, [this] {
+        if (onOpenInBrowser)
+            onOpenInBrowser();
+    });
+    row->addWidget(m_open, 0, Qt::AlignVCenter);
+    if (!m_isSource) {
+        m_favorite = new SiteFavorite(this);
+        m_favorite->setObjectName(QStringLiteral("siteCardFavorite"));
+        row->addWidget(m_favorite, 0, Qt::AlignVCenter);
+    }
+    // Only the two buttons take clicks of their own; the rest of the surface is the card's.
+    for (QWidget* part : std::initializer_list<QWidget*>{m_icon, m_name, m_pill, m_description})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    restyle();
+}
+
+void SiteCard::setState(const State& state)
+{
+    m_pill->setVisible(state.unreachable);
+    if (m_favorite) {
+        std::function<void()> action;
+        if (state.canFavorite)
+            action = [this] {
+                if (onFavorite)
+                    onFavorite();
+            };
+        m_favorite->setState(state.favorite, std::move(action));
+    }
+}
+
+bool SiteCard::showsUnreachable() const { return !m_pill->isHidden(); }
+
+QString SiteCard::title() const { return m_name->text(); }
+
+void SiteCard::mousePressEvent(QMouseEvent* event)
+{
+    // Taken here, so the release that opens the details comes here too, wherever the press was.
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void SiteCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onOpenDetails) {
+        onOpenDetails();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+void SiteCard::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+        && onOpenDetails) {
+        onOpenDetails();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void SiteCard::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LanguageChange)
+        restyle();
+}
+
+void SiteCard::restyle()
+{
+    if (m_restyling)
+        return;
+    m_restyling = true;
+    const AppTheme& theme = ThemeContext::of(this);
+    const QString sheet = (QStringLiteral("QFrame#siteCard { border: 1px solid %1; border-radius: %2px; background: %3; }"
+                                 "QFrame#siteCard:focus { border: 2px solid %4; }")
+                      .arg(theme.scheme.outlineVariant.name(QColor::HexArgb))
+                      .arg(site_card_style::radius)
+                      .arg(theme.scheme.surface.name(QColor::HexArgb))
+                      .arg(theme.scheme.primary.name(QColor::HexArgb)));
+    // Setting a style sheet changes the palette again: only a new one is set.
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
+    TextStyle title = theme.text.titleMedium;
+    m_name->setTextStyle(title);
+    TextStyle body = theme.text.bodyMedium;
+    body.color = theme.scheme.onSurfaceVariant;
+    m_description->setTextStyle(body);
+    m_open->setIcon(AppIcons::icon(AppIcon::openInNew, theme.scheme.onSurfaceVariant));
+    const QString tip = l10n().directoryOpen();
+    m_open->setToolTip(plainToolTip(tip));
+    m_open->setAccessibleName(tip);
+    m_restyling = false;
+}
+
+} // namespace velk

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "features/web_directory/domain/website.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+
+#include <functional>
+
+class QToolButton;
+
+namespace velk {
+
+class ElidedLabel;
+class WebsiteFavicon;
+
+// The favourite toggle of a site: outlined heart, filled when selected; disabled without an action.
+class SiteFavorite : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kSize = 48;
+    explicit SiteFavorite(QWidget* parent = nullptr);
+    void setState(bool selected, std::function<void()> onPressed);
+    bool isSelected() const { return m_selected; }
+    QSize sizeHint() const override { return {kSize, kSize}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_selected = false;
+    std::function<void()> m_onPressed;
+};
+
+// The small "Unreachable" pill after a site's name, in the error-container colours.
+class UnreachablePill : public QWidget {
+    Q_OBJECT
+public:
+    explicit UnreachablePill(QWidget* parent = nullptr);
+    QString text() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// One listed site: icon, name, description, the open button and (not for cited sources) the
+// favourite toggle. A click anywhere else opens its details.
+class SiteCard : public QFrame {
+    Q_OBJECT
+public:
+    struct State {
+        bool favorite = false;
+        bool canFavorite = false;
+        bool unreachable = false;
+    };
+
+    SiteCard(Website site, bool isSource, const QString& languageCode, QWidget* parent = nullptr);
+
+    const Website& website() const { return m_site; }
+    bool isSource() const { return m_isSource; }
+    void setState(const State& state);
+    // Set by the page.
+    std::function<void()> onOpenDetails;
+    std::function<void()> onOpenInBrowser;
+    std::function<void()> onFavorite;
+
+    ElidedLabel* description() const { return m_description; }
+    SiteFavorite* favoriteButton() const { return m_favorite; }
+    QToolButton* openButton() const { return m_open; }
+    bool showsUnreachable() const;
+    QString title() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+
+    Website m_site;
+    bool m_isSource;
+    WebsiteFavicon* m_icon;
+    ElidedLabel* m_name;
+    UnreachablePill* m_pill;
+    ElidedLabel* m_description;
+    QToolButton* m_open;
+    SiteFavorite* m_favorite = nullptr;
+    bool m_restyling = false;
+};
+
+} // namespace velk

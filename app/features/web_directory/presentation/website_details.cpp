@@ -1,0 +1,321 @@
+#include "features/web_directory/presentation/website_details.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/design/app_icons.h"
+#include "core/design/app_layout.h"
+#include "core/design/app_typography.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
+#include "core/widgets/app_heading.h"
+#include "core/widgets/app_text_link.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/safe_text.h"
+#include "features/web_directory/presentation/site_card.h"
+#include "features/web_directory/presentation/website_favicon.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace website_details_style {
+constexpr int barHeight = 64;
+constexpr int buttonSize = 48;
+constexpr int cardPadding = 12;
+constexpr int linkGap = 8;
+constexpr int linkIcon = 20;
+constexpr int menuEntryHeight = 48;
+} // namespace website_details_style
+
+SiteDescription::SiteDescription(const QString& text, QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_label = new ElidedLabel(text, this);
+    m_label->setObjectName(QStringLiteral("siteDescriptionText"));
+    m_label->setMaxLines(2);
+    column->addWidget(m_label);
+    m_probe = new ElidedLabel(text, this);
+    m_probe->setMaxLines(2);
+    m_probe->hide();
+    m_toggle = new QPushButton(this);
+    m_toggle->setObjectName(QStringLiteral("siteDescriptionToggle"));
+    AppButtonStyles::setKind(m_toggle, ButtonKind::text);
+    m_toggle->setAutoDefault(false);
+    m_toggle->hide();
+    column->addWidget(m_toggle, 0, Qt::AlignLeading);
+    connect(m_toggle, &QPushButton::clicked, this, [this] {
+        m_expanded = !m_expanded;
+        sync();
+    });
+    TextStyle style = ThemeContext::of(this).text.bodyMedium;
+    m_label->setTextStyle(style);
+    m_probe->setTextStyle(style);
+    sync();
+}
+
+void SiteDescription::setText(const QString& text)
+{
+    m_label->setText(text);
+    m_probe->setText(text);
+    sync();
+}
+
+bool SiteDescription::needsMoreLines() const
+{
+    // The hidden probe is laid out at the label's width: two lines with an ellipsis or not.
+    m_probe->resize(m_label->width(), m_probe->heightForWidth(m_label->width()));
+    return m_probe->isElided();
+}
+
+void SiteDescription::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    sync();
+}
+
+void SiteDescription::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange)
+        sync();
+}
+
+void SiteDescription::sync()
+{
+    m_label->setMaxLines(m_expanded ? 0 : 2);
+    const bool more = m_label->width() > 0 && needsMoreLines();
+    const QString label = m_expanded ? l10n().directoryCollapseDescription() : l10n().directoryExpandDescription();
+    m_toggle->setText(escapeMnemonic(label));
+    m_toggle->setAccessibleDescription(label);
+    m_toggle->setCheckable(true);
+    m_toggle->setChecked(m_expanded);
+    m_toggle->setVisible(more);
+}
+
+WebsiteDetails::WebsiteDetails(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("websiteDetails"));
+    setAutoFillBackground(true);
+    const AppTheme& theme = ThemeContext::of(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(website_details_style::barHeight);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(4, 0, 4, 0);
+    m_back = new QToolButton(bar);
+    m_back->setObjectName(QStringLiteral("websiteDetailsBack"));
+    m_back->setAutoRaise(true);
+    m_back->setFixedSize(website_details_style::buttonSize, website_details_style::buttonSize);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_back->setIcon(AppIcons::icon(rtl ? AppIcon::forward : AppIcon::back, theme.scheme.onSurface));
+    m_back->setToolTip(plainToolTip(toolkitTexts::back()));
+    m_back->setAccessibleName(toolkitTexts::back());
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (onBack)
+            onBack();
+    });
+    barRow->addWidget(m_back);
+    m_title = new ElidedLabel(this);
+    m_title->setObjectName(QStringLiteral("websiteDetailsTitle"));
+    m_title->setMaxLines(1);
+    m_title->setTextStyle(theme.text.titleLarge);
+    barRow->addWidget(m_title, 1, Qt::AlignVCenter);
+    m_favorite = new SiteFavorite(bar);
+    m_favorite->setObjectName(QStringLiteral("websiteDetailsFavorite"));
+    barRow->addWidget(m_favorite);
+    m_more = new QToolButton(bar);
+    m_more->setObjectName(QStringLiteral("websiteDetailsMenu"));
+    m_more->setAutoRaise(true);
+    m_more->setFixedSize(website_details_style::buttonSize, website_details_style::buttonSize);
+    m_more->setIcon(AppIcons::icon(AppIcon::moreActions, theme.scheme.onSurfaceVariant));
+    connect(m_more, &QToolButton::clicked, this, &WebsiteDetails::openMenu);
+    barRow->addWidget(m_more);
+    column->addWidget(bar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget(scroll);
+    auto* centre = new QHBoxLayout(content);
+    centre->setContentsMargins(AppLayout::pageInsets(width()), 8, AppLayout::pageInsets(width()), 24);
+    m_bodyWidget = new QWidget(content);
+    m_bodyWidget->setMaximumWidth(kMaxWidth);
+    m_body = new QVBoxLayout(m_bodyWidget);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    centre->addWidget(m_bodyWidget, 1, Qt::AlignTop | Qt::AlignHCenter);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+
+    rebuildBody();
+    setInputs(m_inputs);
+}
+
+void WebsiteDetails::setInputs(Inputs inputs)
+{
+    const bool siteChanged = !(inputs.website == m_inputs.website) || inputs.languageCode != m_inputs.languageCode;
+    m_inputs = std::move(inputs);
+    m_title->setText(m_inputs.website.name);
+    m_title->setToolTip(plainToolTip(m_inputs.website.name));
+    m_favorite->setVisible(!m_inputs.isSource);
+    m_favorite->setState(m_inputs.favorite, m_inputs.onFavorite);
+    m_more->setToolTip(plainToolTip(QStringLiteral("…")));
+    if (siteChanged)
+        rebuildBody();
+}
+
+QString WebsiteDetails::titleText() const { return m_title->text(); }
+
+QString WebsiteDetails::regionText() const { return m_region ? m_region->text() : QString(); }
+
+void WebsiteDetails::rebuildBody()
+{
+    while (QLayoutItem* item = m_body->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_description = nullptr;
+    m_region = nullptr;
+    const AppTheme& theme = ThemeContext::of(this);
+    const Website& site = m_inputs.website;
+
+    auto* card = new QFrame(m_bodyWidget);
+    card->setObjectName(QStringLiteral("websiteDetailsCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#websiteDetailsCard { border: 1px solid %1; border-radius: 12px; }")
+                            .arg(theme.scheme.outlineVariant.name(QColor::HexArgb)));
+    auto* cardColumn = new QVBoxLayout(card);
+    const int pad = website_details_style::cardPadding;
+    cardColumn->setContentsMargins(pad, pad, pad, pad);
+    cardColumn->setSpacing(8);
+    const QString summary = site.summary(m_inputs.languageCode);
+    if (!summary.isEmpty()) {
+        m_description = new SiteDescription(summary, card);
+        cardColumn->addWidget(m_description);
+    }
+    auto* link = new QPushButton(card);
+    link->setObjectName(QStringLiteral("websiteDetailsAddress"));
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setAccessibleName(site.address);
+    link->setAccessibleDescription(QStringLiteral("link"));
+    auto* linkRow = new QHBoxLayout(link);
+    linkRow->setContentsMargins(0, 0, 0, 0);
+    linkRow->setSpacing(website_details_style::linkGap);
+    auto* favicon = new WebsiteFavicon(site, link);
+    favicon->setIconSize(website_details_style::linkIcon);
+    favicon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    linkRow->addWidget(favicon);
+    auto* address = new ElidedLabel(site.address, link);
+    address->setObjectName(QStringLiteral("websiteDetailsAddressText"));
+    address->setLayoutDirection(Qt::LeftToRight);
+    address->setTextStyle(AppTypography::linkText(theme));
+    address->setAttribute(Qt::WA_TransparentForMouseEvents);
+    linkRow->addWidget(address, 1);
+    auto* openIcon = new IconView(AppIcon::openInNew, website_details_style::linkIcon, link);
+    openIcon->setColor(theme.scheme.primary);
+    openIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    linkRow->addWidget(openIcon);
+    link->setMinimumHeight(std::max(40, address->sizeHint().height()));
+    link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; background: transparent; }"));
+    connect(link, &QPushButton::clicked, this, [this] {
+        if (m_inputs.onOpen)
+            m_inputs.onOpen();
+    });
+    cardColumn->addWidget(link);
+    m_link = link;
+    m_body->addWidget(card);
+
+    // Room for the feed section of sites with a feed.
+
+    if (site.category) {
+        m_body->addSpacing(24);
+        m_body->addWidget(new AppHeading(l10n().directoryRegion(), 2, 0, m_bodyWidget));
+        m_body->addSpacing(8);
+        const bool ownNote = site.region && m_inputs.languageCode != QStringLiteral("zh");
+        m_region = new ElidedLabel(ownNote ? *site.region : l10n().directoryUnknownRegion(), m_bodyWidget);
+        m_region->setObjectName(QStringLiteral("websiteDetailsRegion"));
+        m_region->setTextStyle(theme.text.bodyMedium);
+        m_body->addWidget(m_region);
+        m_body->addSpacing(12);
+        auto* meta = new QWidget(m_bodyWidget);
+        auto* metaRow = new QHBoxLayout(meta);
+        metaRow->setContentsMargins(0, 0, 0, 0);
+        metaRow->setSpacing(8);
+        auto* info = new IconView(AppIcon::info, 16, meta);
+        info->setColor(theme.scheme.onSurfaceVariant);
+        metaRow->addWidget(info);
+        auto* checked = new ElidedLabel(l10n().directoryChecked() + QStringLiteral(" · ") + QLatin1String(kCheckedDate), meta);
+        TextStyle small = theme.text.bodySmall;
+        small.color = theme.scheme.onSurfaceVariant;
+        checked->setTextStyle(small);
+        metaRow->addWidget(checked, 1);
+        m_body->addWidget(meta);
+        auto* source = new AppTextLink(l10n().directorySource(), [this] {
+            if (m_inputs.onOpenSource)
+                m_inputs.onOpenSource();
+        }, m_bodyWidget);
+        source->setObjectName(QStringLiteral("websiteDetailsSource"));
+        m_body->addWidget(source, 0, Qt::AlignLeading);
+    }
+    m_body->addStretch(1);
+}
+
+QList<std::tuple<WebsiteDetails::Action, QString, bool>> WebsiteDetails::menuEntries() const
+{
+    QList<std::tuple<Action, QString, bool>> entries;
+    entries.append({Action::copy, toolkitTexts::copy(), true});
+    entries.append({Action::assistant, l10n().directoryUseInAssistant(), true});
+    const bool custom = !m_inputs.isSource && !m_inputs.website.category;
+    if (custom)
+        entries.append({Action::edit, l10n().directoryEdit(), static_cast<bool>(m_inputs.onEdit)});
+    if (!m_inputs.website.category)
+        entries.append({Action::remove, l10n().personalDelete(), static_cast<bool>(m_inputs.onDelete)});
+    return entries;
+}
+
+void WebsiteDetails::runAction(Action action)
+{
+    std::function<void()> run;
+    switch (action) {
+    case Action::copy: run = m_inputs.onCopy; break;
+    case Action::assistant: run = m_inputs.onUseInAssistant; break;
+    case Action::edit: run = m_inputs.onEdit; break;
+    case Action::remove: run = m_inputs.onDelete; break;
+    }
+    if (run)
+        run();
+}
+
+void WebsiteDetails::openMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("websiteDetailsMenuList"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding: 0 16px; }")
+                            .arg(website_details_style::menuEntryHeight - 16));
+    for (const auto& [action, label, enabled] : menuEntries()) {
+        QAction* entry = menu->addAction(escapeMnemonic(label));
+        entry->setEnabled(enabled);
+        const Action which = action;
+        connect(entry, &QAction::triggered, this, [this, which] { runAction(which); });
+    }
+    const QPoint at = m_more->mapToGlobal(QPoint(layoutDirection() == Qt::RightToLeft ? m_more->width() : 0, m_more->height()));
+    menu->popup(at);
+}
+
+} // namespace velk

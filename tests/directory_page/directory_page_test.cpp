@@ -1,0 +1,370 @@
+#include "directory_page_rig.h"
+
+#include "core/widgets/app_empty_state.h"
+#include "core/widgets/elided_label.h"
+#include "features/web_directory/domain/website_catalog.h"
+#include "features/web_directory/domain/website_source.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QUrlQuery>
+
+namespace velk {
+namespace {
+
+using namespace velk::test;
+
+QStringList catalogIdsWhere(const std::function<bool(const Website&)>& keep)
+{
+    QStringList ids;
+    for (const Website& site : websiteCatalog()) {
+        if (keep(site))
+            ids.append(site.id);
+    }
+    return ids;
+}
+
+WebsiteSource source(const QString& address, const QString& title = {})
+{
+    return *WebsiteSource::restore(JsonValue::object({{QStringLiteral("url"), address}, {QStringLiteral("title"), title}}));
+}
+
+TEST(DirectoryPageLists, AllHoldsTheCatalogueOwnSitesAndNewCitedSourcesOnce)
+{
+    DirectoryRig rig;
+    rig.storePreferences({{}, {customSite(QStringLiteral("c1"), QStringLiteral("Mine"), QStringLiteral("https://mine.example/"))}});
+    const QString github = websiteCatalogEntry(u"github")->address;
+    // Newest first: one new address, one that is a catalogue entry's with a fragment, one that
+    // repeats the own site.
+    finishTask(rig.history->record({source(QStringLiteral("https://new.example/page")),
+                                    source(github + QStringLiteral("#readme")),
+                                    source(QStringLiteral("https://mine.example/"))},
+                                   false));
+    DirectoryPage& page = rig.start();
+    const QStringList ids = rig.listedIds();
+    ASSERT_EQ(ids.size(), 102 + 1 + 1) << ids.join(u',').toStdString();
+    EXPECT_EQ(ids.mid(0, 102), catalogIdsWhere([](const Website&) { return true; }));
+    EXPECT_EQ(ids.at(102), QStringLiteral("c1"));
+    EXPECT_EQ(ids.at(103), QStringLiteral("ai:https://new.example/page"));
+    // Cited sources have no favourite toggle.
+    ASSERT_NE(page.cardFor(ids.at(103)), nullptr);
+    EXPECT_EQ(page.cardFor(ids.at(103))->favoriteButton(), nullptr);
+    EXPECT_NE(page.cardFor(QStringLiteral("github"))->favoriteButton(), nullptr);
+}
+
+TEST(DirectoryPageLists, FavouritesFollowCatalogueThenStoredOrderAndUpdatesListTheFeeds)
+{
+    DirectoryRig rig;
+    rig.storePreferences({{}, {customSite(QStringLiteral("c1"), QStringLiteral("Mine"), QStringLiteral("https://mine.example/"))}});
+    DirectoryPage& page = rig.start();
+    for (const QString& id : {QStringLiteral("github"), QStringLiteral("google"), QStringLiteral("c1")}) {
+        SiteCard* card = page.cardFor(id);
+        ASSERT_NE(card, nullptr) << id.toStdString();
+        QTest::mouseClick(card->favoriteButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !page.isSaving(); }));
+    }
+    EXPECT_EQ(page.preferences().favorites, (QStringList{"github", "google", "c1"}));
+    page.chooseView(DirectoryPage::View::favorites);
+    EXPECT_EQ(rig.listedIds(), (QStringList{"google", "github", "c1"}));
+    // Stored too.
+    EXPECT_EQ(WebsiteStore::decode(*rig.store->string(WebsiteStore::key)).favorites, (QStringList{"github", "google", "c1"}));
+
+    page.chooseView(DirectoryPage::View::updates);
+    const QStringList feeds = catalogIdsWhere([](const Website& site) { return site.feedUrl.has_value(); });
+    EXPECT_EQ(feeds.size(), 14);
+    EXPECT_EQ(rig.listedIds(), feeds);
+}
+
+TEST(DirectoryPageFilters, CategoriesViewsAndThePopularityEntry)
+{
+    DirectoryRig rig;
+    rig.storePreferences({{}, {customSite(QStringLiteral("c1"), QStringLiteral("News of mine"), QStringLiteral("https://mine.example/"))}});
+    finishTask(rig.history->record({source(QStringLiteral("https://cited.example/news"), QStringLiteral("news"))}, false));
+    DirectoryPage& page = rig.start();
+
+    page.chooseView(DirectoryPage::View::updates);
+    page.chooseCategory(WebsiteCategory::news);
+    EXPECT_EQ(rig.listedIds(), (QStringList{"bbc", "chinanews", "verge"}));
+
+    // Own and cited sites never pass a category.
+    page.chooseView(DirectoryPage::View::all);
+    EXPECT_FALSE(page.category().has_value());
+    page.chooseCategory(WebsiteCategory::news);
+    EXPECT_FALSE(rig.listedIds().contains(QStringLiteral("c1")));
+    EXPECT_FALSE(rig.listedIds().contains(QStringLiteral("ai:https://cited.example/news")));
+    EXPECT_TRUE(rig.listedIds().contains(QStringLiteral("bbc")));
+    // Releases: entries filed there by their feed are listed in all and in updates.
+    page.chooseCategory(WebsiteCategory::releases);
+    const QStringList releases = catalogIdsWhere([](const Website& site) {
+        return site.feedUrl && site.filedFeedCategory() == WebsiteCategory::releases;
+    });
+    EXPECT_FALSE(releases.isEmpty());
+    EXPECT_EQ(rig.listedIds(), releases);
+
+    // Choosing the same view again clears the category too.
+    page.chooseView(DirectoryPage::View::all);
+    EXPECT_FALSE(page.category().has_value());
+
+    auto hasPopularity = [&] {
+        for (const auto& entry : page.filterEntries()) {
+            if (entry.first == l10n().directoryPopularity())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(hasPopularity());
+    page.chooseCategory(WebsiteCategory::ai);
+    EXPECT_FALSE(hasPopularity());
+    page.chooseCategory(std::nullopt);
+    page.setSearchText(QStringLiteral("x"));
+    EXPECT_FALSE(hasPopularity());
+    page.setSearchText(QString());
+    page.chooseView(DirectoryPage::View::favorites);
+    EXPECT_FALSE(hasPopularity());
+
+    // In updates only the categories some feed is filed under.
+    page.chooseView(DirectoryPage::View::updates);
+    QStringList labels;
+    for (const auto& entry : page.filterEntries())
+        labels.append(entry.first);
+    EXPECT_TRUE(labels.contains(websiteCategoryLabel(WebsiteCategory::releases, l10n())));
+    EXPECT_FALSE(labels.contains(websiteCategoryLabel(WebsiteCategory::shopping, l10n())));
+    // The button's tooltip names the view and the category.
+    page.chooseCategory(WebsiteCategory::news);
+    EXPECT_EQ(page.filterButton()->accessibleName(),
+              l10n().directoryUpdates() + QStringLiteral(" · ") + websiteCategoryLabel(WebsiteCategory::news, l10n()));
+}
+
+TEST(DirectoryPageSearch, MatchesByWholeQueryWordsAndAliases)
+{
+    Localization::instance().setLanguage(AppLanguage::english);
+    const AppLocalizations texts = l10n();
+    struct Case {
+        const char* query;
+        const char* id;
+        bool found;
+    };
+    const Case cases[] = {
+        {"GITHUB", "github", true},
+        {"docs google", "googledocs", true},
+        {"online tools", "deepl", true},
+        {"online tools", "microsoft", true},
+        {"谷歌 搜索引擎 和更多", "google", true},
+        {"   ", "bbc", true},
+        {"zzzz nothing", "github", false},
+    };
+    for (const Case& c : cases) {
+        const Website* site = websiteCatalogEntry(QString::fromLatin1(c.id));
+        ASSERT_NE(site, nullptr) << c.id;
+        EXPECT_EQ(DirectoryPage::matches(*site, QString::fromUtf8(c.query), texts, QStringLiteral("en")), c.found)
+            << c.query << " / " << c.id;
+    }
+}
+
+TEST(DirectoryPageSearch, WebSearchAddressesEncodeTheValueThemselves)
+{
+    for (const QString& text : {QStringLiteral("100% #1"), QStringLiteral("c++ & go"), QStringLiteral("北京 天气")}) {
+        const QUrl url = DirectoryPage::searchAddress(DirectoryPage::SearchEngine::google, text);
+        EXPECT_EQ(url.scheme(), QStringLiteral("https"));
+        EXPECT_EQ(url.path(), QStringLiteral("/search"));
+        EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), text);
+        EXPECT_FALSE(url.toString(QUrl::FullyEncoded).contains(u'+'));
+    }
+    const QUrl baidu = DirectoryPage::searchAddress(DirectoryPage::SearchEngine::baidu, QStringLiteral("a+b"));
+    EXPECT_EQ(baidu.path(), QStringLiteral("/s"));
+    EXPECT_EQ(QUrlQuery(baidu).queryItemValue(QStringLiteral("wd"), QUrl::FullyDecoded), QStringLiteral("a+b"));
+    EXPECT_EQ(DirectoryPage::rankingAddress().scheme(), QStringLiteral("https"));
+    EXPECT_EQ(DirectoryPage::rankingAddress().path(), QStringLiteral("/top-websites/"));
+
+    DirectoryRig rig;
+    DirectoryPage& page = rig.start();
+    page.setSearchText(QStringLiteral("  100% #1 "));
+    page.openWebSearch(DirectoryPage::SearchEngine::google);
+    ASSERT_TRUE(waitUntil([&] { return !rig.launcher->opened.isEmpty(); }));
+    EXPECT_EQ(QUrlQuery(rig.launcher->opened.first()).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded),
+              QStringLiteral("100% #1"));
+}
+
+TEST(DirectoryPageState, TheAddActionFollowsLoadingAndSaving)
+{
+    DirectoryRig rig;
+    rig.store->setReadsHeld(true);
+    DirectoryPage& page = rig.start(false);
+    ASSERT_TRUE(waitUntil([&] { return rig.store->heldReads() == 1; }));
+    EXPECT_FALSE(rig.canAdd());
+    rig.store->setReadsHeld(false);
+    rig.store->releaseReads();
+    ASSERT_TRUE(waitUntil([&] { return page.isLoaded(); }));
+    EXPECT_TRUE(rig.canAdd());
+
+    rig.store->setWritesHeld(true);
+    QTest::mouseClick(page.cardFor(QStringLiteral("github"))->favoriteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page.isSaving() && rig.store->heldWrites() == 1; }));
+    EXPECT_FALSE(rig.canAdd());
+    EXPECT_FALSE(page.cardFor(QStringLiteral("google"))->favoriteButton()->isEnabled());
+    // A second change while one runs is refused.
+    EXPECT_FALSE(finishTask(page.persist(WebsitePreferences{}, QPointer<QWidget>(&page))));
+    rig.store->setWritesHeld(false);
+    rig.store->releaseWrites();
+    ASSERT_TRUE(waitUntil([&] { return !page.isSaving(); }));
+    EXPECT_TRUE(rig.canAdd());
+    EXPECT_EQ(page.preferences().favorites, QStringList{"github"});
+}
+
+TEST(DirectoryPageState, AFailedSaveKeepsTheListsAndSaysSo)
+{
+    DirectoryRig rig;
+    DirectoryPage& page = rig.start();
+    rig.store->setWritesFail(true);
+    QTest::mouseClick(page.cardFor(QStringLiteral("github"))->favoriteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !rig.message().isEmpty(); }));
+    EXPECT_EQ(rig.message(), QStringLiteral("Could not save. Please try again."));
+    EXPECT_TRUE(page.preferences().favorites.isEmpty());
+    EXPECT_FALSE(page.cardFor(QStringLiteral("github"))->favoriteButton()->isSelected());
+    EXPECT_TRUE(rig.canAdd());
+}
+
+TEST(DirectoryPageState, AFailedLoadOffersRetryAndNoEmptyBlock)
+{
+    DirectoryRig rig;
+    rig.store->setReadsFail(true);
+    DirectoryPage& page = rig.start();
+    ASSERT_TRUE(page.loadFailed());
+    EXPECT_TRUE(page.retryButton()->isVisible());
+    EXPECT_EQ(static_cast<QPushButton*>(page.retryButton())->text(), QStringLiteral("Retry"));
+    page.chooseView(DirectoryPage::View::favorites);
+    EXPECT_EQ(page.emptyBlock(), nullptr);
+    EXPECT_FALSE(rig.canAdd());
+    // The catalogue is still listed.
+    page.chooseView(DirectoryPage::View::all);
+    EXPECT_EQ(rig.listedIds().size(), 102);
+
+    rig.store->setReadsFail(false);
+    QTest::mouseClick(page.retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page.isLoaded(); }));
+    EXPECT_FALSE(page.retryButton()->isVisible());
+    EXPECT_TRUE(rig.canAdd());
+}
+
+TEST(DirectoryPageState, EmptyResultsOfferAWayBack)
+{
+    DirectoryRig rig;
+    DirectoryPage& page = rig.start();
+    page.chooseView(DirectoryPage::View::favorites);
+    auto* empty = qobject_cast<AppEmptyState*>(page.emptyBlock());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->message(), l10n().personalEmpty());
+    auto* action = qobject_cast<QPushButton*>(empty->action());
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), l10n().directoryAll());
+    QTest::mouseClick(action, Qt::LeftButton);
+    EXPECT_EQ(page.view(), DirectoryPage::View::all);
+
+    page.setSearchText(QStringLiteral("no such site anywhere"));
+    empty = qobject_cast<AppEmptyState*>(page.emptyBlock());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->message(), l10n().directoryNoMatches());
+    action = qobject_cast<QPushButton*>(empty->action());
+    ASSERT_NE(action, nullptr);
+    QTest::mouseClick(action, Qt::LeftButton);
+    EXPECT_TRUE(page.searchText().isEmpty());
+    EXPECT_EQ(page.emptyBlock(), nullptr);
+}
+
+TEST(DirectoryPageHandOvers, AQueryShowsAllSitesWithoutCategory)
+{
+    DirectoryRig rig;
+    rig.query->setValue(QStringLiteral("before the start"));
+    DirectoryPage& page = rig.start();
+    EXPECT_TRUE(page.searchText().isEmpty());
+
+    page.chooseView(DirectoryPage::View::favorites);
+    page.chooseCategory(WebsiteCategory::ai);
+    rig.query->setValue(QStringLiteral("github"));
+    EXPECT_EQ(page.view(), DirectoryPage::View::all);
+    EXPECT_FALSE(page.category().has_value());
+    EXPECT_EQ(page.searchField()->text(), QStringLiteral("github"));
+    EXPECT_TRUE(rig.listedIds().contains(QStringLiteral("github")));
+    // None is ignored.
+    rig.query->setValue(std::nullopt);
+    EXPECT_EQ(page.searchField()->text(), QStringLiteral("github"));
+}
+
+TEST(DirectoryPageHandOvers, UseInAssistantRecordsThenHandsOverEvenWhenRecordingFails)
+{
+    for (const bool fail : {false, true}) {
+        DirectoryRig rig;
+        DirectoryPage& page = rig.start();
+        finishTask(rig.history->setAutomatic(true));
+        rig.store->setWritesFail(fail);
+        const Website github = *websiteCatalogEntry(u"github");
+        finishTask(page.useInAssistant(github));
+        EXPECT_EQ(rig.handed, QStringList{github.address}) << fail;
+        if (fail) {
+            EXPECT_TRUE(rig.history->sources().isEmpty());
+            EXPECT_EQ(rig.message(), l10n().personalSaveFailed());
+        } else {
+            ASSERT_EQ(rig.history->sources().size(), 1);
+            EXPECT_EQ(rig.history->sources().first().title(), github.name);
+        }
+    }
+}
+
+TEST(DirectoryPageProbes, MarksByOriginLastThreeHundredSecondsAndRunOncePerOrigin)
+{
+    DirectoryRig rig;
+    DirectoryPage& page = rig.start();
+    const Website chinanews = *websiteCatalogEntry(u"chinanews");
+    page.checkReachability(chinanews.uri());
+    page.checkReachability(websiteCatalogEntry(u"chinanews-finance")->uri());
+    EXPECT_EQ(rig.probes.started, 1);
+    rig.probes.answer(0, false);
+    ASSERT_TRUE(waitUntil([&] { return page.runningProbes() == 0; }));
+    EXPECT_TRUE(page.cardFor(QStringLiteral("chinanews"))->showsUnreachable());
+    EXPECT_TRUE(page.cardFor(QStringLiteral("chinanews-finance"))->showsUnreachable());
+    EXPECT_FALSE(page.cardFor(QStringLiteral("bbc"))->showsUnreachable());
+
+    // Time passes: the mark goes and nothing probes by itself.
+    rig.timers->advance(std::chrono::seconds(299));
+    drainEvents();
+    EXPECT_TRUE(page.cardFor(QStringLiteral("chinanews"))->showsUnreachable());
+    rig.timers->advance(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return !page.cardFor(QStringLiteral("chinanews"))->showsUnreachable(); }));
+    EXPECT_EQ(rig.probes.started, 1);
+
+    // A successful probe removes a mark at once.
+    page.checkReachability(chinanews.uri());
+    rig.probes.answer(1, false);
+    ASSERT_TRUE(waitUntil([&] { return page.unreachableOrigins().size() == 1; }));
+    page.checkReachability(chinanews.uri());
+    rig.probes.answer(2, true);
+    ASSERT_TRUE(waitUntil([&] { return page.unreachableOrigins().isEmpty(); }));
+    EXPECT_FALSE(page.cardFor(QStringLiteral("chinanews-finance"))->showsUnreachable());
+    EXPECT_EQ(rig.timers->activeCount(), 0);
+}
+
+TEST(DirectoryPageProbes, OpeningAsksFirstAndProbesOnlyAfterYes)
+{
+    DirectoryRig rig;
+    DirectoryPage& page = rig.start();
+    SiteCard* card = page.cardFor(QStringLiteral("github"));
+    QTest::mouseClick(card->openButton(), Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = rig.window->findChild<QDialog*>(QString::fromLatin1(websiteLinkNames::confirmDialog));
+        return dialog && dialog->isVisible();
+    }));
+    EXPECT_EQ(rig.probes.started, 0);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(websiteLinkNames::openButton)), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !rig.launcher->opened.isEmpty(); }));
+    EXPECT_EQ(rig.probes.started, 1);
+    EXPECT_EQ(rig.launcher->opened.first(), websiteCatalogEntry(u"github")->uri());
+    rig.probes.answer(0, true);
+    drainEvents();
+}
+
+} // namespace
+} // namespace velk
