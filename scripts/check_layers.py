@@ -3,7 +3,7 @@
 
 Layers, lowest first: platform, core, l10n and tarvel; a feature's domain; data; application;
 presentation; shell. A feature may use another feature's domain, data and application, never its
-presentation. Usage: check_layers.py <app folder>
+presentation, except the toolbox, which hosts the wisdom tools. Usage: check_layers.py <app folder>
 """
 import pathlib
 import re
@@ -12,6 +12,8 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 RANKS = {"domain": 1, "data": 2, "application": 3, "presentation": 4}
 SHELL = 5
+# The toolbox hosts the wisdom tools: their glyphs, watermarks and screens are its tool views.
+HOSTED = {("toolbox", "wisdom")}
 
 
 def layer_of(parts):
@@ -46,7 +48,7 @@ def violations(app_dir):
             feature, rank = target
             wrong = rank > own_rank
             if feature and own_feature and feature != own_feature and rank >= RANKS["presentation"]:
-                wrong = True  # another feature's screens
+                wrong = (own_feature, feature) not in HOSTED or own_rank < RANKS["presentation"]
             if feature and own_feature is None and own_rank < SHELL:
                 wrong = True  # core and platform never reach into features
             if wrong:

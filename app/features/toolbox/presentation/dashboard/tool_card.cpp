@@ -14,7 +14,7 @@
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/toolbox/presentation/shared/overflow_icon.h"
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
-#include "features/toolbox/presentation/stand_ins/wisdom_stand_ins.h"
+#include "features/wisdom/presentation/wisdom_tool_glyph.h"
 #include "features/toolbox/presentation/tool_host/tool_content.h"
 #include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
 

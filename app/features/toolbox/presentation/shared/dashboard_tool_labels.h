@@ -2,7 +2,7 @@
 
 #include "core/design/app_icons.h"
 #include "features/toolbox/domain/dashboard_tool.h"
-#include "features/toolbox/presentation/stand_ins/wisdom_stand_ins.h"
+#include "features/wisdom/presentation/wisdom_tool_glyph.h"
 #include "l10n/app_localizations.h"
 
 #include <QColor>

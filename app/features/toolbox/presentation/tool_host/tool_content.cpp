@@ -12,7 +12,7 @@
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
-#include "features/toolbox/presentation/stand_ins/wisdom_stand_ins.h"
+#include "features/wisdom/presentation/wisdom_tool_glyph.h"
 #include "features/toolbox/presentation/tool_host/tool_view_registry.h"
 
 #include <QHBoxLayout>

@@ -1,29 +1,28 @@
 #pragma once
 
-// Stand-ins for what the wisdom feature provides to the toolbox (its motifs and glyphs). They are
-// replaced by the wisdom feature's own when its screens land.
+#include "features/wisdom/presentation/wisdom_painters.h"
 
 #include <QColor>
-#include <QString>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
-#include <utility>
 
 namespace velk {
 
-enum class WisdomWatermarkKind { fortune, iching, zodiac };
-
-// The small glyph of a wisdom tool, optionally on a framed tile.
+// The small icon of a wisdom tool, optionally standing on a tinted tile.
 class WisdomToolGlyph : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int defaultSize = 24;
+
     explicit WisdomToolGlyph(WisdomWatermarkKind kind, std::optional<QColor> color = std::nullopt,
                              std::optional<int> size = std::nullopt, bool framed = false, QWidget* parent = nullptr);
     WisdomWatermarkKind kind() const { return m_kind; }
+    int glyphSize() const { return m_size; }
     QSize sizeHint() const override;
 
-    // Draws the kind's motif into the rectangle.
+    // The kind's glyph filling the rectangle (the card's drag image uses it too).
     static void paintMotif(QPainter& painter, const QRectF& rect, WisdomWatermarkKind kind, const QColor& color);
 
 protected:
@@ -36,18 +35,19 @@ private:
     bool m_framed;
 };
 
-// A faint motif drawn behind a child; the motif never takes input.
+// A child with the tool's faint motif behind it; the child alone decides the size.
 class WisdomWatermark : public QWidget {
     Q_OBJECT
 public:
-    WisdomWatermark(WisdomWatermarkKind kind, QWidget* child, QWidget* parent = nullptr);
+    WisdomWatermark(WisdomWatermarkKind kind, QWidget* child, QWidget* parent = nullptr,
+                    std::optional<QColor> color = std::nullopt);
     WisdomWatermarkKind kind() const { return m_kind; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    // The colour the motif is drawn in, opacity already scaled for the theme.
+    QColor motifColor() const;
 
 private:
     WisdomWatermarkKind m_kind;
+    std::optional<QColor> m_color;
 };
 
 } // namespace velk
