@@ -45,9 +45,9 @@ HomeScreens HomeScreens::available()
     screens.personalLibraryPage = &velk::makePersonalLibraryPage;
     screens.toolMaintenancePage = &velk::makeToolMaintenancePage;
     screens.appUpdatePage = []() -> QWidget* { return new AppUpdatePage(); };
-    // The web directory, the assistant, product discovery, the user centre and the model settings
-    // are still to come: their placeholders stand, and the menu entries for their pages stay
-    // disabled.
+    // The user centre needs the platform's launcher and clipboard: HomePage::servicesFor sets it.
+    // The web directory, the assistant, product discovery and the model settings are still to
+    // come: their placeholders stand, and the menu entries for their pages stay disabled.
     return screens;
 }
 
