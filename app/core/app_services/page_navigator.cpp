@@ -32,7 +32,7 @@ void PageNavigator::push(const QString& name, QWidget* page, PopHandler onPopped
 {
     if (!page)
         return;
-    m_entries.push_back({name, page, std::move(onPopped)});
+    m_entries.push_back({name, page, std::move(onPopped), {}});
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     page->setFocus();
@@ -42,6 +42,8 @@ void PageNavigator::push(const QString& name, QWidget* page, PopHandler onPopped
 bool PageNavigator::pop(const QVariant& result)
 {
     if (m_entries.empty())
+        return false;
+    if (const CloseGuard guard = m_entries.back().mayClose; guard && !guard())
         return false;
     Entry entry = std::move(m_entries.back());
     m_entries.pop_back();
@@ -62,6 +64,14 @@ void PageNavigator::popToRoot()
 {
     closeMenusAndDialogs();
     while (pop()) {
+    }
+}
+
+void PageNavigator::setCloseGuard(const QWidget* page, CloseGuard guard)
+{
+    for (Entry& entry : m_entries) {
+        if (entry.page == page)
+            entry.mayClose = std::move(guard);
     }
 }
 

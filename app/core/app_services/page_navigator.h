@@ -31,8 +31,16 @@ public:
     void push(const QString& name, QWidget* page, PopHandler onPopped = {});
     // Removes the top page (never the root); false when only the root is shown.
     bool pop(const QVariant& result = {});
-    // Closes open menus and dialogs of this window and pops every page above the root.
+    // Closes open menus and dialogs of this window and pops every page above the root, stopping
+    // at a page whose close guard refuses.
     void popToRoot();
+
+    // Whether a pushed page may be removed by a pop: asked before pop() or popToRoot() removes
+    // it. A guard that answers false keeps the page on top and the pop fails; it may then start
+    // whatever the page does instead (ask to discard, say). A page that closes itself clears or
+    // satisfies its own guard first. An empty guard removes it.
+    using CloseGuard = std::function<bool()>;
+    void setCloseGuard(const QWidget* page, CloseGuard guard);
 
     // Whether the page is the one shown on top (the root counts when nothing is pushed).
     bool isOnTop(const QWidget* page) const;
@@ -54,6 +62,7 @@ private:
         QString name;
         QPointer<QWidget> page;
         PopHandler onPopped;
+        CloseGuard mayClose;
     };
     void closeMenusAndDialogs();
 

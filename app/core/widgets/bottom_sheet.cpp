@@ -45,12 +45,20 @@ BottomSheet::BottomSheet(QWidget* window, QWidget* content, std::function<void()
     place();
 }
 
+void BottomSheet::setHeightShare(double share)
+{
+    if (!(share > 0))
+        share = kMaxHeightShare;
+    m_heightShare = std::min(share, kMaxHeightShare);
+    place();
+}
+
 void BottomSheet::place()
 {
     QWidget* window = parentWidget();
     setGeometry(window->rect());
     const int width = std::min(kMaxWidth, window->width());
-    const int maxHeight = static_cast<int>(window->height() * kMaxHeightShare);
+    const int maxHeight = static_cast<int>(window->height() * m_heightShare);
     const int contentTop = kHandleTop + 4 + 16;
     int contentHeight = m_content->hasHeightForWidth() ? m_content->heightForWidth(width)
                                                        : m_content->sizeHint().height();

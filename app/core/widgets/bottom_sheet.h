@@ -21,6 +21,11 @@ public:
     // Shows content in a sheet over the window that holds host.
     static BottomSheet* open(QWidget* host, QWidget* content, std::function<void()> onClosed = {});
 
+    // The most of the window's height the sheet may take, at most kMaxHeightShare; longer content
+    // scrolls inside it. Details sheets use a lower share so the page stays in view.
+    void setHeightShare(double share);
+    double heightShare() const { return m_heightShare; }
+
     QWidget* content() const { return m_content; }
     QRect sheetGeometry() const { return m_sheet; }
     // The sheet of the widget's window that is open now, if any.
@@ -39,6 +44,7 @@ private:
 
     QWidget* m_content;
     QRect m_sheet;
+    double m_heightShare = kMaxHeightShare;
     std::function<void()> m_onClosed;
     QPointer<QWidget> m_previousFocus;
 };

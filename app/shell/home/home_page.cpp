@@ -4,6 +4,8 @@
 #include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "features/ai/presentation/user_center_page.h"
+#include "features/web_directory/presentation/open_website.h"
 #include "features/toolbox/application/quick_note_sync.h"
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
@@ -16,6 +18,7 @@
 #include "shell/home/navigation_rail.h"
 #include "shell/home/personal_menu.h"
 #include "shell/home/rail_tooltip.h"
+#include "shell/home/stand_ins/placeholder_discovery_settings_page.h"
 #include "shell/home/stand_ins/placeholder_page.h"
 #include "core/app_services/page_navigator.h"
 #include "shell/velk_app.h"
@@ -48,6 +51,14 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
     services.secureStore = root.services().secureStore;
     services.clipboard = root.services().clipboard;
     services.urlLauncher = root.services().urlLauncher;
+    services.screens.userCenterPage = [links = WebsiteLinkServices{services.urlLauncher, services.clipboard},
+                                       appUpdatePage = services.screens.appUpdatePage](HomeDiscoveryController*) -> QWidget* {
+        UserCenterPage::Services pages;
+        pages.openWebsite = [links](QWidget* context, const QUrl& address) { openWebsite(context, address, links); };
+        pages.appUpdatePage = appUpdatePage;
+        pages.discoverySettingsPage = []() -> QWidget* { return new PlaceholderDiscoverySettingsPage(); };
+        return new UserCenterPage(std::move(pages));
+    };
     QPointer<VelkApp> rootRef(&root);
     services.languageButton = [rootRef](QWidget* parent) -> QWidget* {
         return rootRef ? rootRef->createLanguageButton(parent) : nullptr;

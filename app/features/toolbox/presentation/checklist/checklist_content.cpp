@@ -83,7 +83,7 @@ qreal ChecklistAddButton::labelWidth() const
 
 void ChecklistAddButton::restyle()
 {
-    namespace style = checklist_content_style;
+    namespace checklist_content_style = checklist_content_style;
     const AppTheme& theme = ThemeContext::of(this);
     const QString label = l10n().personalAddItem();
     m_button->setAccessibleName(label);
@@ -93,8 +93,8 @@ void ChecklistAddButton::restyle()
         AppButtonStyles::setKind(m_button, ButtonKind::filled);
         m_button->setText(escapeMnemonic(label));
         m_button->setToolTip(QString());
-        m_button->setIconSize(QSize(style::compactIcon, style::compactIcon));
-        m_button->setIcon(AppIcons::icon(AppIcon::add, theme.scheme.onPrimary, QColor(), style::compactIcon));
+        m_button->setIconSize(QSize(checklist_content_style::compactIcon, checklist_content_style::compactIcon));
+        m_button->setIcon(AppIcons::icon(AppIcon::add, theme.scheme.onPrimary, QColor(), checklist_content_style::compactIcon));
         m_button->setMinimumSize(0, 0);
         m_button->setMaximumWidth(QWIDGETSIZE_MAX);
         return;
@@ -108,15 +108,15 @@ void ChecklistAddButton::restyle()
             .arg(theme.scheme.surfaceContainerLow.name(QColor::HexArgb),
                  theme.scheme.onSurfaceVariant.name(QColor::HexArgb),
                  theme.scheme.outlineVariant.name(QColor::HexArgb))
-            .arg(style::outlinedRadius)
-            .arg(m_iconOnly ? 0 : style::outlinedPadding)
-            .arg(style::outlinedMinimum - 2));
-    m_button->setIconSize(QSize(style::addIcon, style::addIcon));
-    m_button->setIcon(AppIcons::icon(AppIcon::add, theme.scheme.onSurfaceVariant, QColor(), style::addIcon));
+            .arg(checklist_content_style::outlinedRadius)
+            .arg(m_iconOnly ? 0 : checklist_content_style::outlinedPadding)
+            .arg(checklist_content_style::outlinedMinimum - 2));
+    m_button->setIconSize(QSize(checklist_content_style::addIcon, checklist_content_style::addIcon));
+    m_button->setIcon(AppIcons::icon(AppIcon::add, theme.scheme.onSurfaceVariant, QColor(), checklist_content_style::addIcon));
     m_button->setText(m_iconOnly ? QString() : escapeMnemonic(label));
     m_button->setToolTip(m_iconOnly ? plainToolTip(label) : QString());
-    m_button->setMinimumSize(style::outlinedMinimum, style::outlinedMinimum);
-    m_button->setMaximumWidth(qMax(style::outlinedMinimum, *m_available));
+    m_button->setMinimumSize(checklist_content_style::outlinedMinimum, checklist_content_style::outlinedMinimum);
+    m_button->setMaximumWidth(qMax(checklist_content_style::outlinedMinimum, *m_available));
 }
 
 // ---------------------------------------------------------------- editor
@@ -124,19 +124,19 @@ void ChecklistAddButton::restyle()
 ChecklistEditor::ChecklistEditor(const QString& title, const QString& initialText, QWidget* parent)
     : QDialog(parent), m_text(initialText)
 {
-    namespace style = checklist_content_style;
+    namespace checklist_content_style = checklist_content_style;
     setObjectName(QStringLiteral("checklist.editor"));
     setWindowTitle(title);
-    setMinimumWidth(style::editorWidth);
+    setMinimumWidth(checklist_content_style::editorWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(style::editorPadding, style::editorPadding, style::editorPadding,
-                               style::editorPadding);
-    column->setSpacing(style::editorGap);
+    column->setContentsMargins(checklist_content_style::editorPadding, checklist_content_style::editorPadding, checklist_content_style::editorPadding,
+                               checklist_content_style::editorPadding);
+    column->setSpacing(checklist_content_style::editorGap);
     column->addWidget(new AppHeading(title, 2, 0, this));
 
     const AppTheme& theme = ThemeContext::of(parent ? parent : this);
     auto* fieldBox = new QVBoxLayout;
-    fieldBox->setSpacing(style::tileLineGap);
+    fieldBox->setSpacing(checklist_content_style::tileLineGap);
     auto* caption = toolparts::label(this);
     caption->setText(l10n().toolInputText());
     toolparts::setLabelStyle(caption, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
@@ -151,7 +151,7 @@ ChecklistEditor::ChecklistEditor(const QString& title, const QString& initialTex
     m_counter = TextCounter::attach(m_field);
 
     const auto buttons =
-        toolparts::addDialogButtons(this, column, style::gap, QStringLiteral("checklist.editor"), false);
+        toolparts::addDialogButtons(this, column, checklist_content_style::gap, QStringLiteral("checklist.editor"), false);
     m_cancel = buttons.cancel;
     m_save = buttons.ok;
     m_save->setText(escapeMnemonic(l10n().toolSave()));
@@ -207,7 +207,7 @@ QCoro::Task<> editChecklistItem(QWidget* context, DashboardController* controlle
 
 ChecklistTile::ChecklistTile(QWidget* parent) : QFrame(parent)
 {
-    namespace style = checklist_content_style;
+    namespace checklist_content_style = checklist_content_style;
     setObjectName(QStringLiteral("checklist.tile"));
     setMinimumHeight(kMinimumHeight);
     setCursor(Qt::PointingHandCursor);
@@ -221,15 +221,15 @@ ChecklistTile::ChecklistTile(QWidget* parent) : QFrame(parent)
     outer->addWidget(m_divider);
 
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, style::tileLineGap, 0, style::tileLineGap);
-    row->setSpacing(style::tileGap);
+    row->setContentsMargins(0, checklist_content_style::tileLineGap, 0, checklist_content_style::tileLineGap);
+    row->setSpacing(checklist_content_style::tileGap);
     m_done = new QCheckBox(this);
     m_done->setObjectName(QStringLiteral("checklist.tile.done"));
     m_done->setCursor(Qt::ArrowCursor);
     row->addWidget(m_done, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(style::tileLineGap);
+    texts->setSpacing(checklist_content_style::tileLineGap);
     m_text = toolparts::label(this, QStringLiteral("checklist.tile.text"));
     m_text->setWordWrap(true);
     m_reminder = toolparts::label(this, QStringLiteral("checklist.tile.reminder"));
@@ -242,8 +242,8 @@ ChecklistTile::ChecklistTile(QWidget* parent) : QFrame(parent)
     m_menuButton = new QToolButton(this);
     m_menuButton->setObjectName(QStringLiteral("checklist.tile.menu"));
     m_menuButton->setAutoRaise(true);
-    m_menuButton->setFixedSize(style::menuButton, style::menuButton);
-    m_menuButton->setIconSize(QSize(style::menuIcon, style::menuIcon));
+    m_menuButton->setFixedSize(checklist_content_style::menuButton, checklist_content_style::menuButton);
+    m_menuButton->setIconSize(QSize(checklist_content_style::menuIcon, checklist_content_style::menuIcon));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setCursor(Qt::ArrowCursor);
     m_menu = new QMenu(m_menuButton);

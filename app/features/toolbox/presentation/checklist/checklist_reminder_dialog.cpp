@@ -104,9 +104,9 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
                                                  std::optional<ChecklistReminder> existing, QWidget* parent)
     : QDialog(parent)
 {
-    namespace style = checklist_reminder_dialog_style;
+    namespace checklist_reminder_dialog_style = checklist_reminder_dialog_style;
     setObjectName(QStringLiteral("checklistReminder"));
-    setMinimumWidth(style::width);
+    setMinimumWidth(checklist_reminder_dialog_style::width);
     m_use24Hour = PlatformAppearance::instance().use24HourFormat();
 
     // The starting values, taken once.
@@ -140,8 +140,8 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
 
     const AppTheme& theme = ThemeContext::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(style::padding, style::padding, style::padding, style::padding);
-    column->setSpacing(style::sectionGap);
+    column->setContentsMargins(checklist_reminder_dialog_style::padding, checklist_reminder_dialog_style::padding, checklist_reminder_dialog_style::padding, checklist_reminder_dialog_style::padding);
+    column->setSpacing(checklist_reminder_dialog_style::sectionGap);
     auto* title = new AppHeading(QString(), 2, 0, this);
     column->addWidget(title);
 
@@ -152,11 +152,11 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
     auto* body = new QWidget(scroll);
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(style::gap);
+    content->setSpacing(checklist_reminder_dialog_style::gap);
 
     auto* text = new ElidedLabel(itemText, body);
     text->setObjectName(QStringLiteral("checklistReminder.text"));
-    text->setMaxLines(style::maxTextLines);
+    text->setMaxLines(checklist_reminder_dialog_style::maxTextLines);
     text->setTextStyle(theme.text.bodyLarge);
     content->addWidget(text);
 
@@ -170,7 +170,7 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
     }
 
     auto* pickers = new QWidget(body);
-    auto* pickerFlow = new FlowLayout(pickers, style::gap, style::gap);
+    auto* pickerFlow = new FlowLayout(pickers, checklist_reminder_dialog_style::gap, checklist_reminder_dialog_style::gap);
     pickerFlow->setContentsMargins(0, 0, 0, 0);
     m_timeButton = new QPushButton(pickers);
     m_timeButton->setObjectName(QStringLiteral("checklistReminder.time"));
@@ -192,7 +192,7 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
     auto* repeat = new AppHeading(QString(), 3, 0, body);
     content->addWidget(repeat);
     auto* chipRow = new QWidget(body);
-    auto* chipFlow = new FlowLayout(chipRow, style::chipGap, style::chipGap);
+    auto* chipFlow = new FlowLayout(chipRow, checklist_reminder_dialog_style::chipGap, checklist_reminder_dialog_style::chipGap);
     chipFlow->setContentsMargins(0, 0, 0, 0);
     const LocaleTag ui = Localization::instance().locale();
     m_chipWeekdays = weekdayOrder(QLocale(ui.toLanguageTag()));
@@ -232,11 +232,11 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
     content->addWidget(foreground);
     content->addStretch(1);
     scroll->setWidget(body);
-    scroll->setMinimumHeight(std::min(style::bodyMinHeight, body->sizeHint().height()));
+    scroll->setMinimumHeight(std::min(checklist_reminder_dialog_style::bodyMinHeight, body->sizeHint().height()));
     column->addWidget(scroll, 1);
 
     const auto buttons =
-        toolparts::addDialogButtons(this, column, style::gap, QStringLiteral("checklistReminder"), false);
+        toolparts::addDialogButtons(this, column, checklist_reminder_dialog_style::gap, QStringLiteral("checklistReminder"), false);
     m_cancel = buttons.cancel;
     m_save = buttons.ok;
     connect(m_save, &QPushButton::clicked, this, &ChecklistReminderDialog::save);
@@ -269,9 +269,9 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
     onThemeChanged(this, [this] {
         const AppTheme& t = ThemeContext::of(this);
         m_timeButton->setIcon(
-            AppIcons::icon(AppIcon::timeOfDay, t.scheme.primary, QColor(), style::buttonIcon));
+            AppIcons::icon(AppIcon::timeOfDay, t.scheme.primary, QColor(), checklist_reminder_dialog_style::buttonIcon));
         m_dateButton->setIcon(
-            AppIcons::icon(AppIcon::calendar, t.scheme.primary, QColor(), style::buttonIcon));
+            AppIcons::icon(AppIcon::calendar, t.scheme.primary, QColor(), checklist_reminder_dialog_style::buttonIcon));
     });
 }
 

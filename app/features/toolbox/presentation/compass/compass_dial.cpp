@@ -143,11 +143,11 @@ QPointF CompassDial::pointAt(const QPointF& c, double distance, double degrees)
 
 QPolygonF CompassDial::markerShape(const QPointF& c, double r, double bearing)
 {
-    namespace style = compass_dial_style;
-    return QPolygonF({pointAt(c, style::markerTip * r, bearing),
-                      pointAt(c, style::markerShoulder * r, bearing + style::markerSpread),
-                      pointAt(c, style::markerNotch * r, bearing),
-                      pointAt(c, style::markerShoulder * r, bearing - style::markerSpread)});
+    namespace compass_dial_style = compass_dial_style;
+    return QPolygonF({pointAt(c, compass_dial_style::markerTip * r, bearing),
+                      pointAt(c, compass_dial_style::markerShoulder * r, bearing + compass_dial_style::markerSpread),
+                      pointAt(c, compass_dial_style::markerNotch * r, bearing),
+                      pointAt(c, compass_dial_style::markerShoulder * r, bearing - compass_dial_style::markerSpread)});
 }
 
 qreal CompassDial::labelSize(const TextStyle& style, double r)
@@ -158,7 +158,7 @@ qreal CompassDial::labelSize(const TextStyle& style, double r)
 
 void CompassDial::paint(QPainter& painter, const QSizeF& size, const Description& dial)
 {
-    namespace style = compass_dial_style;
+    namespace compass_dial_style = compass_dial_style;
     const ColorScheme& scheme = dial.scheme;
     const QColor background = dial.background;
     const QColor variant = scheme.onSurfaceVariant.isValid() ? scheme.onSurfaceVariant : scheme.onSurface;
@@ -167,39 +167,39 @@ void CompassDial::paint(QPainter& painter, const QSizeF& size, const Description
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    QRadialGradient gradient(c, style::face * r);
-    gradient.setColorAt(style::faceStops[0],
-                        compassOver(scheme.primary, style::faceOpacities[0], background));
-    gradient.setColorAt(style::faceStops[1],
-                        compassOver(scheme.primary, style::faceOpacities[1], background));
-    gradient.setColorAt(style::faceStops[2],
-                        compassOver(scheme.onSurface, style::faceOpacities[2], background));
+    QRadialGradient gradient(c, compass_dial_style::face * r);
+    gradient.setColorAt(compass_dial_style::faceStops[0],
+                        compassOver(scheme.primary, compass_dial_style::faceOpacities[0], background));
+    gradient.setColorAt(compass_dial_style::faceStops[1],
+                        compassOver(scheme.primary, compass_dial_style::faceOpacities[1], background));
+    gradient.setColorAt(compass_dial_style::faceStops[2],
+                        compassOver(scheme.onSurface, compass_dial_style::faceOpacities[2], background));
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
-    painter.drawEllipse(c, style::face * r, style::face * r);
+    painter.drawEllipse(c, compass_dial_style::face * r, compass_dial_style::face * r);
 
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(compassWithOpacity(variant, style::outerRingOpacity), 1));
-    for (double ring : style::outerRings)
+    painter.setPen(QPen(compassWithOpacity(variant, compass_dial_style::outerRingOpacity), 1));
+    for (double ring : compass_dial_style::outerRings)
         painter.drawEllipse(c, ring * r, ring * r);
-    painter.setPen(QPen(compassWithOpacity(variant, style::innerRingOpacity), 1));
-    for (double ring : style::innerRings)
+    painter.setPen(QPen(compassWithOpacity(variant, compass_dial_style::innerRingOpacity), 1));
+    for (double ring : compass_dial_style::innerRings)
         painter.drawEllipse(c, ring * r, ring * r);
 
     for (int degrees = 0; degrees < 360; degrees += 2) {
-        double inner = style::tickMinor;
-        QPen pen(compassWithOpacity(variant, style::minorOpacity), style::minorWidth);
+        double inner = compass_dial_style::tickMinor;
+        QPen pen(compassWithOpacity(variant, compass_dial_style::minorOpacity), compass_dial_style::minorWidth);
         if (degrees % 90 == 0) {
-            inner = style::tickCardinal;
-            pen = QPen(scheme.onSurface, style::cardinalWidth);
+            inner = compass_dial_style::tickCardinal;
+            pen = QPen(scheme.onSurface, compass_dial_style::cardinalWidth);
         } else if (degrees % 10 == 0) {
-            inner = style::tickTen;
-            pen = QPen(variant, style::tenWidth);
+            inner = compass_dial_style::tickTen;
+            pen = QPen(variant, compass_dial_style::tenWidth);
         }
         if (degrees == 0)
-            pen = QPen(scheme.error, style::cardinalWidth);
+            pen = QPen(scheme.error, compass_dial_style::cardinalWidth);
         painter.setPen(pen);
-        painter.drawLine(pointAt(c, style::tickOuter * r, degrees), pointAt(c, inner * r, degrees));
+        painter.drawLine(pointAt(c, compass_dial_style::tickOuter * r, degrees), pointAt(c, inner * r, degrees));
     }
 
     const qreal s = labelSize(dial.labelStyle, r);
@@ -208,23 +208,23 @@ void CompassDial::paint(QPainter& painter, const QSizeF& size, const Description
     for (int degrees = 0; degrees < 360; degrees += 30) {
         QString text;
         QColor color = variant;
-        TextStyle labelStyle = base.withSize(s).withWeight(style::numberWeight);
+        TextStyle labelStyle = base.withSize(s).withWeight(compass_dial_style::numberWeight);
         if (degrees % 90 == 0) {
             static const char* letters[] = {"N", "E", "S", "W"};
             text = QString::fromLatin1(letters[degrees / 90]);
             color = degrees == 0 ? scheme.error : scheme.onSurface;
-            labelStyle = base.withSize(s * style::letterScale).withWeight(style::letterWeight);
+            labelStyle = base.withSize(s * compass_dial_style::letterScale).withWeight(compass_dial_style::letterWeight);
         } else {
             text = QString::number(degrees);
         }
-        compassLabel(painter, text, pointAt(c, style::labelDistance * r, degrees), labelStyle.font(), color);
+        compassLabel(painter, text, pointAt(c, compass_dial_style::labelDistance * r, degrees), labelStyle.font(), color);
     }
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(background);
-    painter.drawEllipse(c, style::hubOuter * r, style::hubOuter * r);
+    painter.drawEllipse(c, compass_dial_style::hubOuter * r, compass_dial_style::hubOuter * r);
     painter.setBrush(variant);
-    painter.drawEllipse(c, style::hubInner * r, style::hubInner * r);
+    painter.drawEllipse(c, compass_dial_style::hubInner * r, compass_dial_style::hubInner * r);
 
     if (dial.bearing) {
         painter.setBrush(scheme.primary);

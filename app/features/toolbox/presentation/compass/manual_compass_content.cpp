@@ -39,7 +39,7 @@ QString compassBearingText(std::optional<double> bearing)
 ManualCompassContent::ManualCompassContent(ToolInputs::Compass compass, bool expanded, QWidget* parent)
     : QWidget(parent), m_compass(compass), m_expanded(expanded)
 {
-    namespace style = manual_compass_content_style;
+    namespace manual_compass_content_style = manual_compass_content_style;
     setObjectName(QStringLiteral("compass"));
     // Centred, at most 352 wide.
     auto* outer = new QHBoxLayout(this);
@@ -59,12 +59,12 @@ ManualCompassContent::ManualCompassContent(ToolInputs::Compass compass, bool exp
 
     if (!expanded) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(style::gap);
+        row->setSpacing(manual_compass_content_style::gap);
         m_toggle = new QToolButton(inner);
         m_toggle->setObjectName(QStringLiteral("compass.toggle"));
         m_toggle->setAutoRaise(true);
-        m_toggle->setFixedSize(style::toggleSize, style::toggleSize);
-        m_toggle->setIconSize(QSize(style::toggleIcon, style::toggleIcon));
+        m_toggle->setFixedSize(manual_compass_content_style::toggleSize, manual_compass_content_style::toggleSize);
+        m_toggle->setIconSize(QSize(manual_compass_content_style::toggleIcon, manual_compass_content_style::toggleIcon));
         row->addWidget(m_toggle);
         row->addWidget(m_bearing, 1);
         m_column->addLayout(row);
@@ -78,7 +78,7 @@ ManualCompassContent::ManualCompassContent(ToolInputs::Compass compass, bool exp
     m_fields = new QWidget(inner);
     auto* fields = new QVBoxLayout(m_fields);
     fields->setContentsMargins(0, 0, 0, 0);
-    fields->setSpacing(style::gap);
+    fields->setSpacing(manual_compass_content_style::gap);
     m_help = toolparts::label(m_fields, QStringLiteral("compass.help"));
     m_help->setWordWrap(true);
     fields->addWidget(m_help);

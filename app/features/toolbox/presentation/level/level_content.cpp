@@ -74,14 +74,14 @@ std::optional<double> levelManualNumber(const QString& text)
 
 LevelLabelDialog::LevelLabelDialog(const QString& label, QWidget* parent) : QDialog(parent)
 {
-    namespace style = level_content_style;
+    namespace level_content_style = level_content_style;
     setObjectName(QStringLiteral("level.labelDialog"));
     setWindowTitle(l10n().toolLevelEditLabel());
-    setMinimumWidth(style::dialogWidth);
+    setMinimumWidth(level_content_style::dialogWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(style::dialogPadding, style::dialogPadding, style::dialogPadding,
-                               style::dialogPadding);
-    column->setSpacing(style::dialogGap);
+    column->setContentsMargins(level_content_style::dialogPadding, level_content_style::dialogPadding, level_content_style::dialogPadding,
+                               level_content_style::dialogPadding);
+    column->setSpacing(level_content_style::dialogGap);
     column->addWidget(new AppHeading(l10n().toolLevelEditLabel(), 2, 0, this));
 
     auto* scroll = new QScrollArea(this);
@@ -90,7 +90,7 @@ LevelLabelDialog::LevelLabelDialog(const QString& label, QWidget* parent) : QDia
     auto* body = new QWidget(scroll);
     auto* fields = new QVBoxLayout(body);
     fields->setContentsMargins(0, 0, 0, 0);
-    fields->setSpacing(style::tightGap);
+    fields->setSpacing(level_content_style::tightGap);
     const AppTheme& theme = ThemeContext::of(parent ? parent : this);
     auto* caption = toolparts::label(body);
     caption->setText(l10n().toolLevelLabel());
@@ -107,7 +107,7 @@ LevelLabelDialog::LevelLabelDialog(const QString& label, QWidget* parent) : QDia
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
 
-    const auto buttons = toolparts::addDialogButtons(this, column, style::tightGap * 2,
+    const auto buttons = toolparts::addDialogButtons(this, column, level_content_style::tightGap * 2,
                                                      QStringLiteral("level.labelDialog"), false);
     m_cancel = buttons.cancel;
     m_save = buttons.ok;
@@ -120,14 +120,14 @@ LevelLabelDialog::LevelLabelDialog(const QString& label, QWidget* parent) : QDia
 
 LevelRecordCard::LevelRecordCard(QWidget* parent) : QFrame(parent)
 {
-    namespace style = level_content_style;
+    namespace level_content_style = level_content_style;
     setObjectName(QStringLiteral("level.record"));
     setProperty("appCard", "outlined");
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(style::cardPadding, style::gap, style::gap, style::gap);
-    row->setSpacing(style::gap);
+    row->setContentsMargins(level_content_style::cardPadding, level_content_style::gap, level_content_style::gap, level_content_style::gap);
+    row->setSpacing(level_content_style::gap);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(style::tightGap);
+    texts->setSpacing(level_content_style::tightGap);
     m_time = toolparts::label(this, QStringLiteral("level.record.time"));
     m_readouts = toolparts::label(this, QStringLiteral("level.record.angles"));
     m_readouts->setWordWrap(true);
@@ -144,8 +144,8 @@ LevelRecordCard::LevelRecordCard(QWidget* parent) : QFrame(parent)
     m_delete->setObjectName(QStringLiteral("level.record.delete"));
     for (QToolButton* button : {m_edit, m_delete}) {
         button->setAutoRaise(true);
-        button->setFixedSize(style::iconButton, style::iconButton);
-        button->setIconSize(QSize(style::icon, style::icon));
+        button->setFixedSize(level_content_style::iconButton, level_content_style::iconButton);
+        button->setIconSize(QSize(level_content_style::icon, level_content_style::icon));
         row->addWidget(button, 0, Qt::AlignTop);
     }
     connect(m_edit, &QToolButton::clicked, this, &LevelRecordCard::editRequested);
@@ -197,11 +197,11 @@ LevelContent::LevelContent(bool expanded, ToolInputs::Level level,
                            std::shared_ptr<PreferencesStore> preferences, QWidget* parent)
     : QWidget(parent), m_expanded(expanded), m_level(level), m_preferences(std::move(preferences))
 {
-    namespace style = level_content_style;
+    namespace level_content_style = level_content_style;
     setObjectName(QStringLiteral("level"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(style::gap);
+    column->setSpacing(level_content_style::gap);
 
     m_help = toolparts::label(this, QStringLiteral("level.help"));
     m_help->setWordWrap(true);
@@ -220,7 +220,7 @@ LevelContent::LevelContent(bool expanded, ToolInputs::Level level,
         segment->setObjectName(QStringLiteral("level.view.") + QString::fromLatin1(text));
         segment->setCheckable(true);
         segment->setAutoDefault(false);
-        segment->setMinimumWidth(style::segmentWidth);
+        segment->setMinimumWidth(level_content_style::segmentWidth);
         m_viewGroup->addButton(segment, int(view));
         segments->addWidget(segment);
     }
@@ -247,9 +247,9 @@ LevelContent::LevelContent(bool expanded, ToolInputs::Level level,
     card->setObjectName(QStringLiteral("level.measurement"));
     card->setProperty("appCard", "outlined");
     auto* cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(style::cardPadding, style::cardPadding, style::cardPadding,
-                                   style::cardPadding);
-    cardColumn->setSpacing(style::gap);
+    cardColumn->setContentsMargins(level_content_style::cardPadding, level_content_style::cardPadding, level_content_style::cardPadding,
+                                   level_content_style::cardPadding);
+    cardColumn->setSpacing(level_content_style::gap);
     m_dial = new LevelDial(card);
     // A picture of the numbers below; assistive technology reads those instead.
     m_dial->setAccessibleName(QString());
@@ -259,7 +259,7 @@ LevelContent::LevelContent(bool expanded, ToolInputs::Level level,
     m_status->setAlignment(Qt::AlignCenter);
     cardColumn->addWidget(m_status);
     auto* readouts = new QWidget(card);
-    auto* flow = new FlowLayout(readouts, style::readoutGap, style::tightGap);
+    auto* flow = new FlowLayout(readouts, level_content_style::readoutGap, level_content_style::tightGap);
     flow->setContentsMargins(0, 0, 0, 0);
     m_readoutY = toolparts::label(readouts, QStringLiteral("level.readout.y"));
     m_readoutX = toolparts::label(readouts, QStringLiteral("level.readout.x"));
@@ -293,7 +293,7 @@ LevelContent::LevelContent(bool expanded, ToolInputs::Level level,
         m_records->setObjectName(QStringLiteral("level.records"));
         auto* records = new QVBoxLayout(m_records);
         records->setContentsMargins(0, 0, 0, 0);
-        records->setSpacing(style::gap);
+        records->setSpacing(level_content_style::gap);
         m_recordsHeading = new AppHeading(QString(), 2, 0, m_records);
         records->addWidget(m_recordsHeading);
         m_savedLine = toolparts::label(m_records, QStringLiteral("level.saved"));
@@ -302,7 +302,7 @@ LevelContent::LevelContent(bool expanded, ToolInputs::Level level,
         m_empty = toolparts::label(m_records, QStringLiteral("level.records.empty"));
         records->addWidget(m_empty);
         m_cardLayout = new QVBoxLayout;
-        m_cardLayout->setSpacing(style::gap);
+        m_cardLayout->setSpacing(level_content_style::gap);
         m_cards = std::make_unique<KeyedWidgets<QString, LevelRecordCard>>(m_cardLayout);
         records->addLayout(m_cardLayout);
         column->addWidget(m_records);

@@ -98,33 +98,33 @@ QColor LevelDial::levelGreen(const ColorScheme& scheme)
 std::optional<QPointF> LevelDial::bubbleCentre(const QSizeF& size, const std::optional<QPointF>& offset,
                                                LevelView view)
 {
-    namespace style = level_dial_style;
+    namespace level_dial_style = level_dial_style;
     if (!offset)
         return std::nullopt;
     const QPointF c(size.width() / 2, size.height() / 2);
     if (view == LevelView::xy) {
         const double r = std::min(size.width(), size.height()) / 2;
         const double m = std::hypot(offset->x(), offset->y());
-        const double f = std::clamp(m / style::capDegrees, 0.0, 1.0);
+        const double f = std::clamp(m / level_dial_style::capDegrees, 0.0, 1.0);
         const QPointF unit = m > 0 ? QPointF(offset->x() / m, -offset->y() / m) : QPointF();
-        return c + unit * (style::bubbleTravel * r * f);
+        return c + unit * (level_dial_style::bubbleTravel * r * f);
     }
     const double length = view == LevelView::x ? size.width() : size.height();
     const double angle = view == LevelView::x ? offset->x() : -offset->y();
-    const double shift = std::clamp(angle / style::capDegrees, -1.0, 1.0) * style::tubeTravel * length;
+    const double shift = std::clamp(angle / level_dial_style::capDegrees, -1.0, 1.0) * level_dial_style::tubeTravel * length;
     return view == LevelView::x ? c + QPointF(shift, 0) : c + QPointF(0, shift);
 }
 
 void LevelDial::paint(QPainter& painter, const QSizeF& size, const Description& dial)
 {
-    namespace style = level_dial_style;
+    namespace level_dial_style = level_dial_style;
     const ColorScheme& scheme = dial.scheme;
     const QColor green = levelGreen(scheme);
     const QColor ring = dial.aligned ? green : scheme.outline;
     const QColor bubble = dial.aligned ? green : scheme.primary;
     const QColor track = scheme.surfaceContainerLow.isValid() ? scheme.surfaceContainerLow : scheme.surface;
     QColor guide = scheme.onSurfaceVariant.isValid() ? scheme.onSurfaceVariant : scheme.onSurface;
-    guide.setAlphaF(style::guideOpacity);
+    guide.setAlphaF(level_dial_style::guideOpacity);
     const QPointF c(size.width() / 2, size.height() / 2);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -133,34 +133,34 @@ void LevelDial::paint(QPainter& painter, const QSizeF& size, const Description& 
         const double r = std::min(size.width(), size.height()) / 2;
         painter.setPen(Qt::NoPen);
         painter.setBrush(track);
-        painter.drawEllipse(c, style::discRadius * r, style::discRadius * r);
+        painter.drawEllipse(c, level_dial_style::discRadius * r, level_dial_style::discRadius * r);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(guide, style::thinWidth));
-        for (double ringRadius : style::guideRings)
+        painter.setPen(QPen(guide, level_dial_style::thinWidth));
+        for (double ringRadius : level_dial_style::guideRings)
             painter.drawEllipse(c, ringRadius * r, ringRadius * r);
-        painter.drawLine(c - QPointF(style::guideArm * r, 0), c + QPointF(style::guideArm * r, 0));
-        painter.drawLine(c - QPointF(0, style::guideArm * r), c + QPointF(0, style::guideArm * r));
-        painter.setPen(QPen(ring, style::ringWidth));
-        painter.drawEllipse(c, style::targetRadius * r, style::targetRadius * r);
+        painter.drawLine(c - QPointF(level_dial_style::guideArm * r, 0), c + QPointF(level_dial_style::guideArm * r, 0));
+        painter.drawLine(c - QPointF(0, level_dial_style::guideArm * r), c + QPointF(0, level_dial_style::guideArm * r));
+        painter.setPen(QPen(ring, level_dial_style::ringWidth));
+        painter.drawEllipse(c, level_dial_style::targetRadius * r, level_dial_style::targetRadius * r);
         if (const auto centre = bubbleCentre(size, dial.offset, dial.view))
-            levelPaintBubble(painter, *centre, bubble, style::bubbleRadius * r);
+            levelPaintBubble(painter, *centre, bubble, level_dial_style::bubbleRadius * r);
     } else {
         const bool horizontal = dial.view == LevelView::x;
         const double length = horizontal ? size.width() : size.height();
-        const double t = length * style::tubeThickness;
-        const double along = style::tubeLength * length;
+        const double t = length * level_dial_style::tubeThickness;
+        const double along = level_dial_style::tubeLength * length;
         const QRectF tube = horizontal ? QRectF(c.x() - along / 2, c.y() - t / 2, along, t)
                                        : QRectF(c.x() - t / 2, c.y() - along / 2, t, along);
         QPainterPath capsule;
         capsule.addRoundedRect(tube, t / 2, t / 2);
         painter.fillPath(capsule, track);
-        painter.setPen(QPen(scheme.outline, style::thinWidth));
+        painter.setPen(QPen(scheme.outline, level_dial_style::thinWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(capsule);
-        painter.setPen(QPen(ring, style::ringWidth));
-        painter.drawEllipse(c, style::tubeTarget * t, style::tubeTarget * t);
+        painter.setPen(QPen(ring, level_dial_style::ringWidth));
+        painter.drawEllipse(c, level_dial_style::tubeTarget * t, level_dial_style::tubeTarget * t);
         if (const auto centre = bubbleCentre(size, dial.offset, dial.view))
-            levelPaintBubble(painter, *centre, bubble, style::tubeBubble * t);
+            levelPaintBubble(painter, *centre, bubble, level_dial_style::tubeBubble * t);
     }
     painter.restore();
 }

@@ -124,15 +124,15 @@ QString duration(std::chrono::microseconds elapsed, int fractionDigits)
 
 QString stopwatchNoteBlock(const QList<StopwatchLap>& newestFirst)
 {
-    namespace style = stopwatch_content_style;
+    namespace stopwatch_content_style = stopwatch_content_style;
     const AppLocalizations texts = l10n();
     QStringList lines{texts.stopwatchTool()};
     const qsizetype count = newestFirst.size();
     for (qsizetype i = count - 1; i >= 0; --i) {
         const StopwatchLap& lap = newestFirst.at(i);
         lines.append(texts.toolLap() + QLatin1Char(' ') + QString::number(count - i) + QStringLiteral("  ") +
-                     duration(lap.split(), style::noteDigits) + QStringLiteral("  ") + texts.toolLapTotal() +
-                     QStringLiteral("  ") + duration(lap.total(), style::noteDigits));
+                     duration(lap.split(), stopwatch_content_style::noteDigits) + QStringLiteral("  ") + texts.toolLapTotal() +
+                     QStringLiteral("  ") + duration(lap.total(), stopwatch_content_style::noteDigits));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -283,23 +283,23 @@ void StopwatchLapNote::setLabel(const QString& label)
 
 StopwatchLapTile::StopwatchLapTile(const StopwatchLap& lap, QWidget* parent) : QFrame(parent), m_lap(lap)
 {
-    namespace style = stopwatch_content_style;
+    namespace stopwatch_content_style = stopwatch_content_style;
     setObjectName(QStringLiteral("stopwatch.lap"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(style::tightGap);
+    column->setSpacing(stopwatch_content_style::tightGap);
     m_title = toolparts::label(this, QStringLiteral("stopwatch.lap.title"));
     column->addWidget(m_title);
 
     m_details = new QWidget(this);
     auto* details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 0);
-    details->setSpacing(style::tightGap);
+    details->setSpacing(stopwatch_content_style::tightGap);
     auto* splitRow = new QHBoxLayout;
-    splitRow->setSpacing(style::blockRowGap);
+    splitRow->setSpacing(stopwatch_content_style::blockRowGap);
     m_lapTimeLabel = toolparts::label(m_details);
     m_split = stopwatchTimeLabel(m_details, QStringLiteral("stopwatch.lap.split"));
-    m_split->setText(duration(lap.split(), style::historyDigits));
+    m_split->setText(duration(lap.split(), stopwatch_content_style::historyDigits));
     splitRow->addWidget(m_lapTimeLabel);
     splitRow->addWidget(m_split);
     splitRow->addStretch(1);
@@ -311,7 +311,7 @@ StopwatchLapTile::StopwatchLapTile(const StopwatchLap& lap, QWidget* parent) : Q
 
     m_note = new StopwatchLapNote(lap, QString(), this);
     m_blocks = new QBoxLayout(QBoxLayout::TopToBottom);
-    m_blocks->setSpacing(style::blockRowGap);
+    m_blocks->setSpacing(stopwatch_content_style::blockRowGap);
     m_blocks->addWidget(m_details, 1);
     m_blocks->addWidget(m_note, 1);
     column->addLayout(m_blocks);
@@ -390,17 +390,17 @@ void StopwatchLapTile::arrange()
 StopwatchHistory::StopwatchHistory(DashboardController* controller, QWidget* parent)
     : QFrame(parent), m_controller(controller)
 {
-    namespace style = stopwatch_content_style;
+    namespace stopwatch_content_style = stopwatch_content_style;
     setObjectName(QStringLiteral("stopwatch.history"));
     setProperty("appCard", "outlined");
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(style::cardPadding, style::cardPadding, style::cardPadding,
-                               style::cardPadding);
-    column->setSpacing(style::gap);
+    column->setContentsMargins(stopwatch_content_style::cardPadding, stopwatch_content_style::cardPadding, stopwatch_content_style::cardPadding,
+                               stopwatch_content_style::cardPadding);
+    column->setSpacing(stopwatch_content_style::gap);
     m_heading = new AppHeading(QString(), 2, 0, this);
     column->addWidget(m_heading);
     auto* totalBox = new QVBoxLayout;
-    totalBox->setSpacing(style::tightGap);
+    totalBox->setSpacing(stopwatch_content_style::tightGap);
     m_totalLabel = toolparts::label(this);
     m_total = stopwatchTimeLabel(this, QStringLiteral("stopwatch.history.total"));
     totalBox->addWidget(m_totalLabel);
@@ -555,17 +555,17 @@ StopwatchContent::StopwatchContent(DashboardController* controller, bool expande
                                    QWidget* parent)
     : QWidget(parent), m_controller(controller), m_expanded(expanded), m_note(note)
 {
-    namespace style = stopwatch_content_style;
+    namespace stopwatch_content_style = stopwatch_content_style;
     setObjectName(QStringLiteral("stopwatch"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(style::gap);
+    m_column->setSpacing(stopwatch_content_style::gap);
 
     if (expanded) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(style::gap);
+        row->setSpacing(stopwatch_content_style::gap);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(style::tightGap);
+        texts->setSpacing(stopwatch_content_style::tightGap);
         m_largeLabel = toolparts::label(this);
         m_largeHint = toolparts::label(this);
         m_largeHint->setWordWrap(true);
@@ -592,7 +592,7 @@ StopwatchContent::StopwatchContent(DashboardController* controller, bool expande
     m_column->addWidget(m_readout);
 
     auto* buttons = new QWidget(this);
-    auto* flow = new FlowLayout(buttons, style::gap / 2 + 2, style::gap / 2 + 2);
+    auto* flow = new FlowLayout(buttons, stopwatch_content_style::gap / 2 + 2, stopwatch_content_style::gap / 2 + 2);
     flow->setContentsMargins(0, 0, 0, 0);
     m_start = new QPushButton(buttons);
     m_start->setObjectName(QStringLiteral("stopwatch.start"));
@@ -613,7 +613,7 @@ StopwatchContent::StopwatchContent(DashboardController* controller, bool expande
     m_lapList->setObjectName(QStringLiteral("stopwatch.laps"));
     m_lapLayout = new QVBoxLayout(m_lapList);
     m_lapLayout->setContentsMargins(0, 0, 0, 0);
-    m_lapLayout->setSpacing(style::gap);
+    m_lapLayout->setSpacing(stopwatch_content_style::gap);
     m_tiles = std::make_unique<KeyedWidgets<const LapNote*, StopwatchLapTile>>(m_lapLayout);
     m_column->addWidget(m_lapList);
     if (expanded) {

@@ -1,0 +1,133 @@
+#include "features/ai/presentation/ai_full_page.h"
+
+#include "core/app_services/page_navigator.h"
+#include "core/design/app_icons.h"
+#include "core/design/app_layout.h"
+#include "core/design/app_typography.h"
+#include "core/design/theme_context.h"
+#include "core/localization/qt_translations.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/safe_text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QTransform>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace ai_full_page_style {
+constexpr int kBarHeight = 56;
+constexpr int kBarStartPadding = 4;
+constexpr int kBarEndPadding = 16;
+constexpr int kTitleSpacing = 8;
+constexpr int kBackSize = 48;
+constexpr int kBackIcon = 24;
+} // namespace ai_full_page_style
+
+AiFullPage::AiFullPage(QWidget* parent) : QWidget(parent)
+{
+    using namespace ai_full_page_style;
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    m_topBar = new QWidget(this);
+    m_topBar->setProperty("appTopBar", "true");
+    m_topBar->setAttribute(Qt::WA_StyledBackground);
+    m_topBar->setFixedHeight(kBarHeight);
+    auto* bar = new QHBoxLayout(m_topBar);
+    bar->setContentsMargins(kBarStartPadding, 0, kBarEndPadding, 0);
+    bar->setSpacing(kTitleSpacing);
+    m_back = new QToolButton(m_topBar);
+    m_back->setObjectName(QStringLiteral("back"));
+    m_back->setFixedSize(kBackSize, kBackSize);
+    m_back->setIconSize({kBackIcon, kBackIcon});
+    m_back->setAutoRaise(true);
+    connect(m_back, &QToolButton::clicked, this, [this] { goBack(); });
+    m_title = new ElidedLabel(m_topBar);
+    m_title->setObjectName(QStringLiteral("pageTitle"));
+    m_title->setMaxLines(1);
+    bar->addWidget(m_back);
+    bar->addWidget(m_title, 1, Qt::AlignVCenter);
+    page->addWidget(m_topBar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* viewport = new QWidget;
+    m_column = new QWidget(viewport);
+    m_columnLayout = new QVBoxLayout(m_column);
+    m_columnLayout->setSpacing(0);
+    auto* centre = new QHBoxLayout(viewport);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    centre->addWidget(m_column, 0, Qt::AlignTop);
+    centre->addStretch(1);
+    m_scroll->setWidget(viewport);
+    m_scroll->viewport()->installEventFilter(this);
+    page->addWidget(m_scroll, 1);
+
+    onThemeChanged(this, [this] { restyleFrame(); });
+}
+
+QString AiFullPage::title() const { return m_title->text(); }
+
+void AiFullPage::setTitle(const QString& title) { m_title->setText(title); }
+
+void AiFullPage::goBack()
+{
+    if (PageNavigator* navigator = PageNavigator::of(this); navigator && navigator->isOnTop(this))
+        navigator->pop();
+}
+
+void AiFullPage::restyleFrame()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    m_title->setTextStyle(theme.text.titleLarge.withColor(theme.topBar.foreground.isValid() ? theme.topBar.foreground
+                                                                                          : theme.scheme.onSurface));
+    QIcon back = AppIcons::icon(AppIcon::back, theme.scheme.onSurface, theme.scheme.onSurfaceVariant);
+    if (layoutDirection() == Qt::RightToLeft) {
+        // Back points the way the page came from, which is the other side in a mirrored layout.
+        const int size = ai_full_page_style::kBackIcon;
+        const qreal ratio = devicePixelRatioF();
+        QIcon mirrored;
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            QPixmap pixmap = back.pixmap(QSize(size, size), ratio, mode);
+            mirrored.addPixmap(pixmap.transformed(QTransform::fromScale(-1, 1)), mode);
+        }
+        back = mirrored;
+    }
+    m_back->setIcon(back);
+    m_back->setToolTip(plainToolTip(toolkitTexts::back()));
+}
+
+void AiFullPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        restyleFrame();
+}
+
+bool AiFullPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        placeColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The column takes the whole width up to the limit; the insets follow the width it gets.
+void AiFullPage::placeColumn()
+{
+    const int width = qMin(m_scroll->viewport()->width(), kMaxWidth);
+    const int inset = int(AppLayout::pageInsets(width));
+    m_columnLayout->setContentsMargins(inset, inset, inset, inset);
+    m_column->setFixedWidth(qMax(0, width));
+}
+
+} // namespace velk

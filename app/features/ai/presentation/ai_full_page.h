@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velk {
+
+class ElidedLabel;
+
+// The frame of the model service's full pages: a top bar with back and a one-line title, over a
+// scrolling column centred and at most 720 wide. Pages put their content into column().
+class AiFullPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 720;
+
+    explicit AiFullPage(QWidget* parent = nullptr);
+
+    QString title() const;
+    void setTitle(const QString& title);
+    QVBoxLayout* column() const { return m_columnLayout; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QToolButton* backButton() const { return m_back; }
+
+    // What back does; by default it pops the page when it is on top.
+    virtual void goBack();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void restyleFrame();
+    void placeColumn();
+
+    QWidget* m_topBar;
+    QToolButton* m_back;
+    ElidedLabel* m_title;
+    QScrollArea* m_scroll;
+    QWidget* m_column;
+    QVBoxLayout* m_columnLayout;
+};
+
+} // namespace velk

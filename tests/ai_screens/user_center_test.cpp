@@ -1,0 +1,179 @@
+#include "core/app_services/page_navigator.h"
+#include "core/design/theme_context.h"
+#include "core/localization/app_language.h"
+#include "core/localization/localization.h"
+#include "core/widgets/app_heading.h"
+#include "core/widgets/app_text_link.h"
+#include "core/widgets/app_text_section.h"
+#include "core/widgets/elided_label.h"
+#include "features/ai/presentation/privacy_agreement_page.h"
+#include "features/ai/presentation/user_center_page.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velk {
+namespace {
+
+using test::drainEvents;
+
+struct Opened {
+    QList<QUrl> addresses;
+    int appUpdates = 0;
+    int discoverySettings = 0;
+};
+
+class UserCenterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Localization::instance().setLanguage(AppLanguage::english);
+        navigator = std::make_unique<PageNavigator>();
+        navigator->setRootPage(new QWidget);
+        navigator->resize(480, 640);
+        navigator->show();
+        UserCenterPage::Services services;
+        services.openWebsite = [opened = opened](QWidget*, const QUrl& address) { opened->addresses.append(address); };
+        services.appUpdatePage = [opened = opened] {
+            ++opened->appUpdates;
+            auto* page = new QWidget;
+            page->setObjectName(QStringLiteral("fakeAppUpdatePage"));
+            return page;
+        };
+        services.discoverySettingsPage = [opened = opened] {
+            ++opened->discoverySettings;
+            auto* page = new QWidget;
+            page->setObjectName(QStringLiteral("fakeDiscoverySettingsPage"));
+            return page;
+        };
+        center = new UserCenterPage(std::move(services));
+        navigator->push(QStringLiteral("/user-center"), center);
+        drainEvents();
+    }
+
+    void TearDown() override
+    {
+        navigator.reset();
+        Localization::instance().setLanguage(AppLanguage::english);
+        drainEvents();
+    }
+
+    std::shared_ptr<Opened> opened = std::make_shared<Opened>();
+    std::unique_ptr<PageNavigator> navigator;
+    UserCenterPage* center = nullptr;
+};
+
+TEST_F(UserCenterTest, EntriesKeepTheirOrderInEveryLanguage)
+{
+    for (const AppLanguage language : allAppLanguages()) {
+        if (language == AppLanguage::system)
+            continue;
+        Localization::instance().setLanguage(language);
+        drainEvents();
+        const AppLocalizations texts = l10n();
+        const QList<UserCenterEntry*> entries = center->entries();
+        ASSERT_EQ(entries.size(), 3);
+        EXPECT_EQ(center->title(), texts.userCenter()) << appLanguageName(language).toStdString();
+        EXPECT_EQ(entries[0]->title(), texts.privacyAgreementTitle()) << appLanguageName(language).toStdString();
+        EXPECT_EQ(entries[1]->title(), texts.appUpdateTitle()) << appLanguageName(language).toStdString();
+        EXPECT_EQ(entries[2]->title(), texts.discoverySettings()) << appLanguageName(language).toStdString();
+    }
+    Localization::instance().setLanguage(AppLanguage::english);
+    drainEvents();
+    EXPECT_EQ(center->title(), QStringLiteral("My settings"));
+    EXPECT_EQ(center->entries()[0]->title(), QStringLiteral("Privacy and permissions"));
+    EXPECT_EQ(center->entries()[1]->title(), QStringLiteral("App updates"));
+    EXPECT_EQ(center->entries()[2]->title(), QStringLiteral("Product watch settings"));
+}
+
+TEST_F(UserCenterTest, EachEntryOpensItsPageAndBackReturnsToTheUnchangedCentre)
+{
+    const struct {
+        int entry;
+        const char* route;
+    } cases[] = {{0, "/privacy"}, {1, "/app-update"}, {2, "/discovery-settings"}};
+    for (const auto& c : cases) {
+        QTest::mouseClick(center->entries()[c.entry], Qt::LeftButton);
+        drainEvents();
+        EXPECT_EQ(navigator->depth(), 2) << c.route;
+        EXPECT_EQ(navigator->topName(), QString::fromLatin1(c.route));
+        ASSERT_TRUE(navigator->pop());
+        drainEvents();
+        EXPECT_TRUE(navigator->isOnTop(center));
+        EXPECT_EQ(center->entries().size(), 3);
+    }
+    EXPECT_EQ(opened->appUpdates, 1);
+    EXPECT_EQ(opened->discoverySettings, 1);
+    EXPECT_TRUE(opened->addresses.isEmpty());
+}
+
+TEST_F(UserCenterTest, AnEntryUnderAnotherPageOpensNothing)
+{
+    navigator->push(QStringLiteral("/other"), new QWidget);
+    center->open(UserCenterPage::Entry::appUpdates);
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(opened->appUpdates, 0);
+}
+
+TEST_F(UserCenterTest, PrivacyPageShowsThreeSectionsAndLinksToThePolicy)
+{
+    QTest::mouseClick(center->entries()[0], Qt::LeftButton);
+    drainEvents();
+    auto* privacy = qobject_cast<PrivacyAgreementPage*>(navigator->topPage());
+    ASSERT_NE(privacy, nullptr);
+    EXPECT_EQ(privacy->title(), QStringLiteral("Privacy and permissions"));
+    ASSERT_EQ(privacy->sections().size(), 3);
+    EXPECT_EQ(privacy->sections()[0]->heading()->text(), QStringLiteral("Your data stays on your device"));
+    EXPECT_EQ(privacy->sections()[1]->heading()->text(), QStringLiteral("You choose which permissions to grant"));
+    EXPECT_EQ(privacy->sections()[2]->heading()->text(), QStringLiteral("When Velk connects to other services"));
+    EXPECT_TRUE(privacy->paragraphs()[0]->text().startsWith(QStringLiteral("Velk runs on your device")));
+    EXPECT_TRUE(privacy->paragraphs()[2]->text().endsWith(QStringLiteral("the Velk release site or your app store.")));
+    EXPECT_EQ(privacy->policyLink()->linkText(), QStringLiteral("Read the online privacy policy"));
+
+    QTest::mouseClick(privacy->policyLink(), Qt::LeftButton);
+    ASSERT_EQ(opened->addresses.size(), 1);
+    const QUrl address = opened->addresses.first();
+    EXPECT_EQ(address.scheme(), QStringLiteral("https"));
+    EXPECT_FALSE(address.host().isEmpty());
+    EXPECT_EQ(address.path(), QStringLiteral("/velk.html"));
+    EXPECT_EQ(address.fragment(), QStringLiteral("privacy"));
+    EXPECT_TRUE(address.isValid());
+}
+
+// Pictures for a person to look at: set VELK_SHOTS_DIR to a folder to get them.
+TEST_F(UserCenterTest, Shots)
+{
+    const QString dir = qEnvironmentVariable("VELK_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VELK_SHOTS_DIR not set";
+    const struct {
+        const char* name;
+        Brightness brightness;
+        AppLanguage language;
+    } looks[] = {{"light", Brightness::light, AppLanguage::english},
+                 {"dark", Brightness::dark, AppLanguage::english},
+                 {"rtl", Brightness::light, AppLanguage::arabic}};
+    for (const auto& look : looks) {
+        ThemeContext::instance().apply(look.brightness);
+        Localization::instance().setLanguage(look.language);
+        navigator->setLayoutDirection(Localization::instance().layoutDirection());
+        navigator->setPalette(QApplication::palette());
+        navigator->setAutoFillBackground(true);
+        drainEvents();
+        navigator->grab().save(QDir(dir).filePath(QStringLiteral("user-center-%1.png").arg(QLatin1String(look.name))));
+        center->open(UserCenterPage::Entry::privacy);
+        drainEvents();
+        navigator->grab().save(QDir(dir).filePath(QStringLiteral("privacy-%1.png").arg(QLatin1String(look.name))));
+        navigator->pop();
+    }
+    ThemeContext::instance().apply(Brightness::light);
+}
+
+} // namespace
+} // namespace velk
