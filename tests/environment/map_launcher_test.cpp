@@ -1,4 +1,4 @@
-#include "features/environment/domain/map_launcher.h"
+#include "features/environment/application/map_launcher.h"
 #include "features/toolbox/domain/location/dashboard_location.h"
 #include "support/fake_url_launcher.h"
 #include "support/run_task.h"

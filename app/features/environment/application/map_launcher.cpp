@@ -1,4 +1,4 @@
-#include "features/environment/domain/map_launcher.h"
+#include "features/environment/application/map_launcher.h"
 
 #include "core/number/number_text.h"
 #include "features/environment/domain/environment_queries.h"
