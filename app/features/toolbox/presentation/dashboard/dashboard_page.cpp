@@ -7,6 +7,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/safe_text.h"
+#include "features/environment/application/scenario_labels.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
@@ -106,7 +107,7 @@ DashboardPlan DashboardPlan::of(const DashboardController& controller)
     const DashboardProfile mode = controller.profile();
     const QList<DashboardTool> visible = controller.visibleTools();
     for (DashboardScenario scenario : profileScenarios(mode)) {
-        if (!standin::scenarioAvailable(scenario, controller))
+        if (!DashboardScenarioLabels::available(scenario, controller))
             continue;
         if (scenario == DashboardScenario::trip
             && !(visible.contains(DashboardTool::converter) && visible.contains(DashboardTool::fuel)))

@@ -12,6 +12,7 @@
 #include "features/toolbox/domain/calendar_days.h"
 #include "features/toolbox/presentation/checklist/checklist_content.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
+#include "features/toolbox/presentation/shared/mode_glyph.h"
 #include "features/toolbox/presentation/shared/overflow_icon.h"
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
 #include "features/wisdom/presentation/wisdom_tool_glyph.h"
@@ -40,8 +41,6 @@ constexpr int headerGap = 8;
 constexpr int bodyGap = 8;
 constexpr qreal radius = 14;
 constexpr int glyphSize = 24;
-constexpr int glyphTile = 40;
-constexpr qreal glyphTileRadius = 8;
 constexpr int compactButton = 40;
 constexpr int compactIcon = 20;
 constexpr int handleWidth = 34;
@@ -53,44 +52,6 @@ constexpr int dragImageMaxWidth = 280;
 } // namespace tool_card_style
 
 namespace {
-
-// The tool's glyph on a rounded tile with a faint diagonal gradient of the accent.
-class GlyphTile : public QWidget {
-public:
-    GlyphTile(AppIcon icon, QWidget* parent) : QWidget(parent), m_icon(icon)
-    {
-        setFixedSize(tool_card_style::glyphTile, tool_card_style::glyphTile);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setAccent(const QColor& accent)
-    {
-        m_accent = accent;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient fill(rect().topLeft(), rect().bottomRight());
-        QColor from = m_accent, to = m_accent;
-        from.setAlphaF(0.16);
-        to.setAlphaF(0.06);
-        fill.setColorAt(0, from);
-        fill.setColorAt(1, to);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), tool_card_style::glyphTileRadius, tool_card_style::glyphTileRadius);
-        QRectF glyph(0, 0, tool_card_style::glyphSize, tool_card_style::glyphSize);
-        glyph.moveCenter(QRectF(rect()).center());
-        AppIcons::paint(painter, glyph, m_icon, m_accent);
-    }
-
-private:
-    AppIcon m_icon;
-    QColor m_accent;
-};
 
 // The grip a reorderable card is dragged by. The drag starts as soon as the pointer moves.
 class DragHandle : public QWidget {
@@ -190,7 +151,7 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
     if (const auto kind = DashboardToolLabels::wisdomKind(tool))
         m_glyph = new WisdomToolGlyph(*kind, std::nullopt, tool_card_style::glyphSize, true, m_header);
     else
-        m_glyph = new GlyphTile(*DashboardToolLabels::glyph(tool), m_header);
+        m_glyph = new ModeGlyph(*DashboardToolLabels::glyph(tool), QColor(), m_header);
     row->addWidget(m_glyph, 0, Qt::AlignVCenter);
     row->addSpacing(tool_card_style::headerGap);
 
@@ -279,8 +240,8 @@ void ToolCard::restyle()
     const AppTheme& theme = ThemeContext::of(this);
     const QColor accent = toolAccent(theme.scheme, toolCategory(m_config.tool));
     m_accent = accent;
-    if (auto* tile = dynamic_cast<GlyphTile*>(m_glyph))
-        tile->setAccent(accent);
+    if (auto* tile = qobject_cast<ModeGlyph*>(m_glyph))
+        tile->setColor(accent);
     else if (auto* wisdom = qobject_cast<WisdomToolGlyph*>(m_glyph)) {
         QPalette palette = wisdom->palette();
         palette.setColor(QPalette::WindowText, accent);

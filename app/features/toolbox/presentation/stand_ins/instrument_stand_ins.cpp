@@ -48,15 +48,6 @@ ScenarioContent::ScenarioContent(DashboardScenario scenario, DashboardController
     setObjectName(QStringLiteral("toolbox.scenario.") + scenarioName(scenario));
 }
 
-bool scenarioAvailable(DashboardScenario scenario, const DashboardController& controller)
-{
-    for (DashboardTool tool : scenarioTools(scenario)) {
-        if (!controller.isToolEnabled(tool))
-            return false;
-    }
-    return true;
-}
-
 void openDashboardLocationSettings(QWidget* context, DashboardController*)
 {
     if (PageNavigator* navigator = PageNavigator::of(context))

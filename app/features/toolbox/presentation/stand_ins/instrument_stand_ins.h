@@ -98,8 +98,6 @@ private:
     DashboardScenario m_scenario;
 };
 
-// True when every tool the scenario needs is enabled.
-bool scenarioAvailable(DashboardScenario scenario, const DashboardController& controller);
 
 // The location page of the environment feature: a page saying it is not there yet.
 void openDashboardLocationSettings(QWidget* context, DashboardController* controller);
