@@ -24,18 +24,25 @@ run_target() {
   local name="$1" corpus="$build/corpus/$1"
   mkdir -p "$corpus" "$build/artifacts"
   # The first folder collects what the run finds; the seeds in the repository are only read.
-  if "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=2560 \
+  if "$build/fuzz/fuzz_$name" $limit -max_len=4096 -timeout=30 -rss_limit_mb=2560 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
       "$corpus" "tests/fuzz/$name/seeds" >"$build/fuzz/$name.log" 2>&1; then
-    echo "== fuzz_$name for ${seconds}s: $(grep -E '^stat::number_of_executed_units' "$build/fuzz/$name.log" | awk '{print $2}') runs"
+    echo "== fuzz_$name ($limit): $(grep -E '^stat::number_of_executed_units' "$build/fuzz/$name.log" | awk '{print $2}') runs"
   else
     echo "== fuzz_$name FAILED"
     tail -n 60 "$build/fuzz/$name.log"
     touch "$build/fuzz/$name.failed"
   fi
 }
+# VELK_FUZZ_RUNS=N runs a fixed number of inputs from a fixed seed instead: the same outcome on
+# every run of a commit, which is what CI wants.
+if [ -n "${VELK_FUZZ_RUNS:-}" ]; then
+  limit="-runs=$VELK_FUZZ_RUNS -seed=1"
+else
+  limit="-max_total_time=$seconds"
+fi
 export -f run_target
-export build seconds
+export build seconds limit
 rm -f "$build"/fuzz/*.failed
 grep -v '^$' "$build/fuzz/targets.txt" | xargs -P "$jobs" -I{} bash -c 'run_target "$@"' _ {}
 failed=()
@@ -47,4 +54,4 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz: failed: ${failed[*]} (inputs in $build/artifacts/)" >&2
   exit 1
 fi
-echo "fuzz: every target ran ${seconds}s without a report"
+echo "fuzz: every target ran ($limit) without a report"

@@ -11,5 +11,6 @@ dbus-run-session -- bash -c '
   echo -n velk-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
   ctest --test-dir build-test --output-on-failure --parallel 2
 '
-# A short run of every fuzz target from its seeds (when clang is there); scripts/fuzz.sh runs longer.
-./scripts/fuzz.sh 15
+# A short, repeatable run of every fuzz target from its seeds (when clang is there: 50,000 inputs
+# from a fixed seed); scripts/fuzz.sh runs longer, from random seeds.
+VELK_FUZZ_RUNS=50000 ./scripts/fuzz.sh

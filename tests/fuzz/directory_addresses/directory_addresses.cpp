@@ -23,7 +23,11 @@ void directoryAddressCheckSource(const WebsiteSource& source)
     check(codePointCount(source.summary()) <= WebsiteSource::maxSummaryCodePoints, "a summary too long");
     check(websiteUri(source.address()).has_value(), "a source address the rule refuses");
     const std::optional<WebsiteSource> again = WebsiteSource::restore(source.toJson());
-    check(again.has_value() && *again == source, "a source that does not read back");
+    // A cut text is not trimmed again, so a second reading may drop white space the cut left.
+    check(again.has_value() && again->address() == source.address()
+              && again->title() == trimWhiteSpace(source.title())
+              && again->summary() == trimWhiteSpace(source.summary()),
+          "a source that does not read back");
 }
 
 void directoryAddressRead(const QString& text)

@@ -36,6 +36,11 @@ std::optional<WebsiteSource> WebsiteSource::restore(const JsonValue& value)
     // dropped by the next load, so it is refused now rather than lost later.
     if (source.address().size() > maxAddressUnits)
         return std::nullopt;
+    // Qt normalises some odd addresses differently on a second reading; one whose stored text
+    // would not read back to itself would change or vanish at the next load, so it is refused.
+    const std::optional<QUrl> stored = websiteUri(source.address());
+    if (!stored || stored->adjusted(QUrl::RemoveFragment) != source.m_url)
+        return std::nullopt;
     if (value.isObject()) {
         source.m_title = websiteSourceCut(value["title"], maxTitleCodePoints);
         const JsonValue* summary = value.find("summary");
