@@ -1,7 +1,7 @@
 #include "features/ai/data/artifact_transfer.h"
 #include "platform/http/http_error.h"
 
-#include "ai_test_support.h"
+#include "support/run_task.h"
 #include "support/scripted_http_server.h"
 #include "support/test_certificates.h"
 
@@ -34,14 +34,14 @@ TEST(ArtifactTransfer, FollowsFourRedirectsButNotAFifth)
     server.setScript("/r5", HttpScript::response(200, "bytes"));
     ArtifactTransfer transfer(server.url("/v1/chat/completions"));
     const auto four = transferRead(transfer, server.url("/r1"));
-    ASSERT_FALSE(four.error) << aiErrorMessage(four.error);
+    ASSERT_FALSE(four.error) << errorMessage(four.error);
     EXPECT_EQ(*four.value, "bytes");
     EXPECT_EQ(server.requests().size(), 5);
     for (const auto& request : server.requests()) {
         EXPECT_FALSE(request.header("authorization").has_value());
         EXPECT_EQ(request.header("accept-encoding"), "identity");
     }
-    EXPECT_TRUE(aiRaised<ArtifactTransferError>(transferRead(transfer, server.url("/r0")).error));
+    EXPECT_TRUE(raised<ArtifactTransferError>(transferRead(transfer, server.url("/r0")).error));
     EXPECT_EQ(server.requests().size(), 10);
 }
 
@@ -59,11 +59,11 @@ TEST(ArtifactTransfer, RefusesStatusesSizesAndRedirectsThatBreakTheRules)
                      HttpScript::redirect(302, server.url("/x").toString().replace("127.0.0.1", "localhost").toUtf8()));
     ArtifactTransfer transfer(endpoint);
     for (const char* path : {"/missing", "/big", "/streamed", "/nowhere", "/public-http"})
-        EXPECT_TRUE(aiRaised<ArtifactTransferError>(transferRead(transfer, server.url(path), 1000).error)) << path;
+        EXPECT_TRUE(raised<ArtifactTransferError>(transferRead(transfer, server.url(path), 1000).error)) << path;
     const auto exact = transferRead(transfer, server.url("/exact"), 1000);
-    ASSERT_FALSE(exact.error) << aiErrorMessage(exact.error);
+    ASSERT_FALSE(exact.error) << errorMessage(exact.error);
     EXPECT_EQ(exact.value->size(), 1000);
-    EXPECT_TRUE(aiRaised<ArtifactTransferError>(transferRead(transfer, QUrl("http://public.example/a.png")).error));
+    EXPECT_TRUE(raised<ArtifactTransferError>(transferRead(transfer, QUrl("http://public.example/a.png")).error));
 }
 
 TEST(ArtifactTransfer, ARedirectFromAnotherHostOntoTheModelsHostFails)
@@ -78,7 +78,7 @@ TEST(ArtifactTransfer, ARedirectFromAnotherHostOntoTheModelsHostFails)
     // Local artifacts must be on the endpoint's host, so the model is reached through "localhost"
     // for the first request to pass and its redirect lands on another local name.
     ArtifactTransfer viaName(QUrl(endpoint.toString().replace("127.0.0.1", "localhost")));
-    EXPECT_TRUE(aiRaised<ArtifactTransferError>(transferRead(viaName, start).error));
+    EXPECT_TRUE(raised<ArtifactTransferError>(transferRead(viaName, start).error));
 }
 
 TEST(ArtifactTransfer, HttpsNeverFallsToHttpEvenLocally)
@@ -93,7 +93,7 @@ TEST(ArtifactTransfer, HttpsNeverFallsToHttpEvenLocally)
     QUrl endpoint = tls.url("/v1/chat/completions");
     endpoint.setScheme("https");
     ArtifactTransfer transfer(endpoint, HttpClient(HttpClient::Options{{certificates.authority()}}));
-    EXPECT_TRUE(aiRaised<ArtifactTransferError>(transferRead(transfer, start).error));
+    EXPECT_TRUE(raised<ArtifactTransferError>(transferRead(transfer, start).error));
     EXPECT_EQ(plain.connectionCount(), 0);
 }
 
@@ -103,10 +103,10 @@ TEST(ArtifactTransfer, DataAddressesAreMeasuredThenDecoded)
     const QByteArray payload(999, 'z');
     const QUrl exact("data:application/octet-stream;base64," + QString::fromLatin1(payload.toBase64()));
     const auto read = transferRead(transfer, exact, 999);
-    ASSERT_FALSE(read.error) << aiErrorMessage(read.error);
+    ASSERT_FALSE(read.error) << errorMessage(read.error);
     EXPECT_EQ(*read.value, payload);
-    EXPECT_TRUE(aiRaised<ArtifactTransferError>(transferRead(transfer, exact, 998).error));
-    EXPECT_TRUE(aiRaised<ArtifactTransferError>(
+    EXPECT_TRUE(raised<ArtifactTransferError>(transferRead(transfer, exact, 998).error));
+    EXPECT_TRUE(raised<ArtifactTransferError>(
         transferRead(transfer, QUrl("data:text/plain;base64," + QString(4000, u'A')), 999).error));
 }
 
@@ -120,9 +120,9 @@ TEST(ArtifactTransfer, AReadAfterCancelWorks)
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 30000));
     transfer.cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending->done; }, 30000));
-    EXPECT_TRUE(aiRaised<HttpError>(pending->error));
+    EXPECT_TRUE(raised<HttpError>(pending->error));
     const auto again = transferRead(transfer, server.url("/ok"));
-    ASSERT_FALSE(again.error) << aiErrorMessage(again.error);
+    ASSERT_FALSE(again.error) << errorMessage(again.error);
     EXPECT_EQ(*again.value, "fine");
     server.release();
 }

@@ -2,7 +2,7 @@
 #include "features/ai/domain/assistant_attachment.h"
 #include "features/ai/domain/markdown_tree.h"
 
-#include "ai_test_support.h"
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "features/ai/presentation/model_identity.h"
 #include "features/ai/presentation/model_labels.h"
 
-#include "ai_test_support.h"
+#include "support/run_task.h"
 
 #include <QApplication>
 #include <QDir>

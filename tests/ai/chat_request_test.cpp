@@ -1,7 +1,7 @@
 #include "features/ai/data/model_client.h"
 #include "platform/in_memory_preferences_store.h"
 
-#include "ai_test_support.h"
+#include "support/run_task.h"
 #include "support/scripted_http_server.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +82,7 @@ TEST(ChatRequest, ReadsAnEventStreamLineByLine)
                    "data: {\"choices\":[],\"usage\":{\"prompt_tokens\":2,\"completion_tokens\":1}}\n\n",
                    "data: [DONE]\n\ndata: not json\n\n"}));
     const auto outcome = rig.chat(rig.model());
-    ASSERT_FALSE(outcome.error) << aiErrorMessage(outcome.error);
+    ASSERT_FALSE(outcome.error) << errorMessage(outcome.error);
     EXPECT_EQ(outcome.value->content, QString::fromUtf8("Hello \xc3\xa9"));
     EXPECT_EQ(outcome.value->reasoning, "r");
     EXPECT_EQ(rig.updates, (QList<std::pair<QString, QString>>{{"Hel", ""}, {QString::fromUtf8("lo \xc3\xa9"), "r"}}));
@@ -125,7 +125,7 @@ TEST(ChatRequest, EndsOfStreamsAndErrorsInside)
         ChatRig rig;
         rig.server.setScript(kChatRequestPath, sseScript(c.pieces));
         const auto outcome = rig.chat(rig.model());
-        EXPECT_EQ(chatFailureOf(outcome.error), c.failure) << c.what << ": " << aiErrorMessage(outcome.error);
+        EXPECT_EQ(chatFailureOf(outcome.error), c.failure) << c.what << ": " << errorMessage(outcome.error);
         ASSERT_EQ(rig.records.size(), 1) << c.what;
         EXPECT_EQ(rig.records[0].status, c.failure ? ModelUsageStatus::failed : ModelUsageStatus::completed) << c.what;
         if (std::string(c.what) == "broken off after content") {
@@ -142,7 +142,7 @@ TEST(ChatRequest, ReadsAWholeJsonAnswerToAStreamedRequest)
         jsonScript(200, R"({"model":"m-2","choices":[{"index":0,"message":{"content":[{"type":"text","text":"Hi"},)"
                         R"({"type":"image_url","image_url":{"url":"https://h.example/a.png"}}]}}]})"));
     const auto outcome = rig.chat(rig.model());
-    ASSERT_FALSE(outcome.error) << aiErrorMessage(outcome.error);
+    ASSERT_FALSE(outcome.error) << errorMessage(outcome.error);
     EXPECT_EQ(outcome.value->content, "Hi");
     ASSERT_EQ(outcome.value->artifacts.size(), 1);
     EXPECT_EQ(outcome.value->artifacts[0].fileName, "a.png");
@@ -177,7 +177,7 @@ TEST(ChatRequest, FallsBackFromStreamOptionsThenFromStreaming)
     rig.server.queueScript(kChatRequestPath, jsonScript(400, R"({"error":"stream must be false"})"));
     rig.server.queueScript(kChatRequestPath, jsonScript(200, R"({"choices":[{"message":{"content":"ok"}}]})"));
     const auto outcome = rig.chat(rig.model());
-    ASSERT_FALSE(outcome.error) << aiErrorMessage(outcome.error);
+    ASSERT_FALSE(outcome.error) << errorMessage(outcome.error);
     EXPECT_EQ(outcome.value->content, "ok");
     const auto bodies = rig.bodies();
     ASSERT_EQ(bodies.size(), 3);
@@ -245,14 +245,14 @@ TEST(ModelRequests, ListsModelsAndTestsConnections)
                          jsonScript(200, R"({"data":[{"id":" Zeta "},{"id":"gpt-4o"},{"id":"gpt-4o"},{"id":7},)"
                                          R"({"id":""},{"id":"alpha"}]})"));
     const auto listed = runTask(rig.client.listModels(rig.model()));
-    ASSERT_FALSE(listed.error) << aiErrorMessage(listed.error);
+    ASSERT_FALSE(listed.error) << errorMessage(listed.error);
     EXPECT_EQ(*listed.value, (QStringList{"Zeta", "alpha", "gpt-4o"}));
     EXPECT_EQ(rig.server.requests()[0].method, "GET");
 
     rig.server.queueScript(kChatRequestPath, jsonScript(200, R"({"choices":[{"message":{"content":"hello"}}]})"));
     rig.server.queueScript(kChatRequestPath, jsonScript(500, "{}"));
     const auto tested = runTask(rig.client.test(rig.model()));
-    ASSERT_FALSE(tested.error) << aiErrorMessage(tested.error);
+    ASSERT_FALSE(tested.error) << errorMessage(tested.error);
     const auto failed = runTask(rig.client.test(rig.model()));
     EXPECT_EQ(chatFailureOf(failed.error), ModelFailure::server);
     const auto requests = rig.server.requests();
@@ -275,7 +275,7 @@ TEST(ModelRequests, GeneratesImagesUpToSix)
     CustomModel model = rig.model();
     model.endpoint = rig.server.url("/v1/images/generations").toString();
     const auto six = runTask(rig.client.generateImage(model, "cat"));
-    ASSERT_FALSE(six.error) << aiErrorMessage(six.error);
+    ASSERT_FALSE(six.error) << errorMessage(six.error);
     EXPECT_EQ(six.value->size(), 6);
     EXPECT_EQ(rig.server.requests()[0].body, R"({"model":"llama-3","prompt":"cat","n":1})");
     EXPECT_EQ(chatFailureOf(runTask(rig.client.generateImage(model, "cat")).error), ModelFailure::invalidResponse);

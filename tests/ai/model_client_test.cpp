@@ -1,7 +1,7 @@
 #include "features/ai/data/model_client.h"
 #include "platform/in_memory_preferences_store.h"
 
-#include "ai_test_support.h"
+#include "support/run_task.h"
 #include "support/scripted_http_server.h"
 #include "support/stalled_listeners.h"
 #include "support/test_certificates.h"
@@ -126,7 +126,7 @@ TEST(ModelClient, RefusesUnusableModelsBeforeOpeningAnything)
         CustomModel model = rig.model();
         model.timeoutSeconds = seconds;
         const auto outcome = rig.request(model);
-        EXPECT_FALSE(outcome.error) << seconds << ": " << aiErrorMessage(outcome.error);
+        EXPECT_FALSE(outcome.error) << seconds << ": " << errorMessage(outcome.error);
     }
 }
 
@@ -135,7 +135,7 @@ TEST(ModelClient, SendsTheBearerKeyOnlyWhenThereIsOne)
     ClientRig rig;
     rig.server.setScript(kChatPath, HttpScript::response(200, R"({"ok":true})"));
     const auto posted = rig.request(rig.model(), JsonValue::object({{"model", "llama-3"}, {"n", 1}}));
-    ASSERT_FALSE(posted.error) << aiErrorMessage(posted.error);
+    ASSERT_FALSE(posted.error) << errorMessage(posted.error);
     EXPECT_EQ(*posted.value, JsonValue::object({{"ok", true}}));
 
     CustomModel keyless = rig.model();
@@ -233,7 +233,7 @@ TEST(ModelClient, ReadsARepliesUpToTheCapAndNotOneByteMore)
     ClientRig rig;
     rig.server.queueScript(kChatPath, HttpScript::response(200, jsonBodyOfSize(ModelClient::maxBodyBytes)));
     const auto exact = rig.request(rig.model());
-    ASSERT_FALSE(exact.error) << aiErrorMessage(exact.error);
+    ASSERT_FALSE(exact.error) << errorMessage(exact.error);
     EXPECT_EQ((*exact.value)["p"].asString()->size(), ModelClient::maxBodyBytes - 8);
 
     rig.server.queueScript(kChatPath,
@@ -265,7 +265,7 @@ TEST(ModelClient, ATrustedServerAnswersOverTls)
     CustomModel model = rig.model();
     model.endpoint = server.url(QString::fromLatin1(kChatPath)).toString().replace("http://", "https://");
     const auto outcome = runTask(client.request(model, model.endpoint), 60000);
-    ASSERT_FALSE(outcome.error) << aiErrorMessage(outcome.error);
+    ASSERT_FALSE(outcome.error) << errorMessage(outcome.error);
     EXPECT_EQ(*outcome.value, JsonValue::object({{"ok", 1}}));
 }
 
@@ -341,7 +341,7 @@ TEST(ModelClient, RecordsWhatTheServiceReportedAndWhatWasAskedFor)
     std::optional<ModelUsageRecord> handed;
     const auto ok =
         runTask(recordedChat(rig.client, rig.model(), [&](const ModelUsageRecord& r) { handed = r; }));
-    ASSERT_FALSE(ok.error) << aiErrorMessage(ok.error);
+    ASSERT_FALSE(ok.error) << errorMessage(ok.error);
     ASSERT_TRUE(handed);
     EXPECT_EQ(handed->model, "llama-3-q4");
     EXPECT_EQ(handed->requestedModel, "llama-3");
@@ -431,7 +431,7 @@ TEST(ModelClient, CancellingEndsEveryAttemptInFlightAndNothingLater)
 
     rig.server.queueScript(kChatPath, HttpScript::response(200, R"({"choices":[]})"));
     const auto later = runTask(recordedChat(rig.client, rig.model(), {}));
-    EXPECT_FALSE(later.error) << aiErrorMessage(later.error);
+    EXPECT_FALSE(later.error) << errorMessage(later.error);
 }
 
 TEST(ModelClient, HandsTheRecordOverWithoutWaitingForTheStore)

@@ -2,7 +2,7 @@
 #include "features/ai/domain/model_record_error.h"
 #include "platform/keychain_secure_store.h"
 
-#include "ai_test_support.h"
+#include "support/run_task.h"
 #include "support/in_memory_secure_store.h"
 
 #include <QUuid>
@@ -202,7 +202,7 @@ TEST(ModelSettingsStore, LoadsSavesAndDeletesThroughTheSecureStore)
     const ModelSettingsStore store(secure);
 
     const auto empty = runTask(store.load());
-    ASSERT_FALSE(empty.error) << aiErrorMessage(empty.error);
+    ASSERT_FALSE(empty.error) << errorMessage(empty.error);
     EXPECT_TRUE(empty.value->models().isEmpty());
     EXPECT_FALSE(empty.value->defaultId().has_value());
 
@@ -231,7 +231,7 @@ TEST(ModelSettingsStore, ReadsStoredDefaultsAndFailsOnUnreadableValuesWithoutTou
           "{\"models\":[" + model + "],\"defaultId\":\"gone\"}", "{\"models\":[" + model + "]}"}) {
         secure->put(ModelSettingsStore::key, text);
         const auto loaded = runTask(store.load());
-        ASSERT_FALSE(loaded.error) << aiErrorMessage(loaded.error);
+        ASSERT_FALSE(loaded.error) << errorMessage(loaded.error);
         EXPECT_EQ(loaded.value->defaultId(), QStringLiteral("a")) << text.toStdString();
     }
 
@@ -241,9 +241,9 @@ TEST(ModelSettingsStore, ReadsStoredDefaultsAndFailsOnUnreadableValuesWithoutTou
                                 missingName, QString(R"({"models":[],"defaultId":3})")}) {
         secure->put(ModelSettingsStore::key, text);
         const auto loaded = runTask(store.load());
-        EXPECT_TRUE(aiRaised<ModelRecordError>(loaded.error)) << text.toStdString();
+        EXPECT_TRUE(raised<ModelRecordError>(loaded.error)) << text.toStdString();
         // The message never repeats the stored text.
-        EXPECT_EQ(QString::fromStdString(aiErrorMessage(loaded.error)).indexOf("https://x.org"), -1);
+        EXPECT_EQ(QString::fromStdString(errorMessage(loaded.error)).indexOf("https://x.org"), -1);
         EXPECT_EQ(secure->value(ModelSettingsStore::key), text);
     }
     EXPECT_EQ(secure->writeCount(), 0);
@@ -265,15 +265,15 @@ TEST(ModelSettingsStore, RefusesToSaveAnInvalidModelAndPassesKeyringFailuresOn)
     CustomModel invalid = settingsModel("b");
     invalid.timeoutSeconds = 0;
     const auto saved = runTask(store.save(ModelSettings({settingsModel("a"), invalid})));
-    ASSERT_TRUE(aiRaised<ModelRecordError>(saved.error));
-    EXPECT_EQ(aiErrorMessage(saved.error), "Invalid model configuration");
+    ASSERT_TRUE(raised<ModelRecordError>(saved.error));
+    EXPECT_EQ(errorMessage(saved.error), "Invalid model configuration");
     EXPECT_EQ(secure->writeCount(), 0);
     EXPECT_EQ(secure->value(ModelSettingsStore::key), QStringLiteral("previous"));
 
     secure->setAllFail(SecureStoreFailure::unavailable);
-    EXPECT_TRUE(aiRaised<SecureStoreError>(runTask(store.load()).error));
-    EXPECT_TRUE(aiRaised<SecureStoreError>(runTask(store.save(ModelSettings({settingsModel("a")}))).error));
-    EXPECT_TRUE(aiRaised<SecureStoreError>(runTask(store.save(ModelSettings())).error));
+    EXPECT_TRUE(raised<SecureStoreError>(runTask(store.load()).error));
+    EXPECT_TRUE(raised<SecureStoreError>(runTask(store.save(ModelSettings({settingsModel("a")}))).error));
+    EXPECT_TRUE(raised<SecureStoreError>(runTask(store.save(ModelSettings())).error));
     EXPECT_EQ(secure->value(ModelSettingsStore::key), QStringLiteral("previous"));
 }
 
@@ -292,9 +292,9 @@ TEST(ModelSettingsStore, RoundTripsThroughTheSystemKeyring)
     const ModelSettings settings({model, settingsModel("b")}, QStringLiteral("b"));
 
     const auto saved = runTask(store.save(settings));
-    ASSERT_FALSE(saved.error) << aiErrorMessage(saved.error);
+    ASSERT_FALSE(saved.error) << errorMessage(saved.error);
     const auto loaded = runTask(store.load());
-    ASSERT_FALSE(loaded.error) << aiErrorMessage(loaded.error);
+    ASSERT_FALSE(loaded.error) << errorMessage(loaded.error);
     EXPECT_EQ(*loaded.value, settings);
     ASSERT_FALSE(runTask(store.save(ModelSettings())).error);
     const auto cleared = runTask(store.load());

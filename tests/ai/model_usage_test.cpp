@@ -2,7 +2,7 @@
 #include "features/ai/domain/model_record_error.h"
 #include "platform/in_memory_preferences_store.h"
 
-#include "ai_test_support.h"
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +160,7 @@ TEST(ModelUsageStore, AFailedAppendChangesNothingAndDoesNotBlockTheNext)
     const ModelUsageStore store(preferences);
     ASSERT_FALSE(runTask(store.append(usageRecordNamed("kept"))).error);
     preferences->setWritesFail(true);
-    EXPECT_TRUE(aiRaised<PreferencesError>(runTask(store.append(usageRecordNamed("lost"))).error));
+    EXPECT_TRUE(raised<PreferencesError>(runTask(store.append(usageRecordNamed("lost"))).error));
     EXPECT_EQ(preferences->stringList(ModelUsageStore::key)->size(), 1);
     preferences->setWritesFail(false);
     ASSERT_FALSE(runTask(store.append(usageRecordNamed("next"))).error);
@@ -169,7 +169,7 @@ TEST(ModelUsageStore, AFailedAppendChangesNothingAndDoesNotBlockTheNext)
     EXPECT_EQ(loaded.value->at(0).model, "next");
 
     preferences->setReadsFail(true);
-    EXPECT_TRUE(aiRaised<PreferencesError>(runTask(store.load()).error));
+    EXPECT_TRUE(raised<PreferencesError>(runTask(store.load()).error));
     EXPECT_EQ(ModelUsageStore::pendingAppends(), 0);
 }
 

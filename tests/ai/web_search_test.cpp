@@ -1,7 +1,7 @@
 #include "features/ai/data/model_client.h"
 #include "platform/in_memory_preferences_store.h"
 
-#include "ai_test_support.h"
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST(WebSearch, ABlankQueryIsRefusedWithoutARecord)
     int records = 0;
     const auto outcome = runTask(client.searchWeb(searchModel("https://api.openai.com/v1/chat/completions"), "   ",
                                                   [&](const ModelUsageRecord&) { ++records; }));
-    ASSERT_TRUE(aiRaised<ModelFailureError>(outcome.error));
+    ASSERT_TRUE(raised<ModelFailureError>(outcome.error));
     EXPECT_EQ(records, 0);
 }
 

@@ -19,31 +19,4 @@ template <typename T> PlatformOutcome<T> finish(QCoro::Task<T> task, int timeout
     return runTask(std::move(task), timeoutMs);
 }
 
-// The message of the exception, or empty when there is none or it is not a std::exception.
-inline std::string errorMessage(const std::exception_ptr& error)
-{
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return {};
-    }
-}
-
-template <typename E> bool raised(const std::exception_ptr& error)
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const E&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace velk::test
