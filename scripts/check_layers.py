@@ -3,7 +3,8 @@
 
 Layers, lowest first: platform, core, l10n and tarvel; a feature's domain; data; application;
 presentation; shell. A feature may use another feature's domain, data and application, never its
-presentation, except the toolbox, which hosts the wisdom tools. Usage: check_layers.py <app folder>
+presentation, except the toolbox, which hosts the wisdom tools, and the wisdom interpretation,
+which shows the model services' views. Usage: check_layers.py <app folder>
 """
 import pathlib
 import re
@@ -13,7 +14,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 RANKS = {"domain": 1, "data": 2, "application": 3, "presentation": 4}
 SHELL = 5
 # The toolbox hosts the wisdom tools: their glyphs, watermarks and screens are its tool views.
-HOSTED = {("toolbox", "wisdom")}
+# The wisdom interpretation shows the model services' own views (model identity, usage figures,
+# the settings link) and their page frame.
+HOSTED = {("toolbox", "wisdom"), ("wisdom", "ai")}
 
 
 def layer_of(parts):
