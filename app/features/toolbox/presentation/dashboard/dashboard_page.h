@@ -113,7 +113,6 @@ private:
     void onControllerChanged();
     void rebuild(bool force = false);
     void clearContent();
-    QWidget* buildPanelFrame(QWidget* inner, const QString& name);
     ToolCard* takeOrMakeCard(DashboardTool tool, DashboardProfile mode, bool reorderable, NoteFocus* focus,
                              bool countdownSideBySide);
     QWidget* buildBusinessLead();
