@@ -14,6 +14,8 @@
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
 #include "features/toolbox/presentation/manage/dashboard_overview.h"
+#include "features/toolbox/presentation/modes/scenario_content.h"
+#include "features/environment/domain/scenario_drafts.h"
 #include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
 #include "features/toolbox/presentation/shared/mode_panel.h"
 #include "features/toolbox/domain/catalog/catalog_labels.h"
@@ -370,15 +372,13 @@ void DashboardPage::rebuild(bool force)
         panels.append(takeOrMakeCard(*plan.lead, mode, false, plan.lead == DashboardTool::notes ? m_noteFocus : nullptr, false));
     }
     if (!plan.scenarios.isEmpty()) {
-        standin::ScenarioDrafts*& drafts = m_scenarioDrafts[mode];
+        std::shared_ptr<ScenarioDrafts>& drafts = m_scenarioDrafts[mode];
         if (!drafts)
-            drafts = new standin::ScenarioDrafts(this);
+            drafts = std::make_shared<ScenarioDrafts>();
         for (DashboardScenario scenario : plan.scenarios) {
-            QWidget* panel = dashboardPanelFrame(
-                AppIcon::info, DashboardScenarioLabels::label(l10n(), scenario),
-                new standin::ScenarioContent(scenario, m_controller, drafts,
-                                             m_inputs ? m_inputs->useInAssistant : ToolInputs::UseInAssistant()),
-                QStringLiteral("toolbox.panel.") + scenarioName(scenario));
+            auto* panel = new ScenarioContent(scenario, m_controller, drafts,
+                                              m_inputs ? m_inputs->useInAssistant : ToolInputs::UseInAssistant());
+            panel->setObjectName(QStringLiteral("toolbox.panel.") + scenarioName(scenario));
             if (scenario == DashboardScenario::trip)
                 m_tripPanel = panel;
             panels.append(panel);
