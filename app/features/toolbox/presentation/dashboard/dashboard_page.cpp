@@ -179,6 +179,11 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
             m_overviewDetail = detail;
         m_overview->setDetail(m_overviewDetail);
     }, m_list);
+    QPointer<ToolInputs> handOvers(inputs);
+    m_overview->setOpenWebsite([handOvers](QWidget* context, const QUrl& address) {
+        if (handOvers && handOvers->openWebsite)
+            handOvers->openWebsite(context, address);
+    });
     m_contentColumn = new ContentColumn(m_list);
     m_contentColumn->setObjectName(QStringLiteral("toolbox.dashboard.content"));
     m_contentLayout = new QVBoxLayout(m_contentColumn);

@@ -41,10 +41,4 @@ ModeBusinessOverview::ModeBusinessOverview(DashboardController*, bool, std::func
     setObjectName(QStringLiteral("toolbox.businessOverview"));
 }
 
-void openDashboardLocationSettings(QWidget* context, DashboardController*)
-{
-    if (PageNavigator* navigator = PageNavigator::of(context))
-        navigator->push(QStringLiteral("environment.location"), new PendingToolView(std::nullopt));
-}
-
 } // namespace velk::standin

@@ -80,8 +80,5 @@ private:
     std::function<void()> m_addTask;
 };
 
-// The location page of the environment feature: a page saying it is not there yet.
-void openDashboardLocationSettings(QWidget* context, DashboardController* controller);
-
 } // namespace standin
 } // namespace velk
