@@ -99,6 +99,7 @@ HomePage::HomePage(Services services, QWidget* parent) : QWidget(parent), m_serv
         return self->openTool(context, tool);
     };
     m_toolInputs->clipboard = m_services.clipboard;
+    m_toolInputs->urlLauncher = m_services.urlLauncher;
     m_toolInputs->setPreferences(m_services.preferences);
     m_noteSync = std::make_unique<QuickNoteSync>(m_dashboard.get(), m_toolInputs->note());
     if (m_services.lifecycle) {

@@ -14,6 +14,8 @@
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
 #include "features/toolbox/presentation/manage/dashboard_overview.h"
+#include "features/toolbox/presentation/modes/mode_business_overview.h"
+#include "features/toolbox/presentation/modes/mode_position.h"
 #include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
@@ -340,6 +342,17 @@ void DashboardPage::clearContent()
     m_emptyButton = nullptr;
 }
 
+QWidget* DashboardPage::buildPosition()
+{
+    ModePosition::Services services;
+    if (m_inputs) {
+        services.clipboard = m_inputs->clipboard;
+        services.urlLauncher = m_inputs->urlLauncher;
+    }
+    services.storage = &m_pageStorage;
+    return new ModePosition(m_controller, std::move(services));
+}
+
 void DashboardPage::rebuild(bool force)
 {
     refreshSaveFailed();
@@ -381,7 +394,7 @@ void DashboardPage::rebuild(bool force)
     // Panels.
     QList<QWidget*> panels;
     if (plan.showsPosition)
-        panels.append(buildPanelFrame(new standin::ModePosition(m_controller), QStringLiteral("toolbox.panel.position")));
+        panels.append(buildPosition());
     QSet<DashboardTool> used;
     if (plan.lead) {
         used.insert(*plan.lead);
@@ -414,8 +427,7 @@ void DashboardPage::rebuild(bool force)
                     self->addBusinessTask();
             };
         }
-        auto* overview = buildPanelFrame(new standin::ModeBusinessOverview(m_controller, wide, addTask),
-                                         QStringLiteral("toolbox.panel.businessOverview"));
+        auto* overview = new ModeBusinessOverview(m_controller, wide, addTask);
         QList<QWidget*> items = panels;
         if (plan.countdownBeside) {
             const double columnWidth = wide ? (m_contentColumn->width() - dashboard_page_style::gap) / 2.0 : m_contentColumn->width();
