@@ -24,13 +24,6 @@ ExtendedToolContent::ExtendedToolContent(DashboardTool tool, DashboardController
 {
 }
 
-ScenarioContent::ScenarioContent(DashboardScenario scenario, DashboardController*, ScenarioDrafts*, ResultHandOver,
-                                 QWidget* parent)
-    : PendingToolView(std::nullopt, parent), m_scenario(scenario)
-{
-    setObjectName(QStringLiteral("toolbox.scenario.") + scenarioName(scenario));
-}
-
 void openDashboardLocationSettings(QWidget* context, DashboardController*)
 {
     if (PageNavigator* navigator = PageNavigator::of(context))
