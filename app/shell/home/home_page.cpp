@@ -101,6 +101,7 @@ HomePage::HomePage(Services services, QWidget* parent) : QWidget(parent), m_serv
     m_toolInputs->clipboard = m_services.clipboard;
     m_toolInputs->openWebsite = [links = WebsiteLinkServices{m_services.urlLauncher, m_services.clipboard}](
                                     QWidget* context, const QUrl& address) { openWebsite(context, address, links); };
+    m_toolInputs->urlLauncher = m_services.urlLauncher;
     m_toolInputs->setPreferences(m_services.preferences);
     m_noteSync = std::make_unique<QuickNoteSync>(m_dashboard.get(), m_toolInputs->note());
     if (m_services.lifecycle) {

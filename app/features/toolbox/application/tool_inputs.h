@@ -27,6 +27,7 @@ namespace velk {
 
 class Clipboard;
 class PreferencesStore;
+class UrlLauncher;
 
 // The result of the last run of the text tool or the random draw on their text.
 struct ToolTextOutcome {
@@ -118,6 +119,8 @@ public:
     OpenWebsite openWebsite;
     // The system clipboard, handed down by the home page from the root's services.
     std::shared_ptr<Clipboard> clipboard;
+    // Opens addresses outside the application (maps); handed down likewise.
+    std::shared_ptr<UrlLauncher> urlLauncher;
 
     // Indented formatting refuses deeper nesting: its indentation grows with the square of the
     // depth, so a few kilobytes of brackets would make gigabytes of text.

@@ -7,12 +7,6 @@
 
 namespace velk::standin {
 
-ModeProgrammingContent::ModeProgrammingContent(DashboardController*, ToolInputs*, QWidget* parent)
-    : PendingToolView(DashboardTool::json, parent)
-{
-    setObjectName(QStringLiteral("toolbox.programmingWorkbench"));
-}
-
 ZodiacContent::ZodiacContent(DashboardController*, QWidget* parent) : PendingToolView(DashboardTool::zodiacDaily, parent) {}
 
 FortuneContent::FortuneContent(DashboardController*, QWidget* parent) : PendingToolView(DashboardTool::dailyFortune, parent) {}
@@ -28,17 +22,6 @@ IChingContent::IChingContent(DashboardController*, PageBuilder builder, QWidget*
 ExtendedToolContent::ExtendedToolContent(DashboardTool tool, DashboardController*, ToolInputs*, bool, QWidget* parent)
     : PendingToolView(tool, parent)
 {
-}
-
-ModePosition::ModePosition(DashboardController*, QWidget* parent) : PendingToolView(std::nullopt, parent)
-{
-    setObjectName(QStringLiteral("toolbox.modePosition"));
-}
-
-ModeBusinessOverview::ModeBusinessOverview(DashboardController*, bool, std::function<void()> addTask, QWidget* parent)
-    : PendingToolView(std::nullopt, parent), m_addTask(std::move(addTask))
-{
-    setObjectName(QStringLiteral("toolbox.businessOverview"));
 }
 
 } // namespace velk::standin

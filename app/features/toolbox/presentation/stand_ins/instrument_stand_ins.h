@@ -22,12 +22,6 @@ namespace standin {
 
 using ResultHandOver = std::function<void(const QString& text)>;
 
-class ModeProgrammingContent : public PendingToolView {
-    Q_OBJECT
-public:
-    ModeProgrammingContent(DashboardController* controller, ToolInputs* inputs, QWidget* parent = nullptr);
-};
-
 class ZodiacContent : public PendingToolView {
     Q_OBJECT
 public:
@@ -56,29 +50,6 @@ public:
                         QWidget* parent = nullptr);
 };
 
-// ---- mode panels
-
-class ModePosition : public PendingToolView {
-    Q_OBJECT
-public:
-    explicit ModePosition(DashboardController* controller, QWidget* parent = nullptr);
-};
-
-class ModeBusinessOverview : public PendingToolView {
-    Q_OBJECT
-public:
-    ModeBusinessOverview(DashboardController* controller, bool wide, std::function<void()> addTask,
-                         QWidget* parent = nullptr);
-    bool hasAddTask() const { return bool(m_addTask); }
-    void runAddTask() const
-    {
-        if (m_addTask)
-            m_addTask();
-    }
-
-private:
-    std::function<void()> m_addTask;
-};
 
 } // namespace standin
 } // namespace velk
