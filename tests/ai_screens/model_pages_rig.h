@@ -2,6 +2,7 @@
 
 #include "core/app_services/page_navigator.h"
 #include "core/app_services/transient_message_bar.h"
+#include "core/design/app_icons.h"
 #include "core/localization/app_language.h"
 #include "core/localization/localization.h"
 #include "features/ai/presentation/model_dialogs.h"
@@ -35,6 +36,7 @@ struct ModelPagesRig {
     explicit ModelPagesRig(QSize size = {640, 900})
     {
         Localization::instance().setLanguage(AppLanguage::english);
+        AppIcons::setDirectory(QStringLiteral(VELK_BINARY_DIR "/data/assets/icons"));
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(navigator);

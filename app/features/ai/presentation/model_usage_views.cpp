@@ -146,6 +146,14 @@ void AiMetadataLabel::setLabel(const QString& label)
     setAccessibleName(label);
 }
 
+QSize AiMetadataLabel::sizeHint() const
+{
+    const QFontMetrics metrics(m_text->font());
+    const QMargins margins = m_text->contentsMargins();
+    const int textWidth = metrics.horizontalAdvance(m_text->text()) + margins.left() + margins.right() + 1;
+    return {kIconSize + kGap + textWidth, std::max(kIconSize, metrics.height())};
+}
+
 void AiMetadataLabel::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);

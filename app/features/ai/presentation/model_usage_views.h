@@ -43,6 +43,9 @@ public:
     QString label() const;
     void setLabel(const QString& label);
 
+    // The whole text on one line; it wraps only when given less.
+    QSize sizeHint() const override;
+
 protected:
     void changeEvent(QEvent* event) override;
 
