@@ -261,6 +261,8 @@ ModelSettingsPage::ModelSettingsPage(ModelPageServices services, QWidget* parent
         palette = m_failure->palette();
         palette.setColor(QPalette::WindowText, theme.scheme.error);
         m_failure->setPalette(palette);
+        // Dividers and menu icons take the theme's colours when made.
+        rebuildSections();
     });
     bindRetranslate(this, [this] { retranslate(); });
     reload();
