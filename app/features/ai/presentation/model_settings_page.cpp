@@ -15,6 +15,7 @@
 #include "features/ai/presentation/user_center_page.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,6 +111,14 @@ bool ModelListRow::event(QEvent* event)
     return QAbstractButton::event(event);
 }
 
+void ModelListRow::focusInEvent(QFocusEvent* event)
+{
+    // The ring is for keyboard users; a click or a page coming back shows none.
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void ModelListRow::resizeEvent(QResizeEvent* event)
 {
     QAbstractButton::resizeEvent(event);
@@ -137,7 +146,7 @@ void ModelListRow::paintEvent(QPaintEvent*)
         layer.setAlphaF(isDown() ? kPressedOpacity : kHoverOpacity);
         painter.fillRect(rect(), layer);
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(s.primary, 2));
         painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
     }

@@ -43,6 +43,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void placeTrailing();
@@ -52,6 +53,7 @@ private:
     QString m_subtitle;
     bool m_heading = false;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
     QWidget* m_trailing = nullptr;
 };
 
