@@ -509,10 +509,18 @@ void ModelSettingsPage::rebuildSections()
 }
 
 ModelSettingsLink::ModelSettingsLink(ModelPageServices services, std::function<void()> onReturned, QWidget* parent)
-    : QPushButton(parent), m_services(std::move(services)), m_onReturned(std::move(onReturned))
+    : ModelSettingsLink([services] { return static_cast<QWidget*>(new ModelSettingsPage(services)); },
+                        std::move(onReturned), parent)
+{
+}
+
+ModelSettingsLink::ModelSettingsLink(std::function<QWidget*()> settingsPage, std::function<void()> onReturned,
+                                     QWidget* parent)
+    : QPushButton(parent), m_settingsPage(std::move(settingsPage)), m_onReturned(std::move(onReturned))
 {
     setObjectName(QStringLiteral("modelSettingsLink"));
     AppButtonStyles::setKind(this, ButtonKind::text);
+    setEnabled(bool(m_settingsPage));
     connect(this, &QPushButton::clicked, this, &ModelSettingsLink::openSettings);
     bindRetranslate(this, [this] { setText(escapeMnemonic(l10n().modelSettings())); });
 }
@@ -520,10 +528,10 @@ ModelSettingsLink::ModelSettingsLink(ModelPageServices services, std::function<v
 void ModelSettingsLink::openSettings()
 {
     PageNavigator* navigator = PageNavigator::of(this);
-    if (!navigator)
+    if (!navigator || !m_settingsPage)
         return;
     QPointer<ModelSettingsLink> self(this);
-    navigator->push(QStringLiteral("/model-settings"), new ModelSettingsPage(m_services), [self](const QVariant&) {
+    navigator->push(QStringLiteral("/model-settings"), m_settingsPage(), [self](const QVariant&) {
         // The link may have gone while the page was open: then nobody is left to tell.
         if (self && self->m_onReturned)
             self->m_onReturned();

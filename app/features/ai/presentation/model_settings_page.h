@@ -127,11 +127,14 @@ class ModelSettingsLink : public QPushButton {
     Q_OBJECT
 public:
     ModelSettingsLink(ModelPageServices services, std::function<void()> onReturned = {}, QWidget* parent = nullptr);
+    // For screens handed the home page's settings page factory rather than the stores.
+    ModelSettingsLink(std::function<QWidget*()> settingsPage, std::function<void()> onReturned = {},
+                      QWidget* parent = nullptr);
 
 private:
     void openSettings();
 
-    ModelPageServices m_services;
+    std::function<QWidget*()> m_settingsPage;
     std::function<void()> m_onReturned;
 };
 
