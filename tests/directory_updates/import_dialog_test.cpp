@@ -251,6 +251,13 @@ TEST(DirectoryImport, AnImportFromMySitesSavesShowsThemAndReportsTheCount)
     QTest::mouseClick(entry, Qt::LeftButton);
     WebsiteImportDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = rig.window->findChild<WebsiteImportDialog*>()) != nullptr; }));
+    // A click beside the dialog does not close it.
+    QWidget* scrim = rig.window->findChild<QWidget*>(QStringLiteral("websiteImportScrim"));
+    ASSERT_NE(scrim, nullptr);
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(3, 3));
+    drainEvents();
+    ASSERT_EQ(rig.window->findChild<WebsiteImportDialog*>(), dialog);
+    EXPECT_TRUE(dialog->isVisible());
     dialog->sourceField()->setText(server.url(QStringLiteral("/links")).toString());
     dialog->domainField()->setText(QStringLiteral("a.example"));
     // Meanwhile the user moved on: the import brings "My sites" back, without filter or search.
