@@ -34,14 +34,6 @@ public:
     explicit FortuneContent(DashboardController* controller, QWidget* parent = nullptr);
 };
 
-// The I Ching screen builds its whole page through the builder it is given.
-class IChingContent : public QWidget {
-    Q_OBJECT
-public:
-    using PageBuilder = std::function<QWidget*(QWidget* beforeFavorite, QWidget* content)>;
-    IChingContent(DashboardController* controller, PageBuilder builder, QWidget* parent = nullptr);
-};
-
 // The views the extended tool content hands out (text, JSON, QR, checklist, stopwatch...).
 class ExtendedToolContent : public PendingToolView {
     Q_OBJECT
