@@ -3,7 +3,8 @@
 
 Layers, lowest first: platform, core, l10n and tarvel; a feature's domain; data; application;
 presentation; shell. A feature may use another feature's domain, data and application, never its
-presentation, except the toolbox, which hosts the wisdom tools. Usage: check_layers.py <app folder>
+presentation, except the toolbox, which hosts the wisdom tools, and the wisdom screens, which end
+in the toolbox's shared result bar. Usage: check_layers.py <app folder>
 """
 import pathlib
 import re
@@ -14,6 +15,8 @@ RANKS = {"domain": 1, "data": 2, "application": 3, "presentation": 4}
 SHELL = 5
 # The toolbox hosts the wisdom tools: their glyphs, watermarks and screens are its tool views.
 HOSTED = {("toolbox", "wisdom")}
+# The wisdom screens hand their results to the toolbox's result bar, and to nothing else of its screens.
+SHARED_WITH = {("wisdom", "toolbox"): "features/toolbox/presentation/shared/"}
 
 
 def layer_of(parts):
@@ -49,6 +52,9 @@ def violations(app_dir):
             wrong = rank > own_rank
             if feature and own_feature and feature != own_feature and rank >= RANKS["presentation"]:
                 wrong = (own_feature, feature) not in HOSTED or own_rank < RANKS["presentation"]
+                shared = SHARED_WITH.get((own_feature, feature))
+                if shared and own_rank >= RANKS["presentation"] and match.group(1).startswith(shared):
+                    wrong = False
             if feature and own_feature is None and own_rank < SHELL:
                 wrong = True  # core and platform never reach into features
             if wrong:

@@ -55,6 +55,8 @@ bool PageNavigator::pop(const QVariant& result)
     if (QWidget* top = topPage())
         m_stack->setCurrentWidget(top);
     emit changed();
+    if (entry.page)
+        emit popped(entry.page);
     if (entry.onPopped)
         entry.onPopped(result);
     return true;

@@ -56,6 +56,9 @@ public:
 signals:
     // The top page changed.
     void changed();
+    // A pushed page was just removed (it is deleted later); for pages that save on leaving,
+    // which must not mistake a page pushed over them for being left.
+    void popped(QWidget* page);
 
 private:
     struct Entry {
