@@ -13,10 +13,6 @@ ModeProgrammingContent::ModeProgrammingContent(DashboardController*, ToolInputs*
     setObjectName(QStringLiteral("toolbox.programmingWorkbench"));
 }
 
-ZodiacContent::ZodiacContent(DashboardController*, QWidget* parent) : PendingToolView(DashboardTool::zodiacDaily, parent) {}
-
-FortuneContent::FortuneContent(DashboardController*, QWidget* parent) : PendingToolView(DashboardTool::dailyFortune, parent) {}
-
 IChingContent::IChingContent(DashboardController*, PageBuilder builder, QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);

@@ -28,18 +28,6 @@ public:
     ModeProgrammingContent(DashboardController* controller, ToolInputs* inputs, QWidget* parent = nullptr);
 };
 
-class ZodiacContent : public PendingToolView {
-    Q_OBJECT
-public:
-    explicit ZodiacContent(DashboardController* controller, QWidget* parent = nullptr);
-};
-
-class FortuneContent : public PendingToolView {
-    Q_OBJECT
-public:
-    explicit FortuneContent(DashboardController* controller, QWidget* parent = nullptr);
-};
-
 // The I Ching screen builds its whole page through the builder it is given.
 class IChingContent : public QWidget {
     Q_OBJECT

@@ -10,6 +10,8 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/tools/calculator_content.h"
 #include "features/toolbox/presentation/tools/fuel_tool.h"
+#include "features/wisdom/presentation/fortune_content.h"
+#include "features/wisdom/presentation/zodiac_content.h"
 
 #include <QPointer>
 
@@ -68,6 +70,15 @@ void installToolViews(ToolViewRegistry& registry)
     registry.set(DashboardTool::dice, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
         return new DiceContent(args.controller, args.expanded,
                                args.inputs ? args.inputs->useInAssistant : DiceContent::UseInAssistant(), parent);
+    });
+    // The wisdom pages; on a dashboard card the host shows its own preview instead.
+    registry.set(DashboardTool::zodiacDaily, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return new ZodiacContent(args.controller,
+                                 args.inputs ? args.inputs->useInAssistant : ZodiacContent::UseInAssistant(), parent);
+    });
+    registry.set(DashboardTool::dailyFortune, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return new FortuneContent(args.controller,
+                                  args.inputs ? args.inputs->useInAssistant : FortuneContent::UseInAssistant(), parent);
     });
 }
 
