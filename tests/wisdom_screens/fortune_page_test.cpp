@@ -6,6 +6,8 @@
 #include "features/wisdom/data/wisdom_store.h"
 #include "features/wisdom/presentation/fortune_content.h"
 #include "features/wisdom/presentation/fortune_slip.h"
+#include "features/wisdom/presentation/zodiac_content.h"
+#include "features/toolbox/presentation/tool_host/tool_content.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -273,6 +275,51 @@ TEST_F(FortunePageTest, VerseTurnsIntoOneBlockWhenCoupletsDoNotFit)
     const QString selected = verse->textCursor().selectedText();
     for (const QString& line : sign.verse.en.split(QLatin1Char('\n')))
         EXPECT_TRUE(selected.contains(line)) << line.toStdString();
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(FortunePageTest, VerseIsMeasuredAtTheTextScale)
+{
+    const FortuneSign& sign = FortuneDeck::signs().at(0);
+    auto* verse = new FortuneVerse;
+    verse->setVerse(sign.verse.en, Qt::black);
+    show(verse);
+    const qreal normal = verse->lineWidth();
+    PlatformAppearance::Overrides larger;
+    larger.reducedMotion = true;
+    larger.textScale = 1.5;
+    PlatformAppearance::instance().setOverrides(larger);
+    drainEvents();
+    const qreal scaled = verse->lineWidth();
+    setMotion(true);
+    drainEvents();
+    EXPECT_GT(scaled, normal * 1.3);
+    EXPECT_EQ(verse->lineWidth(), normal);
+}
+
+TEST_F(FortunePageTest, ToolHostBuildsTheWisdomPagesOnTheirFullPage)
+{
+    for (const DashboardTool tool : {DashboardTool::dailyFortune, DashboardTool::zodiacDaily}) {
+        ToolContentArgs args;
+        args.tool = tool;
+        args.expanded = true;
+        auto* content = new ToolContent(args);
+        show(content);
+        if (tool == DashboardTool::dailyFortune)
+            EXPECT_NE(content->findChild<FortuneContent*>(), nullptr);
+        else
+            EXPECT_NE(content->findChild<ZodiacContent*>(), nullptr);
+        args.expanded = false;
+        auto* card = new ToolContent(args);
+        show(card);
+        EXPECT_EQ(card->findChild<FortuneContent*>(), nullptr) << "a card shows its own preview";
+        EXPECT_EQ(card->findChild<ZodiacContent*>(), nullptr);
+    }
 }
 
 } // namespace

@@ -229,6 +229,8 @@ FortuneVerse::FortuneVerse(QWidget* parent) : QTextEdit(parent)
     QTextOption option = document()->defaultTextOption();
     option.setTextDirection(Qt::LeftToRight);
     document()->setDefaultTextOption(option);
+    // The text scale comes with the theme: measure again whenever it changes.
+    onThemeChanged(this, [this] { rebuild(true); });
 }
 
 QFont FortuneVerse::verseFont() const { return ThemeContext::of(this).text.titleSmall.font(font()); }

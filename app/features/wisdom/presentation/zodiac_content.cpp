@@ -33,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -113,6 +114,39 @@ void zodiacLeftToRight(QLabel* label)
 {
     label->setLayoutDirection(Qt::LeftToRight);
     label->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+}
+
+// The filled, fully rounded label of a life theme.
+class ZodiacThemePill : public QWidget {
+public:
+    ZodiacThemePill(const QColor& fill, QWidget* parent) : QWidget(parent), m_fill(fill) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_fill);
+        const qreal radius = height() / 2.0;
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    }
+
+private:
+    QColor m_fill;
+};
+
+AppIcon zodiacThemeIcon(WisdomTheme theme)
+{
+    switch (theme) {
+    case WisdomTheme::work: return AppIcon::wisdomThemeWork;
+    case WisdomTheme::money: return AppIcon::wisdomThemeMoney;
+    case WisdomTheme::love: return AppIcon::wisdomThemeLove;
+    case WisdomTheme::people: return AppIcon::wisdomThemePeople;
+    case WisdomTheme::study: return AppIcon::wisdomThemeStudy;
+    case WisdomTheme::life: return AppIcon::wisdomThemeLife;
+    }
+    return AppIcon::wisdomThemeLife;
 }
 
 const QUrl& zodiacSolarSource()
@@ -949,16 +983,24 @@ QWidget* ZodiacContent::buildReading(const ZodiacReading& reading)
         auto* itemColumn = new QVBoxLayout(item);
         itemColumn->setContentsMargins(0, 0, 0, 0);
         itemColumn->setSpacing(rowGap);
-        auto* pill = new QLabel(item);
+        // The theme's label: a pill holding its icon and title.
+        auto* pill = new ZodiacThemePill(pillFill, item);
         pill->setObjectName(QStringLiteral("wisdom.zodiac.area.pill"));
-        pill->setTextFormat(Qt::PlainText);
-        pill->setText(wisdomText(wisdomThemeTitle(themeId)));
-        pill->setFont(theme.text.labelLarge.font(pill->font()));
-        pill->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; padding: %4px %5px; }")
-                                .arg(pillFill.name(QColor::HexArgb), pillText.name(QColor::HexArgb))
-                                .arg(theme.text.labelLarge.lineHeight() / 2 + pillEnd)
-                                .arg(pillEnd)
-                                .arg(pillSide));
+        auto* pillRow = new QHBoxLayout(pill);
+        pillRow->setContentsMargins(pillSide, pillEnd, pillSide, pillEnd);
+        pillRow->setSpacing(pillIconGap);
+        auto* icon = new IconView(zodiacThemeIcon(themeId), themeIcon, pill);
+        icon->setColor(pillText);
+        icon->setFixedSize(themeIcon, themeIcon);
+        auto* title = new QLabel(pill);
+        title->setObjectName(QStringLiteral("wisdom.zodiac.area.title"));
+        title->setTextFormat(Qt::PlainText);
+        title->setText(wisdomText(wisdomThemeTitle(themeId)));
+        zodiacStyleLabel(title, theme.text.labelLarge.withColor(pillText));
+        pillRow->addWidget(icon);
+        pillRow->addWidget(title);
+        const int pillHeight = int(std::ceil(theme.text.labelLarge.lineHeight())) + 2 * pillEnd;
+        pill->setFixedHeight(std::max(pillHeight, themeIcon + 2 * pillEnd));
         itemColumn->addWidget(pill, 0, Qt::AlignLeading);
         auto* text = zodiacLabel(item, QStringLiteral("wisdom.zodiac.area.text"));
         text->setText(wisdomText(reading.texts().at(i)));
