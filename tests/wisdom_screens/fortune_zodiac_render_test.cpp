@@ -25,6 +25,7 @@ protected:
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setWidget(page);
+        scroll->setFrameShape(QFrame::NoFrame);
         show(scroll);
         ASSERT_TRUE(waitUntil(ready));
         const struct {
@@ -43,10 +44,8 @@ protected:
             QApplication::setLayoutDirection(shot.direction);
             root->resize(shot.width, 2400);
             drainEvents(20);
-            page->resize(shot.width - 20, page->heightForWidth(shot.width - 20) > 0 ? page->heightForWidth(shot.width - 20)
-                                                                                    : page->sizeHint().height());
-            drainEvents(20);
-            page->grab().save(folder() + QStringLiteral("/%1-%2.png").arg(name, QLatin1String(shot.suffix)));
+            root->grab(QRect(QPoint(0, 0), QSize(shot.width, std::min(root->height(), page->sizeHint().height() + 40))))
+                .save(folder() + QStringLiteral("/%1-%2.png").arg(name, QLatin1String(shot.suffix)));
         }
         QApplication::setLayoutDirection(Qt::LeftToRight);
         ThemeContext::instance().apply(Brightness::light);

@@ -10,6 +10,7 @@
 #include "core/localization/qt_translations.h"
 #include "core/system/secure_random.h"
 #include "core/time/clock.h"
+#include "core/widgets/app_heading.h"
 #include "core/widgets/app_text_link.h"
 #include "core/widgets/app_text_section.h"
 #include "core/widgets/filter_chip.h"
@@ -76,9 +77,8 @@ QWidget* fortuneCard(const QString& title, const QString& name, QVBoxLayout** bo
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(fortune_content_style::gap);
     if (!title.isEmpty()) {
-        auto* heading = fortuneLabel(card, name + QStringLiteral(".title"));
-        heading->setText(title);
-        fortuneStyleLabel(heading, ThemeContext::of(card).text.titleMedium);
+        auto* heading = new AppHeading(title, 2, 0, card);
+        heading->setObjectName(name + QStringLiteral(".title"));
         column->addWidget(heading);
     }
     *body = column;

@@ -10,6 +10,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/time/clock.h"
+#include "core/widgets/app_heading.h"
 #include "core/widgets/app_text_link.h"
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/app_text_section.h"
@@ -94,9 +95,8 @@ QWidget* zodiacCard(const QString& title, const QString& name, QVBoxLayout** bod
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(zodiac_content_style::gap);
     if (!title.isEmpty()) {
-        auto* heading = zodiacLabel(card, name + QStringLiteral(".title"));
-        heading->setText(title);
-        zodiacStyleLabel(heading, ThemeContext::of(card).text.titleMedium);
+        auto* heading = new AppHeading(title, 2, 0, card);
+        heading->setObjectName(name + QStringLiteral(".title"));
         column->addWidget(heading);
     }
     *body = column;
@@ -715,6 +715,7 @@ void ZodiacContent::retranslate()
     zodiacStyleLabel(m_intro, AppTypography::supportingText(theme));
     m_loadError->setText(zodiacUi("Could not read the saved birth date.", "无法读取已保存的出生日期。"));
     zodiacStyleLabel(m_loadError, theme.text.bodyMedium.withColor(theme.scheme.error));
+    zodiacStyleLabel(m_possible, theme.text.bodyLarge);
     m_clearButton->setText(escapeMnemonic(zodiacUi("Clear birth date", "清除出生日期")));
     m_checkButton->setText(escapeMnemonic(zodiacUi("Check birth time", "核对出生时刻")));
     m_dateButton->setIcon(AppIcons::icon(AppIcon::calendar, theme.scheme.primary, theme.scheme.onSurface,
