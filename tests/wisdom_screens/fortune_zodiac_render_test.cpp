@@ -67,9 +67,10 @@ TEST_F(FortuneZodiacRender, DISABLED_ZodiacReading)
 
 TEST_F(FortuneZodiacRender, DISABLED_ZodiacBoundary)
 {
+    clock->set(at("2026-01-05T09:00:00.000Z"));
     preferences->putString(QStringLiteral("velk.wisdom.birthDate.v1"), QStringLiteral("2025-12-21"));
     auto* page = new ZodiacContent(nullptr);
-    shoot(page, QStringLiteral("zodiac-boundary"), [page] { return !page->loading(); });
+    shoot(page, QStringLiteral("zodiac-boundary"), [page] { return !page->loading() && page->bothSigns(); });
 }
 
 } // namespace
