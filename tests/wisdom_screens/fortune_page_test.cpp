@@ -324,3 +324,28 @@ TEST_F(FortunePageTest, ToolHostBuildsTheWisdomPagesOnTheirFullPage)
 
 } // namespace
 } // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(FortunePageTest, TraditionalChineseSlipUsesTheSignsOwnTexts)
+{
+    Localization::instance().setLocale(LocaleTag(QStringLiteral("zh"), QStringLiteral("Hant")));
+    preferences->putString(fortuneFreeKey, QStringLiteral("velk-wisdom-signs-1/free/s01/"));
+    open();
+    ASSERT_TRUE(settled());
+    QTest::mouseClick(page->freeChip(), Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    ASSERT_NE(page->slip(), nullptr);
+    const FortuneSign& sign = page->shownDraw()->sign;
+    EXPECT_EQ(page->slip()->titleLabel()->text(), QStringLiteral("翻到空白頁"));
+    EXPECT_EQ(page->slip()->verse()->verse(), sign.verse.hant);
+    EXPECT_TRUE(page->slip()->imageryLabel()->text().endsWith(sign.hexagramName.hant));
+    EXPECT_TRUE(page->resultBar()->text().contains(sign.image.hant));
+    Localization::instance().setLocale(LocaleTag(QStringLiteral("en")));
+    drainEvents();
+    EXPECT_EQ(page->slip()->verse()->verse(), sign.verse.en) << "a language switch rebuilds the result";
+}
+
+} // namespace
+} // namespace velk::test

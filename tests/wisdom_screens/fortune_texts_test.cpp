@@ -99,6 +99,26 @@ TEST(FortuneTexts, TextChoiceByLocaleName)
         EXPECT_EQ(fortuneText(QStringView(c.locale), text), fortuneU(c.expected)) << QString::fromUtf16(c.locale).toStdString();
 }
 
+TEST(FortuneTexts, InterpretationMapKeepsItsKeyOrder)
+{
+    const FortuneDraw daily = FortuneDeck::daily(QDate(2025, 6, 5));
+    const JsonValue result = fortuneLocalResult(daily, u"zh_Hant");
+    EXPECT_EQ(result.keys(), (std::vector<QString>{fortuneU("mode"), fortuneU("date"), fortuneU("id"), fortuneU("theme"),
+                                                   fortuneU("edition"), fortuneU("verse"), fortuneU("meaning"),
+                                                   fortuneU("action")}));
+    EXPECT_EQ(result["mode"].asString(), fortuneU("daily"));
+    EXPECT_EQ(result["date"].asString(), fortuneU("2025-06-05"));
+    EXPECT_EQ(result["id"].asString(), fortuneU("m03"));
+    EXPECT_EQ(result["theme"].asString(), fortuneU("money"));
+    EXPECT_EQ(result["edition"].asString(), fortuneU("velk-wisdom-signs-1"));
+    EXPECT_EQ(result["verse"].asString(), daily.sign.verse.hant);
+    EXPECT_EQ(result["meaning"].asString(), wisdomTraditional(daily.sign.meaning.zh));
+
+    const FortuneDraw free{std::nullopt, FortuneMode::free, daily.sign};
+    EXPECT_EQ(fortuneLocalResult(free, u"en").keys().size(), 7u) << "a free draw has no date";
+    EXPECT_EQ(fortuneLocalResult(free, u"en")["mode"].asString(), fortuneU("free"));
+}
+
 TEST(FortuneVerseLayout, CoupletsNeedTwoLinesAndTheGap)
 {
     EXPECT_TRUE(fortuneVerseFitsCouplets(100, 212));

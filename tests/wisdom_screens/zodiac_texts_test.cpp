@@ -101,4 +101,20 @@ TEST(ZodiacTexts, ResultTextLines)
     EXPECT_TRUE(zodiacResultText(daily, u"en").startsWith(zodiacU("Aries · 2025-03-30\n")));
 }
 
+TEST(ZodiacTexts, InterpretationMapKeepsItsKeyOrder)
+{
+    const ZodiacReading weekly = ZodiacReading::editorial(ZodiacSign::cancer, QDate(2025, 5, 25), ZodiacPeriod::weekly);
+    const JsonValue result = zodiacLocalResult(weekly, u"en");
+    EXPECT_EQ(result.keys(), (std::vector<QString>{zodiacU("sign"), zodiacU("period"), zodiacU("date"), zodiacU("source"),
+                                                   zodiacU("themes"), zodiacU("action")}));
+    EXPECT_EQ(result["sign"].asString(), zodiacU("cancer"));
+    EXPECT_EQ(result["period"].asString(), zodiacU("weekly"));
+    EXPECT_EQ(result["date"].asString(), zodiacU("2025-05-19"));
+    EXPECT_EQ(result["source"].asString(), zodiacU("velk-zodiac-editorial-1"));
+    EXPECT_EQ(result["themes"].keys(), (std::vector<QString>{zodiacU("work"), zodiacU("money"), zodiacU("love"),
+                                                             zodiacU("people"), zodiacU("study"), zodiacU("life")}));
+    EXPECT_EQ(result["themes"]["study"].asString(), weekly.texts().at(4).en);
+    EXPECT_EQ(zodiacLocalResult(weekly, u"zh")["action"].asString(), weekly.action().zh);
+}
+
 } // namespace

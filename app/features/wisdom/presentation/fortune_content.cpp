@@ -147,6 +147,20 @@ FortuneResultTexts fortuneResultTexts(const FortuneDraw& draw, QStringView local
     return t;
 }
 
+JsonValue fortuneLocalResult(const FortuneDraw& draw, QStringView locale)
+{
+    JsonValue result = JsonValue::object({{QStringLiteral("mode"), fortuneModeName(draw.mode)}});
+    if (draw.mode == FortuneMode::daily && draw.date)
+        result.insert(QStringLiteral("date"), *draw.date);
+    result.insert(QStringLiteral("id"), draw.sign.id);
+    result.insert(QStringLiteral("theme"), wisdomThemeName(draw.sign.theme));
+    result.insert(QStringLiteral("edition"), FortuneDeck::edition());
+    result.insert(QStringLiteral("verse"), fortuneText(locale, draw.sign.verse));
+    result.insert(QStringLiteral("meaning"), wisdomLocaleText(locale, draw.sign.meaning));
+    result.insert(QStringLiteral("action"), wisdomLocaleText(locale, draw.sign.action));
+    return result;
+}
+
 // ---- page
 
 FortuneContent::FortuneContent(DashboardController* controller, UseInAssistant useInAssistant, QWidget* parent)
@@ -431,6 +445,8 @@ void FortuneContent::onLifecycle()
 void FortuneContent::retranslate()
 {
     const AppTheme& theme = ThemeContext::of(this);
+    if (auto* heading = m_chooseCard->findChild<AppHeading*>(QString(), Qt::FindDirectChildrenOnly))
+        heading->setText(fortuneUi("Choose a draw", "选择抽签方式"));
     m_dailyChip->setLabel(fortuneUi("Daily sign", "每日一签"));
     m_freeChip->setLabel(fortuneUi("Free draw", "自由抽签"));
     m_allThemesChip->setLabel(fortuneUi("All themes", "全部主题"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json/json_value.h"
 #include "features/wisdom/domain/fortune_sign.h"
 
 #include <QCoroTask>
@@ -59,6 +60,9 @@ struct FortuneResultTexts {
 };
 
 FortuneResultTexts fortuneResultTexts(const FortuneDraw& draw, QStringView localeName);
+// What the AI interpretation is told about a draw, keys in a fixed order: mode, date (daily only),
+// id, theme, edition, and the verse, meaning and action as shown.
+JsonValue fortuneLocalResult(const FortuneDraw& draw, QStringView localeName);
 
 // The daily fortune page: the sign of the day at once, free draws from the whole deck or one
 // theme, the slip with its verse and plaque, the sign in everyday words, how it was drawn and a

@@ -242,6 +242,19 @@ QString zodiacResultText(const ZodiacReading& reading, QStringView locale)
     return lines.join(QLatin1Char('\n'));
 }
 
+JsonValue zodiacLocalResult(const ZodiacReading& reading, QStringView locale)
+{
+    JsonValue themes = JsonValue::object();
+    for (size_t i = 0; i < allWisdomThemes.size(); ++i)
+        themes.insert(wisdomThemeName(allWisdomThemes.at(i)), wisdomLocaleText(locale, reading.texts().at(i)));
+    return JsonValue::object({{QStringLiteral("sign"), zodiacSignName(reading.sign())},
+                              {QStringLiteral("period"), zodiacPeriodName(reading.period())},
+                              {QStringLiteral("date"), calendarKey(reading.date())},
+                              {QStringLiteral("source"), reading.edition()},
+                              {QStringLiteral("themes"), themes},
+                              {QStringLiteral("action"), wisdomLocaleText(locale, reading.action())}});
+}
+
 // ---- birth-time dialog
 
 namespace {
@@ -709,6 +722,8 @@ void ZodiacContent::onLifecycle()
 void ZodiacContent::retranslate()
 {
     const AppTheme& theme = ThemeContext::of(this);
+    if (auto* heading = m_birthCard->findChild<AppHeading*>(QString(), Qt::FindDirectChildrenOnly))
+        heading->setText(zodiacUi("Birth date", "出生日期"));
     m_intro->setText(zodiacUi("Your birth date stays on this device. Velk uses the Sun’s position to identify your "
                               "tropical zodiac sign.",
                               "出生日期保存在本机。Velk 根据太阳的位置识别回归黄道太阳星座。"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json/json_value.h"
 #include "core/time/instant.h"
 #include "features/wisdom/domain/zodiac.h"
 
@@ -49,6 +50,9 @@ QString zodiacPossibleSignsLine(const QList<ZodiacSign>& signs, bool instantKnow
 QString zodiacActionTitle(ZodiacPeriod period, QStringView localeName);
 // The lines the result bar copies, saves and hands over.
 QString zodiacResultText(const ZodiacReading& reading, QStringView localeName);
+// What the AI interpretation is told about a reading, keys in a fixed order: sign, period, date,
+// source, themes (each theme's text as shown, in theme order) and action.
+JsonValue zodiacLocalResult(const ZodiacReading& reading, QStringView localeName);
 
 // Reading writes of one page run one after another; a birth-date save waits until the chain is
 // idle. The chain outlives a closed page until its last write ends.
