@@ -3,9 +3,9 @@
 
 Layers, lowest first: platform, core, l10n and tarvel; a feature's domain; data; application;
 presentation; shell. A feature may use another feature's domain, data and application, never its
-presentation, except the toolbox, which hosts the wisdom tools, and the wisdom screens, which end
-in the toolbox's shared result bar and ask for dates through its date picker and dialog buttons.
-Usage: check_layers.py <app folder>
+presentation, except the toolbox, which hosts the wisdom tools, the wisdom interpretation, which
+shows the model services' views, and the wisdom screens, which end in the toolbox's shared result
+bar and ask for dates through its date picker and dialog buttons. Usage: check_layers.py <app folder>
 """
 import pathlib
 import re
@@ -15,7 +15,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 RANKS = {"domain": 1, "data": 2, "application": 3, "presentation": 4}
 SHELL = 5
 # The toolbox hosts the wisdom tools: their glyphs, watermarks and screens are its tool views.
-HOSTED = {("toolbox", "wisdom")}
+# The wisdom interpretation shows the model services' own views (model identity, usage figures,
+# the settings link) and their page frame.
+HOSTED = {("toolbox", "wisdom"), ("wisdom", "ai")}
 # The wisdom screens hand their results to the toolbox's result bar and ask for a date or a time
 # through its picker and dialog buttons; nothing else of its screens.
 SHARED_WITH = {

@@ -79,6 +79,40 @@ TEST(ColorScheme, SeededRolesFollowTheSeedAndBrightness)
     EXPECT_NEAR(Hct::fromArgb(dark.primary.rgba()).tone, 80.0, 1.0);
 }
 
+TEST(ColorScheme, TheSeedsSolvedAheadMatchTheSolver)
+{
+    // The app's own seeds come from a table; it must say what solving them says.
+    const QColor ColorScheme::*roles[] = {
+        &ColorScheme::primary, &ColorScheme::onPrimary, &ColorScheme::primaryContainer,
+        &ColorScheme::onPrimaryContainer, &ColorScheme::secondary, &ColorScheme::onSecondary,
+        &ColorScheme::secondaryContainer, &ColorScheme::onSecondaryContainer, &ColorScheme::tertiary,
+        &ColorScheme::onTertiary, &ColorScheme::tertiaryContainer, &ColorScheme::onTertiaryContainer,
+        &ColorScheme::error, &ColorScheme::onError, &ColorScheme::errorContainer, &ColorScheme::onErrorContainer,
+        &ColorScheme::surface, &ColorScheme::onSurface, &ColorScheme::surfaceVariant,
+        &ColorScheme::onSurfaceVariant, &ColorScheme::surfaceDim, &ColorScheme::surfaceBright,
+        &ColorScheme::surfaceContainerLowest, &ColorScheme::surfaceContainerLow, &ColorScheme::surfaceContainer,
+        &ColorScheme::surfaceContainerHigh, &ColorScheme::surfaceContainerHighest, &ColorScheme::outline,
+        &ColorScheme::outlineVariant, &ColorScheme::inverseSurface, &ColorScheme::onInverseSurface,
+        &ColorScheme::inversePrimary, &ColorScheme::background, &ColorScheme::onBackground,
+        &ColorScheme::shadow, &ColorScheme::scrim, &ColorScheme::surfaceTint,
+    };
+    const QRgb lightSeed = BasePalette::of(Brightness::light).seed;
+    const QRgb darkSeed = BasePalette::of(Brightness::dark).seed;
+    const std::pair<QRgb, Brightness> seeds[] = {
+        {lightSeed, Brightness::light}, {darkSeed, Brightness::dark}, {0xFFE2BC80, Brightness::dark}};
+    for (const auto& [seed, brightness] : seeds) {
+        const ColorScheme table = ColorScheme::fromSeed(seed, brightness);
+        const ColorScheme solved = ColorScheme::solveFromSeed(seed, brightness);
+        QString solvedRow;
+        for (int i = 0; i < 32; ++i)
+            solvedRow += QStringLiteral("0x%1, ").arg((solved.*roles[i]).rgba(), 8, 16, QLatin1Char('0')).toUpper();
+        for (const auto role : roles)
+            EXPECT_EQ(rgba(table.*role), rgba(solved.*role)) << std::hex << seed << " solved: " << qPrintable(solvedRow);
+        EXPECT_EQ(table.brightness, brightness);
+        EXPECT_TRUE(ColorScheme::solvedAhead(seed, brightness)) << std::hex << seed << " solved: " << qPrintable(solvedRow);
+    }
+}
+
 TEST(Hct, RoundTripsInGamutColours)
 {
     for (const QRgb argb : {0xFF4056D6u, 0xFFE2BC80u, 0xFF84C9BAu, 0xFF22685Du, 0xFFFF0000u, 0xFF808080u}) {

@@ -59,6 +59,46 @@ TEST_F(VisibleClockTest, TicksOnlyWhileShownForegroundAndEnabled)
     EXPECT_FALSE(ticker.ticking());
 }
 
+TEST_F(VisibleClockTest, WholeMinuteIntervalsTickOnTheMinute)
+{
+    // 09:00:20.500: the first tick on showing, the next at 09:01:00, never in between.
+    advance(20500ms, 500ms);
+    VisibleClockTicker ticker(clock, timers);
+    std::vector<qint64> ticksAt;
+    QObject::connect(&ticker, &VisibleClockTicker::nowChanged,
+                     [&] { ticksAt.push_back(ticker.now().millisecondsSinceEpoch() % 3'600'000); });
+    ticker.configure(60s, true, std::nullopt);
+    ticker.setTickersEnabled(true);
+    advance(39500ms - 100ms);
+    EXPECT_TRUE(ticksAt.empty()) << "ticked before the minute";
+    advance(100ms);
+    ASSERT_EQ(ticksAt.size(), 1u);
+    EXPECT_EQ(ticksAt.back(), 60'000); // 09:01:00.000
+    advance(59s);
+    EXPECT_EQ(ticksAt.size(), 1u);
+    advance(1s);
+    ASSERT_EQ(ticksAt.size(), 2u);
+    EXPECT_EQ(ticksAt.back(), 120'000);
+    EXPECT_TRUE(ticker.ticking());
+
+    // Hidden, nothing is armed; shown again, it reads the time at once and waits for the minute.
+    ticker.setTickersEnabled(false);
+    EXPECT_EQ(timers->activeCount(), 0);
+    advance(30s);
+    ticker.setTickersEnabled(true);
+    EXPECT_EQ(ticksAt.size(), 3u);
+    EXPECT_EQ(ticksAt.back(), 150'000);
+    advance(30s);
+    EXPECT_EQ(ticksAt.size(), 4u);
+    EXPECT_EQ(ticksAt.back(), 180'000);
+
+    // A stop instant ends the minute ticks as it ends periodic ones.
+    ticker.configure(60s, true, clock->now().addMicroseconds(60'000'000));
+    advance(3min);
+    EXPECT_FALSE(ticker.ticking());
+    EXPECT_EQ(timers->activeCount(), 0);
+}
+
 TEST_F(VisibleClockTest, DisabledClockKeepsItsCreationTime)
 {
     VisibleClockTicker ticker(clock, timers);

@@ -94,9 +94,11 @@ TEST_F(WorldClockHostTest, TheOverviewTileShowsTheWorkStatusAndTheDetailThePanel
     EXPECT_EQ(tile->content().highlight, std::optional<QString>(u"Working"_qs));
     EXPECT_TRUE(tile->content().highlightAccent);
 
-    // Nine hours later, the tile moves on while shown.
+    // Nine hours later, the tile moves on while shown, at the next minute.
     clock->advance(9LL * 3600 * 1'000'000);
-    timers->advance(5s);
+    timers->advance(59s);
+    EXPECT_EQ(tile->content().value, u"09:00"_qs);
+    timers->advance(1s);
     EXPECT_EQ(tile->content().value, u"18:00"_qs);
     EXPECT_EQ(tile->content().highlight, std::optional<QString>(u"After work"_qs));
     EXPECT_FALSE(tile->content().highlightAccent);

@@ -28,6 +28,9 @@ struct ColorScheme {
     bool isDark() const { return brightness == Brightness::dark; }
 
     static ColorScheme fromSeed(QRgb seed, Brightness brightness);
+    // Always solves, without the table of the application's own seeds.
+    static ColorScheme solveFromSeed(QRgb seed, Brightness brightness);
+    static bool solvedAhead(QRgb seed, Brightness brightness);
 };
 
 } // namespace velk

@@ -2,6 +2,7 @@
 
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
+#include "core/widgets/app_heading.h"
 #include "core/widgets/safe_text.h"
 
 #include <QPainter>
@@ -31,6 +32,17 @@ public:
         update();
     }
     QString title() const { return m_title; }
+    void setHeadingLevel(int level)
+    {
+        m_headingLevel = level;
+        setProperty("headingLevel", level);
+        update();
+    }
+    void setFlush(bool flush)
+    {
+        m_flush = flush;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -45,11 +57,12 @@ protected:
             painter.setBrush(layer);
             painter.drawRoundedRect(QRectF(rect()), 8, 8);
         }
-        const QRect inner = rect().adjusted(8, 0, -8, 0);
+        const int inset = m_flush ? 0 : 8;
+        const QRect inner = rect().adjusted(inset, 0, -inset, 0);
         const QRect chevron = QStyle::visualRect(layoutDirection(), inner,
                                                  QRect(inner.right() - 23, inner.center().y() - 12, 24, 24));
         const QRect text = QStyle::visualRect(layoutDirection(), inner, inner.adjusted(0, 0, -32, 0));
-        const TextStyle style = theme.text.titleSmall;
+        const TextStyle style = m_headingLevel > 0 ? AppHeading::styleFor(m_headingLevel, theme) : theme.text.titleSmall;
         painter.setFont(style.font(font()));
         painter.setPen(style.color);
         drawPlainLine(painter, text, Qt::AlignLeading | Qt::AlignVCenter,
@@ -60,6 +73,8 @@ protected:
 
 private:
     QString m_title;
+    int m_headingLevel = 0;
+    bool m_flush = false;
 };
 
 } // namespace
@@ -89,6 +104,10 @@ void CollapsibleSection::setExpanded(bool expanded)
 }
 
 void CollapsibleSection::setTitle(const QString& title) { static_cast<SectionHeader*>(m_header)->setTitle(title); }
+
+void CollapsibleSection::setHeadingLevel(int level) { static_cast<SectionHeader*>(m_header)->setHeadingLevel(level); }
+
+void CollapsibleSection::setFlush(bool flush) { static_cast<SectionHeader*>(m_header)->setFlush(flush); }
 
 QString CollapsibleSection::title() const { return static_cast<SectionHeader*>(m_header)->title(); }
 

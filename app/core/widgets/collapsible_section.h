@@ -18,6 +18,11 @@ public:
     void setExpanded(bool expanded);
     void setTitle(const QString& title);
     QString title() const;
+    // Draws the title in the style of a heading of that level (AppHeading's scale); 0 keeps the
+    // default title-small row.
+    void setHeadingLevel(int level);
+    // Without the header's side inset, so the title lines up with text around the section.
+    void setFlush(bool flush);
     QAbstractButton* header() const { return m_header; }
     QWidget* content() const { return m_content; }
 

@@ -198,10 +198,18 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
         };
     }
     if (!m_services.probe) {
-        auto reachability = std::make_shared<WebsiteReachability>(m_services.httpClient ? HttpClient(*m_services.httpClient)
-                                                                                        : HttpClient());
-        m_services.probe = [reachability](QUrl uri) { return directoryProbe(reachability, std::move(uri)); };
-        m_cancelProbes = [reachability] { reachability->cancel(); };
+        // Made on the first probe: a page never opened holds no checker.
+        auto reachability = std::make_shared<std::shared_ptr<WebsiteReachability>>();
+        auto client = m_services.httpClient;
+        m_services.probe = [reachability, client](QUrl uri) {
+            if (!*reachability)
+                *reachability = std::make_shared<WebsiteReachability>(client ? HttpClient(*client) : HttpClient());
+            return directoryProbe(*reachability, std::move(uri));
+        };
+        m_cancelProbes = [reachability] {
+            if (*reachability)
+                (*reachability)->cancel();
+        };
     }
 
     auto* outer = new QVBoxLayout(this);
@@ -269,7 +277,6 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     column->addLayout(m_cardsLayout);
     column->addStretch(1);
     m_scroll->setWidget(content);
-    m_cards = std::make_unique<KeyedWidgets<QString, SiteCard>>(m_cardsLayout);
 
     // Start.
     if (m_inputs.searchQuery)
@@ -300,6 +307,18 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
         refresh();
     });
     syncAddAction();
+    // The cards, the stored lists and everything that reads or probes wait for the first show:
+    // the home page makes this page at start although it opens elsewhere.
+}
+
+void DirectoryPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_everShown)
+        return;
+    m_everShown = true;
+    m_cards = std::make_unique<KeyedWidgets<QString, SiteCard>>(m_cardsLayout);
+    refresh();
     load();
     // Room here for loading the cited sources while the page is active.
 }
@@ -591,7 +610,7 @@ QSet<QString> DirectoryPage::unreachableOrigins() const
     return origins;
 }
 
-SiteCard* DirectoryPage::cardFor(const QString& id) const { return m_cards->widget(id); }
+SiteCard* DirectoryPage::cardFor(const QString& id) const { return m_cards ? m_cards->widget(id) : nullptr; }
 
 SiteCard* DirectoryPage::makeCard(const QString& id)
 {

@@ -89,6 +89,8 @@ public:
                         const QString& languageCode);
 
     // State, for the page's own parts and for tests.
+    // Whether the page was ever shown; until then it holds no cards and reads nothing.
+    bool wasShown() const { return m_everShown; }
     View view() const { return m_view; }
     std::optional<WebsiteCategory> category() const { return m_category; }
     void chooseView(View view);
@@ -138,6 +140,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Filtered;
@@ -168,6 +171,7 @@ private:
     bool m_loadFailed = false;
     bool m_foreground = true;
     bool m_active = false;
+    bool m_everShown = false;
     View m_view = View::all;
     std::optional<WebsiteCategory> m_category;
     QSet<QString> m_checking;

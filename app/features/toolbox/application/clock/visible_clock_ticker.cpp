@@ -47,15 +47,39 @@ void VisibleClockTicker::updateTimer()
     }
     if (!m_tickersEnabled || !m_resumed || !m_enabled)
         return;
-    QPointer<VisibleClockTicker> self(this);
-    m_timer = m_timers->startPeriodic(m_interval, [self] {
-        if (self)
-            self->tick();
-    });
+    if (onTheMinute()) {
+        armForNextMinute();
+    } else {
+        QPointer<VisibleClockTicker> self(this);
+        m_timer = m_timers->startPeriodic(m_interval, [self] {
+            if (self)
+                self->tick();
+        });
+    }
     // A clock that comes back after hours in the background shows the time at once, not an
     // interval later; a restart for a new interval keeps the time it shows.
     if (!wasTicking)
         tick();
+}
+
+bool VisibleClockTicker::onTheMinute() const
+{
+    return m_interval.count() > 0 && m_interval.count() % 60'000 == 0;
+}
+
+void VisibleClockTicker::armForNextMinute()
+{
+    // Epoch minutes are local minutes too: every zone in use is a whole number of minutes away.
+    const qint64 period = m_interval.count();
+    const qint64 into = ((m_clock->nowLocal().millisecondsSinceEpoch() % period) + period) % period;
+    QPointer<VisibleClockTicker> self(this);
+    m_timer = m_timers->startSingleShot(Interval(period - into), [self] {
+        if (!self)
+            return;
+        // Armed before the tick, which may stop or reconfigure the ticker.
+        self->armForNextMinute();
+        self->tick();
+    });
 }
 
 void VisibleClockTicker::tick()

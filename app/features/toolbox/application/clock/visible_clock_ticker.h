@@ -15,7 +15,9 @@ namespace velk {
 // The ticking half of a foreground clock: one periodic timer that runs only while the view's part
 // of the screen is shown, the application is in the foreground and the user asks for ticking, so
 // hidden or background clocks cost nothing. Each tick reads the time into `now`; a stop instant
-// ends the ticking at the first tick that reaches it.
+// ends the ticking at the first tick that reaches it. A whole-minute interval ticks on the wall
+// clock's minute, so a readout of hours and minutes wakes the process once a minute, when its text
+// changes, rather than polling for the change.
 class VisibleClockTicker : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +51,8 @@ signals:
 
 private:
     void updateTimer();
+    bool onTheMinute() const;
+    void armForNextMinute();
     void tick();
 
     std::shared_ptr<const Clock> m_clock;

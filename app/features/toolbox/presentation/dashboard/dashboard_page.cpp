@@ -14,7 +14,11 @@
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
 #include "features/toolbox/presentation/manage/dashboard_overview.h"
+#include "features/toolbox/presentation/modes/scenario_content.h"
+#include "features/environment/domain/scenario_drafts.h"
 #include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
+#include "features/toolbox/presentation/shared/mode_panel.h"
+#include "features/toolbox/domain/catalog/catalog_labels.h"
 #include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
 #include "core/app_services/app_lifecycle.h"
@@ -48,8 +52,6 @@ constexpr int maxListWidth = 1440;
 constexpr double minTileWidth = 296;
 constexpr int maxColumns = 3;
 constexpr double spacing = 16;
-constexpr int panelPadding = 16;
-constexpr qreal panelRadius = 14;
 constexpr int transitionMs = 200;
 constexpr qreal transitionStartOpacity = 0.8;
 constexpr int transitionShift = 8;
@@ -76,22 +78,13 @@ std::optional<DashboardTool> leadToolOf(DashboardProfile mode)
     }
 }
 
-// A mode panel in the card frame of the dashboard.
-class PanelFrame : public QWidget {
-public:
-    explicit PanelFrame(QWidget* parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const AppTheme& theme = ThemeContext::of(this);
-        painter.setPen(QPen(theme.scheme.outlineVariant, 1));
-        painter.setBrush(theme.scheme.surface);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), dashboard_page_style::panelRadius, dashboard_page_style::panelRadius);
-    }
-};
+// A panel still to come from its feature, in the mode panel frame.
+ModePanel* dashboardPanelFrame(AppIcon icon, const QString& title, QWidget* body, const QString& name)
+{
+    auto* panel = new ModePanel(icon, title, body);
+    panel->setObjectName(name);
+    return panel;
+}
 
 // The content column: shifted down while the mode-change transition runs.
 class ContentColumn : public QWidget {
@@ -311,16 +304,6 @@ ToolCard* DashboardPage::takeOrMakeCard(DashboardTool tool, DashboardProfile mod
     return card;
 }
 
-QWidget* DashboardPage::buildPanelFrame(QWidget* inner, const QString& name)
-{
-    auto* frame = new PanelFrame;
-    frame->setObjectName(name);
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(dashboard_page_style::panelPadding, dashboard_page_style::panelPadding, dashboard_page_style::panelPadding, dashboard_page_style::panelPadding);
-    layout->addWidget(inner);
-    return frame;
-}
-
 void DashboardPage::clearContent()
 {
     // Cards are kept for reuse: take them out of the blocks before the blocks go.
@@ -381,21 +364,21 @@ void DashboardPage::rebuild(bool force)
     // Panels.
     QList<QWidget*> panels;
     if (plan.showsPosition)
-        panels.append(buildPanelFrame(new standin::ModePosition(m_controller), QStringLiteral("toolbox.panel.position")));
+        panels.append(dashboardPanelFrame(AppIcon::clockPlace, l10n().modePosition(), new standin::ModePosition(m_controller),
+                                QStringLiteral("toolbox.panel.position")));
     QSet<DashboardTool> used;
     if (plan.lead) {
         used.insert(*plan.lead);
         panels.append(takeOrMakeCard(*plan.lead, mode, false, plan.lead == DashboardTool::notes ? m_noteFocus : nullptr, false));
     }
     if (!plan.scenarios.isEmpty()) {
-        standin::ScenarioDrafts*& drafts = m_scenarioDrafts[mode];
+        std::shared_ptr<ScenarioDrafts>& drafts = m_scenarioDrafts[mode];
         if (!drafts)
-            drafts = new standin::ScenarioDrafts(this);
+            drafts = std::make_shared<ScenarioDrafts>();
         for (DashboardScenario scenario : plan.scenarios) {
-            QWidget* panel = buildPanelFrame(
-                new standin::ScenarioContent(scenario, m_controller, drafts,
-                                             m_inputs ? m_inputs->useInAssistant : ToolInputs::UseInAssistant()),
-                QStringLiteral("toolbox.panel.") + scenarioName(scenario));
+            auto* panel = new ScenarioContent(scenario, m_controller, drafts,
+                                              m_inputs ? m_inputs->useInAssistant : ToolInputs::UseInAssistant());
+            panel->setObjectName(QStringLiteral("toolbox.panel.") + scenarioName(scenario));
             if (scenario == DashboardScenario::trip)
                 m_tripPanel = panel;
             panels.append(panel);
@@ -414,8 +397,9 @@ void DashboardPage::rebuild(bool force)
                     self->addBusinessTask();
             };
         }
-        auto* overview = buildPanelFrame(new standin::ModeBusinessOverview(m_controller, wide, addTask),
-                                         QStringLiteral("toolbox.panel.businessOverview"));
+        auto* overview = dashboardPanelFrame(AppIcon::toolChecklist, DashboardProfileLabels::label(mode, l10n()),
+                                   new standin::ModeBusinessOverview(m_controller, wide, addTask),
+                                   QStringLiteral("toolbox.panel.businessOverview"));
         QList<QWidget*> items = panels;
         if (plan.countdownBeside) {
             const double columnWidth = wide ? (m_contentColumn->width() - dashboard_page_style::gap) / 2.0 : m_contentColumn->width();

@@ -36,9 +36,7 @@ class ToolMasonry;
 enum class AppLifecycleState;
 enum class DashboardOverviewDetail;
 
-namespace standin {
-class ScenarioDrafts;
-}
+struct ScenarioDrafts;
 
 // What the dashboard shows for a mode, worked out from the controller.
 struct DashboardPlan {
@@ -113,7 +111,6 @@ private:
     void onControllerChanged();
     void rebuild(bool force = false);
     void clearContent();
-    QWidget* buildPanelFrame(QWidget* inner, const QString& name);
     ToolCard* takeOrMakeCard(DashboardTool tool, DashboardProfile mode, bool reorderable, NoteFocus* focus,
                              bool countdownSideBySide);
     QWidget* buildBusinessLead();
@@ -155,7 +152,8 @@ private:
     bool m_visible = false;
     QString m_languageTag = QStringLiteral("en");
     DashboardProfile m_shownMode = DashboardProfile::general;
-    QMap<DashboardProfile, standin::ScenarioDrafts*> m_scenarioDrafts;
+    // Scenario inputs per mode, for the page's life; never stored.
+    QMap<DashboardProfile, std::shared_ptr<ScenarioDrafts>> m_scenarioDrafts;
     NoteFocus* m_noteFocus;
 
     DashboardPlan m_plan;

@@ -29,7 +29,7 @@ ModePanel::ModePanel(AppIcon icon, const QString& title, QWidget* body, QList<QW
     m_glyph = new ModeGlyph(icon, QColor(), this);
     m_heading = new AppHeading(title, 2, 0, this);
     header->addWidget(m_glyph);
-    header->addWidget(m_heading, 1);
+    header->addWidget(m_heading, 1, Qt::AlignVCenter);
     for (QWidget* control : trailing)
         header->addWidget(control);
     column->addLayout(header);

@@ -37,13 +37,6 @@ ModeBusinessOverview::ModeBusinessOverview(DashboardController*, bool, std::func
     setObjectName(QStringLiteral("toolbox.businessOverview"));
 }
 
-ScenarioContent::ScenarioContent(DashboardScenario scenario, DashboardController*, ScenarioDrafts*, ResultHandOver,
-                                 QWidget* parent)
-    : PendingToolView(std::nullopt, parent), m_scenario(scenario)
-{
-    setObjectName(QStringLiteral("toolbox.scenario.") + scenarioName(scenario));
-}
-
 void openDashboardLocationSettings(QWidget* context, DashboardController*)
 {
     if (PageNavigator* navigator = PageNavigator::of(context))

@@ -68,25 +68,6 @@ private:
     std::function<void()> m_addTask;
 };
 
-// One draft per scenario flow of a mode, kept by the page so inputs survive rebuilds.
-class ScenarioDrafts : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-};
-
-class ScenarioContent : public PendingToolView {
-    Q_OBJECT
-public:
-    ScenarioContent(DashboardScenario scenario, DashboardController* controller, ScenarioDrafts* drafts,
-                    ResultHandOver useInAssistant, QWidget* parent = nullptr);
-    DashboardScenario scenario() const { return m_scenario; }
-
-private:
-    DashboardScenario m_scenario;
-};
-
-
 // The location page of the environment feature: a page saying it is not there yet.
 void openDashboardLocationSettings(QWidget* context, DashboardController* controller);
 

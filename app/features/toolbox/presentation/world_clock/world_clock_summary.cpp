@@ -10,7 +10,8 @@
 namespace velk {
 
 namespace world_clock_summary_style {
-constexpr std::chrono::milliseconds kTick{5000};
+// The tile shows hours and minutes: it changes on the minute, and wakes only then.
+constexpr std::chrono::milliseconds kTick{60'000};
 } // namespace world_clock_summary_style
 
 WorldClockSummary::WorldClockSummary(std::optional<DashboardLocation> location, QWidget* tile,

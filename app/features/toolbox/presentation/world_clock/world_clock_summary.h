@@ -11,7 +11,7 @@ namespace velk {
 
 class LocalClock;
 
-// The local clock tile of the dashboard overview: every 5 seconds the place's time, its compact
+// The local clock tile of the dashboard overview: on each minute the place's time, its compact
 // date and its work status go to the tile the overview supplies, which ticks inside this view.
 class WorldClockSummary : public QWidget {
     Q_OBJECT

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFrame>
+
+class QVBoxLayout;
+
+namespace velk {
+
+// A rounded box inside a mode panel: an outline for grouped content, or a tinted fill for the
+// one figure a panel leads with. Its column holds the content.
+class PanelBox : public QFrame {
+    Q_OBJECT
+public:
+    enum class Kind { outlined, filled };
+
+    PanelBox(Kind kind, qreal radius, int inset, QWidget* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    QVBoxLayout* column() const { return m_column; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Kind m_kind;
+    qreal m_radius;
+    QVBoxLayout* m_column;
+};
+
+} // namespace velk

@@ -1,0 +1,353 @@
+#include "features/wisdom/presentation/wisdom_ai_reply_card.h"
+
+#include "core/design/app_icons.h"
+#include "core/design/app_typography.h"
+#include "core/design/theme_context.h"
+#include "core/localization/app_date_time_format.h"
+#include "core/localization/localization.h"
+#include "core/widgets/flow_layout.h"
+#include "features/ai/domain/model_endpoint_resolver.h"
+#include "features/ai/domain/model_service_preset.h"
+#include "features/ai/presentation/model_identity.h"
+#include "features/ai/presentation/model_usage_format.h"
+#include "features/wisdom/domain/wisdom_text.h"
+#include "features/wisdom/presentation/wisdom_markdown_text.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace velk {
+
+namespace wisdom_ai_reply_card_style {
+constexpr int dividerHeight = 8;
+constexpr qreal headingGap = 12;
+constexpr qreal sectionGap = 16;
+constexpr qreal stepGap = 8;
+constexpr qreal numberGap = 8;
+constexpr qreal numberLineHeight = 1.55;
+constexpr int numberWeight = 600;
+constexpr qreal panelPadding = 12;
+constexpr int metricIcon = 16;
+constexpr int metricSpacing = 24;
+constexpr int metricRunSpacing = 8;
+constexpr int metricIconGap = 8;
+const BilingualText interpretation{QStringLiteral("Interpretation"), QStringLiteral("解读")};
+const BilingualText suggestedActions{QStringLiteral("Suggested actions"), QStringLiteral("行动建议")};
+const BilingualText reflectionQuestion{QStringLiteral("Reflection question"), QStringLiteral("反思问题")};
+const BilingualText tokenUsage{QStringLiteral("Token usage"), QStringLiteral("Token 用量")};
+const BilingualText duration{QStringLiteral("Duration"), QStringLiteral("耗时")};
+const BilingualText completedAt{QStringLiteral("Completed at"), QStringLiteral("完成时间")};
+} // namespace wisdom_ai_reply_card_style
+
+namespace {
+
+QFrame* wisdomReplyDivider(QWidget* parent)
+{
+    auto* box = new QFrame(parent);
+    box->setFixedHeight(wisdom_ai_reply_card_style::dividerHeight);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* line = new QFrame(box);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setObjectName(QStringLiteral("wisdomReplyDivider"));
+    layout->addWidget(line, 0, Qt::AlignVCenter);
+    onThemeChanged(line, [line] {
+        line->setStyleSheet(QStringLiteral("QFrame#wisdomReplyDivider { border: none; background: %1; }")
+                                .arg(ThemeContext::of(line).dividerColor.name(QColor::HexArgb)));
+    });
+    return box;
+}
+
+QTextCharFormat wisdomReplyChars(const TextStyle& style)
+{
+    QTextCharFormat format;
+    format.setFontFamilies(style.font().families());
+    format.setProperty(QTextFormat::FontPixelSize, qRound(style.size));
+    format.setFontWeight(style.weight);
+    format.setForeground(style.color);
+    return format;
+}
+
+// A heading block: the level's text style, marked as a heading for assistive technology.
+void wisdomReplyHeading(QTextCursor& cursor, const QString& text, const TextStyle& style, int level, qreal gapAbove,
+                        bool first)
+{
+    QTextBlockFormat block;
+    block.setHeadingLevel(level);
+    block.setTopMargin(first ? 0 : gapAbove);
+    block.setBottomMargin(wisdom_ai_reply_card_style::headingGap / 2);
+    const QTextCharFormat chars = wisdomReplyChars(style);
+    if (first)
+        cursor.setBlockFormat(block);
+    else
+        cursor.insertBlock(block, chars);
+    cursor.setBlockCharFormat(chars);
+    cursor.insertText(text, chars);
+}
+
+QString wisdomReplyNumber(int n)
+{
+    return modelUsageNumberLocale(l10n().localeTag()).toString(n) + QLatin1Char('.');
+}
+
+} // namespace
+
+WisdomAiModelLabel::Identity WisdomAiModelLabel::identityFor(const CustomModel& model,
+                                                             const std::optional<ModelUsageRecord>& usage)
+{
+    Identity identity;
+    identity.model = usage && !usage->model.isEmpty() ? usage->model : model.name;
+    if (usage && usage->provider) {
+        identity.provider = usage->provider;
+    } else {
+        const ModelEndpointMatch match = ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name);
+        identity.provider = ModelServicePreset::serviceName(model.endpoint, match.provider);
+    }
+    if (usage) {
+        identity.upstreamProvider = usage->upstreamProvider;
+        identity.requestedModel = usage->requestedModel;
+    }
+    return identity;
+}
+
+WisdomAiModelLabel::WisdomAiModelLabel(const CustomModel& model, const std::optional<ModelUsageRecord>& usage,
+                                       QWidget* parent)
+    : QWidget(parent), m_identity(identityFor(model, usage))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ModelIdentity(m_identity.model, m_identity.provider, m_identity.upstreamProvider,
+                                        m_identity.requestedModel, this));
+}
+
+WisdomReplyText::WisdomReplyText(QWidget* parent) : QTextEdit(parent)
+{
+    setObjectName(QStringLiteral("wisdomReplyText"));
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setUndoRedoEnabled(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleSheet(QStringLiteral("QTextEdit#wisdomReplyText { background: transparent; border: none; }"));
+    viewport()->setAutoFillBackground(false);
+    document()->setDocumentMargin(0);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateGeometry(); });
+}
+
+int WisdomReplyText::heightForWidth(int width) const
+{
+    // Measured on a copy: laying out the shown document at a trial width would move its text.
+    std::unique_ptr<QTextDocument> probe(document()->clone());
+    probe->setTextWidth(std::max(1, width - 2 * frameWidth()));
+    return int(std::ceil(probe->size().height())) + 2 * frameWidth();
+}
+
+QSize WisdomReplyText::sizeHint() const
+{
+    const int width = std::max(this->width(), 200);
+    return {width, heightForWidth(width)};
+}
+
+QSize WisdomReplyText::minimumSizeHint() const { return {0, heightForWidth(std::max(width(), 200))}; }
+
+void WisdomReplyText::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    document()->setTextWidth(viewport()->width());
+    const int wanted = heightForWidth(event->size().width());
+    if (wanted != event->size().height())
+        updateGeometry();
+}
+
+void WisdomReplyText::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+QList<WisdomRequestMetrics::Metric> WisdomRequestMetrics::metricsFor(const ModelUsageRecord& usage)
+{
+    using namespace wisdom_ai_reply_card_style;
+    const AppLocalizations text = l10n();
+    const QLocale locale = modelUsageNumberLocale(text.localeTag());
+    QList<Metric> out;
+
+    Metric tokens{wisdomText(tokenUsage), {}, {}};
+    if (usage.total) {
+        tokens.value = formatTokenTotal(locale, *usage.total);
+        QStringList parts;
+        if (usage.input)
+            parts << text.modelUsageInput() + QLatin1Char(' ') + formatTokenCount(locale, *usage.input);
+        if (usage.output)
+            parts << text.modelUsageOutput() + QLatin1Char(' ') + formatTokenCount(locale, *usage.output);
+        tokens.detail = parts.join(QStringLiteral(" · "));
+    } else {
+        // SEAM: usageSummary (model services) is not in yet; replace this line with
+        // usageSummary(record) once it lands. Until then a record without a total reads as
+        // unreported.
+        tokens.value = text.modelUsageUnknown();
+    }
+    out.append(tokens);
+
+    qint64 durationMs = 0;
+    if (usage.duration) {
+        durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(*usage.duration).count();
+        out.append(Metric{wisdomText(duration), formatUsageDuration(locale, locale, durationMs), {}});
+    }
+    const QDateTime done = usage.time.toDateTime().addMSecs(durationMs);
+    out.append(Metric{wisdomText(completedAt), AppDateTimeFormat::of(text).timestamp(done), {}});
+    return out;
+}
+
+WisdomRequestMetrics::WisdomRequestMetrics(const ModelUsageRecord& usage, QWidget* parent)
+    : QWidget(parent), m_metrics(metricsFor(usage))
+{
+    using namespace wisdom_ai_reply_card_style;
+    setObjectName(QStringLiteral("wisdomRequestMetrics"));
+    auto* flow = new FlowLayout(this, metricSpacing, metricRunSpacing);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const AppTheme& theme = ThemeContext::of(this);
+    const AppIcon icons[] = {AppIcon::usageTokens, AppIcon::usageDuration, AppIcon::usageCompletedAt};
+    for (int i = 0; i < m_metrics.size(); ++i) {
+        const Metric& metric = m_metrics[i];
+        // Without a duration the third icon belongs to the completion time.
+        const AppIcon icon = i == 0 ? icons[0] : (metric.label == wisdomText(completedAt) ? icons[2] : icons[1]);
+        auto* item = new QWidget(this);
+        auto* row = new QHBoxLayout(item);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(metricIconGap);
+        auto* glyph = new IconView(icon, metricIcon, item);
+        glyph->setColor(theme.scheme.primary);
+        glyph->setAccessibleName(QString());
+        row->addWidget(glyph, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        const auto line = [item, texts](const QString& s, const TextStyle& style) {
+            auto* label = new QLabel(s, item);
+            label->setTextFormat(Qt::PlainText);
+            label->setFont(style.font(label->font()));
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, style.color);
+            label->setPalette(palette);
+            texts->addWidget(label);
+        };
+        line(metric.label, theme.text.labelMedium.withColor(AppTypography::supportingText(theme).color));
+        line(metric.value, theme.text.bodySmall.withWeight(700).withColor(theme.scheme.onSurface));
+        if (!metric.detail.isEmpty())
+            line(metric.detail, theme.text.labelSmall.withColor(AppTypography::supportingText(theme).color));
+        row->addLayout(texts);
+        flow->addWidget(item);
+    }
+}
+
+WisdomAiReplyCard::WisdomAiReplyCard(const CustomModel& model, const WisdomAiResult& result, QWidget* parent)
+    : WisdomCard(parent)
+{
+    setObjectName(QStringLiteral("wisdomAiReplyCard"));
+    addChild(new WisdomAiModelLabel(model, result.usage, this));
+    addChild(wisdomReplyDivider(this));
+    m_text = new WisdomReplyText(this);
+    addChild(m_text);
+    if (result.usage) {
+        addChild(wisdomReplyDivider(this));
+        m_metrics = new WisdomRequestMetrics(*result.usage, this);
+        addChild(m_metrics);
+    }
+    render(result);
+}
+
+void WisdomAiReplyCard::render(const WisdomAiResult& result)
+{
+    using namespace wisdom_ai_reply_card_style;
+    const AppTheme& theme = ThemeContext::of(this);
+    const WisdomMarkdownStyle markdown{theme.text.bodyLarge, AppTypography::supportingText(theme),
+                                       theme.scheme.surfaceContainerHighest, theme.dividerColor};
+    QTextDocument* document = m_text->document();
+    document->clear();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+
+    wisdomReplyHeading(cursor, wisdomText(interpretation), theme.text.titleMedium, 2, 0, true);
+    cursor.insertBlock();
+    insertWisdomMarkdown(cursor, result.reply.summary(), markdown);
+
+    wisdomReplyHeading(cursor, wisdomText(suggestedActions), theme.text.titleSmall, 3, sectionGap, false);
+    QTextTableFormat grid;
+    grid.setBorder(0);
+    grid.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    grid.setCellSpacing(0);
+    grid.setCellPadding(0);
+    grid.setTopMargin(headingGap / 2);
+    grid.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    const QStringList& steps = result.reply.steps();
+    TextStyle numberStyle = theme.text.bodyLarge.withWeight(numberWeight).withColor(theme.scheme.primary);
+    numberStyle.height = numberLineHeight;
+    // The numbers' column is as wide as the widest number, so no number wraps.
+    const QFontMetricsF numberMetrics(numberStyle.font());
+    qreal numberWidth = 0;
+    for (int i = 0; i < steps.size(); ++i)
+        numberWidth = std::max(numberWidth, numberMetrics.horizontalAdvance(wisdomReplyNumber(i + 1)));
+    grid.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, std::ceil(numberWidth) + numberGap + 2),
+                                    QTextLength(QTextLength::VariableLength, 0)});
+    QTextTable* table = cursor.insertTable(int(steps.size()), 2, grid);
+    for (int i = 0; i < steps.size(); ++i) {
+        if (i > 0) {
+            // Rows stand apart by the cells' top padding, which the step's own blocks keep.
+            for (int column = 0; column < 2; ++column) {
+                QTextTableCell cell = table->cellAt(i, column);
+                QTextTableCellFormat format = cell.format().toTableCellFormat();
+                format.setTopPadding(stepGap);
+                cell.setFormat(format);
+            }
+        }
+        QTextCursor number = table->cellAt(i, 0).firstCursorPosition();
+        QTextBlockFormat numberBlock;
+        numberBlock.setRightMargin(numberGap);
+        numberBlock.setLineHeight(numberLineHeight * 100, QTextBlockFormat::ProportionalHeight);
+        number.setBlockFormat(numberBlock);
+        number.insertText(wisdomReplyNumber(i + 1), wisdomReplyChars(numberStyle));
+        QTextCursor step = table->cellAt(i, 1).firstCursorPosition();
+        insertWisdomMarkdown(step, steps[i], markdown);
+    }
+    cursor = table->lastCursorPosition();
+    cursor.movePosition(QTextCursor::NextBlock);
+
+    QTextFrameFormat panel;
+    panel.setBackground(theme.scheme.surfaceContainer);
+    panel.setPadding(panelPadding);
+    panel.setTopMargin(sectionGap);
+    panel.setBorder(0);
+    QTextFrame* frame = cursor.insertFrame(panel);
+    QTextCursor inside = frame->firstCursorPosition();
+    wisdomReplyHeading(inside, wisdomText(reflectionQuestion), theme.text.titleSmall, 3, 0, true);
+    inside.insertBlock();
+    insertWisdomMarkdown(inside, result.reply.reflection(), markdown);
+    // A document always ends in a block after its last frame; that one takes no room.
+    QTextCursor tail(document);
+    tail.movePosition(QTextCursor::End);
+    QTextBlockFormat none;
+    none.setLineHeight(1, QTextBlockFormat::FixedHeight);
+    tail.setBlockFormat(none);
+    QTextCharFormat tiny;
+    tiny.setProperty(QTextFormat::FontPixelSize, 1);
+    tail.setBlockCharFormat(tiny);
+    cursor.endEditBlock();
+    m_text->updateGeometry();
+}
+
+} // namespace velk

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "features/ai/domain/custom_model.h"
+#include "features/ai/domain/model_usage_record.h"
+#include "features/wisdom/application/wisdom_ai.h"
+#include "features/wisdom/presentation/wisdom_card.h"
+
+#include <QTextEdit>
+#include <QWidget>
+
+#include <optional>
+
+namespace velk {
+
+// Which model answered: its name and service, from the usage record where there is one.
+class WisdomAiModelLabel : public QWidget {
+    Q_OBJECT
+public:
+    WisdomAiModelLabel(const CustomModel& model, const std::optional<ModelUsageRecord>& usage = std::nullopt,
+                       QWidget* parent = nullptr);
+
+    // What the label names, worked out as the identity line shows it.
+    struct Identity {
+        QString model;
+        std::optional<QString> provider;
+        std::optional<QString> upstreamProvider;
+        std::optional<QString> requestedModel;
+    };
+    static Identity identityFor(const CustomModel& model, const std::optional<ModelUsageRecord>& usage);
+    const Identity& identity() const { return m_identity; }
+
+private:
+    Identity m_identity;
+};
+
+// Read-only text that takes the height its document needs, selectable as a whole, and leaves
+// the wheel to the page around it.
+class WisdomReplyText : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit WisdomReplyText(QWidget* parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+// The request's figures under an answer: tokens, duration and when it completed.
+class WisdomRequestMetrics : public QWidget {
+    Q_OBJECT
+public:
+    explicit WisdomRequestMetrics(const ModelUsageRecord& usage, QWidget* parent = nullptr);
+
+    struct Metric {
+        QString label;
+        QString value;
+        QString detail;
+    };
+    static QList<Metric> metricsFor(const ModelUsageRecord& usage);
+    const QList<Metric>& metrics() const { return m_metrics; }
+
+private:
+    QList<Metric> m_metrics;
+};
+
+// One answer of the model: who answered, the interpretation, the numbered steps and the
+// reflection question as one selectable text, and the request's figures.
+class WisdomAiReplyCard : public WisdomCard {
+    Q_OBJECT
+public:
+    WisdomAiReplyCard(const CustomModel& model, const WisdomAiResult& result, QWidget* parent = nullptr);
+
+    WisdomReplyText* text() const { return m_text; }
+    WisdomRequestMetrics* metrics() const { return m_metrics; }
+
+private:
+    void render(const WisdomAiResult& result);
+
+    WisdomReplyText* m_text;
+    WisdomRequestMetrics* m_metrics = nullptr;
+};
+
+} // namespace velk

@@ -1,0 +1,359 @@
+#include "core/app_services/page_navigator.h"
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/limited_line_edit.h"
+#include "fake_wisdom_ai.h"
+#include "features/wisdom/presentation/wisdom_ai_page.h"
+#include "features/wisdom/presentation/wisdom_ai_reply_card.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace velk {
+namespace {
+
+using test::FakeWisdomAiState;
+
+const QString kCancelled = QStringLiteral("Request cancelled. You can try again.");
+const QString kUnsupported =
+    QStringLiteral("The model did not return a supported interpretation. Try again or choose another text model.");
+
+// A page over fake model services, shown, with the model loaded.
+struct PageRig {
+    std::shared_ptr<FakeWisdomAiState> state = std::make_shared<FakeWisdomAiState>();
+    std::function<void()> returnFromSettings;
+    std::unique_ptr<WisdomAiPage> page;
+
+    explicit PageRig(WisdomAiContext context = {}, std::optional<ModelSettings> settings = std::nullopt)
+    {
+        const CustomModel model = test::fakeWisdomModel();
+        state->settings = settings.value_or(ModelSettings({model}, model.id));
+        state->defaultOutcome.content = test::validWisdomReply();
+        WisdomAiPage::Services services;
+        services.backend = test::fakeWisdomAiFactory(state);
+        services.settingsLink = [this](QWidget* parent, std::function<void()> onReturn) {
+            returnFromSettings = std::move(onReturn);
+            return new QLabel(QStringLiteral("settings"), parent);
+        };
+        page = std::make_unique<WisdomAiPage>(std::move(context), services);
+        page->resize(720, 900);
+        page->show();
+        EXPECT_TRUE(test::waitUntil([this] { return !page->isLoadingModel(); }));
+    }
+
+    void send()
+    {
+        QTest::mouseClick(page->sendButton(), Qt::LeftButton);
+        test::drainEvents();
+    }
+    void typeFollowUp(const QString& text) { page->followUpField()->setPlainText(text); }
+};
+
+TEST(WisdomAiPage, FirstAnswerThenFollowUpsThatSendTheConversation)
+{
+    PageRig rig;
+    ASSERT_TRUE(rig.page->model().has_value());
+    EXPECT_TRUE(rig.page->introCard()->isVisible());
+    EXPECT_EQ(rig.page->sendButton()->text(), QStringLiteral("Send for interpretation"));
+    EXPECT_FALSE(rig.page->followUpField()->isVisible());
+    EXPECT_EQ(rig.page->noticeText(), QString());
+
+    rig.send();
+    ASSERT_EQ(rig.page->turns().size(), 1);
+    EXPECT_FALSE(rig.page->turns()[0].question.has_value());
+    EXPECT_FALSE(rig.page->introCard()->isVisible());
+    EXPECT_TRUE(rig.page->followUpField()->isVisible());
+    EXPECT_EQ(rig.page->sendButton()->text(), QStringLiteral("Send follow-up"));
+    ASSERT_EQ(rig.state->requests.size(), 1);
+    EXPECT_EQ(rig.state->requests[0].size(), 2);
+    EXPECT_TRUE(rig.state->requests[0][1]["content"].asString()->contains(
+        QStringLiteral("\"language\":\"%1\"").arg(l10n().localeTag())));
+
+    // Spaces only: nothing is sent.
+    rig.typeFollowUp(QStringLiteral("   \n "));
+    rig.send();
+    EXPECT_EQ(rig.state->requests.size(), 1);
+
+    rig.typeFollowUp(QStringLiteral("  And at work?  "));
+    rig.send();
+    ASSERT_EQ(rig.page->turns().size(), 2);
+    EXPECT_EQ(rig.page->turns()[1].question, QStringLiteral("And at work?"));
+    EXPECT_TRUE(rig.page->followUpField()->toPlainText().isEmpty());
+    const QList<JsonValue>& second = rig.state->requests[1];
+    ASSERT_EQ(second.size(), 4);
+    EXPECT_EQ(*second[2]["role"].asString(), QStringLiteral("assistant"));
+    EXPECT_EQ(*second[3]["content"].asString(), QStringLiteral("And at work?"));
+    // One backend for the page's whole life.
+    EXPECT_EQ(rig.state->backendsMade, 1);
+}
+
+TEST(WisdomAiPage, CancelShowsAtOnceAndALateReplyIsDropped)
+{
+    PageRig rig;
+    rig.state->hold = true;
+    rig.state->cancelEndsRequests = false;
+    rig.send();
+    EXPECT_TRUE(rig.page->isSending());
+    EXPECT_TRUE(rig.page->waitingCard()->isVisible());
+    EXPECT_FALSE(rig.page->sendButton()->isEnabled());
+    QTest::mouseClick(rig.page->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(rig.page->isSending());
+    EXPECT_EQ(rig.page->noticeText(), kCancelled);
+    EXPECT_EQ(rig.state->cancels, 1);
+    EXPECT_FALSE(rig.page->waitingCard()->isVisible());
+
+    rig.state->answer(0, {test::validWisdomReply(), std::nullopt, false});
+    test::drainEvents();
+    EXPECT_TRUE(rig.page->turns().isEmpty());
+    EXPECT_EQ(rig.page->noticeText(), kCancelled);
+
+    // The next send clears the notice and works.
+    rig.state->hold = false;
+    rig.send();
+    EXPECT_EQ(rig.page->turns().size(), 1);
+    EXPECT_EQ(rig.page->noticeText(), QString());
+}
+
+TEST(WisdomAiPage, TheCancelledRequestsOwnFailureIsNotShown)
+{
+    PageRig rig;
+    rig.state->hold = true;
+    rig.send();
+    QTest::mouseClick(rig.page->cancelButton(), Qt::LeftButton);
+    test::drainEvents();
+    // Not the service's "cancelled" label: the page's own text.
+    EXPECT_EQ(rig.page->noticeText(), kCancelled);
+}
+
+TEST(WisdomAiPage, FailuresKeepTheConversationAndTheFollowUp)
+{
+    PageRig rig;
+    rig.send();
+    ASSERT_EQ(rig.page->turns().size(), 1);
+    struct Case {
+        FakeWisdomAiState::Outcome outcome;
+        QString notice;
+    };
+    const QList<Case> cases{
+        {{QStringLiteral("{\"summary\":\"s\",\"steps\":[],\"reflection\":\"r\"}"), std::nullopt, false}, kUnsupported},
+        {{QStringLiteral("I would rather chat."), std::nullopt, false}, kUnsupported},
+        {{{}, ModelFailure::rateLimit, false}, QString()},
+        {{{}, std::nullopt, true}, QStringLiteral("Couldn’t send the message. Try again.")},
+    };
+    for (const Case& c : cases) {
+        rig.state->defaultOutcome = c.outcome;
+        rig.typeFollowUp(QStringLiteral("more please"));
+        rig.send();
+        EXPECT_EQ(rig.page->turns().size(), 1);
+        EXPECT_EQ(rig.page->followUpField()->toPlainText(), QStringLiteral("more please"));
+        EXPECT_TRUE(rig.page->sendButton()->isVisible());
+        EXPECT_TRUE(rig.page->sendButton()->isEnabled());
+        EXPECT_FALSE(rig.page->noticeText().isEmpty());
+        if (!c.notice.isEmpty()) {
+            EXPECT_EQ(rig.page->noticeText(), c.notice);
+        }
+    }
+}
+
+TEST(WisdomAiPage, NoUsableModelOrUnreadableSettings)
+{
+    const CustomModel good = test::fakeWisdomModel();
+    CustomModel image = test::fakeWisdomModel(QStringLiteral("img"));
+    image.endpoint = QStringLiteral("https://models.example.com/v1/images/generations");
+    CustomModel invalid = test::fakeWisdomModel(QStringLiteral("bad"));
+    invalid.endpoint = QStringLiteral("http://models.example.com/v1/chat/completions");
+    for (const ModelSettings& settings :
+         {ModelSettings(), ModelSettings({image, good}), ModelSettings({good, image}, image.id), ModelSettings({good, invalid}, invalid.id)}) {
+        PageRig rig({}, settings);
+        EXPECT_FALSE(rig.page->model().has_value());
+        EXPECT_EQ(rig.page->noticeText(), QStringLiteral("Choose a default chat model in Model settings."));
+        EXPECT_FALSE(rig.page->sendButton()->isVisible());
+        EXPECT_FALSE(rig.page->introCard()->isVisible());
+        ASSERT_NE(rig.page->settingsLink(), nullptr);
+        EXPECT_TRUE(rig.page->settingsLink()->isVisible());
+    }
+    auto state = std::make_shared<FakeWisdomAiState>();
+    state->failLoad = true;
+    WisdomAiPage page({}, {test::fakeWisdomAiFactory(state), {}});
+    page.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !page.isLoadingModel(); }));
+    EXPECT_EQ(page.noticeText(), QStringLiteral("Couldn’t read model settings."));
+    EXPECT_FALSE(page.sendButton()->isVisible());
+}
+
+TEST(WisdomAiPage, ReturningFromSettingsWithAnotherModelStartsOver)
+{
+    WisdomAiContext context;
+    context.interpretation = WisdomInterpretation::iChing;
+    context.question = QStringLiteral("Shall I move?");
+    PageRig rig(context);
+    ASSERT_NE(rig.page->questionBox(), nullptr);
+    EXPECT_EQ(rig.page->questionBox()->text(), QStringLiteral("Include my saved question"));
+    // Where the box and its label are (the row itself is wider).
+    QTest::mouseClick(rig.page->questionBox(), Qt::LeftButton, {}, QPoint(8, rig.page->questionBox()->height() / 2));
+    EXPECT_TRUE(rig.page->includesQuestion());
+    rig.send();
+    ASSERT_EQ(rig.page->turns().size(), 1);
+    EXPECT_TRUE(rig.state->requests[0][1]["content"].asString()->endsWith(QStringLiteral(",\"question\":\"Shall I move?\"}")));
+    rig.typeFollowUp(QStringLiteral("draft"));
+    ASSERT_TRUE(rig.returnFromSettings);
+
+    // The same model: everything stays.
+    rig.returnFromSettings();
+    ASSERT_TRUE(test::waitUntil([&] { return !rig.page->isLoadingModel(); }));
+    EXPECT_EQ(rig.page->noticeText(), QString());
+    EXPECT_EQ(rig.page->turns().size(), 1);
+    EXPECT_TRUE(rig.page->includesQuestion());
+    EXPECT_EQ(rig.page->followUpField()->toPlainText(), QStringLiteral("draft"));
+
+    // A changed key: the conversation belongs to another model now.
+    const CustomModel rekeyed = test::fakeWisdomModel(QStringLiteral("m1"), QStringLiteral("k2"));
+    rig.state->settings = ModelSettings({rekeyed}, rekeyed.id);
+    rig.returnFromSettings();
+    ASSERT_TRUE(test::waitUntil([&] { return !rig.page->isLoadingModel(); }));
+    EXPECT_TRUE(rig.page->turns().isEmpty());
+    EXPECT_FALSE(rig.page->includesQuestion());
+    EXPECT_FALSE(rig.page->questionBox()->isChecked());
+    EXPECT_TRUE(rig.page->followUpField()->toPlainText().isEmpty());
+    EXPECT_TRUE(rig.page->introCard()->isVisible());
+}
+
+TEST(WisdomAiPage, ClosingThePageCancelsItsRequest)
+{
+    auto rig = std::make_unique<PageRig>();
+    rig->state->hold = true;
+    rig->send();
+    ASSERT_TRUE(rig->page->isSending());
+    auto state = rig->state;
+    rig->page.reset();
+    EXPECT_EQ(state->cancels, 1);
+    test::drainEvents();
+}
+
+TEST(WisdomAiReplyCard, ModelTextStaysTextAndLinksLeadNowhere)
+{
+    PageRig rig;
+    rig.state->defaultOutcome.content = QStringLiteral(
+        "{\"summary\":\"<b>raw</b> and [a link](https://example.com/x) and ![alt words](https://example.com/i.png) "
+        "**bold**\",\"steps\":[\"<img src=x onerror=alert(1)>\",\"Step *two*\"],\"reflection\":\"&amp; why?\"}");
+    rig.send();
+    ASSERT_EQ(rig.page->turns().size(), 1);
+    auto* card = rig.page->findChild<WisdomAiReplyCard*>();
+    ASSERT_NE(card, nullptr);
+    QTextDocument* doc = card->text()->document();
+    const QString plain = doc->toPlainText();
+    EXPECT_TRUE(plain.contains(QStringLiteral("Interpretation")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("a link")));
+    EXPECT_FALSE(plain.contains(QStringLiteral("https://example.com/x")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("alt words")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("<img src=x onerror=alert(1)>")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("1.")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("2.")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("Reflection question")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("& why?")));
+    // No anchor, no picture anywhere in the document.
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            EXPECT_FALSE(format.isAnchor()) << it.fragment().text().toStdString();
+            EXPECT_FALSE(format.isImageFormat());
+        }
+    EXPECT_TRUE(card->text()->isReadOnly());
+    EXPECT_TRUE(card->text()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    // The figures of the request.
+    ASSERT_NE(card->metrics(), nullptr);
+    const auto metrics = card->metrics()->metrics();
+    ASSERT_EQ(metrics.size(), 3);
+    EXPECT_EQ(metrics[0].label, QStringLiteral("Token usage"));
+    EXPECT_EQ(metrics[0].value, QStringLiteral("120 Tokens"));
+    EXPECT_EQ(metrics[0].detail, QStringLiteral("Input 100 · Output 20"));
+    EXPECT_EQ(metrics[1].value, QStringLiteral("1.5 s"));
+    EXPECT_EQ(metrics[2].label, QStringLiteral("Completed at"));
+}
+
+TEST(WisdomAiModelLabel, NamesTheReportedModelElseTheConfiguredOne)
+{
+    const CustomModel model = test::fakeWisdomModel();
+    const auto plain = WisdomAiModelLabel::identityFor(model, std::nullopt);
+    EXPECT_EQ(plain.model, QStringLiteral("text-model"));
+    ASSERT_TRUE(plain.provider.has_value());
+    EXPECT_EQ(*plain.provider, QStringLiteral("models.example.com"));
+    const auto reported = WisdomAiModelLabel::identityFor(model, FakeWisdomAiState::usage());
+    EXPECT_EQ(reported.model, QStringLiteral("reported-model"));
+    EXPECT_EQ(reported.provider, QStringLiteral("Reported service"));
+}
+
+TEST(WisdomAiButton, PushesThePageOnItsNavigator)
+{
+    PageNavigator navigator;
+    auto* root = new QWidget;
+    navigator.setRootPage(root);
+    auto* button = new WisdomAiButton({}, {test::fakeWisdomAiFactory(std::make_shared<FakeWisdomAiState>()), {}}, root);
+    navigator.resize(720, 800);
+    navigator.show();
+    EXPECT_EQ(button->text(), QStringLiteral("AI interpretation"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(navigator.depth(), 1);
+    auto* page = qobject_cast<WisdomAiPage*>(navigator.topPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), QStringLiteral("AI interpretation"));
+    navigator.pop();
+    test::drainEvents();
+    EXPECT_EQ(navigator.depth(), 0);
+}
+
+TEST(WisdomAiPage, ReducedMotionWaitsWithoutABar)
+{
+    PlatformAppearance::Overrides o;
+    o.reducedMotion = true;
+    PlatformAppearance::instance().setOverrides(o);
+    {
+        PageRig rig;
+        rig.state->hold = true;
+        rig.send();
+        EXPECT_TRUE(rig.page->waitingCard()->isVisible());
+        EXPECT_EQ(rig.page->waitingCard()->findChild<QProgressBar*>(), nullptr);
+    }
+    PlatformAppearance::instance().clearOverrides();
+}
+
+// The page with an answer and a follow-up, in both themes and right to left, for a look by eye.
+TEST(WisdomAiPageGallery, RendersLightDarkAndRightToLeft)
+{
+    struct Look {
+        const char* name;
+        Brightness brightness;
+        Qt::LayoutDirection direction;
+    };
+    for (const Look& look : {Look{"light", Brightness::light, Qt::LeftToRight}, Look{"dark", Brightness::dark, Qt::LeftToRight},
+                             Look{"rtl", Brightness::light, Qt::RightToLeft}}) {
+        ThemeContext::instance().apply(look.brightness);
+        QApplication::setLayoutDirection(look.direction);
+        {
+            PageRig rig;
+            rig.state->defaultOutcome.content = QStringLiteral(
+                "{\"summary\":\"A **steady** week: small steps count.\\n\\nRest is part of the work.\","
+                "\"steps\":[\"Take a short walk after lunch.\",\"Write one line about what went well.\",\"Call a friend.\"],"
+                "\"reflection\":\"What would make tomorrow a little lighter?\"}");
+            rig.send();
+            rig.typeFollowUp(QStringLiteral("And for study?"));
+            rig.page->resize(720, 1500);
+            test::drainEvents();
+            EXPECT_TRUE(rig.page->grab().save(QStringLiteral(VELK_BINARY_DIR "/wisdom_ai_page_%1.png").arg(look.name)));
+        }
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    ThemeContext::instance().apply(Brightness::light);
+}
+
+} // namespace
+} // namespace velk
