@@ -4,6 +4,10 @@
 #include "core/widgets/filter_chip.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/wisdom/data/wisdom_store.h"
+#include "features/wisdom/presentation/wisdom_ai_page.h"
+#include "features/wisdom/presentation/wisdom_card.h"
+#include "features/wisdom/presentation/wisdom_motion.h"
+#include "features/wisdom/presentation/zodiac_wheel.h"
 #include "features/wisdom/presentation/fortune_content.h"
 #include "features/wisdom/presentation/fortune_slip.h"
 #include "features/wisdom/presentation/zodiac_content.h"
@@ -137,7 +141,9 @@ TEST_F(FortunePageTest, CancellingAnAnimatedDrawKeepsThePreviousSignAndStoresNot
     EXPECT_EQ(page->resultView(), nullptr) << "the activity card stands in for the result";
     EXPECT_FALSE(page->drawButton()->isEnabled());
     EXPECT_FALSE(page->dailyChip()->isEnabled());
-    auto* cancel = page->activity()->findChild<QPushButton*>(QStringLiteral("wisdom.fortune.activity.cancel"));
+    auto* activity = qobject_cast<WisdomActivity*>(page->activity());
+    ASSERT_NE(activity, nullptr);
+    QPushButton* cancel = activity->cancelButton();
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
     drainEvents();
@@ -345,6 +351,42 @@ TEST_F(FortunePageTest, TraditionalChineseSlipUsesTheSignsOwnTexts)
     Localization::instance().setLocale(LocaleTag(QStringLiteral("en")));
     drainEvents();
     EXPECT_EQ(page->slip()->verse()->verse(), sign.verse.en) << "a language switch rebuilds the result";
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(FortunePageTest, MotifStandsBehindTheChoiceOnlyWhileNoResultIsShown)
+{
+    open();
+    ASSERT_TRUE(settled());
+    ASSERT_NE(page->chooseCard(), nullptr);
+    EXPECT_FALSE(page->chooseCard()->watermarkKind()) << "a shown sign takes the motif's place";
+    QTest::mouseClick(page->freeChip(), Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(page->chooseCard()->watermarkKind(), WisdomWatermarkKind::fortune);
+    EXPECT_TRUE(page->drawButton()->isVisible()) << "the controls move into the new card";
+    setMotion(false);
+    random->pushWhole(2);
+    QTest::mouseClick(page->drawButton(), Qt::LeftButton);
+    EXPECT_EQ(page->chooseCard()->watermarkKind(), WisdomWatermarkKind::fortune);
+    ASSERT_TRUE(waitUntil([&] { return !page->drawing() && !page->busy(); }));
+    EXPECT_FALSE(page->chooseCard()->watermarkKind());
+    EXPECT_NE(qobject_cast<WisdomResultReveal*>(page->resultView()), nullptr) << "a free draw is revealed";
+}
+
+TEST_F(FortunePageTest, InterpretationButtonCarriesTheShownResult)
+{
+    open();
+    ASSERT_TRUE(settled());
+    ASSERT_NE(page->aiButton(), nullptr);
+    EXPECT_EQ(page->aiButton()->context().interpretation, WisdomInterpretation::dailySign);
+    EXPECT_EQ(page->aiButton()->context().localResult, fortuneLocalResult(*page->shownDraw(), u"en"));
+    ASSERT_NE(page->basis(), nullptr);
+    EXPECT_FALSE(page->basis()->isOpen()) << "how the result was produced starts closed";
 }
 
 } // namespace

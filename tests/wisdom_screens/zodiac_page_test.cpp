@@ -4,6 +4,10 @@
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
 #include "features/wisdom/data/wisdom_store.h"
+#include "features/wisdom/presentation/wisdom_ai_page.h"
+#include "features/wisdom/presentation/wisdom_card.h"
+#include "features/wisdom/presentation/wisdom_motion.h"
+#include "features/wisdom/presentation/zodiac_wheel.h"
 #include "features/wisdom/presentation/zodiac_content.h"
 
 #include <QCalendarWidget>
@@ -255,7 +259,9 @@ TEST_F(ZodiacPageTest, PeriodChangeWithMotionShowsThePreparingCardFirst)
     EXPECT_TRUE(page->preparing());
     ASSERT_NE(page->activity(), nullptr);
     EXPECT_EQ(page->readingView(), nullptr);
-    auto* cancel = page->activity()->findChild<QPushButton*>(QStringLiteral("wisdom.zodiac.activity.cancel"));
+    auto* activity = qobject_cast<WisdomActivity*>(page->activity());
+    ASSERT_NE(activity, nullptr);
+    QPushButton* cancel = activity->cancelButton();
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
     drainEvents();
@@ -338,6 +344,24 @@ TEST_F(ZodiacPageTest, FailedLoadOffersRetryAndAFailedSaveKeepsTheDate)
     ASSERT_TRUE(settled());
     EXPECT_EQ(page->birthDate(), QDate(1990, 7, 15));
     EXPECT_NE(page->readingView(), nullptr);
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(ZodiacPageTest, ReadingShowsTheSignsDialAndHandsItsResultToTheInterpretation)
+{
+    open("1990-07-15");
+    ASSERT_NE(page->wheel(), nullptr);
+    EXPECT_EQ(page->wheel()->sign(), ZodiacSign::cancer);
+    auto* ai = page->readingView()->findChild<WisdomAiButton*>();
+    ASSERT_NE(ai, nullptr);
+    EXPECT_EQ(ai->context().interpretation, WisdomInterpretation::zodiac);
+    EXPECT_EQ(ai->context().localResult, zodiacLocalResult(*page->shownReading(), u"en"));
+    EXPECT_NE(qobject_cast<WisdomResultReveal*>(page->readingView()), nullptr);
 }
 
 } // namespace

@@ -23,6 +23,10 @@
 #include "features/wisdom/domain/wisdom_content.h"
 #include "features/wisdom/domain/zhouyi.h"
 #include "features/wisdom/presentation/fortune_slip.h"
+#include "features/wisdom/presentation/wisdom_ai_page.h"
+#include "features/wisdom/presentation/wisdom_card.h"
+#include "features/wisdom/presentation/wisdom_motion.h"
+#include "features/wisdom/presentation/wisdom_source.h"
 #include "features/wisdom/presentation/wisdom_page_services.h"
 
 #include <QHBoxLayout>
@@ -66,23 +70,6 @@ void fortuneStyleLabel(QLabel* label, const TextStyle& style)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, style.color);
     label->setPalette(palette);
-}
-
-// A titled column of the page's parts.
-QWidget* fortuneCard(const QString& title, const QString& name, QVBoxLayout** body)
-{
-    auto* card = new QWidget;
-    card->setObjectName(name);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(fortune_content_style::gap);
-    if (!title.isEmpty()) {
-        auto* heading = new AppHeading(title, 2, 0, card);
-        heading->setObjectName(name + QStringLiteral(".title"));
-        column->addWidget(heading);
-    }
-    *body = column;
-    return card;
 }
 
 } // namespace
@@ -172,10 +159,12 @@ FortuneContent::FortuneContent(DashboardController* controller, UseInAssistant u
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(gap);
 
-    QVBoxLayout* body = nullptr;
-    m_chooseCard = fortuneCard(fortuneUi("Choose a draw", "选择抽签方式"), QStringLiteral("wisdom.fortune.choose"), &body);
-    m_chooseCard->setParent(this);
-    auto* modes = new QWidget(m_chooseCard);
+    // The card's content stays the same widgets; only the card around it changes with its motif.
+    m_chooseBody = new QWidget(this);
+    auto* body = new QVBoxLayout(m_chooseBody);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(gap);
+    auto* modes = new QWidget(m_chooseBody);
     auto* modeFlow = new FlowLayout(modes, chipGap, chipGap);
     m_dailyChip = new FilterChip(QString(), modes);
     m_dailyChip->setObjectName(QStringLiteral("wisdom.fortune.daily"));
@@ -187,7 +176,7 @@ FortuneContent::FortuneContent(DashboardController* controller, UseInAssistant u
     modeFlow->addWidget(m_freeChip);
     body->addWidget(modes);
 
-    m_themeRow = new QWidget(m_chooseCard);
+    m_themeRow = new QWidget(m_chooseBody);
     auto* themeFlow = new FlowLayout(m_themeRow, chipGap, chipGap);
     m_allThemesChip = new FilterChip(QString(), m_themeRow);
     m_allThemesChip->setObjectName(QStringLiteral("wisdom.fortune.theme.all"));
@@ -203,18 +192,18 @@ FortuneContent::FortuneContent(DashboardController* controller, UseInAssistant u
     }
     body->addWidget(m_themeRow);
 
-    m_failureLine = fortuneLabel(m_chooseCard, QStringLiteral("wisdom.fortune.failure"));
+    m_failureLine = fortuneLabel(m_chooseBody, QStringLiteral("wisdom.fortune.failure"));
     body->addWidget(m_failureLine);
-    m_retryButton = new QPushButton(m_chooseCard);
+    m_retryButton = new QPushButton(m_chooseBody);
     m_retryButton->setObjectName(QStringLiteral("wisdom.fortune.retry"));
     AppButtonStyles::setKind(m_retryButton, ButtonKind::text);
     body->addWidget(m_retryButton, 0, Qt::AlignLeading);
-    m_drawButton = new QPushButton(m_chooseCard);
+    m_drawButton = new QPushButton(m_chooseBody);
     m_drawButton->setObjectName(QStringLiteral("wisdom.fortune.draw"));
     AppButtonStyles::setKind(m_drawButton, ButtonKind::filled);
     body->addWidget(m_drawButton, 0, Qt::AlignLeading);
-    m_column->addWidget(m_chooseCard);
     m_column->addStretch(1);
+    syncChooseCard();
 
     connect(m_dailyChip, &QAbstractButton::clicked, this, [this] {
         const bool today = m_draw && m_draw->date && *m_draw->date == calendarKey(this->today());
@@ -265,6 +254,9 @@ QPushButton* FortuneContent::clearButton() const { return m_clearButton.data(); 
 QLabel* FortuneContent::technicalLine() const { return m_technical.data(); }
 QWidget* FortuneContent::sourceLink() const { return m_sourceLink.data(); }
 QWidget* FortuneContent::activity() const { return m_activity.data(); }
+WisdomCard* FortuneContent::chooseCard() const { return m_chooseCard.data(); }
+WisdomBasis* FortuneContent::basis() const { return m_basis.data(); }
+WisdomAiButton* FortuneContent::aiButton() const { return m_aiButton.data(); }
 
 void FortuneContent::ensureServices()
 {
@@ -445,8 +437,8 @@ void FortuneContent::onLifecycle()
 void FortuneContent::retranslate()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    if (auto* heading = m_chooseCard->findChild<AppHeading*>(QString(), Qt::FindDirectChildrenOnly))
-        heading->setText(fortuneUi("Choose a draw", "选择抽签方式"));
+    if (m_chooseCard && m_chooseCard->heading())
+        m_chooseCard->heading()->setText(fortuneUi("Choose a draw", "选择抽签方式"));
     m_dailyChip->setLabel(fortuneUi("Daily sign", "每日一签"));
     m_freeChip->setLabel(fortuneUi("Free draw", "自由抽签"));
     m_allThemesChip->setLabel(fortuneUi("All themes", "全部主题"));
@@ -487,15 +479,8 @@ void FortuneContent::refresh()
 
     // The activity card stands in for the result while a free draw is animated.
     if (drawing() && !m_activity) {
-        QVBoxLayout* body = nullptr;
-        QWidget* card = fortuneCard(QString(), QStringLiteral("wisdom.fortune.activity"), &body);
-        auto* message = fortuneLabel(card, QStringLiteral("wisdom.fortune.activity.message"));
-        message->setText(fortuneUi("Drawing your sign…", "正在抽取签文…"));
-        body->addWidget(message);
-        auto* cancel = new QPushButton(toolkitTexts::cancel(), card);
-        cancel->setObjectName(QStringLiteral("wisdom.fortune.activity.cancel"));
-        connect(cancel, &QAbstractButton::clicked, this, [this] { cancelDraw(); });
-        body->addWidget(cancel, 0, Qt::AlignTrailing);
+        auto* card = new WisdomActivity(AppIcon::wisdomCards, fortuneUi("Drawing your sign…", "正在抽取签文…"),
+                                        [this] { cancelDraw(); }, this);
         m_activity = card;
         m_column->insertWidget(1, card);
     } else if (!drawing() && m_activity) {
@@ -517,7 +502,29 @@ void FortuneContent::refresh()
     }
     if (m_clearButton)
         m_clearButton->setEnabled(!m_busy);
+    syncChooseCard();
     emit stateChanged();
+}
+
+void FortuneContent::syncChooseCard()
+{
+    // The motif stands behind the choice while nothing is shown or a draw is animating.
+    const bool motif = !m_result || drawing();
+    if (m_chooseCard && m_chooseCard->watermarkKind().has_value() == motif)
+        return;
+    auto* card = new WisdomCard(fortuneUi("Choose a draw", "选择抽签方式"),
+                                motif ? std::optional(WisdomWatermarkKind::fortune) : std::nullopt, {}, this);
+    card->setObjectName(QStringLiteral("wisdom.fortune.choose"));
+    card->addChild(m_chooseBody);
+    if (m_chooseCard) {
+        m_column->replaceWidget(m_chooseCard, card);
+        m_chooseCard->hide();
+        m_chooseCard->deleteLater();
+    } else {
+        m_column->insertWidget(0, card);
+    }
+    m_chooseBody->show();
+    m_chooseCard = card;
 }
 
 void FortuneContent::rebuildResult()
@@ -531,7 +538,11 @@ void FortuneContent::rebuildResult()
         return;
     m_resultDraw = m_draw;
     m_resultDark = ThemeContext::of(this).isDark();
-    m_result = buildResult(*m_draw);
+    QWidget* view = buildResult(*m_draw);
+    // Every new free draw fades and rises in; the daily sign is simply there.
+    if (m_draw->mode == FortuneMode::free)
+        view = new WisdomResultReveal(view, this);
+    m_result = view;
     m_column->insertWidget(m_activity ? 2 : 1, m_result);
     if (m_clearButton)
         m_clearButton->setEnabled(!m_busy);
@@ -560,20 +571,28 @@ QWidget* FortuneContent::buildResult(const FortuneDraw& draw)
         return label;
     };
 
-    QVBoxLayout* words = nullptr;
-    QWidget* wordsCard = fortuneCard(fortuneUi("In everyday words", "白话解签"), QStringLiteral("wisdom.fortune.words"), &words);
+    auto* wordsCard = new WisdomCard(fortuneUi("In everyday words", "白话解签"), std::nullopt, {}, view);
+    wordsCard->setObjectName(QStringLiteral("wisdom.fortune.words"));
+    QVBoxLayout* words = wordsCard->column();
     addText(wordsCard, words, QStringLiteral("wisdom.fortune.image"), t.image, theme.text.bodyLarge);
     addText(wordsCard, words, QStringLiteral("wisdom.fortune.meaning"), t.meaning, theme.text.bodyLarge);
     column->addWidget(wordsCard);
 
-    QVBoxLayout* tryBody = nullptr;
-    QWidget* tryCard = fortuneCard(fortuneUi("One thing to try", "行动建议"), QStringLiteral("wisdom.fortune.try"), &tryBody);
+    auto* tryCard = new WisdomCard(fortuneUi("One thing to try", "行动建议"), std::nullopt, {}, view);
+    tryCard->setObjectName(QStringLiteral("wisdom.fortune.try"));
+    QVBoxLayout* tryBody = tryCard->column();
     addText(tryCard, tryBody, QStringLiteral("wisdom.fortune.action"), t.action, theme.text.bodyLarge);
     addText(tryCard, tryBody, QStringLiteral("wisdom.fortune.caption"), t.caption, theme.text.bodySmall);
     column->addWidget(tryCard);
 
-    QVBoxLayout* basis = nullptr;
-    QWidget* basisCard = fortuneCard(QString(), QStringLiteral("wisdom.fortune.basis"), &basis);
+    auto* basisCard = new WisdomBasis({}, view);
+    basisCard->setObjectName(QStringLiteral("wisdom.fortune.basis"));
+    m_basis = basisCard;
+    auto* basisBody = new QWidget;
+    auto* basis = new QVBoxLayout(basisBody);
+    basis->setContentsMargins(0, 0, 0, 0);
+    basis->setSpacing(gap);
+    basisCard->addBasisChild(basisBody);
     addText(basisCard, basis, QStringLiteral("wisdom.fortune.slipLine"), t.slipLine, theme.text.titleSmall);
     addText(basisCard, basis, QStringLiteral("wisdom.fortune.basisText"), t.basis, AppTypography::supportingText(theme));
     QLabel* deck = addText(basisCard, basis, QStringLiteral("wisdom.fortune.deckId"), t.deckId,
@@ -600,11 +619,20 @@ QWidget* FortuneContent::buildResult(const FortuneDraw& draw)
     section->addWidget(passage);
     basis->addWidget(section);
     QPointer<FortuneContent> self(this);
-    auto* link = new AppTextLink(t.sourceLink, [] {}, basisCard);
+    auto* link = new AppTextLink(t.sourceLink, [self] {
+        if (self)
+            openWisdomSource(self, Zhouyi::originalSource());
+    }, basisCard);
     link->setObjectName(QStringLiteral("wisdom.fortune.source"));
     m_sourceLink = link;
     basis->addWidget(link, 0, Qt::AlignLeading);
     column->addWidget(basisCard);
+
+    auto* ai = new WisdomAiButton(
+        WisdomAiContext{WisdomInterpretation::dailySign, fortuneLocalResult(draw, l10n().localeTag()), std::nullopt}, {},
+        view);
+    m_aiButton = ai;
+    column->addWidget(ai, 0, Qt::AlignLeading);
 
     m_resultBar = new ToolResult(t.resultText(), DashboardTool::dailyFortune, m_controller, m_useInAssistant, false,
                                  nullptr, view);

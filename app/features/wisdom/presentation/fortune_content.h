@@ -26,6 +26,9 @@ class FilterChip;
 class FlowLayout;
 class FortuneSlip;
 class ToolResult;
+class WisdomAiButton;
+class WisdomBasis;
+class WisdomCard;
 class WisdomStore;
 class Clock;
 class SecureRandom;
@@ -108,7 +111,9 @@ public:
     QWidget* sourceLink() const;
     // The activity card while a free draw is animated.
     QWidget* activity() const;
-    QWidget* chooseCard() const { return m_chooseCard; }
+    WisdomCard* chooseCard() const;
+    WisdomBasis* basis() const;
+    WisdomAiButton* aiButton() const;
 
 signals:
     // Every change of what the page shows.
@@ -123,6 +128,7 @@ private:
     bool locked() const;
     void refresh();
     void rebuildResult();
+    void syncChooseCard();
     void retranslate();
     QDate today() const;
     QWidget* buildResult(const FortuneDraw& draw);
@@ -147,7 +153,8 @@ private:
     bool m_started = false;
 
     QVBoxLayout* m_column;
-    QWidget* m_chooseCard = nullptr;
+    QPointer<WisdomCard> m_chooseCard;
+    QWidget* m_chooseBody = nullptr;
     FilterChip* m_dailyChip;
     FilterChip* m_freeChip;
     QWidget* m_themeRow;
@@ -165,6 +172,8 @@ private:
     QPointer<QPushButton> m_clearButton;
     QPointer<QLabel> m_technical;
     QPointer<QWidget> m_sourceLink;
+    QPointer<WisdomBasis> m_basis;
+    QPointer<WisdomAiButton> m_aiButton;
 };
 
 } // namespace velk

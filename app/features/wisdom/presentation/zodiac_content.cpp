@@ -27,7 +27,12 @@
 #include "features/wisdom/domain/solar_zodiac.h"
 #include "features/wisdom/domain/wisdom_content.h"
 #include "features/wisdom/domain/wisdom_theme.h"
+#include "features/wisdom/presentation/wisdom_ai_page.h"
+#include "features/wisdom/presentation/wisdom_card.h"
+#include "features/wisdom/presentation/wisdom_motion.h"
 #include "features/wisdom/presentation/wisdom_page_services.h"
+#include "features/wisdom/presentation/wisdom_source.h"
+#include "features/wisdom/presentation/zodiac_wheel.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -87,19 +92,13 @@ void zodiacStyleLabel(QLabel* label, const TextStyle& style)
     label->setPalette(palette);
 }
 
-QWidget* zodiacCard(const QString& title, const QString& name, QVBoxLayout** body)
+// A wisdom card with its column, for filling in place.
+WisdomCard* zodiacCard(const QString& title, const QString& name, QVBoxLayout** body,
+                       std::optional<WisdomWatermarkKind> motif = std::nullopt)
 {
-    auto* card = new QWidget;
+    auto* card = new WisdomCard(title, motif);
     card->setObjectName(name);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(zodiac_content_style::gap);
-    if (!title.isEmpty()) {
-        auto* heading = new AppHeading(title, 2, 0, card);
-        heading->setObjectName(name + QStringLiteral(".title"));
-        column->addWidget(heading);
-    }
-    *body = column;
+    *body = card->column();
     return card;
 }
 
@@ -376,7 +375,8 @@ ZodiacContent::ZodiacContent(DashboardController* controller, UseInAssistant use
     m_column->setSpacing(gap);
 
     QVBoxLayout* body = nullptr;
-    m_birthCard = zodiacCard(zodiacUi("Birth date", "出生日期"), QStringLiteral("wisdom.zodiac.birth"), &body);
+    m_birthCard = zodiacCard(zodiacUi("Birth date", "出生日期"), QStringLiteral("wisdom.zodiac.birth"), &body,
+                             WisdomWatermarkKind::zodiac);
     m_birthCard->setParent(this);
     m_intro = zodiacLabel(m_birthCard, QStringLiteral("wisdom.zodiac.intro"));
     body->addWidget(m_intro);
@@ -467,6 +467,7 @@ QWidget* ZodiacContent::activity() const { return m_activity.data(); }
 QWidget* ZodiacContent::readingView() const { return m_reading.data(); }
 QLabel* ZodiacContent::periodDates() const { return m_periodDates.data(); }
 ToolResult* ZodiacContent::resultBar() const { return m_resultBar.data(); }
+ZodiacWheel* ZodiacContent::wheel() const { return m_wheel.data(); }
 ZodiacBirthTimeDialog* ZodiacContent::birthTimeDialog() const { return m_dialog.data(); }
 
 void ZodiacContent::ensureServices()
@@ -722,8 +723,8 @@ void ZodiacContent::onLifecycle()
 void ZodiacContent::retranslate()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    if (auto* heading = m_birthCard->findChild<AppHeading*>(QString(), Qt::FindDirectChildrenOnly))
-        heading->setText(zodiacUi("Birth date", "出生日期"));
+    if (m_birthCard->heading())
+        m_birthCard->heading()->setText(zodiacUi("Birth date", "出生日期"));
     m_intro->setText(zodiacUi("Your birth date stays on this device. Velk uses the Sun’s position to identify your "
                               "tropical zodiac sign.",
                               "出生日期保存在本机。Velk 根据太阳的位置识别回归黄道太阳星座。"));
@@ -842,8 +843,13 @@ void ZodiacContent::rebuildBasis()
         return;
     const AppTheme& theme = ThemeContext::of(this);
     const QString locale = l10n().localeTag();
-    QVBoxLayout* body = nullptr;
-    QWidget* card = zodiacCard(QString(), QStringLiteral("wisdom.zodiac.basis"), &body);
+    auto* card = new WisdomBasis;
+    card->setObjectName(QStringLiteral("wisdom.zodiac.basis"));
+    auto* basisBody = new QWidget;
+    auto* body = new QVBoxLayout(basisBody);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(zodiac_content_style::gap);
+    card->addBasisChild(basisBody);
     if (all.size() == 1) {
         m_sunSign = zodiacLabel(card, QStringLiteral("wisdom.zodiac.sunSign"));
         m_sunSign->setText(zodiacSunSignLine(all.first(), locale));
@@ -891,10 +897,17 @@ void ZodiacContent::rebuildBasis()
     }
     auto* links = new QWidget(card);
     auto* linkFlow = new FlowLayout(links, zodiac_content_style::rowGap, zodiac_content_style::rowGap);
-    auto* usno = new AppTextLink(zodiacUi("USNO solar coordinates", "美国海军天文台算法"), [] {}, links);
+    QPointer<ZodiacContent> self(this);
+    const auto opener = [self](const QUrl& url) {
+        return [self, url] {
+            if (self)
+                openWisdomSource(self, url);
+        };
+    };
+    auto* usno = new AppTextLink(zodiacUi("USNO solar coordinates", "美国海军天文台算法"), opener(zodiacSolarSource()), links);
     usno->setObjectName(QStringLiteral("wisdom.zodiac.source.usno"));
     usno->setToolTip(plainToolTip(zodiacSolarSource().toString()));
-    auto* iau = new AppTextLink(zodiacUi("IAU zodiac FAQ", "国际天文学联合会说明"), [] {}, links);
+    auto* iau = new AppTextLink(zodiacUi("IAU zodiac FAQ", "国际天文学联合会说明"), opener(zodiacIauSource()), links);
     iau->setObjectName(QStringLiteral("wisdom.zodiac.source.iau"));
     iau->setToolTip(plainToolTip(zodiacIauSource().toString()));
     linkFlow->addWidget(usno);
@@ -928,21 +941,14 @@ void ZodiacContent::rebuildReading()
         return;
     const int at = m_column->indexOf(m_periodRow) + 1;
     if (m_preparing) {
-        QVBoxLayout* body = nullptr;
-        QWidget* card = zodiacCard(QString(), QStringLiteral("wisdom.zodiac.activity"), &body);
-        auto* message = zodiacLabel(card, QStringLiteral("wisdom.zodiac.activity.message"));
-        message->setText(zodiacUi("Preparing your reflection…", "正在整理星座解读…"));
-        body->addWidget(message);
-        auto* cancel = new QPushButton(toolkitTexts::cancel(), card);
-        cancel->setObjectName(QStringLiteral("wisdom.zodiac.activity.cancel"));
-        connect(cancel, &QAbstractButton::clicked, this, [this] { cancelPreparing(); });
-        body->addWidget(cancel, 0, Qt::AlignTrailing);
-        card->setParent(this);
+        auto* card = new WisdomActivity(AppIcon::wisdomSparkle, zodiacUi("Preparing your reflection…", "正在整理星座解读…"),
+                                        [this] { cancelPreparing(); }, this);
         m_activity = card;
         m_column->insertWidget(at, card);
         return;
     }
-    m_reading = buildReading(*reading);
+    // A new reading fades and rises in.
+    m_reading = new WisdomResultReveal(buildReading(*reading), this);
     m_column->insertWidget(at, m_reading);
 }
 
@@ -966,7 +972,8 @@ QWidget* ZodiacContent::buildReading(const ZodiacReading& reading)
                                      zodiacDate(reading.date().addDays(weekDays), false));
     zodiacStyleLabel(m_periodDates, AppTypography::supportingText(theme));
     body->addWidget(m_periodDates);
-    // The sign's dial stands here once the shared zodiac dial is available.
+    m_wheel = new ZodiacWheel(reading.sign(), signCard);
+    body->addWidget(m_wheel);
     auto* prompt = zodiacLabel(signCard, QStringLiteral("wisdom.zodiac.prompt"));
     prompt->setText(wisdomText(zodiacSignPrompt(reading.sign())));
     zodiacStyleLabel(prompt, theme.text.bodyLarge);
@@ -1025,6 +1032,11 @@ QWidget* ZodiacContent::buildReading(const ZodiacReading& reading)
         areas->addWidget(item);
     }
     column->addWidget(areasCard);
+
+    auto* ai = new WisdomAiButton(WisdomAiContext{WisdomInterpretation::zodiac, zodiacLocalResult(reading, locale),
+                                                  std::nullopt},
+                                  {}, view);
+    column->addWidget(ai, 0, Qt::AlignLeading);
 
     m_resultBar = new ToolResult(zodiacResultText(reading, locale), DashboardTool::zodiacDaily, m_controller,
                                  m_useInAssistant, false, nullptr, view);

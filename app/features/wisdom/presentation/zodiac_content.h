@@ -30,7 +30,9 @@ class Clock;
 class DashboardController;
 class FilterChip;
 class ToolResult;
+class WisdomCard;
 class WisdomStore;
+class ZodiacWheel;
 
 // The clock reading of a birth time, "14:30" or "7:05" (white space around it allowed); none for
 // anything else, 24:00 included.
@@ -145,6 +147,7 @@ public:
     QWidget* readingView() const;
     QLabel* periodDates() const;
     ToolResult* resultBar() const;
+    ZodiacWheel* wheel() const;
     // The birth-time dialog while it is open.
     ZodiacBirthTimeDialog* birthTimeDialog() const;
 
@@ -191,7 +194,7 @@ private:
     std::optional<ZodiacReading> m_cached;
 
     QVBoxLayout* m_column;
-    QWidget* m_birthCard;
+    WisdomCard* m_birthCard;
     QLabel* m_intro;
     QLabel* m_loadError;
     QPushButton* m_dateButton;
@@ -214,6 +217,7 @@ private:
     QString m_readingKey;
     QPointer<QLabel> m_periodDates;
     QPointer<ToolResult> m_resultBar;
+    QPointer<ZodiacWheel> m_wheel;
     QPointer<ZodiacBirthTimeDialog> m_dialog;
 };
 
