@@ -22,7 +22,7 @@ namespace {
 const QString fortuneDailyKey = QStringLiteral("velk.wisdom.fortune.daily.v1");
 const QString fortuneFreeKey = QStringLiteral("velk.wisdom.fortune.free.v1");
 
-class FortunePageTest : public WisdomPageTest {
+class FortunePageTest : public FortuneZodiacPageTest {
 protected:
     FortuneContent* open()
     {

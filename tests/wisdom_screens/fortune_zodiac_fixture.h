@@ -27,7 +27,7 @@ namespace velk::test {
 
 // A window with a page stack and a message bar, the wisdom pages' services held by the test: an
 // in-memory preferences store, a hand-set clock, scripted random numbers and the lifecycle.
-class WisdomPageTest : public ::testing::Test {
+class FortuneZodiacPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -11,7 +11,7 @@ namespace {
 
 // Renders the fortune and zodiac pages for looking at them; run with
 // --gtest_also_run_disabled_tests. Pictures go to $VELK_GALLERY_DIR or the temp folder.
-class FortuneZodiacRender : public WisdomPageTest {
+class FortuneZodiacRender : public FortuneZodiacPageTest {
 protected:
     QString folder() const
     {

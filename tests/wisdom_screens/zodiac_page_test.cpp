@@ -22,11 +22,11 @@ const QString zodiacBirthKey = QStringLiteral("velk.wisdom.birthDate.v1");
 const QString zodiacDailyKey = QStringLiteral("velk.wisdom.zodiac.daily.v1");
 const QString zodiacWeeklyKey = QStringLiteral("velk.wisdom.zodiac.weekly.v1");
 
-class ZodiacPageTest : public WisdomPageTest {
+class ZodiacPageTest : public FortuneZodiacPageTest {
 protected:
     void SetUp() override
     {
-        WisdomPageTest::SetUp();
+        FortuneZodiacPageTest::SetUp();
         clock->set(at("2026-01-05T09:00:00.000Z"));
     }
 
