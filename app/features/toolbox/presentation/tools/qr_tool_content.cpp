@@ -1,6 +1,8 @@
 #include "features/toolbox/presentation/tools/qr_tool_content.h"
 
+#include "core/app_services/page_navigator.h"
 #include "core/design/app_button_styles.h"
+#include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/flow_layout.h"
@@ -9,8 +11,11 @@
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
+#include "features/toolbox/presentation/tools/scan_qr_page.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "platform/widgets/qt_image_file_picker.h"
+#include "platform/widgets/zxing_qr_image_scanner.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -138,10 +143,15 @@ QCoro::Task<> ToolQrPreview::shareImage()
 }
 
 QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<ToolQrOutcome>* input, bool expanded,
-                             ToolInputs::UseInAssistant onUseInAssistant, DevicePlatform platform, QWidget* parent)
+                             ToolInputs::UseInAssistant onUseInAssistant, DevicePlatform platform, QWidget* parent,
+                             QrScanServices scanning)
     : QWidget(parent), m_controller(controller), m_input(input), m_onUseInAssistant(std::move(onUseInAssistant)),
-      m_platform(platform)
+      m_platform(platform), m_scanning(std::move(scanning))
 {
+    if (!m_scanning.picker)
+        m_scanning.picker = std::make_shared<QtImageFilePicker>();
+    if (!m_scanning.scanner)
+        m_scanning.scanner = std::make_shared<ZxingQrImageScanner>();
     setObjectName(QStringLiteral("qr"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -168,6 +178,20 @@ QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<Tool
     m_generate->setAutoDefault(false);
     AppButtonStyles::setKind(m_generate, ButtonKind::filled);
     flow->addWidget(m_generate);
+    if (canScan()) {
+        m_scan = new QPushButton(row);
+        m_scan->setObjectName(QStringLiteral("qr.scan"));
+        m_scan->setAutoDefault(false);
+        AppButtonStyles::setKind(m_scan, ButtonKind::outlined);
+        flow->addWidget(m_scan);
+        m_scanImage = new QPushButton(row);
+        m_scanImage->setObjectName(QStringLiteral("qr.scanImage"));
+        m_scanImage->setAutoDefault(false);
+        AppButtonStyles::setKind(m_scanImage, ButtonKind::outlined);
+        flow->addWidget(m_scanImage);
+        connect(m_scan, &QPushButton::clicked, this, &QrToolContent::scan);
+        connect(m_scanImage, &QPushButton::clicked, this, [this] { scanImage(this); });
+    }
     column->addWidget(row);
 
     m_unavailable = toolparts::label(this, QStringLiteral("qr.unavailable"));
@@ -188,6 +212,10 @@ QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<Tool
         m_caption->setText(l10n().toolQrHint());
         m_field->setAccessibleName(l10n().toolQrHint());
         m_generate->setText(escapeMnemonic(l10n().toolGenerateQr()));
+        if (m_scan) {
+            m_scan->setText(escapeMnemonic(l10n().toolScanQr()));
+            m_scanImage->setText(escapeMnemonic(l10n().toolQrScanImage()));
+        }
         m_unavailable->setText(l10n().toolQrUnavailable());
         m_hasShown = false;
         refresh();
@@ -201,15 +229,14 @@ QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<Tool
 
 ToolResult* QrToolContent::resultBar() const { return m_result.data(); }
 
-bool QrToolContent::canScan() const
+bool QrToolContent::canScan(DevicePlatform platform)
 {
-    // Scanning needs a camera scanner and an image picker; neither is wired up yet.
-    return false;
+    return platform == DevicePlatform::android || platform == DevicePlatform::iOS || platform == DevicePlatform::macOS;
 }
 
 void QrToolContent::generate()
 {
-    if (!m_input)
+    if (!m_input || !m_input->controller() || m_busy)
         return;
     const QString text = m_input->controller()->text();
     if (text.trimmed().isEmpty()) {
@@ -224,6 +251,109 @@ void QrToolContent::generate()
     m_input->outcome()->setValue(ToolQrOutcome{symbol, std::nullopt, text});
     if (m_controller)
         m_controller->recordUse(DashboardTool::qr);
+}
+
+void QrToolContent::scan()
+{
+    if (!m_input || m_busy)
+        return;
+    PageNavigator* navigator = PageNavigator::of(this);
+    if (!navigator)
+        return;
+    auto* page = new ScanQrPage;
+    DashboardPalette::scope(page);
+    QPointer<QrToolContent> self(this);
+    navigator->push(QString::fromLatin1(ScanQrPage::pageName), page, [self](const QVariant& result) {
+        // Going back without a code changes nothing.
+        if (self && result.typeId() == QMetaType::QString)
+            self->showScannedValue(result.toString());
+    });
+}
+
+namespace {
+QList<ScannedCode> qrToolScannedCodes(const QList<DetectedCode>& detected)
+{
+    QList<ScannedCode> codes;
+    codes.reserve(detected.size());
+    for (const DetectedCode& code : detected)
+        codes.append(ScannedCode{code.format == DetectedCode::Format::qr ? ScannedCode::Format::qr
+                                                                         : ScannedCode::Format::other,
+                                 code.text});
+    return codes;
+}
+} // namespace
+
+QCoro::Task<> QrToolContent::scanImage(QPointer<QrToolContent> self)
+{
+    if (!self || !self->m_input || !self->m_input->controller() || self->m_busy)
+        co_return;
+    self->setBusy(true);
+    const QString before = self->m_input->controller()->text();
+    // The services stay alive for the whole scan even if the tool closes meanwhile.
+    const QrScanServices scanning = self->m_scanning;
+    enum class Ending { quiet, failed, notFound, found };
+    Ending ending = Ending::quiet;
+    QString found;
+    try {
+        QCoro::Task<std::optional<PickedFile>> picking = scanning.picker->pickImage(self, l10n().toolQrScanImage());
+        const std::optional<PickedFile> picked = co_await picking;
+        if (self && picked) {
+            if (picked->path.isEmpty()) {
+                ending = Ending::failed;
+            } else {
+                QCoro::Task<QList<DetectedCode>> reading = scanning.scanner->scanFile(picked->path);
+                const QList<DetectedCode> detected = co_await reading;
+                // A text changed meanwhile (the other view of the tool shares it) wins silently.
+                if (self && self->m_input && self->m_input->controller()
+                    && self->m_input->controller()->text() == before) {
+                    const std::optional<QString> text = qrValue(qrToolScannedCodes(detected));
+                    ending = text ? Ending::found : Ending::notFound;
+                    found = text.value_or(QString());
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        ending = Ending::failed;
+    }
+    if (!self)
+        co_return;
+    self->setBusy(false);
+    switch (ending) {
+    case Ending::quiet:
+        break;
+    case Ending::failed:
+        toolFeedback(self, l10n().toolQrImageFailed());
+        break;
+    case Ending::notFound:
+        toolFeedback(self, l10n().toolQrImageNotFound());
+        break;
+    case Ending::found:
+        self->showScannedValue(found);
+        break;
+    }
+}
+
+void QrToolContent::showScannedValue(const QString& text)
+{
+    if (!m_input || !m_input->controller())
+        return;
+    // Set from code, so the edit rule does not clear the outcome set next; a text longer than the
+    // field's limit is kept whole, as the field does with any text set from elsewhere.
+    m_input->controller()->setText(text);
+    m_input->outcome()->setValue(ToolQrOutcome{std::nullopt, std::nullopt, text});
+    if (m_controller)
+        m_controller->recordUse(DashboardTool::qr);
+}
+
+void QrToolContent::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_field->setEnabled(!busy);
+    m_generate->setEnabled(!busy);
+    if (m_scan) {
+        m_scan->setEnabled(!busy);
+        m_scanImage->setEnabled(!busy);
+    }
 }
 
 void QrToolContent::refresh()

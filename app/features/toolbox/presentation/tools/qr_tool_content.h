@@ -3,10 +3,14 @@
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/domain/checklist/checklist_reminder.h"
 #include "features/toolbox/domain/qr/tool_qr.h"
+#include "platform/image_file_picker.h"
+#include "platform/qr_image_scanner.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -39,8 +43,16 @@ private:
     QPushButton* m_share = nullptr;
 };
 
-// The QR tool: a text field, Generate, the code and the text's result bar. Its text and outcome
-// live in ToolInputs, so a card and the full page show the same.
+// What reading a code from a picture needs; a missing one is the system's own (the toolkit's
+// file dialog, ZXing-cpp).
+struct QrScanServices {
+    std::shared_ptr<ImageFilePicker> picker;
+    std::shared_ptr<QrImageScanner> scanner;
+};
+
+// The QR tool: a text field, Generate, the code and the text's result bar; where a camera scanner
+// exists also scanning from the camera and from a picture file. Its text and outcome live in
+// ToolInputs, so a card and the full page show the same.
 class QrToolContent : public QWidget {
     Q_OBJECT
 public:
@@ -48,33 +60,50 @@ public:
 
     QrToolContent(DashboardController* controller, ToolTextInput<ToolQrOutcome>* input, bool expanded,
                   ToolInputs::UseInAssistant onUseInAssistant = {},
-                  DevicePlatform platform = currentDevicePlatform(), QWidget* parent = nullptr);
+                  DevicePlatform platform = currentDevicePlatform(), QWidget* parent = nullptr,
+                  QrScanServices scanning = {});
+
+    // Scanning is offered on Android, iOS and macOS only.
+    static bool canScan(DevicePlatform platform);
 
     ToolTextEdit* field() const { return m_field; }
     QLabel* errorLine() const { return m_error; }
     QPushButton* generateButton() const { return m_generate; }
     QLabel* unavailableLine() const { return m_unavailable; }
+    // "Scan QR code" and "Scan an image"; none where scanning is not offered.
+    QPushButton* scanButton() const { return m_scan; }
+    QPushButton* scanImageButton() const { return m_scanImage; }
     ToolQrPreview* preview() const { return m_preview.data(); }
     ToolResult* resultBar() const;
-    bool canScan() const;
+    bool canScan() const { return canScan(m_platform); }
+    // True while a picture is being picked or read; field and buttons are disabled meanwhile.
+    bool busy() const { return m_busy; }
 
 private:
     void generate();
+    void scan();
+    static QCoro::Task<> scanImage(QPointer<QrToolContent> self);
+    void showScannedValue(const QString& text);
+    void setBusy(bool busy);
     void refresh();
 
     QPointer<DashboardController> m_controller;
     ToolTextInput<ToolQrOutcome>* m_input;
     ToolInputs::UseInAssistant m_onUseInAssistant;
     DevicePlatform m_platform;
+    QrScanServices m_scanning;
     QLabel* m_caption;
     ToolTextEdit* m_field;
     QLabel* m_error;
     QPushButton* m_generate;
+    QPushButton* m_scan = nullptr;
+    QPushButton* m_scanImage = nullptr;
     QLabel* m_unavailable;
     QPointer<ToolQrPreview> m_preview;
     QPointer<ToolResult> m_result;
     std::optional<ToolQrOutcome> m_shown;
     bool m_hasShown = false;
+    bool m_busy = false;
 };
 
 } // namespace velk
