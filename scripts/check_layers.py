@@ -5,7 +5,7 @@ Layers, lowest first: platform, core, l10n and tarvel; a feature's domain; data;
 presentation; shell. A feature may use another feature's domain, data and application, never its
 presentation, except the toolbox, which hosts the wisdom tools, the wisdom interpretation, which
 shows the model services' views, and the wisdom screens, which end in the toolbox's shared result
-bar. Usage: check_layers.py <app folder>
+bar and ask for dates through its date picker and dialog buttons. Usage: check_layers.py <app folder>
 """
 import pathlib
 import re
@@ -18,8 +18,15 @@ SHELL = 5
 # The wisdom interpretation shows the model services' own views (model identity, usage figures,
 # the settings link) and their page frame.
 HOSTED = {("toolbox", "wisdom"), ("wisdom", "ai")}
-# The wisdom screens hand their results to the toolbox's result bar, and to nothing else of its screens.
-SHARED_WITH = {("wisdom", "toolbox"): "features/toolbox/presentation/shared/"}
+# The wisdom screens hand their results to the toolbox's result bar and ask for a date or a time
+# through its picker and dialog buttons; nothing else of its screens.
+SHARED_WITH = {
+    ("wisdom", "toolbox"): (
+        "features/toolbox/presentation/shared/",
+        "features/toolbox/presentation/tools/date_picker_dialog.h",
+        "features/toolbox/presentation/tools/tool_view_parts.h",
+    )
+}
 
 
 def layer_of(parts):

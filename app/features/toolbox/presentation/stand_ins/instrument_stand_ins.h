@@ -22,18 +22,6 @@ namespace standin {
 
 using ResultHandOver = std::function<void(const QString& text)>;
 
-class ZodiacContent : public PendingToolView {
-    Q_OBJECT
-public:
-    explicit ZodiacContent(DashboardController* controller, QWidget* parent = nullptr);
-};
-
-class FortuneContent : public PendingToolView {
-    Q_OBJECT
-public:
-    explicit FortuneContent(DashboardController* controller, QWidget* parent = nullptr);
-};
-
 // The views the extended tool content hands out (text, JSON, QR, checklist, stopwatch...).
 class ExtendedToolContent : public PendingToolView {
     Q_OBJECT
@@ -41,7 +29,6 @@ public:
     ExtendedToolContent(DashboardTool tool, DashboardController* controller, ToolInputs* inputs, bool expanded,
                         QWidget* parent = nullptr);
 };
-
 
 } // namespace standin
 } // namespace velk

@@ -139,8 +139,6 @@ QWidget* ToolContent::buildInstrument()
     ToolInputs* inputs = m_args.inputs;
     const ToolInputs::UseInAssistant handOver = inputs ? inputs->useInAssistant : ToolInputs::UseInAssistant();
     switch (m_args.tool) {
-    case DashboardTool::zodiacDaily: return new standin::ZodiacContent(controller, this);
-    case DashboardTool::dailyFortune: return new standin::FortuneContent(controller, this);
     case DashboardTool::converter:
     case DashboardTool::countdown:
     case DashboardTool::notes:

@@ -13,6 +13,8 @@
 #include "features/toolbox/presentation/modes/mode_note_actions.h"
 #include "features/toolbox/presentation/modes/mode_programming_content.h"
 #include "features/toolbox/presentation/tools/quick_note_tool.h"
+#include "features/wisdom/presentation/fortune_content.h"
+#include "features/wisdom/presentation/zodiac_content.h"
 
 #include <QPointer>
 
@@ -78,6 +80,15 @@ void installToolViews(ToolViewRegistry& registry)
     QuickNoteTool::setNoteActionsFactory([](DashboardController* controller, TextModel* note,
                                             QuickNoteTool::DurationChooser chooseDuration, QWidget* parent) -> QWidget* {
         return new ModeNoteActions(controller, note, std::move(chooseDuration), parent);
+    });
+    // The wisdom pages; on a dashboard card the host shows its own preview instead.
+    registry.set(DashboardTool::zodiacDaily, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return new ZodiacContent(args.controller,
+                                 args.inputs ? args.inputs->useInAssistant : ZodiacContent::UseInAssistant(), parent);
+    });
+    registry.set(DashboardTool::dailyFortune, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return new FortuneContent(args.controller,
+                                  args.inputs ? args.inputs->useInAssistant : FortuneContent::UseInAssistant(), parent);
     });
 }
 

@@ -1,0 +1,224 @@
+#pragma once
+
+#include "core/json/json_value.h"
+#include "core/time/instant.h"
+#include "features/wisdom/domain/zodiac.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringView>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+
+namespace velk {
+
+class AppLifecycle;
+class Clock;
+class DashboardController;
+class FilterChip;
+class ToolResult;
+class WisdomCard;
+class WisdomStore;
+class ZodiacWheel;
+
+// The clock reading of a birth time, "14:30" or "7:05" (white space around it allowed); none for
+// anything else, 24:00 included.
+std::optional<QTime> parseBirthClock(QStringView text);
+// The birth instant in UTC: the date at the clock reading, minus the offset.
+Instant zodiacBirthInstant(QDate date, QTime clock, std::chrono::minutes offset);
+// "2025-12-21 10:00 UTC · λ ≈ 269.78°".
+QString zodiacInstantLine(const Instant& instant);
+// The signs a birth date gives: from the birth instant when one was checked, else from the date.
+QList<ZodiacSign> zodiacSigns(const std::optional<QDate>& birthDate, const std::optional<Instant>& birthInstant);
+// "Sun sign · Cancer · 90°–120°".
+QString zodiacSunSignLine(ZodiacSign sign, QStringView localeName);
+// "Possible signs · Sagittarius / Capricorn. …", with the advice that fits whether a birth
+// instant was checked.
+QString zodiacPossibleSignsLine(const QList<ZodiacSign>& signs, bool instantKnown, QStringView localeName);
+// "Try today" or "Try this week".
+QString zodiacActionTitle(ZodiacPeriod period, QStringView localeName);
+// The lines the result bar copies, saves and hands over.
+QString zodiacResultText(const ZodiacReading& reading, QStringView localeName);
+// What the AI interpretation is told about a reading, keys in a fixed order: sign, period, date,
+// source, themes (each theme's text as shown, in theme order) and action.
+JsonValue zodiacLocalResult(const ZodiacReading& reading, QStringView localeName);
+
+// Reading writes of one page run one after another; a birth-date save waits until the chain is
+// idle. The chain outlives a closed page until its last write ends.
+class ZodiacWriteChain : public QObject {
+    Q_OBJECT
+public:
+    QList<ZodiacReading> queue;
+    bool running = false;
+signals:
+    void idle();
+};
+
+// Asks for the clock time and UTC offset at birth; OK checks both fields and closes with the
+// birth instant.
+class ZodiacBirthTimeDialog : public QDialog {
+    Q_OBJECT
+public:
+    ZodiacBirthTimeDialog(QDate birthDate, QWidget* parent = nullptr);
+
+    QDate birthDate() const { return m_date; }
+    // Set once OK closed the dialog with two valid fields.
+    std::optional<Instant> instant() const { return m_instant; }
+
+    QLineEdit* timeField() const { return m_time; }
+    QLineEdit* offsetField() const { return m_offset; }
+    QLabel* timeError() const { return m_timeError; }
+    QLabel* offsetError() const { return m_offsetError; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+    // What OK does: checks both fields, shows what is wrong, and accepts when both are right.
+    void submit();
+
+private:
+    QDate m_date;
+    std::optional<Instant> m_instant;
+    QLineEdit* m_time;
+    QLineEdit* m_offset;
+    QLabel* m_timeError;
+    QLabel* m_offsetError;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+};
+
+// The zodiac page: the birth date kept on this device, the sun sign it gives (both possible signs
+// near a boundary, with a birth-time check that settles most), and a daily or weekly editorial
+// reading for the sign, stored per period.
+class ZodiacContent : public QWidget {
+    Q_OBJECT
+public:
+    using UseInAssistant = std::function<void(const QString& text)>;
+    static constexpr int prepareMilliseconds = 660;
+
+    explicit ZodiacContent(DashboardController* controller, UseInAssistant useInAssistant = {},
+                           QWidget* parent = nullptr);
+    ~ZodiacContent() override;
+
+    std::optional<QDate> birthDate() const { return m_birthDate; }
+    std::optional<Instant> birthInstant() const { return m_birthInstant; }
+    ZodiacPeriod period() const { return m_period; }
+    bool loading() const { return m_loading; }
+    bool loadFailed() const { return m_loadFailed; }
+    bool preparing() const { return m_preparing; }
+    QList<ZodiacSign> signs() const;
+    // The reading shown: the stored one when it covers the fresh one, else the fresh one.
+    std::optional<ZodiacReading> shownReading() const;
+
+    // What the page's controls run.
+    void editBirthday();
+    void clearBirthday();
+    void checkBirthTime();
+    void showPeriod(ZodiacPeriod period);
+    void cancelPreparing();
+    void retryLoad();
+
+    QPushButton* dateButton() const { return m_dateButton; }
+    QPushButton* clearButton() const { return m_clearButton; }
+    QLabel* loadError() const { return m_loadError; }
+    QLabel* possibleLine() const { return m_possible; }
+    QPushButton* checkButton() const { return m_checkButton; }
+    QWidget* bothSigns() const;
+    QLabel* sunSignLine() const;
+    QLabel* instantLine() const;
+    QLabel* keyLine() const;
+    QWidget* basis() const;
+    FilterChip* dailyChip() const { return m_dailyChip; }
+    FilterChip* weeklyChip() const { return m_weeklyChip; }
+    QWidget* periodRow() const { return m_periodRow; }
+    QWidget* activity() const;
+    QWidget* readingView() const;
+    QLabel* periodDates() const;
+    ToolResult* resultBar() const;
+    ZodiacWheel* wheel() const;
+    // The birth-time dialog while it is open.
+    ZodiacBirthTimeDialog* birthTimeDialog() const;
+
+signals:
+    void stateChanged();
+
+private:
+    QCoro::Task<> load();
+    QCoro::Task<> save(std::optional<QDate> date);
+    QCoro::Task<> runEditBirthday();
+    QCoro::Task<> runClear();
+    QCoro::Task<> runCheckBirthTime(QDate date);
+    static QCoro::Task<> runWrites(std::shared_ptr<ZodiacWriteChain> chain, std::shared_ptr<WisdomStore> store,
+                                   QPointer<ZodiacContent> page);
+    void ensureServices();
+    void cacheReading();
+    std::optional<ZodiacReading> freshReading() const;
+    void onLifecycle();
+    QDate today() const;
+    QDate now() const;
+    void refresh();
+    void retranslate();
+    void rebuildSigns();
+    void rebuildBasis();
+    void rebuildReading();
+    QWidget* buildReading(const ZodiacReading& reading);
+
+    QPointer<DashboardController> m_controller;
+    UseInAssistant m_useInAssistant;
+    std::shared_ptr<const Clock> m_clock;
+    QPointer<AppLifecycle> m_lifecycle;
+    std::shared_ptr<WisdomStore> m_store;
+    std::shared_ptr<ZodiacWriteChain> m_writes;
+    bool m_servicesBound = false;
+
+    std::optional<QDate> m_birthDate;
+    std::optional<Instant> m_birthInstant;
+    QDate m_today;
+    ZodiacPeriod m_period = ZodiacPeriod::daily;
+    bool m_loading = true;
+    bool m_loadFailed = false;
+    bool m_preparing = false;
+    QTimer* m_revealTimer;
+    std::optional<ZodiacReading> m_cached;
+
+    QVBoxLayout* m_column;
+    WisdomCard* m_birthCard;
+    QLabel* m_intro;
+    QLabel* m_loadError;
+    QPushButton* m_dateButton;
+    QPushButton* m_clearButton;
+    QLabel* m_possible;
+    QPushButton* m_checkButton;
+    QVBoxLayout* m_signsSlot;
+    QPointer<QWidget> m_bothSigns;
+    QString m_signsKey;
+    QPointer<QWidget> m_basis;
+    QString m_basisKey;
+    QPointer<QLabel> m_sunSign;
+    QPointer<QLabel> m_instantLine;
+    QPointer<QLabel> m_keyLine;
+    QWidget* m_periodRow;
+    FilterChip* m_dailyChip;
+    FilterChip* m_weeklyChip;
+    QPointer<QWidget> m_activity;
+    QPointer<QWidget> m_reading;
+    QString m_readingKey;
+    QPointer<QLabel> m_periodDates;
+    QPointer<ToolResult> m_resultBar;
+    QPointer<ZodiacWheel> m_wheel;
+    QPointer<ZodiacBirthTimeDialog> m_dialog;
+};
+
+} // namespace velk
