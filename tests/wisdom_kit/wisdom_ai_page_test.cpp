@@ -4,6 +4,7 @@
 #include "core/localization/localization.h"
 #include "core/widgets/limited_line_edit.h"
 #include "fake_wisdom_ai.h"
+#include "features/ai/presentation/model_settings_page.h"
 #include "features/wisdom/presentation/wisdom_ai_page.h"
 #include "features/wisdom/presentation/wisdom_ai_reply_card.h"
 #include "support/test_support.h"
@@ -188,6 +189,34 @@ TEST(WisdomAiPage, NoUsableModelOrUnreadableSettings)
     ASSERT_TRUE(test::waitUntil([&] { return !page.isLoadingModel(); }));
     EXPECT_EQ(page.noticeText(), QStringLiteral("Couldn’t read model settings."));
     EXPECT_FALSE(page.sendButton()->isVisible());
+}
+
+TEST(WisdomAiPage, WithoutItsOwnLinkThePageLinksToTheApplicationsModelSettings)
+{
+    auto state = std::make_shared<FakeWisdomAiState>();
+    state->settings = ModelSettings();
+    // No settings page named: no link.
+    {
+        WisdomAiPage page({}, {test::fakeWisdomAiFactory(state), {}});
+        page.show();
+        ASSERT_TRUE(test::waitUntil([&] { return !page.isLoadingModel(); }));
+        EXPECT_EQ(page.settingsLink(), nullptr);
+    }
+    int pagesMade = 0;
+    setWisdomAiSettingsPage([&pagesMade]() -> QWidget* {
+        ++pagesMade;
+        return new QLabel(QStringLiteral("model settings"));
+    });
+    {
+        WisdomAiPage page({}, {test::fakeWisdomAiFactory(state), {}});
+        page.show();
+        ASSERT_TRUE(test::waitUntil([&] { return !page.isLoadingModel(); }));
+        auto* link = qobject_cast<ModelSettingsLink*>(page.settingsLink());
+        ASSERT_NE(link, nullptr);
+        EXPECT_TRUE(link->isVisible());
+        EXPECT_EQ(pagesMade, 0);
+    }
+    setWisdomAiSettingsPage({});
 }
 
 TEST(WisdomAiPage, ReturningFromSettingsWithAnotherModelStartsOver)

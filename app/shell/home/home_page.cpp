@@ -6,6 +6,8 @@
 #include "core/localization/localization.h"
 #include "features/ai/presentation/model_settings_page.h"
 #include "features/ai/presentation/user_center_page.h"
+#include "features/wisdom/application/wisdom_ai_model_services.h"
+#include "features/wisdom/presentation/wisdom_ai_page.h"
 #include "features/web_directory/presentation/open_website.h"
 #include "features/toolbox/application/quick_note_sync.h"
 #include "features/settings/presentation/language_button.h"
@@ -68,6 +70,10 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
         models.http = services.httpClient ? *services.httpClient : HttpClient();
         models.clock = services.clock;
         services.screens.modelSettingsPage = [models]() -> QWidget* { return new ModelSettingsPage(models); };
+        // The wisdom interpretation asks the same model services, and links to the same settings.
+        setDefaultWisdomAiBackendFactory(
+            modelServicesWisdomAiFactory(services.secureStore, models.http, services.preferences));
+        setWisdomAiSettingsPage(services.screens.modelSettingsPage);
     }
     QPointer<VelkApp> rootRef(&root);
     services.languageButton = [rootRef](QWidget* parent) -> QWidget* {

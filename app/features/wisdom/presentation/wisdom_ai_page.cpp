@@ -14,6 +14,7 @@
 #include "core/widgets/safe_text.h"
 #include "features/ai/domain/model_failure.h"
 #include "features/ai/presentation/model_labels.h"
+#include "features/ai/presentation/model_settings_page.h"
 #include "features/wisdom/domain/wisdom_text.h"
 #include "features/wisdom/presentation/wisdom_ai_reply_card.h"
 #include "features/wisdom/presentation/wisdom_card.h"
@@ -62,14 +63,18 @@ const BilingualText cancelled{QStringLiteral("Request cancelled. You can try aga
 
 namespace {
 
-// SEAM: the model services' settings link (ModelSettingsLink) is not in yet. Until it lands the
-// notice card shows no link (a page given a settingsLink factory uses that); replace the body
-// with `return new ModelSettingsLink(std::move(onReturn), parent);` once it does.
-QWidget* wisdomAiSettingsLinkSeam(QWidget* parent, std::function<void()> onReturn)
+std::function<QWidget*()>& wisdomAiSettingsPage()
 {
-    Q_UNUSED(parent);
-    Q_UNUSED(onReturn);
-    return nullptr;
+    static std::function<QWidget*()> page;
+    return page;
+}
+
+// The model services' own link to their settings page, once the application has named that page.
+QWidget* wisdomAiSettingsLink(QWidget* parent, std::function<void()> onReturn)
+{
+    if (!wisdomAiSettingsPage())
+        return nullptr;
+    return new ModelSettingsLink(wisdomAiSettingsPage(), std::move(onReturn), parent);
 }
 
 void wisdomAiPageText(QLabel* label, const TextStyle& style)
@@ -106,6 +111,11 @@ bool wisdomAiModelChanged(const CustomModel& before, const std::optional<CustomM
 }
 
 } // namespace
+
+void setWisdomAiSettingsPage(std::function<QWidget*()> settingsPage)
+{
+    wisdomAiSettingsPage() = std::move(settingsPage);
+}
 
 WisdomAiPage::WisdomAiPage(WisdomAiContext context, Services services, QWidget* parent)
     : AiFullPage(parent), m_context(std::move(context)), m_services(std::move(services))
@@ -167,7 +177,7 @@ WisdomAiPage::WisdomAiPage(WisdomAiContext context, Services services, QWidget* 
             self->loadModel();
     };
     m_settingsLink = m_services.settingsLink ? m_services.settingsLink(m_notice, onReturn)
-                                             : wisdomAiSettingsLinkSeam(m_notice, onReturn);
+                                             : wisdomAiSettingsLink(m_notice, onReturn);
     if (m_settingsLink) {
         auto* linkRow = new QHBoxLayout;
         linkRow->addWidget(m_settingsLink);

@@ -24,6 +24,10 @@ class WisdomCard;
 // request, then follow-up questions. Every answer is checked before it is shown; the model text
 // stays text. Closing the page cancels its request, and nothing that arrives afterwards (or after
 // Cancel) changes it.
+// The model settings page the notice card's link opens; the application names it once at start.
+// Without one the card shows no link.
+void setWisdomAiSettingsPage(std::function<QWidget*()> settingsPage);
+
 class WisdomAiPage : public AiFullPage {
     Q_OBJECT
 public:

@@ -10,6 +10,7 @@
 #include "features/ai/domain/model_service_preset.h"
 #include "features/ai/presentation/model_identity.h"
 #include "features/ai/presentation/model_usage_format.h"
+#include "features/ai/presentation/model_usage_views.h"
 #include "features/wisdom/domain/wisdom_text.h"
 #include "features/wisdom/presentation/wisdom_markdown_text.h"
 
@@ -197,10 +198,8 @@ QList<WisdomRequestMetrics::Metric> WisdomRequestMetrics::metricsFor(const Model
             parts << text.modelUsageOutput() + QLatin1Char(' ') + formatTokenCount(locale, *usage.output);
         tokens.detail = parts.join(QStringLiteral(" · "));
     } else {
-        // SEAM: usageSummary (model services) is not in yet; replace this line with
-        // usageSummary(record) once it lands. Until then a record without a total reads as
-        // unreported.
-        tokens.value = text.modelUsageUnknown();
+        // Without a total the model services word what was reported, or that nothing was.
+        tokens.value = usageSummary(usage);
     }
     out.append(tokens);
 
