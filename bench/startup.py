@@ -18,7 +18,7 @@ import sys
 import time
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-runs = 7
+runs = int(os.environ.get("VELK_BENCH_RUNS", "7"))
 
 
 def start_display():

@@ -9,6 +9,35 @@
 #include <QDir>
 
 #include <cstdio>
+#include <thread>
+
+#if defined(Q_OS_LINUX)
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#endif
+
+namespace {
+
+#if defined(Q_OS_LINUX)
+// Loads the application library while Qt connects to the display, so the two no longer wait for
+// each other; the engine's own load then finds it loaded. A failure here is only a lost head
+// start: the engine loads and reports as before.
+std::thread preloadAppLibrary()
+{
+    char exe[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0)
+        return {};
+    std::string path(exe, size_t(length));
+    path = path.substr(0, path.rfind('/') + 1) + "data/" + velk::engine::kAppLibraryName;
+    return std::thread([path] { dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL); });
+}
+#endif
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,7 +47,14 @@ int main(int argc, char** argv)
     // The application's own arguments are read before Qt takes the ones it understands.
     QStringList arguments = velk::runner::argumentsFromCommandLine(argc, argv);
 
+#if defined(Q_OS_LINUX)
+    std::thread preload = preloadAppLibrary();
+#endif
     QApplication app(argc, argv);
+#if defined(Q_OS_LINUX)
+    if (preload.joinable())
+        preload.join();
+#endif
 #ifdef Q_OS_WIN
     // argv is in the ANSI code page there; Qt reads the UTF-16 command line with the system's parser.
     arguments = QApplication::arguments().mid(1);

@@ -10,6 +10,7 @@
 #include <qt_windows.h>
 #elif defined(Q_OS_LINUX)
 #include <QDBusConnection>
+#include <QTimer>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -162,7 +163,9 @@ void PlatformAppearance::readSystem()
 {
     m_system.darkMode = paletteLooksDark();
     m_system.use24HourFormat = localeUses24Hour();
-    new PlatformAppearanceReader(this);
+    // Connecting to the session bus blocks (and without a bus, starts one); the window's first frame
+    // does not wait for it, and the palette's guess stands until the portal answers.
+    QTimer::singleShot(0, this, [this] { new PlatformAppearanceReader(this); });
 }
 
 #else
