@@ -1,7 +1,9 @@
 #include "core/app_services/page_navigator.h"
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,36 @@ TEST_F(PageCloseGuardTest, OnlyTheGuardedPageIsHeld)
     // The page below had no guard: it goes without asking again.
     EXPECT_TRUE(navigator->pop());
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(navigator->depth(), 0);
+}
+
+TEST_F(PageCloseGuardTest, AltLeftLeavesAPageAsItsBackArrowDoes)
+{
+    navigator->resize(400, 300);
+    navigator->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator.get()));
+    navigator->activateWindow();
+    guarded->setFocus();
+    // The guard is asked and refuses.
+    QTest::keyClick(guarded, Qt::Key_Left, Qt::AltModifier);
+    drainEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(navigator->isOnTop(guarded));
+    allow = true;
+    QTest::keyClick(guarded, Qt::Key_Left, Qt::AltModifier);
+    drainEvents();
+    EXPECT_EQ(guardedPopped, 1);
+    EXPECT_TRUE(navigator->isOnTop(below));
+    // The keyboard is on the uncovered page, so the back keys go on working.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(below == QApplication::focusWidget() || below->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    drainEvents();
+    EXPECT_EQ(belowPopped, 1);
+    EXPECT_EQ(navigator->depth(), 0);
+    // At the root there is nothing to leave.
+    QTest::keyClick(navigator.get(), Qt::Key_Left, Qt::AltModifier);
+    drainEvents();
     EXPECT_EQ(navigator->depth(), 0);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QStackedLayout>
 
 namespace velk {
@@ -9,6 +11,16 @@ namespace velk {
 PageNavigator::PageNavigator(QWidget* parent) : QWidget(parent), m_stack(new QStackedLayout(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
+    // The desktop's back keys (Alt+Left, the keyboard's Back key) leave a pushed page as its back
+    // arrow does, close guards included. Escape stays with the sheets and dialogs that use it.
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Back) + QList<QKeySequence>{QKeySequence(Qt::Key_Back)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (!m_entries.empty())
+                pop();
+        });
+    }
 }
 
 PageNavigator::~PageNavigator() = default;
@@ -32,7 +44,8 @@ void PageNavigator::push(const QString& name, QWidget* page, PopHandler onPopped
 {
     if (!page)
         return;
-    m_entries.push_back({name, page, std::move(onPopped), {}});
+    QWidget* focused = QApplication::focusWidget();
+    m_entries.push_back({name, page, std::move(onPopped), {}, isAncestorOf(focused) ? focused : nullptr});
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     page->setFocus();
@@ -52,8 +65,15 @@ bool PageNavigator::pop(const QVariant& result)
         entry.page->hide();
         entry.page->deleteLater();
     }
-    if (QWidget* top = topPage())
+    if (QWidget* top = topPage()) {
         m_stack->setCurrentWidget(top);
+        // The keyboard goes back where it was before the page opened, so keyboard users keep
+        // their place (and the back keys keep working).
+        if (entry.focusBefore && entry.focusBefore->isVisible() && top->isAncestorOf(entry.focusBefore))
+            entry.focusBefore->setFocus(Qt::OtherFocusReason);
+        else if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()) || !QApplication::focusWidget()->isVisible())
+            top->setFocus(Qt::OtherFocusReason);
+    }
     emit changed();
     if (entry.page)
         emit popped(entry.page);

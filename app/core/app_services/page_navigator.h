@@ -66,6 +66,8 @@ private:
         QPointer<QWidget> page;
         PopHandler onPopped;
         CloseGuard mayClose;
+        // Where the keyboard was when this page covered it, to return there when it leaves.
+        QPointer<QWidget> focusBefore;
     };
     void closeMenusAndDialogs();
 
