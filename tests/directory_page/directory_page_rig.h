@@ -7,6 +7,9 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/system/timer_source.h"
+#include "core/time/clock.h"
+#include "features/web_directory/application/website_updates.h"
+#include "features/web_directory/data/website_feed_client.h"
 #include "features/web_directory/data/website_source_history.h"
 #include "features/web_directory/data/website_store.h"
 #include "features/web_directory/presentation/directory_page.h"
@@ -18,6 +21,7 @@
 #include "support/test_support.h"
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QFuture>
 #include <QPromise>
 #include <QTest>
@@ -58,6 +62,59 @@ struct FakeProbes {
     }
 };
 
+// Feeds answered from a table by address (an address not listed fails); never the network. While
+// gated, every fetch waits for release().
+class DirectoryTestFeeds : public WebsiteFeedClient {
+public:
+    QHash<QString, QList<WebsiteUpdate>> answers;
+    QStringList requested;
+    bool gated = false;
+
+    QCoro::Task<QList<WebsiteUpdate>> fetch(QUrl url) override
+    {
+        // Nothing of the client is touched after the wait: the page may be gone by then.
+        const QString address = url.toString();
+        requested.append(address);
+        const std::shared_ptr<quint64> epochs = m_epoch;
+        const quint64 epoch = *epochs;
+        const std::optional<QList<WebsiteUpdate>> answer =
+            answers.contains(address) ? std::optional(answers.value(address)) : std::nullopt;
+        if (gated) {
+            auto gate = m_gate;
+            auto opening = qCoro(gate.get(), &detail::WebsiteUpdatesLatch::opened);
+            co_await std::move(opening);
+        }
+        if (epoch != *epochs)
+            throw std::runtime_error("cancelled");
+        if (!answer)
+            throw std::runtime_error("unavailable");
+        co_return *answer;
+    }
+
+    void cancel() override
+    {
+        ++*m_epoch;
+        release();
+    }
+
+    void release()
+    {
+        auto gate = std::move(m_gate);
+        m_gate = makeGate();
+        gate->arrive();
+    }
+
+private:
+    static std::shared_ptr<detail::WebsiteUpdatesLatch> makeGate()
+    {
+        auto gate = std::make_shared<detail::WebsiteUpdatesLatch>();
+        gate->pending = 1;
+        return gate;
+    }
+    std::shared_ptr<detail::WebsiteUpdatesLatch> m_gate = makeGate();
+    std::shared_ptr<quint64> m_epoch = std::make_shared<quint64>(0);
+};
+
 // A shown window with the navigator, the message bar and the page as its root.
 struct DirectoryRig {
     std::shared_ptr<InMemoryPreferencesStore> store = std::make_shared<InMemoryPreferencesStore>();
@@ -72,6 +129,12 @@ struct DirectoryRig {
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::unique_ptr<AppLifecycle> lifecycle = std::make_unique<AppLifecycle>();
     FakeProbes probes;
+    std::shared_ptr<FakeClock> clock =
+        std::make_shared<FakeClock>(*Instant::fromCivil(2026, 3, 5, 10, 0, 0, 0, Instant::Utc));
+    // The page's feed client; it stays owned by the page.
+    DirectoryTestFeeds* feeds = nullptr;
+    QHash<QString, QList<WebsiteUpdate>> feedAnswers;
+    bool feedsGated = false;
     QStringList handed;
     QString language = QStringLiteral("en");
 
@@ -92,7 +155,9 @@ struct DirectoryRig {
         drainEvents();
     }
 
-    DirectoryPage& start(bool waitForLoad = true)
+    // Without `show` the window (and the page) stays hidden, as the page is at start when
+    // another destination is selected.
+    DirectoryPage& start(bool waitForLoad = true, bool show = true)
     {
         window = std::make_unique<QWidget>();
         window->resize(800, 700);
@@ -114,8 +179,18 @@ struct DirectoryRig {
         services.timers = timers;
         services.probe = probes.function();
         services.languageCode = language;
+        services.clock = clock;
+        services.feeds = [this] {
+            auto client = std::make_unique<DirectoryTestFeeds>();
+            client->answers = feedAnswers;
+            client->gated = feedsGated;
+            feeds = client.get();
+            return client;
+        };
         page = new DirectoryPage(std::move(inputs), std::move(services));
         navigator->setRootPage(page);
+        if (!show)
+            return *page;
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         if (waitForLoad) {

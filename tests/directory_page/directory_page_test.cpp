@@ -188,12 +188,43 @@ TEST(DirectoryPageSearch, WebSearchAddressesEncodeTheValueThemselves)
               QStringLiteral("100% #1"));
 }
 
+TEST(DirectoryPageState, NothingIsBuiltReadOrCheckedUntilThePageIsFirstShown)
+{
+    DirectoryRig rig;
+    DirectoryPage& page = rig.start(false, false);
+    drainEvents();
+    EXPECT_FALSE(page.wasShown());
+    EXPECT_EQ(page.cardFor(QStringLiteral("google")), nullptr);
+    EXPECT_EQ(page.findChildren<SiteCard*>().size(), 0);
+    EXPECT_EQ(page.updates(), nullptr);
+    EXPECT_EQ(rig.store->readCount(), 0);
+    EXPECT_FALSE(page.isLoaded());
+    EXPECT_FALSE(rig.canAdd());
+    EXPECT_EQ(rig.timers->activeCount(), 0);
+    EXPECT_EQ(rig.probes.started, 0);
+    // A search handed over meanwhile is kept for the first show.
+    rig.query->setValue(QStringLiteral("news"));
+    EXPECT_EQ(page.findChildren<SiteCard*>().size(), 0);
+
+    rig.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window.get()));
+    ASSERT_TRUE(waitUntil([&] { return page.isLoaded(); }));
+    EXPECT_TRUE(page.wasShown());
+    EXPECT_TRUE(rig.canAdd());
+    EXPECT_EQ(page.searchText(), QStringLiteral("news"));
+    ASSERT_FALSE(rig.listedIds().isEmpty());
+    for (const QString& id : rig.listedIds())
+        EXPECT_NE(page.cardFor(id), nullptr) << id.toStdString();
+    EXPECT_NE(page.updates(), nullptr);
+}
+
 TEST(DirectoryPageState, TheAddActionFollowsLoadingAndSaving)
 {
     DirectoryRig rig;
     rig.store->setReadsHeld(true);
     DirectoryPage& page = rig.start(false);
-    ASSERT_TRUE(waitUntil([&] { return rig.store->heldReads() == 1; }));
+    // The page's own lists are read together with its feed record and the cited sources.
+    ASSERT_TRUE(waitUntil([&] { return rig.store->heldReads() >= 1; }));
     EXPECT_FALSE(rig.canAdd());
     rig.store->setReadsHeld(false);
     rig.store->releaseReads();

@@ -1,4 +1,4 @@
-#include "features/toolbox/domain/catalog/dashboard_weather_label.h"
+#include "features/environment/domain/weather_label.h"
 #include "features/toolbox/domain/catalog/overview_summary.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
 #include "core/widgets/collapsible_section.h"
 #include "core/widgets/app_heading.h"
 #include "features/wisdom/presentation/wisdom_card.h"
@@ -227,6 +228,46 @@ TEST(WisdomBasis, ClosedAtFirstAndOpensOnItsTitle)
     QTest::mouseClick(basis.section()->header(), Qt::LeftButton);
     EXPECT_TRUE(basis.isOpen());
     EXPECT_TRUE(line->isVisible());
+}
+
+} // namespace
+} // namespace velk
+
+namespace velk {
+namespace {
+
+// The kit in both themes and right to left, for a look by eye.
+TEST(WisdomKitGallery, RendersCardsLightDarkAndRightToLeft)
+{
+    struct Look {
+        const char* name;
+        Brightness brightness;
+        Qt::LayoutDirection direction;
+    };
+    for (const Look& look : {Look{"light", Brightness::light, Qt::LeftToRight}, Look{"dark", Brightness::dark, Qt::LeftToRight},
+                             Look{"rtl", Brightness::light, Qt::RightToLeft}}) {
+        ThemeContext::instance().apply(look.brightness);
+        QApplication::setLayoutDirection(look.direction);
+        MotionScope motion(true);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&page);
+        column->setSpacing(12);
+        column->addWidget(new WisdomCard(QStringLiteral("Birth date"), WisdomWatermarkKind::zodiac,
+                                         {new QLabel(QStringLiteral("March 3, 1990"))}));
+        column->addWidget(new WisdomActivity(AppIcon::send, QStringLiteral("Preparing your reflection…"), {}));
+        auto* basis = new WisdomBasis({new QLabel(QStringLiteral("FNV-1a(velk-wisdom-signs-1/2026-12-14) = 1234"))});
+        basis->section()->setExpanded(true);
+        column->addWidget(basis);
+        column->addWidget(new WisdomResultReveal(new WisdomCard(QStringLiteral("One thing to try"), WisdomWatermarkKind::fortune,
+                                                                {new QLabel(QStringLiteral("Write one line tonight."))})));
+        page.resize(420, 640);
+        page.show();
+        test::drainEvents();
+        EXPECT_TRUE(page.grab().save(QStringLiteral(VELK_BINARY_DIR "/wisdom_kit_%1.png").arg(look.name)));
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    ThemeContext::instance().apply(Brightness::light);
 }
 
 } // namespace

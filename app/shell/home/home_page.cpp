@@ -4,6 +4,7 @@
 #include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "features/ai/presentation/model_settings_page.h"
 #include "features/ai/presentation/user_center_page.h"
 #include "features/web_directory/presentation/open_website.h"
 #include "features/toolbox/application/quick_note_sync.h"
@@ -59,6 +60,15 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
         pages.discoverySettingsPage = []() -> QWidget* { return new PlaceholderDiscoverySettingsPage(); };
         return new UserCenterPage(std::move(pages));
     };
+    // One settings store and one usage store for the run; the keys live only in the keyring.
+    if (services.secureStore) {
+        ModelPageServices models;
+        models.settings = std::make_shared<const ModelSettingsStore>(services.secureStore);
+        models.usage = std::make_shared<const ModelUsageStore>(services.preferences);
+        models.http = services.httpClient ? *services.httpClient : HttpClient();
+        models.clock = services.clock;
+        services.screens.modelSettingsPage = [models]() -> QWidget* { return new ModelSettingsPage(models); };
+    }
     QPointer<VelkApp> rootRef(&root);
     services.languageButton = [rootRef](QWidget* parent) -> QWidget* {
         return rootRef ? rootRef->createLanguageButton(parent) : nullptr;
@@ -99,6 +109,9 @@ HomePage::HomePage(Services services, QWidget* parent) : QWidget(parent), m_serv
         return self->openTool(context, tool);
     };
     m_toolInputs->clipboard = m_services.clipboard;
+    m_toolInputs->openWebsite = [links = WebsiteLinkServices{m_services.urlLauncher, m_services.clipboard}](
+                                    QWidget* context, const QUrl& address) { openWebsite(context, address, links); };
+    m_toolInputs->urlLauncher = m_services.urlLauncher;
     m_toolInputs->setPreferences(m_services.preferences);
     m_noteSync = std::make_unique<QuickNoteSync>(m_dashboard.get(), m_toolInputs->note());
     if (m_services.lifecycle) {

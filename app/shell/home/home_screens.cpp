@@ -64,9 +64,10 @@ HomeScreens HomeScreens::available()
         services.httpClient = values.httpClient;
         return new DirectoryPage(std::move(inputs), std::move(services), parent);
     };
-    // The user centre needs the platform's launcher and clipboard: HomePage::servicesFor sets it.
-    // The assistant, product discovery and the model settings are still to come: their
-    // placeholders stand, and the menu entries for their pages stay disabled.
+    // The user centre needs the platform's launcher and clipboard, the model settings the keyring
+    // and the preferences: HomePage::servicesFor sets both. The assistant and product discovery
+    // are still to come: their placeholders stand, and the menu entries for their pages stay
+    // disabled.
     return screens;
 }
 

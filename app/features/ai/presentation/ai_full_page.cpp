@@ -86,6 +86,18 @@ void AiFullPage::goBack()
         navigator->pop();
 }
 
+void AiFullPage::addTopBarAction(QWidget* action)
+{
+    action->setParent(m_topBar);
+    static_cast<QHBoxLayout*>(m_topBar->layout())->addWidget(action, 0, Qt::AlignVCenter);
+}
+
+void AiFullPage::setUnderBar(QWidget* widget)
+{
+    widget->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, widget);
+}
+
 void AiFullPage::restyleFrame()
 {
     const AppTheme& theme = ThemeContext::of(this);

@@ -28,6 +28,11 @@ public:
     // What back does; by default it pops the page when it is on top.
     virtual void goBack();
 
+    // A widget at the end of the top bar (an action such as Save).
+    void addTopBarAction(QWidget* action);
+    // A widget right under the top bar, outside the scrolling column (a progress line).
+    void setUnderBar(QWidget* widget);
+
 protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -218,6 +218,8 @@ public:
     // permissions (device positioning, IP lookups); none without a repository. Destroy it to stop.
     std::unique_ptr<LocationSubscription> watchLocations(const QString& languageTag,
                                                          DashboardEnvironmentRepository::LocationListener listener);
+    // Place search and offline naming for the location page; none without a repository.
+    std::shared_ptr<DashboardEnvironmentRepository> environmentRepository() const { return m_services.environment; }
 
 signals:
     void changed();

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@ namespace velk {
 
 class Clipboard;
 class PreferencesStore;
+class UrlLauncher;
 
 // The result of the last run of the text tool or the random draw on their text.
 struct ToolTextOutcome {
@@ -91,6 +93,8 @@ public:
     // Opens a tool as a full page from the widget that asks; completes when that page is closed.
     using OpenTool = std::function<QCoro::Task<>(QWidget* context, DashboardTool tool)>;
     using UseInAssistant = std::function<void(const QString& text)>;
+    // Opens an address in the browser (with the copy fall-back when that fails).
+    using OpenWebsite = std::function<void(QWidget* context, const QUrl& address)>;
 
     explicit ToolInputs(QObject* parent = nullptr);
     ~ToolInputs() override;
@@ -109,11 +113,14 @@ public:
     const Compass& compass() const { return m_compass; }
     const Level& level() const { return m_level; }
 
-    // The hand-overs; both belong to the home page, which sets them when it starts.
+    // The hand-overs belong to the home page, which sets them when it starts.
     UseInAssistant useInAssistant;
     OpenTool openTool;
+    OpenWebsite openWebsite;
     // The system clipboard, handed down by the home page from the root's services.
     std::shared_ptr<Clipboard> clipboard;
+    // Opens addresses outside the application (maps); handed down likewise.
+    std::shared_ptr<UrlLauncher> urlLauncher;
 
     // Indented formatting refuses deeper nesting: its indentation grows with the square of the
     // depth, so a few kilobytes of brackets would make gigabytes of text.

@@ -1,6 +1,8 @@
 #include "features/web_directory/presentation/directory_page.h"
 
 #include "core/app_services/app_lifecycle.h"
+#include "core/design/app_button_styles.h"
+#include "core/design/platform_appearance.h"
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_layout.h"
@@ -9,18 +11,26 @@
 #include "core/localization/qt_translations.h"
 #include "core/system/error_reporter.h"
 #include "core/system/timer_source.h"
+#include "core/time/clock.h"
 #include "core/widgets/app_empty_state.h"
+#include "core/widgets/app_switch.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
+#include "features/web_directory/application/website_updates.h"
+#include "features/web_directory/data/website_feed_client.h"
 #include "features/web_directory/data/website_reachability.h"
 #include "features/web_directory/data/website_source_history.h"
 #include "features/web_directory/data/website_store.h"
 #include "features/web_directory/domain/website_catalog.h"
+#include "features/web_directory/domain/website_import_rule.h"
 #include "features/web_directory/domain/website_source.h"
 #include "features/web_directory/domain/website_uri.h"
 #include "features/web_directory/presentation/site_card.h"
+#include "features/web_directory/presentation/website_article_page.h"
 #include "features/web_directory/presentation/website_details.h"
 #include "features/web_directory/presentation/website_editor.h"
+#include "features/web_directory/presentation/website_import_dialog.h"
+#include "features/web_directory/presentation/website_update_views.h"
 #include "platform/clipboard.h"
 #include "platform/http/http_client.h"
 
@@ -33,7 +43,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QLabel>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 namespace velk {
@@ -91,15 +103,6 @@ QString directoryViewLabel(DirectoryPage::View view)
 constexpr DirectoryPage::View directoryViews[] = {DirectoryPage::View::all, DirectoryPage::View::favorites,
                                                   DirectoryPage::View::custom, DirectoryPage::View::sources,
                                                   DirectoryPage::View::updates};
-
-// The same page twice: the fragment does not count and an empty path is "/".
-QString directoryLinkKey(const QUrl& url)
-{
-    QUrl key = url.adjusted(QUrl::RemoveFragment);
-    if (key.path().isEmpty())
-        key.setPath(QStringLiteral("/"));
-    return websiteAddressText(key);
-}
 
 QString directoryOriginKey(const QUrl& url) { return websiteAddressText(websiteOrigin(url)); }
 
@@ -190,6 +193,14 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     setObjectName(QStringLiteral("directoryPage"));
     if (!m_services.timers)
         m_services.timers = std::make_shared<QtTimerSource>();
+    if (!m_services.clock)
+        m_services.clock = std::make_shared<SystemClock>();
+    if (!m_services.feeds) {
+        auto client = m_services.httpClient;
+        m_services.feeds = [client] {
+            return std::make_unique<WebsiteFeedClient>(client ? HttpClient(*client) : HttpClient());
+        };
+    }
     if (!m_services.loadPreferences) {
         auto preferences = m_services.preferences;
         m_services.loadPreferences = [preferences] { return directoryStoreLoad(preferences); };
@@ -219,6 +230,7 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scroll);
     auto* content = new QWidget(m_scroll);
     auto* centre = new QHBoxLayout(content);
@@ -255,11 +267,75 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     m_webSearch->setIconSize(QSize(directory_page_style::iconSize, directory_page_style::iconSize));
     connect(m_webSearch, &QToolButton::clicked, this, &DirectoryPage::openEngineMenu);
     row->addWidget(m_webSearch);
-    // Room here for the refresh button of the updates view.
-    column->addLayout(row);
+    m_refresh = new QToolButton(m_column);
+    m_refresh->setObjectName(QStringLiteral("directoryRefresh"));
+    m_refresh->setFixedSize(directory_page_style::buttonSize, directory_page_style::buttonSize);
+    m_refresh->setIconSize(QSize(directory_page_style::iconSize, directory_page_style::iconSize));
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        if (m_updates && m_updates->refreshing())
+            m_updates->cancel();
+        else
+            refreshListed();
+    });
+    m_refresh->hide();
+    row->addWidget(m_refresh);
+    m_searchLine = new QHBoxLayout;
+    m_searchLine->setSpacing(directory_page_style::gap);
+    m_searchLine->addLayout(row, 1);
+    m_import = new QPushButton(m_column);
+    m_import->setObjectName(QStringLiteral("directoryImport"));
+    AppButtonStyles::setKind(m_import, ButtonKind::tonal);
+    m_import->setAutoDefault(false);
+    connect(m_import, &QPushButton::clicked, this, [this] { importWebsites(QPointer<QWidget>(this)); });
+    m_import->hide();
+    m_searchLine->addWidget(m_import);
+    column->addLayout(m_searchLine);
+    m_importBelow = new QHBoxLayout;
+    m_importBelow->setContentsMargins(0, 0, 0, 0);
+    m_importBelow->addStretch(1);
+    column->addLayout(m_importBelow);
     column->addSpacing(directory_page_style::gap);
 
-    // Room here for the blocks of the sources and updates views.
+    // The sources view: the switch for saving cited sites, and a retry after a failed load.
+    m_sourcesBlock = new QWidget(m_column);
+    m_sourcesBlock->setObjectName(QStringLiteral("directorySourcesBlock"));
+    auto* sources = new QVBoxLayout(m_sourcesBlock);
+    sources->setContentsMargins(0, 0, 0, directory_page_style::gap);
+    sources->setSpacing(0);
+    auto* switchRow = new QHBoxLayout;
+    switchRow->setSpacing(directory_page_style::gap * 2);
+    auto* switchTexts = new QVBoxLayout;
+    switchTexts->setSpacing(2);
+    auto* switchTitle = new QLabel(m_sourcesBlock);
+    switchTitle->setObjectName(QStringLiteral("directoryAutoSourcesTitle"));
+    switchTitle->setTextFormat(Qt::PlainText);
+    switchTitle->setWordWrap(true);
+    auto* switchHelp = new QLabel(m_sourcesBlock);
+    switchHelp->setObjectName(QStringLiteral("directoryAutoSourcesHelp"));
+    switchHelp->setTextFormat(Qt::PlainText);
+    switchHelp->setWordWrap(true);
+    switchTexts->addWidget(switchTitle);
+    switchTexts->addWidget(switchHelp);
+    switchRow->addLayout(switchTexts, 1);
+    m_switch = new AppSwitch(m_sourcesBlock);
+    m_switch->setObjectName(QStringLiteral("directoryAutoSources"));
+    switchTitle->setBuddy(m_switch);
+    connect(m_switch, &AppSwitch::clicked, this, [this](bool on) { setAutomatic(on); });
+    switchRow->addWidget(m_switch, 0, Qt::AlignVCenter);
+    sources->addLayout(switchRow);
+    auto* sourcesRetry = new QPushButton(m_sourcesBlock);
+    sourcesRetry->setObjectName(QStringLiteral("directorySourcesRetry"));
+    sourcesRetry->setFlat(true);
+    connect(sourcesRetry, &QPushButton::clicked, this, [this] { loadSources(); });
+    sourcesRetry->hide();
+    m_sourcesRetry = sourcesRetry;
+    sources->addWidget(sourcesRetry, 0, Qt::AlignLeading);
+    m_sourcesBlock->hide();
+    column->addWidget(m_sourcesBlock);
+
+    // The updates view: the state of the feed checks of the listed sites.
+    m_status = new UpdateStatus(m_column);
+    column->addWidget(m_status);
 
     auto* retry = new QPushButton(m_column);
     retry->setObjectName(QStringLiteral("directoryRetry"));
@@ -304,6 +380,13 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
         m_webSearch->setToolTip(plainToolTip(l10n().directorySearchWeb()));
         m_webSearch->setAccessibleName(l10n().directorySearchWeb());
         static_cast<QPushButton*>(m_retry)->setText(escapeMnemonic(l10n().toolRetry()));
+        static_cast<QPushButton*>(m_sourcesRetry)->setText(escapeMnemonic(l10n().toolRetry()));
+        m_import->setText(escapeMnemonic(l10n().directoryImport()));
+        m_switch->setAccessibleName(l10n().directoryAutoSources());
+        if (auto* title = m_sourcesBlock->findChild<QLabel*>(QStringLiteral("directoryAutoSourcesTitle")))
+            title->setText(l10n().directoryAutoSources());
+        if (auto* help = m_sourcesBlock->findChild<QLabel*>(QStringLiteral("directoryAutoSourcesHelp")))
+            help->setText(l10n().directoryAutoSourcesHelp());
         refresh();
     });
     syncAddAction();
@@ -317,15 +400,52 @@ void DirectoryPage::showEvent(QShowEvent* event)
     if (m_everShown)
         return;
     m_everShown = true;
+    m_updates = new WebsiteUpdates(m_services.preferences, m_services.clock, m_services.feeds(), this);
+    connect(m_updates, &WebsiteUpdates::changed, this, [this] {
+        refresh();
+        emit stateChanged();
+    });
     m_cards = std::make_unique<KeyedWidgets<QString, SiteCard>>(m_cardsLayout);
+    placeImport();
     refresh();
     load();
-    // Room here for loading the cited sources while the page is active.
+    m_updates->load();
+    if (m_active)
+        loadSources();
+}
+
+void DirectoryPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeImport();
+}
+
+void DirectoryPage::placeImport()
+{
+    // The column keeps the list's width when a view holds no card to widen it.
+    m_column->setMinimumWidth(std::min(kMaxWidth, m_scroll->viewport()->width()));
+    // Beside the search row when there is room, else under it at the end.
+    const int width = m_column->width();
+    const bool beside = width >= kImportInlineWidth;
+    const bool inLine = m_searchLine->indexOf(m_import) >= 0;
+    if (beside != inLine) {
+        if (inLine) {
+            m_searchLine->removeWidget(m_import);
+            m_importBelow->addWidget(m_import);
+        } else {
+            m_importBelow->removeWidget(m_import);
+            m_searchLine->addWidget(m_import);
+        }
+    }
+    m_import->setMaximumWidth(beside ? std::max(1, width / 3) : QWIDGETSIZE_MAX);
+    m_importBelow->setContentsMargins(0, !beside && !m_import->isHidden() ? directory_page_style::gap : 0, 0, 0);
 }
 
 DirectoryPage::~DirectoryPage()
 {
     *m_alive = false;
+    if (m_updates)
+        m_updates->dispose();
     if (m_cancelProbes)
         m_cancelProbes();
     m_unreachable.clear();
@@ -390,9 +510,8 @@ void DirectoryPage::setSearchText(const QString& text) { m_search->setText(text)
 
 void DirectoryPage::chooseView(View view)
 {
-    if (m_view == View::updates && view != View::updates) {
-        // Room here for cancelling a running feed refresh.
-    }
+    if (m_view == View::updates && view != View::updates && m_updates)
+        m_updates->cancel();
     m_view = view;
     m_category.reset();
     refresh();
@@ -425,15 +544,20 @@ void DirectoryPage::applySearch()
 void DirectoryPage::suspendUpdates()
 {
     m_foreground = false;
-    // Room here for cancelling a running feed refresh.
+    if (m_updates)
+        m_updates->cancel();
 }
 
 void DirectoryPage::activeChanged()
 {
     const bool active = m_inputs.active->value();
-    // Room here for loading the cited sources on becoming active, and for cancelling a running
-    // feed refresh on leaving.
+    const bool was = m_active;
     m_active = active;
+    // Before the first show the show itself loads the sources.
+    if (active && !was && m_everShown)
+        loadSources();
+    if (!active && was && m_updates)
+        m_updates->cancel();
 }
 
 void DirectoryPage::syncAddAction()
@@ -538,14 +662,14 @@ QList<Website> DirectoryPage::viewSites(View view) const
         QSet<QString> known;
         for (const Website& site : websiteCatalog()) {
             sites.append(site);
-            known.insert(directoryLinkKey(site.uri()));
+            known.insert(WebsiteImportRule::linkKeyText(site.uri()));
         }
         for (const Website& site : m_preferences.custom) {
             sites.append(site);
-            known.insert(directoryLinkKey(site.uri()));
+            known.insert(WebsiteImportRule::linkKeyText(site.uri()));
         }
         for (const Website& site : citedSites()) {
-            const QString key = directoryLinkKey(site.uri());
+            const QString key = WebsiteImportRule::linkKeyText(site.uri());
             if (known.contains(key))
                 continue;
             known.insert(key);
@@ -655,6 +779,17 @@ void DirectoryPage::refresh()
         state.favorite = m_preferences.favorites.contains(site.id);
         state.canFavorite = m_loaded && !m_saving;
         state.unreachable = m_unreachable.count(directoryOriginKey(site.uri())) > 0;
+        state.updatesView = m_view == View::updates;
+        if (m_updates && site.feedUrl) {
+            state.unread = m_updates->unreadCount(site.id);
+            const QList<WebsiteUpdate> entries = m_updates->forSite(site.id);
+            if (!entries.isEmpty()) {
+                const auto unread = std::find_if(entries.begin(), entries.end(), [](const WebsiteUpdate& entry) { return !entry.read; });
+                const WebsiteUpdate& shown = unread != entries.end() ? *unread : entries.first();
+                state.latest = (unread != entries.end() ? l10n().directoryUnread() : l10n().directoryLatest())
+                    + QStringLiteral(" · ") + shown.title;
+            }
+        }
         card->setState(state);
     }
 
@@ -668,15 +803,50 @@ void DirectoryPage::refresh()
     m_filter->setAccessibleName(tip);
     auto* filter = static_cast<DirectoryFilterButton*>(m_filter);
     filter->highlighted = m_view != View::all || m_category.has_value();
-    // Room here for the unread dot of the feeds.
+    filter->dot = showsUnreadDot();
     filter->update();
     const AppTheme& theme = ThemeContext::of(this);
     m_webSearch->setIcon(AppIcons::icon(AppIcon::webSearch, theme.scheme.onSurfaceVariant));
     m_searchIcon->setIcon(AppIcons::icon(AppIcon::toolSearch, theme.scheme.onSurfaceVariant));
     m_webSearch->setVisible(!m_search->text().trimmed().isEmpty());
 
+    // The refresh button of the updates view, a cancel button while any refresh runs.
+    const bool running = m_updates && m_updates->refreshing();
+    m_refresh->setVisible(m_view == View::updates);
+    m_refresh->setIcon(AppIcons::icon(running ? AppIcon::close : AppIcon::refresh, theme.scheme.onSecondaryContainer));
+    const QString refreshTip = running ? toolkitTexts::cancel() : l10n().directoryRefreshUpdates();
+    m_refresh->setToolTip(plainToolTip(refreshTip));
+    m_refresh->setAccessibleName(refreshTip);
+    m_refresh->setEnabled(m_updates && (running || !listed.isEmpty()));
+    // A filled tonal button; a style sheet is set only when it changes, as setting one restyles.
+    const QString refreshSheet = QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }")
+                                     .arg(theme.scheme.secondaryContainer.name(QColor::HexArgb))
+                                     .arg(directory_page_style::buttonSize / 2);
+    if (m_refresh->styleSheet() != refreshSheet)
+        m_refresh->setStyleSheet(refreshSheet);
+    if (m_view == View::updates)
+        m_status->setState(m_updates, listed);
+    else
+        m_status->hide();
+
+    // The sources view's switch follows the stored value; it is locked while saving or unread.
+    m_sourcesBlock->setVisible(m_view == View::sources);
+    // Only a click saves: setting the stored value here starts nothing.
+    m_switch->setChecked(m_inputs.history && m_inputs.history->isLoaded() && m_inputs.history->automatic());
+    m_switch->setEnabled(m_inputs.history && !m_switching && !m_sourcesFailed);
+    m_sourcesRetry->setVisible(m_sourcesFailed);
+
+    // The import entry: in the empty block of an empty "My sites", else in the toolbar.
+    const bool searching = !m_search->text().trimmed().isEmpty();
+    const bool showEmpty = listed.isEmpty() && m_loaded && !(m_view == View::sources && m_sourcesFailed);
+    const bool importInBlock = m_view == View::custom && showEmpty && !searching && !m_category;
+    m_import->setIcon(AppIcons::icon(AppIcon::addWebsite, theme.scheme.onSecondaryContainer));
+    m_import->setEnabled(m_loaded && !m_saving);
+    m_import->setVisible(m_view == View::custom && !importInBlock);
+    placeImport();
+
     m_retry->setVisible(m_loadFailed);
-    rebuildEmpty(listed.isEmpty() && m_loaded);
+    rebuildEmpty(showEmpty);
 }
 
 void DirectoryPage::rebuildEmpty(bool show)
@@ -706,7 +876,13 @@ void DirectoryPage::rebuildEmpty(bool show)
         case View::custom:
             icon = AppIcon::addWebsite;
             message = texts.personalEmpty();
-            // Room here for the import button.
+            action = new QPushButton(AppIcons::icon(AppIcon::addWebsite, ThemeContext::of(this).scheme.onSecondaryContainer),
+                                     escapeMnemonic(texts.directoryImport()));
+            action->setObjectName(QStringLiteral("directoryImportEntry"));
+            AppButtonStyles::setKind(action, ButtonKind::tonal);
+            action->setAutoDefault(false);
+            action->setEnabled(m_loaded && !m_saving);
+            connect(action, &QPushButton::clicked, this, [this] { importWebsites(QPointer<QWidget>(this)); });
             break;
         case View::favorites:
             icon = AppIcon::favorites;
@@ -962,6 +1138,21 @@ QCoro::Task<> DirectoryPage::open(Website site, bool isSource)
             if (self && self->m_services.links.clipboard)
                 directoryCopyAddress(self->m_services.links.clipboard, shown.address, QPointer<QWidget>(guard.data()));
         };
+        if (!isSource && shown.feedUrl && page->m_updates) {
+            inputs.updates = page->m_updates;
+            inputs.onRefresh = [self, shown] {
+                if (self && self->m_updates)
+                    self->m_updates->refresh({shown}, shown.id);
+            };
+            inputs.onCancelRefresh = [self] {
+                if (self && self->m_updates)
+                    self->m_updates->cancel();
+            };
+            inputs.onReadArticle = [self, shown, guard](const WebsiteUpdate& update) {
+                if (self && guard)
+                    self->readArticle(guard, shown, update);
+            };
+        }
         inputs.onOpenSource = [self, shown, guard] {
             if (!self || !guard)
                 return;
@@ -980,8 +1171,44 @@ QCoro::Task<> DirectoryPage::open(Website site, bool isSource)
     connect(this, &DirectoryPage::stateChanged, details, [details, inputsFor] { details->setInputs(inputsFor()); });
     m_details.append(guard);
     navigator->push(QStringLiteral("websiteDetails"), details);
-    // Room here for the feed refresh of a site with a feed, cancelled when the page closes.
-    co_return;
+    if (!isSource && site.feedUrl && m_updates) {
+        const QString id = site.id;
+        // Closing the details stops a refresh started for this site, never one of the whole list.
+        connect(details, &QObject::destroyed, this, [this, id] {
+            // Not from inside the details' destructor: the cancel notifies every open details page.
+            QMetaObject::invokeMethod(this, [this, id] {
+                if (m_updates)
+                    m_updates->cancel(id);
+            }, Qt::QueuedConnection);
+        });
+        QCoro::Task<> refreshing = refreshWhenDue(site, QPointer<QWidget>(guard.data()));
+        co_await std::move(refreshing);
+    }
+}
+
+QCoro::Task<> DirectoryPage::refreshWhenDue(Website site, QPointer<QWidget> details)
+{
+    QPointer<DirectoryPage> self(this);
+    QPointer<WebsiteUpdates> updates(m_updates);
+    QCoro::Task<> loading = updates->load();
+    co_await std::move(loading);
+    if (!self || !*m_alive || !updates || !details)
+        co_return;
+    const bool active = !m_inputs.active || m_inputs.active->value();
+    PageNavigator* navigator = PageNavigator::of(details);
+    if (!active || !m_foreground || !navigator || !navigator->isOnTop(details))
+        co_return;
+    const std::optional<Instant> checked = updates->checkedAt(site.id);
+    const Instant now = m_services.clock->now();
+    const qint64 dueAfter = std::chrono::duration_cast<std::chrono::microseconds>(kRefreshAfter).count();
+    // A stored time ahead of now (the zone or daylight saving changed since) counts as due, or
+    // the site would not refresh by itself for hours.
+    const bool due = !checked || *checked > now || now.microsecondsSince(*checked) >= dueAfter;
+    if (!due)
+        co_return;
+    // Refused by the store when a refresh already runs.
+    QCoro::Task<> refreshing = updates->refresh({siteShownFor(site)}, site.id);
+    Q_UNUSED(refreshing);
 }
 
 QCoro::Task<> DirectoryPage::addWebsite()
@@ -1084,6 +1311,140 @@ QCoro::Task<> DirectoryPage::useInAssistant(Website website)
     }
     if (self && self->m_inputs.onUseInAssistant)
         self->m_inputs.onUseInAssistant(address);
+}
+
+bool DirectoryPage::showsUnreadDot() const
+{
+    if (!m_updates)
+        return false;
+    const auto& catalog = websiteCatalog();
+    return std::any_of(catalog.begin(), catalog.end(), [this](const Website& site) {
+        return site.feedUrl && m_updates->unreadCount(site.id) > 0;
+    });
+}
+
+void DirectoryPage::refreshListed()
+{
+    if (!m_updates || m_updates->refreshing())
+        return;
+    const QList<Website> listed = listedSites();
+    if (listed.isEmpty())
+        return;
+    m_updates->refresh(listed);
+}
+
+void DirectoryPage::readArticle(QWidget* context, Website site, WebsiteUpdate update)
+{
+    if (!update.read && m_updates)
+        m_updates->markRead(site.id, update.url);
+    PageNavigator* navigator = PageNavigator::of(context ? context : this);
+    if (!navigator)
+        return;
+    navigator->push(QStringLiteral("websiteArticle"), new WebsiteArticlePage(update, site.name, m_services.links));
+}
+
+QCoro::Task<> DirectoryPage::loadSources()
+{
+    if (!m_inputs.history)
+        co_return;
+    QPointer<DirectoryPage> self(this);
+    QPointer<WebsiteSourceHistory> history(m_inputs.history);
+    bool loaded = false;
+    try {
+        QCoro::Task<> loading = history->load();
+        co_await std::move(loading);
+        loaded = true;
+    } catch (...) {
+        reportError(std::current_exception(), QStringLiteral("web directory: loading cited sources"));
+    }
+    if (!self)
+        co_return;
+    if (loaded && m_sourcesFailed) {
+        m_sourcesFailed = false;
+        refresh();
+    } else if (!loaded) {
+        m_sourcesFailed = true;
+        refresh();
+    } else {
+        // The switch shows the value just read.
+        refresh();
+    }
+}
+
+QCoro::Task<> DirectoryPage::setAutomatic(bool value)
+{
+    if (!m_inputs.history || m_switching || m_sourcesFailed)
+        co_return;
+    QPointer<DirectoryPage> self(this);
+    QPointer<WebsiteSourceHistory> history(m_inputs.history);
+    m_switching = true;
+    refresh();
+    bool saved = false;
+    try {
+        QCoro::Task<> saving = history->setAutomatic(value);
+        co_await std::move(saving);
+        saved = true;
+    } catch (...) {
+        reportError(std::current_exception(), QStringLiteral("web directory: saving the automatic sources switch"));
+    }
+    if (!self)
+        co_return;
+    if (!saved)
+        toolFeedback(this, l10n().personalSaveFailed());
+    m_switching = false;
+    refresh();
+}
+
+QCoro::Task<> DirectoryPage::importWebsites(QPointer<QWidget> context)
+{
+    if (!context || !m_loaded || m_saving)
+        co_return;
+    QPointer<DirectoryPage> self(this);
+    QList<Website> known = websiteCatalog();
+    known.append(m_preferences.custom);
+    WebsiteImportDialog::Save save = [self, context](QList<WebsiteCollectedLink> links) -> QCoro::Task<std::optional<int>> {
+        if (!self)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<int>> saving = self->saveImportedLinks(std::move(links), context);
+        co_return co_await std::move(saving);
+    };
+    QCoro::Task<std::optional<int>> asking = WebsiteImportDialog::ask(
+        context, WebsiteImportRule::knownLinks(known), std::move(save),
+        m_services.httpClient ? HttpClient(*m_services.httpClient) : HttpClient());
+    const std::optional<int> count = co_await std::move(asking);
+    if (!count || !self || !context || !context->isVisible())
+        co_return;
+    showCustomWebsites();
+    toolFeedback(context, l10n().directoryImportSaved(*count));
+}
+
+QCoro::Task<std::optional<int>> DirectoryPage::saveImportedLinks(QList<WebsiteCollectedLink> links, QPointer<QWidget> context)
+{
+    if (!context)
+        co_return std::nullopt;
+    QList<Website> current = websiteCatalog();
+    current.append(m_preferences.custom);
+    QSet<QString> known = WebsiteImportRule::knownLinks(current);
+    QList<Website> fresh;
+    for (const WebsiteCollectedLink& link : links) {
+        const QString key = WebsiteImportRule::linkKeyText(link.url);
+        if (known.contains(key))
+            continue;
+        known.insert(key);
+        Website site;
+        site.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        site.name = link.name;
+        site.address = websiteAddressText(link.url);
+        fresh.append(site);
+    }
+    if (fresh.isEmpty())
+        co_return 0;
+    QList<Website> custom = m_preferences.custom;
+    custom.append(fresh);
+    const int count = int(fresh.size());
+    QCoro::Task<bool> saving = persist(m_preferences.copyWith(std::nullopt, custom), context, false);
+    const bool saved = co_await std::move(saving);
+    co_return saved ? std::optional<int>(count) : std::nullopt;
 }
 
 void DirectoryPage::changeEvent(QEvent* event)

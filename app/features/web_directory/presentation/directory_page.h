@@ -3,6 +3,8 @@
 #include "core/widgets/keyed_widgets.h"
 #include "features/toolbox/application/observable_value.h"
 #include "features/web_directory/domain/website.h"
+#include "features/web_directory/domain/website_link_collection.h"
+#include "features/web_directory/domain/website_update.h"
 #include "features/web_directory/domain/website_preferences.h"
 #include "features/web_directory/presentation/open_website.h"
 #include "l10n/app_localizations.h"
@@ -19,8 +21,10 @@
 #include <optional>
 
 class QAction;
+class QHBoxLayout;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -28,6 +32,8 @@ class QVBoxLayout;
 namespace velk {
 
 class AppLifecycle;
+class AppSwitch;
+class Clock;
 class HttpClient;
 class PreferencesStore;
 class SiteCard;
@@ -36,6 +42,9 @@ class TimerSource;
 class WebsiteReachability;
 class WebsiteSourceHistory;
 class WebsiteDetails;
+class WebsiteFeedClient;
+class WebsiteUpdates;
+class UpdateStatus;
 
 // The five values the home page hands the directory.
 struct DirectoryPageInputs {
@@ -62,6 +71,10 @@ struct DirectoryPageServices {
     std::function<QCoro::Task<bool>(QUrl)> probe;
     // The language whose descriptions and labels the page matches; the UI language when empty.
     QString languageCode;
+    // Where "now" comes from for the feed checks; the system clock unless set (tests).
+    std::shared_ptr<const Clock> clock;
+    // The feed client of the page's update store; one over `httpClient` unless set (tests).
+    std::function<std::unique_ptr<WebsiteFeedClient>()> feeds;
 };
 
 // The web directory: catalogue, custom and cited sites in five views, with a category filter, a
@@ -74,6 +87,10 @@ public:
 
     static constexpr int kMaxWidth = 1024;
     static constexpr std::chrono::seconds kUnreachableFor{300};
+    // A site's feed counts as due when its last check is this old (or lies ahead of now).
+    static constexpr std::chrono::seconds kRefreshAfter{300};
+    // From this width on the import button shares the search row's line.
+    static constexpr int kImportInlineWidth = 600;
 
     DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices services, QWidget* parent = nullptr);
     ~DirectoryPage() override;
@@ -114,6 +131,17 @@ public:
     QList<QPair<QString, bool>> filterEntries() const;
     QWidget* emptyBlock() const { return m_empty; }
     QWidget* retryButton() const { return m_retry; }
+    // The page's feed entries; none until the page was first shown.
+    WebsiteUpdates* updates() const { return m_updates; }
+    QToolButton* refreshButton() const { return m_refresh; }
+    UpdateStatus* updateStatus() const { return m_status; }
+    AppSwitch* automaticSwitch() const { return m_switch; }
+    QWidget* sourcesRetryButton() const { return m_sourcesRetry; }
+    QPushButton* toolbarImportButton() const { return m_import; }
+    // Whether the filter button carries the dot: some catalogue entry has unread entries.
+    bool showsUnreadDot() const;
+    bool sourcesFailed() const { return m_sourcesFailed; }
+    bool isSwitching() const { return m_switching; }
 
     // Operations of the cards, the details page and the editor.
     QCoro::Task<bool> persist(WebsitePreferences preferences, QPointer<QWidget> context, bool showError = true);
@@ -128,6 +156,16 @@ public:
     QCoro::Task<> removeSource(Website website, QPointer<QWidget> context);
     QCoro::Task<> useInAssistant(Website website);
     void openWebSearch(SearchEngine engine);
+    QCoro::Task<> loadSources();
+    QCoro::Task<> setAutomatic(bool value);
+    QCoro::Task<> importWebsites(QPointer<QWidget> context);
+    // Stores the links that are new as own sites after the current ones; gives how many were
+    // new, or none when storing them failed.
+    QCoro::Task<std::optional<int>> saveImportedLinks(QList<WebsiteCollectedLink> links, QPointer<QWidget> context);
+    // Marks the entry read and opens it in the reader.
+    void readArticle(QWidget* context, Website site, WebsiteUpdate update);
+    // Refreshes the feeds of the sites the updates view lists.
+    void refreshListed();
     void openRanking();
     void showCustomWebsites();
 
@@ -141,6 +179,7 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Filtered;
@@ -160,6 +199,8 @@ private:
     SiteCard* makeCard(const QString& id);
     Website siteShownFor(const Website& given) const;
     void updateDetails();
+    void placeImport();
+    QCoro::Task<> refreshWhenDue(Website site, QPointer<QWidget> details);
 
     DirectoryPageInputs m_inputs;
     DirectoryPageServices m_services;
@@ -172,6 +213,9 @@ private:
     bool m_foreground = true;
     bool m_active = false;
     bool m_everShown = false;
+    bool m_switching = false;
+    bool m_sourcesFailed = false;
+    WebsiteUpdates* m_updates = nullptr;
     View m_view = View::all;
     std::optional<WebsiteCategory> m_category;
     QSet<QString> m_checking;
@@ -186,6 +230,14 @@ private:
     QLineEdit* m_search = nullptr;
     QAction* m_searchIcon = nullptr;
     QToolButton* m_webSearch = nullptr;
+    QToolButton* m_refresh = nullptr;
+    QHBoxLayout* m_searchLine = nullptr;
+    QHBoxLayout* m_importBelow = nullptr;
+    QPushButton* m_import = nullptr;
+    QWidget* m_sourcesBlock = nullptr;
+    AppSwitch* m_switch = nullptr;
+    QWidget* m_sourcesRetry = nullptr;
+    UpdateStatus* m_status = nullptr;
     QWidget* m_retry = nullptr;
     QVBoxLayout* m_emptyHolder = nullptr;
     QWidget* m_empty = nullptr;

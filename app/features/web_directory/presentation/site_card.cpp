@@ -27,7 +27,40 @@ constexpr int pillHeight = 20;
 constexpr int radius = 12;
 constexpr int buttonSize = 48;
 constexpr int iconSize = 24;
+constexpr int badgeHeight = 16;
+constexpr int badgePaddingH = 4;
 } // namespace site_card_style
+
+namespace {
+
+// The count of unread entries over the corner of a site's icon.
+class SiteCardUnreadBadge : public QWidget {
+public:
+    using QWidget::QWidget;
+    int count = 0;
+    QSize sizeHint() const override
+    {
+        QFont font = ThemeContext::of(this).text.labelSmall.font();
+        const int text = QFontMetrics(font).horizontalAdvance(QString::number(count));
+        return {std::max(site_card_style::badgeHeight, text + 2 * site_card_style::badgePaddingH), site_card_style::badgeHeight};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppTheme& theme = ThemeContext::of(this);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme.scheme.error);
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.setPen(theme.scheme.onError);
+        painter.setFont(theme.text.labelSmall.font());
+        painter.drawText(rect(), Qt::AlignCenter, QString::number(count));
+    }
+};
+
+} // namespace
 
 SiteFavorite::SiteFavorite(QWidget* parent) : QAbstractButton(parent)
 {
@@ -130,7 +163,20 @@ SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWi
     m_description->setMaxLines(2);
     m_description->setObjectName(QStringLiteral("siteCardDescription"));
     text->addWidget(m_description);
+    m_noUpdates = new ElidedLabel(this);
+    m_noUpdates->setMaxLines(2);
+    m_noUpdates->setObjectName(QStringLiteral("siteCardNoUpdates"));
+    m_noUpdates->hide();
+    text->addWidget(m_noUpdates);
+    m_latest = new ElidedLabel(this);
+    m_latest->setMaxLines(2);
+    m_latest->setObjectName(QStringLiteral("siteCardLatest"));
+    m_latest->hide();
+    text->addWidget(m_latest);
     row->addLayout(text, 1);
+    m_badge = new SiteCardUnreadBadge(this);
+    m_badge->setObjectName(QStringLiteral("siteCardUnreadBadge"));
+    m_badge->hide();
 
     m_open = new QToolButton(this);
     m_open->setObjectName(QStringLiteral("siteCardOpen"));
@@ -148,7 +194,7 @@ SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWi
         row->addWidget(m_favorite, 0, Qt::AlignVCenter);
     }
     // Only the two buttons take clicks of their own; the rest of the surface is the card's.
-    for (QWidget* part : std::initializer_list<QWidget*>{m_icon, m_name, m_pill, m_description})
+    for (QWidget* part : std::initializer_list<QWidget*>{m_icon, m_name, m_pill, m_description, m_noUpdates, m_latest})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     restyle();
 }
@@ -156,6 +202,21 @@ SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWi
 void SiteCard::setState(const State& state)
 {
     m_pill->setVisible(state.unreachable);
+    m_description->setVisible(!state.updatesView);
+    m_noUpdates->setText(l10n().directoryNoUpdates());
+    m_noUpdates->setVisible(state.updatesView && state.latest.isEmpty());
+    m_latest->setText(state.latest);
+    m_latest->setVisible(!state.latest.isEmpty());
+    if (m_unread != state.unread) {
+        m_unread = state.unread;
+        static_cast<SiteCardUnreadBadge*>(m_badge)->count = m_unread;
+        const QString tip = m_unread > 0 ? l10n().directoryUnread() + QStringLiteral(" · ") + QString::number(m_unread) : QString();
+        m_icon->setToolTip(plainToolTip(tip));
+        m_badge->setToolTip(plainToolTip(tip));
+        m_badge->setVisible(m_unread > 0);
+        m_badge->raise();
+        placeBadge();
+    }
     if (m_favorite) {
         std::function<void()> action;
         if (state.canFavorite)
@@ -170,6 +231,33 @@ void SiteCard::setState(const State& state)
 bool SiteCard::showsUnreachable() const { return !m_pill->isHidden(); }
 
 QString SiteCard::title() const { return m_name->text(); }
+
+QString SiteCard::latestText() const
+{
+    if (!m_latest->isHidden())
+        return m_latest->text();
+    return m_noUpdates->isHidden() ? QString() : m_noUpdates->text();
+}
+
+int SiteCard::unreadBadge() const { return m_unread; }
+
+void SiteCard::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    placeBadge();
+}
+
+void SiteCard::placeBadge()
+{
+    if (m_badge->isHidden())
+        return;
+    const QSize size = m_badge->sizeHint();
+    const QRect icon = m_icon->geometry();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Over the icon's top trailing corner, half outside it.
+    const int x = rtl ? icon.left() - size.width() / 2 : icon.right() - size.width() / 2;
+    m_badge->setGeometry(x, icon.top() - size.height() / 3, size.width(), size.height());
+}
 
 void SiteCard::mousePressEvent(QMouseEvent* event)
 {
@@ -227,6 +315,11 @@ void SiteCard::restyle()
     TextStyle body = theme.text.bodyMedium;
     body.color = theme.scheme.onSurfaceVariant;
     m_description->setTextStyle(body);
+    TextStyle small = theme.text.bodySmall;
+    small.color = theme.scheme.onSurfaceVariant;
+    m_noUpdates->setTextStyle(small);
+    small.color = theme.scheme.primary;
+    m_latest->setTextStyle(small);
     m_open->setIcon(AppIcons::icon(AppIcon::openInNew, theme.scheme.onSurfaceVariant));
     const QString tip = l10n().directoryOpen();
     m_open->setToolTip(plainToolTip(tip));

@@ -54,6 +54,12 @@ public:
         bool favorite = false;
         bool canFavorite = false;
         bool unreachable = false;
+        // Unread feed entries, shown as a badge on the icon.
+        int unread = 0;
+        // The updates view lists feeds: the description gives way to the feed lines.
+        bool updatesView = false;
+        // "Unread · title" or "Latest · title"; empty without kept entries.
+        QString latest;
     };
 
     SiteCard(Website site, bool isSource, const QString& languageCode, QWidget* parent = nullptr);
@@ -71,15 +77,21 @@ public:
     QToolButton* openButton() const { return m_open; }
     bool showsUnreachable() const;
     QString title() const;
+    // The feed line shown under the name (latest entry or "no updates"), empty when none is.
+    QString latestText() const;
+    // The count on the icon's badge; 0 without a badge.
+    int unreadBadge() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void restyle();
+    void placeBadge();
 
     Website m_site;
     bool m_isSource;
@@ -87,6 +99,10 @@ private:
     ElidedLabel* m_name;
     UnreachablePill* m_pill;
     ElidedLabel* m_description;
+    ElidedLabel* m_noUpdates;
+    ElidedLabel* m_latest;
+    QWidget* m_badge;
+    int m_unread = 0;
     QToolButton* m_open;
     SiteFavorite* m_favorite = nullptr;
     bool m_restyling = false;

@@ -12,7 +12,10 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
 #include "features/web_directory/presentation/site_card.h"
+#include "features/web_directory/application/website_updates.h"
 #include "features/web_directory/presentation/website_favicon.h"
+#include "features/web_directory/presentation/website_metadata.h"
+#include "features/web_directory/presentation/website_update_views.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -165,7 +168,8 @@ WebsiteDetails::WebsiteDetails(Inputs inputs, QWidget* parent) : QWidget(parent)
 
 void WebsiteDetails::setInputs(Inputs inputs)
 {
-    const bool siteChanged = !(inputs.website == m_inputs.website) || inputs.languageCode != m_inputs.languageCode;
+    const bool siteChanged = !(inputs.website == m_inputs.website) || inputs.languageCode != m_inputs.languageCode
+        || inputs.updates != m_inputs.updates;
     m_inputs = std::move(inputs);
     m_title->setText(m_inputs.website.name);
     m_title->setToolTip(plainToolTip(m_inputs.website.name));
@@ -174,6 +178,8 @@ void WebsiteDetails::setInputs(Inputs inputs)
     m_more->setToolTip(plainToolTip(QStringLiteral("…")));
     if (siteChanged)
         rebuildBody();
+    else
+        syncFeed();
 }
 
 QString WebsiteDetails::titleText() const { return m_title->text(); }
@@ -240,7 +246,34 @@ void WebsiteDetails::rebuildBody()
     m_link = link;
     m_body->addWidget(card);
 
-    // Room for the feed section of sites with a feed.
+    m_controls = nullptr;
+    m_noUpdates = nullptr;
+    m_cardsLayout = nullptr;
+    m_cards.clear();
+    m_shownEntries.clear();
+    if (site.feedUrl && m_inputs.updates) {
+        m_body->addSpacing(24);
+        m_controls = new UpdateControls(m_bodyWidget);
+        m_controls->onRefresh = [this] {
+            if (m_inputs.onRefresh)
+                m_inputs.onRefresh();
+        };
+        m_controls->onCancel = [this] {
+            if (m_inputs.onCancelRefresh)
+                m_inputs.onCancelRefresh();
+        };
+        m_body->addWidget(m_controls);
+        m_body->addSpacing(8);
+        m_noUpdates = new ElidedLabel(l10n().directoryNoUpdates(), m_bodyWidget);
+        m_noUpdates->setObjectName(QStringLiteral("websiteDetailsNoUpdates"));
+        m_noUpdates->setTextStyle(theme.text.bodyMedium);
+        m_body->addWidget(m_noUpdates);
+        m_cardsLayout = new QVBoxLayout;
+        m_cardsLayout->setContentsMargins(0, 0, 0, 0);
+        m_cardsLayout->setSpacing(8);
+        m_body->addLayout(m_cardsLayout);
+        syncFeed();
+    }
 
     if (site.category) {
         m_body->addSpacing(24);
@@ -252,19 +285,10 @@ void WebsiteDetails::rebuildBody()
         m_region->setTextStyle(theme.text.bodyMedium);
         m_body->addWidget(m_region);
         m_body->addSpacing(12);
-        auto* meta = new QWidget(m_bodyWidget);
-        auto* metaRow = new QHBoxLayout(meta);
-        metaRow->setContentsMargins(0, 0, 0, 0);
-        metaRow->setSpacing(8);
-        auto* info = new IconView(AppIcon::info, 16, meta);
-        info->setColor(theme.scheme.onSurfaceVariant);
-        metaRow->addWidget(info);
-        auto* checked = new ElidedLabel(l10n().directoryChecked() + QStringLiteral(" · ") + QLatin1String(kCheckedDate), meta);
-        TextStyle small = theme.text.bodySmall;
-        small.color = theme.scheme.onSurfaceVariant;
-        checked->setTextStyle(small);
-        metaRow->addWidget(checked, 1);
-        m_body->addWidget(meta);
+        auto* checked = new WebsiteMetadata(AppIcon::info, l10n().directoryChecked() + QStringLiteral(" · ")
+                                                               + QLatin1String(kCheckedDate), false, m_bodyWidget);
+        checked->setObjectName(QStringLiteral("websiteDetailsChecked"));
+        m_body->addWidget(checked, 0, Qt::AlignLeading);
         auto* source = new AppTextLink(l10n().directorySource(), [this] {
             if (m_inputs.onOpenSource)
                 m_inputs.onOpenSource();
@@ -273,6 +297,54 @@ void WebsiteDetails::rebuildBody()
         m_body->addWidget(source, 0, Qt::AlignLeading);
     }
     m_body->addStretch(1);
+}
+
+void WebsiteDetails::syncFeed()
+{
+    if (!m_controls || !m_inputs.updates)
+        return;
+    const WebsiteUpdates& updates = *m_inputs.updates;
+    const Website& site = m_inputs.website;
+    m_controls->setState(&updates, site);
+    const QList<WebsiteUpdate> entries = updates.forSite(site.id);
+    m_noUpdates->setVisible(entries.isEmpty() && !updates.refreshing() && !updates.failedFor({site}));
+    if (entries == m_shownEntries && m_cards.size() == entries.size())
+        return;
+    m_shownEntries = entries;
+    for (const QPointer<UpdateCard>& card : std::as_const(m_cards)) {
+        if (card) {
+            m_cardsLayout->removeWidget(card);
+            card->hide();
+            card->deleteLater();
+        }
+    }
+    m_cards.clear();
+    for (const WebsiteUpdate& entry : entries) {
+        auto* card = new UpdateCard(entry, m_bodyWidget);
+        card->onTap = [this, entry] {
+            // A copy: reading notifies, and the page then hands this page new inputs.
+            const std::function<void(const WebsiteUpdate&)> read = m_inputs.onReadArticle;
+            if (read)
+                read(entry);
+        };
+        m_cardsLayout->addWidget(card);
+        m_cards.append(card);
+    }
+}
+
+QList<UpdateCard*> WebsiteDetails::updateCards() const
+{
+    QList<UpdateCard*> cards;
+    for (const QPointer<UpdateCard>& card : m_cards) {
+        if (card)
+            cards.append(card);
+    }
+    return cards;
+}
+
+QString WebsiteDetails::noUpdatesText() const
+{
+    return m_noUpdates && !m_noUpdates->isHidden() ? m_noUpdates->text() : QString();
 }
 
 QList<std::tuple<WebsiteDetails::Action, QString, bool>> WebsiteDetails::menuEntries() const

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "features/web_directory/domain/website.h"
+#include "features/web_directory/domain/website_update.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +17,9 @@ namespace velk {
 
 class ElidedLabel;
 class SiteFavorite;
+class UpdateCard;
+class UpdateControls;
+class WebsiteUpdates;
 
 // A description cut after two lines, with a button that shows the rest when there is more.
 class SiteDescription : public QWidget {
@@ -42,8 +47,8 @@ private:
     bool m_expanded = false;
 };
 
-// The full page of one site: its description and address, the region note of catalogue entries,
-// and a menu to copy, hand to the assistant, edit or delete.
+// The full page of one site: its description and address, the latest entries of its feed, the
+// region note of catalogue entries, and a menu to copy, hand to the assistant, edit or delete.
 class WebsiteDetails : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +67,11 @@ public:
         std::function<void()> onCopy;
         std::function<void()> onOpenSource;
         QString languageCode;
+        // The page's feed entries; the feed section needs them and a site with a feed address.
+        const WebsiteUpdates* updates = nullptr;
+        std::function<void()> onRefresh;
+        std::function<void()> onCancelRefresh;
+        std::function<void(const WebsiteUpdate&)> onReadArticle;
     };
 
     enum class Action { copy, assistant, edit, remove };
@@ -83,9 +93,14 @@ public:
     // The availability text of a catalogue entry, empty otherwise.
     QString regionText() const;
     QWidget* addressLink() const { return m_link; }
+    // The feed section's parts; none for a site without a feed.
+    UpdateControls* updateControls() const { return m_controls; }
+    QList<UpdateCard*> updateCards() const;
+    QString noUpdatesText() const;
 
 private:
     void rebuildBody();
+    void syncFeed();
     void openMenu();
 
     Inputs m_inputs;
@@ -98,6 +113,11 @@ private:
     SiteDescription* m_description = nullptr;
     QWidget* m_link = nullptr;
     ElidedLabel* m_region = nullptr;
+    UpdateControls* m_controls = nullptr;
+    ElidedLabel* m_noUpdates = nullptr;
+    QVBoxLayout* m_cardsLayout = nullptr;
+    QList<QPointer<UpdateCard>> m_cards;
+    QList<WebsiteUpdate> m_shownEntries;
 };
 
 } // namespace velk

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 
 namespace velk {
 
@@ -29,7 +30,17 @@ WebsiteMetadata::WebsiteMetadata(AppIcon icon, const QString& text, bool emphasi
     onThemeChanged(this, [this] { restyle(); });
 }
 
+WebsiteMetadata* WebsiteMetadata::dot(const QString& text, bool emphasis, QWidget* parent)
+{
+    auto* row = new WebsiteMetadata(AppIcon::info, text, emphasis, parent);
+    row->m_dot = true;
+    row->restyle();
+    return row;
+}
+
 QString WebsiteMetadata::text() const { return m_text->text(); }
+
+void WebsiteMetadata::setText(const QString& text) { m_text->setText(text); }
 
 void WebsiteMetadata::restyle()
 {
@@ -38,7 +49,22 @@ void WebsiteMetadata::restyle()
     const QColor color = m_emphasis ? theme.scheme.primary : muted;
     // The icon matches the medium body text in size.
     const int size = qRound(theme.text.bodyMedium.size);
-    m_iconLabel->setPixmap(AppIcons::pixmap(m_icon, size, color, devicePixelRatioF()));
+    if (m_dot) {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap pixmap(QSize(size, size) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        const qreal d = size / 2.0;
+        painter.drawEllipse(QRectF((size - d) / 2.0, (size - d) / 2.0, d, d));
+        painter.end();
+        m_iconLabel->setPixmap(pixmap);
+    } else {
+        m_iconLabel->setPixmap(AppIcons::pixmap(m_icon, size, color, devicePixelRatioF()));
+    }
     m_iconLabel->setFixedSize(size, size);
     m_text->setFont(theme.text.bodySmall.font());
     QPalette palette = m_text->palette();

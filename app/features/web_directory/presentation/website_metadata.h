@@ -15,12 +15,16 @@ class WebsiteMetadata : public QWidget {
     Q_OBJECT
 public:
     WebsiteMetadata(AppIcon icon, const QString& text, bool emphasis = false, QWidget* parent = nullptr);
+    // The same row with a filled dot in place of the icon (an unread mark).
+    static WebsiteMetadata* dot(const QString& text, bool emphasis = false, QWidget* parent = nullptr);
     QString text() const;
+    void setText(const QString& text);
 
 private:
     void restyle();
     AppIcon m_icon;
     bool m_emphasis;
+    bool m_dot = false;
     QLabel* m_iconLabel;
     QLabel* m_text;
 };

@@ -32,6 +32,8 @@ void WisdomCard::build(const QString& title, std::optional<WisdomWatermarkKind> 
 {
     setObjectName(QString::fromLatin1(wisdomKitNames::card));
     setFrameShape(QFrame::NoFrame);
+    // As tall as its content: extra room in a column goes around cards, not into them.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_kind = watermark;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

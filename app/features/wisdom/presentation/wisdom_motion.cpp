@@ -132,6 +132,7 @@ void WisdomActivity::setProgress(qreal t)
 
 WisdomResultReveal::WisdomResultReveal(QWidget* child, QWidget* parent) : QWidget(parent), m_child(child)
 {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

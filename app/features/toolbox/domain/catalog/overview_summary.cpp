@@ -1,7 +1,7 @@
 #include "features/toolbox/domain/catalog/overview_summary.h"
 
 #include "core/number/number_text.h"
-#include "features/toolbox/domain/catalog/dashboard_weather_label.h"
+#include "features/environment/domain/weather_label.h"
 
 #include <QStringList>
 

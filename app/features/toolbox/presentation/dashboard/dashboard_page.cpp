@@ -14,6 +14,8 @@
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
 #include "features/toolbox/presentation/manage/dashboard_overview.h"
+#include "features/toolbox/presentation/modes/mode_business_overview.h"
+#include "features/toolbox/presentation/modes/mode_position.h"
 #include "features/toolbox/presentation/modes/scenario_content.h"
 #include "features/environment/domain/scenario_drafts.h"
 #include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
@@ -76,14 +78,6 @@ std::optional<DashboardTool> leadToolOf(DashboardProfile mode)
     case DashboardProfile::outdoorExploration: return DashboardTool::compass;
     default: return std::nullopt;
     }
-}
-
-// A panel still to come from its feature, in the mode panel frame.
-ModePanel* dashboardPanelFrame(AppIcon icon, const QString& title, QWidget* body, const QString& name)
-{
-    auto* panel = new ModePanel(icon, title, body);
-    panel->setObjectName(name);
-    return panel;
 }
 
 // The content column: shifted down while the mode-change transition runs.
@@ -179,6 +173,11 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
             m_overviewDetail = detail;
         m_overview->setDetail(m_overviewDetail);
     }, m_list);
+    QPointer<ToolInputs> handOvers(inputs);
+    m_overview->setOpenWebsite([handOvers](QWidget* context, const QUrl& address) {
+        if (handOvers && handOvers->openWebsite)
+            handOvers->openWebsite(context, address);
+    });
     m_contentColumn = new ContentColumn(m_list);
     m_contentColumn->setObjectName(QStringLiteral("toolbox.dashboard.content"));
     m_contentLayout = new QVBoxLayout(m_contentColumn);
@@ -323,6 +322,17 @@ void DashboardPage::clearContent()
     m_emptyButton = nullptr;
 }
 
+QWidget* DashboardPage::buildPosition()
+{
+    ModePosition::Services services;
+    if (m_inputs) {
+        services.clipboard = m_inputs->clipboard;
+        services.urlLauncher = m_inputs->urlLauncher;
+    }
+    services.storage = &m_pageStorage;
+    return new ModePosition(m_controller, std::move(services));
+}
+
 void DashboardPage::rebuild(bool force)
 {
     refreshSaveFailed();
@@ -364,8 +374,7 @@ void DashboardPage::rebuild(bool force)
     // Panels.
     QList<QWidget*> panels;
     if (plan.showsPosition)
-        panels.append(dashboardPanelFrame(AppIcon::clockPlace, l10n().modePosition(), new standin::ModePosition(m_controller),
-                                QStringLiteral("toolbox.panel.position")));
+        panels.append(buildPosition());
     QSet<DashboardTool> used;
     if (plan.lead) {
         used.insert(*plan.lead);
@@ -397,9 +406,7 @@ void DashboardPage::rebuild(bool force)
                     self->addBusinessTask();
             };
         }
-        auto* overview = dashboardPanelFrame(AppIcon::toolChecklist, DashboardProfileLabels::label(mode, l10n()),
-                                   new standin::ModeBusinessOverview(m_controller, wide, addTask),
-                                   QStringLiteral("toolbox.panel.businessOverview"));
+        auto* overview = new ModeBusinessOverview(m_controller, wide, addTask);
         QList<QWidget*> items = panels;
         if (plan.countdownBeside) {
             const double columnWidth = wide ? (m_contentColumn->width() - dashboard_page_style::gap) / 2.0 : m_contentColumn->width();

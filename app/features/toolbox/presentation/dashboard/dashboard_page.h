@@ -2,6 +2,7 @@
 
 #include "core/system/timer_source.h"
 #include "core/time/clock.h"
+#include "core/widgets/page_storage.h"
 #include "features/toolbox/domain/checklist_item.h"
 #include "features/toolbox/domain/dashboard_profile.h"
 #include "features/toolbox/domain/dashboard_tool.h"
@@ -96,6 +97,8 @@ public:
     bool reminderTimerPending() const { return bool(m_reminderTimer) && m_reminderTimer->isActive(); }
     bool visibleForLocation() const { return m_visible; }
     bool transitionRunning() const;
+    // View state of the panels (expanded sections), kept while the page lives.
+    PageStorage& pageStorage() { return m_pageStorage; }
 
     // Opens the tool's full page (the cards' open action).
     QCoro::Task<> openTool(DashboardTool tool);
@@ -114,6 +117,7 @@ private:
     ToolCard* takeOrMakeCard(DashboardTool tool, DashboardProfile mode, bool reorderable, NoteFocus* focus,
                              bool countdownSideBySide);
     QWidget* buildBusinessLead();
+    QWidget* buildPosition();
     void applyInsets();
     void refreshSaveFailed();
 
@@ -155,6 +159,7 @@ private:
     // Scenario inputs per mode, for the page's life; never stored.
     QMap<DashboardProfile, std::shared_ptr<ScenarioDrafts>> m_scenarioDrafts;
     NoteFocus* m_noteFocus;
+    PageStorage m_pageStorage;
 
     DashboardPlan m_plan;
     bool m_planBuilt = false;

@@ -14,9 +14,9 @@
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/toolbox/presentation/shared/favorite_tool_button.h"
-#include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
 #include "features/toolbox/presentation/tool_host/tool_content.h"
 #include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
+#include "features/wisdom/presentation/iching_content.h"
 #include "core/app_services/page_navigator.h"
 
 #include <QApplication>
@@ -82,9 +82,15 @@ QCoro::Task<> openDashboardTool(QWidget* context, DashboardTool tool, DashboardC
     DashboardPalette::scope(page);
     if (tool == DashboardTool::ichingDivination) {
         QPointer<DashboardController> guard(controller);
-        layout->addWidget(new standin::IChingContent(
-            controller, [guard, inputs, tool, autofocusNote](QWidget* beforeFavorite, QWidget* content) -> QWidget* {
+        QPointer<ToolInputs> handOver(inputs);
+        layout->addWidget(new IChingContent(
+            controller,
+            [guard, inputs, tool, autofocusNote](QWidget* beforeFavorite, QWidget* content) -> QWidget* {
                 return new ToolPageFrame(tool, guard, inputs, autofocusNote, beforeFavorite, content);
+            },
+            [handOver](const QString& text) {
+                if (handOver && handOver->useInAssistant)
+                    handOver->useInAssistant(text);
             }));
     } else {
         layout->addWidget(new ToolPageFrame(tool, controller, inputs, autofocusNote));

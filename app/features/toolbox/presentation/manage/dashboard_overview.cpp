@@ -8,7 +8,7 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/catalog/overview_summary.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
-#include "features/toolbox/presentation/stand_ins/pending_tool_view.h"
+#include "features/toolbox/presentation/environment/environment_panel.h"
 #include "features/toolbox/presentation/world_clock/world_clock_panel.h"
 #include "features/toolbox/presentation/world_clock/world_clock_summary.h"
 
@@ -279,11 +279,10 @@ void DashboardOverview::showDetail()
     m_detailShown = detail;
     if (!detail)
         return;
-    // The environment panel belongs to its feature; until it lands the detail says so plainly.
     if (detail == DashboardOverviewDetail::clock)
         m_detailView = makeWorldClockPanel(m_controller, false, true, this);
     else
-        m_detailView = new PendingToolView(std::nullopt, this);
+        m_detailView = new EnvironmentPanel(m_controller, m_openWebsite, this);
     m_detailView->setObjectName(detail == DashboardOverviewDetail::clock ? QStringLiteral("toolbox.clockDetail")
                                                                          : QStringLiteral("toolbox.environmentDetail"));
     m_detailView->show();

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -88,6 +89,9 @@ public:
                       OnDetailSelected onDetailSelected, QWidget* parent = nullptr);
 
     void setDetail(std::optional<DashboardOverviewDetail> detail);
+    // How the environment detail's credit links open in the browser.
+    using OpenWebsite = std::function<void(QWidget* context, const QUrl& address)>;
+    void setOpenWebsite(OpenWebsite openWebsite) { m_openWebsite = std::move(openWebsite); }
     std::optional<DashboardOverviewDetail> detail() const { return m_detail; }
     // The detail shown now: the given one, except the clock while the world clock is removed.
     std::optional<DashboardOverviewDetail> effectiveDetail() const;
@@ -116,6 +120,7 @@ private:
     QPointer<DashboardController> m_controller;
     std::optional<DashboardOverviewDetail> m_detail;
     OnDetailSelected m_onDetailSelected;
+    OpenWebsite m_openWebsite;
     SummaryTile* m_clock;
     SummaryTile* m_environment;
     QWidget* m_detailView = nullptr;

@@ -22,20 +22,6 @@ namespace standin {
 
 using ResultHandOver = std::function<void(const QString& text)>;
 
-class ModeProgrammingContent : public PendingToolView {
-    Q_OBJECT
-public:
-    ModeProgrammingContent(DashboardController* controller, ToolInputs* inputs, QWidget* parent = nullptr);
-};
-
-// The I Ching screen builds its whole page through the builder it is given.
-class IChingContent : public QWidget {
-    Q_OBJECT
-public:
-    using PageBuilder = std::function<QWidget*(QWidget* beforeFavorite, QWidget* content)>;
-    IChingContent(DashboardController* controller, PageBuilder builder, QWidget* parent = nullptr);
-};
-
 // The views the extended tool content hands out (text, JSON, QR, checklist, stopwatch...).
 class ExtendedToolContent : public PendingToolView {
     Q_OBJECT
@@ -43,33 +29,6 @@ public:
     ExtendedToolContent(DashboardTool tool, DashboardController* controller, ToolInputs* inputs, bool expanded,
                         QWidget* parent = nullptr);
 };
-
-// ---- mode panels
-
-class ModePosition : public PendingToolView {
-    Q_OBJECT
-public:
-    explicit ModePosition(DashboardController* controller, QWidget* parent = nullptr);
-};
-
-class ModeBusinessOverview : public PendingToolView {
-    Q_OBJECT
-public:
-    ModeBusinessOverview(DashboardController* controller, bool wide, std::function<void()> addTask,
-                         QWidget* parent = nullptr);
-    bool hasAddTask() const { return bool(m_addTask); }
-    void runAddTask() const
-    {
-        if (m_addTask)
-            m_addTask();
-    }
-
-private:
-    std::function<void()> m_addTask;
-};
-
-// The location page of the environment feature: a page saying it is not there yet.
-void openDashboardLocationSettings(QWidget* context, DashboardController* controller);
 
 } // namespace standin
 } // namespace velk

@@ -125,7 +125,7 @@ QWidget* ToolContent::build(Kind kind)
     case Kind::programmingWorkbench:
         if (const auto workbench = ToolViewRegistry::instance().programmingWorkbench())
             return workbench(m_args, this);
-        return new standin::ModeProgrammingContent(m_args.controller, m_args.inputs, this);
+        return new PendingToolView(m_args.tool, this);
     case Kind::wisdomPreview: return buildWisdomPreview();
     case Kind::bluetoothButton: return buildBluetoothButton();
     case Kind::instrument: return buildInstrument();

@@ -10,6 +10,9 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/tools/calculator_content.h"
 #include "features/toolbox/presentation/tools/fuel_tool.h"
+#include "features/toolbox/presentation/modes/mode_note_actions.h"
+#include "features/toolbox/presentation/modes/mode_programming_content.h"
+#include "features/toolbox/presentation/tools/quick_note_tool.h"
 #include "features/wisdom/presentation/fortune_content.h"
 #include "features/wisdom/presentation/zodiac_content.h"
 
@@ -70,6 +73,13 @@ void installToolViews(ToolViewRegistry& registry)
     registry.set(DashboardTool::dice, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
         return new DiceContent(args.controller, args.expanded,
                                args.inputs ? args.inputs->useInAssistant : DiceContent::UseInAssistant(), parent);
+    });
+    registry.setProgrammingWorkbench([](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
+        return new ModeProgrammingContent(args.controller, args.inputs, parent);
+    });
+    QuickNoteTool::setNoteActionsFactory([](DashboardController* controller, TextModel* note,
+                                            QuickNoteTool::DurationChooser chooseDuration, QWidget* parent) -> QWidget* {
+        return new ModeNoteActions(controller, note, std::move(chooseDuration), parent);
     });
     // The wisdom pages; on a dashboard card the host shows its own preview instead.
     registry.set(DashboardTool::zodiacDaily, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {

@@ -12,7 +12,7 @@
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
-#include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
+#include "features/toolbox/presentation/environment/location_page.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QApplication>
@@ -115,7 +115,7 @@ void openFuelSettings(QWidget* context, FuelDraft* draft, DashboardController* c
     auto openLocation = std::make_shared<bool>(false);
     BottomSheet* bottom = BottomSheet::open(context, sheet, [caller, owner, openLocation] {
         if (*openLocation && caller && caller->isVisible() && owner)
-            standin::openDashboardLocationSettings(caller, owner);
+            openDashboardLocationSettings(caller, owner);
     });
     QPointer<BottomSheet> shown(bottom);
     QObject::connect(sheet, &FuelSettingsSheet::finished, sheet, [shown, openLocation](bool location) {

@@ -9,7 +9,7 @@
 namespace velk {
 
 // The weather word of a WMO weather code; none for codes without one.
-// (Shared with the environment views; it moves to their feature once that lands.)
+// Shared by the overview tile, the environment panel, the position card and the forecast.
 std::optional<QString> dashboardWeatherLabel(const AppLocalizations& l10n, std::optional<qint64> code);
 
 // A weather code held as a number, to the nearest whole number (halves away from zero);

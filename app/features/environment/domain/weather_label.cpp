@@ -1,4 +1,4 @@
-#include "features/toolbox/domain/catalog/dashboard_weather_label.h"
+#include "features/environment/domain/weather_label.h"
 
 #include <cmath>
 

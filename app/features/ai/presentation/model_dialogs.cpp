@@ -1,0 +1,186 @@
+#include "features/ai/presentation/model_dialogs.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/await_dialog.h"
+#include "core/widgets/safe_text.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+namespace velk {
+
+namespace model_dialogs_style {
+constexpr int kPadding = 24;
+constexpr int kGap = 16;
+constexpr int kActionGap = 8;
+constexpr int kMaxChoiceWidth = 560;
+constexpr int kPresetWidth = 288;
+constexpr int kPresetHeight = 416;
+constexpr int kModelListWidth = 400;
+constexpr int kModelListHeight = 320;
+} // namespace model_dialogs_style
+
+namespace {
+
+QDialog* makeModelDialog(QWidget* context, const char* name, const QString& title, QVBoxLayout*& column)
+{
+    using namespace model_dialogs_style;
+    auto* dialog = new QDialog(context->window());
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(title);
+    const AppTheme& theme = ThemeContext::of(context);
+    dialog->setAutoFillBackground(true);
+    QPalette palette = dialog->palette();
+    palette.setColor(QPalette::Window, theme.dialogBackground);
+    dialog->setPalette(palette);
+    column = new QVBoxLayout(dialog);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(kGap);
+    auto* heading = new QLabel(title, dialog);
+    heading->setObjectName(QStringLiteral("modelDialogTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    heading->setFont(theme.text.headlineSmall.font());
+    column->addWidget(heading);
+    return dialog;
+}
+
+// Picking a row (click or keyboard) hands its index over and accepts the dialog.
+QListWidget* makeModelDialogList(QDialog* dialog, const QStringList& items, std::function<void(int)> onChosen)
+{
+    auto* list = new QListWidget(dialog);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setUniformItemSizes(true);
+    for (const QString& text : items) {
+        // Outside text: shown as it is, no markup.
+        auto* item = new QListWidgetItem(text, list);
+        item->setToolTip(plainToolTip(text));
+    }
+    const auto pick = [dialog, list, onChosen](QListWidgetItem* item) {
+        if (dialog->result() == QDialog::Accepted)
+            return;
+        onChosen(list->row(item));
+        dialog->accept();
+    };
+    QObject::connect(list, &QListWidget::itemActivated, dialog, pick);
+    QObject::connect(list, &QListWidget::itemClicked, dialog, pick);
+    return list;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<bool>> askModelChoice(QWidget* context, QString title, QString message,
+                                                QString rejectLabel, QString acceptLabel)
+{
+    using namespace model_dialogs_style;
+    if (!context)
+        co_return std::nullopt;
+    QVBoxLayout* column = nullptr;
+    QDialog* dialog = makeModelDialog(context, modelDialogNames::choice, title, column);
+    dialog->setMaximumWidth(kMaxChoiceWidth);
+    if (!message.isEmpty()) {
+        auto* text = new QLabel(message, dialog);
+        text->setObjectName(QStringLiteral("modelDialogMessage"));
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setFont(ThemeContext::of(context).text.bodyMedium.font());
+        column->addWidget(text);
+    }
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(kActionGap);
+    actions->addStretch(1);
+    auto* reject = new QPushButton(escapeMnemonic(rejectLabel), dialog);
+    reject->setObjectName(QString::fromLatin1(modelDialogNames::choiceReject));
+    AppButtonStyles::setKind(reject, ButtonKind::text);
+    reject->setAutoDefault(false);
+    auto* accept = new QPushButton(escapeMnemonic(acceptLabel), dialog);
+    accept->setObjectName(QString::fromLatin1(modelDialogNames::choiceAccept));
+    AppButtonStyles::setKind(accept, ButtonKind::filled);
+    accept->setAutoDefault(false);
+    actions->addWidget(reject);
+    actions->addWidget(accept);
+    column->addLayout(actions);
+    // Which button ended it; anything else (Escape, the window closing) is a dismissal.
+    auto answer = std::make_shared<std::optional<bool>>();
+    QObject::connect(reject, &QPushButton::clicked, dialog, [dialog, answer] {
+        *answer = false;
+        dialog->done(QDialog::Rejected);
+    });
+    QObject::connect(accept, &QPushButton::clicked, dialog, [dialog, answer] {
+        *answer = true;
+        dialog->done(QDialog::Accepted);
+    });
+    dialog->open();
+    auto waiting = awaitDialog(dialog);
+    co_await waiting;
+    co_return *answer;
+}
+
+QCoro::Task<std::optional<ModelServicePreset>> chooseModelPreset(QWidget* context)
+{
+    using namespace model_dialogs_style;
+    if (!context)
+        co_return std::nullopt;
+    const AppLocalizations texts = l10n();
+    QVBoxLayout* column = nullptr;
+    QDialog* dialog = makeModelDialog(context, modelDialogNames::presets, texts.modelChooseProvider(), column);
+    dialog->resize(kPresetWidth, kPresetHeight);
+    auto* tabs = new QTabWidget(dialog);
+    tabs->setObjectName(QString::fromLatin1(modelDialogNames::presetTabs));
+    tabs->setDocumentMode(true);
+    column->addWidget(tabs, 1);
+
+    const QList<ModelServicePreset>* groups[] = {&ModelServicePreset::domestic(), &ModelServicePreset::international()};
+    const QString titles[] = {texts.modelProviderDomestic(), texts.modelProviderInternational()};
+    auto chosen = std::make_shared<std::optional<ModelServicePreset>>();
+    for (int tab = 0; tab < 2; ++tab) {
+        QStringList labels;
+        for (const ModelServicePreset& preset : *groups[tab])
+            labels.append(preset.label);
+        QListWidget* list = makeModelDialogList(dialog, labels, [chosen, group = groups[tab]](int row) {
+            if (row >= 0 && row < group->size())
+                *chosen = group->at(row);
+        });
+        list->setObjectName(QStringLiteral("modelPresetList%1").arg(tab));
+        tabs->addTab(list, titles[tab]);
+    }
+    dialog->open();
+    auto waiting = awaitDialog(dialog);
+    co_await waiting;
+    co_return *chosen;
+}
+
+QCoro::Task<std::optional<QString>> chooseModelName(QWidget* context, QStringList ids)
+{
+    using namespace model_dialogs_style;
+    if (!context)
+        co_return std::nullopt;
+    QVBoxLayout* column = nullptr;
+    QDialog* dialog = makeModelDialog(context, modelDialogNames::models, l10n().chatChooseModel(), column);
+    auto row = std::make_shared<int>(-1);
+    QListWidget* list = makeModelDialogList(dialog, ids, [row](int chosen) { *row = chosen; });
+    list->setObjectName(QString::fromLatin1(modelDialogNames::modelList));
+    list->setMinimumSize(kModelListWidth, kModelListHeight);
+    column->addWidget(list, 1);
+    dialog->open();
+    auto waiting = awaitDialog(dialog);
+    const int code = co_await waiting;
+    if (code != QDialog::Accepted || *row < 0 || *row >= ids.size())
+        co_return std::nullopt;
+    co_return ids.at(*row);
+}
+
+} // namespace velk
