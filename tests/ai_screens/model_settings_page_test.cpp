@@ -270,5 +270,24 @@ TEST_F(ModelSettingsPageTest, TheLinkCallsBackOnlyWhileItIsStillThere)
     EXPECT_EQ(returned, 1);
 }
 
+TEST_F(ModelSettingsPageTest, ALinkMadeFromAFactoryOpensItsPage)
+{
+    int made = 0;
+    auto* holder = new QWidget;
+    rig.navigator->setRootPage(holder);
+    auto* link = new ModelSettingsLink(
+        [&made, services = rig.services()]() -> QWidget* {
+            ++made;
+            return new ModelSettingsPage(services);
+        },
+        {}, holder);
+    link->click();
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(qobject_cast<ModelSettingsPage*>(rig.navigator->topPage()), nullptr);
+    // Without a factory there is nothing to open.
+    ModelSettingsLink idle(std::function<QWidget*()>{}, {}, holder);
+    EXPECT_FALSE(idle.isEnabled());
+}
+
 } // namespace
 } // namespace velk

@@ -1,9 +1,10 @@
 #include "mode_panels/mode_panels_fixture.h"
 
-#include "features/toolbox/domain/catalog/dashboard_weather_label.h"
+#include "features/environment/domain/weather_label.h"
 #include "features/toolbox/presentation/modes/business_forecast.h"
 #include "features/toolbox/presentation/modes/mode_business_overview.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
+#include "core/widgets/app_text_link.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QPushButton>
@@ -114,6 +115,8 @@ TEST_F(BusinessOverviewTest, AZonedPlaceShowsItsClockStatusAndOfficeHours)
               QStringLiteral("41 m"));
     ASSERT_NE(view->forecast(), nullptr);
     EXPECT_EQ(view->forecast()->messageLine()->text(), QStringLiteral("The forecast is currently unavailable."));
+    // Nothing to credit: no days and no summary.
+    EXPECT_EQ(view->forecast()->credits(), nullptr);
 }
 
 TEST_F(BusinessOverviewTest, ElevationRoundsHalvesAwayFromZeroAndIsLeftOutWhenUnknown)
@@ -160,6 +163,18 @@ TEST_F(BusinessOverviewTest, ForecastSkipsDaysBeforeTodayAndShowsAtMostThree)
     EXPECT_EQ(strip->updatedLine()->text(), l10n().environmentUpdated() + QStringLiteral(" Mar 2 15:15"));
     EXPECT_EQ(strip->messageLine(), nullptr);
     EXPECT_TRUE(strip->updateButton()->isEnabled());
+
+    // The forecast service's credit follows, without the air-quality link, and opens through the
+    // hand-over.
+    ASSERT_NE(strip->credits(), nullptr);
+    EXPECT_FALSE(strip->credits()->showAirQuality());
+    QList<QUrl> opened;
+    view->setOpenWebsite([&](QWidget*, const QUrl& address) { opened.append(address); });
+    ASSERT_NE(view->forecast()->credits(), nullptr);
+    view->forecast()->credits()->licenceLink()->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().scheme(), QStringLiteral("https"));
+    EXPECT_EQ(opened.first().path(), QStringLiteral("/en/license"));
 }
 
 TEST_F(BusinessOverviewTest, ForecastSaysItIsUpdatingWhileBusy)
@@ -245,15 +260,17 @@ TEST_F(BusinessOverviewTest, TargetCountdownShowsItsDateWhenNotToday)
     EXPECT_FALSE(ModeBusinessOverview::countdownLine(l10n(), now.addMicroseconds(1000), false, std::nullopt, reading));
 }
 
-TEST_F(BusinessOverviewTest, ClockTicksEveryThirtySecondsOnlyWhileShown)
+TEST_F(BusinessOverviewTest, ClockTicksOnTheMinuteOnlyWhileShown)
 {
     start();
     ModeBusinessOverview* view = overview();
     ASSERT_EQ(timers->activeCount(), 1);
-    EXPECT_EQ(timers->nextDue(), std::optional<std::chrono::milliseconds>(std::chrono::milliseconds(30000)));
+    // Hours and minutes only: the next tick is the next minute, and none before it.
+    const std::chrono::milliseconds toMinute(60'000 - clock->now().millisecondsSinceEpoch() % 60'000);
+    EXPECT_EQ(timers->nextDue(), std::optional<std::chrono::milliseconds>(toMinute));
     const QString before = view->timeReadout()->text();
     clock->advance(61LL * 1000000);
-    timers->advance(std::chrono::milliseconds(30000));
+    timers->advance(toMinute);
     drainEvents();
     EXPECT_NE(view->timeReadout()->text(), before);
     view->window()->hide();

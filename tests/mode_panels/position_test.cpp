@@ -3,7 +3,7 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/collapsible_section.h"
 #include "core/widgets/page_storage.h"
-#include "features/toolbox/domain/catalog/dashboard_weather_label.h"
+#include "features/environment/domain/weather_label.h"
 #include "features/toolbox/presentation/modes/location_parts.h"
 #include "features/toolbox/presentation/modes/mode_position.h"
 #include "support/fake_clipboard.h"

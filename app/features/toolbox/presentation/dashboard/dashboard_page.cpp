@@ -407,6 +407,11 @@ void DashboardPage::rebuild(bool force)
             };
         }
         auto* overview = new ModeBusinessOverview(m_controller, wide, addTask);
+        QPointer<ToolInputs> handOvers(m_inputs);
+        overview->setOpenWebsite([handOvers](QWidget* context, const QUrl& address) {
+            if (handOvers && handOvers->openWebsite)
+                handOvers->openWebsite(context, address);
+        });
         QList<QWidget*> items = panels;
         if (plan.countdownBeside) {
             const double columnWidth = wide ? (m_contentColumn->width() - dashboard_page_style::gap) / 2.0 : m_contentColumn->width();

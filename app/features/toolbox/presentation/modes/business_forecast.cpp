@@ -6,7 +6,7 @@
 #include "core/number/number_text.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
-#include "features/toolbox/domain/catalog/dashboard_weather_label.h"
+#include "features/environment/domain/weather_label.h"
 #include "features/toolbox/presentation/modes/mode_parts.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 #include "features/toolbox/presentation/world_clock/world_clock_labels.h"
@@ -54,7 +54,7 @@ QList<DashboardForecastDay> BusinessForecast::shownDays(const DashboardEnvironme
 
 BusinessForecast::BusinessForecast(const DashboardEnvironment& environment, const ClockRegion& region,
                                    const WallTime& regionalTime, bool busy, std::function<void()> update,
-                                   QWidget* parent)
+                                   WeatherSourceLinks::OpenWebsite openWebsite, QWidget* parent)
     : QWidget(parent)
 {
     using namespace business_forecast_style;
@@ -148,6 +148,11 @@ BusinessForecast::BusinessForecast(const DashboardEnvironment& environment, cons
                            + formatClockTime(made, context.use24Hour, context.locale));
         toolparts::setLabelStyle(m_updated, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
         column->addWidget(m_updated);
+    }
+    if (!days.isEmpty() || !summary.isEmpty()) {
+        // Only the forecast service is credited here; air quality is not shown in this strip.
+        m_credits = new WeatherSourceLinks(false, std::move(openWebsite), this);
+        column->addWidget(m_credits);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/toolbox/domain/clock/clock_region.h"
 #include "features/toolbox/domain/location/dashboard_environment.h"
+#include "features/toolbox/presentation/environment/weather_source_links.h"
 
 #include <QList>
 #include <QWidget>
@@ -21,7 +22,8 @@ public:
     static constexpr int maxDays = 3;
 
     BusinessForecast(const DashboardEnvironment& environment, const ClockRegion& region, const WallTime& regionalTime,
-                     bool busy, std::function<void()> update, QWidget* parent = nullptr);
+                     bool busy, std::function<void()> update, WeatherSourceLinks::OpenWebsite openWebsite = {},
+                     QWidget* parent = nullptr);
 
     // The days shown: those not before the region's date, in order, at most three.
     static QList<DashboardForecastDay> shownDays(const DashboardEnvironment& environment, const WallTime& regionalTime);
@@ -31,6 +33,8 @@ public:
     QLabel* messageLine() const { return m_message; }
     QList<QWidget*> dayColumns() const { return m_days; }
     QLabel* updatedLine() const { return m_updated; }
+    // The forecast service's credit, when there are days or a summary to credit.
+    WeatherSourceLinks* credits() const { return m_credits; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,6 +45,7 @@ private:
     QLabel* m_message = nullptr;
     QList<QWidget*> m_days;
     QLabel* m_updated = nullptr;
+    WeatherSourceLinks* m_credits = nullptr;
 };
 
 } // namespace velk

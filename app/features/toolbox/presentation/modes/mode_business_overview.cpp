@@ -161,6 +161,12 @@ void ModeBusinessOverview::onControllerChanged()
         rebuild();
 }
 
+void ModeBusinessOverview::setOpenWebsite(WeatherSourceLinks::OpenWebsite openWebsite)
+{
+    m_openWebsite = std::move(openWebsite);
+    rebuild();
+}
+
 void ModeBusinessOverview::rebuild()
 {
     using namespace mode_business_overview_style;
@@ -213,7 +219,7 @@ void ModeBusinessOverview::rebuild()
             };
         }
         m_forecast = new BusinessForecast(*m_controller->environment(), reading.region, reading.time, busy,
-                                          std::move(update), m_content);
+                                          std::move(update), m_openWebsite, m_content);
         column->addWidget(m_forecast);
     }
     static_cast<QVBoxLayout*>(m_sections->layout())->addWidget(m_content);

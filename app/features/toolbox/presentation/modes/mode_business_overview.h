@@ -2,6 +2,7 @@
 
 #include "features/toolbox/application/clock/widgets/local_clock.h"
 #include "features/toolbox/domain/location/dashboard_location.h"
+#include "features/toolbox/presentation/environment/weather_source_links.h"
 #include "features/toolbox/presentation/shared/mode_panel.h"
 
 #include <QPointer>
@@ -22,12 +23,13 @@ class ToolReadout;
 
 // The office mode's lead panel: the local clock of the user's place with its date, offset, work
 // status and office hours, the next open task, reminder and countdown, the place's coordinates
-// and a three-day weather strip. Rebuilt from the controller on every change and every 30 s
-// tick while shown in the foreground.
+// and a three-day weather strip. Rebuilt from the controller on every change and on each minute
+// while shown in the foreground (its clock shows hours and minutes, so it wakes only when they
+// change).
 class ModeBusinessOverview : public ModePanel {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds tick{30000};
+    static constexpr std::chrono::milliseconds tick{60'000};
 
     ModeBusinessOverview(DashboardController* controller, bool wide, std::function<void()> addTask,
                          QWidget* parent = nullptr);
@@ -47,6 +49,8 @@ public:
 
     bool wide() const { return m_wide; }
     bool hasAddTask() const { return bool(m_addTask); }
+    // Where the weather credit opens its page; the overview draws again with it.
+    void setOpenWebsite(WeatherSourceLinks::OpenWebsite openWebsite);
     LocalClock* clock() const { return m_clock; }
     QToolButton* settingsButton() const { return m_settings; }
     QLabel* clockLabel() const { return m_clockLabel; }
@@ -73,6 +77,7 @@ private:
     QPointer<DashboardController> m_controller;
     bool m_wide;
     std::function<void()> m_addTask;
+    WeatherSourceLinks::OpenWebsite m_openWebsite;
     QToolButton* m_settings = nullptr;
     LocalClock* m_clock = nullptr;
     QWidget* m_sections = nullptr;

@@ -12,7 +12,7 @@
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
-#include "features/toolbox/domain/catalog/dashboard_weather_label.h"
+#include "features/environment/domain/weather_label.h"
 #include "features/toolbox/domain/clock/clock_region.h"
 #include "features/toolbox/presentation/modes/location_parts.h"
 #include "features/toolbox/presentation/modes/mode_parts.h"
