@@ -366,3 +366,28 @@ TEST_F(ZodiacPageTest, ReadingShowsTheSignsDialAndHandsItsResultToTheInterpretat
 
 } // namespace
 } // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+TEST_F(ZodiacPageTest, AReadingThatNoLongerMatchesThePageIsDropped)
+{
+    open("1990-07-15");
+    ASSERT_TRUE(waitUntil([&] { return preferences->contains(zodiacDailyKey); }));
+    drainEvents(10);
+    preferences->setReadsHeld(true);
+    QTest::mouseClick(page->weeklyChip(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return preferences->heldReads() == 1; }));
+    QTest::mouseClick(page->dailyChip(), Qt::LeftButton);
+    EXPECT_EQ(page->period(), ZodiacPeriod::daily);
+    preferences->setReadsHeld(false);
+    preferences->releaseReads();
+    ASSERT_TRUE(waitUntil([&] { return preferences->contains(zodiacWeeklyKey); }));
+    drainEvents(20);
+    ASSERT_TRUE(page->shownReading());
+    EXPECT_EQ(page->shownReading()->period(), ZodiacPeriod::daily) << "the weekly reading came too late";
+    EXPECT_EQ(firstResultLine(), QStringLiteral("Cancer · 2026-01-05"));
+}
+
+} // namespace
+} // namespace velk::test
