@@ -1,5 +1,7 @@
 #include "features/web_directory/presentation/website_editor.h"
 
+#include "features/web_directory/presentation/dialog_scrim.h"
+
 #include "core/design/app_button_styles.h"
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
@@ -32,53 +34,6 @@ constexpr int margin = 24;
 } // namespace website_editor_style
 
 namespace {
-
-// Covers the window under the editor; a press on it, outside the editor, closes the editor.
-class EditorScrim : public QWidget {
-public:
-    EditorScrim(QWidget* window, WebsiteEditor* editor) : QWidget(window), m_editor(editor)
-    {
-        setObjectName(QStringLiteral("websiteEditorScrim"));
-        setAttribute(Qt::WA_NoMousePropagation);
-        editor->setParent(this, Qt::Widget);
-        window->installEventFilter(this);
-        setGeometry(window->rect());
-        place();
-    }
-
-    void place()
-    {
-        if (!m_editor)
-            return;
-        const int width = std::min(WebsiteEditor::kMaxWidth, std::max(0, this->width() - 2 * website_editor_style::margin));
-        const int height = std::min(m_editor->sizeHint().height(), std::max(0, this->height() - 2 * website_editor_style::margin));
-        m_editor->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parent() && event->type() == QEvent::Resize) {
-            setGeometry(parentWidget()->rect());
-            place();
-        }
-        return false;
-    }
-    void resizeEvent(QResizeEvent*) override { place(); }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (m_editor && !m_editor->geometry().contains(event->position().toPoint()))
-            m_editor->reject();
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 82));
-    }
-
-private:
-    QPointer<WebsiteEditor> m_editor;
-};
 
 QLabel* editorErrorLabel(QWidget* parent)
 {
@@ -217,7 +172,9 @@ QCoro::Task<std::optional<Website>> WebsiteEditor::ask(QWidget* context, std::op
         co_return std::nullopt;
     QWidget* window = context->window();
     auto* editor = new WebsiteEditor(std::move(website), window);
-    QPointer<EditorScrim> scrim = new EditorScrim(window, editor);
+    QPointer<DialogScrim> scrim = new DialogScrim(
+        window, editor, {WebsiteEditor::kMaxWidth, website_editor_style::margin, /*pressBesideRejects=*/true});
+    scrim->setObjectName(QStringLiteral("websiteEditorScrim"));
     scrim->show();
     scrim->raise();
     editor->open();

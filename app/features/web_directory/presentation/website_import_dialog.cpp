@@ -1,5 +1,7 @@
 #include "features/web_directory/presentation/website_import_dialog.h"
 
+#include "features/web_directory/presentation/dialog_scrim.h"
+
 #include "core/design/app_button_styles.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
@@ -36,55 +38,6 @@ constexpr int progressHeight = 4;
 } // namespace website_import_dialog_style
 
 namespace {
-
-// Dims the window under the dialog and swallows clicks beside it: an import is never dismissed
-// by a stray click.
-class ImportDialogScrim : public QWidget {
-public:
-    ImportDialogScrim(QWidget* window, WebsiteImportDialog* dialog) : QWidget(window), m_dialog(dialog)
-    {
-        setObjectName(QStringLiteral("websiteImportScrim"));
-        setAttribute(Qt::WA_NoMousePropagation);
-        dialog->setParent(this, Qt::Widget);
-        window->installEventFilter(this);
-        // The dialog grows with its message and progress bar.
-        dialog->installEventFilter(this);
-        setGeometry(window->rect());
-        place();
-    }
-
-    void place()
-    {
-        if (!m_dialog)
-            return;
-        const int margin = website_import_dialog_style::margin;
-        const int width = std::min(WebsiteImportDialog::kMaxWidth, std::max(0, this->width() - 2 * margin));
-        const int height = std::min(m_dialog->sizeHint().height(), std::max(0, this->height() - 2 * margin));
-        m_dialog->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parent() && event->type() == QEvent::Resize) {
-            setGeometry(parentWidget()->rect());
-            place();
-        } else if (watched == m_dialog && event->type() == QEvent::LayoutRequest) {
-            place();
-        }
-        return false;
-    }
-    void resizeEvent(QResizeEvent*) override { place(); }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 82));
-    }
-
-private:
-    QPointer<WebsiteImportDialog> m_dialog;
-};
 
 QLabel* importDialogErrorLabel(QWidget* parent, const QString& objectName)
 {
@@ -374,7 +327,10 @@ QCoro::Task<std::optional<int>> WebsiteImportDialog::ask(QWidget* context, QSet<
         co_return std::nullopt;
     QWidget* window = context->window();
     auto* dialog = new WebsiteImportDialog(std::move(knownLinks), std::move(onSave), std::move(http), window);
-    QPointer<ImportDialogScrim> scrim = new ImportDialogScrim(window, dialog);
+    // A press beside the dialog is swallowed: an import is never dismissed by a stray click.
+    QPointer<DialogScrim> scrim = new DialogScrim(
+        window, dialog, {WebsiteImportDialog::kMaxWidth, website_import_dialog_style::margin, /*pressBesideRejects=*/false});
+    scrim->setObjectName(QStringLiteral("websiteImportScrim"));
     scrim->show();
     scrim->raise();
     dialog->open();
