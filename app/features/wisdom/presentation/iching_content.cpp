@@ -179,7 +179,11 @@ void IChingContent::buildBody(QWidget* body)
     m_question->setObjectName(QStringLiteral("iching.question"));
     m_question->setTabChangesFocus(true);
     const int line = m_question->fontMetrics().lineSpacing();
-    const int frame = 2 * (m_question->frameWidth() + int(m_question->document()->documentMargin()));
+    // The style sheet's border and padding are in the contents margins once polished; without
+    // them the first line had no room and a scroll bar showed in an empty field.
+    m_question->ensurePolished();
+    const QMargins margins = m_question->contentsMargins();
+    const int frame = margins.top() + margins.bottom() + 2 * int(m_question->document()->documentMargin());
     m_question->setMinimumHeight(iching_content_style::minimumLines * line + frame);
     m_question->setMaximumHeight(iching_content_style::maximumLines * line + frame);
     m_questionLabel->setBuddy(m_question);
