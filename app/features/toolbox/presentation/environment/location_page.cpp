@@ -96,23 +96,6 @@ QWidget* locationSwitchRow(QWidget* parent, QLabel** label, AppSwitch** toggle, 
     return row;
 }
 
-QLineEdit* locationCoordinateField(QWidget* parent, QVBoxLayout* column, QLabel** caption, const QString& name)
-{
-    auto* box = new QVBoxLayout;
-    box->setSpacing(location_page_style::captionGap);
-    *caption = toolparts::label(parent, name + QStringLiteral(".label"));
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(name);
-    field->setMaxLength(location_page_style::fieldLimit);
-    // A sign and a decimal point (or comma) are allowed.
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    (*caption)->setBuddy(field);
-    box->addWidget(*caption);
-    box->addWidget(field);
-    column->addLayout(box);
-    return field;
-}
-
 } // namespace
 
 LocationPage::LocationPage(DashboardController* controller, Close close, QWidget* parent)
@@ -196,9 +179,11 @@ LocationPage::LocationPage(DashboardController* controller, Close close, QWidget
     auto* manual = new QWidget;
     auto* manualColumn = new QVBoxLayout(manual);
     manualColumn->setSpacing(location_page_style::innerGap);
-    m_latitude = locationCoordinateField(manual, manualColumn, &m_latitudeLabel, QStringLiteral("environment.page.latitude"));
+    m_latitude = toolparts::numberField(manual, manualColumn, &m_latitudeLabel, QStringLiteral("environment.page.latitude"),
+                                        location_page_style::fieldLimit, location_page_style::captionGap);
     m_longitude =
-        locationCoordinateField(manual, manualColumn, &m_longitudeLabel, QStringLiteral("environment.page.longitude"));
+        toolparts::numberField(manual, manualColumn, &m_longitudeLabel, QStringLiteral("environment.page.longitude"),
+                               location_page_style::fieldLimit, location_page_style::captionGap);
     auto* applyRow = new QHBoxLayout;
     applyRow->addStretch(1);
     m_apply = new QPushButton(manual);

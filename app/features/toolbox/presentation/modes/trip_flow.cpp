@@ -31,27 +31,6 @@ constexpr int cardInset = 16;
 constexpr int fieldLimit = 64;
 } // namespace trip_flow_style
 
-namespace {
-
-// A caption above its field, in the layout given.
-QLineEdit* tripField(QWidget* parent, QVBoxLayout* column, QLabel** caption, const QString& name)
-{
-    auto* box = new QVBoxLayout;
-    box->setSpacing(trip_flow_style::captionGap);
-    *caption = toolparts::label(parent, name + QStringLiteral(".label"));
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(name);
-    field->setMaxLength(trip_flow_style::fieldLimit);
-    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    (*caption)->setBuddy(field);
-    box->addWidget(*caption);
-    box->addWidget(field);
-    column->addLayout(box);
-    return field;
-}
-
-} // namespace
-
 TripFlow::TripFlow(std::shared_ptr<ScenarioDrafts> drafts, QWidget* parent)
     : QWidget(parent), m_drafts(std::move(drafts))
 {
@@ -88,7 +67,8 @@ TripFlow::TripFlow(std::shared_ptr<ScenarioDrafts> drafts, QWidget* parent)
     segments->addStretch(1);
     column->addLayout(segments);
 
-    m_distance = tripField(this, column, &m_distanceLabel, QStringLiteral("scenario.trip.distance"));
+    m_distance = toolparts::numberField(this, column, &m_distanceLabel, QStringLiteral("scenario.trip.distance"),
+                                        trip_flow_style::fieldLimit, trip_flow_style::captionGap);
     m_distance->setText(draft.distanceText);
     m_distanceError = toolparts::errorLine(this, QStringLiteral("scenario.trip.distance.error"));
     column->addWidget(m_distanceError);
@@ -128,13 +108,15 @@ TripFlow::TripFlow(std::shared_ptr<ScenarioDrafts> drafts, QWidget* parent)
     m_total = new ToolReadout(QString(), false, ThemeContext::of(this).text.titleLarge, Qt::LeftToRight, m_fuel);
     m_total->setObjectName(QStringLiteral("scenario.trip.total"));
     fuel->addWidget(m_total);
-    m_consumption = tripField(m_fuel, fuel, &m_consumptionLabel, QStringLiteral("scenario.trip.consumption"));
+    m_consumption = toolparts::numberField(m_fuel, fuel, &m_consumptionLabel, QStringLiteral("scenario.trip.consumption"),
+                                           trip_flow_style::fieldLimit, trip_flow_style::captionGap);
     m_consumption->setText(draft.consumptionText);
     connect(m_consumption, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_drafts->trip.consumptionText = text;
         refresh();
     });
-    m_price = tripField(m_fuel, fuel, &m_priceLabel, QStringLiteral("scenario.trip.price"));
+    m_price = toolparts::numberField(m_fuel, fuel, &m_priceLabel, QStringLiteral("scenario.trip.price"),
+                                     trip_flow_style::fieldLimit, trip_flow_style::captionGap);
     m_price->setText(draft.priceText);
     connect(m_price, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_drafts->trip.priceText = text;

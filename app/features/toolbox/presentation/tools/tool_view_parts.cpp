@@ -65,6 +65,23 @@ QLabel* label(QWidget* parent, const QString& objectName)
     return result;
 }
 
+QLineEdit* numberField(QWidget* parent, QVBoxLayout* column, QLabel** caption, const QString& name, int maxLength,
+                       int captionGap)
+{
+    auto* box = new QVBoxLayout;
+    box->setSpacing(captionGap);
+    *caption = label(parent, name + QStringLiteral(".label"));
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setMaxLength(maxLength);
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    (*caption)->setBuddy(field);
+    box->addWidget(*caption);
+    box->addWidget(field);
+    column->addLayout(box);
+    return field;
+}
+
 void setLabelStyle(QLabel* label, const TextStyle& style, const QColor& color)
 {
     label->setFont(style.font());

@@ -12,7 +12,9 @@
 
 class QBoxLayout;
 class QDialog;
+class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace velk {
 
@@ -23,6 +25,10 @@ namespace toolparts {
 
 // A plain-text label (texts may come from the user).
 QLabel* label(QWidget* parent, const QString& objectName = {});
+// A caption (object name `name`.label) above a one-line field for a decimal number (a sign and a
+// point or comma allowed), at most `maxLength` characters, added to `column`.
+QLineEdit* numberField(QWidget* parent, QVBoxLayout* column, QLabel** caption, const QString& name, int maxLength,
+                       int captionGap);
 // Sets the label's font and text colour from a text style and a colour.
 void setLabelStyle(QLabel* label, const TextStyle& style, const QColor& color);
 // The error line under a field: error colour, announced when its text changes.
