@@ -3,6 +3,7 @@
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
+#include "core/design/directional_icon.h"
 #include "core/design/app_layout.h"
 #include "core/design/app_typography.h"
 #include "core/design/platform_appearance.h"
@@ -502,19 +503,9 @@ void AppUpdatePage::restyle()
     const AppTheme& theme = ThemeContext::of(this);
     m_title->setTextStyle(theme.text.titleLarge.withColor(theme.topBar.foreground.isValid() ? theme.topBar.foreground
                                                                                           : theme.scheme.onSurface));
-    QIcon back = AppIcons::icon(AppIcon::back, theme.scheme.onSurface, theme.scheme.onSurfaceVariant);
-    if (layoutDirection() == Qt::RightToLeft) {
-        // Back points the way the page came from, which is the other side in a mirrored layout.
-        const int size = app_update_page_style::kBackIcon;
-        const qreal ratio = devicePixelRatioF();
-        QIcon mirrored;
-        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
-            QPixmap pixmap = back.pixmap(QSize(size, size), ratio, mode);
-            mirrored.addPixmap(pixmap.transformed(QTransform::fromScale(-1, 1)), mode);
-        }
-        back = mirrored;
-    }
-    m_back->setIcon(back);
+    // Back points the way the page came from, which is the other side in a mirrored layout.
+    m_back->setIcon(directionalIcon(AppIcon::back, layoutDirection(), theme.scheme.onSurface,
+                                    theme.scheme.onSurfaceVariant, app_update_page_style::kBackIcon));
     m_back->setToolTip(plainToolTip(toolkitTexts::back()));
 
     const TextStyle supporting = AppTypography::supportingText(theme);

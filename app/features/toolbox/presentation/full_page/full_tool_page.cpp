@@ -1,6 +1,6 @@
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
 
-#include "features/toolbox/presentation/shared/directional_icon.h"
+#include "core/design/directional_icon.h"
 
 #include "core/design/app_icons.h"
 #include "core/design/app_layout.h"

@@ -1,6 +1,6 @@
 #include "features/toolbox/presentation/manage/manage_page_frame.h"
 
-#include "features/toolbox/presentation/shared/directional_icon.h"
+#include "core/design/directional_icon.h"
 
 #include "core/design/app_icons.h"
 #include "core/design/app_layout.h"

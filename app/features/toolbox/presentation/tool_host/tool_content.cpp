@@ -1,7 +1,7 @@
 #include "features/toolbox/presentation/tool_host/tool_content.h"
 #include "features/wisdom/domain/wisdom_text.h"
 
-#include "features/toolbox/presentation/shared/directional_icon.h"
+#include "core/design/directional_icon.h"
 
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"

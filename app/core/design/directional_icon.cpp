@@ -1,4 +1,4 @@
-#include "features/toolbox/presentation/shared/directional_icon.h"
+#include "core/design/directional_icon.h"
 
 #include <QEvent>
 #include <QTransform>
