@@ -1,6 +1,7 @@
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include "core/design/app_button_styles.h"
+#include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
 #include "core/localization/qt_translations.h"
 
@@ -71,9 +72,9 @@ QLineEdit* numberField(QWidget* parent, QVBoxLayout* column, QLabel** caption, c
     auto* box = new QVBoxLayout;
     box->setSpacing(captionGap);
     *caption = label(parent, name + QStringLiteral(".label"));
-    auto* field = new QLineEdit(parent);
+    // Counted in characters as the user sees them, and a paste past the limit keeps what was typed.
+    auto* field = new LimitedLineEdit(maxLength, TextLimitUnit::graphemes, parent);
     field->setObjectName(name);
-    field->setMaxLength(maxLength);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     (*caption)->setBuddy(field);
     box->addWidget(*caption);
