@@ -2,7 +2,7 @@
 
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_icons.h"
-#include "core/design/directional_icon.h"
+#include "core/widgets/page_top_bar.h"
 #include "core/design/app_layout.h"
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
@@ -21,40 +21,15 @@
 
 namespace velk {
 
-namespace ai_full_page_style {
-constexpr int kBarHeight = 56;
-constexpr int kBarStartPadding = 4;
-constexpr int kBarEndPadding = 16;
-constexpr int kTitleSpacing = 8;
-constexpr int kBackSize = 48;
-constexpr int kBackIcon = 24;
-} // namespace ai_full_page_style
-
 AiFullPage::AiFullPage(QWidget* parent) : QWidget(parent)
 {
-    using namespace ai_full_page_style;
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    m_topBar = new QWidget(this);
-    m_topBar->setProperty("appTopBar", "true");
-    m_topBar->setAttribute(Qt::WA_StyledBackground);
-    m_topBar->setFixedHeight(kBarHeight);
-    auto* bar = new QHBoxLayout(m_topBar);
-    bar->setContentsMargins(kBarStartPadding, 0, kBarEndPadding, 0);
-    bar->setSpacing(kTitleSpacing);
-    m_back = new QToolButton(m_topBar);
-    m_back->setObjectName(QStringLiteral("back"));
-    m_back->setFixedSize(kBackSize, kBackSize);
-    m_back->setIconSize({kBackIcon, kBackIcon});
-    m_back->setAutoRaise(true);
-    connect(m_back, &QToolButton::clicked, this, [this] { goBack(); });
-    m_title = new ElidedLabel(m_topBar);
-    m_title->setObjectName(QStringLiteral("pageTitle"));
-    m_title->setMaxLines(1);
-    bar->addWidget(m_back);
-    bar->addWidget(m_title, 1, Qt::AlignVCenter);
+    m_topBar = new PageTopBar([this] { goBack(); }, this);
+    m_back = m_topBar->backButton();
+    m_title = m_topBar->title();
     page->addWidget(m_topBar);
 
     m_scroll = new QScrollArea(this);
@@ -89,8 +64,7 @@ void AiFullPage::goBack()
 
 void AiFullPage::addTopBarAction(QWidget* action)
 {
-    action->setParent(m_topBar);
-    static_cast<QHBoxLayout*>(m_topBar->layout())->addWidget(action, 0, Qt::AlignVCenter);
+    m_topBar->addAction(action);
 }
 
 void AiFullPage::setUnderBar(QWidget* widget)
@@ -99,16 +73,7 @@ void AiFullPage::setUnderBar(QWidget* widget)
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, widget);
 }
 
-void AiFullPage::restyleFrame()
-{
-    const AppTheme& theme = ThemeContext::of(this);
-    m_title->setTextStyle(theme.text.titleLarge.withColor(theme.topBar.foreground.isValid() ? theme.topBar.foreground
-                                                                                          : theme.scheme.onSurface));
-    // Back points the way the page came from, which is the other side in a mirrored layout.
-    m_back->setIcon(directionalIcon(AppIcon::back, layoutDirection(), theme.scheme.onSurface,
-                                    theme.scheme.onSurfaceVariant, ai_full_page_style::kBackIcon));
-    m_back->setToolTip(plainToolTip(toolkitTexts::back()));
-}
+void AiFullPage::restyleFrame() { m_topBar->restyle(); }
 
 void AiFullPage::changeEvent(QEvent* event)
 {

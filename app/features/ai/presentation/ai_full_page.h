@@ -9,6 +9,7 @@ class QVBoxLayout;
 namespace velk {
 
 class ElidedLabel;
+class PageTopBar;
 
 // The frame of the model service's full pages: a top bar with back and a one-line title, over a
 // scrolling column centred and at most 720 wide. Pages put their content into column().
@@ -41,7 +42,7 @@ private:
     void restyleFrame();
     void placeColumn();
 
-    QWidget* m_topBar;
+    PageTopBar* m_topBar;
     QToolButton* m_back;
     ElidedLabel* m_title;
     QScrollArea* m_scroll;

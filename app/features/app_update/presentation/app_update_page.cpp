@@ -3,7 +3,7 @@
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
-#include "core/design/directional_icon.h"
+#include "core/widgets/page_top_bar.h"
 #include "core/design/app_layout.h"
 #include "core/design/app_typography.h"
 #include "core/design/platform_appearance.h"
@@ -37,12 +37,6 @@ namespace velk {
 
 namespace app_update_page_style {
 constexpr int kMaxWidth = 720;
-constexpr int kBarHeight = 56;
-constexpr int kBarStartPadding = 4;
-constexpr int kBarEndPadding = 16;
-constexpr int kTitleSpacing = 8;
-constexpr int kBackSize = 48;
-constexpr int kBackIcon = 24;
 constexpr int kCardPadding = 20;
 constexpr int kCardSpacing = 16;
 constexpr int kInstalledIcon = 20;
@@ -81,24 +75,9 @@ AppUpdatePage::AppUpdatePage(ServiceFactory makeService, QWidget* parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    m_topBar = new QWidget(this);
-    m_topBar->setProperty("appTopBar", "true");
-    m_topBar->setAttribute(Qt::WA_StyledBackground);
-    m_topBar->setFixedHeight(kBarHeight);
-    auto* bar = new QHBoxLayout(m_topBar);
-    bar->setContentsMargins(kBarStartPadding, 0, kBarEndPadding, 0);
-    bar->setSpacing(kTitleSpacing);
-    m_back = new QToolButton(m_topBar);
-    m_back->setObjectName(QStringLiteral("back"));
-    m_back->setFixedSize(kBackSize, kBackSize);
-    m_back->setIconSize({kBackIcon, kBackIcon});
-    m_back->setAutoRaise(true);
-    connect(m_back, &QToolButton::clicked, this, &AppUpdatePage::goBack);
-    m_title = new ElidedLabel(m_topBar);
-    m_title->setObjectName(QStringLiteral("pageTitle"));
-    m_title->setMaxLines(1);
-    bar->addWidget(m_back);
-    bar->addWidget(m_title, 1, Qt::AlignVCenter);
+    m_topBar = new PageTopBar([this] { goBack(); }, this);
+    m_back = m_topBar->backButton();
+    m_title = m_topBar->title();
     page->addWidget(m_topBar);
 
     m_scroll = new QScrollArea(this);
@@ -501,12 +480,7 @@ void AppUpdatePage::refresh()
 void AppUpdatePage::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    m_title->setTextStyle(theme.text.titleLarge.withColor(theme.topBar.foreground.isValid() ? theme.topBar.foreground
-                                                                                          : theme.scheme.onSurface));
-    // Back points the way the page came from, which is the other side in a mirrored layout.
-    m_back->setIcon(directionalIcon(AppIcon::back, layoutDirection(), theme.scheme.onSurface,
-                                    theme.scheme.onSurfaceVariant, app_update_page_style::kBackIcon));
-    m_back->setToolTip(plainToolTip(toolkitTexts::back()));
+    m_topBar->restyle();
 
     const TextStyle supporting = AppTypography::supportingText(theme);
     m_installed->setTextStyle(supporting);

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace velk {
 
 class ElidedLabel;
+class PageTopBar;
 class IconView;
 class UrlLauncher;
 
@@ -99,7 +100,7 @@ private:
     int m_progress = 0;
     QString m_announced;
 
-    QWidget* m_topBar = nullptr;
+    PageTopBar* m_topBar = nullptr;
     QToolButton* m_back = nullptr;
     ElidedLabel* m_title = nullptr;
     QScrollArea* m_scroll = nullptr;
