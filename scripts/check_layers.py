@@ -2,10 +2,11 @@
 """Fails when a file of the application includes a folder above its own layer.
 
 Layers, lowest first: platform, core, l10n and tarvel; a feature's domain; data; application;
-presentation; shell. A feature may use another feature's domain, data and application, never its
-presentation, except the toolbox, which hosts the wisdom tools, the wisdom interpretation, which
-shows the model services' views, and the wisdom screens, which end in the toolbox's shared result
-bar and ask for dates through its date picker and dialog buttons. Usage: check_layers.py <app folder>
+presentation; shell. A feature may use another feature's domain, data and application. Screens
+(presentation) follow one order of features, FEATURES below, lowest first: a screen may include the
+screens of a feature earlier in the list, never of a later one. A host that shows a later feature's
+views gets them from a registry the shell fills at start. Every folder under features/ must be in
+the list. Usage: check_layers.py <app folder>
 """
 import pathlib
 import re
@@ -14,19 +15,21 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 RANKS = {"domain": 1, "data": 2, "application": 3, "presentation": 4}
 SHELL = 5
-# The toolbox hosts the wisdom tools: their glyphs, watermarks and screens are its tool views.
-# The wisdom interpretation shows the model services' own views (model identity, usage figures,
-# the settings link) and their page frame.
-HOSTED = {("toolbox", "wisdom"), ("wisdom", "ai")}
-# The wisdom screens hand their results to the toolbox's result bar and ask for a date or a time
-# through its picker and dialog buttons; nothing else of its screens.
-SHARED_WITH = {
-    ("wisdom", "toolbox"): (
-        "features/toolbox/presentation/shared/",
-        "features/toolbox/presentation/tools/date_picker_dialog.h",
-        "features/toolbox/presentation/tools/tool_view_parts.h",
-    )
-}
+# The order of features, lowest first. The environment has no screens of its own; the toolbox
+# shows its readings. The assistant shows the model views and the toolbox's result bar; product
+# discovery shows the model views and the toolbox's shared parts.
+FEATURES = [
+    "settings",
+    "environment",
+    "toolbox",
+    "web_directory",
+    "ai",
+    "wisdom",
+    "app_update",
+    "assistant",
+    "product_discovery",
+]
+ORDER = {name: index for index, name in enumerate(FEATURES)}
 
 
 def layer_of(parts):
@@ -43,9 +46,17 @@ def layer_of(parts):
     return None
 
 
+def unordered_features(app_dir):
+    features = app_dir / "features"
+    if not features.is_dir():
+        return []
+    return [f"features/{entry.name}: not in the order of features in check_layers.py"
+            for entry in sorted(features.iterdir()) if entry.is_dir() and entry.name not in ORDER]
+
+
 def violations(app_dir):
     app_dir = pathlib.Path(app_dir)
-    found = []
+    found = unordered_features(app_dir)
     for path in sorted(app_dir.rglob("*")):
         if path.suffix not in (".h", ".cpp", ".inc") or not path.is_file():
             continue
@@ -59,17 +70,18 @@ def violations(app_dir):
             if target is None:
                 continue
             feature, rank = target
-            wrong = rank > own_rank
-            if feature and own_feature and feature != own_feature and rank >= RANKS["presentation"]:
-                wrong = (own_feature, feature) not in HOSTED or own_rank < RANKS["presentation"]
-                shared = SHARED_WITH.get((own_feature, feature))
-                if shared and own_rank >= RANKS["presentation"] and match.group(1).startswith(shared):
-                    wrong = False
-            if feature and own_feature is None and own_rank < SHELL:
-                wrong = True  # core and platform never reach into features
-            if wrong:
+            reason = None
+            if rank > own_rank:
+                reason = "from a higher layer"
+            elif feature and own_feature is None and own_rank < SHELL:
+                reason = "from a higher layer"  # core and platform never reach into features
+            elif (feature and own_feature and feature != own_feature
+                  and rank >= RANKS["presentation"]
+                  and ORDER.get(feature, len(FEATURES)) > ORDER.get(own_feature, -1)):
+                reason = "from the screens of a later feature"
+            if reason:
                 line = text.count("\n", 0, match.start()) + 1
-                found.append(f"{path.relative_to(app_dir)}:{line}: includes \"{match.group(1)}\" from a higher layer")
+                found.append(f"{path.relative_to(app_dir)}:{line}: includes \"{match.group(1)}\" {reason}")
     return found
 
 
