@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/home/home_screens.h"
 #include "shell/home/stand_ins/placeholder_page.h"
 
 #include <QPointer>
@@ -9,7 +10,7 @@ namespace velk {
 class DashboardController;
 class ToolInputs;
 
-// Stands in for the dashboard until it is built. Like the dashboard it starts loading the
+// A plain toolbox destination for the home page's tests. Like the dashboard it starts loading the
 // controller, so the state the rest of the home page depends on arrives.
 class PlaceholderToolboxPage : public PlaceholderPage {
     Q_OBJECT
@@ -21,4 +22,11 @@ private:
     QPointer<ToolInputs> m_toolInputs;
 };
 
+namespace test {
+
+// The home page's screens with plain pages for the toolbox, the web directory and the assistant,
+// and nothing else.
+HomeScreens placeholderHomeScreens();
+
+} // namespace test
 } // namespace velk
