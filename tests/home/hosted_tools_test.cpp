@@ -46,7 +46,8 @@ TEST_F(HostedTools, WithoutTheInstallTheWisdomToolsHaveNoView)
 {
     ToolViewRegistry& registry = ToolViewRegistry::instance();
     registry.reset();
-    for (DashboardTool tool : {DashboardTool::zodiacDaily, DashboardTool::dailyFortune, DashboardTool::ichingDivination}) {
+    for (DashboardTool tool :
+         {DashboardTool::zodiacDaily, DashboardTool::dailyFortune, DashboardTool::ichingDivination}) {
         EXPECT_FALSE(registry.toolView(tool) || registry.toolPage(tool) || registry.motif(tool));
         EXPECT_EQ(DashboardToolLabels::label(tool, l10n()), toolName(tool));
     }

@@ -71,7 +71,8 @@ TEST(QtFileDialogsNames, NameFilterTexts)
     };
     const Case cases[] = {
         {{QStringLiteral("JSON files"), {QStringLiteral("json")}}, QStringLiteral("JSON files (*.json)")},
-        {{QStringLiteral("Pictures"), {QStringLiteral("png"), QStringLiteral("jpg")}}, QStringLiteral("Pictures (*.png *.jpg)")},
+        {{QStringLiteral("Pictures"), {QStringLiteral("png"), QStringLiteral("jpg")}},
+         QStringLiteral("Pictures (*.png *.jpg)")},
         {{QStringLiteral("All files"), {}}, QStringLiteral("All files (*)")},
         {{QString(), {QStringLiteral("png"), QStringLiteral("webp")}}, QStringLiteral("*.png *.webp")},
     };
@@ -84,9 +85,10 @@ TEST(QtFileDialogsNames, NameFilterTexts)
 TEST_F(QtFileDialogsTest, OpenFileGivesTheChosenFileAndNoneOnCancel)
 {
     const QString path = touch(QStringLiteral("notes.json"));
-    OpenFileOptions options{QStringLiteral("Open notes"),
-                            {{QStringLiteral("JSON files"), {QStringLiteral("json")}}, {QStringLiteral("All files"), {}}},
-                            folder.path()};
+    OpenFileOptions options{
+        QStringLiteral("Open notes"),
+        {{QStringLiteral("JSON files"), {QStringLiteral("json")}}, {QStringLiteral("All files"), {}}},
+        folder.path()};
     auto picked = startTask(dialogs.openFile(&context, options));
     QFileDialog* dialog = waitForFileDialog();
     ASSERT_NE(dialog, nullptr);
@@ -97,7 +99,8 @@ TEST_F(QtFileDialogsTest, OpenFileGivesTheChosenFileAndNoneOnCancel)
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
-    EXPECT_EQ(dialog->nameFilters(), QStringList({QStringLiteral("JSON files (*.json)"), QStringLiteral("All files (*)")}));
+    EXPECT_EQ(dialog->nameFilters(),
+              QStringList({QStringLiteral("JSON files (*.json)"), QStringLiteral("All files (*)")}));
     EXPECT_EQ(canonical(dialog->directory().path()), canonical(folder.path()));
     dialog->selectFile(path);
     static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, which checks the file
@@ -161,8 +164,10 @@ TEST_F(QtFileDialogsTest, SaveFileProposesTheSuggestedName)
         {QString(), QStringLiteral("table"), QStringLiteral("table.csv")},
     };
     for (const Case& c : cases) {
-        SaveFileOptions options{QStringLiteral("Save table"), c.suggested,
-                                {{QStringLiteral("CSV files"), {QStringLiteral("csv")}}}, folder.path()};
+        SaveFileOptions options{QStringLiteral("Save table"),
+                                c.suggested,
+                                {{QStringLiteral("CSV files"), {QStringLiteral("csv")}}},
+                                folder.path()};
         auto saved = startTask(dialogs.saveFile(&context, options));
         QFileDialog* dialog = waitForFileDialog();
         ASSERT_NE(dialog, nullptr);
@@ -170,7 +175,8 @@ TEST_F(QtFileDialogsTest, SaveFileProposesTheSuggestedName)
         EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
         if (!c.suggested.isEmpty()) {
             ASSERT_EQ(dialog->selectedFiles().size(), 1);
-            EXPECT_EQ(QFileInfo(dialog->selectedFiles().first()).fileName(), QFileInfo(c.suggested).fileName());
+            EXPECT_EQ(QFileInfo(dialog->selectedFiles().first()).fileName(),
+                      QFileInfo(c.suggested).fileName());
         }
         if (!c.typed.isEmpty())
             dialog->selectFile(c.typed);
@@ -199,7 +205,8 @@ TEST_F(QtFileDialogsTest, TheWindowClosingEndsTheDialogWithNone)
 
     auto window2 = std::make_unique<QWidget>();
     window2->show();
-    auto saved = startTask(dialogs.saveFile(window2.get(), {QStringLiteral("Save"), QStringLiteral("a.txt"), {}, folder.path()}));
+    auto saved = startTask(dialogs.saveFile(
+        window2.get(), {QStringLiteral("Save"), QStringLiteral("a.txt"), {}, folder.path()}));
     ASSERT_NE(waitForFileDialog(), nullptr);
     window2.reset();
     ASSERT_TRUE(waitUntil([&] { return saved->done; }));

@@ -98,16 +98,24 @@ QString QtFileDialogs::nameFilter(const FileNameFilter& filter)
 
 QCoro::Task<std::optional<QString>> QtFileDialogs::openFile(QWidget* context, OpenFileOptions options)
 {
-    auto run = runFileDialog(context, {options.title, options.filters, options.directory, QFileDialog::ExistingFile,
-                                       QFileDialog::AcceptOpen, {}});
+    auto run = runFileDialog(context, {options.title,
+                                       options.filters,
+                                       options.directory,
+                                       QFileDialog::ExistingFile,
+                                       QFileDialog::AcceptOpen,
+                                       {}});
     const QStringList paths = co_await run;
     co_return firstOf(paths);
 }
 
 QCoro::Task<QStringList> QtFileDialogs::openFiles(QWidget* context, OpenFileOptions options)
 {
-    auto run = runFileDialog(context, {options.title, options.filters, options.directory, QFileDialog::ExistingFiles,
-                                       QFileDialog::AcceptOpen, {}});
+    auto run = runFileDialog(context, {options.title,
+                                       options.filters,
+                                       options.directory,
+                                       QFileDialog::ExistingFiles,
+                                       QFileDialog::AcceptOpen,
+                                       {}});
     QStringList paths = co_await run;
     paths.removeAll(QString());
     co_return paths;
@@ -115,8 +123,8 @@ QCoro::Task<QStringList> QtFileDialogs::openFiles(QWidget* context, OpenFileOpti
 
 QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QWidget* context, SaveFileOptions options)
 {
-    auto run = runFileDialog(context, {options.title, options.filters, options.directory, QFileDialog::AnyFile,
-                                       QFileDialog::AcceptSave, options.suggestedName});
+    auto run = runFileDialog(context, {options.title, options.filters, options.directory,
+                                       QFileDialog::AnyFile, QFileDialog::AcceptSave, options.suggestedName});
     const QStringList paths = co_await run;
     co_return firstOf(paths);
 }

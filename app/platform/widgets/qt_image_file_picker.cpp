@@ -17,8 +17,8 @@ QCoro::Task<std::optional<PickedFile>> QtImageFilePicker::pickImage(QWidget* con
     FileNameFilter pictures;
     for (const char* suffix : qrPictureSuffixes)
         pictures.suffixes << QLatin1String(suffix);
-    OpenFileOptions options{std::move(title), {pictures},
-                            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)};
+    OpenFileOptions options{
+        std::move(title), {pictures}, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)};
     // Kept alive for the whole pick, even if the picker is replaced meanwhile.
     std::shared_ptr<FileDialogs> dialogs = m_dialogs;
     std::optional<QString> chosen;

@@ -41,9 +41,12 @@ const WisdomToolTexts& wisdomToolTexts(WisdomWatermarkKind kind)
          QStringLiteral("三枚铜钱投六次，成卦后查阅《周易》。")},
         {QStringLiteral("Open coin casting"), QStringLiteral("去问卦")}};
     switch (kind) {
-    case WisdomWatermarkKind::zodiac: return zodiac;
-    case WisdomWatermarkKind::fortune: return fortune;
-    case WisdomWatermarkKind::iching: return iching;
+    case WisdomWatermarkKind::zodiac:
+        return zodiac;
+    case WisdomWatermarkKind::fortune:
+        return fortune;
+    case WisdomWatermarkKind::iching:
+        return iching;
     }
     return iching;
 }
@@ -52,13 +55,18 @@ ToolMotif wisdomMotif(WisdomWatermarkKind kind)
 {
     const WisdomToolTexts& texts = wisdomToolTexts(kind);
     ToolMotif motif;
-    motif.label = [&texts](const AppLocalizations& l) { return wisdomLocaleText(l.localeTag(), texts.label); };
-    motif.guide = [&texts](const AppLocalizations& l) { return wisdomLocaleText(l.localeTag(), texts.guide); };
+    motif.label = [&texts](const AppLocalizations& l) {
+        return wisdomLocaleText(l.localeTag(), texts.label);
+    };
+    motif.guide = [&texts](const AppLocalizations& l) {
+        return wisdomLocaleText(l.localeTag(), texts.guide);
+    };
     motif.openPageText = [&texts] { return wisdomText(texts.openPage); };
     motif.paint = [kind](QPainter& painter, const QRectF& rect, const QColor& color) {
         WisdomToolGlyph::paintMotif(painter, rect, kind, color);
     };
-    motif.glyph = [kind](std::optional<QColor> color, std::optional<int> size, bool framed, QWidget* parent) -> QWidget* {
+    motif.glyph = [kind](std::optional<QColor> color, std::optional<int> size, bool framed,
+                         QWidget* parent) -> QWidget* {
         return new WisdomToolGlyph(kind, color, size, framed, parent);
     };
     motif.watermark = [kind](QWidget* child, QWidget* parent) -> QWidget* {
@@ -88,17 +96,20 @@ void installWisdomToolViews(ToolViewRegistry& registry)
     registry.setMotif(DashboardTool::ichingDivination, wisdomMotif(WisdomWatermarkKind::iching));
     // On a dashboard card the host shows its own preview instead of these.
     registry.set(DashboardTool::zodiacDaily, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
-        return new ZodiacContent(args.controller, args.inputs ? args.inputs->useInAssistant : ZodiacContent::UseInAssistant(),
+        return new ZodiacContent(args.controller,
+                                 args.inputs ? args.inputs->useInAssistant : ZodiacContent::UseInAssistant(),
                                  parent);
     });
     registry.set(DashboardTool::dailyFortune, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
-        return new FortuneContent(args.controller,
-                                  args.inputs ? args.inputs->useInAssistant : FortuneContent::UseInAssistant(), parent);
+        return new FortuneContent(
+            args.controller, args.inputs ? args.inputs->useInAssistant : FortuneContent::UseInAssistant(),
+            parent);
     });
     // The I Ching's page holds the host's frame inside its own.
-    registry.setPage(DashboardTool::ichingDivination, [](const ToolContentArgs& args, ToolPageFrameFactory frame) -> QWidget* {
-        return new IChingContent(args.controller, std::move(frame), handOverOf(args.inputs));
-    });
+    registry.setPage(DashboardTool::ichingDivination,
+                     [](const ToolContentArgs& args, ToolPageFrameFactory frame) -> QWidget* {
+                         return new IChingContent(args.controller, std::move(frame), handOverOf(args.inputs));
+                     });
 }
 
 } // namespace velk

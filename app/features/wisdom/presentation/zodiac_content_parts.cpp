@@ -16,7 +16,10 @@ QString zodiacPick(QStringView locale, const char* en, const char* zh)
     return wisdomLocaleText(locale, BilingualText{QString::fromUtf8(en), QString::fromUtf8(zh)});
 }
 
-QString zodiacUi(const char* en, const char* zh) { return zodiacPick(l10n().localeTag(), en, zh); }
+QString zodiacUi(const char* en, const char* zh)
+{
+    return zodiacPick(l10n().localeTag(), en, zh);
+}
 
 QLabel* zodiacLabel(QWidget* parent, const QString& name, bool selectable)
 {
@@ -50,7 +53,8 @@ QString zodiacDate(const QDate& date, bool full)
 {
     const QString locale = dateLocaleFor(l10n().localeTag());
     const DatePatterns patterns = datePatternsFor(locale);
-    return formatDatePattern(full ? patterns.fullDate : patterns.yearMonthDay, date, QTime(), QLocale(locale));
+    return formatDatePattern(full ? patterns.fullDate : patterns.yearMonthDay, date, QTime(),
+                             QLocale(locale));
 }
 
 } // namespace velk

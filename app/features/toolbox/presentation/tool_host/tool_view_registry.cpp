@@ -8,7 +8,10 @@ ToolViewRegistry& ToolViewRegistry::instance()
     return registry;
 }
 
-ToolViewRegistry::ToolViewRegistry() { reset(); }
+ToolViewRegistry::ToolViewRegistry()
+{
+    reset();
+}
 
 void ToolViewRegistry::reset()
 {
@@ -19,7 +22,10 @@ void ToolViewRegistry::reset()
     installToolViews(*this);
 }
 
-ToolViewFactory ToolViewRegistry::toolView(DashboardTool tool) const { return m_views.value(tool); }
+ToolViewFactory ToolViewRegistry::toolView(DashboardTool tool) const
+{
+    return m_views.value(tool);
+}
 
 const ToolMotif* ToolViewRegistry::motif(DashboardTool tool) const
 {

@@ -28,7 +28,9 @@ struct ToolMotif {
     std::function<void(QPainter&, const QRectF&, const QColor&)> paint;
     // The glyph as a view: without a colour it takes the palette's window text colour; `framed`
     // stands it on a tinted tile.
-    std::function<QWidget*(std::optional<QColor> color, std::optional<int> size, bool framed, QWidget* parent)> glyph;
+    std::function<QWidget*(std::optional<QColor> color, std::optional<int> size, bool framed,
+                           QWidget* parent)>
+        glyph;
     // `child` with the tool's motif behind it; the child alone decides the size.
     std::function<QWidget*(QWidget* child, QWidget* parent)> watermark;
 };
