@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git lld clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-translations-l10n
   qt6-svg-dev qt6-connectivity-dev qt6-positioning-dev qt6-multimedia-dev
+  qt6-image-formats-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev
   libssl-dev zlib1g-dev libgumbo-dev libmd4c-dev libqrencode-dev libzxing-dev
   libgtest-dev libgmock-dev
@@ -21,9 +22,6 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-
-# Node.js may come from elsewhere (with npm bundled); only ask Debian for it when absent.
-if ! command -v npm >/dev/null 2>&1; then missing+=(nodejs npm); fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
@@ -41,16 +39,13 @@ else
   echo "All packages present."
 fi
 
-# The icon set: Material Symbols outlined SVGs (Apache-2.0) from npm, kept in .deps/ (git-ignored).
-# The build copies the ones Velk uses; without the set the build still succeeds and icons stay blank.
-icons_package="@material-symbols/svg-400@0.48.2"
-repo_root="$(cd "$(dirname "$0")/.." && pwd)"
-if [ -d "$repo_root/.deps/node_modules/@material-symbols/svg-400/outlined" ]; then
-  echo "Icon set present."
-else
-  echo "Installing the icon set into .deps/"
-  mkdir -p "$repo_root/.deps"
-  if ! npm install --no-save --no-audit --no-fund --prefix "$repo_root/.deps" "$icons_package"; then
-    echo "warning: could not install $icons_package; icons will be blank" >&2
+# The QR picker offers WebP and TIFF pictures: without the image-format plugins they would open as
+# "not a picture", so a missing plugin fails the set-up instead of the first scan.
+plugin_dir="$(dpkg -L qt6-image-formats-plugins 2>/dev/null | grep -m1 '/imageformats$' || true)"
+for format in webp tiff; do
+  if [ -z "$plugin_dir" ] || [ ! -e "$plugin_dir/libq${format}.so" ]; then
+    echo "The Qt image-format plugin for ${format} is missing (package qt6-image-formats-plugins)" >&2
+    exit 1
   fi
-fi
+done
+echo "Picture plugins present."

@@ -10,7 +10,6 @@
 #include "shell/brand_splash.h"
 #include "shell/first_frame_notice.h"
 #include "core/app_services/page_navigator.h"
-#include "shell/placeholder_home_page.h"
 #include "core/app_services/transient_message_bar.h"
 
 #include <QApplication>
@@ -86,7 +85,10 @@ QWidget* VelkApp::buildHomePage()
 {
     if (m_services.homePage)
         return m_services.homePage(*this);
-    return new PlaceholderHomePage(*this);
+    // Only a root made without a home page (a sub-window's tests) gets here: nothing to show.
+    auto* empty = new QWidget;
+    empty->setObjectName(QStringLiteral("velkApp.emptyHome"));
+    return empty;
 }
 
 LanguageButton* VelkApp::createLanguageButton(QWidget* parent)

@@ -54,8 +54,8 @@ public:
         QString logoPath;
         // The shipped data files (the app's "assets" folder).
         QString assetsPath;
-        // Builds the page shown after the splash; the home page plugs in here. Without it a plain
-        // page with the theme and language buttons stands in.
+        // Builds the page shown after the splash; the home page plugs in here. Without it the
+        // root shows an empty page.
         std::function<QWidget*(VelkApp& root)> homePage;
     };
 

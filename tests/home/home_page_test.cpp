@@ -11,7 +11,7 @@
 #include "shell/home/rail_tooltip.h"
 #include "shell/home/stand_ins/placeholder_assistant_workspace.h"
 #include "fake_directory_page.h"
-#include "shell/home/stand_ins/placeholder_toolbox_page.h"
+#include "support/placeholder_toolbox_page.h"
 
 #include "features/toolbox/application/text_model.h"
 #include "features/toolbox/presentation/dashboard/dashboard_page.h"

@@ -6,6 +6,7 @@
 #include "core/localization/localization.h"
 #include "features/toolbox/application/calculator_history_store.h"
 #include "features/toolbox/application/stopwatch_measure.h"
+#include "support/placeholder_toolbox_page.h"
 #include "support/unavailable_environment_repository.h"
 #include "fake_directory_page.h"
 #include "features/toolbox/data/dashboard_store.h"
@@ -45,7 +46,7 @@ protected:
         AppIcons::setDirectory(QStringLiteral(VELK_BINARY_DIR "/data/assets/icons"));
         preferences = std::make_shared<InMemoryPreferencesStore>();
         clock = std::make_shared<FakeClock>(at("2026-03-02T09:00:00.000Z"));
-        screens = HomeScreens::placeholders();
+        screens = placeholderHomeScreens();
         screens.directoryPage = [](const DirectoryPageValues& values, QWidget* parent) -> QWidget* {
             return new FakeDirectoryPage(values, parent);
         };

@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -140,10 +141,10 @@ protected:
         QTest::mouseClick(tool->scanImageButton(), Qt::LeftButton);
         drainEvents();
     }
-    QString save(const QImage& picture, const QString& name, const char* format = nullptr)
+    QString save(const QImage& picture, const QString& name, const char* format = nullptr, int quality = -1)
     {
         const QString path = folder.filePath(name);
-        EXPECT_TRUE(picture.save(path, format)) << name.toStdString();
+        EXPECT_TRUE(picture.save(path, format, quality)) << name.toStdString();
         return path;
     }
     ScanQrPage* scanPage() const { return qobject_cast<ScanQrPage*>(navigator->topPage()); }
@@ -481,6 +482,9 @@ TEST_F(QrScanTest, PicturesOfGeneratedCodesReadBack)
         {"UTF-8 text in a JPEG", qrPicture(utf8), "utf8.jpg", utf8},
         {"black on transparent", pictureOf(*hello, 4, true), "clear.png", QStringLiteral("hello")},
         {"BMP", qrPicture(QStringLiteral("bmp")), "code.bmp", QStringLiteral("bmp")},
+        // These two need the image-format plugins (qt6-image-formats-plugins).
+        {"WebP", qrPicture(QStringLiteral("webp")), "code.webp", QStringLiteral("webp")},
+        {"TIFF", qrPicture(QStringLiteral("tiff")), "code.tiff", QStringLiteral("tiff")},
         // Wider than the reader's largest side: read scaled down.
         {"a very wide picture", pictureOf(*hello, 12, false, QSize(5200, 500), QPoint(2400, 60)), "wide.png",
          QStringLiteral("hello")},
@@ -569,6 +573,22 @@ TEST_F(QrScanTest, APickedPictureFillsTheTool)
     ASSERT_TRUE(waitUntil([&] { return !tool->busy(); }));
     EXPECT_EQ(lastMessage(), imageNotFound);
     EXPECT_EQ(tool->field()->toPlainText(), QStringLiteral("https://example.org/?a=1"));
+}
+
+// The picture kinds the picker offers beyond Qt's own need the image-format plugins; a WebP
+// picture must go the whole road, not end as "not a picture".
+TEST_F(QrScanTest, APickedWebPPictureFillsTheTool)
+{
+    ASSERT_TRUE(QImageReader::supportedImageFormats().contains("webp"))
+        << "No WebP image plugin: install qt6-image-formats-plugins (scripts/setup.sh)";
+    load();
+    QrToolContent* tool = open(DevicePlatform::macOS, {picker, std::make_shared<ZxingQrImageScanner>()});
+    // Quality 100 writes lossless WebP, so the modules stay crisp.
+    picker->answer = PickedFile{save(qrPicture(QStringLiteral("https://example.org/webp")), "code.webp", "WEBP", 100)};
+    scanImage(tool);
+    ASSERT_TRUE(waitUntil([&] { return !tool->busy(); }));
+    EXPECT_EQ(tool->field()->toPlainText(), QStringLiteral("https://example.org/webp"));
+    EXPECT_EQ(uses(), 1);
 }
 
 TEST_F(QrScanTest, TheFileDialogGivesThePickedPicture)

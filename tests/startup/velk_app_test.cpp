@@ -73,6 +73,11 @@ struct RootRig {
         services.saveLanguage = [shared](AppLanguage l) { return saveLanguageTo(shared, l); };
         services.saveTheme = [shared](ThemeMode m) { return saveThemeTo(shared, m); };
         services.logoPath = QStringLiteral(VELK_SOURCE_DIR "/assets/branding/splash_logo.png");
+        services.homePage = [](VelkApp&) -> QWidget* {
+            auto* home = new QWidget;
+            home->setObjectName(QStringLiteral("testHomePage"));
+            return home;
+        };
         root = std::make_unique<VelkApp>(std::move(config), std::move(services));
         root->resize(900, 600);
     }
@@ -212,7 +217,7 @@ TEST(VelkApp, TheSplashOpensTheMainWindowUnlessMotionIsReduced)
         ASSERT_NE(rig.root->splash(), nullptr);
         EXPECT_EQ(rig.root->splash()->phase(), BrandSplash::Phase::Completed);
         ASSERT_NE(rig.root->splash()->child(), nullptr);
-        EXPECT_EQ(rig.root->splash()->child()->objectName(), QStringLiteral("placeholderHomePage"));
+        EXPECT_EQ(rig.root->splash()->child()->objectName(), QStringLiteral("testHomePage"));
         // The title waits for the first frame.
         test::drainEvents();
         EXPECT_TRUE(rig.titles.isEmpty());
@@ -230,7 +235,7 @@ TEST(VelkApp, TheSplashOpensTheMainWindowUnlessMotionIsReduced)
         ASSERT_TRUE(test::waitUntil([&] { return splash->phase() == BrandSplash::Phase::Running; }));
         splash->animation()->setCurrentTime(1550);
         ASSERT_TRUE(test::waitUntil([&] { return splash->phase() == BrandSplash::Phase::Completed; }));
-        EXPECT_EQ(splash->child()->objectName(), QStringLiteral("placeholderHomePage"));
+        EXPECT_EQ(splash->child()->objectName(), QStringLiteral("testHomePage"));
         EXPECT_TRUE(splash->child()->isVisible());
     }
 }

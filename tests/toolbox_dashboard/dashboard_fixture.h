@@ -10,6 +10,8 @@
 #include "support/unavailable_environment_repository.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "features/toolbox/presentation/dashboard/dashboard_page.h"
+#include "features/toolbox/presentation/tool_host/tool_view_registry.h"
+#include "features/wisdom/presentation/wisdom_tool_views.h"
 #include "platform/in_memory_preferences_store.h"
 #include "core/app_services/app_lifecycle.h"
 #include "core/app_services/page_navigator.h"
@@ -30,11 +32,13 @@
 namespace velk::test {
 
 // A window with a page stack and a message bar, a controller over an in-memory store, a hand-set
-// clock and timers, and the application's lifecycle held by the test.
+// clock and timers, and the application's lifecycle held by the test. The wisdom tools' views are
+// installed as the application does at start.
 class DashboardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        installWisdomToolViews(ToolViewRegistry::instance());
         if (!ThemeContext::instance().isApplied())
             ThemeContext::instance().apply(Brightness::light);
         preferences = std::make_shared<InMemoryPreferencesStore>();

@@ -1,6 +1,9 @@
 #include "core/localization/localization.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
+#include "features/toolbox/presentation/tool_host/tool_view_registry.h"
 #include "features/wisdom/domain/wisdom_text.h"
+#include "features/wisdom/presentation/wisdom_tool_glyph.h"
+#include "features/wisdom/presentation/wisdom_tool_views.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +24,21 @@ TEST(DashboardToolLabels, WisdomToolsAreNamedInEnglishOrChinese)
 
 TEST(DashboardToolLabels, EveryToolHasNameGuideAndOneGlyphOfItsOwn)
 {
+    installWisdomToolViews(ToolViewRegistry::instance());
     const AppLocalizations l = l10n();
     QSet<int> glyphs;
     for (DashboardTool tool : allDashboardTools()) {
         EXPECT_FALSE(DashboardToolLabels::label(tool, l).isEmpty()) << toolName(tool).toStdString();
         EXPECT_FALSE(DashboardToolLabels::guide(tool, l).isEmpty()) << toolName(tool).toStdString();
         const auto glyph = DashboardToolLabels::glyph(tool);
-        const auto kind = DashboardToolLabels::wisdomKind(tool);
-        EXPECT_NE(glyph.has_value(), kind.has_value());
+        const bool motif = DashboardToolLabels::motif(tool) != nullptr;
+        EXPECT_NE(glyph.has_value(), motif);
         if (glyph) {
             EXPECT_FALSE(glyphs.contains(int(*glyph))) << "shared glyph " << toolName(tool).toStdString();
             glyphs.insert(int(*glyph));
         }
         std::unique_ptr<QWidget> icon(DashboardToolLabels::buildIcon(tool));
-        EXPECT_EQ(qobject_cast<WisdomToolGlyph*>(icon.get()) != nullptr, kind.has_value());
+        EXPECT_EQ(qobject_cast<WisdomToolGlyph*>(icon.get()) != nullptr, motif);
     }
     EXPECT_EQ(DashboardToolLabels::label(DashboardTool::json, l), QStringLiteral("JSON tools"));
     EXPECT_EQ(DashboardToolLabels::guide(DashboardTool::dailyFortune, l),

@@ -10,6 +10,7 @@
 #include "features/toolbox/presentation/tools/quick_note_tool.h"
 #include "features/toolbox/presentation/tools/simple_tool_views.h"
 #include "features/toolbox/presentation/tools/text_tool.h"
+#include "features/wisdom/presentation/wisdom_tool_views.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -92,6 +93,7 @@ namespace {
 
 TEST_F(ToolHostTest, WisdomButtonsFollowALanguageSwitchAndTheTrigramStaysClearOfTheGuide)
 {
+    installWisdomToolViews(ToolViewRegistry::instance());
     load();
     ToolContentArgs args;
     args.tool = DashboardTool::ichingDivination;

@@ -3,6 +3,8 @@
 #include "core/widgets/app_text_link.h"
 #include "core/widgets/filter_chip.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/tool_host/tool_view_registry.h"
+#include "features/wisdom/presentation/wisdom_tool_views.h"
 #include "features/wisdom/data/wisdom_store.h"
 #include "features/wisdom/presentation/wisdom_ai_page.h"
 #include "features/wisdom/presentation/wisdom_card.h"
@@ -310,6 +312,7 @@ TEST_F(FortunePageTest, VerseIsMeasuredAtTheTextScale)
 
 TEST_F(FortunePageTest, ToolHostBuildsTheWisdomPagesOnTheirFullPage)
 {
+    installWisdomToolViews(ToolViewRegistry::instance());
     for (const DashboardTool tool : {DashboardTool::dailyFortune, DashboardTool::zodiacDaily}) {
         ToolContentArgs args;
         args.tool = tool;

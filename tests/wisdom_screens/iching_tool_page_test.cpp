@@ -3,6 +3,8 @@
 #include "core/app_services/page_navigator.h"
 #include "core/localization/localization.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
+#include "features/toolbox/presentation/tool_host/tool_view_registry.h"
+#include "features/wisdom/presentation/wisdom_tool_views.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/wisdom/data/wisdom_store.h"
 #include "features/wisdom/presentation/iching_content.h"
@@ -22,6 +24,7 @@ class IChingToolPageTest : public ToolsTest {};
 // hand-over going to the assistant.
 TEST_F(IChingToolPageTest, OpensFromTheToolboxAndHandsTheResultToTheAssistant)
 {
+    installWisdomToolViews(ToolViewRegistry::instance());
     load();
     QString handed;
     inputs->useInAssistant = [&handed](const QString& text) { handed = text; };

@@ -219,8 +219,9 @@ void HomePage::buildScreens()
     column->addWidget(m_body, 1);
 
     // Every destination is built now and lives as long as the home page.
-    QWidget* toolbox = screens.toolboxPage ? screens.toolboxPage(m_dashboard.get(), m_toolInputs.get(), nullptr)
-                                           : new PlaceholderPage(HomeDestination::toolbox);
+    // A destination without a screen (only in tests that leave one out) is an empty page.
+    QWidget* toolbox =
+        screens.toolboxPage ? screens.toolboxPage(m_dashboard.get(), m_toolInputs.get(), nullptr) : new QWidget;
     DashboardPalette::scope(toolbox);
 
     DirectoryPageValues directory;
@@ -236,8 +237,7 @@ void HomePage::buildScreens()
     directory.lifecycle = m_services.lifecycle;
     directory.links = WebsiteLinkServices{m_services.urlLauncher, m_services.clipboard};
     directory.httpClient = m_services.httpClient;
-    QWidget* directoryScreen = screens.directoryPage ? screens.directoryPage(directory, nullptr)
-                                                     : new PlaceholderPage(HomeDestination::webDirectory);
+    QWidget* directoryScreen = screens.directoryPage ? screens.directoryPage(directory, nullptr) : new QWidget;
 
     AssistantWorkspaceValues assistant;
     assistant.active = m_assistantActive.get();

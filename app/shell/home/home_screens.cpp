@@ -5,37 +5,20 @@
 #include "features/toolbox/presentation/dashboard/dashboard_page.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
 #include "features/toolbox/presentation/manage/manage_entry_points.h"
+#include "features/toolbox/presentation/tool_host/tool_view_registry.h"
 #include "features/web_directory/presentation/directory_page.h"
+#include "features/wisdom/presentation/wisdom_tool_views.h"
 
 #include "shell/home/stand_ins/placeholder_assistant_workspace.h"
-#include "shell/home/stand_ins/placeholder_page.h"
-#include "shell/home/stand_ins/placeholder_toolbox_page.h"
 
 namespace velk {
 
-HomeScreens HomeScreens::placeholders()
-{
-    HomeScreens screens;
-    // Plain pages that take the values the real screens will take.
-    screens.toolboxPage = [](DashboardController* controller, ToolInputs* inputs, QWidget* parent) -> QWidget* {
-        return new PlaceholderToolboxPage(controller, inputs, parent);
-    };
-    screens.directoryPage = [](const DirectoryPageValues& values, QWidget* parent) -> QWidget* {
-        auto* page = new PlaceholderPage(HomeDestination::webDirectory, parent);
-        // Nothing can be added to a plain page.
-        if (values.addAction && values.addAction->value())
-            values.addAction->setValue(std::nullopt);
-        return page;
-    };
-    screens.assistantWorkspace = [](const AssistantWorkspaceValues& values, QWidget* parent) -> QWidget* {
-        return new PlaceholderAssistantWorkspace(values, parent);
-    };
-    return screens;
-}
+void HomeScreens::installHostedToolViews() { installWisdomToolViews(ToolViewRegistry::instance()); }
 
 HomeScreens HomeScreens::available()
 {
-    HomeScreens screens = placeholders();
+    installHostedToolViews();
+    HomeScreens screens;
     screens.toolboxPage = [](DashboardController* controller, ToolInputs* inputs, QWidget* parent) -> QWidget* {
         DashboardPage::Services services;
         services.openToolPicker = &velk::openToolPicker;
@@ -64,10 +47,13 @@ HomeScreens HomeScreens::available()
         services.httpClient = values.httpClient;
         return new DirectoryPage(std::move(inputs), std::move(services), parent);
     };
+    // The assistant and product discovery are still to come: the assistant's placeholder stands,
+    // and the menu entries for their pages stay disabled.
+    screens.assistantWorkspace = [](const AssistantWorkspaceValues& values, QWidget* parent) -> QWidget* {
+        return new PlaceholderAssistantWorkspace(values, parent);
+    };
     // The user centre needs the platform's launcher and clipboard, the model settings the keyring
-    // and the preferences: HomePage::servicesFor sets both. The assistant and product discovery
-    // are still to come: their placeholders stand, and the menu entries for their pages stay
-    // disabled.
+    // and the preferences: HomePage::servicesFor sets both.
     return screens;
 }
 

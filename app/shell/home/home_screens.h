@@ -78,10 +78,10 @@ struct HomeScreens {
     // The "App updates" page, which the user centre pushes as a full page.
     std::function<QWidget*()> appUpdatePage;
 
-    // Plain pages for the three destinations that have no screen yet, and nothing else.
-    static HomeScreens placeholders();
-    // What exists today: the toolbox's own screens over the placeholders.
+    // What exists today. Installs the hosted tool views first (installHostedToolViews).
     static HomeScreens available();
+    // Hands the toolbox's tool host the views of later features (the wisdom tools).
+    static void installHostedToolViews();
 };
 
 } // namespace velk

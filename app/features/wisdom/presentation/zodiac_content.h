@@ -3,6 +3,7 @@
 #include "core/json/json_value.h"
 #include "core/time/instant.h"
 #include "features/wisdom/domain/zodiac.h"
+#include "features/wisdom/presentation/zodiac_birth_time_dialog.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -34,11 +35,6 @@ class WisdomCard;
 class WisdomStore;
 class ZodiacWheel;
 
-// The clock reading of a birth time, "14:30" or "7:05" (white space around it allowed); none for
-// anything else, 24:00 included.
-std::optional<QTime> parseBirthClock(QStringView text);
-// The birth instant in UTC: the date at the clock reading, minus the offset.
-Instant zodiacBirthInstant(QDate date, QTime clock, std::chrono::minutes offset);
 // "2025-12-21 10:00 UTC · λ ≈ 269.78°".
 QString zodiacInstantLine(const Instant& instant);
 // The signs a birth date gives: from the birth instant when one was checked, else from the date.
@@ -65,38 +61,6 @@ public:
     bool running = false;
 signals:
     void idle();
-};
-
-// Asks for the clock time and UTC offset at birth; OK checks both fields and closes with the
-// birth instant.
-class ZodiacBirthTimeDialog : public QDialog {
-    Q_OBJECT
-public:
-    ZodiacBirthTimeDialog(QDate birthDate, QWidget* parent = nullptr);
-
-    QDate birthDate() const { return m_date; }
-    // Set once OK closed the dialog with two valid fields.
-    std::optional<Instant> instant() const { return m_instant; }
-
-    QLineEdit* timeField() const { return m_time; }
-    QLineEdit* offsetField() const { return m_offset; }
-    QLabel* timeError() const { return m_timeError; }
-    QLabel* offsetError() const { return m_offsetError; }
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
-
-    // What OK does: checks both fields, shows what is wrong, and accepts when both are right.
-    void submit();
-
-private:
-    QDate m_date;
-    std::optional<Instant> m_instant;
-    QLineEdit* m_time;
-    QLineEdit* m_offset;
-    QLabel* m_timeError;
-    QLabel* m_offsetError;
-    QPushButton* m_ok;
-    QPushButton* m_cancel;
 };
 
 // The zodiac page: the birth date kept on this device, the sun sign it gives (both possible signs

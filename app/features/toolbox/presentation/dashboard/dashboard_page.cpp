@@ -21,7 +21,6 @@
 #include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
 #include "features/toolbox/presentation/shared/mode_panel.h"
 #include "features/toolbox/domain/catalog/catalog_labels.h"
-#include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
 #include "core/app_services/app_lifecycle.h"
 #include "core/app_services/page_navigator.h"

@@ -14,8 +14,6 @@
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/toolbox/presentation/shared/mode_glyph.h"
 #include "features/toolbox/presentation/shared/overflow_icon.h"
-#include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
-#include "features/wisdom/presentation/wisdom_tool_glyph.h"
 #include "features/toolbox/presentation/tool_host/tool_content.h"
 #include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
 
@@ -148,10 +146,10 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
     auto* row = new QHBoxLayout(m_header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    if (const auto kind = DashboardToolLabels::wisdomKind(tool))
-        m_glyph = new WisdomToolGlyph(*kind, std::nullopt, tool_card_style::glyphSize, true, m_header);
+    if (const auto glyph = DashboardToolLabels::glyph(tool))
+        m_glyph = new ModeGlyph(*glyph, QColor(), m_header);
     else
-        m_glyph = new ModeGlyph(*DashboardToolLabels::glyph(tool), QColor(), m_header);
+        m_glyph = DashboardToolLabels::buildIcon(tool, std::nullopt, tool_card_style::glyphSize, m_header, true);
     row->addWidget(m_glyph, 0, Qt::AlignVCenter);
     row->addSpacing(tool_card_style::headerGap);
 
@@ -242,10 +240,11 @@ void ToolCard::restyle()
     m_accent = accent;
     if (auto* tile = qobject_cast<ModeGlyph*>(m_glyph))
         tile->setColor(accent);
-    else if (auto* wisdom = qobject_cast<WisdomToolGlyph*>(m_glyph)) {
-        QPalette palette = wisdom->palette();
+    else {
+        // A motif takes the window text colour.
+        QPalette palette = m_glyph->palette();
         palette.setColor(QPalette::WindowText, accent);
-        wisdom->setPalette(palette);
+        m_glyph->setPalette(palette);
     }
     m_openButton->setIcon(AppIcons::icon(AppIcon::openInNew, theme.scheme.onSurfaceVariant,
                                          theme.scheme.onSurface.lighter(170), tool_card_style::compactIcon));
@@ -307,10 +306,7 @@ QPixmap ToolCard::dragPixmap() const
     painter.drawRoundedRect(QRectF(4, 4, width, height), tool_card_style::radius, tool_card_style::radius);
     const QRectF icon(4 + tool_card_style::dragImagePadding, 4 + (height - tool_card_style::dragImageIcon) / 2.0, tool_card_style::dragImageIcon,
                       tool_card_style::dragImageIcon);
-    if (const auto glyph = DashboardToolLabels::glyph(m_config.tool))
-        AppIcons::paint(painter, icon, *glyph, theme.scheme.primary);
-    else
-        WisdomToolGlyph::paintMotif(painter, icon, *DashboardToolLabels::wisdomKind(m_config.tool), theme.scheme.primary);
+    DashboardToolLabels::paintIcon(painter, icon, m_config.tool, theme.scheme.primary);
     painter.setFont(font);
     painter.setPen(theme.scheme.onSurface);
     painter.drawText(QRectF(icon.right() + tool_card_style::dragImagePadding, 4, width, height), Qt::AlignVCenter | Qt::AlignLeft, text);

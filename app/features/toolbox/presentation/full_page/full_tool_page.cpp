@@ -15,8 +15,8 @@
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/toolbox/presentation/shared/favorite_tool_button.h"
 #include "features/toolbox/presentation/tool_host/tool_content.h"
+#include "features/toolbox/presentation/tool_host/tool_view_registry.h"
 #include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
-#include "features/wisdom/presentation/iching_content.h"
 #include "core/app_services/page_navigator.h"
 
 #include <QApplication>
@@ -80,18 +80,19 @@ QCoro::Task<> openDashboardTool(QWidget* context, DashboardTool tool, DashboardC
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     DashboardPalette::scope(page);
-    if (tool == DashboardTool::ichingDivination) {
+    // A hosted tool's own page (the I Ching) places the host's frame itself.
+    if (const ToolPageFactory ownPage = ToolViewRegistry::instance().toolPage(tool)) {
         QPointer<DashboardController> guard(controller);
-        QPointer<ToolInputs> handOver(inputs);
-        layout->addWidget(new IChingContent(
-            controller,
-            [guard, inputs, tool, autofocusNote](QWidget* beforeFavorite, QWidget* content) -> QWidget* {
-                return new ToolPageFrame(tool, guard, inputs, autofocusNote, beforeFavorite, content);
-            },
-            [handOver](const QString& text) {
-                if (handOver && handOver->useInAssistant)
-                    handOver->useInAssistant(text);
-            }));
+        ToolContentArgs args;
+        args.tool = tool;
+        args.controller = controller;
+        args.inputs = inputs;
+        args.expanded = true;
+        args.autofocusNote = autofocusNote;
+        layout->addWidget(ownPage(args, [guard, inputs, tool, autofocusNote](QWidget* beforeFavorite,
+                                                                               QWidget* content) -> QWidget* {
+            return new ToolPageFrame(tool, guard, inputs, autofocusNote, beforeFavorite, content);
+        }));
     } else {
         layout->addWidget(new ToolPageFrame(tool, controller, inputs, autofocusNote));
     }

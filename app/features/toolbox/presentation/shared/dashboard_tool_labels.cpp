@@ -1,6 +1,6 @@
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 
-#include "features/wisdom/domain/wisdom_text.h"
+#include "features/toolbox/presentation/tool_host/tool_view_registry.h"
 
 #include <QWidget>
 
@@ -8,26 +8,16 @@ namespace velk {
 
 namespace {
 
-using Pair = BilingualText;
-
-const Pair& wisdomLabel(DashboardTool tool)
+// A hosted tool's text when its feature installed none: its member name, never an empty title.
+QString motifText(DashboardTool tool, const AppLocalizations& l, bool guide)
 {
-    static const Pair zodiac{QStringLiteral("Zodiac Daily Analysis"), QStringLiteral("星座每日分析")};
-    static const Pair fortune{QStringLiteral("Daily Fortune Sign"), QStringLiteral("每日一签")};
-    static const Pair iching{QStringLiteral("I Ching Divination"), QStringLiteral("易经问卦")};
-    return tool == DashboardTool::zodiacDaily ? zodiac : tool == DashboardTool::dailyFortune ? fortune : iching;
+    if (const ToolMotif* motif = DashboardToolLabels::motif(tool))
+        return guide ? motif->guide(l) : motif->label(l);
+    return guide ? QString() : toolName(tool);
 }
 
-const Pair& wisdomGuide(DashboardTool tool)
-{
-    static const Pair zodiac{QStringLiteral("Use your birth date to find daily and weekly zodiac reflections."),
-                             QStringLiteral("按阳历生日查看每日与每周的生活建议。")};
-    static const Pair fortune{QStringLiteral("Draw today\u2019s original sign or pick one at random."),
-                              QStringLiteral("每天一支原创智慧签，也可自由抽签。")};
-    static const Pair iching{QStringLiteral("Cast three coins six times to build a hexagram and read the Zhouyi."),
-                             QStringLiteral("三枚铜钱投六次，成卦后查阅《周易》。")};
-    return tool == DashboardTool::zodiacDaily ? zodiac : tool == DashboardTool::dailyFortune ? fortune : iching;
-}
+// What stands for a glyph that is missing because a feature did not install its motif.
+constexpr AppIcon missingGlyph = AppIcon::moreTools;
 
 } // namespace
 
@@ -53,7 +43,7 @@ QString DashboardToolLabels::label(DashboardTool tool, const AppLocalizations& l
     case DashboardTool::bluetoothFinder: return l.bluetoothFinderTool();
     case DashboardTool::zodiacDaily:
     case DashboardTool::dailyFortune:
-    case DashboardTool::ichingDivination: return wisdomLocaleText(l.localeTag(), wisdomLabel(tool));
+    case DashboardTool::ichingDivination: return motifText(tool, l, false);
     }
     return QString();
 }
@@ -80,7 +70,7 @@ QString DashboardToolLabels::guide(DashboardTool tool, const AppLocalizations& l
     case DashboardTool::bluetoothFinder: return l.toolGuideBluetoothFinder();
     case DashboardTool::zodiacDaily:
     case DashboardTool::dailyFortune:
-    case DashboardTool::ichingDivination: return wisdomLocaleText(l.localeTag(), wisdomGuide(tool));
+    case DashboardTool::ichingDivination: return motifText(tool, l, true);
     }
     return QString();
 }
@@ -112,25 +102,25 @@ std::optional<AppIcon> DashboardToolLabels::glyph(DashboardTool tool)
     return std::nullopt;
 }
 
-std::optional<WisdomWatermarkKind> DashboardToolLabels::wisdomKind(DashboardTool tool)
-{
-    switch (tool) {
-    case DashboardTool::dailyFortune: return WisdomWatermarkKind::fortune;
-    case DashboardTool::ichingDivination: return WisdomWatermarkKind::iching;
-    case DashboardTool::zodiacDaily: return WisdomWatermarkKind::zodiac;
-    default: return std::nullopt;
-    }
-}
+const ToolMotif* DashboardToolLabels::motif(DashboardTool tool) { return ToolViewRegistry::instance().motif(tool); }
 
 QWidget* DashboardToolLabels::buildIcon(DashboardTool tool, std::optional<QColor> color, std::optional<int> size,
-                                        QWidget* parent)
+                                        QWidget* parent, bool framed)
 {
-    if (const auto kind = wisdomKind(tool))
-        return new WisdomToolGlyph(*kind, color, size, false, parent);
-    auto* view = new IconView(*glyph(tool), size.value_or(24), parent);
+    if (const ToolMotif* own = motif(tool))
+        return own->glyph(color, size, framed, parent);
+    auto* view = new IconView(glyph(tool).value_or(missingGlyph), size.value_or(24), parent);
     if (color)
         view->setColor(*color);
     return view;
+}
+
+void DashboardToolLabels::paintIcon(QPainter& painter, const QRectF& rect, DashboardTool tool, const QColor& color)
+{
+    if (const ToolMotif* own = motif(tool))
+        own->paint(painter, rect, color);
+    else
+        AppIcons::paint(painter, rect, glyph(tool).value_or(missingGlyph), color);
 }
 
 } // namespace velk

@@ -1,6 +1,4 @@
 #include "features/toolbox/presentation/tool_host/tool_content.h"
-#include "features/wisdom/domain/wisdom_text.h"
-
 #include "core/design/directional_icon.h"
 
 #include "core/design/app_button_styles.h"
@@ -11,8 +9,6 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
-#include "features/toolbox/presentation/stand_ins/instrument_stand_ins.h"
-#include "features/wisdom/presentation/wisdom_tool_glyph.h"
 #include "features/toolbox/presentation/tool_host/tool_view_registry.h"
 
 #include <QHBoxLayout>
@@ -62,15 +58,6 @@ protected:
     }
 };
 
-BilingualText previewButtonTexts(DashboardTool tool)
-{
-    switch (tool) {
-    case DashboardTool::zodiacDaily: return {QStringLiteral("View zodiac advice"), QStringLiteral("看星座")};
-    case DashboardTool::dailyFortune: return {QStringLiteral("Open fortune signs"), QStringLiteral("去抽签")};
-    default: return {QStringLiteral("Open coin casting"), QStringLiteral("去问卦")};
-    }
-}
-
 } // namespace
 
 ToolContent::ToolContent(ToolContentArgs args, QWidget* parent) : QWidget(parent), m_args(args)
@@ -85,17 +72,17 @@ ToolContent::ToolContent(ToolContentArgs args, QWidget* parent) : QWidget(parent
 ToolContent::Kind ToolContent::kindFor(const ToolContentArgs& args)
 {
     const DashboardTool tool = args.tool;
-    if (tool == DashboardTool::json && args.profile == DashboardProfile::softwareDevelopment && !args.expanded)
+    const ToolViewRegistry& registry = ToolViewRegistry::instance();
+    if (tool == DashboardTool::json && args.profile == DashboardProfile::softwareDevelopment && !args.expanded &&
+        registry.programmingWorkbench())
         return Kind::programmingWorkbench;
-    if (!args.expanded && (tool == DashboardTool::zodiacDaily || tool == DashboardTool::dailyFortune))
-        return Kind::wisdomPreview;
-    if (tool == DashboardTool::ichingDivination)
+    // A tool with a motif shows its short entry on a card, and wherever it has no view of its own
+    // (the I Ching's page is its own).
+    if (registry.motif(tool) && (!args.expanded || !registry.toolView(tool)))
         return Kind::wisdomPreview;
     if (tool == DashboardTool::bluetoothFinder && !args.expanded)
         return Kind::bluetoothButton;
-    if (ToolViewRegistry::instance().toolView(tool))
-        return Kind::registered;
-    return Kind::instrument;
+    return Kind::registered;
 }
 
 void ToolContent::setProfile(DashboardProfile profile)
@@ -121,30 +108,18 @@ void ToolContent::rebuild()
 QWidget* ToolContent::build(Kind kind)
 {
     switch (kind) {
-    case Kind::registered: return ToolViewRegistry::instance().toolView(m_args.tool)(m_args, this);
-    case Kind::programmingWorkbench:
-        if (const auto workbench = ToolViewRegistry::instance().programmingWorkbench())
-            return workbench(m_args, this);
-        return new PendingToolView(m_args.tool, this);
+    case Kind::registered: break;
+    case Kind::programmingWorkbench: return ToolViewRegistry::instance().programmingWorkbench()(m_args, this);
     case Kind::wisdomPreview: return buildWisdomPreview();
     case Kind::bluetoothButton: return buildBluetoothButton();
-    case Kind::instrument: return buildInstrument();
     }
-    return nullptr;
-}
-
-QWidget* ToolContent::buildInstrument()
-{
-    DashboardController* controller = m_args.controller;
-    ToolInputs* inputs = m_args.inputs;
-    const ToolInputs::UseInAssistant handOver = inputs ? inputs->useInAssistant : ToolInputs::UseInAssistant();
-    switch (m_args.tool) {
-    case DashboardTool::converter:
-    case DashboardTool::countdown:
-    case DashboardTool::notes:
-    case DashboardTool::dateDifference: return new PendingToolView(m_args.tool, this);
-    default: return new standin::ExtendedToolContent(m_args.tool, controller, inputs, m_args.expanded, this);
-    }
+    if (const ToolViewFactory view = ToolViewRegistry::instance().toolView(m_args.tool))
+        return view(m_args, this);
+    // Only when the application forgot to install a feature's views: an empty body, said aloud.
+    qWarning("No view installed for the tool %s", qPrintable(toolName(m_args.tool)));
+    auto* empty = new QWidget(this);
+    empty->setObjectName(QStringLiteral("toolbox.content.missing"));
+    return empty;
 }
 
 void ToolContent::openOwnPage()
@@ -155,7 +130,7 @@ void ToolContent::openOwnPage()
 
 QWidget* ToolContent::buildWisdomPreview()
 {
-    const WisdomWatermarkKind kind = *DashboardToolLabels::wisdomKind(m_args.tool);
+    const ToolMotif& motif = *ToolViewRegistry::instance().motif(m_args.tool);
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
@@ -177,9 +152,9 @@ QWidget* ToolContent::buildWisdomPreview()
     column->addLayout(row);
 
     const DashboardTool tool = m_args.tool;
-    bindRetranslate(guide, [guide, button, tool] {
+    bindRetranslate(guide, [guide, button, tool, openPageText = motif.openPageText] {
         guide->setText(DashboardToolLabels::guide(tool, l10n()));
-        button->setText(escapeMnemonic(wisdomText(previewButtonTexts(tool))));
+        button->setText(escapeMnemonic(openPageText()));
     });
     // The arrow sits after the text: the button lays out against the page's direction, so the
     // icon lands at its end, and it points on in the page's direction. Both follow a language
@@ -197,7 +172,7 @@ QWidget* ToolContent::buildWisdomPreview()
     };
     onThemeChanged(button, styleButton);
     onLayoutDirectionChanged(guide, styleButton);
-    auto* watermark = new WisdomWatermark(kind, inner, this);
+    QWidget* watermark = motif.watermark(inner, this);
     watermark->setObjectName(QStringLiteral("toolbox.wisdom.preview"));
     return watermark;
 }

@@ -17,11 +17,10 @@ class ToolContent : public QWidget {
 public:
     // Which view the host picked, for callers and tests.
     enum class Kind {
-        registered,           // a view from the registry
+        registered,           // the tool's own view from the registry
         programmingWorkbench, // the json card of the coding mode
-        wisdomPreview,        // the short entry of a wisdom tool on a card
+        wisdomPreview,        // the short entry of a tool with a motif (the wisdom tools) on a card
         bluetoothButton,      // the finder's card: one button to its page
-        instrument,           // the tool's own view (a stand-in until it lands)
     };
 
     explicit ToolContent(ToolContentArgs args, QWidget* parent = nullptr);
@@ -40,11 +39,10 @@ private:
     QWidget* build(Kind kind);
     QWidget* buildWisdomPreview();
     QWidget* buildBluetoothButton();
-    QWidget* buildInstrument();
     void openOwnPage();
 
     ToolContentArgs m_args;
-    Kind m_kind = Kind::instrument;
+    Kind m_kind = Kind::registered;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_content;
 };

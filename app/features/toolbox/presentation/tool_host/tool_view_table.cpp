@@ -13,8 +13,6 @@
 #include "features/toolbox/presentation/modes/mode_note_actions.h"
 #include "features/toolbox/presentation/modes/mode_programming_content.h"
 #include "features/toolbox/presentation/tools/quick_note_tool.h"
-#include "features/wisdom/presentation/fortune_content.h"
-#include "features/wisdom/presentation/zodiac_content.h"
 
 #include <QPointer>
 
@@ -23,7 +21,7 @@
 //     registry.set(DashboardTool::converter, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
 //         return new ConverterTool(args.controller, args.inputs, args.expanded, parent);
 //     });
-// Tools without a line show the plain "not available yet" view of the host.
+// The wisdom tools are hosted, not listed here: their feature installs their views at start.
 
 namespace velk {
 
@@ -80,15 +78,6 @@ void installToolViews(ToolViewRegistry& registry)
     QuickNoteTool::setNoteActionsFactory([](DashboardController* controller, TextModel* note,
                                             QuickNoteTool::DurationChooser chooseDuration, QWidget* parent) -> QWidget* {
         return new ModeNoteActions(controller, note, std::move(chooseDuration), parent);
-    });
-    // The wisdom pages; on a dashboard card the host shows its own preview instead.
-    registry.set(DashboardTool::zodiacDaily, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
-        return new ZodiacContent(args.controller,
-                                 args.inputs ? args.inputs->useInAssistant : ZodiacContent::UseInAssistant(), parent);
-    });
-    registry.set(DashboardTool::dailyFortune, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
-        return new FortuneContent(args.controller,
-                                  args.inputs ? args.inputs->useInAssistant : FortuneContent::UseInAssistant(), parent);
     });
 }
 
