@@ -1,5 +1,7 @@
 #include "platform/in_memory_preferences_store.h"
 
+#include "core/json/json_value.h"
+
 #include <QCoroSignal>
 #include <QCoroTimer>
 
@@ -32,6 +34,15 @@ QCoro::Task<> passGate(detail::PreferencesGate* gate, bool held)
     }
 }
 
+QString jsonOf(const InMemoryPreferencesStore::Value& value)
+{
+    if (const auto* text = std::get_if<QString>(&value))
+        return jsonQuoted(*text);
+    if (const auto* list = std::get_if<QStringList>(&value))
+        return JsonValue(*list).toCompactString();
+    return std::get<InMemoryPreferencesStore::Unreadable>(value).json;
+}
+
 } // namespace
 
 InMemoryPreferencesStore::InMemoryPreferencesStore() : m_state(std::make_shared<State>()) {}
@@ -59,8 +70,10 @@ QCoro::Task<std::optional<QString>> InMemoryPreferencesStore::getString(QString 
     auto state = m_state;
     co_await passRead(state.get());
     const auto it = state->values.constFind(key);
-    if (it == state->values.constEnd() || !std::holds_alternative<QString>(*it))
+    if (it == state->values.constEnd())
         co_return std::nullopt;
+    if (!std::holds_alternative<QString>(*it))
+        throw PreferencesUnreadableError(key, jsonOf(*it));
     co_return std::get<QString>(*it);
 }
 
@@ -69,8 +82,10 @@ QCoro::Task<std::optional<QStringList>> InMemoryPreferencesStore::getStringList(
     auto state = m_state;
     co_await passRead(state.get());
     const auto it = state->values.constFind(key);
-    if (it == state->values.constEnd() || !std::holds_alternative<QStringList>(*it))
+    if (it == state->values.constEnd())
         co_return std::nullopt;
+    if (!std::holds_alternative<QStringList>(*it))
+        throw PreferencesUnreadableError(key, jsonOf(*it));
     co_return std::get<QStringList>(*it);
 }
 
@@ -142,6 +157,19 @@ void InMemoryPreferencesStore::putStringList(const QString& key, const QStringLi
 {
     m_state->values.insert(key, value);
 }
+void InMemoryPreferencesStore::putUnreadable(const QString& key, const QString& json)
+{
+    m_state->values.insert(key, Unreadable{json});
+}
+
+std::optional<QString> InMemoryPreferencesStore::unreadable(const QString& key) const
+{
+    const auto it = m_state->values.constFind(key);
+    if (it == m_state->values.constEnd() || !std::holds_alternative<Unreadable>(*it))
+        return std::nullopt;
+    return std::get<Unreadable>(*it).json;
+}
+
 void InMemoryPreferencesStore::erase(const QString& key) { m_state->values.remove(key); }
 void InMemoryPreferencesStore::clear() { m_state->values.clear(); }
 int InMemoryPreferencesStore::readCount() const { return m_state->reads; }

@@ -15,7 +15,11 @@ namespace velk {
 // open until released, so that queued writes, late results and failed saves can be exercised.
 class InMemoryPreferencesStore : public PreferencesStore {
 public:
-    using Value = std::variant<QString, QStringList>;
+    // A value of a kind neither read accepts (kept as its JSON text), as a file may hold.
+    struct Unreadable {
+        QString json;
+    };
+    using Value = std::variant<QString, QStringList, Unreadable>;
 
     InMemoryPreferencesStore();
     ~InMemoryPreferencesStore() override;
@@ -49,6 +53,10 @@ public:
     QStringList keys() const;
     void putString(const QString& key, const QString& value);
     void putStringList(const QString& key, const QStringList& value);
+    // A value both reads refuse with PreferencesUnreadableError; `json` is what that error carries.
+    void putUnreadable(const QString& key, const QString& json);
+    // The JSON text of an unreadable value under the key; none for texts, lists and absent keys.
+    std::optional<QString> unreadable(const QString& key) const;
     void erase(const QString& key);
     void clear();
 

@@ -1,6 +1,7 @@
 #include "platform/json_file_preferences_store.h"
 
 #include "core/json/json_value.h"
+#include "core/json/json_write_as_read.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -107,7 +108,9 @@ QString writeFile(const QString& path, const JsonValue& data)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("The preferences file could not be written: %1").arg(file.errorString());
-    const QByteArray bytes = data.toIndentedString().toUtf8() + '\n';
+    // Numbers beyond a double's range ("1e999") read as infinite; they are written back as they
+    // were read, so one such number never blocks every later save.
+    const QByteArray bytes = jsonIndentedAsRead(data).toUtf8() + '\n';
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return QStringLiteral("The preferences file could not be written: %1").arg(file.errorString());
@@ -115,6 +118,24 @@ QString writeFile(const QString& path, const JsonValue& data)
     if (!file.commit())
         return QStringLiteral("The preferences file could not be written: %1").arg(file.errorString());
     return {};
+}
+
+// Whatever goes wrong on the worker (a full disk, memory, a value the writer refuses) comes back
+// as an error text, so callers see PreferencesError and never QUnhandledException.
+template<typename Work>
+Outcome guarded(Work&& work)
+{
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        Outcome outcome;
+        outcome.error = QStringLiteral("The preferences file could not be used: %1").arg(QString::fromUtf8(error.what()));
+        return outcome;
+    } catch (...) {
+        Outcome outcome;
+        outcome.error = QStringLiteral("The preferences file could not be used.");
+        return outcome;
+    }
 }
 
 Outcome readValue(const std::shared_ptr<JsonFilePreferencesStore::State>& state, const QString& key)
@@ -151,18 +172,24 @@ template<typename T>
 QCoro::Task<std::optional<T>> readTask(std::shared_ptr<JsonFilePreferencesStore::State> state, QString key,
                                        std::optional<T> (*convert)(const JsonValue&))
 {
-    const auto work = [state, key] { return readValue(state, key); };
+    const auto work = [state, key] { return guarded([&] { return readValue(state, key); }); };
     QFuture<Outcome> future = QtConcurrent::run(fileThread(), work);
     const Outcome outcome = co_await future;
     if (!outcome.error.isEmpty())
         throw PreferencesError(outcome.error);
-    co_return convert(outcome.value);
+    // Null holds nothing to lose, so it counts as absent.
+    if (outcome.value.isNull())
+        co_return std::nullopt;
+    std::optional<T> value = convert(outcome.value);
+    if (!value)
+        throw PreferencesUnreadableError(key, jsonCompactAsRead(outcome.value));
+    co_return value;
 }
 
 QCoro::Task<> changeTask(std::shared_ptr<JsonFilePreferencesStore::State> state,
                          std::function<void(JsonValue&)> edit)
 {
-    const auto work = [state, edit] { return change(state, edit); };
+    const auto work = [state, edit] { return guarded([&] { return change(state, edit); }); };
     QFuture<Outcome> future = QtConcurrent::run(fileThread(), work);
     const Outcome outcome = co_await future;
     if (!outcome.error.isEmpty())

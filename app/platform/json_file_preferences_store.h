@@ -16,6 +16,10 @@ namespace velk {
 // A file that exists but is not such JSON reads as an empty store; the first write moves it aside
 // to "<name>.unreadable" (or "<name>.unreadable.N" when an earlier copy is kept there) and then
 // writes a fresh file, so every setting and record saves again and nothing is lost silently.
+//
+// A key holding a value that is not a text or a list of texts fails its read with
+// PreferencesUnreadableError (null reads as absent); writes of other keys keep it as it is, and
+// numbers beyond a double's range are written back as they were read.
 class JsonFilePreferencesStore : public PreferencesStore {
 public:
     // "preferences.json" in the application data folder.

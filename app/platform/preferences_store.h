@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace velk {
 
@@ -15,15 +16,35 @@ public:
     explicit PreferencesError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// The key holds a value, but not one of the kind asked for (a list where a text was asked for, a
+// list holding something besides texts, a number, an object). It is present, not absent: a store
+// that wrote over it would lose what it holds, so the read fails instead. `storedJson` is the
+// value as compact JSON text, for a store that wants to keep a copy before replacing it.
+class PreferencesUnreadableError : public PreferencesError {
+public:
+    PreferencesUnreadableError(const QString& key, QString storedJson)
+        : PreferencesError(QStringLiteral("The preference %1 holds a value of another kind.").arg(key)),
+          m_storedJson(std::move(storedJson))
+    {
+    }
+    const QString& storedJson() const { return m_storedJson; }
+
+private:
+    QString m_storedJson;
+};
+
 // The asynchronous key-value store of strings and string lists that settings and records live in.
-// Every operation reports failure by throwing PreferencesError from the awaited task.
+// Every operation reports failure by throwing PreferencesError from the awaited task, never another
+// exception.
 class PreferencesStore {
 public:
     virtual ~PreferencesStore() = default;
 
-    // The text under the key; none when absent or when the key holds a list.
+    // The text under the key; none when absent. Throws PreferencesUnreadableError when the key
+    // holds anything else (a list among them).
     virtual QCoro::Task<std::optional<QString>> getString(QString key) = 0;
-    // The list under the key; none when absent or when the key holds a text.
+    // The list under the key; none when absent. Throws PreferencesUnreadableError when the key
+    // holds anything else (a text, or a list with an element that is not a text).
     virtual QCoro::Task<std::optional<QStringList>> getStringList(QString key) = 0;
     virtual QCoro::Task<> setString(QString key, QString value) = 0;
     virtual QCoro::Task<> setStringList(QString key, QStringList value) = 0;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QScrollArea>
@@ -133,6 +134,33 @@ TEST(AssistantMarkdownView, CodeScrollsSidewaysAndTablesRender)
         ModelIdentity::setDirectory(QString());
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// A reply decides how deep it nests. Quotes beyond a few levels join the deepest frame, lists
+// beyond a dozen lose their tags, and none of it recurses (30,000 quote levels used to exhaust the
+// stack).
+TEST(AssistantMarkdownView, DeepNestingRendersFlattened)
+{
+    AssistantMarkdown quotes(QString(30000, u'>') + QStringLiteral(" deep *text*\n\nafter"));
+    const QList<QFrame*> frames = quotes.findChildren<QFrame*>("markdown.quote");
+    EXPECT_GE(frames.size(), 1);
+    EXPECT_LE(frames.size(), 4);
+    const QStringList texts = markdownTexts(quotes);
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.first().contains("deep <i>text</i>")) << texts.first().toStdString();
+    EXPECT_TRUE(texts.last().contains("after")) << texts.last().toStdString();
+    quotes.resize(300, 10);
+    EXPECT_GT(quotes.heightForWidth(300), 0);
+
+    QString list;
+    for (int level = 0; level < 200; ++level)
+        list += QString(level * 2, u' ') + QStringLiteral("- item %1\n").arg(level);
+    AssistantMarkdown lists(list);
+    const QStringList listTexts = markdownTexts(lists);
+    ASSERT_EQ(listTexts.size(), 1);
+    EXPECT_LE(listTexts[0].count("<ul>"), 13);
+    EXPECT_EQ(listTexts[0].count("<ul>"), listTexts[0].count("</ul>"));
+    EXPECT_TRUE(listTexts[0].contains("item 199"));
 }
 
 TEST(ModelIdentityView, PicksTheProviderImageOrTheGenericGlyph)

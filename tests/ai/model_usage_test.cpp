@@ -1,8 +1,12 @@
 #include "features/ai/data/model_usage_store.h"
 #include "features/ai/domain/model_record_error.h"
 #include "platform/in_memory_preferences_store.h"
+#include "platform/json_file_preferences_store.h"
 
 #include "support/run_task.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +175,31 @@ TEST(ModelUsageStore, AFailedAppendChangesNothingAndDoesNotBlockTheNext)
     preferences->setReadsFail(true);
     EXPECT_TRUE(raised<PreferencesError>(runTask(store.load()).error));
     EXPECT_EQ(ModelUsageStore::pendingAppends(), 0);
+}
+
+// 500 records and one null element in the preferences file: the list is present but is not a list
+// of texts. An append must fail rather than replace it with the one new record.
+TEST(ModelUsageStore, NeverWritesOverAListItCannotRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.json");
+    QStringList items;
+    for (int i = 0; i < 500; ++i)
+        items.append(usageRecordNamed(QStringLiteral("m%1").arg(i)).toStoredItem());
+    JsonValue list(items);
+    list.append(JsonValue());
+    const JsonValue file = JsonValue::object({{ModelUsageStore::key, list}});
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file.toCompactUtf8());
+    }
+    const ModelUsageStore store(std::make_shared<JsonFilePreferencesStore>(path));
+    EXPECT_TRUE(raised<PreferencesUnreadableError>(runTask(store.append(usageRecordNamed("new"))).error));
+    EXPECT_TRUE(raised<PreferencesError>(runTask(store.load()).error));
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ((*JsonValue::parseUtf8(in.readAll()))[ModelUsageStore::key], list);
 }
 
 TEST(ModelUsageStore, ALoadWaitsForThePendingAppendFromAnyStoreObject)

@@ -52,7 +52,8 @@ TEST(ModelEditorFormTest, LimitsAreEmptyOrPositiveWholeNumbers)
 
 TEST(ModelEditorFormTest, ParametersMustBeAnObjectWithoutReservedKeys)
 {
-    const char* refused[] = {"[]", "{", R"({"stream": true})", R"({"tool_choice": "auto"})", R"({"model": "x"})", "3"};
+    const char* refused[] = {"[]", "{", R"({"stream": true})", R"({"tool_choice": "auto"})", R"({"model": "x"})", "3",
+                             R"({"temperature": 1e999})", R"({"a": {"b": [-1e400]}})"};
     for (const char* text : refused)
         EXPECT_FALSE(ModelEditorFields::requestParameters(QString::fromUtf8(text))) << text;
     for (const char* text : {"", "  ", "{}"}) {

@@ -318,9 +318,33 @@ TEST_F(StopwatchTest, TextTypedDuringTheSaveIsKeptWithTheBlockOnce)
     preferences->releaseWrites();
     ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Note saved"); }));
     const QString block = QStringLiteral("Stopwatch\nLap 1  00:01:01.500000  Elapsed  00:01:01.500000");
-    EXPECT_EQ(controller->note(), block);
+    // "Note saved" speaks of what the field shows.
     EXPECT_EQ(inputs->note()->text(), QStringLiteral("typed\n\n") + block);
+    EXPECT_EQ(controller->note(), inputs->note()->text());
     EXPECT_FALSE(StopwatchContent::noteSavePending(controller.get()));
+}
+
+// A note typed into the field and not saved yet is saved with the laps, so what the field shows
+// after "Note saved" is what a restart reads.
+TEST_F(StopwatchTest, AnUnsavedTypedNoteIsSavedWithTheLaps)
+{
+    load();
+    auto sync = std::make_unique<QuickNoteSync>(controller.get(), inputs->note());
+    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("stored"))));
+    inputs->note()->setTextFromUser(QStringLiteral("stored, then typed"));
+    auto* page = host(new StopwatchContent(controller.get(), true, inputs->note()));
+    page->startButton()->click();
+    lapAfter(61'500'000us);
+    page->appendButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Note saved"); }));
+    const QString expected =
+        QStringLiteral("stored, then typed\n\nStopwatch\nLap 1  00:01:01.500000  Elapsed  00:01:01.500000");
+    EXPECT_EQ(inputs->note()->text(), expected);
+    EXPECT_EQ(controller->note(), expected);
+
+    // A restart reads the same note from the store.
+    DashboardStore restarted(*preferences);
+    EXPECT_EQ(finishTask(restarted.load()).note, expected);
 }
 
 TEST_F(StopwatchTest, AppendRefusesANoteOverTheLimit)

@@ -2,6 +2,7 @@
 #include "platform/json_file_preferences_store.h"
 
 #include "core/json/json_value.h"
+#include "core/json/json_write_as_read.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -42,6 +43,21 @@ bool failedWithPreferencesError(const std::exception_ptr& error)
     }
 }
 
+// Failed with PreferencesUnreadableError carrying the stored value as this JSON text.
+bool failedAsUnreadable(const std::exception_ptr& error, const QString& json)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PreferencesUnreadableError& unreadable) {
+        EXPECT_EQ(unreadable.storedJson(), json);
+        return unreadable.storedJson() == json;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 TEST(InMemoryPreferencesStore, StoresStringsAndListsUnderExactKeys)
@@ -53,8 +69,9 @@ TEST(InMemoryPreferencesStore, StoresStringsAndListsUnderExactKeys)
     EXPECT_EQ(runTask(store.getString("velk.ui.themeMode")).value, std::optional<QString>("dark"));
     EXPECT_EQ(*runTask(store.getString("Velk.ui.themeMode")).value, std::nullopt);
     EXPECT_EQ(*runTask(store.getStringList("velk.toolbox.calculator.history.v1")).value, QStringList({"a", "b"}));
-    // A key holding the other kind reads as absent.
-    EXPECT_EQ(*runTask(store.getStringList("velk.ui.themeMode")).value, std::nullopt);
+    // A key holding the other kind is present but unreadable, never absent.
+    EXPECT_TRUE(failedAsUnreadable(runTask(store.getStringList("velk.ui.themeMode")).error, "\"dark\""));
+    EXPECT_TRUE(failedAsUnreadable(runTask(store.getString("velk.toolbox.calculator.history.v1")).error, R"(["a","b"])"));
 
     EXPECT_FALSE(runTask(store.removeAll({"velk.ui.themeMode", "velk.toolbox.calculator.history.v1"})).error);
     EXPECT_TRUE(store.keys().isEmpty());
@@ -148,7 +165,8 @@ TEST(JsonFilePreferencesStore, SurvivesARestart)
     EXPECT_EQ(**runTask(again.getStringList("velk.toolbox.calculator.history.v1")).value,
               QStringList({"{\"a\":1}", "é\n\"x\""}));
     EXPECT_EQ(*runTask(again.getString("velk.ui.themeMode")).value, std::nullopt);
-    EXPECT_EQ(*runTask(again.getString("velk.toolbox.calculator.history.v1")).value, std::nullopt);
+    EXPECT_TRUE(failedAsUnreadable(runTask(again.getString("velk.toolbox.calculator.history.v1")).error,
+                                   R"(["{\"a\":1}","é\n\"x\""])"));
 
     // The file is whole JSON and nothing else was left in the folder.
     const auto stored = JsonValue::parseUtf8(readAll(path));
@@ -245,4 +263,84 @@ TEST(JsonFilePreferencesStore, StoresOverTheSameFileShareTheirValues)
     JsonFilePreferencesStore third(path);
     EXPECT_EQ(**runTask(third.getString("a")).value, QString("1"));
     EXPECT_EQ(**runTask(third.getString("b")).value, QString("2"));
+}
+
+TEST(InMemoryPreferencesStore, AnUnreadableValueFailsBothReads)
+{
+    InMemoryPreferencesStore store;
+    store.putUnreadable("k", R"({"a":1})");
+    EXPECT_TRUE(failedAsUnreadable(runTask(store.getString("k")).error, R"({"a":1})"));
+    EXPECT_TRUE(failedAsUnreadable(runTask(store.getStringList("k")).error, R"({"a":1})"));
+    EXPECT_EQ(store.unreadable("k"), QString(R"({"a":1})"));
+    // Only a write replaces it.
+    EXPECT_FALSE(runTask(store.setString("k", "v")).error);
+    EXPECT_EQ(store.string("k"), QString("v"));
+}
+
+// Values a hand-edited or older file may hold where a text or a list of texts belongs. Each is
+// present, so a read fails instead of reporting it absent (a store would then write over it), and
+// writes of other keys keep it as it was.
+TEST(JsonFilePreferencesStore, AValueOfAnotherKindIsUnreadableAndKept)
+{
+    struct Case {
+        const char* stored; // the value in the file
+        bool asList;        // read with getStringList, else getString
+        const char* json;   // what the error carries
+    };
+    const Case cases[] = {
+        {R"(["a", null, "b"])", true, R"(["a",null,"b"])"},
+        {R"({"favorites": ["x"]})", false, R"({"favorites":["x"]})"},
+        {R"({"favorites": ["x"]})", true, R"({"favorites":["x"]})"},
+        {R"(["a"])", false, R"(["a"])"},
+        {R"("a")", true, R"("a")"},
+        {"12", false, "12"},
+        {"1e999", true, "1e999"},
+        {"false", false, "false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        writeAll(path, QByteArray(R"({"k": )") + c.stored + "}");
+        JsonFilePreferencesStore store(path);
+        const std::exception_ptr error =
+            c.asList ? runTask(store.getStringList("k")).error : runTask(store.getString("k")).error;
+        EXPECT_TRUE(failedAsUnreadable(error, c.json));
+
+        EXPECT_FALSE(runTask(store.setString("other", "1")).error);
+        const auto written = JsonValue::parseUtf8(readAll(path));
+        ASSERT_TRUE(written);
+        EXPECT_EQ((*written)["k"], *JsonValue::parse(QString::fromUtf8(c.stored)));
+        EXPECT_EQ(jsonCompactAsRead((*written)["k"]), QString::fromUtf8(c.json));
+    }
+}
+
+TEST(JsonFilePreferencesStore, NullReadsAsAbsent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.json");
+    writeAll(path, R"({"k": null})");
+    JsonFilePreferencesStore store(path);
+    EXPECT_EQ(*runTask(store.getString("k")).value, std::nullopt);
+    EXPECT_EQ(*runTask(store.getStringList("k")).value, std::nullopt);
+}
+
+// JSON reads "1e999" as an infinite number, which a writer cannot produce from a double. It is
+// written back as read, so the file keeps saving.
+TEST(JsonFilePreferencesStore, ANumberBeyondADoubleNeverBlocksASave)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.json");
+    writeAll(path, R"({"velk.ui.themeMode": "dark", "x": {"big": 1e999, "small": -1E+400, "tiny": 1e-999}})");
+    {
+        JsonFilePreferencesStore store(path);
+        const auto saved = runTask(store.setString("velk.ui.themeMode", "light"));
+        EXPECT_FALSE(saved.error);
+        EXPECT_EQ(**runTask(store.getString("velk.ui.themeMode")).value, QString("light"));
+    }
+    const QByteArray bytes = readAll(path);
+    EXPECT_TRUE(bytes.contains(R"("big": 1e999)")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains(R"("small": -1E+400)")) << bytes.toStdString();
+    JsonFilePreferencesStore restarted(path);
+    EXPECT_EQ(**runTask(restarted.getString("velk.ui.themeMode")).value, QString("light"));
 }

@@ -287,3 +287,19 @@ TEST(WebsiteUpdates, AFailedWriteSetsSaveFailedAndKeepsTheState)
     ASSERT_TRUE(completes(updates->markRead(a.id, QUrl(QStringLiteral("https://a.example/1")))));
     EXPECT_FALSE(updates->saveFailed());
 }
+
+// A stored record that cannot even be read (a value of another kind, or a store that fails) may
+// still hold every site's entries: the run keeps its checks in memory and writes nothing over it.
+TEST(WebsiteUpdates, NothingIsWrittenOverARecordThatCouldNotBeRead)
+{
+    UpdatesTestRig rig;
+    rig.store->putUnreadable(WebsiteUpdates::key, QStringLiteral(R"({"entries":{"a":[]}})"));
+    auto updates = rig.make();
+    ASSERT_TRUE(completes(updates->load()));
+    const Website a = updatesTestSite(QStringLiteral("a"));
+    rig.feeds->answers.insert(*a.feedUrl, {updatesTestEntry(QStringLiteral("https://a.example/1"))});
+    ASSERT_TRUE(completes(updates->refresh({a})));
+    EXPECT_EQ(updates->forSite(a.id).size(), 1);
+    EXPECT_TRUE(updates->saveFailed());
+    EXPECT_EQ(rig.store->unreadable(WebsiteUpdates::key), QStringLiteral(R"({"entries":{"a":[]}})"));
+}

@@ -4,6 +4,7 @@
 #include "platform/in_memory_preferences_store.h"
 #include "platform/json_file_preferences_store.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,25 @@ TEST(WebsiteStore, WrongShapesFailTheLoad)
         const auto outcome = runTask(WebsiteStore(preferences).load());
         EXPECT_TRUE(storeRaised<WebsiteStoreFormatError>(outcome.error));
     }
+}
+
+// The favourites and own sites stored as a JSON object rather than as its text (an older or
+// hand-edited file) are present, not absent: the load fails, so the page offers no toggle that
+// would save an empty list over them.
+TEST(WebsiteStore, AValueOfAnotherKindFailsTheLoadAndIsKept)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("preferences.json"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"velk.directory.v1": {"favorites": ["google"], "custom": []}})");
+    }
+    auto preferences = std::make_shared<JsonFilePreferencesStore>(path);
+    EXPECT_TRUE(storeRaised<PreferencesUnreadableError>(runTask(WebsiteStore(preferences).load()).error));
+    EXPECT_FALSE(runTask(preferences->setString(QStringLiteral("velk.ui.themeMode"), QStringLiteral("dark"))).error);
+    JsonFilePreferencesStore again(path);
+    EXPECT_TRUE(storeRaised<PreferencesUnreadableError>(runTask(again.getString(WebsiteStore::key)).error));
 }
 
 TEST(WebsiteStore, ReadsWhatItCanAndDropsTheRest)

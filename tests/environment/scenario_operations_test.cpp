@@ -36,6 +36,9 @@ TEST(ScenarioOperations, ConvertsTripDistances)
         EXPECT_FALSE(scenarioDistanceKm(bad, LengthUnit::kilometer, false));
     // Doubling the largest double overflows.
     EXPECT_FALSE(scenarioDistanceKm(std::numeric_limits<double>::max(), LengthUnit::kilometer, true));
+    // A subnormal number of metres underflows to 0 km on the way.
+    EXPECT_FALSE(scenarioDistanceKm(scenarioNumber(u"1e-323"), LengthUnit::meter, false));
+    EXPECT_FALSE(scenarioDistanceKm(std::numeric_limits<double>::denorm_min(), LengthUnit::meter, true));
 }
 
 TEST(ScenarioOperations, AcceptsOnlyCompleteWebLinks)

@@ -3,6 +3,7 @@
 #include "features/toolbox/presentation/tools/json_editor.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -205,6 +206,30 @@ TEST_F(JsonEditorTest, APasteIntoTheMiddleAtTheLimitKeepsTheText)
     editor->field()->insertPlainText(QStringLiteral("0123456789"));
     EXPECT_EQ(controller.text().size(), 16000);
     EXPECT_EQ(controller.text(), start.left(100) + QStringLiteral("01234") + start.mid(100));
+}
+
+// The workbench hands text in as it came (CRLF line ends from a file or another program); binding
+// and highlighting must not rewrite it, and a repair keeps its undo snapshot.
+TEST_F(JsonEditorTest, TextHandedInKeepsItsLineEndsUntilTheUserEdits)
+{
+    const QString crlf = QStringLiteral("{\r\n  name: 1,\r\n}");
+    controller.setText(crlf);
+    show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller.text(), crlf);
+
+    const QString repaired = QStringLiteral("{\r\n  \"name\": 1\r\n}");
+    controller.applyCorrection(repaired);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller.text(), repaired);
+    EXPECT_TRUE(controller.canUndoCorrection());
+    controller.undoCorrection();
+    EXPECT_EQ(controller.text(), crlf);
+
+    // A real edit counts, with the line ends the field shows.
+    cursorAt(int(editor->field()->toPlainText().size()));
+    QTest::keyClicks(editor->field(), QStringLiteral(" "));
+    EXPECT_EQ(controller.text(), QStringLiteral("{\n  name: 1,\n} "));
 }
 
 } // namespace

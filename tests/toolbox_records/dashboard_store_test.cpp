@@ -140,6 +140,23 @@ TEST_F(DashboardStoreTest, UnreadableTextsArePutAsideOnceBeforeTheFirstSave)
     EXPECT_EQ(stored(unreadableKey), first);
 }
 
+// A main copy that is not a text at all (a list, say, in a hand-edited file) counts as unreadable
+// like a broken text: the backup is read, and without one the value is put aside, as its JSON
+// text, before the first save writes over it.
+TEST_F(DashboardStoreTest, AValueOfAnotherKindIsUnreadableAndPutAside)
+{
+    preferences.memory.putUnreadable(mainKey, u"[\"my note\"]"_qs);
+    put(backupKey, recordWithNote("from the backup"));
+    EXPECT_EQ(load().note, u"from the backup"_qs);
+
+    preferences.memory.erase(backupKey);
+    EXPECT_THROW(load(), DashboardRecordError);
+    save(DashboardSettings{});
+    ASSERT_TRUE(stored(unreadableKey).has_value());
+    EXPECT_EQ(json(stored(unreadableKey)->toUtf8().constData())[u"main"].asString(), u"[\"my note\"]"_qs);
+    EXPECT_EQ(stored(mainKey), DashboardStore::encode(DashboardSettings{}));
+}
+
 TEST_F(DashboardStoreTest, AnEarlierUnreadableCopyIsNeverReplaced)
 {
     put(unreadableKey, u"earlier"_qs);

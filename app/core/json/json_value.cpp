@@ -1,4 +1,5 @@
 #include "core/json/json_value.h"
+#include "core/json/json_write_as_read.h"
 
 #include "core/number/number_text.h"
 
@@ -392,8 +393,13 @@ ExactDecimal exactDecimal(QStringView text)
     return d;
 }
 
-QString realText(double value, const QString& literal)
+// How the writer treats a real that is not finite.
+enum class NonFinite { refuse, asRead };
+
+QString realText(double value, const QString& literal, NonFinite nonFinite)
 {
+    if (!std::isfinite(value) && nonFinite == NonFinite::asRead && !literal.isEmpty())
+        return literal;
     if (!std::isfinite(value))
         throw JsonWriteError("A number that is not finite cannot be written as JSON.");
     const QString shortest = shortestRealText(value);
@@ -404,13 +410,13 @@ QString realText(double value, const QString& literal)
     return shortest;
 }
 
-void appendScalar(QString& out, const JsonValue& value)
+void appendScalar(QString& out, const JsonValue& value, NonFinite nonFinite)
 {
     switch (value.kind()) {
     case JsonValue::Kind::Null: out.append(QLatin1String("null")); break;
     case JsonValue::Kind::Bool: out.append(*value.asBool() ? QLatin1String("true") : QLatin1String("false")); break;
     case JsonValue::Kind::Integer: out.append(QString::number(*value.asInteger())); break;
-    case JsonValue::Kind::Real: out.append(realText(*value.asDouble(), value.literal())); break;
+    case JsonValue::Kind::Real: out.append(realText(*value.asDouble(), value.literal(), nonFinite)); break;
     case JsonValue::Kind::String: appendQuoted(out, *value.asString()); break;
     case JsonValue::Kind::Array:
     case JsonValue::Kind::Object: break;
@@ -425,7 +431,7 @@ void appendIndent(QString& out, bool indented, size_t level)
     out.append(QString(qsizetype(level * 2), QLatin1Char(' ')));
 }
 
-QString writeJson(const JsonValue& root, bool indented)
+QString writeJson(const JsonValue& root, bool indented, NonFinite nonFinite)
 {
     struct Frame {
         const JsonValue* container;
@@ -444,7 +450,7 @@ QString writeJson(const JsonValue& root, bool indented)
                 stack.push_back({&value, 0});
             }
         } else {
-            appendScalar(out, value);
+            appendScalar(out, value, nonFinite);
         }
     };
     begin(root);
@@ -473,9 +479,13 @@ QString writeJson(const JsonValue& root, bool indented)
 
 } // namespace
 
-QString JsonValue::toCompactString() const { return writeJson(*this, false); }
+QString JsonValue::toCompactString() const { return writeJson(*this, false, NonFinite::refuse); }
 
-QString JsonValue::toIndentedString() const { return writeJson(*this, true); }
+QString JsonValue::toIndentedString() const { return writeJson(*this, true, NonFinite::refuse); }
+
+QString jsonCompactAsRead(const JsonValue& value) { return writeJson(value, false, NonFinite::asRead); }
+
+QString jsonIndentedAsRead(const JsonValue& value) { return writeJson(value, true, NonFinite::asRead); }
 
 QString jsonQuoted(QStringView text)
 {

@@ -38,7 +38,7 @@ void LimitedLineEdit::enforce()
 }
 
 LimitedPlainTextEdit::LimitedPlainTextEdit(qsizetype limit, TextLimitUnit unit, QWidget* parent)
-    : QPlainTextEdit(parent), m_limit(limit), m_unit(unit)
+    : GuardedPlainTextEdit(parent), m_limit(limit), m_unit(unit)
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] { enforce(); });
 }

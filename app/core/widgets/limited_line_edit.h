@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/limited_text.h"
+#include "core/widgets/guarded_text_edit.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,7 +38,7 @@ private:
 };
 
 // The same for multi-line text.
-class LimitedPlainTextEdit : public QPlainTextEdit {
+class LimitedPlainTextEdit : public GuardedPlainTextEdit {
     Q_OBJECT
 public:
     explicit LimitedPlainTextEdit(qsizetype limit, TextLimitUnit unit = TextLimitUnit::graphemes,

@@ -1,6 +1,7 @@
 #include "features/ai/data/artifact_transfer.h"
 
 #include "platform/http/http_error.h"
+#include "platform/http/http_redirect.h"
 
 #include <QDeadlineTimer>
 
@@ -123,16 +124,14 @@ QCoro::Task<QByteArray> ArtifactTransfer::download(std::shared_ptr<State> state,
         co_await std::move(sending);
         if (!*redirect)
             co_return *body;
-        if (!*location)
+        const std::optional<QUrl> target = httpRedirectTarget(address, *location);
+        if (!target)
             artifactTransferRefuse();
-        const QUrl target = address.resolved(QUrl(QString::fromUtf8(**location), QUrl::StrictMode));
-        if (!target.isValid())
+        if (address.scheme() == u"https" && target->scheme() != u"https")
             artifactTransferRefuse();
-        if (address.scheme() == u"https" && target.scheme() != u"https")
+        if (target->host() != address.host() && target->host() == state->endpoint.host())
             artifactTransferRefuse();
-        if (target.host() != address.host() && target.host() == state->endpoint.host())
-            artifactTransferRefuse();
-        address = target;
+        address = *target;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "features/ai/data/model_client_shared.h"
 
 #include "features/ai/domain/model_endpoint_resolver.h"
+#include "features/ai/domain/model_replies.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -40,19 +41,6 @@ std::optional<ModelClientStreamingRejected> modelClientStreamingRefusal(const QB
     if (text.contains(u"stream") && refusal.match(text).hasMatch())
         return ModelClientStreamingRejected{false};
     return std::nullopt;
-}
-
-bool modelClientImageSignature(const QByteArray& bytes, QString* mime)
-{
-    if (bytes.startsWith("\x89PNG"))
-        *mime = QStringLiteral("image/png");
-    else if (bytes.startsWith("\xff\xd8\xff"))
-        *mime = QStringLiteral("image/jpeg");
-    else if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
-        *mime = QStringLiteral("image/webp");
-    else
-        return false;
-    return true;
 }
 
 } // namespace
@@ -198,54 +186,7 @@ QCoro::Task<AssistantReply> ModelClient::chatWith(std::shared_ptr<Shared> shared
 
 QStringList ModelClient::imageAddresses(const JsonValue& reply, const QUrl& imageEndpoint, bool dashScope)
 {
-    QStringList out;
-    const auto remote = [&](const JsonValue& value) -> std::optional<QString> {
-        const auto text = value.asString();
-        if (!text)
-            return std::nullopt;
-        const QUrl url(*text, QUrl::StrictMode);
-        if (!url.isValid() || !AssistantArtifact::validRemote(url, imageEndpoint))
-            return std::nullopt;
-        return text;
-    };
-    if (dashScope) {
-        const JsonValue& choices = reply["output"]["choices"];
-        if (!choices.isArray())
-            return out;
-        for (const JsonValue& choice : choices.values()) {
-            if (!choice.isObject() || !choice["message"].isObject() || !choice["message"]["content"].isArray())
-                continue;
-            for (const JsonValue& part : choice["message"]["content"].values()) {
-                if (!part.isObject())
-                    continue;
-                if (const auto address = remote(part["image"]))
-                    out.append(*address);
-            }
-        }
-        return out;
-    }
-    if (!reply["data"].isArray())
-        return out;
-    for (const JsonValue& entry : reply["data"].values()) {
-        if (!entry.isObject())
-            continue;
-        if (const auto address = remote(entry["url"])) {
-            out.append(*address);
-            continue;
-        }
-        const auto encoded = entry["b64_json"].asString();
-        if (!encoded)
-            continue;
-        const auto decoded =
-            QByteArray::fromBase64Encoding(encoded->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        QString mime;
-        if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok ||
-            !modelClientImageSignature(decoded.decoded, &mime))
-            continue;
-        out.append(QStringLiteral("data:") + mime + QStringLiteral(";base64,") +
-                   QString::fromLatin1(decoded.decoded.toBase64()));
-    }
-    return out;
+    return modelImageAddresses(reply, imageEndpoint, dashScope);
 }
 
 QCoro::Task<QStringList> ModelClient::generateImage(CustomModel model, QString prompt, UsageCallback onUsage,
@@ -299,21 +240,10 @@ QCoro::Task<QStringList> ModelClient::listModelsWith(std::shared_ptr<Shared> sha
         modelClientChatFail(ModelFailure::invalidRequest);
     auto requesting = requestWith(std::move(shared), model, *address, std::nullopt);
     const JsonValue reply = co_await std::move(requesting);
-    if (!reply["data"].isArray())
+    std::optional<QStringList> ids = modelListIds(reply);
+    if (!ids)
         modelClientChatFail(ModelFailure::invalidResponse);
-    QStringList ids;
-    for (const JsonValue& entry : reply["data"].values()) {
-        const auto id = entry["id"].asString();
-        if (!id)
-            continue;
-        const QString trimmed = id->trimmed();
-        if (!trimmed.isEmpty())
-            ids.append(trimmed);
-    }
-    // Code-unit order: capitals before lower case, whatever the locale.
-    std::sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    co_return ids;
+    co_return std::move(*ids);
 }
 
 QCoro::Task<> ModelClient::test(CustomModel model) const

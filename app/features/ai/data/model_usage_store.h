@@ -25,7 +25,8 @@ public:
     explicit ModelUsageStore(std::shared_ptr<PreferencesStore> preferences);
 
     // Puts the record in front of the stored list, after every append started before it has
-    // ended. Throws PreferencesError when the store fails; the list is then unchanged and the
+    // ended. Throws PreferencesError when the store fails or the key holds something other than
+    // a list of texts (PreferencesUnreadableError); the stored value is then unchanged and the
     // next append runs as usual.
     QCoro::Task<> append(ModelUsageRecord record) const;
     // The records, newest first, after the append pending now (not later ones) has ended.

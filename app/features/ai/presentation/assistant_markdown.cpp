@@ -13,12 +13,18 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace velk {
 
 namespace assistant_markdown_style {
 constexpr int blockGap = 12;
 constexpr int codePadding = 12;
 constexpr int quoteIndent = 12;
+// Quotes deeper than this add no further frame and lists and emphasis no further tags: a reply
+// nesting thousands of levels renders as fast as one nesting a few.
+constexpr int maxQuoteDepth = 4;
+constexpr int maxInlineDepth = 12;
 } // namespace assistant_markdown_style
 
 namespace {
@@ -75,8 +81,7 @@ void AssistantMarkdown::rebuild()
     }
     m_links.clear();
     const MarkdownTree tree = MarkdownTree::parse(m_data);
-    for (int child : tree.root().children)
-        addBlock(tree, child, m_blocks, 0);
+    addBlocks(tree);
     m_rebuilding = false;
     updateGeometry();
 }
@@ -107,61 +112,140 @@ void AssistantMarkdown::addRichText(const QString& html, QVBoxLayout* into, cons
 
 QString AssistantMarkdown::inlineHtml(const MarkdownTree& tree, int index, Inline& state)
 {
-    const MarkdownTree::Node& node = tree.node(index);
-    if (node.isText())
-        return assistantMarkdownEscape(node.text);
-    if (node.name == u"br" || node.name == u"softbr")
-        return QStringLiteral("<br>");
-    if (node.name == u"img") {
-        QString shown = node.attribute(QStringLiteral("alt")).value_or(QString());
-        if (shown.isEmpty())
-            shown = node.attribute(QStringLiteral("title")).value_or(QString());
-        if (shown.isEmpty())
-            shown = l10n().chatArtifactImage();
-        return QStringLiteral("<span style=\"%1\">%2</span>")
-            .arg(assistantMarkdownCss(state.supporting), assistantMarkdownEscape(shown));
+    // Walked with a stack of our own: a model's reply decides the nesting.
+    struct Open {
+        int node;
+        int next;
+        QString close;
+        bool tagged; // counts toward the nesting of tags
+    };
+    QString out;
+    std::vector<Open> stack;
+    int tagDepth = 0;
+    const auto enter = [&](int current) {
+        const MarkdownTree::Node& node = tree.node(current);
+        if (node.isText()) {
+            out += assistantMarkdownEscape(node.text);
+            return;
+        }
+        if (node.name == u"br" || node.name == u"softbr") {
+            out += QStringLiteral("<br>");
+            return;
+        }
+        if (node.name == u"img") {
+            QString shown = node.attribute(QStringLiteral("alt")).value_or(QString());
+            if (shown.isEmpty())
+                shown = node.attribute(QStringLiteral("title")).value_or(QString());
+            if (shown.isEmpty())
+                shown = l10n().chatArtifactImage();
+            out += QStringLiteral("<span style=\"%1\">%2</span>")
+                       .arg(assistantMarkdownCss(state.supporting), assistantMarkdownEscape(shown));
+            return;
+        }
+        QString open;
+        QString close;
+        if (node.name == u"a") {
+            if (m_onTapLink) { // without a handler a link looks and acts like the text around it
+                const int number = int(m_links.size());
+                m_links.append(Link{tree.plainText(current), node.attribute(QStringLiteral("href")),
+                                    node.attribute(QStringLiteral("title"))});
+                open = QStringLiteral("<a href=\"%1\" style=\"%2text-decoration:%3;\">")
+                           .arg(number)
+                           .arg(assistantMarkdownCss(state.link),
+                                state.link.underline ? QStringLiteral("underline") : QStringLiteral("none"));
+                close = QStringLiteral("</a>");
+            }
+        } else if (node.name == u"em") {
+            open = QStringLiteral("<i>"), close = QStringLiteral("</i>");
+        } else if (node.name == u"strong") {
+            open = QStringLiteral("<b>"), close = QStringLiteral("</b>");
+        } else if (node.name == u"del") {
+            open = QStringLiteral("<s>"), close = QStringLiteral("</s>");
+        } else if (node.name == u"u") {
+            open = QStringLiteral("<u>"), close = QStringLiteral("</u>");
+        } else if (node.name == u"code" || node.name == u"math") {
+            open = QStringLiteral("<code>"), close = QStringLiteral("</code>");
+        } else if (node.name == u"ul" || node.name == u"ol") {
+            // A list nested in a list item or quote.
+            open = QStringLiteral("<%1>").arg(node.name), close = QStringLiteral("</%1>").arg(node.name);
+        } else if (node.name == u"li") {
+            open = QStringLiteral("<li>"), close = QStringLiteral("</li>");
+            if (const auto checked = node.attribute(QStringLiteral("checked")))
+                open += *checked == u"true" ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 ");
+        } else if (node.name == u"p") {
+            close = QStringLiteral("<br>");
+        }
+        const bool tagged = !open.isEmpty() && node.name != u"a";
+        if (tagged && tagDepth >= assistant_markdown_style::maxInlineDepth) {
+            // Too deep for more tags: an item still starts a line of its own.
+            open.clear();
+            close = node.name == u"li" ? QStringLiteral("<br>") : QString();
+        } else if (tagged) {
+            ++tagDepth;
+        }
+        out += open;
+        stack.push_back({current, 0, close, tagged && !open.isEmpty()});
+    };
+    enter(index);
+    while (!stack.empty()) {
+        Open& top = stack.back();
+        const QList<int>& children = tree.node(top.node).children;
+        if (top.next < children.size()) {
+            const int child = children[top.next++];
+            enter(child); // may grow the stack; `top` is not used after this
+            continue;
+        }
+        out += top.close;
+        if (top.tagged)
+            --tagDepth;
+        stack.pop_back();
     }
-    QString inner;
-    for (int child : node.children)
-        inner += inlineHtml(tree, child, state);
-    if (node.name == u"a") {
-        if (!m_onTapLink)
-            return inner; // looks and acts like the text around it
-        const int number = int(m_links.size());
-        m_links.append(Link{tree.plainText(index), node.attribute(QStringLiteral("href")),
-                            node.attribute(QStringLiteral("title"))});
-        return QStringLiteral("<a href=\"%1\" style=\"%2text-decoration:%3;\">%4</a>")
-            .arg(number)
-            .arg(assistantMarkdownCss(state.link), state.link.underline ? QStringLiteral("underline") : QStringLiteral("none"),
-                 inner);
+    return out;
+}
+
+QVBoxLayout* AssistantMarkdown::addQuote(QVBoxLayout* into)
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    auto* quote = new QFrame(this);
+    quote->setObjectName(QStringLiteral("markdown.quote"));
+    quote->setStyleSheet(QStringLiteral("QFrame#markdown\\.quote { border: 0px solid transparent; border-left: 3px solid %1; }")
+                             .arg(theme.scheme.outlineVariant.name(QColor::HexArgb)));
+    auto* layout = new QVBoxLayout(quote);
+    layout->setContentsMargins(assistant_markdown_style::quoteIndent, 0, 0, 0);
+    layout->setSpacing(assistant_markdown_style::blockGap);
+    into->addWidget(quote);
+    return layout;
+}
+
+void AssistantMarkdown::addBlocks(const MarkdownTree& tree)
+{
+    // Quotes are walked with a stack of our own, not by recursion: a reply decides how deep they go.
+    struct Level {
+        int node;
+        int next;
+        QVBoxLayout* into;
+        int depth;
+    };
+    std::vector<Level> stack{{0, 0, m_blocks, 0}};
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        const QList<int>& children = tree.node(top.node).children;
+        if (top.next >= children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const int child = children[top.next++];
+        QVBoxLayout* into = top.into;
+        const int depth = top.depth;
+        if (tree.node(child).name != u"blockquote") {
+            addBlock(tree, child, into, depth);
+        } else if (depth >= assistant_markdown_style::maxQuoteDepth) {
+            // Deeper quotes join the deepest frame shown.
+            stack.push_back({child, 0, into, depth});
+        } else {
+            stack.push_back({child, 0, addQuote(into), depth + 1});
+        }
     }
-    if (node.name == u"em")
-        return QStringLiteral("<i>") + inner + QStringLiteral("</i>");
-    if (node.name == u"strong")
-        return QStringLiteral("<b>") + inner + QStringLiteral("</b>");
-    if (node.name == u"del")
-        return QStringLiteral("<s>") + inner + QStringLiteral("</s>");
-    if (node.name == u"u")
-        return QStringLiteral("<u>") + inner + QStringLiteral("</u>");
-    if (node.name == u"code" || node.name == u"math")
-        return QStringLiteral("<code>") + inner + QStringLiteral("</code>");
-    if (node.name == u"ul" || node.name == u"ol") {
-        // A list nested in a list item or quote.
-        QString items;
-        for (int child : node.children)
-            items += inlineHtml(tree, child, state);
-        const QString tag = node.name;
-        return QStringLiteral("<%1>%2</%1>").arg(tag, items);
-    }
-    if (node.name == u"li") {
-        QString mark;
-        if (const auto checked = node.attribute(QStringLiteral("checked")))
-            mark = *checked == u"true" ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 ");
-        return QStringLiteral("<li>") + mark + inner + QStringLiteral("</li>");
-    }
-    if (node.name == u"p")
-        return inner + QStringLiteral("<br>");
-    return inner;
 }
 
 void AssistantMarkdown::addBlock(const MarkdownTree& tree, int index, QVBoxLayout* into, int depth)
@@ -243,19 +327,6 @@ void AssistantMarkdown::addBlock(const MarkdownTree& tree, int index, QVBoxLayou
         scroll->setFixedHeight(code->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
         layout->addWidget(scroll);
         into->addWidget(frame);
-        return;
-    }
-    if (node.name == u"blockquote") {
-        auto* quote = new QFrame(this);
-        quote->setObjectName(QStringLiteral("markdown.quote"));
-        quote->setStyleSheet(QStringLiteral("QFrame#markdown\\.quote { border: 0px solid transparent; border-left: 3px solid %1; }")
-                                 .arg(theme.scheme.outlineVariant.name(QColor::HexArgb)));
-        auto* layout = new QVBoxLayout(quote);
-        layout->setContentsMargins(assistant_markdown_style::quoteIndent, 0, 0, 0);
-        layout->setSpacing(assistant_markdown_style::blockGap);
-        for (int child : node.children)
-            addBlock(tree, child, layout, depth + 1);
-        into->addWidget(quote);
         return;
     }
     if (node.name == u"hr") {

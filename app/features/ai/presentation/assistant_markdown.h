@@ -16,7 +16,8 @@ namespace velk {
 // text we build with every piece of text escaped, so nothing in the answer becomes HTML, and
 // nothing is ever loaded. Soft line breaks stay line breaks; code blocks scroll sideways; links
 // act only through onTapLink (without it they look and behave like the text around them);
-// images come from imageBuilder or show as text. Takes the height its content needs.
+// images come from imageBuilder or show as text. Takes the height its content needs. Nesting
+// beyond a few quotes (or a dozen lists and emphases) is flattened, and nothing recurses over it.
 class AssistantMarkdown : public QWidget {
     Q_OBJECT
 public:
@@ -36,7 +37,11 @@ protected:
 private:
     struct Inline;
     void rebuild();
+    void addBlocks(const MarkdownTree& tree);
+    // A block that is not a quote.
     void addBlock(const MarkdownTree& tree, int index, QVBoxLayout* into, int depth);
+    // A quote's frame in `into`; its blocks go into the layout returned.
+    QVBoxLayout* addQuote(QVBoxLayout* into);
     void addRichText(const QString& html, QVBoxLayout* into, const QString& name);
     QString inlineHtml(const MarkdownTree& tree, int index, Inline& state);
 

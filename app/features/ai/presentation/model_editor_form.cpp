@@ -88,6 +88,13 @@ std::optional<JsonValue> ModelEditorFields::requestParameters(const QString& tex
     std::optional<JsonValue> value = JsonValue::parse(trimmed);
     if (!value || !value->isObject() || !CustomModel::validParameters(*value))
         return std::nullopt;
+    // A number beyond a double's range ("1e999") reads as infinite and could never be sent or
+    // saved: refused here, where the user can still fix it.
+    try {
+        value->toCompactString();
+    } catch (const JsonWriteError&) {
+        return std::nullopt;
+    }
     return value;
 }
 

@@ -48,8 +48,8 @@ struct ModelEditorFields {
     // parameters only while the exact path is on.
     CustomModel draft() const;
 
-    // Empty text gives an empty object; none for text that is not a JSON object or holds a key the
-    // client writes itself.
+    // Empty text gives an empty object; none for text that is not a JSON object, holds a key the
+    // client writes itself or a number that cannot be written back (beyond a double's range).
     static std::optional<JsonValue> requestParameters(const QString& text);
     // A whole number, or none.
     static std::optional<qint64> readInteger(const QString& text);

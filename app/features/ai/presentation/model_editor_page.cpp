@@ -12,6 +12,7 @@
 #include "core/widgets/accessibility_roles.h"
 #include "core/widgets/collapsible_section.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/safe_text.h"
 #include "features/ai/domain/model_failure.h"
 #include "features/ai/presentation/model_dialogs.h"
@@ -276,7 +277,7 @@ void ModelEditorPage::buildForm()
     m_exactPathBox = checkBox("modelExactPath");
     advanced->addWidget(m_capabilities);
 
-    m_parameters = new QPlainTextEdit;
+    m_parameters = new GuardedPlainTextEdit;
     m_parameters->setObjectName(QStringLiteral("modelParameters"));
     m_parameters->setTabChangesFocus(true);
     m_parameters->setFixedHeight(QFontMetrics(m_parameters->font()).lineSpacing() * kParameterLines + 2 * kRowGap);

@@ -18,7 +18,8 @@ std::optional<double> scenarioDistanceKm(std::optional<double> distance, LengthU
     double km = *distance * (lengthUnitMeters(unit) / lengthUnitMeters(LengthUnit::kilometer));
     if (roundTrip)
         km *= 2;
-    if (!std::isfinite(km))
+    // A tiny distance in metres can underflow to zero kilometres; that is no distance either.
+    if (!std::isfinite(km) || km <= 0)
         return std::nullopt;
     return km;
 }

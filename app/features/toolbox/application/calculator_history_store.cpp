@@ -1,42 +1,8 @@
 #include "features/toolbox/application/calculator_history_store.h"
 
-#include "core/json/json_value.h"
 #include "platform/preferences_store.h"
 
-#include <cmath>
-#include <stdexcept>
-
 namespace velk {
-
-namespace {
-
-JsonValue entryJson(const CalculatorHistoryEntry& entry)
-{
-    return JsonValue::object({{QStringLiteral("expression"), entry.expression},
-                              {QStringLiteral("value"), entry.value},
-                              {QStringLiteral("angle"), calculatorAngleName(entry.angle)},
-                              {QStringLiteral("at"), entry.at.toIsoString()}});
-}
-
-std::optional<CalculatorHistoryEntry> restoreEntry(const JsonValue& value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    const auto expression = value[u"expression"].asString();
-    const auto number = value[u"value"].asDouble();
-    const auto angleText = value[u"angle"].asString();
-    const auto angle = angleText ? calculatorAngleFromName(*angleText) : std::nullopt;
-    const auto atText = value[u"at"].asString();
-    if (!expression || expression->isEmpty() || expression->size() > 256 || !number || !std::isfinite(*number)
-        || !angle || !atText)
-        return std::nullopt;
-    const auto at = Instant::parse(*atText);
-    if (!at)
-        return std::nullopt;
-    return CalculatorHistoryEntry{*expression, *number, *angle, *at};
-}
-
-} // namespace
 
 CalculatorHistoryStore::CalculatorHistoryStore(std::shared_ptr<PreferencesStore> preferences)
     : m_preferences(std::move(preferences))
@@ -75,15 +41,8 @@ QCoro::Task<std::vector<CalculatorHistoryEntry>> CalculatorHistoryStore::read(
 {
     const std::optional<QString> stored = co_await preferences->getString(QString::fromLatin1(key));
     std::vector<CalculatorHistoryEntry> entries;
-    if (stored) {
-        const JsonValue list = JsonValue::parseOrThrow(*stored);
-        if (!list.isArray())
-            throw JsonFormatError(JsonParseError{QStringLiteral("Invalid calculator history"), 0});
-        for (const JsonValue& element : list.values()) {
-            if (auto restored = restoreEntry(element))
-                entries.push_back(*restored);
-        }
-    }
+    if (stored)
+        entries = decodeCalculatorHistory(*stored);
     co_return entries;
 }
 
@@ -95,10 +54,11 @@ QCoro::Task<> CalculatorHistoryStore::write(std::shared_ptr<PreferencesStore> pr
     if (!entries.empty() && entries.front().expression == entry.expression && entries.front().value == entry.value
         && entries.front().angle == entry.angle)
         co_return;
-    std::vector<JsonValue> written{entryJson(entry)};
+    std::vector<CalculatorHistoryEntry> written{entry};
     for (std::size_t i = 0; i < entries.size() && written.size() < std::size_t(limit); ++i)
-        written.push_back(entryJson(entries[i]));
-    co_await preferences->setString(QString::fromLatin1(key), JsonValue::array(std::move(written)).toCompactString());
+        written.push_back(entries[i]);
+    const QString text = encodeCalculatorHistory(written);
+    co_await preferences->setString(QString::fromLatin1(key), text);
 }
 
 } // namespace velk

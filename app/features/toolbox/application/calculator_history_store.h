@@ -3,6 +3,7 @@
 #include "core/system/serial_queue.h"
 #include "core/time/instant.h"
 #include "features/toolbox/domain/calculation/calculator.h"
+#include "features/toolbox/domain/calculation/calculator_history.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -13,14 +14,6 @@
 namespace velk {
 
 class PreferencesStore;
-
-// One remembered calculation.
-struct CalculatorHistoryEntry {
-    QString expression;
-    double value = 0;
-    CalculatorAngle angle = CalculatorAngle::degrees;
-    Instant at;
-};
 
 // Where the controller puts every calculation that gave a value: the newest first, at most 200,
 // a repeat of the newest not added again, one write after another. Nothing is cached: every call

@@ -54,6 +54,20 @@ QFuture<QString> encodeInBackground(DashboardSettings settings)
     return QtConcurrent::run([settings = std::move(settings)] { return DashboardStore::encode(settings); });
 }
 
+// The text under the key, or the JSON text of a value of another kind: that fails to decode like
+// any unreadable record and is kept aside before a save replaces it.
+QCoro::Task<std::optional<QString>> storedText(PreferencesStore& preferences, QString key)
+{
+    std::optional<QString> text;
+    try {
+        auto reading = preferences.getString(key);
+        text = co_await std::move(reading);
+    } catch (const PreferencesUnreadableError& error) {
+        text = error.storedJson();
+    }
+    co_return text;
+}
+
 } // namespace
 
 DashboardStore::DashboardStore(PreferencesStore& preferences) : m_state(std::make_shared<State>(preferences)) {}
@@ -90,7 +104,7 @@ QCoro::Task<DashboardSettings> DashboardStore::load()
 
     std::optional<QString> main;
     try {
-        main = co_await preferences.getString(mainKey);
+        main = co_await storedText(preferences, mainKey);
     } catch (...) {
         state->loadFailed({}, {}, false);
         throw;
@@ -103,7 +117,7 @@ QCoro::Task<DashboardSettings> DashboardStore::load()
             co_return std::move(*settings);
         const QString firstFailure = std::get<QString>(decoded);
         try {
-            backup = co_await preferences.getString(backupKey);
+            backup = co_await storedText(preferences, backupKey);
         } catch (...) {
             state->loadFailed({}, {}, false);
             throw;
@@ -114,7 +128,7 @@ QCoro::Task<DashboardSettings> DashboardStore::load()
         }
     } else {
         try {
-            backup = co_await preferences.getString(backupKey);
+            backup = co_await storedText(preferences, backupKey);
         } catch (...) {
             state->loadFailed({}, {}, false);
             throw;
@@ -149,13 +163,13 @@ QCoro::Task<> DashboardStore::putUnreadableAside(std::shared_ptr<State> state)
     PreferencesStore& preferences = state->preferences;
     if (!state->textsKnown) {
         // The failed load could not read the store at all: look again at what the save would replace.
-        state->unreadableMain = co_await preferences.getString(DashboardStore::mainKey);
-        state->unreadableBackup = co_await preferences.getString(DashboardStore::backupKey);
+        state->unreadableMain = co_await storedText(preferences, DashboardStore::mainKey);
+        state->unreadableBackup = co_await storedText(preferences, DashboardStore::backupKey);
         state->textsKnown = true;
     }
     if (state->unreadableMain || state->unreadableBackup) {
         // An earlier copy is never replaced: it may be the only one of an older record.
-        if (!co_await preferences.getString(DashboardStore::unreadableKey)) {
+        if (!co_await storedText(preferences, DashboardStore::unreadableKey)) {
             const auto textOrNull = [](const std::optional<QString>& text) { return text ? JsonValue(*text) : JsonValue(); };
             const JsonValue copy = JsonValue::object({
                 {u"main"_qs, textOrNull(state->unreadableMain)},

@@ -1,5 +1,6 @@
 #include "features/web_directory/application/website_updates.h"
 
+#include "features/web_directory/domain/website_updates_record.h"
 #include "features/web_directory/domain/website_uri.h"
 #include "platform/preferences_store.h"
 
@@ -80,48 +81,26 @@ QCoro::Task<> WebsiteUpdates::load()
         auto reading = m_preferences->getString(key);
         text = co_await std::move(reading);
     } catch (...) {
+        // What could not be read may still be there: this run keeps its checks in memory only.
+        if (self)
+            m_storeUnread = true;
     }
     if (!self)
         co_return;
     if (text && !m_disposed) {
         // What reads is kept; what does not is skipped.
-        const std::optional<JsonValue> record = JsonValue::parse(*text);
-        if (record && record->isObject()) {
-            const JsonValue* refreshed = record->find("refreshedAt");
-            const JsonValue* entries = record->find("entries");
-            if (refreshed && (refreshed->isNull() || refreshed->isString()) && entries && entries->isObject()) {
-                if (const std::optional<QString> time = refreshed->asString())
-                    m_refreshedAt = Instant::parse(*time);
-                for (qsizetype i = 0; i < entries->size(); ++i) {
-                    const JsonValue& list = entries->at(i);
-                    if (!list.isArray())
-                        continue;
-                    QList<WebsiteUpdate> kept;
-                    for (const JsonValue& element : list.values()) {
-                        if (kept.size() == maxEntries)
-                            break;
-                        if (std::optional<WebsiteUpdate> update = WebsiteUpdate::restore(element))
-                            kept.append(*update);
-                    }
-                    const QString siteId = entries->keyAt(i);
-                    if (!m_entries.contains(siteId))
-                        m_entryOrder.append(siteId);
-                    m_entries.insert(siteId, kept);
-                }
-            }
-            const JsonValue& checked = (*record)["checkedAt"];
-            if (checked.isObject()) {
-                for (qsizetype i = 0; i < checked.size(); ++i) {
-                    const std::optional<QString> time = checked.at(i).asString();
-                    const std::optional<Instant> at = time ? Instant::parse(*time) : std::nullopt;
-                    if (!at)
-                        continue;
-                    const QString siteId = checked.keyAt(i);
-                    if (!m_checkedAt.contains(siteId))
-                        m_checkedOrder.append(siteId);
-                    m_checkedAt.insert(siteId, *at);
-                }
-            }
+        const WebsiteUpdatesRecord record = WebsiteUpdatesRecord::decode(*text, maxEntries);
+        if (record.refreshedAt)
+            m_refreshedAt = record.refreshedAt;
+        for (const auto& [siteId, kept] : record.entries) {
+            if (!m_entries.contains(siteId))
+                m_entryOrder.append(siteId);
+            m_entries.insert(siteId, kept);
+        }
+        for (const auto& [siteId, at] : record.checkedAt) {
+            if (!m_checkedAt.contains(siteId))
+                m_checkedOrder.append(siteId);
+            m_checkedAt.insert(siteId, at);
         }
     }
     m_loadState = LoadState::done;
@@ -307,6 +286,10 @@ JsonValue WebsiteUpdates::recordJson() const
 
 QCoro::Task<> WebsiteUpdates::write()
 {
+    if (m_storeUnread) {
+        m_saveFailed = true;
+        co_return;
+    }
     // The text is taken now; the queue keeps writes in the order they were asked for.
     const QString text = recordJson().toCompactString();
     std::shared_ptr<PreferencesStore> preferences = m_preferences;

@@ -43,7 +43,8 @@ signals:
 // or disposing drops the token, and a run that finds its token gone after a slice ends without
 // recording anything. Writes go through one serial queue in the order they are asked for, each
 // with the state as it stood when asked; a failed write sets saveFailed() and loses nothing in
-// memory. The stored record is read once; what cannot be read is skipped.
+// memory. The stored record is read once; what cannot be read is skipped. When the store itself
+// cannot be read, nothing is written in that run (saveFailed() is set instead).
 class WebsiteUpdates : public QObject {
     Q_OBJECT
 public:
@@ -107,6 +108,9 @@ private:
     quint64 m_lastToken = 0;
     std::optional<QString> m_runSiteId;
     bool m_saveFailed = false;
+    // The stored record could not be read (the store failed, or the key holds a value of another
+    // kind): nothing is written over it.
+    bool m_storeUnread = false;
     bool m_disposed = false;
     enum class LoadState { notStarted, reading, done } m_loadState = LoadState::notStarted;
 };

@@ -2,6 +2,7 @@
 
 #include "features/web_directory/data/website_article_client.h"
 #include "platform/http/http_error.h"
+#include "platform/http/http_redirect.h"
 
 namespace velk {
 
@@ -30,13 +31,10 @@ QCoro::Task<std::optional<WebsiteHtmlResponse>> requestWebsiteHtml(HttpClient ht
         HttpResponse response = co_await std::move(sending);
         if (!response.isRedirect())
             co_return WebsiteHtmlResponse{std::move(response), current};
-        const std::optional<QByteArray> location = response.header("location");
-        if (!location)
+        const std::optional<QUrl> next = httpRedirectTarget(current, response.header("location"));
+        if (!next)
             co_return std::nullopt;
-        const QUrl next(QString::fromUtf8(location->trimmed()), QUrl::StrictMode);
-        if (!next.isValid())
-            co_return std::nullopt;
-        current = current.resolved(next);
+        current = *next;
     }
     co_return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/await_dialog.h"
+#include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "core/widgets/safe_text.h"
 #include "features/web_directory/domain/website_uri.h"
@@ -44,7 +45,7 @@ bool websiteCallerShown(const QPointer<QWidget>& context) { return context && co
 // scrolls when it is very long.
 QTextEdit* websiteAddressView(const QString& address, const AppTheme& theme, QWidget* parent)
 {
-    auto* view = new QTextEdit(parent);
+    auto* view = new GuardedTextEdit(parent);
     view->setObjectName(QString::fromLatin1(websiteLinkNames::addressText));
     view->setAcceptRichText(false);
     view->setPlainText(address);

@@ -46,7 +46,7 @@ QString WisdomStore::readingKey(ZodiacPeriod period)
     return QStringLiteral("velk.wisdom.zodiac.") + zodiacPeriodName(period) + QStringLiteral(".v1");
 }
 
-// I Ching session. A string list under a key reads as none (getString), like an absent value.
+// I Ching session. A value of another kind under the key fails the read (PreferencesUnreadableError).
 
 QCoro::Task<> WisdomStore::writeIChing(std::shared_ptr<State> state, IChingSession session)
 {

@@ -210,7 +210,7 @@ void paintFortuneHexagramPlaque(QPainter& painter, const QRectF& rect, const Hex
 
 // ---- verse
 
-FortuneVerse::FortuneVerse(QWidget* parent) : QTextEdit(parent)
+FortuneVerse::FortuneVerse(QWidget* parent) : GuardedTextEdit(parent)
 {
     setObjectName(QStringLiteral("wisdom.fortune.verse"));
     setReadOnly(true);

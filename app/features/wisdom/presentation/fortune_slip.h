@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include "core/widgets/guarded_text_edit.h"
+
 #include <QTextEdit>
 #include <QWidget>
 
@@ -38,7 +40,7 @@ void paintFortuneHexagramPlaque(QPainter& painter, const QRectF& rect, const Hex
 
 // The verse, as one read-only text so one selection can span all of it: rows of two lines in a
 // two-column table while two of the widest lines fit side by side, else one centred block.
-class FortuneVerse : public QTextEdit {
+class FortuneVerse : public GuardedTextEdit {
     Q_OBJECT
 public:
     explicit FortuneVerse(QWidget* parent = nullptr);

@@ -134,7 +134,7 @@ WisdomAiModelLabel::WisdomAiModelLabel(const CustomModel& model, const std::opti
                                         m_identity.requestedModel, this));
 }
 
-WisdomReplyText::WisdomReplyText(QWidget* parent) : QTextEdit(parent)
+WisdomReplyText::WisdomReplyText(QWidget* parent) : GuardedTextEdit(parent)
 {
     setObjectName(QStringLiteral("wisdomReplyText"));
     setReadOnly(true);

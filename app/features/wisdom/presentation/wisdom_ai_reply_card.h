@@ -5,6 +5,8 @@
 #include "features/wisdom/application/wisdom_ai.h"
 #include "features/wisdom/presentation/wisdom_card.h"
 
+#include "core/widgets/guarded_text_edit.h"
+
 #include <QTextEdit>
 #include <QWidget>
 
@@ -35,7 +37,7 @@ private:
 
 // Read-only text that takes the height its document needs, selectable as a whole, and leaves
 // the wheel to the page around it.
-class WisdomReplyText : public QTextEdit {
+class WisdomReplyText : public GuardedTextEdit {
     Q_OBJECT
 public:
     explicit WisdomReplyText(QWidget* parent = nullptr);

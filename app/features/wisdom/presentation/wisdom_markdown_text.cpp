@@ -6,6 +6,8 @@
 #include <QTextBlock>
 #include <QTextTable>
 
+#include <algorithm>
+
 namespace velk {
 
 namespace wisdom_markdown_text_style {
@@ -14,6 +16,11 @@ constexpr qreal quoteIndent = 12;
 constexpr qreal listIndent = 16;
 constexpr qreal codePadding = 8;
 constexpr qreal cellPadding = 4;
+// The reply decides how deep it nests and the writer recurses over it: below this many levels
+// of quotes, lists and emphasis the rest is written as plain text, and indents stop growing
+// after a few levels.
+constexpr int maxDepth = 32;
+constexpr int maxIndentLevels = 4;
 } // namespace wisdom_markdown_text_style
 
 namespace {
@@ -49,7 +56,8 @@ private:
     void startBlock(int quoteDepth, const QTextCharFormat& chars, bool gapAbove = true)
     {
         QTextBlockFormat format;
-        format.setLeftMargin(quoteDepth * wisdom_markdown_text_style::quoteIndent);
+        format.setLeftMargin(std::min(quoteDepth, wisdom_markdown_text_style::maxIndentLevels) *
+                             wisdom_markdown_text_style::quoteIndent);
         format.setTopMargin(gapAbove && !m_first ? wisdom_markdown_text_style::blockGap : 0);
         if (m_first && m_cursor.block().text().isEmpty() && m_cursor.atBlockStart()) {
             m_cursor.setBlockFormat(format);
@@ -63,8 +71,26 @@ private:
 
     TextStyle textStyle(int quoteDepth) const { return quoteDepth > 0 ? m_style.supporting : m_style.body; }
 
+    // Counts one level of the structure while it lives.
+    struct Level {
+        explicit Level(int& depth) : m_depth(depth) { ++m_depth; }
+        ~Level() { --m_depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+        int& m_depth;
+    };
+    bool tooDeep() const { return m_depth > wisdom_markdown_text_style::maxDepth; }
+    QString flatText(int index) const { return m_tree.plainText(index).replace(u'\n', QChar::LineSeparator); }
+
     void block(int index, int quoteDepth, int listDepth)
     {
+        const Level level(m_depth);
+        if (tooDeep()) {
+            const QTextCharFormat chars = wisdomMarkdownChars(textStyle(quoteDepth));
+            startBlock(quoteDepth, chars);
+            m_cursor.insertText(flatText(index), chars);
+            return;
+        }
         const MarkdownTree::Node& node = m_tree.node(index);
         const QString& name = node.name;
         if (name == u"p" || (name.size() == 2 && name.startsWith(u'h') && name[1].isDigit())) {
@@ -110,6 +136,12 @@ private:
     // document's own lists cannot start counting at a given number in this Qt.
     void list(int index, int quoteDepth, int listDepth)
     {
+        const Level level(m_depth);
+        if (tooDeep()) {
+            const QTextCharFormat chars = wisdomMarkdownChars(textStyle(quoteDepth));
+            m_cursor.insertText(QString(QChar::LineSeparator) + flatText(index), chars);
+            return;
+        }
         const MarkdownTree::Node& node = m_tree.node(index);
         const bool ordered = node.name == u"ol";
         int number = 1;
@@ -122,7 +154,8 @@ private:
             startBlock(quoteDepth, chars, firstItem && listDepth == 1);
             firstItem = false;
             QTextBlockFormat format = m_cursor.blockFormat();
-            format.setLeftMargin(format.leftMargin() + listDepth * wisdom_markdown_text_style::listIndent);
+            format.setLeftMargin(format.leftMargin() + std::min(listDepth, wisdom_markdown_text_style::maxIndentLevels) *
+                                                           wisdom_markdown_text_style::listIndent);
             m_cursor.setBlockFormat(format);
             m_cursor.insertText(ordered ? QStringLiteral("%1. ").arg(number++) : QStringLiteral("\u2022 "), chars);
             if (const auto checked = li.attribute(QStringLiteral("checked")))
@@ -190,6 +223,11 @@ private:
 
     void inline_(int index, QTextCharFormat chars)
     {
+        const Level level(m_depth);
+        if (tooDeep()) {
+            m_cursor.insertText(flatText(index), chars);
+            return;
+        }
         const MarkdownTree::Node& node = m_tree.node(index);
         if (node.isText()) {
             // Line ends inside a text node stay inside the paragraph.
@@ -233,6 +271,7 @@ private:
     const MarkdownTree& m_tree;
     const WisdomMarkdownStyle& m_style;
     bool m_first = true;
+    int m_depth = 0;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/await_dialog.h"
+#include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/safe_text.h"
 #include "features/wisdom/domain/wisdom_text.h"
 #include "features/wisdom/presentation/wisdom_card.h"
@@ -60,7 +61,7 @@ QDialog* wisdomSourceDialog(QWidget* context, const QString& address)
     column->addSpacing(titleGap);
 
     // An address reads left to right in every language, has no spaces to break at and may be long.
-    auto* text = new QTextEdit(dialog);
+    auto* text = new GuardedTextEdit(dialog);
     text->setObjectName(QString::fromLatin1(wisdomKitNames::sourceAddress));
     text->setAcceptRichText(false);
     text->setPlainText(address);

@@ -810,11 +810,11 @@ QCoro::Task<> StopwatchContent::appendToNote()
         co_return;
     const QString block = stopwatchNoteBlock(laps);
     const QString expected = controller->note();
-    const QString newNote = expected.isEmpty() ? block : expected + QStringLiteral("\n\n") + block;
-    const QString field = m_note ? m_note->text() : QString();
-    const QString newField = field.isEmpty() ? block : field + QStringLiteral("\n\n") + block;
-    if (graphemeCount(newNote) > stopwatch_content_style::noteLimit ||
-        graphemeCount(newField) > stopwatch_content_style::noteLimit) {
+    // What the note field shows is what gets stored: a note typed there and not yet saved is
+    // saved with the laps rather than shown beside them and lost at the next start.
+    const QString field = m_note ? m_note->text() : expected;
+    const QString newNote = field.isEmpty() ? block : field + QStringLiteral("\n\n") + block;
+    if (graphemeCount(newNote) > stopwatch_content_style::noteLimit) {
         toolFeedback(this, l10n().toolQrTooLong());
         co_return;
     }
@@ -823,29 +823,50 @@ QCoro::Task<> StopwatchContent::appendToNote()
     const DashboardController* key = controller.data();
     pendingNoteSaves().insert(key);
 
-    // Once the save has landed, the note field gains the block too, keeping what the user typed
+    // Once the save has landed, the note field shows the saved note, keeping what the user typed
     // meanwhile; when the home page's note sync already copied the saved note, it lands only once.
     auto synchroniser = std::make_shared<QMetaObject::Connection>();
     QPointer<TextModel> note = m_note;
     *synchroniser =
         connect(controller.data(), &DashboardController::changed, controller.data(),
-                [controller, note, newNote, block, synchroniser] {
+                [controller, note, newNote, field, block, synchroniser] {
                     if (!controller || controller->note() != newNote)
                         return;
                     QObject::disconnect(*synchroniser);
                     if (!note || note->text() == newNote)
                         return;
                     const QString current = note->text();
-                    note->setText(current.isEmpty() ? block : current + QStringLiteral("\n\n") + block);
+                    if (current == field)
+                        note->setText(newNote);
+                    else
+                        note->setText(current.isEmpty() ? block : current + QStringLiteral("\n\n") + block);
                 });
     bool saved = false;
-    saved = co_await controller->saveNote(newNote, expected);
+    bool tooLong = false;
+    auto saving = controller->saveNote(newNote, expected);
+    saved = co_await std::move(saving);
     QObject::disconnect(*synchroniser);
+    // Text typed while the save ran is in the field now: store it too before saying it is saved.
+    if (saved && controller && note && note->text() != controller->note()) {
+        const QString shown = note->text();
+        if (graphemeCount(shown) > stopwatch_content_style::noteLimit) {
+            saved = false;
+            tooLong = true;
+        } else {
+            const QString before = controller->note();
+            auto savingTyped = controller->saveNote(shown, before);
+            saved = co_await std::move(savingTyped);
+        }
+    }
     pendingNoteSaves().remove(key);
     if (!self)
         co_return;
     self->m_saving = false;
     self->refresh();
+    if (tooLong) {
+        toolFeedback(self, l10n().toolQrTooLong());
+        co_return;
+    }
     toolFeedback(self, saved ? l10n().toolNoteSaved() : l10n().personalSaveFailed());
 }
 

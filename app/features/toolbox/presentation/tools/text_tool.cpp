@@ -6,6 +6,7 @@
 #include "core/localization/localization.h"
 #include "core/text/text_measures.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/tool_operations.h"
@@ -43,7 +44,7 @@ namespace {
 
 // The drawn line: selectable, and wrapped anywhere, so one long word never runs past the card.
 // (A label wraps only between words.)
-class TextToolDrawnLine : public QTextEdit {
+class TextToolDrawnLine : public GuardedTextEdit {
 public:
     TextToolDrawnLine(const QString& text, const TextStyle& style, const QColor& color)
     {

@@ -48,7 +48,7 @@ void ToolLineEdit::onEdited()
 }
 
 ToolTextEdit::ToolTextEdit(TextModel* model, qsizetype limit, QWidget* parent)
-    : QPlainTextEdit(parent), m_model(model), m_limit(limit)
+    : GuardedPlainTextEdit(parent), m_model(model), m_limit(limit)
 {
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -72,6 +72,8 @@ void ToolTextEdit::apply(const QString& text)
     m_applying = true;
     setPlainText(text);
     m_applying = false;
+    // The field may show it otherwise ("\r\n" reads back as "\n"); that is no edit.
+    m_shown = toPlainText();
     QTextCursor cursor = textCursor();
     cursor.setPosition(qMin(position, int(text.size())));
     setTextCursor(cursor);
@@ -82,7 +84,10 @@ void ToolTextEdit::onEdited()
     if (m_applying || !m_model)
         return;
     const QString now = toPlainText();
-    const LimitedEdit edit = limitEdit(m_model->text(), now, m_limit);
+    // A highlighter's rehighlight reports a change too; only a change of the text is the user's.
+    if (now == m_shown)
+        return;
+    const LimitedEdit edit = limitEdit(m_shown, now, m_limit);
     if (edit.limited) {
         m_applying = true;
         setPlainText(edit.text);
@@ -91,8 +96,9 @@ void ToolTextEdit::onEdited()
         cursor.setPosition(int(edit.cursor));
         setTextCursor(cursor);
     }
-    if (toPlainText() != m_model->text())
-        m_model->setTextFromUser(toPlainText());
+    m_shown = toPlainText();
+    if (m_shown != m_model->text())
+        m_model->setTextFromUser(m_shown);
 }
 
 void ToolTextEdit::setVisibleLines(int minimum, int maximum)

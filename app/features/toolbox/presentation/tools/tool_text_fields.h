@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/limited_text.h"
+#include "core/widgets/guarded_text_edit.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,7 +30,8 @@ private:
 };
 
 // The multi-line form, growing with its text between a least and a most number of visible lines.
-class ToolTextEdit : public QPlainTextEdit {
+// Text set from elsewhere stays in the model byte for byte (line ends too) until the user edits it.
+class ToolTextEdit : public GuardedPlainTextEdit {
     Q_OBJECT
 public:
     ToolTextEdit(TextModel* model, qsizetype limit, QWidget* parent = nullptr);
@@ -54,6 +56,8 @@ private:
     QPointer<TextModel> m_model;
     qsizetype m_limit;
     bool m_applying = false;
+    // The field's text as last set or edited; the model's text is left alone until this changes.
+    QString m_shown;
     int m_minLines = 1;
     int m_maxLines = 1;
     int m_bottomPadding = 0;

@@ -1,0 +1,2 @@
+target_sources(${VELK_FUZZ_TARGET} PRIVATE ${PROJECT_SOURCE_DIR}/app/platform/http/http_response.cpp
+  ${PROJECT_SOURCE_DIR}/app/platform/http/http_redirect.cpp)
