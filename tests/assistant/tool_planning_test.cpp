@@ -3,6 +3,8 @@
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "l10n/app_localizations.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace velk;
@@ -181,6 +183,18 @@ TEST(ToolPlanning, MentionsWholeAsciiWordsAndAnyOtherText)
     EXPECT_TRUE(ToolPlanning::mentions(QString::fromUtf8("打开骰子吧"), QString::fromUtf8("骰子")));
     // Word boundaries are ASCII: a letter with an accent is no word character.
     EXPECT_TRUE(ToolPlanning::mentions(QString::fromUtf8("\xc3\xa9json\xc3\xa9"), "json"));
+
+    // The same answers as the pattern \b<escaped term>\b (without Unicode properties).
+    const QList<std::pair<QString, QString>> pairs{
+        {"use .net now", ".net"}, {"asp.net", ".net"}, {"c++ code", "c++"}, {"xc++", "c++"},
+        {"d20 d20x", "d20"},      {"a_b a", "a"},      {"json", "json"}, {"", "json"},
+        {"json-tool", "json"},    {"jso", "json"},     {"text text", "text text"},
+        {QString::fromUtf8("\xc3\xa9t\xc3\xa9"), "t"}};
+    for (const auto& [text, term] : pairs) {
+        const QRegularExpression pattern("\\b" + QRegularExpression::escape(term) + "\\b");
+        EXPECT_EQ(ToolPlanning::mentions(text, term), pattern.match(text).hasMatch()) << text.toStdString() << " / "
+                                                                                     << term.toStdString();
+    }
 }
 
 TEST(ToolPlanning, RoutedProposalsStartWithTheTag)

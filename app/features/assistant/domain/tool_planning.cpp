@@ -257,8 +257,20 @@ bool ToolPlanning::mentions(const QString& text, const QString& term)
 {
     if (!asciiPattern().match(term).hasMatch())
         return text.contains(term);
-    const QRegularExpression word(QStringLiteral("\\b") + QRegularExpression::escape(term) + QStringLiteral("\\b"));
-    return word.match(text).hasMatch();
+    // The pattern \b<term>\b with the term escaped, matched by hand: recommend tries every
+    // keyword of every tool, and compiling a pattern each time showed up in a send.
+    const auto wordAt = [&text](qsizetype index) {
+        if (index < 0 || index >= text.size())
+            return false;
+        const char16_t c = text.at(index).unicode();
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    };
+    const auto boundaryAt = [&wordAt](qsizetype index) { return wordAt(index - 1) != wordAt(index); };
+    for (qsizetype at = text.indexOf(term); at >= 0; at = text.indexOf(term, at + 1)) {
+        if (boundaryAt(at) && boundaryAt(at + term.size()))
+            return true;
+    }
+    return false;
 }
 
 bool ToolPlanning::isRoutedProposal(QStringView reply)
