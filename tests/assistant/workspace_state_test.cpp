@@ -230,6 +230,44 @@ TEST_F(AssistantTest, WebsiteHandOverIntoTheDraft)
     }
 }
 
+TEST_F(AssistantTest, HandOversWhileAChatAwaitsItsReply)
+{
+    storeModels({modelA});
+    create();
+    const ChatPointer waiting = state->currentChat();
+    auto outcome = send("What is new?");
+    ASSERT_TRUE(lastRequest());
+    EXPECT_EQ(state->sendingChat(), waiting);
+    EXPECT_EQ(waiting->draft, "What is new?");
+
+    // A website opens a new chat with the address as its draft; the request goes on.
+    websiteInsert->setValue(QStringLiteral("https://a.example/"));
+    const ChatPointer second = state->currentChat();
+    EXPECT_NE(second, waiting);
+    EXPECT_EQ(state->draft()->text(), "https://a.example/");
+    EXPECT_EQ(state->sendingChat(), waiting);
+    EXPECT_EQ(waiting->draft, "What is new?");
+
+    // Going back to the waiting chat shows an empty composer and keeps its draft.
+    state->draft()->setText("typed meanwhile");
+    state->switchChat(waiting);
+    EXPECT_EQ(state->draft()->text(), "");
+    EXPECT_EQ(waiting->draft, "What is new?");
+    EXPECT_EQ(second->draft, "typed meanwhile");
+    state->draft()->setText("ignored");
+    state->switchChat(second);
+    EXPECT_EQ(waiting->draft, "What is new?");
+
+    // The reply lands in the chat that sent it.
+    lastRequest()->answer(replyOf("Plenty."));
+    ASSERT_TRUE(finishes(outcome));
+    ASSERT_EQ(waiting->messages.size(), 2);
+    EXPECT_EQ(waiting->messages[1]->text, "Plenty.");
+    EXPECT_TRUE(second->messages.isEmpty());
+    EXPECT_EQ(state->draft()->text(), "typed meanwhile");
+    EXPECT_FALSE(state->activeClient());
+}
+
 TEST_F(AssistantTest, FollowsTheDestination)
 {
     storeModels({modelA});
