@@ -13,8 +13,7 @@ namespace {
 
 bool isAllowedSides(int sides)
 {
-    static constexpr int allowed[] = {4, 6, 8, 10, 12, 20, 100};
-    return std::find(std::begin(allowed), std::end(allowed), sides) != std::end(allowed);
+    return std::find(diceSideCounts.begin(), diceSideCounts.end(), sides) != diceSideCounts.end();
 }
 
 const QRegularExpression& notation()
@@ -51,7 +50,8 @@ std::optional<DiceSetup> DiceSetup::tryParse(QStringView text)
     setup.rule = rule == u"kh1" ? DiceRule::highest : (rule == u"kl1" ? DiceRule::lowest : DiceRule::sum);
     const QString modifier = match.captured(4);
     setup.modifier = modifier.isEmpty() ? 0 : modifier.toInt();
-    if (setup.count < 1 || setup.count > 10 || !isAllowedSides(setup.sides))
+    // The notation's two modifier digits keep it within minDiceModifier..maxDiceModifier.
+    if (setup.count < minDiceCount || setup.count > maxDiceCount || !isAllowedSides(setup.sides))
         return std::nullopt;
     return setup;
 }

@@ -4,9 +4,17 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <optional>
 
 namespace velk {
+
+// What a dice setup may hold; the notation reader and the assistant's prompt both use these.
+inline constexpr int minDiceCount = 1;
+inline constexpr int maxDiceCount = 10;
+inline constexpr std::array<int, 7> diceSideCounts{4, 6, 8, 10, 12, 20, 100};
+inline constexpr int minDiceModifier = -99;
+inline constexpr int maxDiceModifier = 99;
 
 class SecureRandom;
 class DiceRoll;

@@ -1,0 +1,345 @@
+#include "features/assistant/application/assistant_workspace_state.h"
+
+#include "core/text/text_measures.h"
+#include "features/web_directory/data/website_source_history.h"
+
+#include <utility>
+
+namespace velk {
+
+namespace {
+
+QStringList composerWords(const QString& text)
+{
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool blank = i == text.size() || isWordWhiteSpace(text.at(i).unicode());
+        if (blank && start >= 0) {
+            words.append(text.mid(start, i - start));
+            start = -1;
+        } else if (!blank && start < 0) {
+            start = i;
+        }
+    }
+    return words;
+}
+
+QString rightTrimmed(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && isTrimWhiteSpace(text.at(end - 1).unicode()))
+        --end;
+    return text.left(end);
+}
+
+QList<CustomModel> usableModels(const std::optional<ModelSettings>& settings)
+{
+    QList<CustomModel> usable;
+    if (!settings)
+        return usable;
+    for (const CustomModel& model : settings->models()) {
+        if (model.valid())
+            usable.append(model);
+    }
+    return usable;
+}
+
+} // namespace
+
+AssistantWorkspaceState::AssistantWorkspaceState(AssistantWorkspaceServices services, QObject* parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_draft(new DraftModel(this)),
+      m_currentChat(std::make_shared<Chat>()),
+      m_usageRevision(new ObservableValue<int>(0, this)),
+      m_dropHover(new ObservableValue<bool>(false, this))
+{
+    if (!m_services.clock)
+        m_services.clock = std::make_shared<SystemClock>();
+    if (!m_services.timers)
+        m_services.timers = std::make_shared<QtTimerSource>();
+    follow(m_services.active);
+    if (const auto value = m_services.draftImport) {
+        connect(value.data(), &ObservableNotifier::changed, this, [this, value] {
+            if (value)
+                importDraft(value->value());
+        });
+    }
+    if (const auto value = m_services.websiteInsert) {
+        connect(value.data(), &ObservableNotifier::changed, this, [this, value] {
+            if (value)
+                insertWebsite(value->value());
+        });
+    }
+}
+
+AssistantWorkspaceState::~AssistantWorkspaceState()
+{
+    // Cleared first: a cancelled request may end while cancelPendingRequests runs, and must then
+    // find its send no longer current and the state gone.
+    m_disposed = true;
+    blockSignals(true);
+    const std::shared_ptr<AssistantBackend> client = std::exchange(m_activeClient, nullptr);
+    const QPointer<PendingReply> pending = std::exchange(m_pendingReply, nullptr);
+    m_sendingChat.reset();
+    if (client)
+        client->cancelPendingRequests();
+    if (pending)
+        pending->dispose();
+}
+
+void AssistantWorkspaceState::follow(QPointer<ObservableValue<bool>> active)
+{
+    if (!active)
+        return;
+    m_active = active->value();
+    if (m_active) {
+        auto loading = loadModels();
+        Q_UNUSED(loading);
+    }
+    connect(active.data(), &ObservableNotifier::changed, this, [this, active] {
+        if (!active || active->value() == m_active)
+            return;
+        m_active = active->value();
+        if (m_active) {
+            auto loading = loadModels();
+            Q_UNUSED(loading);
+        } else if (!m_expandedTimestamps.empty()) {
+            m_expandedTimestamps.clear();
+            emit changed();
+        }
+    });
+}
+
+void AssistantWorkspaceState::setPreparingAttachments(bool preparing)
+{
+    if (m_preparingAttachments == preparing)
+        return;
+    m_preparingAttachments = preparing;
+    emit changed();
+}
+
+void AssistantWorkspaceState::setHistoryFraction(double fraction)
+{
+    m_historyFraction = fraction;
+    emit changed();
+}
+
+void AssistantWorkspaceState::setAnalysisFraction(double fraction)
+{
+    m_analysisFraction = fraction;
+    emit changed();
+}
+
+void AssistantWorkspaceState::setComposerFraction(std::optional<double> fraction)
+{
+    m_composerFraction = fraction;
+    emit changed();
+}
+
+void AssistantWorkspaceState::toggleTimestamp(const MessagePointer& message)
+{
+    if (!m_expandedTimestamps.erase(message))
+        m_expandedTimestamps.insert(message);
+    emit changed();
+}
+
+void AssistantWorkspaceState::setDraft(const QString& text)
+{
+    m_draft->setText(text);
+}
+
+void AssistantWorkspaceState::rememberActive()
+{
+    if (!m_chats.contains(m_currentChat))
+        m_chats.insert(0, m_currentChat);
+}
+
+void AssistantWorkspaceState::switchChat(const ChatPointer& chat)
+{
+    if (!chat || chat == m_currentChat)
+        return;
+    const ChatPointer outgoing = m_currentChat;
+    // A chat whose request is in flight keeps the sent text as its draft.
+    if (outgoing != m_sendingChat)
+        outgoing->draft = m_draft->text();
+    if (!outgoing->title().isEmpty())
+        rememberActive();
+    else
+        m_chats.removeAll(outgoing);
+    m_expandedTimestamps.clear();
+    m_currentChat = chat;
+    setDraft(chat == m_sendingChat ? QString() : chat->draft);
+    emit changed();
+}
+
+void AssistantWorkspaceState::newChat()
+{
+    const bool reusable = !m_chats.contains(m_currentChat) && isBlank(m_draft->text()) &&
+                          m_currentChat->attachments.isEmpty();
+    if (!reusable)
+        switchChat(std::make_shared<Chat>());
+    emit composerFocusRequested();
+}
+
+void AssistantWorkspaceState::importDraft(const std::optional<QString>& text)
+{
+    if (!text)
+        return;
+    auto chat = std::make_shared<Chat>();
+    chat->draft = *text;
+    switchChat(chat);
+}
+
+void AssistantWorkspaceState::insertWebsite(const std::optional<QString>& address)
+{
+    if (!address)
+        return;
+    if (m_currentChat == m_sendingChat) {
+        auto chat = std::make_shared<Chat>();
+        chat->draft = *address;
+        switchChat(chat);
+        return;
+    }
+    const QString text = m_draft->text();
+    if (composerWords(text).contains(*address))
+        return;
+    const QString kept = rightTrimmed(text);
+    setDraft(isBlank(kept) ? *address : kept + u'\n' + *address);
+    emit changed();
+}
+
+QCoro::Task<std::optional<ModelSettings>> AssistantWorkspaceState::loadModels()
+{
+    QPointer<AssistantWorkspaceState> self(this);
+    // A copy in the frame: the state may be gone when the read ends.
+    const std::shared_ptr<const ModelSettingsStore> store = m_services.settings;
+    std::optional<ModelSettings> settings;
+    if (store) {
+        try {
+            auto reading = store->load();
+            settings = co_await reading;
+        } catch (...) {
+            settings.reset();
+        }
+    }
+    if (self && !self->m_disposed) {
+        self->m_modelSettings = settings;
+        emit self->changed();
+    }
+    co_return settings;
+}
+
+std::optional<CustomModel> AssistantWorkspaceState::selectedModel(const Chat& chat,
+                                                                  const std::optional<ModelSettings>& settings)
+{
+    const QList<CustomModel> usable = usableModels(settings);
+    if (usable.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> wanted = chat.modelId ? chat.modelId : settings->defaultId();
+    if (wanted) {
+        for (const CustomModel& model : usable) {
+            if (model.id == *wanted)
+                return model;
+        }
+    }
+    // A chosen model that became unusable falls back to the first usable one, not the default.
+    return usable.first();
+}
+
+bool AssistantWorkspaceState::supportsDraft(const Chat& chat, const CustomModel& model)
+{
+    if (model.generatesImages())
+        return chat.attachments.isEmpty();
+    if (!model.images) {
+        for (const AssistantAttachment& attachment : chat.attachments) {
+            if (attachment.bytes)
+                return false;
+        }
+    }
+    return true;
+}
+
+QCoro::Task<> AssistantWorkspaceState::chooseModel()
+{
+    QPointer<AssistantWorkspaceState> self(this);
+    const ChatPointer chat = m_currentChat;
+    auto loading = loadModels();
+    const std::optional<ModelSettings> settings = co_await loading;
+    if (!self || self->m_disposed || self->m_currentChat != chat)
+        co_return;
+    const QList<CustomModel> usable = usableModels(settings);
+    if (usable.isEmpty()) {
+        self->setNotice(chat, ChatError::of(settings ? ChatNotice::modelRequired : ChatNotice::modelLoadFailed));
+        co_return;
+    }
+    const std::optional<CustomModel> selected = selectedModel(*chat, settings);
+    QList<ModelChoice> choices;
+    bool marked = false;
+    for (const CustomModel& model : usable) {
+        const bool isSelected = !marked && selected && *selected == model;
+        marked = marked || isSelected;
+        choices.append({model, isSelected, supportsDraft(*chat, model)});
+    }
+    const std::shared_ptr<ModelChooser> chooser = self->m_services.chooser;
+    if (!chooser)
+        co_return;
+    auto choosing = chooser->choose(choices);
+    const std::optional<QString> id = co_await choosing;
+    if (!id || !self || self->m_disposed || self->m_currentChat != chat)
+        co_return;
+    chat->modelId = *id;
+    chat->error.reset();
+    emit self->changed();
+}
+
+void AssistantWorkspaceState::addMessage()
+{
+    const QString text = trimWhiteSpace(m_draft->text()).toString();
+    if (text.isEmpty() || m_currentChat == m_sendingChat)
+        return;
+    m_currentChat->messages.append(std::make_shared<const Message>(Message::user(text, now())));
+    m_currentChat->draft.clear();
+    rememberActive();
+    clearComposer();
+    emit changed();
+}
+
+QCoro::Task<> AssistantWorkspaceState::saveSources(QList<WebsiteSource> sources, bool automatic)
+{
+    if (sources.isEmpty())
+        co_return;
+    QPointer<AssistantWorkspaceState> self(this);
+    const QPointer<WebsiteSourceHistory> history = m_services.history;
+    const std::shared_ptr<AssistantFeedbackSink> feedback = m_services.feedback;
+    if (!history)
+        co_return;
+    try {
+        auto recording = history->record(std::move(sources), automatic);
+        co_await recording;
+        if (self && !self->m_disposed && !automatic && feedback)
+            feedback->show(AssistantFeedback::sourcesSaved);
+    } catch (...) {
+        if (self && !self->m_disposed && feedback)
+            feedback->show(AssistantFeedback::saveFailed);
+    }
+}
+
+void AssistantWorkspaceState::setNotice(const ChatPointer& chat, ChatError error)
+{
+    chat->error = std::move(error);
+    emit changed();
+}
+
+void AssistantWorkspaceState::clearComposer()
+{
+    setDraft(QString());
+}
+
+Instant AssistantWorkspaceState::now() const
+{
+    return m_services.clock->nowLocal();
+}
+
+} // namespace velk

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "core/system/timer_source.h"
+#include "core/time/clock.h"
+#include "features/ai/data/model_settings_store.h"
+#include "features/ai/domain/model_settings.h"
+#include "features/assistant/application/assistant_backend.h"
+#include "features/assistant/application/assistant_chat.h"
+#include "features/assistant/application/draft_model.h"
+#include "features/assistant/application/pending_reply.h"
+#include "features/assistant/domain/tool_planning.h"
+#include "features/toolbox/application/observable_value.h"
+#include "features/web_directory/domain/website_source.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace velk {
+
+class DashboardController;
+class WebsiteSourceHistory;
+
+// One row of the model sheet: a usable model, whether it is the one the chat would use, and
+// whether it can take the chat's pending attachments (rows that cannot are disabled).
+struct ModelChoice {
+    CustomModel model;
+    bool selected = false;
+    bool enabled = true;
+};
+
+// Offers the usable models and completes with the id the user picked, or none when the sheet was
+// closed without a choice. The screen shows it as a bottom sheet.
+class ModelChooser {
+public:
+    virtual ~ModelChooser() = default;
+    virtual QCoro::Task<std::optional<QString>> choose(QList<ModelChoice> choices) = 0;
+};
+
+// The short messages the workspace shows outside its chats; the screen words them.
+enum class AssistantFeedback {
+    // Cited sources saved from the sources sheet.
+    sourcesSaved,
+    // Saving cited sources failed.
+    saveFailed,
+    // A usage record could not be stored.
+    usageSaveFailed,
+};
+
+// Where those messages go: the screen wires toolFeedback and the window's message bar.
+class AssistantFeedbackSink {
+public:
+    virtual ~AssistantFeedbackSink() = default;
+    virtual void show(AssistantFeedback feedback) = 0;
+    // Hides the message shown now, if any.
+    virtual void hideCurrent() = 0;
+};
+
+// What the workspace is made with. The observable values and the history belong to the home
+// page, the controller to the toolbox; the workspace only listens to them.
+struct AssistantWorkspaceServices {
+    QPointer<DashboardController> controller;
+    // The assistant destination is the selected one.
+    QPointer<ObservableValue<bool>> active;
+    // A new value opens a new chat with that text as its draft.
+    QPointer<ObservableValue<std::optional<QString>>> draftImport;
+    // A new value (a site address) goes into the draft.
+    QPointer<ObservableValue<std::optional<QString>>> websiteInsert;
+    QPointer<WebsiteSourceHistory> history;
+    // Makes the backend of each send.
+    AssistantBackendFactory backends;
+    std::shared_ptr<const ModelSettingsStore> settings;
+    // Creation times of messages; the system clock when none.
+    std::shared_ptr<const Clock> clock;
+    // The pending reply's repaint timer; Qt timers when none.
+    std::shared_ptr<TimerSource> timers;
+    // A tool's label in the current language (the screen passes DashboardToolLabels::label).
+    ToolPlanning::LabelFunction labels;
+    std::shared_ptr<AssistantFeedbackSink> feedback;
+    std::shared_ptr<ModelChooser> chooser;
+};
+
+// Everything the assistant destination shows: the chats of this run (in memory only), the
+// composer's draft, the one model request that may be in flight across all chats, the model
+// settings last read and each chat's notice. Operations change the state and emit changed()
+// once per change; views refresh from it.
+//
+// One request at a time: activeClient, sendingChat and pendingReply are set together when a
+// request starts and cleared together when it ends or is cancelled. After every await a send
+// acts only while the state lives and activeClient is still its own backend, so a cancelled or
+// superseded send, or one whose screen is gone, never changes anything.
+class AssistantWorkspaceState : public QObject {
+    Q_OBJECT
+public:
+    explicit AssistantWorkspaceState(AssistantWorkspaceServices services, QObject* parent = nullptr);
+    // Cancels the request in flight and drops its pending reply.
+    ~AssistantWorkspaceState() override;
+
+    // ---- state
+    // Remembered chats, newest first by when each was first remembered.
+    const QList<ChatPointer>& chats() const { return m_chats; }
+    const std::set<MessagePointer>& expandedTimestamps() const { return m_expandedTimestamps; }
+    DraftModel* draft() const { return m_draft; }
+    const ChatPointer& currentChat() const { return m_currentChat; }
+    const ChatPointer& sendingChat() const { return m_sendingChat; }
+    AssistantBackend* activeClient() const { return m_activeClient.get(); }
+    PendingReply* pendingReply() const { return m_pendingReply; }
+    // Grows by one for every usage record a request reports; the analysis pane listens.
+    ObservableValue<int>* usageRevision() const { return m_usageRevision; }
+    // The settings of the last successful read; none after a failed one.
+    const std::optional<ModelSettings>& modelSettings() const { return m_modelSettings; }
+    bool preparingAttachments() const { return m_preparingAttachments; }
+    void setPreparingAttachments(bool preparing);
+    // A drag is over the conversation.
+    ObservableValue<bool>* dropHover() const { return m_dropHover; }
+    double historyFraction() const { return m_historyFraction; }
+    double analysisFraction() const { return m_analysisFraction; }
+    // None until the user drags the composer's edge.
+    std::optional<double> composerFraction() const { return m_composerFraction; }
+    void setHistoryFraction(double fraction);
+    void setAnalysisFraction(double fraction);
+    void setComposerFraction(std::optional<double> fraction);
+    void toggleTimestamp(const MessagePointer& message);
+
+    // ---- chats
+    // The composer shows the text with the cursor at its end.
+    void setDraft(const QString& text);
+    // Puts the chat on screen at the front of the remembered chats unless it is there already.
+    void rememberActive();
+    // Leaves the chat on screen (keeping its draft, unless its request is in flight) for `chat`.
+    void switchChat(const ChatPointer& chat);
+    // A new empty chat, or just the focus when the chat on screen is new, empty and unremembered.
+    void newChat();
+    // The hand-overs; none is ignored.
+    void importDraft(const std::optional<QString>& text);
+    void insertWebsite(const std::optional<QString>& address);
+
+    // ---- models
+    // Reads the model settings; none when reading failed (and modelSettings becomes none).
+    QCoro::Task<std::optional<ModelSettings>> loadModels();
+    // The chat's model, else the default model, else the first usable one; none without any.
+    static std::optional<CustomModel> selectedModel(const Chat& chat, const std::optional<ModelSettings>& settings);
+    // Whether the model can take the chat's pending attachments.
+    static bool supportsDraft(const Chat& chat, const CustomModel& model);
+    // Asks the chooser for the chat's model; the choice is dropped when the user left the chat.
+    QCoro::Task<> chooseModel();
+
+    // ---- sending
+    // Turns the draft into a local recommendation or one model request: a streamed chat (with
+    // the tool-planning prompt while tools can be proposed), an image, a web search, or with
+    // `planTool` a one-shot tool plan.
+    QCoro::Task<> sendMessage(bool planTool = false, bool webSearch = false);
+    // Ends the request in flight; its text returns to the composer and nothing is added.
+    void cancelMessage();
+    // Adds the draft to the chat as a user entry without sending it.
+    void addMessage();
+    // Records cited sources in the shared history; `automatic` after a reply, false when the
+    // user saves them.
+    QCoro::Task<> saveSources(QList<WebsiteSource> sources, bool automatic);
+
+signals:
+    void changed();
+    // The composer should take the focus, or give it up.
+    void composerFocusRequested();
+    void composerFocusReleased();
+
+private:
+    struct Send;
+    static QCoro::Task<> sendSteps(std::shared_ptr<Send> send);
+    static void endSend(const Send& send);
+
+    void follow(QPointer<ObservableValue<bool>> active);
+    void setNotice(const ChatPointer& chat, ChatError error);
+    void clearComposer();
+    Instant now() const;
+
+    AssistantWorkspaceServices m_services;
+    QList<ChatPointer> m_chats;
+    std::set<MessagePointer> m_expandedTimestamps;
+    DraftModel* m_draft;
+    ChatPointer m_currentChat;
+    ChatPointer m_sendingChat;
+    std::shared_ptr<AssistantBackend> m_activeClient;
+    QPointer<PendingReply> m_pendingReply;
+    ObservableValue<int>* m_usageRevision;
+    std::optional<ModelSettings> m_modelSettings;
+    bool m_preparingAttachments = false;
+    ObservableValue<bool>* m_dropHover;
+    double m_historyFraction = 0.21;
+    double m_analysisFraction = 0.23;
+    std::optional<double> m_composerFraction;
+    bool m_active = false;
+    // Set when destruction begins: a request that ends during it changes nothing.
+    bool m_disposed = false;
+};
+
+} // namespace velk
