@@ -696,7 +696,7 @@ void DirectoryPage::refresh()
     m_built = count;
     for (SiteCard* card : m_cards->widgets())
         setCardState(card);
-    growCards();
+    scheduleCards();
 
     // Toolbar.
     const bool viewWithCategories = m_view == View::all || m_view == View::favorites || m_view == View::updates;
