@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -158,6 +159,21 @@ void BrandSplash::maybeStart()
         m_progress = value.toDouble();
         if (m_page)
             m_page->update();
+        // The child is made near the end, while the last frames barely move, and shown at the
+        // end: making it and laying it out for the first time are two shorter pauses, not one.
+        if (m_progress >= kChildBuildProgress && !m_prebuildScheduled) {
+            m_prebuildScheduled = true;
+            QTimer::singleShot(0, this, [this] {
+                if (m_phase != Phase::Running || m_prebuilt || !m_options.child)
+                    return;
+                m_prebuilt = m_options.child();
+                // Owned (and kept hidden) by the splash until the stack takes it.
+                if (m_prebuilt && !m_prebuilt->parentWidget()) {
+                    m_prebuilt->setParent(this);
+                    m_prebuilt->hide();
+                }
+            });
+        }
     });
     connect(m_animation, &QAbstractAnimation::finished, this, [this] {
         m_progress = 1;
@@ -171,7 +187,7 @@ void BrandSplash::complete()
     if (m_phase == Phase::Completed)
         return;
     m_phase = Phase::Completed;
-    QWidget* child = m_options.child ? m_options.child() : new QWidget();
+    QWidget* child = m_prebuilt ? m_prebuilt.data() : m_options.child ? m_options.child() : new QWidget();
     m_child = child;
     m_stack->addWidget(child);
     m_stack->setCurrentWidget(child);

@@ -70,6 +70,10 @@ private:
     Page* m_page;
     QVariantAnimation* m_animation = nullptr;
     QPointer<QWidget> m_child;
+    // The child made ahead of completion, not yet shown.
+    QPointer<QWidget> m_prebuilt;
+    bool m_prebuildScheduled = false;
+    static constexpr double kChildBuildProgress = 0.92;
 };
 
 // Paints the four quarters of the logo in a square of the given side, as the frame places them.

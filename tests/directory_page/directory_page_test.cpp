@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -216,6 +218,69 @@ TEST(DirectoryPageState, NothingIsBuiltReadOrCheckedUntilThePageIsFirstShown)
     for (const QString& id : rig.listedIds())
         EXPECT_NE(page.cardFor(id), nullptr) << id.toStdString();
     EXPECT_NE(page.updates(), nullptr);
+}
+
+TEST(DirectoryPageCards, AreBuiltAsTheListScrollsTowardsThem)
+{
+    DirectoryRig rig;
+    DirectoryPage& page = rig.start();
+    ASSERT_TRUE(waitUntil([&] { return !page.isBuildingCards(); }));
+    drainEvents();
+    const QStringList ids = rig.listedIds();
+    ASSERT_GT(ids.size(), 100);
+    // A few screens' worth, at the top of the list and in its order.
+    const int built = page.builtCards();
+    EXPECT_GT(built, 8);
+    EXPECT_LT(built, ids.size() / 2);
+    EXPECT_EQ(page.findChildren<SiteCard*>().size(), built);
+    int previousTop = -1;
+    for (int i = 0; i < built; ++i) {
+        SiteCard* card = page.cardFor(ids.at(i));
+        ASSERT_NE(card, nullptr) << i;
+        EXPECT_TRUE(card->isVisible()) << i;
+        EXPECT_GT(card->y(), previousTop) << i;
+        previousTop = card->y();
+    }
+    EXPECT_EQ(page.builtCards(), built);
+
+    // Scrolling down builds the rest, a slice at a time.
+    auto* list = page.findChild<QScrollArea*>(QStringLiteral("directoryList"));
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] {
+        bar->setValue(bar->maximum());
+        return page.builtCards() == ids.size();
+    }));
+    EXPECT_EQ(page.findChildren<SiteCard*>().size(), ids.size());
+    EXPECT_EQ(page.cardFor(ids.last())->website().id, ids.last());
+}
+
+TEST(DirectoryPageCards, AskingForOneFurtherDownBuildsItAndNarrowingKeepsTheCardsStillListed)
+{
+    DirectoryRig rig;
+    rig.storePreferences({{}, {customSite(QStringLiteral("c1"), QStringLiteral("Mine"), QStringLiteral("https://mine.example/"))}});
+    DirectoryPage& page = rig.start();
+    ASSERT_TRUE(waitUntil([&] { return !page.isBuildingCards(); }));
+    const QStringList ids = rig.listedIds();
+    ASSERT_EQ(ids.last(), QStringLiteral("c1"));
+    ASSERT_LT(page.builtCards(), ids.size());
+    SiteCard* mine = page.cardFor(QStringLiteral("c1"));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(page.builtCards(), ids.size());
+    QPointer<SiteCard> kept(mine);
+    QPointer<SiteCard> first(page.cardFor(ids.first()));
+
+    // The search lists the own site alone: its very card stays, the others go.
+    page.setSearchText(QStringLiteral("mine.example"));
+    ASSERT_TRUE(waitUntil([&] { return !first; }));
+    EXPECT_EQ(rig.listedIds(), QStringList{QStringLiteral("c1")});
+    EXPECT_EQ(page.builtCards(), 1);
+    EXPECT_EQ(page.cardFor(QStringLiteral("c1")), kept.data());
+
+    // Clearing it builds the top of the list again, not all of it at once.
+    page.setSearchText(QString());
+    EXPECT_LT(page.builtCards(), ids.size());
+    EXPECT_NE(page.cardFor(ids.first()), nullptr);
 }
 
 TEST(DirectoryPageState, TheAddActionFollowsLoadingAndSaving)

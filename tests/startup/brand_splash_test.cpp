@@ -136,6 +136,37 @@ TEST(BrandSplash, StartsOnlyAfterBothFirstFrameAndLogo)
     EXPECT_TRUE(splash->child()->isVisibleTo(splash.get()));
 }
 
+TEST(BrandSplash, MakesTheChildNearTheEndAndShowsItAtTheEnd)
+{
+    SplashRig rig;
+    auto splash = rig.make();
+    splash->show();
+    ASSERT_TRUE(test::waitUntil([&] { return splash->logoLoaded(); }));
+    rig.firstFrame.markDone();
+    ASSERT_EQ(splash->phase(), BrandSplash::Phase::Running);
+    splash->animation()->pause();
+    splash->animation()->setCurrentTime(1300);
+    test::drainEvents();
+    EXPECT_EQ(rig.childBuilds, 0);
+
+    // In the last frames the child is made, hidden, and the splash still shows its own page.
+    splash->animation()->setCurrentTime(1500);
+    test::drainEvents();
+    EXPECT_EQ(rig.childBuilds, 1);
+    EXPECT_EQ(splash->phase(), BrandSplash::Phase::Running);
+    EXPECT_EQ(splash->child(), nullptr);
+    auto* made = splash->findChild<QWidget*>(QStringLiteral("home"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(made->isVisible());
+
+    // At the end that very child takes over; it is not made twice.
+    splash->animation()->resume();
+    ASSERT_TRUE(test::waitUntil([&] { return splash->phase() == BrandSplash::Phase::Completed; }));
+    EXPECT_EQ(rig.childBuilds, 1);
+    EXPECT_EQ(splash->child(), made);
+    EXPECT_TRUE(made->isVisible());
+}
+
 TEST(BrandSplash, FirstFrameBeforeLogoWaitsForTheLogo)
 {
     SplashRig rig;

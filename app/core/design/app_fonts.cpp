@@ -20,6 +20,28 @@ QStringList appFontFamilies(const LocaleTag& locale)
     return families;
 }
 
+QStringList appFontFamiliesForText(const QString& text, const QStringList& families)
+{
+    QString family;
+    for (const QChar c : text) {
+        if (c.script() == QChar::Script_Devanagari)
+            family = QStringLiteral("Noto Sans Devanagari");
+        else if (c.script() == QChar::Script_Bengali)
+            family = QStringLiteral("Noto Sans Bengali");
+        else
+            continue;
+        break;
+    }
+    if (family.isEmpty())
+        return families;
+    QStringList ordered{family};
+    for (const QString& other : families) {
+        if (other != family)
+            ordered.append(other);
+    }
+    return ordered;
+}
+
 void applyAppFontFamilies(const LocaleTag& locale)
 {
     if (!QCoreApplication::instance())

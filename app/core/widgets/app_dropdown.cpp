@@ -1,5 +1,6 @@
 #include "core/widgets/app_dropdown.h"
 
+#include "core/design/app_fonts.h"
 #include "core/design/theme_context.h"
 #include "core/widgets/safe_text.h"
 
@@ -47,7 +48,7 @@ public:
 
     int naturalWidth() const
     {
-        const QFontMetrics metrics(ThemeContext::of(this).text.bodyLarge.font(font()));
+        const QFontMetrics metrics(labelFont());
         return metrics.horizontalAdvance(m_label) + 2 * kEntryPadding + kCheckSize + kCheckGap + 2;
     }
 
@@ -66,7 +67,7 @@ protected:
             layoutDirection(), content,
             QRect(content.right() - kCheckSize + 1, content.center().y() - kCheckSize / 2, kCheckSize, kCheckSize));
         QRect text = content.adjusted(0, 0, -(kCheckSize + kCheckGap), 0);
-        painter.setFont(theme.text.bodyLarge.font(font()));
+        painter.setFont(labelFont());
         painter.setPen(theme.scheme.onSurface);
         text = QStyle::visualRect(layoutDirection(), content, text);
         drawPlainLine(painter, text, Qt::AlignVCenter | Qt::AlignLeading,
@@ -76,6 +77,14 @@ protected:
     }
 
 private:
+    // A label in a script of its own (a language's own name) starts with that script's family.
+    QFont labelFont() const
+    {
+        QFont labelFont = ThemeContext::of(this).text.bodyLarge.font(font());
+        labelFont.setFamilies(appFontFamiliesForText(m_label, labelFont.families()));
+        return labelFont;
+    }
+
     QString m_label;
     bool m_checked;
 };

@@ -66,6 +66,14 @@ void httpExchangeArm(QTimer& timer, std::chrono::milliseconds interval)
     timer.setInterval(interval);
 }
 
+// A reply that already failed has given up its connection and finishes by itself; aborting it
+// as well only makes Qt warn that the reply failed twice.
+void httpExchangeStop(QNetworkReply* reply)
+{
+    if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
+        reply->abort();
+}
+
 } // namespace
 
 template <typename Hook, typename Argument>
@@ -103,8 +111,7 @@ HttpExchange::~HttpExchange()
     m_cancel.unsubscribe(m_cancelSubscription);
     if (m_reply) {
         disconnect(m_reply, nullptr, this, nullptr);
-        if (m_reply->isRunning())
-            m_reply->abort();
+        httpExchangeStop(m_reply);
     }
 }
 
@@ -288,8 +295,7 @@ void HttpExchange::finish()
     if (m_reply) {
         disconnect(m_reply, nullptr, this, nullptr);
         // Aborting drops the connection at once, whatever state the exchange was in.
-        if (m_reply->isRunning())
-            m_reply->abort();
+        httpExchangeStop(m_reply);
     }
     emit ended();
 }

@@ -30,6 +30,7 @@
 #include "platform/http/http_client.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -37,6 +38,9 @@
 #include <QScrollArea>
 #include <QLabel>
 #include <QToolButton>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velk {
@@ -232,6 +236,9 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     column->addLayout(m_cardsLayout);
     column->addStretch(1);
     m_scroll->setWidget(content);
+    // Cards further down are built as the list moves towards them.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &DirectoryPage::scheduleCards);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &DirectoryPage::scheduleCards);
 
     // Start.
     if (m_inputs.searchQuery)
@@ -297,6 +304,7 @@ void DirectoryPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeImport();
+    scheduleCards();
 }
 
 void DirectoryPage::placeImport()
@@ -557,7 +565,20 @@ QSet<QString> DirectoryPage::unreachableOrigins() const
     return origins;
 }
 
-SiteCard* DirectoryPage::cardFor(const QString& id) const { return m_cards ? m_cards->widget(id) : nullptr; }
+SiteCard* DirectoryPage::cardFor(const QString& id)
+{
+    if (!m_cards)
+        return nullptr;
+    const qsizetype index = m_listedKeys.indexOf(id);
+    if (index >= m_built) {
+        buildCards(int(index) + 1);
+        // Made on demand, the cards take their places now, as whoever asked for one expects
+        // (the list's layout grows first, then the scroll area's content).
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    return m_cards->widget(id);
+}
 
 SiteCard* DirectoryPage::makeCard(const QString& id)
 {
@@ -576,7 +597,72 @@ SiteCard* DirectoryPage::makeCard(const QString& id)
         if (guard)
             favorite(guard->website(), guard);
     };
+    setCardState(card);
     return card;
+}
+
+void DirectoryPage::setCardState(SiteCard* card)
+{
+    const Website& site = card->website();
+    SiteCard::State state;
+    state.favorite = m_preferences.favorites.contains(site.id);
+    state.canFavorite = m_loaded && !m_saving;
+    state.unreachable = m_unreachable.count(directoryOriginKey(site.uri())) > 0;
+    state.updatesView = m_view == View::updates;
+    if (m_updates && site.feedUrl) {
+        state.unread = m_updates->unreadCount(site.id);
+        const QList<WebsiteUpdate> entries = m_updates->forSite(site.id);
+        if (!entries.isEmpty()) {
+            const auto unread = std::find_if(entries.begin(), entries.end(), [](const WebsiteUpdate& entry) { return !entry.read; });
+            const WebsiteUpdate& shown = unread != entries.end() ? *unread : entries.first();
+            state.latest = (unread != entries.end() ? l10n().directoryUnread() : l10n().directoryLatest())
+                + QStringLiteral(" · ") + shown.title;
+        }
+    }
+    card->setState(state);
+}
+
+int DirectoryPage::cardsWanted() const
+{
+    // Underestimating a card's height builds a few more than needed, never too few.
+    const int step = directory_page_style::cardMinHeight + directory_page_style::gap;
+    const int viewport = std::max(m_scroll->viewport()->height(), directory_page_style::cardMinHeight);
+    const int below = m_scroll->verticalScrollBar()->value() + 3 * viewport;
+    return below / step + 1;
+}
+
+void DirectoryPage::buildCards(int count)
+{
+    count = std::min(count, int(m_listedKeys.size()));
+    if (count <= m_built)
+        return;
+    m_cards->sync(m_listedKeys.mid(0, count), [this](const QString& id) { return makeCard(id); });
+    m_built = count;
+}
+
+void DirectoryPage::growCards()
+{
+    if (!m_cards)
+        return;
+    const int wanted = std::min(cardsWanted(), int(m_listedKeys.size()));
+    QElapsedTimer spent;
+    spent.start();
+    while (m_built < wanted && spent.elapsed() < directory_page_style::cardSliceMs)
+        buildCards(m_built + directory_page_style::cardBatch);
+    if (m_built < wanted)
+        scheduleCards();
+}
+
+void DirectoryPage::scheduleCards()
+{
+    if (m_growScheduled || !m_cards || m_built >= m_listedKeys.size())
+        return;
+    m_growScheduled = true;
+    // A zero timer: input, layout and painting of the cards made so far come first.
+    QTimer::singleShot(0, this, [this] {
+        m_growScheduled = false;
+        growCards();
+    });
 }
 
 void DirectoryPage::refresh()
@@ -590,31 +676,27 @@ void DirectoryPage::refresh()
         keys.append(site.id);
         m_listed.insert(site.id, site);
     }
-    const QString language = languageCode();
-    m_cards->sync(keys, [this](const QString& id) { return makeCard(id); },
-                  [this, language](SiteCard* card, const QString& id) {
-                      // A custom site edited under its id, or a language change, makes the card again.
-                      return card->website() == m_listed.value(id);
-                  });
-    for (SiteCard* card : m_cards->widgets()) {
-        const Website& site = card->website();
-        SiteCard::State state;
-        state.favorite = m_preferences.favorites.contains(site.id);
-        state.canFavorite = m_loaded && !m_saving;
-        state.unreachable = m_unreachable.count(directoryOriginKey(site.uri())) > 0;
-        state.updatesView = m_view == View::updates;
-        if (m_updates && site.feedUrl) {
-            state.unread = m_updates->unreadCount(site.id);
-            const QList<WebsiteUpdate> entries = m_updates->forSite(site.id);
-            if (!entries.isEmpty()) {
-                const auto unread = std::find_if(entries.begin(), entries.end(), [](const WebsiteUpdate& entry) { return !entry.read; });
-                const WebsiteUpdate& shown = unread != entries.end() ? *unread : entries.first();
-                state.latest = (unread != entries.end() ? l10n().directoryUnread() : l10n().directoryLatest())
-                    + QStringLiteral(" · ") + shown.title;
-            }
-        }
-        card->setState(state);
+    m_listedKeys = keys;
+    // Cards are kept by site as long as they still show it (a custom site edited under its id
+    // makes its card again). Those of the first sites are placed now with at most one batch of
+    // new ones; the rest are built as they come into view.
+    const auto fits = [this](SiteCard* card, const QString& id) { return card->website() == m_listed.value(id); };
+    const int wanted = cardsWanted();
+    int count = 0;
+    int missing = 0;
+    for (; count < keys.size(); ++count) {
+        SiteCard* card = m_cards->widget(keys.at(count));
+        if (card && fits(card, keys.at(count)))
+            continue;
+        if (count >= wanted || missing == directory_page_style::cardBatch)
+            break;
+        ++missing;
     }
+    m_cards->sync(keys.mid(0, count), [this](const QString& id) { return makeCard(id); }, fits);
+    m_built = count;
+    for (SiteCard* card : m_cards->widgets())
+        setCardState(card);
+    scheduleCards();
 
     // Toolbar.
     const bool viewWithCategories = m_view == View::all || m_view == View::favorites || m_view == View::updates;

@@ -124,7 +124,13 @@ public:
     bool isSourceId(const QString& id) const { return id.startsWith(QStringLiteral("ai:")); }
     QSet<QString> unreachableOrigins() const;
     int runningProbes() const { return int(m_checking.size()); }
-    SiteCard* cardFor(const QString& id) const;
+    // The card of a listed site. Cards are built as the list scrolls towards them; asking for one
+    // further down builds it (and those before it) now.
+    SiteCard* cardFor(const QString& id);
+    // How many of the listed sites have a card yet, from the top of the list.
+    int builtCards() const { return m_built; }
+    // Whether more cards are due on the next turn of the event loop.
+    bool isBuildingCards() const { return m_growScheduled; }
     QLineEdit* searchField() const { return m_search; }
     QToolButton* filterButton() const { return m_filter; }
     // The filter menu's entries as they would be listed now: text and whether checked.
@@ -197,6 +203,15 @@ private:
     void openFilterMenu();
     void openEngineMenu();
     SiteCard* makeCard(const QString& id);
+    void setCardState(SiteCard* card);
+    // Cards enough to fill the list to two screens below the part in view.
+    int cardsWanted() const;
+    // Builds the cards of the first `count` listed sites.
+    void buildCards(int count);
+    // Builds further cards until the wanted ones exist or the slice's time is spent, then
+    // leaves the rest to the next turn of the event loop.
+    void growCards();
+    void scheduleCards();
     Website siteShownFor(const Website& given) const;
     void updateDetails();
     void placeImport();
@@ -221,6 +236,9 @@ private:
     QSet<QString> m_checking;
     std::map<QString, std::unique_ptr<TimerHandle>> m_unreachable;
     QHash<QString, Website> m_listed;
+    QList<QString> m_listedKeys;
+    int m_built = 0;
+    bool m_growScheduled = false;
     // Bumped at destruction so that late results of awaited steps are dropped.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 

@@ -18,6 +18,11 @@ constexpr int menuMinWidth = 168;
 constexpr int menuMaxWidth = 288;
 constexpr int menuMaxHeight = 416;
 constexpr int badgeSize = 8;
+// No site card is lower than this; it sets how many cards fill a screen.
+constexpr int cardMinHeight = 64;
+// Cards are made this many at a time, for at most this long per turn of the event loop.
+constexpr int cardBatch = 2;
+constexpr int cardSliceMs = 8;
 } // namespace directory_page_style
 
 // The five views in menu order.

@@ -1,0 +1,241 @@
+// Preloaded beside the stall probe: walks velk through its screens from inside the process (no
+// window manager or input tool needed under Xvfb) and writes when each step began, in the probe's
+// time base (milliseconds since the library was loaded), to STALLWALK_OUT.
+//
+// Steps: start; each destination of the rail or bar; each page of the personal menu; the wisdom
+// tools' pages; the web directory's updates view and a refresh of its feeds. Widgets are found by
+// class and object name, so the walk follows the screens without screen coordinates.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMetaObject>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point origin;
+FILE* out = nullptr;
+
+double sinceStart() { return std::chrono::duration<double, std::milli>(Clock::now() - origin).count(); }
+
+void note(const QString& text)
+{
+    if (!out)
+        return;
+    std::fprintf(out, "%.0f %s\n", sinceStart(), text.toUtf8().constData());
+    std::fflush(out);
+}
+
+QList<QWidget*> visibleWidgets(const char* className, const QString& objectName = {})
+{
+    QList<QWidget*> found;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (!widget->isVisible())
+            continue;
+        if (className && qstrcmp(widget->metaObject()->className(), className) != 0)
+            continue;
+        if (!objectName.isEmpty() && widget->objectName() != objectName)
+            continue;
+        found.append(widget);
+    }
+    // In reading order: the rail top to bottom, the bar start to end.
+    std::sort(found.begin(), found.end(), [](QWidget* a, QWidget* b) {
+        const QPoint pa = a->mapToGlobal(QPoint()), pb = b->mapToGlobal(QPoint());
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return found;
+}
+
+bool click(QWidget* widget)
+{
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (!button || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+// Leaves the page on top: its back arrow, else the back keys.
+void goBack()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->isVisible() && widget->objectName().endsWith(QLatin1String("back"), Qt::CaseInsensitive)
+            && click(widget))
+            return;
+    }
+    if (QWidget* window = QApplication::activeWindow())
+        QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+}
+
+struct Step {
+    QString name;
+    std::function<void()> run;
+    int waitMs;
+};
+
+std::vector<Step> steps;
+size_t nextStep = 0;
+
+void runNext()
+{
+    if (nextStep >= steps.size()) {
+        note(QStringLiteral("end"));
+        QApplication::quit();
+        return;
+    }
+    Step& step = steps[nextStep++];
+    note(QStringLiteral("step ") + step.name);
+    step.run();
+    QTimer::singleShot(step.waitMs, qApp, runNext);
+}
+
+void add(QString name, std::function<void()> run, int waitMs) { steps.push_back({std::move(name), std::move(run), waitMs}); }
+
+QWidget* destination(int index)
+{
+    const QList<QWidget*> items = visibleWidgets("velk::NavigationItem");
+    return index < items.size() ? items.at(index) : nullptr;
+}
+
+void plan()
+{
+    const int settle = qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS") > 0
+        ? qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS")
+        : 1500;
+    // Destinations in rail order: the toolbox first shows at start, the others on their click.
+    const char* destinations[] = {"web directory", "assistant", "mine", "toolbox"};
+    const int order[] = {1, 2, 3, 0};
+    for (int i = 0; i < 4; ++i) {
+        const int index = order[i];
+        add(QStringLiteral("destination: ") + QLatin1String(destinations[i]),
+            [index] {
+                if (!click(destination(index)))
+                    note(QStringLiteral("missing destination"));
+            },
+            settle);
+    }
+    // The personal menu lives on "mine".
+    add(QStringLiteral("(to mine)"), [] { click(destination(3)); }, settle);
+    for (int entry = 0; entry < 7; ++entry) {
+        add(QStringLiteral("personal menu page %1").arg(entry + 1),
+            [entry] {
+                const QList<QWidget*> entries = visibleWidgets("velk::PersonalMenuEntry");
+                if (entry >= entries.size() || !click(entries.at(entry)))
+                    note(QStringLiteral("missing or disabled entry"));
+            },
+            settle);
+        add(QStringLiteral("(back)"), goBack, settle / 2);
+    }
+    // The wisdom tools open from their cards on the toolbox.
+    add(QStringLiteral("(to toolbox)"), [] { click(destination(0)); }, settle);
+    for (const char* tool : {"zodiacDaily", "dailyFortune", "ichingDivination"}) {
+        const QString name = QLatin1String(tool);
+        add(QStringLiteral("wisdom page ") + name,
+            [name] {
+                const QList<QWidget*> cards = visibleWidgets(nullptr, QStringLiteral("toolbox.card.") + name);
+                QWidget* open = cards.isEmpty() ? nullptr : cards.first()->findChild<QWidget*>(QStringLiteral("toolbox.card.open"));
+                if (!open || !click(open))
+                    note(QStringLiteral("missing card"));
+            },
+            settle);
+        add(QStringLiteral("(back)"), goBack, settle / 2);
+    }
+    // The web directory's updates view, then a refresh of every feed it lists.
+    add(QStringLiteral("(to web directory)"), [] { click(destination(1)); }, settle);
+    add(QStringLiteral("directory updates view"),
+        [] {
+            const QList<QWidget*> filters = visibleWidgets(nullptr, QStringLiteral("directoryFilter"));
+            if (filters.isEmpty() || !click(filters.first())) {
+                note(QStringLiteral("missing filter"));
+                return;
+            }
+            // The menu's fifth entry is the updates view.
+            QTimer::singleShot(300, qApp, [] {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    auto* menu = qobject_cast<QMenu*>(widget);
+                    if (!menu || !menu->isVisible() || menu->objectName() != QLatin1String("directoryFilterMenu"))
+                        continue;
+                    const QList<QAction*> actions = menu->actions();
+                    if (actions.size() > 4) {
+                        QAction* updates = actions.at(4);
+                        menu->close();
+                        updates->trigger();
+                        return;
+                    }
+                }
+                note(QStringLiteral("missing filter menu"));
+            });
+        },
+        settle);
+    const int refreshWait = qEnvironmentVariableIntValue("STALLWALK_REFRESH_MS") > 0
+        ? qEnvironmentVariableIntValue("STALLWALK_REFRESH_MS")
+        : 8000;
+    add(QStringLiteral("feed refresh"),
+        [] {
+            const QList<QWidget*> refresh = visibleWidgets(nullptr, QStringLiteral("directoryRefresh"));
+            if (refresh.isEmpty() || !click(refresh.first()))
+                note(QStringLiteral("missing refresh"));
+        },
+        refreshWait);
+}
+
+// Every request goes to the local feed server; its certificate authority is trusted in here only.
+void useLocalServer()
+{
+    const QByteArray proxy = qgetenv("STALLWALK_PROXY_PORT");
+    if (proxy.isEmpty())
+        return;
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.toUShort()));
+    const QString ca = qEnvironmentVariable("STALLWALK_CA");
+    if (!ca.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(ca);
+        QSslConfiguration::setDefaultConfiguration(tls);
+    }
+}
+
+void begin()
+{
+    useLocalServer();
+    plan();
+    const int startWait = qEnvironmentVariableIntValue("STALLWALK_START_MS") > 0
+        ? qEnvironmentVariableIntValue("STALLWALK_START_MS")
+        : 4000;
+    note(QStringLiteral("step start"));
+    QTimer::singleShot(startWait, qApp, runNext);
+}
+
+__attribute__((constructor)) void load()
+{
+    origin = Clock::now();
+    // Programs velk starts (a session bus, helpers) must not load the probe and the walk again:
+    // they would write over the logs.
+    unsetenv("LD_PRELOAD");
+    const char* path = std::getenv("STALLWALK_OUT");
+    out = std::fopen(path ? path : "stallwalk.log", "w");
+    std::thread([] {
+        while (!QCoreApplication::instance())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), begin, Qt::QueuedConnection);
+    }).detach();
+}
+
+} // namespace

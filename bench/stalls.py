@@ -1,0 +1,288 @@
+#!/usr/bin/env python3
+"""UI stalls of Velk, step by step.
+
+Usage: bench/stalls.py [build-folder]   (default: build, a release build)
+
+Builds the stall probe (../shared/tools/stallprobe, or STALLPROBE_SRC) and the walk (bench/stall_walk.cpp),
+starts velk under Xvfb with both preloaded, and prints the worst stall of each step: start (before and after
+the first frame), each destination's first show, the personal menu's pages, the wisdom pages, the web
+directory's updates view and a refresh of its feeds. The goal is at most 50 ms for every step after the
+first frame.
+
+Every request of velk goes to a proxy on 127.0.0.1 that this script runs: it answers every address with
+a small RSS feed over TLS, signed by a certificate authority made here and trusted only inside the walked
+process. Nothing leaves the machine.
+"""
+import os
+import shutil
+import socket
+import socketserver
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+probe_src = os.environ.get("STALLPROBE_SRC", os.path.join(here, "..", "..", "shared", "tools", "stallprobe", "stallprobe.cpp"))
+display = os.environ.get("STALLS_DISPLAY", ":96")
+
+
+def pkg_flags(*args):
+    return subprocess.run(["pkg-config", *args], check=True, capture_output=True, text=True).stdout.split()
+
+
+def build_libraries(work):
+    probe = os.path.join(work, "libstallprobe.so")
+    walk = os.path.join(work, "libstallwalk.so")
+    subprocess.run(["g++", "-O2", "-fPIC", "-shared", "-std=c++17", *pkg_flags("--cflags", "Qt6Core"),
+                    probe_src, "-o", probe, *pkg_flags("--libs", "Qt6Core")], check=True)
+    modules = ["Qt6Widgets", "Qt6Network", "Qt6Test"]
+    subprocess.run(["g++", "-O2", "-fPIC", "-shared", "-std=c++17", *pkg_flags("--cflags", *modules),
+                    os.path.join(here, "stall_walk.cpp"), "-o", walk, *pkg_flags("--libs", *modules)], check=True)
+    return probe, walk
+
+
+# --- the local feed server ------------------------------------------------------------------------
+
+def make_authority(work):
+    key = os.path.join(work, "ca.key")
+    cert = os.path.join(work, "ca.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "2", "-subj", "/CN=velk bench authority",
+                    "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign"],
+                   check=True, capture_output=True)
+    return key, cert
+
+
+class Certificates:
+    def __init__(self, work, ca_key, ca_cert):
+        self.work, self.ca_key, self.ca_cert = work, ca_key, ca_cert
+        self.contexts = {}
+        self.lock = threading.Lock()
+
+    def context(self, host):
+        with self.lock:
+            if host in self.contexts:
+                return self.contexts[host]
+            safe = "".join(c if c.isalnum() or c in ".-" else "_" for c in host)
+            key = os.path.join(self.work, safe + ".key")
+            csr = os.path.join(self.work, safe + ".csr")
+            cert = os.path.join(self.work, safe + ".pem")
+            ext = os.path.join(self.work, safe + ".ext")
+            with open(ext, "w") as f:
+                f.write(f"subjectAltName=DNS:{host}\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
+            subprocess.run(["openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr,
+                            "-subj", f"/CN={host}"], check=True, capture_output=True)
+            subprocess.run(["openssl", "x509", "-req", "-in", csr, "-CA", self.ca_cert, "-CAkey", self.ca_key,
+                            "-CAcreateserial", "-out", cert, "-days", "2", "-extfile", ext],
+                           check=True, capture_output=True)
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(cert, key)
+            self.contexts[host] = context
+            return context
+
+
+def feed(host):
+    items = []
+    for i in range(30):
+        day = 1 + i % 28
+        items.append(f"<item><title>{host} entry {i + 1}</title><link>https://{host}/article/{i + 1}</link>"
+                     f"<description>Entry {i + 1} of the bench feed.</description>"
+                     f"<pubDate>Mon, {day:02d} Dec 2026 08:00:00 GMT</pubDate></item>")
+    return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel>"
+            f"<title>{host}</title><link>https://{host}/</link><description>bench</description>"
+            + "".join(items) + "</channel></rss>").encode()
+
+
+def read_head(stream):
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = stream.recv(4096)
+        if not chunk:
+            return None
+        data += chunk
+        if len(data) > 65536:
+            return None
+    return data.split(b"\r\n\r\n", 1)[0].decode("latin-1")
+
+
+def answer(stream, host):
+    head = read_head(stream)
+    if head is None:
+        return
+    body = feed(host)
+    stream.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml; charset=utf-8\r\n"
+                   + f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n".encode() + body)
+
+
+def serve(certificates):
+    class Handler(socketserver.BaseRequestHandler):
+        def handle(self):
+            self.request.settimeout(20)
+            head = read_head(self.request)
+            if head is None:
+                return
+            method, target = head.split(" ", 2)[:2]
+            if method == "CONNECT":
+                host = target.rsplit(":", 1)[0]
+                self.request.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+                try:
+                    with certificates.context(host).wrap_socket(self.request, server_side=True) as tls:
+                        answer(tls, host)
+                except (ssl.SSLError, OSError):
+                    pass
+                return
+            # A plain address: the proxy answers it itself.
+            host = target.split("/")[2] if "://" in target else "localhost"
+            body = feed(host)
+            self.request.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\n"
+                                 + f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n".encode() + body)
+
+    class Server(socketserver.ThreadingTCPServer):
+        daemon_threads = True
+        allow_reuse_address = True
+
+    server = Server(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+# --- the walk -------------------------------------------------------------------------------------
+
+def read_stalls(path):
+    stalls, summary = [], ""
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#"):
+                summary = line.strip()
+                continue
+            at, length = line.split()
+            stalls.append((float(at), float(length)))
+    return stalls, summary
+
+
+def read_steps(path):
+    steps = []
+    with open(path) as f:
+        for line in f:
+            at, text = line.rstrip("\n").split(" ", 1)
+            if text.startswith("step "):
+                steps.append((float(at), text[5:]))
+            elif text == "end":
+                steps.append((float(at), None))
+            else:
+                steps.append((float(at), "! " + text))
+    return steps
+
+
+def status_field(pid, field):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def main():
+    velk = os.path.join(build, "velk")
+    if not os.path.exists(velk):
+        print(f"no velk in {build}: cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build velk app")
+        return 1
+    work = tempfile.mkdtemp(prefix="velk-stalls-")
+    probe, walk = build_libraries(work)
+    ca_key, ca_cert = make_authority(work)
+    server = serve(Certificates(work, ca_key, ca_cert))
+
+    xvfb = None
+    env = dict(os.environ)
+    if shutil.which("Xvfb"):
+        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.0)
+        env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb")
+    else:
+        env.update(QT_QPA_PLATFORM="offscreen")
+    # Keep the user's own settings out of the walk.
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    stalls_log = os.path.join(work, "stalls.log")
+    walk_log = os.path.join(work, "walk.log")
+    env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_CONFIG_HOME=os.path.join(home, "config"),
+               VELK_REPORT_FIRST_FRAME="1", LD_PRELOAD=f"{probe} {walk}",
+               STALLPROBE_OUT=stalls_log, STALLPROBE_MIN_MS=os.environ.get("STALLPROBE_MIN_MS", "20"),
+               STALLWALK_OUT=walk_log, STALLWALK_PROXY_PORT=str(server.server_address[1]), STALLWALK_CA=ca_cert)
+    try:
+        started = time.perf_counter()
+        # STALLS_STDERR keeps what velk prints on stderr during the walk.
+        errors = open(os.environ["STALLS_STDERR"], "w") if os.environ.get("STALLS_STDERR") else subprocess.DEVNULL
+        proc = subprocess.Popen([velk], stdout=subprocess.PIPE, stderr=errors, env=env, text=True)
+        first_frame = None
+        line = proc.stdout.readline()
+        if line.strip() == "shown":
+            first_frame = (time.perf_counter() - started) * 1000
+        peak = 0
+        resident = []
+        while proc.poll() is None:
+            rss = status_field(proc.pid, "VmRSS")
+            resident.append(((time.perf_counter() - started) * 1000, rss))
+            peak = max(peak, rss)
+            time.sleep(0.2)
+            if time.perf_counter() - started > 180:
+                proc.terminate()
+        proc.wait()
+    finally:
+        server.shutdown()
+        if xvfb:
+            xvfb.terminate()
+
+    stalls, summary = read_stalls(stalls_log)
+    steps = read_steps(walk_log)
+    bounds = [(0.0, "start, before the first frame")]
+    if first_frame is not None:
+        bounds.append((first_frame, "start, after the first frame"))
+    for at, name in steps:
+        if name == "start":
+            continue
+        if name is None or not name.startswith("! "):
+            bounds.append((at, name))
+        else:
+            print(f"  note at {at:.0f} ms: {name[2:]}")
+    if first_frame is not None:
+        print(f"first frame {first_frame:.0f} ms after launch; {os.cpu_count()} cores, load average "
+              f"{os.getloadavg()[0]:.1f}")
+    print(f"worst stall per step (ms; probe every 10 ms, stalls under {env['STALLPROBE_MIN_MS']} ms not logged):")
+    worst_after = 0.0
+    for i, (at, name) in enumerate(bounds):
+        if name is None:
+            break
+        end = bounds[i + 1][0] if i + 1 < len(bounds) else float("inf")
+        # A stall belongs to the step it ended in: the probe's call may be sent just before the
+        # step's click that blocks it.
+        inside = [length for start, length in stalls if at <= start + length < end]
+        worst = max(inside) if inside else 0.0
+        if i > 0:
+            worst_after = max(worst_after, worst)
+        mark = "" if i == 0 or worst <= 50 else "   <- over 50 ms"
+        shown = f"{worst:6.0f}" if inside else "   <20"
+        # Resident memory at the step's end, and what the step added.
+        before = [rss for t, rss in resident if t < at]
+        after = [rss for t, rss in resident if t < end]
+        grew = ""
+        if before and after and after[-1] and before[-1]:
+            grew = f"   [{after[-1] / 1024:.0f} MiB, {(after[-1] - before[-1]) / 1024:+.1f}]"
+        print(f"  {shown}  {name}{mark}{grew}")
+    print(f"worst after the first frame: {worst_after:.0f} ms (goal <= 50); peak resident {peak / 1024:.0f} MiB")
+    if summary:
+        print("probe:", summary)
+    print(f"logs in {work}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
