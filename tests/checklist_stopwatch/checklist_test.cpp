@@ -3,6 +3,7 @@
 #include "support/run_task.h"
 
 #include "core/widgets/app_switch.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
@@ -414,6 +415,33 @@ TEST_F(ChecklistTest, AddButtonDropsItsLabelWhenNarrow)
     EXPECT_TRUE(button->button()->text().isEmpty());
     EXPECT_EQ(button->button()->toolTip(), plainToolTip(QStringLiteral("Add item")));
     EXPECT_FALSE(button->button()->icon().isNull());
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+// A long item wraps inside its row: an unbroken word breaks instead of running off the page, and
+// a multi-line item gets the height of all its lines.
+TEST_F(ChecklistTest, LongItemsWrapInsideTheirRows)
+{
+    load();
+    const QString word(300, QLatin1Char('w'));
+    const QString lines = QStringLiteral("first line\nsecond line\nthird line\nfourth line");
+    addItem(word);
+    addItem(lines);
+    auto* view = host(new ChecklistContent(controller.get(), true));
+    ASSERT_EQ(view->tiles().size(), 2);
+    for (ChecklistTile* tile : view->tiles()) {
+        ElidedLabel* text = tile->textLabel();
+        SCOPED_TRACE(text->text().left(10).toStdString());
+        EXPECT_LE(tile->mapTo(view, QPoint(tile->width(), 0)).x(), view->width());
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        EXPECT_FALSE(text->isElided());
+        EXPECT_GE(text->visibleLines().size(), 2);
+    }
 }
 
 } // namespace

@@ -190,9 +190,26 @@ QString appStyleSheet(const AppTheme& theme)
         rule(QStringLiteral("QComboBox::down-arrow:disabled"), QStringLiteral("image: url(%1);").arg(disabledArrow));
     rule(QStringLiteral("QLineEdit[appError=\"true\"], QPlainTextEdit[appError=\"true\"]"),
          QStringLiteral("border-color: %1;").arg(c(s.error)));
+    // A plain list under the field, sized to its rows: the menu-like popup left the last row half
+    // hidden behind a scroll arrow above an empty strip.
+    rule(QStringLiteral("QComboBox"), QStringLiteral("combobox-popup: 0;"));
     rule(QStringLiteral("QComboBox QAbstractItemView"),
          QStringLiteral("background-color: %1; color: %2; selection-background-color: %3; border: none;")
              .arg(c(theme.menu.background), c(s.onSurface), c(faded(s.onSurface, 0.12))));
+
+    // Tick boxes drawn from the theme: the style's own box all but vanishes on the dark palette.
+    // Unticked, an outline in on-surface-variant (at least 3:1 on surfaces); ticked, filled in
+    // primary with the tick in on-primary.
+    rule(QStringLiteral("QCheckBox::indicator"),
+         QStringLiteral("width: 14px; height: 14px; border-radius: 2px; border: 2px solid %1; background: transparent;")
+             .arg(c(s.onSurfaceVariant)));
+    const QString tick = styleSheetIconFile(AppIcon::check, s.onPrimary);
+    rule(QStringLiteral("QCheckBox::indicator:checked"),
+         QStringLiteral("border-color: %1; background-color: %1;%2")
+             .arg(c(s.primary), tick.isEmpty() ? QString() : QStringLiteral(" image: url(%1);").arg(tick)));
+    rule(QStringLiteral("QCheckBox::indicator:disabled"), QStringLiteral("border-color: %1;").arg(c(disabledText)));
+    rule(QStringLiteral("QCheckBox::indicator:checked:disabled"),
+         QStringLiteral("background-color: %1;").arg(c(disabledText)));
 
     // Menus.
     rule(QStringLiteral("QMenu"),
