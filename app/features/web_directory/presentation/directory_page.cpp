@@ -1,9 +1,9 @@
 #include "features/web_directory/presentation/directory_page.h"
+#include "features/web_directory/presentation/directory_page_parts.h"
 
 #include "core/app_services/app_lifecycle.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/platform_appearance.h"
-#include "core/app_services/page_navigator.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_layout.h"
 #include "core/design/theme_context.h"
@@ -26,85 +26,22 @@
 #include "features/web_directory/domain/website_source.h"
 #include "features/web_directory/domain/website_uri.h"
 #include "features/web_directory/presentation/site_card.h"
-#include "features/web_directory/presentation/website_article_page.h"
-#include "features/web_directory/presentation/website_details.h"
-#include "features/web_directory/presentation/website_editor.h"
-#include "features/web_directory/presentation/website_import_dialog.h"
 #include "features/web_directory/presentation/website_update_views.h"
-#include "platform/clipboard.h"
 #include "platform/http/http_client.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPainter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QLabel>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace velk {
 
-namespace directory_page_style {
-constexpr int gap = 8;
-constexpr int buttonSize = 48;
-constexpr int iconSize = 24;
-constexpr int menuEntryHeight = 48;
-constexpr int menuMinWidth = 168;
-constexpr int menuMaxWidth = 288;
-constexpr int menuMaxHeight = 416;
-constexpr int badgeSize = 8;
-} // namespace directory_page_style
-
 namespace {
-
-struct DirectoryEngine {
-    DirectoryPage::SearchEngine engine;
-    const char* label;
-    const char* host;
-    const char* path;
-    const char* queryKey;
-};
-
-// The three engines in menu order.
-constexpr DirectoryEngine directoryEngines[] = {
-    {DirectoryPage::SearchEngine::baidu, "百度 · Baidu", "www.baidu.com", "/s", "wd"},
-    {DirectoryPage::SearchEngine::bing, "Bing", "www.bing.com", "/search", "q"},
-    {DirectoryPage::SearchEngine::google, "Google", "www.google.com", "/search", "q"},
-};
-
-const DirectoryEngine& directoryEngine(DirectoryPage::SearchEngine engine)
-{
-    for (const DirectoryEngine& entry : directoryEngines) {
-        if (entry.engine == engine)
-            return entry;
-    }
-    return directoryEngines[0];
-}
-
-QString directoryViewLabel(DirectoryPage::View view)
-{
-    const AppLocalizations texts = l10n();
-    switch (view) {
-    case DirectoryPage::View::all: return texts.directoryAll();
-    case DirectoryPage::View::favorites: return texts.directoryFavorites();
-    case DirectoryPage::View::custom: return texts.directoryCustom();
-    case DirectoryPage::View::sources: return texts.directoryAiSources();
-    case DirectoryPage::View::updates: return texts.directoryUpdates();
-    }
-    return {};
-}
-
-constexpr DirectoryPage::View directoryViews[] = {DirectoryPage::View::all, DirectoryPage::View::favorites,
-                                                  DirectoryPage::View::custom, DirectoryPage::View::sources,
-                                                  DirectoryPage::View::updates};
-
-QString directoryOriginKey(const QUrl& url) { return websiteAddressText(websiteOrigin(url)); }
 
 // Keeps the reachability checker alive for as long as a probe of it runs.
 QCoro::Task<bool> directoryProbe(std::shared_ptr<WebsiteReachability> reachability, QUrl uri)
@@ -125,64 +62,6 @@ QCoro::Task<> directoryStoreSave(std::shared_ptr<PreferencesStore> preferences, 
     const WebsiteStore store(preferences);
     QCoro::Task<> saving = store.save(std::move(value));
     co_await std::move(saving);
-}
-
-// Paints the filter glyph with a small drop-down arrow and, while feeds have unread entries, a dot.
-class DirectoryFilterButton : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-    bool highlighted = false;
-    bool dot = false;
-    QSize sizeHint() const override { return {directory_page_style::buttonSize + 16, directory_page_style::buttonSize}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const ColorScheme& scheme = ThemeContext::of(this).scheme;
-        QColor fore = highlighted ? scheme.onSecondaryContainer : scheme.onSurfaceVariant;
-        if (highlighted) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(scheme.secondaryContainer);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 4, -2, -4), 12, 12);
-        }
-        if (hasFocus()) {
-            painter.setPen(QPen(scheme.primary, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 3, -1, -3), 12, 12);
-        }
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const int s = directory_page_style::iconSize;
-        const QRectF glyph(rtl ? width() - 10 - s : 10, (height() - s) / 2.0, s, s);
-        AppIcons::paint(painter, glyph, AppIcon::directoryFilter, fore);
-        const QRectF arrow(rtl ? glyph.left() - 18 : glyph.right() + 2, (height() - 16) / 2.0, 16, 16);
-        AppIcons::paint(painter, arrow, AppIcon::dropDown, fore);
-        if (dot) {
-            const int d = directory_page_style::badgeSize;
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(scheme.error);
-            painter.drawEllipse(QRectF(rtl ? glyph.left() : glyph.right() - d, glyph.top(), d, d));
-        }
-    }
-};
-
-QCoro::Task<> directoryCopyAddress(std::shared_ptr<Clipboard> clipboard, QString address, QPointer<QWidget> context)
-{
-    try {
-        QCoro::Task<> writing = clipboard->setText(address);
-        co_await std::move(writing);
-    } catch (...) {
-        reportError(std::current_exception(), QStringLiteral("web directory: copying an address"));
-        co_return;
-    }
-    if (context && context->isVisible())
-        toolFeedback(context, l10n().toolCopied());
-}
-
-JsonValue directorySourceMap(const QString& address, const QString& name)
-{
-    return JsonValue::object({{QStringLiteral("url"), address}, {QStringLiteral("title"), name}});
 }
 
 } // namespace
@@ -451,52 +330,6 @@ DirectoryPage::~DirectoryPage()
     m_unreachable.clear();
 }
 
-QUrl DirectoryPage::searchAddress(SearchEngine engine, const QString& text)
-{
-    const DirectoryEngine& entry = directoryEngine(engine);
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(QString::fromLatin1(entry.host));
-    url.setPath(QString::fromLatin1(entry.path));
-    // Every reserved character of the value is encoded, "+" and "&" too; QUrlQuery would leave "+".
-    const QByteArray value = QUrl::toPercentEncoding(text);
-    url.setQuery(QString::fromLatin1(entry.queryKey) + QLatin1Char('=') + QString::fromLatin1(value), QUrl::StrictMode);
-    return url;
-}
-
-QString DirectoryPage::engineLabel(SearchEngine engine) { return QString::fromUtf8(directoryEngine(engine).label); }
-
-QUrl DirectoryPage::rankingAddress() { return QUrl(QStringLiteral("https://www.similarweb.com/top-websites/")); }
-
-bool DirectoryPage::matches(const Website& site, const QString& rawQuery, const AppLocalizations& texts,
-                            const QString& languageCode)
-{
-    const QString query = rawQuery.trimmed().toLower();
-    if (query.isEmpty())
-        return true;
-    QStringList parts{site.name, site.address, site.notes};
-    if (site.notesZh)
-        parts.append(*site.notesZh);
-    if (site.category)
-        parts.append(websiteCategoryLabel(*site.category, texts));
-    if (site.feedCategory)
-        parts.append(websiteCategoryLabel(*site.feedCategory, texts));
-    parts.append(site.summary(languageCode));
-    parts.append(site.aliases);
-    const QString haystack = parts.join(QLatin1Char(' ')).toLower();
-    if (haystack.contains(query))
-        return true;
-    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    const QStringList pieces = query.split(blanks, Qt::SkipEmptyParts);
-    if (!pieces.isEmpty() && std::all_of(pieces.begin(), pieces.end(), [&](const QString& piece) {
-            return haystack.contains(piece);
-        }))
-        return true;
-    return std::any_of(site.aliases.begin(), site.aliases.end(), [&](const QString& alias) {
-        return !alias.isEmpty() && query.contains(alias.toLower());
-    });
-}
-
 QString DirectoryPage::languageCode() const
 {
     if (!m_services.languageCode.isEmpty())
@@ -528,16 +361,6 @@ void DirectoryPage::showCustomWebsites()
     m_view = View::custom;
     m_category.reset();
     m_search->clear();
-    refresh();
-}
-
-void DirectoryPage::applySearch()
-{
-    if (!m_inputs.searchQuery || !m_inputs.searchQuery->value())
-        return;
-    m_view = View::all;
-    m_category.reset();
-    m_search->setText(*m_inputs.searchQuery->value());
     refresh();
 }
 
@@ -908,110 +731,6 @@ void DirectoryPage::rebuildEmpty(bool show)
     m_empty->show();
 }
 
-QList<QPair<QString, bool>> DirectoryPage::filterEntries() const
-{
-    QList<QPair<QString, bool>> entries;
-    for (View view : directoryViews)
-        entries.append({directoryViewLabel(view), view == m_view});
-    if (m_view == View::all && !m_category && m_search->text().trimmed().isEmpty())
-        entries.append({l10n().directoryPopularity(), false});
-    if (m_view == View::all || m_view == View::favorites || m_view == View::updates) {
-        entries.append({QString(), false});
-        entries.append({l10n().directoryAllCategories(), !m_category});
-        for (WebsiteCategory category : websiteCategories) {
-            if (m_view == View::updates) {
-                const auto& catalog = websiteCatalog();
-                const bool filed = std::any_of(catalog.begin(), catalog.end(), [&](const Website& site) {
-                    return site.feedUrl && site.filedFeedCategory() == category;
-                });
-                if (!filed)
-                    continue;
-            }
-            entries.append({websiteCategoryLabel(category, l10n()), m_category == category});
-        }
-    }
-    return entries;
-}
-
-void DirectoryPage::openFilterMenu()
-{
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("directoryFilterMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setMinimumWidth(directory_page_style::menuMinWidth);
-    menu->setMaximumWidth(directory_page_style::menuMaxWidth);
-    menu->setMaximumHeight(directory_page_style::menuMaxHeight);
-    menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; } QMenu::item { min-height: %1px; padding: 0 16px 0 36px; }")
-                            .arg(directory_page_style::menuEntryHeight - 16));
-    const AppTheme& theme = ThemeContext::of(this);
-    for (View view : directoryViews) {
-        QAction* entry = menu->addAction(escapeMnemonic(directoryViewLabel(view)));
-        entry->setCheckable(true);
-        entry->setChecked(view == m_view);
-        connect(entry, &QAction::triggered, this, [this, view] { chooseView(view); });
-    }
-    if (m_view == View::all && !m_category && m_search->text().trimmed().isEmpty()) {
-        QAction* entry = menu->addAction(AppIcons::icon(AppIcon::openInNew, theme.scheme.onSurfaceVariant),
-                                         escapeMnemonic(l10n().directoryPopularity()));
-        connect(entry, &QAction::triggered, this, &DirectoryPage::openRanking);
-    }
-    if (m_view == View::all || m_view == View::favorites || m_view == View::updates) {
-        menu->addSeparator();
-        QAction* all = menu->addAction(escapeMnemonic(l10n().directoryAllCategories()));
-        all->setCheckable(true);
-        all->setChecked(!m_category);
-        connect(all, &QAction::triggered, this, [this] { chooseCategory(std::nullopt); });
-        for (WebsiteCategory category : websiteCategories) {
-            if (m_view == View::updates) {
-                const auto& catalog = websiteCatalog();
-                if (std::none_of(catalog.begin(), catalog.end(), [&](const Website& site) {
-                        return site.feedUrl && site.filedFeedCategory() == category;
-                    }))
-                    continue;
-            }
-            QAction* entry = menu->addAction(escapeMnemonic(websiteCategoryLabel(category, l10n())));
-            entry->setCheckable(true);
-            entry->setChecked(m_category == category);
-            connect(entry, &QAction::triggered, this, [this, category] { chooseCategory(category); });
-        }
-    }
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    menu->popup(m_filter->mapToGlobal(QPoint(rtl ? m_filter->width() : 0, m_filter->height())));
-}
-
-void DirectoryPage::openEngineMenu()
-{
-    const QString text = m_search->text().trimmed();
-    if (text.isEmpty())
-        return;
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("directoryEngineMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding: 0 16px; }")
-                            .arg(directory_page_style::menuEntryHeight - 16));
-    for (const DirectoryEngine& entry : directoryEngines) {
-        const SearchEngine engine = entry.engine;
-        QAction* action = menu->addAction(escapeMnemonic(QString::fromUtf8(entry.label)));
-        connect(action, &QAction::triggered, this, [this, engine, text] {
-            m_search->clearFocus();
-            openWebsite(this, searchAddress(engine, text), m_services.links);
-        });
-    }
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    menu->popup(m_webSearch->mapToGlobal(QPoint(rtl ? m_webSearch->width() : 0, m_webSearch->height())));
-}
-
-void DirectoryPage::openWebSearch(SearchEngine engine)
-{
-    const QString text = m_search->text().trimmed();
-    if (text.isEmpty())
-        return;
-    m_search->clearFocus();
-    openWebsite(this, searchAddress(engine, text), m_services.links);
-}
-
-void DirectoryPage::openRanking() { openWebsite(this, rankingAddress(), m_services.links); }
-
 QCoro::Task<> DirectoryPage::openInBrowser(QWidget* context, QUrl uri)
 {
     QPointer<DirectoryPage> self(this);
@@ -1074,245 +793,6 @@ void DirectoryPage::favorite(const Website& website, QWidget* context)
     persist(m_preferences.copyWith(favorites), QPointer<QWidget>(context));
 }
 
-Website DirectoryPage::siteShownFor(const Website& given) const
-{
-    if (given.category || isSourceId(given.id))
-        return given;
-    for (const Website& site : m_preferences.custom) {
-        if (site.id == given.id)
-            return site;
-    }
-    return given;
-}
-
-QCoro::Task<> DirectoryPage::open(Website site, bool isSource)
-{
-    PageNavigator* navigator = PageNavigator::of(this);
-    if (!navigator)
-        co_return;
-    QPointer<DirectoryPage> self(this);
-    WebsiteDetails::Inputs initial;
-    initial.website = site;
-    initial.isSource = isSource;
-    initial.languageCode = languageCode();
-    auto* details = new WebsiteDetails(initial);
-    QPointer<WebsiteDetails> guard(details);
-    details->setProperty("velkGivenSiteId", site.id);
-    auto inputsFor = [self, site, isSource, guard]() {
-        WebsiteDetails::Inputs inputs;
-        DirectoryPage* page = self.data();
-        inputs.website = page->siteShownFor(site);
-        inputs.isSource = isSource;
-        inputs.languageCode = page->languageCode();
-        inputs.favorite = page->m_preferences.favorites.contains(site.id);
-        const Website shown = inputs.website;
-        if (!isSource && page->m_loaded && !page->m_saving)
-            inputs.onFavorite = [self, shown, guard] {
-                if (self)
-                    self->favorite(shown, guard);
-            };
-        if (!isSource && !page->m_saving && !shown.category)
-            inputs.onEdit = [self, shown, guard] {
-                if (self)
-                    self->edit(guard.data(), shown);
-            };
-        if (isSource)
-            inputs.onDelete = [self, shown, guard] {
-                if (self)
-                    self->removeSource(shown, guard.data());
-            };
-        else if (!page->m_saving && !shown.category)
-            inputs.onDelete = [self, shown, guard] {
-                if (self)
-                    self->deleteWebsite(shown, guard.data());
-            };
-        inputs.onOpen = [self, shown, guard] {
-            if (self && guard)
-                self->openInBrowser(guard, shown.uri());
-        };
-        inputs.onUseInAssistant = [self, shown] {
-            if (self)
-                self->useInAssistant(shown);
-        };
-        inputs.onCopy = [self, shown, guard] {
-            if (self && self->m_services.links.clipboard)
-                directoryCopyAddress(self->m_services.links.clipboard, shown.address, QPointer<QWidget>(guard.data()));
-        };
-        if (!isSource && shown.feedUrl && page->m_updates) {
-            inputs.updates = page->m_updates;
-            inputs.onRefresh = [self, shown] {
-                if (self && self->m_updates)
-                    self->m_updates->refresh({shown}, shown.id);
-            };
-            inputs.onCancelRefresh = [self] {
-                if (self && self->m_updates)
-                    self->m_updates->cancel();
-            };
-            inputs.onReadArticle = [self, shown, guard](const WebsiteUpdate& update) {
-                if (self && guard)
-                    self->readArticle(guard, shown, update);
-            };
-        }
-        inputs.onOpenSource = [self, shown, guard] {
-            if (!self || !guard)
-                return;
-            if (const auto url = websiteUri(shown.officialSourceAddress()))
-                confirmOpenWebsite(guard, *url, self->m_services.links);
-        };
-        return inputs;
-    };
-    details->setInputs(inputsFor());
-    details->onBack = [guard] {
-        if (guard)
-            if (PageNavigator* nav = PageNavigator::of(guard))
-                if (nav->isOnTop(guard))
-                    nav->pop();
-    };
-    connect(this, &DirectoryPage::stateChanged, details, [details, inputsFor] { details->setInputs(inputsFor()); });
-    m_details.append(guard);
-    navigator->push(QStringLiteral("websiteDetails"), details);
-    if (!isSource && site.feedUrl && m_updates) {
-        const QString id = site.id;
-        // Closing the details stops a refresh started for this site, never one of the whole list.
-        connect(details, &QObject::destroyed, this, [this, id] {
-            // Not from inside the details' destructor: the cancel notifies every open details page.
-            QMetaObject::invokeMethod(this, [this, id] {
-                if (m_updates)
-                    m_updates->cancel(id);
-            }, Qt::QueuedConnection);
-        });
-        QCoro::Task<> refreshing = refreshWhenDue(site, QPointer<QWidget>(guard.data()));
-        co_await std::move(refreshing);
-    }
-}
-
-QCoro::Task<> DirectoryPage::refreshWhenDue(Website site, QPointer<QWidget> details)
-{
-    QPointer<DirectoryPage> self(this);
-    QPointer<WebsiteUpdates> updates(m_updates);
-    QCoro::Task<> loading = updates->load();
-    co_await std::move(loading);
-    if (!self || !*m_alive || !updates || !details)
-        co_return;
-    const bool active = !m_inputs.active || m_inputs.active->value();
-    PageNavigator* navigator = PageNavigator::of(details);
-    if (!active || !m_foreground || !navigator || !navigator->isOnTop(details))
-        co_return;
-    const std::optional<Instant> checked = updates->checkedAt(site.id);
-    const Instant now = m_services.clock->now();
-    const qint64 dueAfter = std::chrono::duration_cast<std::chrono::microseconds>(kRefreshAfter).count();
-    // A stored time ahead of now (the zone or daylight saving changed since) counts as due, or
-    // the site would not refresh by itself for hours.
-    const bool due = !checked || *checked > now || now.microsecondsSince(*checked) >= dueAfter;
-    if (!due)
-        co_return;
-    // Refused by the store when a refresh already runs.
-    QCoro::Task<> refreshing = updates->refresh({siteShownFor(site)}, site.id);
-    Q_UNUSED(refreshing);
-}
-
-QCoro::Task<> DirectoryPage::addWebsite()
-{
-    QCoro::Task<> editing = edit(QPointer<QWidget>(this), std::nullopt);
-    co_await std::move(editing);
-}
-
-QCoro::Task<> DirectoryPage::edit(QPointer<QWidget> context, std::optional<Website> website)
-{
-    if (!context)
-        co_return;
-    QPointer<DirectoryPage> self(this);
-    const bool adding = !website;
-    QCoro::Task<std::optional<Website>> asking = WebsiteEditor::ask(context, std::move(website));
-    const std::optional<Website> result = co_await std::move(asking);
-    if (!result || !self || !context)
-        co_return;
-    QList<Website> custom = m_preferences.custom;
-    auto it = std::find_if(custom.begin(), custom.end(), [&](const Website& site) { return site.id == result->id; });
-    if (it != custom.end())
-        *it = *result;
-    else
-        custom.append(*result);
-    QCoro::Task<bool> saving = persist(m_preferences.copyWith(std::nullopt, custom), context);
-    const bool saved = co_await std::move(saving);
-    if (saved && self && adding)
-        showCustomWebsites();
-}
-
-QCoro::Task<> DirectoryPage::deleteWebsite(Website website, QPointer<QWidget> context)
-{
-    if (!context)
-        co_return;
-    QPointer<DirectoryPage> self(this);
-    QCoro::Task<bool> asking = confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
-    const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !self || !context)
-        co_return;
-    QList<Website> custom = m_preferences.custom;
-    custom.erase(std::remove_if(custom.begin(), custom.end(), [&](const Website& site) { return site.id == website.id; }),
-                 custom.end());
-    QStringList favorites = m_preferences.favorites;
-    favorites.removeAll(website.id);
-    QCoro::Task<bool> saving = persist(WebsitePreferences{favorites, custom}, context);
-    const bool saved = co_await std::move(saving);
-    if (saved && context) {
-        if (PageNavigator* navigator = PageNavigator::of(context); navigator && navigator->isOnTop(context))
-            navigator->pop();
-    }
-}
-
-QCoro::Task<> DirectoryPage::removeSource(Website website, QPointer<QWidget> context)
-{
-    if (!context || !m_inputs.history)
-        co_return;
-    QPointer<DirectoryPage> self(this);
-    QPointer<WebsiteSourceHistory> history(m_inputs.history);
-    QCoro::Task<bool> asking = confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
-    const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !context || !history)
-        co_return;
-    bool removed = false;
-    try {
-        QCoro::Task<> removing = history->remove(website.id);
-        co_await std::move(removing);
-        removed = true;
-    } catch (...) {
-        reportError(std::current_exception(), QStringLiteral("web directory: removing a cited source"));
-    }
-    if (!context)
-        co_return;
-    if (!removed) {
-        toolFeedback(context, l10n().personalSaveFailed());
-        co_return;
-    }
-    if (PageNavigator* navigator = PageNavigator::of(context); navigator && navigator->isOnTop(context))
-        navigator->pop();
-}
-
-QCoro::Task<> DirectoryPage::useInAssistant(Website website)
-{
-    QPointer<DirectoryPage> self(this);
-    QPointer<WebsiteSourceHistory> history(m_inputs.history);
-    const QString address = website.address;
-    const JsonValue map = directorySourceMap(address, website.name);
-    if (const std::optional<WebsiteSource> source = WebsiteSource::restore(map); source && history) {
-        bool recorded = false;
-        try {
-            QList<WebsiteSource> one;
-            one.append(*source);
-            QCoro::Task<> recording = history->record(std::move(one), true);
-            co_await std::move(recording);
-            recorded = true;
-        } catch (...) {
-            reportError(std::current_exception(), QStringLiteral("web directory: recording a site for the assistant"));
-        }
-        if (!recorded && self)
-            toolFeedback(self, l10n().personalSaveFailed());
-    }
-    if (self && self->m_inputs.onUseInAssistant)
-        self->m_inputs.onUseInAssistant(address);
-}
-
 bool DirectoryPage::showsUnreadDot() const
 {
     if (!m_updates)
@@ -1331,16 +811,6 @@ void DirectoryPage::refreshListed()
     if (listed.isEmpty())
         return;
     m_updates->refresh(listed);
-}
-
-void DirectoryPage::readArticle(QWidget* context, Website site, WebsiteUpdate update)
-{
-    if (!update.read && m_updates)
-        m_updates->markRead(site.id, update.url);
-    PageNavigator* navigator = PageNavigator::of(context ? context : this);
-    if (!navigator)
-        return;
-    navigator->push(QStringLiteral("websiteArticle"), new WebsiteArticlePage(update, site.name, m_services.links));
 }
 
 QCoro::Task<> DirectoryPage::loadSources()
@@ -1393,58 +863,6 @@ QCoro::Task<> DirectoryPage::setAutomatic(bool value)
         toolFeedback(this, l10n().personalSaveFailed());
     m_switching = false;
     refresh();
-}
-
-QCoro::Task<> DirectoryPage::importWebsites(QPointer<QWidget> context)
-{
-    if (!context || !m_loaded || m_saving)
-        co_return;
-    QPointer<DirectoryPage> self(this);
-    QList<Website> known = websiteCatalog();
-    known.append(m_preferences.custom);
-    WebsiteImportDialog::Save save = [self, context](QList<WebsiteCollectedLink> links) -> QCoro::Task<std::optional<int>> {
-        if (!self)
-            co_return std::nullopt;
-        QCoro::Task<std::optional<int>> saving = self->saveImportedLinks(std::move(links), context);
-        co_return co_await std::move(saving);
-    };
-    QCoro::Task<std::optional<int>> asking = WebsiteImportDialog::ask(
-        context, WebsiteImportRule::knownLinks(known), std::move(save),
-        m_services.httpClient ? HttpClient(*m_services.httpClient) : HttpClient());
-    const std::optional<int> count = co_await std::move(asking);
-    if (!count || !self || !context || !context->isVisible())
-        co_return;
-    showCustomWebsites();
-    toolFeedback(context, l10n().directoryImportSaved(*count));
-}
-
-QCoro::Task<std::optional<int>> DirectoryPage::saveImportedLinks(QList<WebsiteCollectedLink> links, QPointer<QWidget> context)
-{
-    if (!context)
-        co_return std::nullopt;
-    QList<Website> current = websiteCatalog();
-    current.append(m_preferences.custom);
-    QSet<QString> known = WebsiteImportRule::knownLinks(current);
-    QList<Website> fresh;
-    for (const WebsiteCollectedLink& link : links) {
-        const QString key = WebsiteImportRule::linkKeyText(link.url);
-        if (known.contains(key))
-            continue;
-        known.insert(key);
-        Website site;
-        site.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        site.name = link.name;
-        site.address = websiteAddressText(link.url);
-        fresh.append(site);
-    }
-    if (fresh.isEmpty())
-        co_return 0;
-    QList<Website> custom = m_preferences.custom;
-    custom.append(fresh);
-    const int count = int(fresh.size());
-    QCoro::Task<bool> saving = persist(m_preferences.copyWith(std::nullopt, custom), context, false);
-    const bool saved = co_await std::move(saving);
-    co_return saved ? std::optional<int>(count) : std::nullopt;
 }
 
 void DirectoryPage::changeEvent(QEvent* event)

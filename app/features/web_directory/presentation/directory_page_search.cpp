@@ -1,0 +1,251 @@
+// The directory's search: matching, the filter menu of views and categories, and web search.
+
+#include "features/web_directory/presentation/directory_page.h"
+#include "features/web_directory/presentation/directory_page_parts.h"
+
+#include "core/design/app_icons.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/safe_text.h"
+#include "features/web_directory/domain/website_catalog.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QRegularExpression>
+
+namespace velk {
+
+namespace {
+
+struct DirectoryEngine {
+    DirectoryPage::SearchEngine engine;
+    const char* label;
+    const char* host;
+    const char* path;
+    const char* queryKey;
+};
+
+// The three engines in menu order.
+constexpr DirectoryEngine directoryEngines[] = {
+    {DirectoryPage::SearchEngine::baidu, "百度 · Baidu", "www.baidu.com", "/s", "wd"},
+    {DirectoryPage::SearchEngine::bing, "Bing", "www.bing.com", "/search", "q"},
+    {DirectoryPage::SearchEngine::google, "Google", "www.google.com", "/search", "q"},
+};
+
+const DirectoryEngine& directoryEngine(DirectoryPage::SearchEngine engine)
+{
+    for (const DirectoryEngine& entry : directoryEngines) {
+        if (entry.engine == engine)
+            return entry;
+    }
+    return directoryEngines[0];
+}
+
+} // namespace
+
+QString directoryViewLabel(DirectoryPage::View view)
+{
+    const AppLocalizations texts = l10n();
+    switch (view) {
+    case DirectoryPage::View::all: return texts.directoryAll();
+    case DirectoryPage::View::favorites: return texts.directoryFavorites();
+    case DirectoryPage::View::custom: return texts.directoryCustom();
+    case DirectoryPage::View::sources: return texts.directoryAiSources();
+    case DirectoryPage::View::updates: return texts.directoryUpdates();
+    }
+    return {};
+}
+
+void DirectoryFilterButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme& scheme = ThemeContext::of(this).scheme;
+    QColor fore = highlighted ? scheme.onSecondaryContainer : scheme.onSurfaceVariant;
+    if (highlighted) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(scheme.secondaryContainer);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 4, -2, -4), 12, 12);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(scheme.primary, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 3, -1, -3), 12, 12);
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int s = directory_page_style::iconSize;
+    const QRectF glyph(rtl ? width() - 10 - s : 10, (height() - s) / 2.0, s, s);
+    AppIcons::paint(painter, glyph, AppIcon::directoryFilter, fore);
+    const QRectF arrow(rtl ? glyph.left() - 18 : glyph.right() + 2, (height() - 16) / 2.0, 16, 16);
+    AppIcons::paint(painter, arrow, AppIcon::dropDown, fore);
+    if (dot) {
+        const int d = directory_page_style::badgeSize;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(scheme.error);
+        painter.drawEllipse(QRectF(rtl ? glyph.left() : glyph.right() - d, glyph.top(), d, d));
+    }
+}
+
+QUrl DirectoryPage::searchAddress(SearchEngine engine, const QString& text)
+{
+    const DirectoryEngine& entry = directoryEngine(engine);
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QString::fromLatin1(entry.host));
+    url.setPath(QString::fromLatin1(entry.path));
+    // Every reserved character of the value is encoded, "+" and "&" too; QUrlQuery would leave "+".
+    const QByteArray value = QUrl::toPercentEncoding(text);
+    url.setQuery(QString::fromLatin1(entry.queryKey) + QLatin1Char('=') + QString::fromLatin1(value), QUrl::StrictMode);
+    return url;
+}
+
+QString DirectoryPage::engineLabel(SearchEngine engine) { return QString::fromUtf8(directoryEngine(engine).label); }
+
+QUrl DirectoryPage::rankingAddress() { return QUrl(QStringLiteral("https://www.similarweb.com/top-websites/")); }
+
+bool DirectoryPage::matches(const Website& site, const QString& rawQuery, const AppLocalizations& texts,
+                            const QString& languageCode)
+{
+    const QString query = rawQuery.trimmed().toLower();
+    if (query.isEmpty())
+        return true;
+    QStringList parts{site.name, site.address, site.notes};
+    if (site.notesZh)
+        parts.append(*site.notesZh);
+    if (site.category)
+        parts.append(websiteCategoryLabel(*site.category, texts));
+    if (site.feedCategory)
+        parts.append(websiteCategoryLabel(*site.feedCategory, texts));
+    parts.append(site.summary(languageCode));
+    parts.append(site.aliases);
+    const QString haystack = parts.join(QLatin1Char(' ')).toLower();
+    if (haystack.contains(query))
+        return true;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList pieces = query.split(blanks, Qt::SkipEmptyParts);
+    if (!pieces.isEmpty() && std::all_of(pieces.begin(), pieces.end(), [&](const QString& piece) {
+            return haystack.contains(piece);
+        }))
+        return true;
+    return std::any_of(site.aliases.begin(), site.aliases.end(), [&](const QString& alias) {
+        return !alias.isEmpty() && query.contains(alias.toLower());
+    });
+}
+
+void DirectoryPage::applySearch()
+{
+    if (!m_inputs.searchQuery || !m_inputs.searchQuery->value())
+        return;
+    m_view = View::all;
+    m_category.reset();
+    m_search->setText(*m_inputs.searchQuery->value());
+    refresh();
+}
+
+QList<QPair<QString, bool>> DirectoryPage::filterEntries() const
+{
+    QList<QPair<QString, bool>> entries;
+    for (View view : directoryViews)
+        entries.append({directoryViewLabel(view), view == m_view});
+    if (m_view == View::all && !m_category && m_search->text().trimmed().isEmpty())
+        entries.append({l10n().directoryPopularity(), false});
+    if (m_view == View::all || m_view == View::favorites || m_view == View::updates) {
+        entries.append({QString(), false});
+        entries.append({l10n().directoryAllCategories(), !m_category});
+        for (WebsiteCategory category : websiteCategories) {
+            if (m_view == View::updates) {
+                const auto& catalog = websiteCatalog();
+                const bool filed = std::any_of(catalog.begin(), catalog.end(), [&](const Website& site) {
+                    return site.feedUrl && site.filedFeedCategory() == category;
+                });
+                if (!filed)
+                    continue;
+            }
+            entries.append({websiteCategoryLabel(category, l10n()), m_category == category});
+        }
+    }
+    return entries;
+}
+
+void DirectoryPage::openFilterMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("directoryFilterMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setMinimumWidth(directory_page_style::menuMinWidth);
+    menu->setMaximumWidth(directory_page_style::menuMaxWidth);
+    menu->setMaximumHeight(directory_page_style::menuMaxHeight);
+    menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; } QMenu::item { min-height: %1px; padding: 0 16px 0 36px; }")
+                            .arg(directory_page_style::menuEntryHeight - 16));
+    const AppTheme& theme = ThemeContext::of(this);
+    for (View view : directoryViews) {
+        QAction* entry = menu->addAction(escapeMnemonic(directoryViewLabel(view)));
+        entry->setCheckable(true);
+        entry->setChecked(view == m_view);
+        connect(entry, &QAction::triggered, this, [this, view] { chooseView(view); });
+    }
+    if (m_view == View::all && !m_category && m_search->text().trimmed().isEmpty()) {
+        QAction* entry = menu->addAction(AppIcons::icon(AppIcon::openInNew, theme.scheme.onSurfaceVariant),
+                                         escapeMnemonic(l10n().directoryPopularity()));
+        connect(entry, &QAction::triggered, this, &DirectoryPage::openRanking);
+    }
+    if (m_view == View::all || m_view == View::favorites || m_view == View::updates) {
+        menu->addSeparator();
+        QAction* all = menu->addAction(escapeMnemonic(l10n().directoryAllCategories()));
+        all->setCheckable(true);
+        all->setChecked(!m_category);
+        connect(all, &QAction::triggered, this, [this] { chooseCategory(std::nullopt); });
+        for (WebsiteCategory category : websiteCategories) {
+            if (m_view == View::updates) {
+                const auto& catalog = websiteCatalog();
+                if (std::none_of(catalog.begin(), catalog.end(), [&](const Website& site) {
+                        return site.feedUrl && site.filedFeedCategory() == category;
+                    }))
+                    continue;
+            }
+            QAction* entry = menu->addAction(escapeMnemonic(websiteCategoryLabel(category, l10n())));
+            entry->setCheckable(true);
+            entry->setChecked(m_category == category);
+            connect(entry, &QAction::triggered, this, [this, category] { chooseCategory(category); });
+        }
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    menu->popup(m_filter->mapToGlobal(QPoint(rtl ? m_filter->width() : 0, m_filter->height())));
+}
+
+void DirectoryPage::openEngineMenu()
+{
+    const QString text = m_search->text().trimmed();
+    if (text.isEmpty())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("directoryEngineMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding: 0 16px; }")
+                            .arg(directory_page_style::menuEntryHeight - 16));
+    for (const DirectoryEngine& entry : directoryEngines) {
+        const SearchEngine engine = entry.engine;
+        QAction* action = menu->addAction(escapeMnemonic(QString::fromUtf8(entry.label)));
+        connect(action, &QAction::triggered, this, [this, engine, text] {
+            m_search->clearFocus();
+            openWebsite(this, searchAddress(engine, text), m_services.links);
+        });
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    menu->popup(m_webSearch->mapToGlobal(QPoint(rtl ? m_webSearch->width() : 0, m_webSearch->height())));
+}
+
+void DirectoryPage::openWebSearch(SearchEngine engine)
+{
+    const QString text = m_search->text().trimmed();
+    if (text.isEmpty())
+        return;
+    m_search->clearFocus();
+    openWebsite(this, searchAddress(engine, text), m_services.links);
+}
+
+void DirectoryPage::openRanking() { openWebsite(this, rankingAddress(), m_services.links); }
+
+} // namespace velk
