@@ -151,7 +151,10 @@ TEST(KeyboardNavigation, ClosingADialogReturnsTheKeyboardToItsOpenerOrItsPage)
         else
             EXPECT_EQ(focused, opener);
     }
-    // The back keys still leave the page.
+    // The back keys still leave the page once the window is active again (as the desktop makes
+    // it when a dialog closes).
+    w.window->activateWindow();
+    drainEvents();
     QTest::keyClick(w.window->focusWidget(), Qt::Key_Left, Qt::AltModifier);
     drainEvents();
     EXPECT_EQ(w.navigator->depth(), 0);

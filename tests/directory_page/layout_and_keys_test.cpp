@@ -94,8 +94,8 @@ TEST(DirectoryLayout, APageShownAfterTheWindowResizedFitsTheNewWidth)
     }
 }
 
-// A whole task by keyboard: add a site, open its details, go back; Enter presses the focused
-// button, and the keyboard comes back where it was.
+// A whole task by keyboard: add a site, open its details, go back; Enter confirms the one-line
+// dialog and presses the focused button, and the keyboard comes back where it was.
 TEST(DirectoryKeys, AddOpenAndLeaveASiteWithTheKeyboardAlone)
 {
     DirectoryRig rig;
@@ -114,9 +114,8 @@ TEST(DirectoryKeys, AddOpenAndLeaveASiteWithTheKeyboardAlone)
     editor->nameField()->setText(QStringLiteral("My site"));
     editor->addressField()->setFocus();
     editor->addressField()->setText(QStringLiteral("https://my.example/"));
-    // Enter on the focused Save button saves, as Space would.
-    editor->saveButton()->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(editor->saveButton(), Qt::Key_Return);
+    // Enter in the last one-line field saves, as the Save button does.
+    QTest::keyClick(editor->addressField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return page.preferences().custom.size() == 1; }));
     ASSERT_TRUE(waitUntil([&] { return !rig.window->findChild<WebsiteEditor*>(); }));
     const QString id = page.preferences().custom.first().id;

@@ -143,7 +143,7 @@ TEST_F(FuelSheetTest, ManualShowsFourChoosersThatFitTheSheet)
     FuelSettingsSheet* sheet = openSheet(showButton());
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->automatic());
-    QTest::mouseClick(sheet->manualChoice(), Qt::LeftButton);
+    sheet->manualChoice()->click();
     drainEvents();
     ASSERT_FALSE(sheet->automatic());
     for (QComboBox* chooser : {sheet->distanceChooser(), sheet->consumptionChooser(), sheet->volumeChooser(),
@@ -168,6 +168,7 @@ TEST_F(FuelSheetTest, DISABLED_ManualSheetRenders)
 {
     const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-fuel-sheet"));
     QDir().mkpath(dir);
+    showButton();
     for (const char* look : {"light", "dark", "arabic"}) {
         for (const int width : {800, 400}) {
             const bool arabic = QLatin1String(look) == QLatin1String("arabic");
@@ -175,10 +176,10 @@ TEST_F(FuelSheetTest, DISABLED_ManualSheetRenders)
             if (arabic)
                 Localization::instance().setLanguage(AppLanguage::arabic);
             QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-            FuelSettingsSheet* sheet = openSheet(showButton());
+            FuelSettingsSheet* sheet = openSheet(show(new FuelSettingsButton(inputs->fuel(), controller.get())));
             ASSERT_TRUE(sheet);
             window->resize(width, 900);
-            QTest::mouseClick(sheet->manualChoice(), Qt::LeftButton);
+            sheet->manualChoice()->click();
             drainEvents();
             window->grab().save(dir + QStringLiteral("/manual-%1-%2.png").arg(QLatin1String(look)).arg(width));
             BottomSheet::openIn(window.get())->close();

@@ -365,7 +365,11 @@ TEST_F(LevelScreenTest, LabelDialogByKeyboardAndTheBackKeysAfterIt)
     drainEvents();
     QWidget* focused = holder->focusWidget();
     ASSERT_NE(focused, nullptr);
-    EXPECT_TRUE(page->isAncestorOf(focused));
+    // Back on the record (its buttons are off while the label is written, so maybe a neighbour).
+    EXPECT_TRUE(page->isAncestorOf(focused)) << focused->metaObject()->className();
+    // Active again, as the desktop makes the window when a dialog closes.
+    holder->activateWindow();
+    drainEvents();
     QTest::keyClick(focused, Qt::Key_Left, Qt::AltModifier);
     drainEvents();
     EXPECT_EQ(navigator->depth(), 0);

@@ -210,6 +210,15 @@ QString appStyleSheet(const AppTheme& theme)
     rule(QStringLiteral("QCheckBox::indicator:disabled"), QStringLiteral("border-color: %1;").arg(c(disabledText)));
     rule(QStringLiteral("QCheckBox::indicator:checked:disabled"),
          QStringLiteral("background-color: %1;").arg(c(disabledText)));
+    // Radio buttons the same way: an outlined ring, a dot in primary when chosen.
+    rule(QStringLiteral("QRadioButton::indicator"),
+         QStringLiteral("width: 14px; height: 14px; border-radius: 9px; border: 2px solid %1; background: transparent;")
+             .arg(c(s.onSurfaceVariant)));
+    rule(QStringLiteral("QRadioButton::indicator:checked"),
+         QStringLiteral("border-color: %1; background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, "
+                        "fy: 0.5, stop: 0 %1, stop: 0.55 %1, stop: 0.6 transparent, stop: 1 transparent);")
+             .arg(c(s.primary)));
+    rule(QStringLiteral("QRadioButton::indicator:disabled"), QStringLiteral("border-color: %1;").arg(c(disabledText)));
 
     // Menus.
     rule(QStringLiteral("QMenu"),
