@@ -116,17 +116,25 @@ TEST(WisdomAiPage, TheNewAnswerAndTheSendButtonStayInView)
     rig.page->activateWindow();
     test::drainEvents();
     rig.page->followUpField()->setFocus();
-    QTest::keyClicks(rig.page->followUpField(), QStringLiteral("one\ntwo\nthree"));
+    for (const char* line : {"one", "two", "three"}) {
+        QTest::keyClicks(rig.page->followUpField(), QString::fromLatin1(line));
+        if (QLatin1String(line) != QLatin1String("three"))
+            QTest::keyClick(rig.page->followUpField(), Qt::Key_Return);
+    }
     test::drainEvents();
     const QRect send(rig.page->sendButton()->mapTo(scroll->viewport(), QPoint(0, 0)), rig.page->sendButton()->size());
-    EXPECT_TRUE(scroll->viewport()->rect().contains(send));
+    EXPECT_TRUE(scroll->viewport()->rect().contains(send))
+        << send.top() << ".." << send.bottom() << " in " << scroll->viewport()->height() << " at "
+        << scroll->verticalScrollBar()->value() << "/" << scroll->verticalScrollBar()->maximum();
 
     rig.send();
     ASSERT_EQ(rig.page->turns().size(), 2);
     test::drainEvents();
     const QList<WisdomAiReplyCard*> replies = rig.page->findChildren<WisdomAiReplyCard*>();
     ASSERT_EQ(replies.size(), 2);
-    EXPECT_TRUE(inView(replies.last()));
+    EXPECT_TRUE(inView(replies.last())) << replies.last()->mapTo(scroll->viewport(), QPoint(0, 0)).y() << " in "
+                                        << scroll->viewport()->height() << " at " << scroll->verticalScrollBar()->value()
+                                        << "/" << scroll->verticalScrollBar()->maximum();
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
 }
 

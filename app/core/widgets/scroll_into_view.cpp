@@ -1,5 +1,7 @@
 #include "core/widgets/scroll_into_view.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QPointer>
 #include <QScrollArea>
@@ -26,6 +28,9 @@ void scrollNow(QWidget* widget, int margin)
     QScrollArea* area = holdingScrollArea(widget);
     if (!area)
         return;
+    // Every pending layout first, nested ones included, so the widget's place and the scroll
+    // range are those of the page as it will be drawn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (QLayout* layout = area->widget()->layout())
         layout->activate();
     const int top = widget->mapTo(area->widget(), QPoint(0, 0)).y();
