@@ -102,8 +102,9 @@ TEST(KeyboardNavigation, LeavingAPageReturnsTheKeyboardToTheControlThatOpenedIt)
         QTest::mouseClick(w.tool, Qt::LeftButton);
         ASSERT_EQ(w.navigator->depth(), 1);
         if (byKeys)
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.navigator->topPage(), Qt::Key_Left,
-                            Qt::AltModifier);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : w.navigator->topPage(),
+                            Qt::Key_Left, Qt::AltModifier);
         else
             w.navigator->pop();
         drainEvents();
@@ -243,7 +244,8 @@ double luminance(const QColor& color)
     const auto channel = [](double value) {
         return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
     };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
 }
 
 double strongestContrast(const QImage& image, const QColor& background)

@@ -36,7 +36,8 @@ TEST(DirectoryLayout, DetailsOfACustomSiteTakeThePageWidthWithAndWithoutNotes)
     for (const bool withNotes : {false, true}) {
         SCOPED_TRACE(withNotes);
         DirectoryRig rig;
-        Website site = customSite(QStringLiteral("c1"), QStringLiteral("Mine"), QStringLiteral("https://mine.example/a/long/path"));
+        Website site = customSite(QStringLiteral("c1"), QStringLiteral("Mine"),
+                                  QStringLiteral("https://mine.example/a/long/path"));
         if (withNotes)
             site.notes = QStringLiteral("A few words about the site.");
         rig.storePreferences({{}, {site}});
@@ -142,30 +143,37 @@ TEST(DirectoryKeys, AddOpenAndLeaveASiteWithTheKeyboardAlone)
 // $VELK_GALLERY_DIR or the temp folder.
 TEST(DirectoryLayoutRender, DISABLED_CustomSiteDetails)
 {
-    const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-directory-layout"));
+    const QString dir =
+        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-directory-layout"));
     QDir().mkpath(dir);
     for (const char* look : {"light", "dark", "arabic"}) {
         for (const bool withNotes : {false, true}) {
             for (const int width : {800, 400}) {
                 DirectoryRig rig;
                 const bool arabic = QLatin1String(look) == QLatin1String("arabic");
-                ThemeContext::instance().apply(QLatin1String(look) == QLatin1String("dark") ? Brightness::dark : Brightness::light);
+                ThemeContext::instance().apply(
+                    QLatin1String(look) == QLatin1String("dark") ? Brightness::dark : Brightness::light);
                 if (arabic)
                     Localization::instance().setLanguage(AppLanguage::arabic);
                 QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-                Website site = customSite(QStringLiteral("c1"), QStringLiteral("Mine"), QStringLiteral("https://mine.example/a/long/path"));
+                Website site = customSite(QStringLiteral("c1"), QStringLiteral("Mine"),
+                                          QStringLiteral("https://mine.example/a/long/path"));
                 if (withNotes)
-                    site.notes = QStringLiteral("A few words about the site, long enough to take more than one line here.");
+                    site.notes = QStringLiteral(
+                        "A few words about the site, long enough to take more than one line here.");
                 rig.storePreferences({{}, {site}});
                 DirectoryPage& page = rig.start();
                 rig.window->resize(width, 700);
                 page.chooseView(DirectoryPage::View::custom);
                 drainEvents();
-                rig.window->grab().save(dir + QStringLiteral("/custom-%1-%2.png").arg(QLatin1String(look)).arg(width));
+                rig.window->grab().save(
+                    dir + QStringLiteral("/custom-%1-%2.png").arg(QLatin1String(look)).arg(width));
                 if (openByMouse(rig, QStringLiteral("c1"))) {
                     drainEvents();
                     rig.window->grab().save(dir + QStringLiteral("/details-%1-%2-%3.png")
-                                                      .arg(QLatin1String(look), withNotes ? QStringLiteral("notes") : QStringLiteral("bare"))
+                                                      .arg(QLatin1String(look), withNotes
+                                                                                    ? QStringLiteral("notes")
+                                                                                    : QStringLiteral("bare"))
                                                       .arg(width));
                 }
                 Localization::instance().setLanguage(AppLanguage::english);

@@ -14,7 +14,10 @@ CentredColumnLayout::CentredColumnLayout(QWidget* column, int maxWidth, QWidget*
         addWidget(column);
 }
 
-CentredColumnLayout::~CentredColumnLayout() { delete m_item; }
+CentredColumnLayout::~CentredColumnLayout()
+{
+    delete m_item;
+}
 
 void CentredColumnLayout::setMaxWidth(int width)
 {
@@ -28,7 +31,10 @@ void CentredColumnLayout::addItem(QLayoutItem* item)
     m_item = item;
 }
 
-QLayoutItem* CentredColumnLayout::itemAt(int index) const { return index == 0 ? m_item : nullptr; }
+QLayoutItem* CentredColumnLayout::itemAt(int index) const
+{
+    return index == 0 ? m_item : nullptr;
+}
 
 QLayoutItem* CentredColumnLayout::takeAt(int index)
 {
@@ -37,25 +43,36 @@ QLayoutItem* CentredColumnLayout::takeAt(int index)
     return std::exchange(m_item, nullptr);
 }
 
-int CentredColumnLayout::count() const { return m_item ? 1 : 0; }
+int CentredColumnLayout::count() const
+{
+    return m_item ? 1 : 0;
+}
 
 QSize CentredColumnLayout::sizeHint() const
 {
     const QMargins m = contentsMargins();
     const QSize hint = m_item ? m_item->sizeHint() : QSize();
-    return QSize(std::min(hint.width(), m_maxWidth) + m.left() + m.right(), hint.height() + m.top() + m.bottom());
+    return QSize(std::min(hint.width(), m_maxWidth) + m.left() + m.right(),
+                 hint.height() + m.top() + m.bottom());
 }
 
 QSize CentredColumnLayout::minimumSize() const
 {
     const QMargins m = contentsMargins();
     const QSize least = m_item ? m_item->minimumSize() : QSize();
-    return QSize(std::min(least.width(), m_maxWidth) + m.left() + m.right(), least.height() + m.top() + m.bottom());
+    return QSize(std::min(least.width(), m_maxWidth) + m.left() + m.right(),
+                 least.height() + m.top() + m.bottom());
 }
 
-Qt::Orientations CentredColumnLayout::expandingDirections() const { return Qt::Horizontal; }
+Qt::Orientations CentredColumnLayout::expandingDirections() const
+{
+    return Qt::Horizontal;
+}
 
-bool CentredColumnLayout::hasHeightForWidth() const { return m_item && m_item->hasHeightForWidth(); }
+bool CentredColumnLayout::hasHeightForWidth() const
+{
+    return m_item && m_item->hasHeightForWidth();
+}
 
 int CentredColumnLayout::columnWidth(int available) const
 {

@@ -20,7 +20,10 @@ QPointer<KeyboardNavigation>& keyboardNavigationFilter()
     return filter;
 }
 
-bool keyboardInPopup(const QWidget* widget) { return widget && widget->window()->windowType() == Qt::Popup; }
+bool keyboardInPopup(const QWidget* widget)
+{
+    return widget && widget->window()->windowType() == Qt::Popup;
+}
 
 } // namespace
 
@@ -31,7 +34,10 @@ void KeyboardNavigation::install()
     keyboardNavigationFilter() = new KeyboardNavigation(qApp);
 }
 
-KeyboardNavigation* KeyboardNavigation::instance() { return keyboardNavigationFilter(); }
+KeyboardNavigation* KeyboardNavigation::instance()
+{
+    return keyboardNavigationFilter();
+}
 
 KeyboardNavigation::KeyboardNavigation(QObject* parent) : QObject(parent)
 {
@@ -103,7 +109,9 @@ bool KeyboardNavigation::pressWithEnter(QWidget* receiver, QKeyEvent* event)
 void KeyboardNavigation::dialogShown(QWidget* dialog)
 {
     // Dialogs also sit inside the window on a dimmed layer; either way the opener lies outside.
-    const auto inside = [dialog](const QWidget* widget) { return widget == dialog || dialog->isAncestorOf(widget); };
+    const auto inside = [dialog](const QWidget* widget) {
+        return widget == dialog || dialog->isAncestorOf(widget);
+    };
     QWidget* from = m_opener;
     if (!from || inside(from) || !from->isVisible())
         from = QApplication::focusWidget();

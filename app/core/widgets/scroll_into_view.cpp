@@ -16,8 +16,10 @@ namespace {
 
 QScrollArea* holdingScrollArea(QWidget* widget)
 {
-    for (QWidget* parent = widget ? widget->parentWidget() : nullptr; parent; parent = parent->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(parent); area && area->widget() && area->widget()->isAncestorOf(widget))
+    for (QWidget* parent = widget ? widget->parentWidget() : nullptr; parent;
+         parent = parent->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(parent);
+            area && area->widget() && area->widget()->isAncestorOf(widget))
             return area;
     }
     return nullptr;
