@@ -105,7 +105,14 @@ TEST_F(CalculatorScreenTest, MemoryKeys)
     EXPECT_FALSE(page->keypad()->key(QStringLiteral("M\u2212"))->isEnabled());
     EXPECT_FALSE(page->keypad()->key(QStringLiteral("MR"))->isEnabled());
     page->submit();
+    drainEvents();
+    // The keys stay where they are when the memory line first appears: a quick second press
+    // lands on the same key.
+    QWidget* plus = page->keypad()->key(QStringLiteral("M+"));
+    const QPoint before = plus->mapTo(page, QPoint(0, 0));
     pressKey(page, QStringLiteral("M+"));
+    drainEvents();
+    EXPECT_EQ(plus->mapTo(page, QPoint(0, 0)), before);
     pressKey(page, QStringLiteral("M+"));
     EXPECT_TRUE(line->isVisible());
     EXPECT_EQ(line->text(), QStringLiteral("M  14"));

@@ -3,6 +3,7 @@
 #include "support/run_task.h"
 
 #include "core/widgets/app_switch.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
@@ -12,6 +13,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -414,6 +417,68 @@ TEST_F(ChecklistTest, AddButtonDropsItsLabelWhenNarrow)
     EXPECT_TRUE(button->button()->text().isEmpty());
     EXPECT_EQ(button->button()->toolTip(), plainToolTip(QStringLiteral("Add item")));
     EXPECT_FALSE(button->button()->icon().isNull());
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+// A long item wraps inside its row: an unbroken word breaks instead of running off the page, and
+// a multi-line item gets the height of all its lines.
+TEST_F(ChecklistTest, LongItemsWrapInsideTheirRows)
+{
+    load();
+    const QString word(300, QLatin1Char('w'));
+    const QString lines = QStringLiteral("first line\nsecond line\nthird line\nfourth line");
+    addItem(word);
+    addItem(lines);
+    auto* view = host(new ChecklistContent(controller.get(), true));
+    ASSERT_EQ(view->tiles().size(), 2);
+    for (ChecklistTile* tile : view->tiles()) {
+        ElidedLabel* text = tile->textLabel();
+        SCOPED_TRACE(text->text().left(10).toStdString());
+        EXPECT_LE(tile->mapTo(view, QPoint(tile->width(), 0)).x(), view->width());
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        EXPECT_FALSE(text->isElided());
+        EXPECT_GE(text->visibleLines().size(), 2);
+    }
+}
+
+// Renders the list with long items and the add dialog, light, dark and Arabic, 800 and 400 wide,
+// for looking at them; run with --gtest_also_run_disabled_tests. Pictures go to
+// $VELK_GALLERY_DIR or the temp folder.
+TEST_F(ChecklistTest, DISABLED_ListAndAddDialogRender)
+{
+    const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-checklist"));
+    QDir().mkpath(dir);
+    load();
+    addItem(QString(300, QLatin1Char('w')));
+    addItem(QStringLiteral("Buy bread, milk, eggs and something for the weekend trip to the lake house"));
+    for (const char* look : {"light", "dark", "arabic"}) {
+        for (const int width : {800, 400}) {
+            const bool arabic = QLatin1String(look) == QLatin1String("arabic");
+            ThemeContext::instance().apply(QLatin1String(look) == QLatin1String("dark") ? Brightness::dark : Brightness::light);
+            if (arabic)
+                Localization::instance().setLanguage(AppLanguage::arabic);
+            QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            auto* view = host(new ChecklistContent(controller.get(), true), width);
+            drainEvents();
+            const QString name = QStringLiteral("%1-%2").arg(QLatin1String(look)).arg(width);
+            view->window()->grab().save(dir + QStringLiteral("/list-") + name + QStringLiteral(".png"));
+            view->addButton()->button()->click();
+            if (ChecklistEditor* dialog = editor()) {
+                drainEvents();
+                dialog->grab().save(dir + QStringLiteral("/add-") + name + QStringLiteral(".png"));
+                dialog->reject();
+                drainEvents();
+            }
+            Localization::instance().setLanguage(AppLanguage::english);
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    }
+    ThemeContext::instance().apply(Brightness::light);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 
 namespace velk {
@@ -122,6 +123,25 @@ TEST(WebsiteImportDialog, RefusesBeforeAnyRequest)
     rig.fill(page, {}, QStringLiteral("docs"));
     rig.submit();
     EXPECT_EQ(rig.dialog->pathError(), invalid);
+}
+
+// The message under the form comes into view when it appears, also in a dialog too short to
+// show the whole form (it once stayed half below the scroll area).
+TEST(WebsiteImportDialog, TheMessageComesIntoView)
+{
+    ImportDialogRig rig;
+    rig.dialog->resize(rig.dialog->width(), 300);
+    drainEvents();
+    rig.fill(QStringLiteral("https://list.example/"), {});
+    rig.submit();
+    drainEvents();
+    ASSERT_FALSE(rig.dialog->message().isEmpty());
+    auto* scroll = rig.dialog->findChild<QScrollArea*>();
+    auto* message = rig.dialog->findChild<QWidget*>(QStringLiteral("websiteImportMessage"));
+    ASSERT_TRUE(scroll && message);
+    const QRect shown(message->mapTo(scroll->viewport(), QPoint(0, 0)), message->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+        << shown.top() << ".." << shown.bottom() << " in " << scroll->viewport()->height();
 }
 
 TEST(WebsiteImportDialog, OutcomesOfACollection)

@@ -4,8 +4,11 @@
 #include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTest>
 
 namespace velk::test {
 namespace {
@@ -131,6 +134,61 @@ TEST_F(FuelSheetTest, ManualOrLeavingTheForegroundCancelsSilently)
     EXPECT_FALSE(sheet->reading());
     EXPECT_FALSE(sheet->readFailed());
     lifecycle->setState(AppLifecycleState::resumed);
+}
+
+// Choosing Manual shows the four choosers at their full height, each under its own caption and
+// inside the sheet, so they take clicks at once (they once shrank to a sliver until reopened).
+TEST_F(FuelSheetTest, ManualShowsFourChoosersThatFitTheSheet)
+{
+    FuelSettingsSheet* sheet = openSheet(showButton());
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->automatic());
+    sheet->manualChoice()->click();
+    drainEvents();
+    ASSERT_FALSE(sheet->automatic());
+    for (QComboBox* chooser : {sheet->distanceChooser(), sheet->consumptionChooser(), sheet->volumeChooser(),
+                               sheet->currencyChooser()}) {
+        SCOPED_TRACE(chooser->objectName().toStdString());
+        ASSERT_TRUE(chooser->isVisible());
+        EXPECT_GE(chooser->height(), chooser->minimumSizeHint().height());
+        const QRect inSheet(chooser->mapTo(sheet, QPoint(0, 0)), chooser->size());
+        EXPECT_TRUE(sheet->rect().contains(inSheet));
+        auto* caption = sheet->findChild<QLabel*>(chooser->objectName() + QStringLiteral(".label"));
+        ASSERT_TRUE(caption);
+        EXPECT_LE(caption->mapTo(sheet, QPoint(0, caption->height())).y(), inSheet.top());
+        // A click in its middle reaches it.
+        EXPECT_EQ(sheet->childAt(inSheet.center()) == chooser || chooser->isAncestorOf(sheet->childAt(inSheet.center())),
+                  true);
+    }
+}
+
+// Renders the sheet in Manual, light, dark and Arabic, 800 and 400 wide, for looking at it; run
+// with --gtest_also_run_disabled_tests. Pictures go to $VELK_GALLERY_DIR or the temp folder.
+TEST_F(FuelSheetTest, DISABLED_ManualSheetRenders)
+{
+    const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-fuel-sheet"));
+    QDir().mkpath(dir);
+    showButton();
+    for (const char* look : {"light", "dark", "arabic"}) {
+        for (const int width : {800, 400}) {
+            const bool arabic = QLatin1String(look) == QLatin1String("arabic");
+            ThemeContext::instance().apply(QLatin1String(look) == QLatin1String("dark") ? Brightness::dark : Brightness::light);
+            if (arabic)
+                Localization::instance().setLanguage(AppLanguage::arabic);
+            QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            FuelSettingsSheet* sheet = openSheet(show(new FuelSettingsButton(inputs->fuel(), controller.get())));
+            ASSERT_TRUE(sheet);
+            window->resize(width, 900);
+            sheet->manualChoice()->click();
+            drainEvents();
+            window->grab().save(dir + QStringLiteral("/manual-%1-%2.png").arg(QLatin1String(look)).arg(width));
+            BottomSheet::openIn(window.get())->close();
+            drainEvents();
+            Localization::instance().setLanguage(AppLanguage::english);
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        }
+    }
+    ThemeContext::instance().apply(Brightness::light);
 }
 
 TEST_F(FuelSheetTest, SavingClosesOrReportsAFailure)

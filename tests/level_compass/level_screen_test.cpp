@@ -2,9 +2,11 @@
 
 #include "support/run_task.h"
 
+#include "core/app_services/page_navigator.h"
 #include "core/app_services/transient_message_bar.h"
 #include "core/design/platform_appearance.h"
 #include "core/localization/localization.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/limited_line_edit.h"
 #include "features/toolbox/data/level_store.h"
 #include "features/toolbox/presentation/level/level_content.h"
@@ -317,6 +319,60 @@ TEST(LevelDialGeometry, AlignedBubbleIsGreenOnTheCentre)
     EXPECT_FALSE(same.shouldRepaint(one));
     same.offset = QPointF(1, 2.5);
     EXPECT_TRUE(same.shouldRepaint(one));
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+// By keyboard alone: Enter on a record's edit button opens the label dialog, Enter in its field
+// saves, the keyboard comes back to the button, and Alt+Left still leaves the page.
+TEST_F(LevelScreenTest, LabelDialogByKeyboardAndTheBackKeysAfterIt)
+{
+    KeyboardNavigation::install();
+    auto holder = std::make_unique<QWidget>();
+    holder->resize(420, 900);
+    auto* column = new QVBoxLayout(holder.get());
+    auto* navigator = new PageNavigator(holder.get());
+    column->addWidget(navigator);
+    bar = new TransientMessageBar(holder.get());
+    navigator->setRootPage(new QWidget);
+    auto* page = new LevelContent(true, inputs->level(), preferences);
+    navigator->push(QStringLiteral("/tools/level"), page);
+    holder->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(holder.get()));
+    holder->activateWindow();
+    drainEvents();
+    ASSERT_TRUE(waitUntil([&] { return page->data().has_value(); }));
+    type(QStringLiteral("100"), QStringLiteral("0.3"), QStringLiteral("0.3"));
+    page->saveAngle();
+    ASSERT_TRUE(waitUntil([&] { return page->recordCards().size() == 1; }));
+    LevelRecordCard* record = page->recordCards().first();
+
+    record->editButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(record->editButton(), Qt::Key_Return);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = dialogNamed(QStringLiteral("level.labelDialog"))) != nullptr; }));
+    auto* field = dialog->findChild<LimitedLineEdit*>(QStringLiteral("level.labelDialog.field"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->setText(QStringLiteral("Shelf"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return page->data()->records.first().label == QStringLiteral("Shelf"); }));
+    ASSERT_TRUE(waitUntil([&] { return dialogNamed(QStringLiteral("level.labelDialog")) == nullptr; }));
+    drainEvents();
+    QWidget* focused = holder->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    // Back on the record (its buttons are off while the label is written, so maybe a neighbour).
+    EXPECT_TRUE(page->isAncestorOf(focused)) << focused->metaObject()->className();
+    // Active again, as the desktop makes the window when a dialog closes.
+    holder->activateWindow();
+    drainEvents();
+    QTest::keyClick(focused, Qt::Key_Left, Qt::AltModifier);
+    drainEvents();
+    EXPECT_EQ(navigator->depth(), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/design/theme_context.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "features/toolbox/presentation/manage/dashboard_mode_title.h"
 #include "features/toolbox/presentation/manage/tool_picker.h"
 
@@ -43,6 +44,19 @@ TEST_F(ModeTitleTest, DisabledBeforeLoadThenSwitchesModesFromItsMenu)
     EXPECT_EQ(dashboard.profile(), DashboardProfile::study);
     EXPECT_EQ(title->nameLabel()->text(), QStringLiteral("Study mode"));
     EXPECT_EQ(title->menu(), nullptr);
+}
+
+TEST_F(ModeTitleTest, EnterOnTheFocusedTitleOpensItsMenu)
+{
+    KeyboardNavigation::install();
+    DashboardController& dashboard = create();
+    auto* title = new DashboardModeTitle(&dashboard);
+    push(title);
+    ASSERT_TRUE(run(dashboard.load()));
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_Return);
+    drainEvents();
+    EXPECT_NE(title->menu(), nullptr);
 }
 
 TEST_F(ModeTitleTest, BarHeightFollowsTheTextScale)

@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -95,6 +97,45 @@ TEST(WisdomAiPage, FirstAnswerThenFollowUpsThatSendTheConversation)
     EXPECT_EQ(*second[3]["content"].asString(), QStringLiteral("And at work?"));
     // One backend for the page's whole life.
     EXPECT_EQ(rig.state->backendsMade, 1);
+}
+
+// In a short window the answer to a follow-up comes into view from its start, instead of the
+// page jumping to the top; while typing, the send button stays in view under the growing field.
+TEST(WisdomAiPage, TheNewAnswerAndTheSendButtonStayInView)
+{
+    PageRig rig;
+    rig.page->resize(720, 500);
+    rig.send();
+    ASSERT_EQ(rig.page->turns().size(), 1);
+    auto* scroll = rig.page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const auto inView = [scroll](const QWidget* widget) {
+        const int top = widget->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        return top >= 0 && top < scroll->viewport()->height();
+    };
+    rig.page->activateWindow();
+    test::drainEvents();
+    rig.page->followUpField()->setFocus();
+    for (const char* line : {"one", "two", "three"}) {
+        QTest::keyClicks(rig.page->followUpField(), QString::fromLatin1(line));
+        if (QLatin1String(line) != QLatin1String("three"))
+            QTest::keyClick(rig.page->followUpField(), Qt::Key_Return);
+    }
+    test::drainEvents();
+    const QRect send(rig.page->sendButton()->mapTo(scroll->viewport(), QPoint(0, 0)), rig.page->sendButton()->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(send))
+        << send.top() << ".." << send.bottom() << " in " << scroll->viewport()->height() << " at "
+        << scroll->verticalScrollBar()->value() << "/" << scroll->verticalScrollBar()->maximum();
+
+    rig.send();
+    ASSERT_EQ(rig.page->turns().size(), 2);
+    test::drainEvents();
+    const QList<WisdomAiReplyCard*> replies = rig.page->findChildren<WisdomAiReplyCard*>();
+    ASSERT_EQ(replies.size(), 2);
+    EXPECT_TRUE(inView(replies.last())) << replies.last()->mapTo(scroll->viewport(), QPoint(0, 0)).y() << " in "
+                                        << scroll->viewport()->height() << " at " << scroll->verticalScrollBar()->value()
+                                        << "/" << scroll->verticalScrollBar()->maximum();
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
 }
 
 TEST(WisdomAiPage, CancelShowsAtOnceAndALateReplyIsDropped)

@@ -279,3 +279,30 @@ TEST_F(PanelTest, RendersInLightDarkAndRightToLeft)
 
 } // namespace
 } // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+// The full page opens in its grid at once: the cards of the first row share a line, without
+// waiting for a city to change.
+TEST_F(PanelTest, FullPanelOpensInItsGridAtItsFirstWidth)
+{
+    for (const int width : {1280, 620}) {
+        SCOPED_TRACE(width);
+        WorldClockPanel view(std::nullopt, slotCities, {}, false);
+        view.resize(width, 900);
+        view.show();
+        drainEvents();
+        const int columns = view.gridLayout().columns;
+        ASSERT_GE(columns, 2);
+        const QList<ClockCard*> cards = view.cards();
+        ASSERT_GT(cards.size(), columns);
+        for (int i = 1; i < columns; ++i)
+            EXPECT_EQ(cards[i]->y(), cards[0]->y()) << i;
+        EXPECT_GT(cards[columns]->y(), cards[0]->y());
+        EXPECT_LE(cards[0]->width(), width / columns);
+    }
+}
+
+} // namespace
+} // namespace velk::test

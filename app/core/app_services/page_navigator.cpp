@@ -1,5 +1,7 @@
 #include "core/app_services/page_navigator.h"
 
+#include "core/widgets/keyboard_navigation.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QKeySequence>
@@ -11,6 +13,7 @@ namespace velk {
 PageNavigator::PageNavigator(QWidget* parent) : QWidget(parent), m_stack(new QStackedLayout(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
+    KeyboardNavigation::install();
     // The desktop's back keys (Alt+Left, the keyboard's Back key) leave a pushed page as its back
     // arrow does, close guards included. Escape stays with the sheets and dialogs that use it.
     for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Back) + QList<QKeySequence>{QKeySequence(Qt::Key_Back)}) {
@@ -44,8 +47,8 @@ void PageNavigator::push(const QString& name, QWidget* page, PopHandler onPopped
 {
     if (!page)
         return;
-    QWidget* focused = QApplication::focusWidget();
-    m_entries.push_back({name, page, std::move(onPopped), {}, isAncestorOf(focused) ? focused : nullptr});
+    // The control that opened the page, clicked or focused, so the keyboard can return to it.
+    m_entries.push_back({name, page, std::move(onPopped), {}, KeyboardNavigation::opener(this)});
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     page->setFocus();

@@ -17,6 +17,10 @@ struct AppLayout {
         return {inset, inset, inset, inset};
     }
 
+    // The default height of a page's top bar (back arrow, title, actions): one height on every
+    // page, so moving between pages does not shift their content.
+    static constexpr int kTopBarHeight = 56;
+
     // Room a destination leaves under its scrolled content for what floats over the bottom edge
     // (the floating navigation bar): an int property the home page sets on each destination.
     static constexpr const char* kBottomObstructionProperty = "velkBottomObstruction";

@@ -190,9 +190,35 @@ QString appStyleSheet(const AppTheme& theme)
         rule(QStringLiteral("QComboBox::down-arrow:disabled"), QStringLiteral("image: url(%1);").arg(disabledArrow));
     rule(QStringLiteral("QLineEdit[appError=\"true\"], QPlainTextEdit[appError=\"true\"]"),
          QStringLiteral("border-color: %1;").arg(c(s.error)));
+    // A plain list under the field, sized to its rows: the menu-like popup left the last row half
+    // hidden behind a scroll arrow above an empty strip.
+    rule(QStringLiteral("QComboBox"), QStringLiteral("combobox-popup: 0;"));
     rule(QStringLiteral("QComboBox QAbstractItemView"),
          QStringLiteral("background-color: %1; color: %2; selection-background-color: %3; border: none;")
              .arg(c(theme.menu.background), c(s.onSurface), c(faded(s.onSurface, 0.12))));
+
+    // Tick boxes drawn from the theme: the style's own box all but vanishes on the dark palette.
+    // Unticked, an outline in on-surface-variant (at least 3:1 on surfaces); ticked, filled in
+    // primary with the tick in on-primary.
+    rule(QStringLiteral("QCheckBox::indicator"),
+         QStringLiteral("width: 14px; height: 14px; border-radius: 2px; border: 2px solid %1; background: transparent;")
+             .arg(c(s.onSurfaceVariant)));
+    const QString tick = styleSheetIconFile(AppIcon::check, s.onPrimary);
+    rule(QStringLiteral("QCheckBox::indicator:checked"),
+         QStringLiteral("border-color: %1; background-color: %1;%2")
+             .arg(c(s.primary), tick.isEmpty() ? QString() : QStringLiteral(" image: url(%1);").arg(tick)));
+    rule(QStringLiteral("QCheckBox::indicator:disabled"), QStringLiteral("border-color: %1;").arg(c(disabledText)));
+    rule(QStringLiteral("QCheckBox::indicator:checked:disabled"),
+         QStringLiteral("background-color: %1;").arg(c(disabledText)));
+    // Radio buttons the same way: an outlined ring, a dot in primary when chosen.
+    rule(QStringLiteral("QRadioButton::indicator"),
+         QStringLiteral("width: 14px; height: 14px; border-radius: 9px; border: 2px solid %1; background: transparent;")
+             .arg(c(s.onSurfaceVariant)));
+    rule(QStringLiteral("QRadioButton::indicator:checked"),
+         QStringLiteral("border-color: %1; background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, "
+                        "fy: 0.5, stop: 0 %1, stop: 0.55 %1, stop: 0.6 transparent, stop: 1 transparent);")
+             .arg(c(s.primary)));
+    rule(QStringLiteral("QRadioButton::indicator:disabled"), QStringLiteral("border-color: %1;").arg(c(disabledText)));
 
     // Menus.
     rule(QStringLiteral("QMenu"),

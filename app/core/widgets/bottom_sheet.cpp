@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 
 namespace velk {
 
@@ -41,6 +42,8 @@ BottomSheet::BottomSheet(QWidget* window, QWidget* content, std::function<void()
     setFocusPolicy(Qt::StrongFocus);
     content->setParent(this);
     window->installEventFilter(this);
+    // Content that grows or shrinks (a part shown on a choice) gets a sheet of its new size.
+    content->installEventFilter(this);
     connect(&ThemeContext::instance(), &ThemeContext::changed, this, [this] { update(); });
     place();
 }
@@ -55,6 +58,7 @@ void BottomSheet::setHeightShare(double share)
 
 void BottomSheet::place()
 {
+    const QScopedValueRollback<bool> placing(m_placing, true);
     QWidget* window = parentWidget();
     setGeometry(window->rect());
     const int width = std::min(kMaxWidth, window->width());
@@ -123,6 +127,8 @@ bool BottomSheet::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
+    else if (watched == m_content && event->type() == QEvent::LayoutRequest && !m_placing)
+        QMetaObject::invokeMethod(this, &BottomSheet::place, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 

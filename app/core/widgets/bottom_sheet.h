@@ -45,6 +45,7 @@ private:
     QWidget* m_content;
     QRect m_sheet;
     double m_heightShare = kMaxHeightShare;
+    bool m_placing = false;
     std::function<void()> m_onClosed;
     QPointer<QWidget> m_previousFocus;
 };

@@ -94,6 +94,20 @@ void TextCounter::restyle()
 
 namespace {
 
+// The box layout, at any depth under layout, that holds the widget itself.
+QBoxLayout* boxHolding(QLayout* layout, QWidget* widget)
+{
+    if (!layout)
+        return nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->indexOf(widget) >= 0)
+        return box;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QBoxLayout* inner = boxHolding(layout->itemAt(i)->layout(), widget))
+            return inner;
+    }
+    return nullptr;
+}
+
 template <typename Edit>
 TextCounter* attachCounter(Edit* edit)
 {
@@ -101,13 +115,10 @@ TextCounter* attachCounter(Edit* edit)
     auto* counter = new TextCounter(edit->limit(), host);
     counter->setLength(edit->length());
     QObject::connect(edit, &Edit::lengthChanged, counter, &TextCounter::setLength);
-    // Placed right under the edit when it sits in a box layout.
+    // Placed right under the edit when it sits in a box layout, also one nested in the host's.
     if (host) {
-        if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) {
-            const int at = box->indexOf(edit);
-            if (at >= 0)
-                box->insertWidget(at + 1, counter);
-        }
+        if (QBoxLayout* box = boxHolding(host->layout(), edit))
+            box->insertWidget(box->indexOf(edit) + 1, counter);
     }
     return counter;
 }

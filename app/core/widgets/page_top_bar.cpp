@@ -1,5 +1,6 @@
 #include "core/widgets/page_top_bar.h"
 
+#include "core/design/app_layout.h"
 #include "core/design/directional_icon.h"
 #include "core/design/theme_context.h"
 #include "core/localization/qt_translations.h"
@@ -12,7 +13,7 @@
 namespace velk {
 
 namespace page_top_bar_style {
-constexpr int kBarHeight = 56;
+constexpr int kBarHeight = AppLayout::kTopBarHeight;
 constexpr int kBarStartPadding = 4;
 constexpr int kBarEndPadding = 16;
 constexpr int kTitleSpacing = 8;

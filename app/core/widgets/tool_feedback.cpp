@@ -2,6 +2,7 @@
 
 #include "core/design/app_button_styles.h"
 #include "core/design/app_typography.h"
+#include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/widgets/safe_text.h"
 #include "core/localization/qt_translations.h"
@@ -41,6 +42,9 @@ QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString c
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMaximumWidth(tool_feedback_style::maxDialogWidth);
+    // A window of its own, so it takes the toolbox's colours from its opener explicitly.
+    if (ThemeContext::isDashboardScoped(context))
+        DashboardPalette::scope(dialog);
     const AppTheme& theme = ThemeContext::of(context);
 
     auto* column = new QVBoxLayout(dialog);

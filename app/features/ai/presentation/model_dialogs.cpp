@@ -3,6 +3,7 @@
 #include "core/design/app_button_styles.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/safe_text.h"
 
@@ -29,6 +30,8 @@ constexpr int kPresetWidth = 288;
 constexpr int kPresetHeight = 416;
 constexpr int kModelListWidth = 400;
 constexpr int kModelListHeight = 320;
+// List rows as tall as menu entries, so a name is an easy target.
+constexpr int kListRowHeight = 48;
 } // namespace model_dialogs_style
 
 namespace {
@@ -68,6 +71,7 @@ QListWidget* makeModelDialogList(QDialog* dialog, const QStringList& items, std:
         // Outside text: shown as it is, no markup.
         auto* item = new QListWidgetItem(text, list);
         item->setToolTip(plainToolTip(text));
+        item->setSizeHint(QSize(0, model_dialogs_style::kListRowHeight));
     }
     const auto pick = [dialog, list, onChosen](QListWidgetItem* item) {
         if (dialog->result() == QDialog::Accepted)
@@ -175,6 +179,16 @@ QCoro::Task<std::optional<QString>> chooseModelName(QWidget* context, QStringLis
     list->setObjectName(QString::fromLatin1(modelDialogNames::modelList));
     list->setMinimumSize(kModelListWidth, kModelListHeight);
     column->addWidget(list, 1);
+    // A way out besides Escape: leaving without a choice keeps the name as it was.
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = new QPushButton(escapeMnemonic(toolkitTexts::cancel()), dialog);
+    cancel->setObjectName(QStringLiteral("modelNameCancel"));
+    AppButtonStyles::setKind(cancel, ButtonKind::text);
+    cancel->setAutoDefault(false);
+    actions->addWidget(cancel);
+    column->addLayout(actions);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->open();
     auto waiting = awaitDialog(dialog);
     const int code = co_await waiting;

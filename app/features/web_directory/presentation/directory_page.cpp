@@ -14,6 +14,7 @@
 #include "core/time/clock.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_switch.h"
+#include "core/widgets/centred_column_layout.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/web_directory/application/website_updates.h"
@@ -116,11 +117,13 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scroll);
     auto* content = new QWidget(m_scroll);
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(0, 0, 0, 0);
     m_column = new QWidget(content);
     m_column->setMaximumWidth(kMaxWidth);
-    centre->addWidget(m_column, 1, Qt::AlignTop | Qt::AlignHCenter);
+    // The whole width up to the maximum, laid out for the width it is shown at (also after the
+    // window changed size while another destination was on screen).
+    new CentredColumnLayout(m_column, kMaxWidth, content);
+    // The import button moves beside or under the search row by the column's own width.
+    m_column->installEventFilter(this);
     auto* column = new QVBoxLayout(m_column);
     column->setSpacing(0);
     const int inset = int(AppLayout::pageInsets(width()));
@@ -307,10 +310,15 @@ void DirectoryPage::resizeEvent(QResizeEvent* event)
     scheduleCards();
 }
 
+bool DirectoryPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_column && event->type() == QEvent::Resize)
+        placeImport();
+    return QWidget::eventFilter(watched, event);
+}
+
 void DirectoryPage::placeImport()
 {
-    // The column keeps the list's width when a view holds no card to widen it.
-    m_column->setMinimumWidth(std::min(kMaxWidth, m_scroll->viewport()->width()));
     // Beside the search row when there is room, else under it at the end.
     const int width = m_column->width();
     const bool beside = width >= kImportInlineWidth;

@@ -9,6 +9,7 @@
 #include "core/localization/qt_translations.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/app_text_link.h"
+#include "core/widgets/centred_column_layout.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
 #include "features/web_directory/presentation/site_card.h"
@@ -26,10 +27,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velk {
 
 namespace website_details_style {
-constexpr int barHeight = 64;
+constexpr int barHeight = AppLayout::kTopBarHeight;
 constexpr int buttonSize = 48;
 constexpr int cardPadding = 12;
 constexpr int linkGap = 8;
@@ -151,14 +154,14 @@ WebsiteDetails::WebsiteDetails(Inputs inputs, QWidget* parent) : QWidget(parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* content = new QWidget(scroll);
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(AppLayout::pageInsets(width()), 8, AppLayout::pageInsets(width()), 24);
     m_bodyWidget = new QWidget(content);
     m_bodyWidget->setMaximumWidth(kMaxWidth);
+    // The whole width up to the maximum, whatever the card holds (a site without notes too).
+    auto* centre = new CentredColumnLayout(m_bodyWidget, kMaxWidth, content);
+    centre->setContentsMargins(AppLayout::pageInsets(width()), 8, AppLayout::pageInsets(width()), 24);
     m_body = new QVBoxLayout(m_bodyWidget);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(0);
-    centre->addWidget(m_bodyWidget, 1, Qt::AlignTop | Qt::AlignHCenter);
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
 
@@ -386,8 +389,13 @@ void WebsiteDetails::openMenu()
         const Action which = action;
         connect(entry, &QAction::triggered, this, [this, which] { runAction(which); });
     }
-    const QPoint at = m_more->mapToGlobal(QPoint(layoutDirection() == Qt::RightToLeft ? m_more->width() : 0, m_more->height()));
-    menu->popup(at);
+    // Under the button, its trailing edge on the button's and kept inside the window: the button
+    // sits at the window's edge, so a menu from its leading edge ran past it.
+    const QSize size = menu->sizeHint();
+    const QRect button(m_more->mapTo(window(), QPoint(0, 0)), m_more->size());
+    int left = layoutDirection() == Qt::RightToLeft ? button.left() : button.right() + 1 - size.width();
+    left = std::clamp(left, 0, std::max(0, window()->width() - size.width()));
+    menu->popup(window()->mapToGlobal(QPoint(left, button.bottom() + 1)));
 }
 
 } // namespace velk

@@ -132,6 +132,8 @@ WebsiteEditor::WebsiteEditor(std::optional<Website> website, QWidget* parent)
     m_save->setObjectName(QStringLiteral("websiteEditorSave"));
     AppButtonStyles::setKind(m_save, ButtonKind::filled);
     m_save->setAutoDefault(false);
+    // Enter in either one-line field saves, as Save does.
+    m_save->setDefault(true);
     actions->addWidget(m_cancel);
     actions->addWidget(m_save);
     outer->addLayout(actions);

@@ -11,6 +11,7 @@
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/scroll_into_view.h"
 #include "features/web_directory/data/website_collector.h"
 #include "features/web_directory/domain/website_uri.h"
 
@@ -196,7 +197,8 @@ void WebsiteImportDialog::setMessage(const QString& message)
     m_message->setText(message);
     m_message->setVisible(!message.isEmpty());
     if (!message.isEmpty()) {
-        m_scroll->ensureWidgetVisible(m_message);
+        // Once the form has made room for it: the message was just shown.
+        scrollIntoView(m_message);
         announce(m_message);
     }
 }

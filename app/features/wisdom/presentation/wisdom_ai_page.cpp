@@ -12,6 +12,7 @@
 #include "core/widgets/accessibility_roles.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/scroll_into_view.h"
 #include "features/ai/domain/model_failure.h"
 #include "features/ai/presentation/model_labels.h"
 #include "features/ai/presentation/model_settings_page.h"
@@ -301,7 +302,13 @@ void WisdomAiPage::fitFollowUp()
     lines = std::clamp(lines, followUpMinLines, followUpMaxLines);
     const int frame = 2 * m_followUp->frameWidth() + int(std::ceil(2 * m_followUp->document()->documentMargin())) +
                       m_followUp->contentsMargins().top() + m_followUp->contentsMargins().bottom();
-    m_followUp->setFixedHeight(lines * metrics.lineSpacing() + frame + 8);
+    const int height = lines * metrics.lineSpacing() + frame + 8;
+    if (m_followUp->height() == height && m_followUp->minimumHeight() == height)
+        return;
+    m_followUp->setFixedHeight(height);
+    // The send button stays in view under the growing field while the user types.
+    if (m_followUp->hasFocus())
+        scrollIntoView(m_send);
 }
 
 void WisdomAiPage::refresh()
@@ -350,12 +357,16 @@ void WisdomAiPage::rebuildTurns()
     }
     for (; m_turnsShown < m_turns.size(); ++m_turnsShown) {
         const WisdomAiTurn& turn = m_turns[m_turnsShown];
+        QWidget* first = nullptr;
         if (turn.question) {
             auto* question = wisdomAiPageLabel(nullptr, true);
             question->setText(*turn.question);
-            m_turnsLayout->addWidget(new WisdomCard(wisdomText(yourFollowUp), std::nullopt, {question}, m_turnsBox));
+            first = new WisdomCard(wisdomText(yourFollowUp), std::nullopt, {question}, m_turnsBox);
+            m_turnsLayout->addWidget(first);
         }
-        m_turnsLayout->addWidget(new WisdomAiReplyCard(*m_model, turn.result, m_turnsBox));
+        auto* reply = new WisdomAiReplyCard(*m_model, turn.result, m_turnsBox);
+        m_turnsLayout->addWidget(reply);
+        m_lastTurn = first ? first : reply;
     }
 }
 
@@ -410,6 +421,9 @@ QCoro::Task<> WisdomAiPage::send()
         m_followUp->clear();
         m_turns.append(WisdomAiTurn{followUp, *result});
         rebuildTurns();
+        // The new answer is what the user waits for: it comes into view, from its start.
+        if (m_lastTurn)
+            scrollIntoView(m_lastTurn);
     } else {
         m_error = failure;
     }

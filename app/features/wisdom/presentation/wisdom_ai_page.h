@@ -4,6 +4,7 @@
 #include "features/wisdom/application/wisdom_ai.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QPushButton>
 
 #include <functional>
@@ -121,6 +122,8 @@ private:
     QPushButton* m_send = nullptr;
     // The model the turn cards were drawn for.
     int m_turnsShown = 0;
+    // The first card of the newest turn, brought into view when its answer arrives.
+    QPointer<QWidget> m_lastTurn;
 };
 
 // The button under a wisdom result that opens the interpretation page for it.

@@ -8,6 +8,7 @@
 #include "core/localization/qt_translations.h"
 #include "core/text/text_measures.h"
 #include "core/widgets/app_heading.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/clock/clock_services.h"
@@ -230,8 +231,10 @@ ChecklistTile::ChecklistTile(QWidget* parent) : QFrame(parent)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(checklist_content_style::tileLineGap);
-    m_text = toolparts::label(this, QStringLiteral("checklist.tile.text"));
-    m_text->setWordWrap(true);
+    // Wraps anywhere when a word is longer than the row, and tells its layout how tall it is at
+    // each width, so no line of a long item is cut off or runs past the page.
+    m_text = new ElidedLabel(this);
+    m_text->setObjectName(QStringLiteral("checklist.tile.text"));
     m_reminder = toolparts::label(this, QStringLiteral("checklist.tile.reminder"));
     texts->addStretch(1);
     texts->addWidget(m_text);
@@ -332,7 +335,9 @@ void ChecklistTile::retranslate()
 void ChecklistTile::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    toolparts::setLabelStyle(m_text, theme.text.bodyLarge, theme.scheme.onSurface);
+    TextStyle textStyle = theme.text.bodyLarge;
+    textStyle.color = theme.scheme.onSurface;
+    m_text->setTextStyle(textStyle);
     toolparts::setLabelStyle(m_reminder, theme.text.bodySmall, theme.scheme.primary);
     m_menuButton->setIcon(overflowIcon(theme.scheme.onSurfaceVariant, checklist_content_style::menuIcon));
     setItem(m_item);

@@ -23,6 +23,8 @@ class QVBoxLayout;
 
 namespace velk {
 
+class ElidedLabel;
+
 class DashboardController;
 class LimitedLineEdit;
 class TextCounter;
@@ -103,7 +105,7 @@ public:
     void setDividerVisible(bool visible);
 
     QCheckBox* doneBox() const { return m_done; }
-    QLabel* textLabel() const { return m_text; }
+    ElidedLabel* textLabel() const { return m_text; }
     QLabel* reminderLine() const { return m_reminder; }
     QToolButton* menuButton() const { return m_menuButton; }
     // The menu's actions shown now, in order.
@@ -124,7 +126,7 @@ private:
     ChecklistItem m_item;
     QFrame* m_divider;
     QCheckBox* m_done;
-    QLabel* m_text;
+    ElidedLabel* m_text;
     QLabel* m_reminder;
     QToolButton* m_menuButton;
     QMenu* m_menu;

@@ -31,7 +31,7 @@
 namespace velk {
 
 namespace full_tool_page_style {
-constexpr int barHeight = 64;
+constexpr int barHeight = AppLayout::kTopBarHeight;
 constexpr int barStartPadding = 4;
 constexpr int barEndPadding = 8;
 constexpr int titleSpacing = 8;

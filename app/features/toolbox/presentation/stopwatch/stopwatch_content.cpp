@@ -20,6 +20,7 @@
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,6 +47,8 @@ constexpr int buttonIcon = 18;
 constexpr int tick = 40;
 constexpr int reducedTick = 1000;
 constexpr qreal largeFactor = 2.0;
+// The share of the page's width (and, for two lines, of its height) the large digits may take.
+constexpr qreal largeShare = 0.8;
 constexpr qsizetype noteLimit = 20000;
 constexpr int historyDigits = 2;
 constexpr int noteDigits = 6;
@@ -224,10 +227,30 @@ void StopwatchReadout::restyle()
     style.tabularFigures = true;
     if (m_large) {
         style.size *= stopwatch_content_style::largeFactor;
+        if (m_largeRoom.isValid()) {
+            // As large as the longest reading fits on one line across the room, never smaller
+            // than the standard large size.
+            QFont probe = style.font();
+            const QString widest = QStringLiteral("00:00:00.00");
+            const qreal wide = QFontMetricsF(probe).horizontalAdvance(widest);
+            if (wide > 0) {
+                const qreal byWidth = style.size * m_largeRoom.width() * stopwatch_content_style::largeShare / wide;
+                const qreal byHeight = m_largeRoom.height() * stopwatch_content_style::largeShare / 2.0;
+                style.size = std::max(style.size, std::min(byWidth, byHeight));
+            }
+        }
         toolparts::setLabelStyle(m_label, style, theme.scheme.primary);
     } else {
         toolparts::setLabelStyle(m_label, style, theme.scheme.onSurface);
     }
+}
+
+void StopwatchReadout::fitLargeDigits(QSize room)
+{
+    if (!m_large || room == m_largeRoom)
+        return;
+    m_largeRoom = room;
+    restyle();
 }
 
 bool StopwatchReadout::eventFilter(QObject* watched, QEvent* event)
@@ -541,6 +564,12 @@ void StopwatchLargeDisplay::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void StopwatchLargeDisplay::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_readout->fitLargeDigits(size());
 }
 
 void StopwatchLargeDisplay::showEvent(QShowEvent* event)

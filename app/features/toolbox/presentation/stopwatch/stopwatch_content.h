@@ -63,6 +63,8 @@ public:
     QLabel* label() const { return m_label; }
     VisibleClock* clock() const { return m_clock; }
     void refresh();
+    // The large form's digits grow with the room they have: at most this wide and tall.
+    void fitLargeDigits(QSize room);
 
 signals:
     void clicked();
@@ -80,6 +82,7 @@ private:
     VisibleClock* m_clock;
     QLabel* m_label = nullptr;
     QString m_text;
+    QSize m_largeRoom;
 };
 
 // A lap's note field. It shares the lap's note with every other field showing that lap: typing
@@ -180,6 +183,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();

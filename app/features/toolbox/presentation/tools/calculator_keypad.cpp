@@ -211,6 +211,13 @@ void CalculatorKeypad::buildMemory()
     m_memoryLine = new QLabel(g);
     m_memoryLine->setObjectName(QStringLiteral("calculator.memory"));
     m_memoryLine->setTextFormat(Qt::PlainText);
+    // A text while hidden too, so the reserved line is exactly as tall as the shown one.
+    m_memoryLine->setText(QStringLiteral("M  0"));
+    // Its line stays reserved while memory is empty, so the keys below do not jump under a
+    // second quick press when it first appears.
+    QSizePolicy reserved = m_memoryLine->sizePolicy();
+    reserved.setRetainSizeWhenHidden(true);
+    m_memoryLine->setSizePolicy(reserved);
     column->addWidget(m_memoryLine);
     auto* keys = new QWidget(g);
     column->addWidget(keys);

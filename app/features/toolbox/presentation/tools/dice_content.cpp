@@ -7,6 +7,7 @@
 #include "core/localization/localization.h"
 #include "core/number/number_text.h"
 #include "core/widgets/app_dropdown.h"
+#include "core/widgets/app_heading.h"
 #include "core/widgets/collapsible_section.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
@@ -33,6 +34,9 @@ constexpr int pageCube = 60;
 constexpr int cardCube = 48;
 constexpr int keptMark = 16;
 constexpr int pendingFace = 5;
+constexpr int dialogPadding = 24;
+constexpr int dialogWidth = 320;
+constexpr int captionGap = 4;
 } // namespace dice_content_style
 
 namespace {
@@ -376,13 +380,30 @@ void DiceContent::editModifier()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("dice.modifierDialog"));
     dialog->setWindowTitle(l10n().toolDiceModifier());
+    dialog->setMinimumWidth(dice_content_style::dialogWidth);
     auto* column = new QVBoxLayout(dialog);
+    const int pad = dice_content_style::dialogPadding;
+    column->setContentsMargins(pad, pad, pad, pad);
+    column->setSpacing(dice_content_style::gap);
+    // The dialog grows with its error instead of squeezing the field under it.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    column->addWidget(new AppHeading(l10n().toolDiceModifier(), 2, 0, dialog));
+    auto* fieldBox = new QVBoxLayout;
+    fieldBox->setSpacing(dice_content_style::captionGap);
+    auto* caption = toolparts::label(dialog);
+    caption->setText(l10n().toolInputValue());
+    const AppTheme& theme = ThemeContext::of(this);
+    toolparts::setLabelStyle(caption, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
     auto* field = new QLineEdit(m_controller->diceSetup().modifierLabel(), dialog);
     field->setObjectName(QStringLiteral("dice.modifierField"));
     field->setAccessibleName(l10n().toolDiceModifier());
+    caption->setBuddy(field);
     QLabel* error = toolparts::errorLine(dialog, QStringLiteral("dice.modifierError"));
-    column->addWidget(field);
-    column->addWidget(error);
+    error->setWordWrap(true);
+    fieldBox->addWidget(caption);
+    fieldBox->addWidget(field);
+    fieldBox->addWidget(error);
+    column->addLayout(fieldBox);
     const toolparts::DialogButtons buttons = toolparts::addDialogButtons(dialog, column, 8, QStringLiteral("dice.modifier"), true);
     QPointer<DiceContent> self(this);
     const auto submit = [self, dialog, field, error] {

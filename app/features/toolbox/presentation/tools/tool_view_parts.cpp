@@ -231,6 +231,8 @@ DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* column, int spacing,
     buttons.ok->setObjectName(namePrefix + QStringLiteral(".ok"));
     AppButtonStyles::setKind(buttons.ok, filledOk ? ButtonKind::filled : ButtonKind::text);
     buttons.ok->setAutoDefault(false);
+    // Enter in the dialog's one-line fields confirms it, as OK does (while OK is enabled).
+    buttons.ok->setDefault(true);
     actions->addWidget(buttons.cancel);
     actions->addWidget(buttons.ok);
     column->addLayout(actions);

@@ -186,7 +186,10 @@ void WorldClockPanel::refresh()
         if (before.contains(cards[i]))
             cards[i]->setModel(models.value(keys[i]));
     }
-    if (changed || keysBefore != keys || m_grid->columnCount() != m_layout.columns || m_grid->count() != cards.size()) {
+    // The grid's own column count never drops below the four stretched columns, so the count the
+    // cards were placed for is kept apart.
+    if (changed || keysBefore != keys || m_placedColumns != m_layout.columns || m_grid->count() != cards.size()) {
+        m_placedColumns = m_layout.columns;
         for (ClockCard* card : before)
             m_grid->removeWidget(card);
         for (int i = 0; i < cards.size(); ++i)

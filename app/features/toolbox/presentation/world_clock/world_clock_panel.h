@@ -76,6 +76,7 @@ private:
     // Cards keep their identity by key, so a picker or a focus inside one survives each tick.
     KeyedWidgets<QString, ClockCard> m_cards{nullptr};
     ClockGridLayout m_layout;
+    int m_placedColumns = 0;
     WorldClockHolidays m_calendar;
     bool m_calendarLoaded = false;
 };

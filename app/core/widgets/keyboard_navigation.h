@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <QHash>
+#include <QList>
+
+class QKeyEvent;
+
+namespace velk {
+
+// The keyboard rules every screen shares, kept in one application-wide filter rather than per
+// widget: Enter or Return on a focused button presses it as Space does, and a closed dialog hands
+// the keyboard back to the control that opened it (or, when that is gone, the nearest part of the
+// page that is still there), so the back keys keep working after it.
+// It also remembers that control, the opener: the widget that last took the focus or was clicked
+// (tool buttons and cards take no focus from a click, yet they are what the user acted on).
+class KeyboardNavigation : public QObject {
+    Q_OBJECT
+public:
+    // Installs the filter on the application once; later calls do nothing.
+    static void install();
+    static KeyboardNavigation* instance();
+
+    // The control the user acted on last inside within (focused or clicked), else the focus
+    // widget when it lies inside within, else none.
+    static QWidget* opener(const QWidget* within);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit KeyboardNavigation(QObject* parent);
+    void noteFocus(QWidget* now);
+    void notePress(QWidget* pressed);
+    bool pressWithEnter(QWidget* receiver, QKeyEvent* event);
+    void dialogShown(QWidget* dialog);
+    void dialogHidden(QWidget* dialog);
+
+    QPointer<QWidget> m_opener;
+    const QEvent* m_lastPress = nullptr;
+    quint64 m_lastPressTime = 0;
+    // For each open dialog: its opener and that opener's ancestors, nearest first.
+    QHash<QWidget*, QList<QPointer<QWidget>>> m_returns;
+};
+
+} // namespace velk

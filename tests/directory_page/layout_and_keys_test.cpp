@@ -1,0 +1,188 @@
+#include "directory_page_rig.h"
+
+#include "core/widgets/keyboard_navigation.h"
+#include "core/widgets/limited_line_edit.h"
+#include "features/web_directory/presentation/website_details.h"
+#include "features/web_directory/presentation/website_editor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace velk {
+namespace {
+
+using namespace velk::test;
+
+WebsiteDetails* openByMouse(DirectoryRig& rig, const QString& id)
+{
+    SiteCard* card = rig.page->cardFor(id);
+    EXPECT_NE(card, nullptr) << id.toStdString();
+    if (!card)
+        return nullptr;
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(waitUntil([&] { return rig.navigator->depth() == 1; }));
+    return qobject_cast<WebsiteDetails*>(rig.navigator->topPage());
+}
+
+// The details card spans the page's column whatever it holds; a site without notes once
+// collapsed to a strip a few letters wide.
+TEST(DirectoryLayout, DetailsOfACustomSiteTakeThePageWidthWithAndWithoutNotes)
+{
+    for (const bool withNotes : {false, true}) {
+        SCOPED_TRACE(withNotes);
+        DirectoryRig rig;
+        Website site = customSite(QStringLiteral("c1"), QStringLiteral("Mine"),
+                                  QStringLiteral("https://mine.example/a/long/path"));
+        if (withNotes)
+            site.notes = QStringLiteral("A few words about the site.");
+        rig.storePreferences({{}, {site}});
+        DirectoryPage& page = rig.start();
+        page.chooseView(DirectoryPage::View::custom);
+        WebsiteDetails* details = openByMouse(rig, QStringLiteral("c1"));
+        ASSERT_NE(details, nullptr);
+        drainEvents();
+        auto* card = details->findChild<QWidget*>(QStringLiteral("websiteDetailsCard"));
+        auto* address = details->findChild<QWidget*>(QStringLiteral("websiteDetailsAddressText"));
+        ASSERT_TRUE(card && address);
+        // The window is 800 wide: the card takes all of it but the page insets.
+        EXPECT_GT(card->width(), 600);
+        EXPECT_GT(address->width(), 300);
+        EXPECT_LT(card->height(), 200);
+    }
+}
+
+// Every destination lays out for the window it is shown in, also when the window changed size
+// while another destination was on screen.
+TEST(DirectoryLayout, APageShownAfterTheWindowResizedFitsTheNewWidth)
+{
+    DirectoryRig rig;
+    DirectoryPage& page = rig.start();
+    // The page's navigator moves into a stack beside another destination, as on the home page.
+    auto window = std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* stack = new QStackedWidget(window.get());
+    column->addWidget(stack);
+    auto* other = new QWidget;
+    stack->addWidget(other);
+    stack->addWidget(rig.navigator);
+    stack->setCurrentWidget(other);
+    window->resize(1280, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* search = page.findChild<QLineEdit*>(QStringLiteral("directorySearch"));
+    ASSERT_TRUE(search);
+    for (const int width : {1280, 400, 1280}) {
+        SCOPED_TRACE(width);
+        stack->setCurrentWidget(other);
+        window->resize(width, 700);
+        drainEvents();
+        stack->setCurrentWidget(rig.navigator);
+        drainEvents();
+        EXPECT_EQ(page.width(), stack->width());
+        const QRect field(search->mapTo(&page, QPoint(0, 0)), search->size());
+        EXPECT_LE(field.right(), page.width());
+        EXPECT_GE(field.left(), 0);
+        // Wide windows show the wide column again, not the narrow one they had.
+        if (width == 1280) {
+            EXPECT_GT(field.width(), 400);
+        }
+    }
+}
+
+// A whole task by keyboard: add a site, open its details, go back; Enter confirms the one-line
+// dialog and presses the focused button, and the keyboard comes back where it was.
+TEST(DirectoryKeys, AddOpenAndLeaveASiteWithTheKeyboardAlone)
+{
+    DirectoryRig rig;
+    DirectoryPage& page = rig.start();
+    KeyboardNavigation::install();
+    rig.window->activateWindow();
+    page.setSearchText(QStringLiteral("mysite"));
+    ASSERT_TRUE(rig.canAdd());
+    (*rig.addAction->value())();
+    WebsiteEditor* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = rig.window->findChild<WebsiteEditor*>();
+        return editor && editor->isVisible();
+    }));
+    editor->nameField()->setFocus();
+    editor->nameField()->setText(QStringLiteral("My site"));
+    editor->addressField()->setFocus();
+    editor->addressField()->setText(QStringLiteral("https://my.example/"));
+    // Enter in the last one-line field saves, as the Save button does.
+    QTest::keyClick(editor->addressField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return page.preferences().custom.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !rig.window->findChild<WebsiteEditor*>(); }));
+    const QString id = page.preferences().custom.first().id;
+
+    SiteCard* card = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (card = page.cardFor(id)) != nullptr; }));
+    card->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return rig.navigator->depth() == 1; }));
+    auto* details = qobject_cast<WebsiteDetails*>(rig.navigator->topPage());
+    ASSERT_NE(details, nullptr);
+
+    // The back arrow is a button: Enter on it leaves the page, and the card has the keyboard again.
+    auto* back = details->findChild<QToolButton*>(QStringLiteral("websiteDetailsBack"));
+    ASSERT_TRUE(back);
+    back->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(back, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return rig.navigator->depth() == 0; }));
+    EXPECT_EQ(QApplication::focusWidget(), page.cardFor(id));
+}
+
+// Renders a custom site's details with and without notes, light, dark and Arabic, 800 and 400 wide,
+// for looking at them; run with --gtest_also_run_disabled_tests. Pictures go to
+// $VELK_GALLERY_DIR or the temp folder.
+TEST(DirectoryLayoutRender, DISABLED_CustomSiteDetails)
+{
+    const QString dir =
+        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-directory-layout"));
+    QDir().mkpath(dir);
+    for (const char* look : {"light", "dark", "arabic"}) {
+        for (const bool withNotes : {false, true}) {
+            for (const int width : {800, 400}) {
+                DirectoryRig rig;
+                const bool arabic = QLatin1String(look) == QLatin1String("arabic");
+                ThemeContext::instance().apply(
+                    QLatin1String(look) == QLatin1String("dark") ? Brightness::dark : Brightness::light);
+                if (arabic)
+                    Localization::instance().setLanguage(AppLanguage::arabic);
+                QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+                Website site = customSite(QStringLiteral("c1"), QStringLiteral("Mine"),
+                                          QStringLiteral("https://mine.example/a/long/path"));
+                if (withNotes)
+                    site.notes = QStringLiteral(
+                        "A few words about the site, long enough to take more than one line here.");
+                rig.storePreferences({{}, {site}});
+                DirectoryPage& page = rig.start();
+                rig.window->resize(width, 700);
+                page.chooseView(DirectoryPage::View::custom);
+                drainEvents();
+                rig.window->grab().save(
+                    dir + QStringLiteral("/custom-%1-%2.png").arg(QLatin1String(look)).arg(width));
+                if (openByMouse(rig, QStringLiteral("c1"))) {
+                    drainEvents();
+                    rig.window->grab().save(dir + QStringLiteral("/details-%1-%2-%3.png")
+                                                      .arg(QLatin1String(look), withNotes
+                                                                                    ? QStringLiteral("notes")
+                                                                                    : QStringLiteral("bare"))
+                                                      .arg(width));
+                }
+                Localization::instance().setLanguage(AppLanguage::english);
+                QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+            }
+        }
+    }
+    ThemeContext::instance().apply(Brightness::light);
+}
+
+} // namespace
+} // namespace velk
