@@ -25,6 +25,7 @@ protected:
         services.deviceCountry = [] { return std::optional<QString>(); };
         ClockServices::set(services);
         ToolViewRegistry::instance().reset();
+        installWisdomToolViews(ToolViewRegistry::instance());
     }
     void TearDown() override
     {
