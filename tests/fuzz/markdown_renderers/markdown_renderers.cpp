@@ -23,13 +23,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    velk::WisdomMarkdownStyle style;
-    style.body.size = 14;
-    style.supporting.size = 12;
+    static const velk::WisdomMarkdownStyle style = [] {
+        velk::WisdomMarkdownStyle made;
+        made.body.size = 14;
+        made.supporting.size = 12;
+        return made;
+    }();
     // Documents are slow to fill: the first kilobyte, as UTF-8, is enough to nest deeply.
     const QString text =
         QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(std::min<size_t>(size, 1024)));
-    QTextDocument document;
+    // One document, emptied each time: making a document and its fonts costs more than the text.
+    static QTextDocument document;
+    document.setUndoRedoEnabled(false);
+    document.clear();
     QTextCursor cursor(&document);
     velk::insertWisdomMarkdown(cursor, text, style);
     return 0;
