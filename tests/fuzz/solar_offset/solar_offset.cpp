@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return;
         const int minutes = int(offset->count());
         velk::fuzz::check(minutes >= -12 * 60 && minutes <= 14 * 60, "an offset lies from -12:00 to +14:00");
-        const QString written = QStringLiteral("%1%2:%3")
-                                    .arg(minutes < 0 ? u'-' : u'+')
+        const QString written = QString(QChar(minutes < 0 ? u'-' : u'+')) +
+                                QStringLiteral("%1:%2")
                                     .arg(std::abs(minutes) / 60, 2, 10, QLatin1Char('0'))
                                     .arg(std::abs(minutes) % 60, 2, 10, QLatin1Char('0'));
         velk::fuzz::check(velk::SolarZodiac::parseOffset(written) == offset, "an offset reads back");

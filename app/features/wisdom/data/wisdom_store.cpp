@@ -22,6 +22,20 @@ SerialQueue& wisdomIChingQueue()
     return queue;
 }
 
+
+// Each key holds one record that a new one replaces whole, so a value of another kind under it
+// reads as absent, like a text that does not restore.
+QCoro::Task<std::optional<QString>> wisdomStoredText(std::shared_ptr<PreferencesStore> preferences, QString key)
+{
+    std::optional<QString> text;
+    try {
+        auto reading = preferences->getString(key);
+        text = co_await std::move(reading);
+    } catch (const PreferencesUnreadableError&) {
+    }
+    co_return text;
+}
+
 } // namespace
 
 struct WisdomStore::State {
@@ -46,7 +60,7 @@ QString WisdomStore::readingKey(ZodiacPeriod period)
     return QStringLiteral("velk.wisdom.zodiac.") + zodiacPeriodName(period) + QStringLiteral(".v1");
 }
 
-// I Ching session. A value of another kind under the key fails the read (PreferencesUnreadableError).
+// I Ching session. A value of another kind under the key reads as none, like an absent value.
 
 QCoro::Task<> WisdomStore::writeIChing(std::shared_ptr<State> state, IChingSession session)
 {
@@ -56,7 +70,7 @@ QCoro::Task<> WisdomStore::writeIChing(std::shared_ptr<State> state, IChingSessi
 
 QCoro::Task<std::optional<IChingSession>> WisdomStore::readIChing(std::shared_ptr<State> state)
 {
-    const std::optional<QString> text = co_await state->preferences->getString(ichingKey);
+    const std::optional<QString> text = co_await wisdomStoredText(state->preferences, ichingKey);
     co_return IChingSession::restore(text);
 }
 
@@ -113,10 +127,10 @@ QCoro::Task<> WisdomStore::saveFortune(FortuneDraw draw)
 QCoro::Task<std::optional<FortuneDraw>> WisdomStore::readFortune(std::shared_ptr<State> state, QDate date, FortuneMode mode)
 {
     const QString key = fortuneKey(mode);
-    const std::optional<QString> own = co_await state->preferences->getString(key);
+    const std::optional<QString> own = co_await wisdomStoredText(state->preferences, key);
     if (const auto draw = FortuneDeck::restore(own, date); draw && draw->mode == mode)
         co_return draw;
-    const std::optional<QString> legacy = co_await state->preferences->getString(legacyFortuneKey);
+    const std::optional<QString> legacy = co_await wisdomStoredText(state->preferences, legacyFortuneKey);
     if (const auto draw = FortuneDeck::restore(legacy, date); draw && draw->mode == mode)
         co_return draw;
     co_return std::nullopt;
@@ -129,7 +143,7 @@ QCoro::Task<std::optional<FortuneDraw>> WisdomStore::loadFortune(QDate date, For
 
 QCoro::Task<> WisdomStore::removeFortune(std::shared_ptr<State> state, FortuneMode mode)
 {
-    const std::optional<QString> legacy = co_await state->preferences->getString(legacyFortuneKey);
+    const std::optional<QString> legacy = co_await wisdomStoredText(state->preferences, legacyFortuneKey);
     QStringList keys{fortuneKey(mode)};
     if (legacy) {
         const QStringList parts = legacy->split(QLatin1Char('/'));
@@ -150,7 +164,7 @@ QCoro::Task<ZodiacReading> WisdomStore::compareOrStore(std::shared_ptr<State> st
 {
     try {
         const QString key = readingKey(reading.period());
-        const std::optional<QString> text = co_await state->preferences->getString(key);
+        const std::optional<QString> text = co_await wisdomStoredText(state->preferences, key);
         if (const auto stored = reading.cached(text))
             co_return *stored;
         const QString encoded = reading.encode();
@@ -181,7 +195,7 @@ QCoro::Task<> WisdomStore::saveBirthday(QDate date)
 
 QCoro::Task<std::optional<QDate>> WisdomStore::readBirthday(std::shared_ptr<State> state)
 {
-    const std::optional<QString> text = co_await state->preferences->getString(birthDateKey);
+    const std::optional<QString> text = co_await wisdomStoredText(state->preferences, birthDateKey);
     const std::optional<QDate> date = restoreCalendarDate(text);
     const QDate today = state->clock->now().toDateTime().toTimeZone(state->clock->localZone()).date();
     if (!date || date->year() < 1900 || *date > today)

@@ -840,9 +840,11 @@ QCoro::Task<> StopwatchContent::appendToNote()
     const QString block = stopwatchNoteBlock(laps);
     const QString expected = controller->note();
     // What the note field shows is what gets stored: a note typed there and not yet saved is
-    // saved with the laps rather than shown beside them and lost at the next start.
+    // saved with the laps rather than shown beside them and lost at the next start. An empty
+    // field has nothing typed in it, and the stored note goes on.
     const QString field = m_note ? m_note->text() : expected;
-    const QString newNote = field.isEmpty() ? block : field + QStringLiteral("\n\n") + block;
+    const QString base = field.isEmpty() ? expected : field;
+    const QString newNote = base.isEmpty() ? block : base + QStringLiteral("\n\n") + block;
     if (graphemeCount(newNote) > stopwatch_content_style::noteLimit) {
         toolFeedback(this, l10n().toolQrTooLong());
         co_return;
