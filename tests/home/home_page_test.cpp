@@ -66,7 +66,8 @@ TEST_F(HomePageTest, StartsOnTheToolboxWithEveryDestinationBuiltOnce)
     EXPECT_TRUE(bool(home.toolInputs()->useInAssistant));
     EXPECT_TRUE(bool(home.toolInputs()->openTool));
     // Discovery: loaded once, in the foreground, in the UI language.
-    EXPECT_EQ(home.discovery()->loadCalls(), 1);
+    EXPECT_TRUE(waitUntil([&] { return home.discovery()->loaded(); }));
+    EXPECT_EQ(home.discovery()->error(), std::nullopt);
     EXPECT_TRUE(home.discovery()->foreground());
     EXPECT_EQ(home.discovery()->locale(), QStringLiteral("en"));
     // The toolbox page, not the home page, loads the controller.
@@ -445,6 +446,14 @@ TEST_F(HomePageTest, AddWebsiteFollowsTheDirectoryAction)
 TEST_F(HomePageTest, LifecycleReachesDiscovery)
 {
     HomePage& home = create();
+    // Every value the controller took after the first report, in order.
+    EXPECT_TRUE(home.discovery()->foreground());
+    QList<bool> taken;
+    QObject::connect(home.discovery(), &ProductDiscoveryController::changed, [&] {
+        const bool foreground = home.discovery()->foreground();
+        if (taken.isEmpty() ? !foreground : taken.last() != foreground)
+            taken.append(foreground);
+    });
     struct Case {
         AppLifecycleState state;
         bool foreground;
@@ -458,7 +467,7 @@ TEST_F(HomePageTest, LifecycleReachesDiscovery)
         lifecycle.setState(c.state);
         EXPECT_EQ(home.discovery()->foreground(), c.foreground) << int(c.state);
     }
-    EXPECT_EQ(home.discovery()->foregroundChanges(), (QList<bool>{true, false, true, false, true, false, true}));
+    EXPECT_EQ(taken, (QList<bool>{false, true, false, true, false, true}));
 }
 
 TEST_F(HomePageTest, DiscoveryStartsInTheBackgroundWhenTheAppIsHidden)
@@ -466,7 +475,10 @@ TEST_F(HomePageTest, DiscoveryStartsInTheBackgroundWhenTheAppIsHidden)
     lifecycle.setState(AppLifecycleState::paused);
     HomePage& home = create();
     EXPECT_FALSE(home.discovery()->foreground());
-    EXPECT_TRUE(home.discovery()->foregroundChanges().isEmpty());
+    // Loaded in the background all the same, so the schedule can run once the app comes back.
+    EXPECT_TRUE(waitUntil([&] { return home.discovery()->loaded(); }));
+    lifecycle.setState(AppLifecycleState::resumed);
+    EXPECT_TRUE(home.discovery()->foreground());
 }
 
 TEST_F(HomePageTest, DiscoveryFollowsTheUiLanguage)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "features/product_discovery/application/product_discovery_controller.h"
 #include "features/toolbox/application/observable_value.h"
 #include "features/web_directory/data/website_source_history.h"
-#include "shell/home/stand_ins/discovery_controller_placeholder.h"
 
 #include <QString>
 
@@ -11,9 +11,8 @@
 
 namespace velk {
 
-// The neighbours' objects the home page owns for the run. Product discovery is not built yet: its
-// name points at a stand-in and will name the real type then.
-using HomeDiscoveryController = DiscoveryControllerPlaceholder;
+// The neighbours' objects the home page owns for the run.
+using HomeDiscoveryController = ProductDiscoveryController;
 using HomeSourceHistory = WebsiteSourceHistory;
 
 // The observable values the home page hands to its destinations.

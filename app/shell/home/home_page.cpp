@@ -52,6 +52,8 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
         services.preferences, services.httpClient ? *services.httpClient : HttpClient(), root.services().assetsPath);
     services.clock = services.dashboard.clock;
     services.secureStore = root.services().secureStore;
+    services.discovery = applicationDiscoveryServices(services.preferences, services.secureStore,
+                                                      services.httpClient ? *services.httpClient : HttpClient());
     services.clipboard = root.services().clipboard;
     services.urlLauncher = root.services().urlLauncher;
     services.screens.userCenterPage = [links = WebsiteLinkServices{services.urlLauncher, services.clipboard},
@@ -93,7 +95,11 @@ HomePage::HomePage(Services services, QWidget* parent) : QWidget(parent), m_serv
 
     // Owned for the run, made in this order.
     m_dashboard = std::make_unique<DashboardController>(m_services.dashboard);
-    m_discovery = std::make_unique<HomeDiscoveryController>();
+    if (!m_services.discovery.preferences)
+        m_services.discovery.preferences = m_services.preferences;
+    if (!m_services.discovery.clock)
+        m_services.discovery.clock = m_services.clock;
+    m_discovery = std::make_unique<HomeDiscoveryController>(m_services.discovery);
     m_toolInputs = std::make_unique<ToolInputs>();
     m_sourceHistory = std::make_unique<HomeSourceHistory>(m_services.preferences);
     m_assistantDraft = std::make_unique<OptionalTextValue>(std::nullopt);

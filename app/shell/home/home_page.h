@@ -45,6 +45,9 @@ public:
     struct Services {
         // What the toolbox controller runs on.
         DashboardControllerServices dashboard;
+        // What the discovery controller runs on; without a preferences store or clock of its own
+        // it takes the ones below.
+        DiscoveryControllerServices discovery;
         // Kept alive for the dashboard store, which holds it by reference.
         std::shared_ptr<PreferencesStore> preferences;
         // The platform services the destinations hand to their screens.

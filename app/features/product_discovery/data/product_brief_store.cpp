@@ -1,0 +1,180 @@
+#include "features/product_discovery/data/product_brief_store.h"
+
+#include "core/json/json_value.h"
+#include "core/system/serial_queue.h"
+#include "platform/preferences_store.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+// Results of co_await are kept in named variables: GCC 12 can destroy non-trivial temporaries
+// of a co_await expression twice.
+
+namespace velk {
+
+namespace {
+
+// The brief queue is the process's, not a store object's: the store is a constant value that
+// any number of callers copy, and their writes must still not overlap.
+SerialQueue& productBriefQueue()
+{
+    static SerialQueue queue;
+    return queue;
+}
+
+} // namespace
+
+struct ProductBriefStore::WriteStep {
+    std::shared_ptr<PreferencesStore> preferences;
+    Change change;
+    QCoro::Task<QList<ProductBrief>> operator()() const { return write(preferences, change); }
+};
+
+struct ProductBriefStore::LoadStep {
+    std::shared_ptr<PreferencesStore> preferences;
+    QCoro::Task<QList<ProductBrief>> operator()() const { return read(preferences); }
+};
+
+ProductBriefStore::ProductBriefStore(std::shared_ptr<PreferencesStore> preferences)
+    : m_preferences(std::move(preferences))
+{
+}
+
+QList<ProductBrief> ProductBriefStore::decode(const QStringList& texts)
+{
+    QList<ProductBrief> briefs;
+    for (const QString& text : texts) {
+        const std::optional<JsonValue> value = JsonValue::parse(text);
+        if (!value)
+            continue;
+        if (std::optional<ProductBrief> brief = ProductBrief::restore(*value))
+            briefs.append(std::move(*brief));
+    }
+    return briefs;
+}
+
+QList<ProductBrief> ProductBriefStore::retained(QList<ProductBrief> briefs)
+{
+    std::stable_sort(briefs.begin(), briefs.end(),
+                     [](const ProductBrief& a, const ProductBrief& b) { return a.createdAt() > b.createdAt(); });
+    QList<ProductBrief> kept;
+    int unapproved = 0;
+    for (ProductBrief& brief : briefs) {
+        if (brief.approvedUrls().isEmpty() && ++unapproved > unapprovedLimit)
+            continue;
+        kept.append(std::move(brief));
+    }
+    return kept;
+}
+
+QStringList ProductBriefStore::encode(const QList<ProductBrief>& briefs)
+{
+    QStringList texts;
+    for (const ProductBrief& brief : briefs)
+        texts.append(brief.toJson().toCompactString());
+    return texts;
+}
+
+QCoro::Task<QList<ProductBrief>> ProductBriefStore::read(std::shared_ptr<PreferencesStore> preferences)
+{
+    const std::optional<QStringList> texts = co_await preferences->getStringList(briefsKey);
+    if (!texts)
+        co_return QList<ProductBrief>();
+    // Dozens of briefs of eight findings each: decoded off the UI thread.
+    QFuture<QList<ProductBrief>> decoding = QtConcurrent::run(&ProductBriefStore::decode, *texts);
+    QList<ProductBrief> briefs = co_await decoding;
+    co_return briefs;
+}
+
+QCoro::Task<QList<ProductBrief>> ProductBriefStore::write(std::shared_ptr<PreferencesStore> preferences, Change change)
+{
+    QList<ProductBrief> current = co_await read(preferences);
+    QList<ProductBrief> changed = retained(change(std::move(current)));
+    QFuture<QStringList> encoding = QtConcurrent::run(&ProductBriefStore::encode, changed);
+    QStringList texts = co_await encoding;
+    co_await preferences->setStringList(briefsKey, texts);
+    co_return changed;
+}
+
+QCoro::Task<QList<ProductBrief>> ProductBriefStore::queueWrite(Change change) const
+{
+    return productBriefQueue().run(WriteStep{m_preferences, std::move(change)});
+}
+
+QCoro::Task<QList<ProductBrief>> ProductBriefStore::load() const
+{
+    return productBriefQueue().run(LoadStep{m_preferences});
+}
+
+QCoro::Task<QList<ProductBrief>> ProductBriefStore::add(ProductBrief brief) const
+{
+    return queueWrite([brief = std::move(brief)](QList<ProductBrief> briefs) {
+        for (const ProductBrief& stored : briefs)
+            if (stored.sameSlot(brief))
+                return briefs;
+        briefs.prepend(brief);
+        return briefs;
+    });
+}
+
+QCoro::Task<QList<ProductBrief>> ProductBriefStore::updateFinding(
+    ProductBrief brief, ProductFinding finding,
+    std::function<ProductBrief(const ProductBrief&, const ProductFinding&)> update) const
+{
+    return queueWrite([brief = std::move(brief), finding = std::move(finding),
+                       update = std::move(update)](QList<ProductBrief> briefs) {
+        for (ProductBrief& stored : briefs) {
+            if (!stored.sameBrief(brief))
+                continue;
+            for (const ProductFinding& storedFinding : stored.findings()) {
+                if (storedFinding.urlText() == finding.urlText()) {
+                    stored = update(stored, storedFinding);
+                    return briefs;
+                }
+            }
+            throw ProductBriefStateError(QStringLiteral("Finding unavailable"));
+        }
+        throw ProductBriefStateError(QStringLiteral("Brief expired"));
+    });
+}
+
+QCoro::Task<QList<ProductBrief>> ProductBriefStore::approve(ProductBrief brief, ProductFinding finding) const
+{
+    return updateFinding(std::move(brief), std::move(finding),
+                         [](const ProductBrief& stored, const ProductFinding& f) { return stored.approve(f); });
+}
+
+QCoro::Task<QList<ProductBrief>> ProductBriefStore::updateDevelopmentStatus(ProductBrief brief, ProductFinding finding,
+                                                                            DevelopmentStatus status) const
+{
+    return updateFinding(std::move(brief), std::move(finding), [status](const ProductBrief& stored, const ProductFinding& f) {
+        return stored.updateDevelopmentStatus(f, status);
+    });
+}
+
+QCoro::Task<QList<ProductBrief>> ProductBriefStore::applyDevelopmentReport(ProductBrief brief, ProductFinding finding,
+                                                                           DevelopmentReport report) const
+{
+    return updateFinding(std::move(brief), std::move(finding),
+                         [report = std::move(report)](const ProductBrief& stored, const ProductFinding& f) {
+                             return stored.applyReport(f, report);
+                         });
+}
+
+QCoro::Task<> ProductBriefStore::saveSchedule(DiscoverySchedule schedule) const
+{
+    const QString text = schedule.toStoredText();
+    auto preferences = m_preferences;
+    co_await preferences->setString(scheduleKey, text);
+}
+
+QCoro::Task<DiscoverySchedule> ProductBriefStore::loadSchedule() const
+{
+    auto preferences = m_preferences;
+    const std::optional<QString> text = co_await preferences->getString(scheduleKey);
+    co_return DiscoverySchedule::fromStoredText(text);
+}
+
+} // namespace velk

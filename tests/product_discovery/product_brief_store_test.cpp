@@ -1,0 +1,156 @@
+#include "brief_fixtures.h"
+#include "features/product_discovery/data/product_brief_store.h"
+#include "platform/in_memory_preferences_store.h"
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+using namespace velk;
+using namespace velk::test;
+
+namespace {
+
+const QString storedA = fdUrl("net.example.a");
+const QString storedB = gpUrl("net.example.b");
+
+class ProductBriefStoreTest : public ::testing::Test {
+protected:
+    std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
+    ProductBriefStore store{preferences};
+
+    QStringList days(const QList<ProductBrief>& briefs)
+    {
+        QStringList result;
+        for (const ProductBrief& brief : briefs)
+            result.append(brief.day());
+        return result;
+    }
+};
+
+TEST_F(ProductBriefStoreTest, AddKeepsTheFirstBriefOfASlot)
+{
+    const ProductBrief first = brief("2026-03-05T08:00:00Z", DashboardTool::dice, {storedA});
+    finishTask(store.add(first));
+    const QList<ProductBrief> again = finishTask(store.add(brief("2026-03-05T09:00:00Z", DashboardTool::dice, {storedB})));
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_TRUE(again[0].sameBrief(first));
+    const QList<ProductBrief> other = finishTask(store.add(brief("2026-03-05T09:00:00Z", std::nullopt, {storedB})));
+    EXPECT_EQ(other.size(), 2);
+    EXPECT_EQ(other[0].topic(), std::nullopt);
+    EXPECT_EQ(preferences->stringList(ProductBriefStore::briefsKey)->size(), 2);
+    EXPECT_EQ(days(finishTask(store.load())), (QStringList{"2026-03-05", "2026-03-05"}));
+}
+
+TEST_F(ProductBriefStoreTest, KeepsThirtyUnapprovedAndEveryApproved)
+{
+    QStringList stored;
+    for (int i = 0; i < 36; ++i) {
+        const QString created = QDate(2026, 1, 1).addDays(i).toString(Qt::ISODate) + QStringLiteral("T08:00:00Z");
+        ProductBrief made = brief(created.toLatin1().constData(), allDashboardTools()[i % 20], {storedA});
+        // Five oldest approved, the rest not: 31 unapproved in all.
+        if (i < 5)
+            made = made.approve(made.findings()[0]);
+        stored.append(made.toJson().toCompactString());
+    }
+    stored.append(QStringLiteral("{not json"));
+    preferences->putStringList(ProductBriefStore::briefsKey, stored);
+    const QList<ProductBrief> kept = finishTask(store.add(brief("2026-03-01T08:00:00Z", std::nullopt, {storedB})));
+    // One new brief makes 32 unapproved: the two oldest go, the approved ones stay however old.
+    EXPECT_EQ(kept.size(), 35);
+    int approved = 0;
+    for (const ProductBrief& brief : kept)
+        approved += brief.approvedUrls().isEmpty() ? 0 : 1;
+    EXPECT_EQ(approved, 5);
+    EXPECT_EQ(kept.first().day(), QStringLiteral("2026-03-01"));
+    // The two oldest unapproved ones went.
+    EXPECT_EQ(kept.last().day(), QStringLiteral("2026-01-01"));
+    EXPECT_EQ(kept[kept.size() - 6].day(), QStringLiteral("2026-01-08"));
+    EXPECT_EQ(preferences->stringList(ProductBriefStore::briefsKey)->size(), 35);
+}
+
+TEST_F(ProductBriefStoreTest, ChangesApplyToTheStoredCopy)
+{
+    const ProductBrief made = brief("2026-03-05T08:00:00Z", DashboardTool::dice, {storedA, storedB});
+    finishTask(store.add(made));
+    const QList<ProductBrief> approved = finishTask(store.approve(made, made.findings()[1]));
+    ASSERT_EQ(approved.size(), 1);
+    EXPECT_EQ(approved[0].approvedUrls(), QStringList{storedB});
+    // The caller's copy knows nothing of the approval; the stored one is changed.
+    const QList<ProductBrief> statuses =
+        finishTask(store.updateDevelopmentStatus(made, made.findings()[1], DevelopmentStatus::failed));
+    EXPECT_EQ(statuses[0].developmentStatus(made.findings()[1]), DevelopmentStatus::failed);
+    const QList<ProductBrief> reported =
+        finishTask(store.applyDevelopmentReport(made, made.findings()[1], report(made, made.findings()[1], "2026-03-06T08:00:00Z")));
+    EXPECT_EQ(reported[0].developmentStatus(made.findings()[1]), DevelopmentStatus::inProgress);
+    EXPECT_EQ(finishTask(store.load())[0].toJson(), reported[0].toJson());
+}
+
+TEST_F(ProductBriefStoreTest, StateErrorsWriteNothing)
+{
+    const ProductBrief made = brief("2026-03-05T08:00:00Z", DashboardTool::dice, {storedA});
+    finishTask(store.add(made));
+    const int writes = preferences->writeCount();
+    struct Case {
+        const char* why;
+        QCoro::Task<QList<ProductBrief>> task;
+        const char* message;
+    };
+    Case cases[] = {
+        {"another creation moment", store.approve(brief("2026-03-05T08:00:01Z", DashboardTool::dice, {storedA}), made.findings()[0]),
+         "Brief expired"},
+        {"no such finding", store.approve(made, finding(storedB)), "Finding unavailable"},
+        {"not approved", store.updateDevelopmentStatus(made, made.findings()[0], DevelopmentStatus::completed),
+         "Finding is not approved"},
+        {"report of another task", store.applyDevelopmentReport(made, made.findings()[0], report(made, finding(storedB), "2026-03-06T08:00:00Z")),
+         "Development report is no longer applicable"},
+    };
+    for (Case& c : cases) {
+        const auto outcome = runTask(std::move(c.task));
+        EXPECT_TRUE(raised<ProductBriefStateError>(outcome.error)) << c.why;
+        EXPECT_EQ(errorMessage(outcome.error), c.message) << c.why;
+    }
+    EXPECT_EQ(preferences->writeCount(), writes);
+    // A failed change does not hold up the next one.
+    EXPECT_EQ(finishTask(store.approve(made, made.findings()[0]))[0].approvedUrls(), QStringList{storedA});
+}
+
+TEST_F(ProductBriefStoreTest, LoadWaitsForEarlierWritesOnly)
+{
+    preferences->setWritesHeld(true);
+    auto adding = startTask(store.add(brief("2026-03-05T08:00:00Z", DashboardTool::dice, {storedA})));
+    auto loading = startTask(store.load());
+    ASSERT_TRUE(waitUntil([&] { return preferences->heldWrites() == 1; }));
+    drainEvents();
+    EXPECT_FALSE(loading->done);
+    preferences->setWritesHeld(false);
+    preferences->releaseWrites();
+    ASSERT_TRUE(waitUntil([&] { return loading->done; }));
+    ASSERT_TRUE(loading->value);
+    EXPECT_EQ(loading->value->size(), 1);
+    EXPECT_TRUE(adding->done);
+}
+
+TEST_F(ProductBriefStoreTest, FailedWriteKeepsTheList)
+{
+    finishTask(store.add(brief("2026-03-05T08:00:00Z", DashboardTool::dice, {storedA})));
+    const QStringList before = *preferences->stringList(ProductBriefStore::briefsKey);
+    preferences->setWritesFail(true);
+    EXPECT_TRUE(raised<PreferencesError>(runTask(store.add(brief("2026-03-06T08:00:00Z", DashboardTool::dice, {storedA}))).error));
+    preferences->setWritesFail(false);
+    EXPECT_EQ(*preferences->stringList(ProductBriefStore::briefsKey), before);
+}
+
+TEST_F(ProductBriefStoreTest, ScheduleReadsAsDefaultsWhenUnreadable)
+{
+    EXPECT_EQ(finishTask(store.loadSchedule()), DiscoverySchedule());
+    preferences->putString(ProductBriefStore::scheduleKey, QStringLiteral("{oops"));
+    EXPECT_EQ(finishTask(store.loadSchedule()), DiscoverySchedule());
+    DiscoverySchedule weekly;
+    weekly.automatic = true;
+    weekly.cadence = DiscoveryCadence::weekly;
+    weekly.lastAttempt = instantAt("2026-03-05T08:00:00Z");
+    finishTask(store.saveSchedule(weekly));
+    EXPECT_EQ(finishTask(store.loadSchedule()), weekly);
+}
+
+} // namespace
