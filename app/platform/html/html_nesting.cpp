@@ -569,12 +569,14 @@ QString htmlFlattenNesting(QStringView text, int maxDepth)
                 else if (text.sliced(at + 4).startsWith(u"->"))
                     close = at + 6;
                 else {
-                    const qsizetype dashes = text.indexOf(u"-->", at + 4);
-                    const qsizetype bang = text.indexOf(u"--!>", at + 4);
-                    if (dashes >= 0 && (bang < 0 || dashes < bang))
-                        close = dashes + 3;
-                    else if (bang >= 0)
-                        close = bang + 4;
+                    // One pass to the first "--" that ends it, so many comments stay linear.
+                    for (qsizetype dashes = text.indexOf(u"--", at + 4); dashes >= 0 && close < 0;
+                         dashes = text.indexOf(u"--", dashes + 1)) {
+                        if (text.sliced(dashes + 2).startsWith(u">"))
+                            close = dashes + 3;
+                        else if (text.sliced(dashes + 2).startsWith(u"!>"))
+                            close = dashes + 4;
+                    }
                 }
                 if (close < 0)
                     break;

@@ -49,14 +49,14 @@ void directoryHtmlRead(const QString& html)
 
     const HtmlDocument page = HtmlDocument::parse(html);
     check(directoryHtmlDepth(page.root()) <= htmlMaxNesting + 8, "a document nested past the bound");
-    check(directoryHtmlDepth(HtmlDocument::parseFragment(html).root()) <= htmlMaxNesting + 8,
-          "a fragment nested past the bound");
     directoryHtmlCheck(websiteArticleText(page.root()));
     for (const HtmlNode& element : page.root().descendantElements([](const HtmlNode& node) {
              return node.hasTag(u"article") || node.hasClass(u"entry-content") || node.attribute(u"role") == u"main";
          }))
         directoryHtmlCheck(websiteArticleText(element));
-    directoryHtmlCheck(websiteArticleText(HtmlDocument::parseFragment(html).root()));
+    const HtmlDocument fragment = HtmlDocument::parseFragment(html);
+    check(directoryHtmlDepth(fragment.root()) <= htmlMaxNesting + 8, "a fragment nested past the bound");
+    directoryHtmlCheck(websiteArticleText(fragment.root()));
     if (const std::optional<QString> article = findWebsiteArticle(html))
         directoryHtmlCheck(*article);
     const QString plain = websitePlainText(html, 240);

@@ -142,6 +142,12 @@ void ArticleText::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     m_view->setFont(theme.text.bodyLarge.font());
+    // Text, not a field: none of the frame, padding and fill the style sheet gives text edits.
+    m_view->setStyleSheet(
+        QStringLiteral("QTextEdit, QTextEdit:focus { border: none; padding: 0px; background: transparent; "
+                       "color: %1; selection-background-color: %2; selection-color: %3; }")
+            .arg(theme.scheme.onSurface.name(QColor::HexArgb), theme.scheme.primary.name(QColor::HexArgb),
+                 theme.scheme.onPrimary.name(QColor::HexArgb)));
     QPalette palette = m_view->palette();
     palette.setColor(QPalette::Text, theme.scheme.onSurface);
     palette.setColor(QPalette::Base, Qt::transparent);
