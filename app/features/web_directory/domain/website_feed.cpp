@@ -288,7 +288,8 @@ QString decodeWebsiteFeed(QByteArrayView bytes, QByteArrayView transportCharset)
             const std::optional<QByteArray> known = htmlEncodingForLabel(*label);
             if (!known)
                 throw WebsiteFeedFormatError("Invalid feed encoding");
-            // A declaration read as ASCII cannot be in UTF-16: the bytes are single-byte at least there.
+            // UTF-16 without a byte-order mark: the declaration was just read as ASCII, and a charset
+            // alone cannot say which byte order; such bytes are read as UTF-8.
             if (!known->startsWith("UTF-16"))
                 encoding = *known;
         }
