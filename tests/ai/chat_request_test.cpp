@@ -1,4 +1,5 @@
 #include "features/ai/data/model_client.h"
+#include "features/ai/domain/chat_response.h"
 #include "platform/in_memory_preferences_store.h"
 
 #include "support/run_task.h"
@@ -279,4 +280,40 @@ TEST(ModelRequests, GeneratesImagesUpToSix)
     EXPECT_EQ(six.value->size(), 6);
     EXPECT_EQ(rig.server.requests()[0].body, R"({"model":"llama-3","prompt":"cat","n":1})");
     EXPECT_EQ(chatFailureOf(runTask(rig.client.generateImage(model, "cat")).error), ModelFailure::invalidResponse);
+}
+
+TEST(ChatEventReader, OneByteOrderMarkAtTheStartIsSkipped)
+{
+    // Two events after a mark; whatever way the bytes are cut, both arrive. A second mark is text
+    // of the first line, which then is no data line.
+    const QByteArray events = "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n"
+                              "data: {\"choices\":[{\"delta\":{\"content\":\"b\"},\"finish_reason\":\"stop\"}]}\n\n";
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString content;
+    } cases[] = {
+        {"no mark", events, QStringLiteral("ab")},
+        {"one mark", mark + events, QStringLiteral("ab")},
+        {"two marks", mark + mark + events, QStringLiteral("b")},
+    };
+    for (const auto& c : cases) {
+        for (const qsizetype step : {qsizetype(1), qsizetype(2), qsizetype(4), c.bytes.size()}) {
+            SCOPED_TRACE(std::string(c.what) + ", chunks of " + std::to_string(step));
+            ChatResponse response;
+            ChatEventReader reader(response);
+            for (qsizetype at = 0; at < c.bytes.size(); at += step)
+                reader.push(QByteArrayView(c.bytes).sliced(at, std::min(step, c.bytes.size() - at)));
+            EXPECT_NO_THROW(reader.finish());
+            EXPECT_EQ(response.content(), c.content);
+        }
+    }
+    // A stream that stops inside what could be a mark is read as it is: no event, so it broke off.
+    for (const QByteArray& bytes : {QByteArray("\xEF"), QByteArray("\xEF\xBB"), QByteArray()}) {
+        ChatResponse response;
+        ChatEventReader reader(response);
+        reader.push(bytes);
+        EXPECT_THROW(reader.finish(), ModelFailureError);
+    }
 }

@@ -1,9 +1,12 @@
 #include "support/run_task.h"
 
 #include "features/web_directory/data/website_article_client.h"
+#include "platform/html/parse_pool.h"
 #include "support/scripted_http_server.h"
 
+#include <QSemaphore>
 #include <QStringEncoder>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -144,4 +147,33 @@ TEST(WebsiteArticleClient, CancelFailsTheRunningFetch)
     client.cancel();
     waitUntil([&] { return running->done; });
     EXPECT_TRUE(running->error);
+}
+
+TEST(WebsiteArticleClient, APageNested160000DeepParsesInTimeWhileOtherWorkHoldsThePools)
+{
+    QByteArray page = "<html><body><article><p>Intro</p>";
+    for (int i = 0; i < 160000; ++i)
+        page += "<div>";
+    page += "<p>Deep</p>";
+    for (int i = 0; i < 160000; ++i)
+        page += "</div>";
+    page += "</article></body></html>";
+    ScriptedHttpServer server;
+    server.queueScript("/a", HttpScript::response(200, page, {{"content-type", "text/html"}}));
+
+    QSemaphore release;
+    QThreadPool* global = QThreadPool::globalInstance();
+    const int globalThreads = global->maxThreadCount();
+    for (int i = 0; i < globalThreads; ++i)
+        global->start([&release] { release.acquire(); });
+    outsideParsePool()->start([&release] { release.acquire(); });
+
+    WebsiteArticleClient client;
+    const auto outcome = runTask(client.fetch(server.url(QStringLiteral("/a"))));
+    release.release(globalThreads + 1);
+    global->waitForDone();
+    outsideParsePool()->waitForDone();
+    ASSERT_TRUE(outcome.done);
+    ASSERT_FALSE(outcome.error) << errorMessage(outcome.error);
+    EXPECT_EQ(*outcome.value, std::optional<QString>(QStringLiteral("Intro\n\nDeep")));
 }

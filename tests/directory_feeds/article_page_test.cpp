@@ -16,6 +16,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -99,11 +101,56 @@ TEST(ArticleText, SplitsAtBlankLinesOnly)
     EXPECT_EQ(articleParagraphs(QStringLiteral("a\n \t\nb\nc")), QStringList({"a", "b\nc"}));
     EXPECT_EQ(articleParagraphs(QStringLiteral("a\r\n\r\nb\n\n\n  c  \n")), QStringList({"a", "b", "c"}));
     EXPECT_EQ(articleParagraphs(QStringLiteral(" \n\n ")), QStringList());
-    ArticleText text(QStringLiteral("<b>x</b>\n\ny"));
-    const QList<QLabel*> labels = text.findChildren<QLabel*>();
-    ASSERT_EQ(labels.size(), 2);
-    EXPECT_EQ(labels[0]->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(labels[0]->textInteractionFlags() & Qt::TextSelectableByMouse);
+    // One read-only view holds every paragraph as plain text; single breaks stay in theirs.
+    ArticleText text(QStringLiteral("<b>x</b>\n\ny\nz"));
+    ASSERT_NE(text.view(), nullptr);
+    EXPECT_TRUE(text.view()->isReadOnly());
+    EXPECT_TRUE(text.view()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(text.view()->document()->blockCount(), 2);
+    EXPECT_EQ(text.view()->toPlainText(), QStringLiteral("<b>x</b>\ny\nz"));
+    EXPECT_FALSE(text.shortened());
+    EXPECT_FALSE(text.shortenedNote()->isVisibleTo(&text));
+}
+
+TEST(ArticleText, ASelectionSpansParagraphs)
+{
+    ArticleText text(QStringLiteral("First paragraph.\n\nSecond paragraph."));
+    text.resize(400, 200);
+    text.show();
+    text.view()->setFocus();
+    QTest::mouseClick(text.view()->viewport(), Qt::LeftButton);
+    QTest::keyClick(text.view(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(text.view()->textCursor().selection().toPlainText(), QStringLiteral("First paragraph.\nSecond paragraph."));
+}
+
+TEST(ArticleText, ALongArticleIsCutAndSaysSo)
+{
+    // Far more than the reader shows, in many paragraphs: one view with the first part, then the note.
+    QString article;
+    const QString paragraph = QStringLiteral("A sentence of the article that goes on for a while. ").repeated(8);
+    while (article.size() < 3 * articleTextMaxCodePoints)
+        article += paragraph + QStringLiteral("\n\n");
+    const ArticleShownText shown = articleShownText(article);
+    EXPECT_TRUE(shown.shortened);
+    EXPECT_EQ(shown.text.size(), articleTextMaxCodePoints);
+    EXPECT_FALSE(articleShownText(article.left(articleTextMaxCodePoints)).shortened);
+    // Code points, not UTF-16 units: a text of astral characters keeps whole characters.
+    const QString astral = QString::fromUtf8("\xf0\x9f\x98\x80").repeated(articleTextMaxCodePoints + 1);
+    EXPECT_EQ(articleShownText(astral).text.size(), 2 * articleTextMaxCodePoints);
+
+    ArticleText text(article);
+    text.resize(720, 400);
+    text.show();
+    EXPECT_TRUE(text.shortened());
+    EXPECT_EQ(text.findChildren<QTextEdit*>().size(), 1);
+    EXPECT_LE(text.view()->toPlainText().size(), articleTextMaxCodePoints);
+    EXPECT_TRUE(text.shortenedNote()->isVisible());
+    EXPECT_EQ(text.shortenedNote()->text(), QStringLiteral("The article is cut short here. Open the original to read the rest."));
+    // The view is as tall as its text at each width: narrower is taller, and nothing scrolls inside.
+    const int wide = text.view()->heightForWidth(720);
+    const int narrow = text.view()->heightForWidth(360);
+    EXPECT_GT(narrow, wide);
+    EXPECT_GT(wide, 1000);
 }
 
 TEST(WebsiteArticlePage, LoadsThenShowsTheText)
@@ -124,6 +171,9 @@ TEST(WebsiteArticlePage, LoadsThenShowsTheText)
     auto* article = rig.page->findChild<ArticleText*>(QStringLiteral("articleText"));
     ASSERT_NE(article, nullptr);
     EXPECT_EQ(article->paragraphs(), QStringList({"First paragraph.", "Second paragraph."}));
+    // The page grows with the text and scrolls as a whole.
+    QCoreApplication::processEvents();
+    EXPECT_GE(article->view()->height(), article->view()->heightForWidth(article->view()->width()) - 1);
 }
 
 TEST(WebsiteArticlePage, UnavailableOffersRetryAndTheSummary)

@@ -1,8 +1,12 @@
 #include "support/run_task.h"
 
 #include "features/web_directory/data/website_feed_client.h"
+#include "platform/html/parse_pool.h"
 #include "platform/http/http_error.h"
 #include "support/scripted_http_server.h"
+
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -124,4 +128,61 @@ TEST(WebsiteFeedClient, AStalledServerTimesOut)
     } catch (...) {
         ADD_FAILURE() << "not an HTTP error";
     }
+}
+
+TEST(WebsiteFeedClient, ReadsFeedsInTheEncodingTheyDeclare)
+{
+    const struct {
+        const char* what;
+        QByteArray body;
+        QByteArray contentType;
+    } cases[] = {
+        {"declared ISO-8859-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss><channel><item><title>Caf\xe9 cr\xe8me</title>"
+         "<link>/a</link></item></channel></rss>",
+         "application/rss+xml"},
+        {"HTTP charset", "<rss><channel><item><title>Caf\xe9 cr\xe8me</title><link>/a</link></item></channel></rss>",
+         "application/rss+xml; charset=\"iso-8859-1\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedHttpServer server;
+        server.queueScript("/rss.xml", HttpScript::response(200, c.body, {{"content-type", c.contentType}}));
+        WebsiteFeedClient client;
+        const auto outcome = runTask(client.fetch(server.url(QStringLiteral("/rss.xml"))));
+        ASSERT_TRUE(outcome.done);
+        ASSERT_FALSE(outcome.error) << feedClientTestMessage(outcome.error);
+        ASSERT_EQ(outcome.value->size(), 1);
+        EXPECT_EQ(outcome.value->front().title, QString::fromUtf8("Caf\xc3\xa9 cr\xc3\xa8me"));
+    }
+}
+
+TEST(WebsiteFeedClient, ADeepTitleParsesInTimeWhileOtherWorkHoldsThePools)
+{
+    // A title 40,000 elements deep, fetched while every thread of the application's pool and one
+    // of the parse pool are busy: the feed still reads within its limit.
+    QString title;
+    for (int i = 0; i < 40000; ++i)
+        title += QStringLiteral("&lt;i&gt;&lt;span&gt;");
+    title += QStringLiteral("Deep");
+    const QByteArray feed = "<rss><channel><item><link>/a</link><title>" + title.toUtf8() + "</title></item></channel></rss>";
+    ScriptedHttpServer server;
+    server.queueScript("/rss.xml", HttpScript::response(200, feed));
+
+    QSemaphore release;
+    QThreadPool* global = QThreadPool::globalInstance();
+    const int globalThreads = global->maxThreadCount();
+    for (int i = 0; i < globalThreads; ++i)
+        global->start([&release] { release.acquire(); });
+    outsideParsePool()->start([&release] { release.acquire(); });
+
+    WebsiteFeedClient client;
+    const auto outcome = runTask(client.fetch(server.url(QStringLiteral("/rss.xml"))));
+    release.release(globalThreads + 1);
+    global->waitForDone();
+    outsideParsePool()->waitForDone();
+    ASSERT_TRUE(outcome.done);
+    ASSERT_FALSE(outcome.error) << errorMessage(outcome.error);
+    ASSERT_EQ(outcome.value->size(), 1);
+    EXPECT_EQ(outcome.value->front().title, QStringLiteral("Deep"));
 }

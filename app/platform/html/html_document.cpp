@@ -1,5 +1,7 @@
 #include "platform/html/html_document.h"
 
+#include "platform/html/html_nesting.h"
+
 #include <gumbo.h>
 
 #include <QByteArray>
@@ -79,7 +81,9 @@ void htmlDocumentDestroy(GumboOutput* output)
 
 std::shared_ptr<GumboInternalOutput> htmlDocumentParse(QStringView text, bool fragment)
 {
-    const QByteArray utf8 = text.toUtf8();
+    // Gumbo slows down with every open element; a hostile page nested thousands deep is
+    // flattened first.
+    const QByteArray utf8 = htmlFlattenNesting(text).toUtf8();
     GumboOptions options = kGumboDefaultOptions;
     if (fragment) {
         options.fragment_context = GUMBO_TAG_BODY;

@@ -52,7 +52,9 @@ private:
 };
 
 // An HTML document or fragment parsed by gumbo, the HTML standard's parser. Gumbo reads UTF-8
-// only, so text is handed over as QString and encoded here; callers decode bytes first.
+// only, so text is handed over as QString and encoded here; callers decode bytes first. Nesting
+// deeper than htmlMaxNesting is flattened before gumbo sees the text (html_nesting.h). Parse
+// outside text on the parse pool (parse_pool.h), never on the UI thread.
 class HtmlDocument {
 public:
     // A whole document (with html, head and body made up where missing).

@@ -1,11 +1,17 @@
-// The feed reader over any text: it never crashes, and what it keeps holds the entry limits, passes
-// the address rule and reads back from its own stored form.
+// The feed reader over any text, and over any bytes decoded by their declared encoding: it never
+// crashes, only the feed error is thrown, and what it keeps holds the entry limits, passes the
+// address rule and reads back from its own stored form.
 
 #include "core/text/text_measures.h"
 #include "features/web_directory/domain/website_feed.h"
+#include "features/web_directory/domain/website_html_encoding.h"
 #include "features/web_directory/domain/website_uri.h"
 
 #include "fuzz/fuzz_support.h"
+
+#include <QStringDecoder>
+
+#include <iterator>
 
 using namespace velk;
 using velk::fuzz::check;
@@ -34,10 +40,34 @@ void directoryFeedRead(const QString& text)
     }
 }
 
+// The feed's bytes decoded as the fetch decodes them, with an HTTP charset the first byte picks:
+// only the feed error is thrown; what is declared nowhere is strict UTF-8.
+void directoryFeedDecode(const QByteArray& input)
+{
+    static const QByteArray charsets[] = {"", "utf-8", "iso-8859-1", "windows-1252", "gbk", "shift_jis",
+                                          "utf-16", "x-unknown"};
+    const QByteArray charset = input.isEmpty() ? QByteArray() : charsets[quint8(input[0]) % std::size(charsets)];
+    const QByteArray bytes = input.isEmpty() ? input : input.sliced(1);
+    QString text;
+    try {
+        text = decodeWebsiteFeed(bytes, charset);
+    } catch (const WebsiteFeedFormatError&) {
+        return;
+    }
+    if (charset.isEmpty() && !xmlDeclarationEncoding(bytes) && !bytes.startsWith("\xFE\xFF")
+        && !bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString strict = utf8(bytes);
+        check(!utf8.hasError() && strict == text, "an undeclared feed read other than as strict UTF-8");
+    }
+    directoryFeedRead(text);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     velk::fuzz::forEachText(data, size, directoryFeedRead);
+    directoryFeedDecode(velk::fuzz::bytesOf(data, size));
     return 0;
 }

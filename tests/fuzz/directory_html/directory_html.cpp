@@ -1,7 +1,9 @@
 // The HTML layer and the article text over any page: parsing as a document and as a fragment
-// never crashes, and the text comes out trimmed with no run of more than two line breaks.
+// never crashes, the tree gumbo builds stays near the nesting bound, flattening twice changes
+// nothing more, and the text comes out trimmed with no run of more than two line breaks.
 
 #include "features/web_directory/domain/website_article_text.h"
+#include "platform/html/html_nesting.h"
 
 #include "fuzz/fuzz_support.h"
 
@@ -17,15 +19,44 @@ void directoryHtmlCheck(const QString& text)
     check(!text.contains(QStringLiteral(" \n")) && !text.contains(QStringLiteral("\n ")), "a blank beside a line break");
 }
 
+// The deepest element below the node.
+int directoryHtmlDepth(const HtmlNode& root)
+{
+    struct Item {
+        HtmlNode node;
+        int depth;
+    };
+    QList<Item> work{{root, 0}};
+    int deepest = 0;
+    while (!work.isEmpty()) {
+        const Item item = work.takeLast();
+        deepest = qMax(deepest, item.depth);
+        for (const HtmlNode& child : item.node.children()) {
+            if (child.isElement())
+                work.append({child, item.depth + 1});
+        }
+    }
+    return deepest;
+}
+
 void directoryHtmlRead(const QString& html)
 {
+    // A small bound, so that short inputs reach it.
+    const QString flat = htmlFlattenNesting(html, 8);
+    check(htmlFlattenNesting(flat, 8) == flat, "flattening a flattened text changes it");
+    const QString flatter = htmlFlattenNesting(html, 2);
+    check(flatter.size() <= html.size() || html.size() < 2, "flattening made the text longer than its tags");
+
     const HtmlDocument page = HtmlDocument::parse(html);
+    check(directoryHtmlDepth(page.root()) <= htmlMaxNesting + 8, "a document nested past the bound");
     directoryHtmlCheck(websiteArticleText(page.root()));
     for (const HtmlNode& element : page.root().descendantElements([](const HtmlNode& node) {
              return node.hasTag(u"article") || node.hasClass(u"entry-content") || node.attribute(u"role") == u"main";
          }))
         directoryHtmlCheck(websiteArticleText(element));
-    directoryHtmlCheck(websiteArticleText(HtmlDocument::parseFragment(html).root()));
+    const HtmlDocument fragment = HtmlDocument::parseFragment(html);
+    check(directoryHtmlDepth(fragment.root()) <= htmlMaxNesting + 8, "a fragment nested past the bound");
+    directoryHtmlCheck(websiteArticleText(fragment.root()));
     if (const std::optional<QString> article = findWebsiteArticle(html))
         directoryHtmlCheck(*article);
     const QString plain = websitePlainText(html, 240);

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <utility>
 
 namespace velk {
 
@@ -112,6 +113,17 @@ bool ChatEventReader::push(QByteArrayView chunk)
 {
     if (m_sawDone)
         return false;
+    // One UTF-8 byte-order mark may open the stream (the event-stream standard skips it); it can
+    // arrive split over chunks, so the first bytes wait until they tell.
+    if (!m_startChecked) {
+        static constexpr QByteArrayView mark("\xEF\xBB\xBF");
+        m_start.append(chunk);
+        if (m_start.size() < mark.size() && mark.startsWith(m_start))
+            return true;
+        m_startChecked = true;
+        const QByteArray start = std::exchange(m_start, QByteArray());
+        return push(start.startsWith(mark) ? QByteArrayView(start).sliced(mark.size()) : QByteArrayView(start));
+    }
     const QList<QByteArray> lines = m_lines.push(chunk);
     for (const QByteArray& bytes : lines) {
         line(bytes);
@@ -123,6 +135,12 @@ bool ChatEventReader::push(QByteArrayView chunk)
 
 void ChatEventReader::finish()
 {
+    if (!m_startChecked) {
+        // A stream shorter than the mark: whatever it held is read as it is.
+        m_startChecked = true;
+        const QByteArray start = std::exchange(m_start, QByteArray());
+        push(start);
+    }
     if (!m_sawDone) {
         if (const auto last = m_lines.finish())
             line(*last);

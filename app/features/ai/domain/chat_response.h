@@ -56,9 +56,10 @@ private:
     bool m_done = false;
 };
 
-// Reads a server-sent event stream into a ChatResponse as its bytes arrive: lines decoded as
-// strict UTF-8, comments and other fields skipped, data lines of one event joined with a line
-// feed, reading over at "[DONE]". Holds only the unfinished line and the current event's data.
+// Reads a server-sent event stream into a ChatResponse as its bytes arrive: one UTF-8 byte-order
+// mark at the start skipped, lines decoded as strict UTF-8, comments and other fields skipped,
+// data lines of one event joined with a line feed, reading over at "[DONE]". Holds only the
+// unfinished line and the current event's data.
 class ChatEventReader {
 public:
     explicit ChatEventReader(ChatResponse& response) : m_response(response) {}
@@ -76,6 +77,9 @@ private:
 
     ChatResponse& m_response;
     EventStreamLineSplitter m_lines;
+    // The stream's first bytes, held until they show whether a byte-order mark opens it.
+    QByteArray m_start;
+    bool m_startChecked = false;
     QStringList m_data;
     bool m_sawDone = false;
 };

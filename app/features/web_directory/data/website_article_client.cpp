@@ -3,10 +3,8 @@
 #include "features/web_directory/data/website_html_request.h"
 #include "features/web_directory/domain/website_excluded_domain.h"
 #include "features/web_directory/domain/website_html_encoding.h"
+#include "platform/html/parse_pool.h"
 #include "platform/http/http_error.h"
-
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace velk {
 
@@ -42,9 +40,11 @@ QCoro::Task<std::optional<QString>> WebsiteArticleClient::fetch(QUrl uri)
     m_current.cancel();
     m_current = HttpCancelToken();
     const HttpCancelToken cancel = m_current;
+    // One limit covers the requests, the body and the parse.
+    const QDeadlineTimer deadline(timeLimit, Qt::PreciseTimer);
     WebsiteHtmlRequest request;
     request.address = uri;
-    request.deadline = QDeadlineTimer(timeLimit, Qt::PreciseTimer);
+    request.deadline = deadline;
     request.connectTimeout = timeLimit;
     request.maxBodyBytes = maxPageBytes;
     request.onPageHead = [](const HttpResponseHead& head) {
@@ -66,9 +66,13 @@ QCoro::Task<std::optional<QString>> WebsiteArticleClient::fetch(QUrl uri)
         co_return std::nullopt;
     const QByteArray charset =
         htmlContentTypeCharset(page->response.header("content-type").value_or(QByteArray())).value_or(QByteArray());
-    QFuture<std::optional<QString>> finding =
-        QtConcurrent::run(articleClientDecodeAndFind, std::move(page->response.body), charset);
-    co_return co_await finding;
+    auto finding = parseBeforeDeadline(deadline, [body = std::move(page->response.body), charset] {
+        return articleClientDecodeAndFind(body, charset);
+    });
+    std::optional<std::optional<QString>> article = co_await finding;
+    if (!article)
+        throw HttpError(HttpErrorKind::deadline, uri.host());
+    co_return std::move(*article);
 }
 
 void WebsiteArticleClient::cancel() { m_current.cancel(); }

@@ -30,8 +30,9 @@ public:
     // The article text of the page, or none for a page that is not HTML, not found, too large,
     // redirected too often or to a refused address, or without a qualifying article. The page
     // is decoded by its declared charset (Content-Type, else <meta charset>), else as UTF-8 with
-    // replacement, and parsed on a worker thread. Raises HttpError for time-outs, network and TLS
-    // failures and cancelling.
+    // replacement, and parsed on the parse pool inside the fetch's time limit. Raises HttpError
+    // for time-outs (a parse still running at the limit among them), network and TLS failures
+    // and cancelling.
     virtual QCoro::Task<std::optional<QString>> fetch(QUrl uri);
 
     static QString articleText(const HtmlNode& node) { return websiteArticleText(node); }

@@ -2,10 +2,8 @@
 
 #include "features/web_directory/data/website_html_request.h"
 #include "features/web_directory/domain/website_html_encoding.h"
+#include "platform/html/parse_pool.h"
 #include "platform/http/http_error.h"
-
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace velk {
 
@@ -22,9 +20,11 @@ QList<WebsiteCollectedLink> collectorDecodeAndCollect(const QByteArray& body, co
 
 QCoro::Task<QList<WebsiteCollectedLink>> WebsiteCollector::collect(WebsiteImportRule rule, QSet<QString> known)
 {
+    // One limit covers the requests, the body and the parse.
+    const QDeadlineTimer deadline(timeLimit, Qt::PreciseTimer);
     WebsiteHtmlRequest request;
     request.address = rule.source().adjusted(QUrl::RemoveFragment);
-    request.deadline = QDeadlineTimer(timeLimit, Qt::PreciseTimer);
+    request.deadline = deadline;
     request.connectTimeout = timeLimit;
     request.maxBodyBytes = maxPageBytes;
     request.onPageHead = [](const HttpResponseHead& head) {
@@ -49,9 +49,13 @@ QCoro::Task<QList<WebsiteCollectedLink>> WebsiteCollector::collect(WebsiteImport
         throw WebsiteImportError("This page cannot be imported");
     const QByteArray charset =
         htmlContentTypeCharset(page->response.header("content-type").value_or(QByteArray())).value_or(QByteArray());
-    QFuture<QList<WebsiteCollectedLink>> collecting = QtConcurrent::run(
-        collectorDecodeAndCollect, std::move(page->response.body), charset, page->address, rule, std::move(known));
-    co_return co_await collecting;
+    auto collecting = parseBeforeDeadline(
+        deadline, [body = std::move(page->response.body), charset, address = page->address, rule,
+                   known = std::move(known)] { return collectorDecodeAndCollect(body, charset, address, rule, known); });
+    std::optional<QList<WebsiteCollectedLink>> links = co_await collecting;
+    if (!links)
+        throw HttpError(HttpErrorKind::deadline, rule.source().host());
+    co_return std::move(*links);
 }
 
 } // namespace velk

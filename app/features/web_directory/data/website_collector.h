@@ -30,6 +30,7 @@ public:
     // At most fifty new links that pass the rule. The page is decoded by the HTML standard's
     // sniffing (the response's charset as the transport encoding) and read on a worker thread.
     // Raises WebsiteImportError, or HttpError for time-outs, network and TLS failures and cancel().
+    // The page is parsed on the parse pool, inside the same time limit as its requests.
     QCoro::Task<QList<WebsiteCollectedLink>> collect(WebsiteImportRule rule, QSet<QString> known);
 
     void cancel() { m_cancel.cancel(); }

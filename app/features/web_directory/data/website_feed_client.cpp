@@ -1,11 +1,9 @@
 #include "features/web_directory/data/website_feed_client.h"
 
+#include "features/web_directory/domain/website_html_encoding.h"
+#include "platform/html/parse_pool.h"
 #include "platform/http/http_error.h"
 #include "platform/http/http_response.h"
-
-#include <QCoroFuture>
-#include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace velk {
 
@@ -16,17 +14,11 @@ struct FeedClientResult {
     std::optional<std::string> error;
 };
 
-FeedClientResult feedClientDecodeAndParse(const QByteArray& body, const QUrl& feedAddress)
+FeedClientResult feedClientDecodeAndParse(const QByteArray& body, const QByteArray& charset, const QUrl& feedAddress)
 {
     FeedClientResult result;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(body);
-    if (decoder.hasError()) {
-        result.error = "Invalid feed encoding";
-        return result;
-    }
     try {
-        result.updates = parseWebsiteFeed(text, feedAddress);
+        result.updates = parseWebsiteFeed(decodeWebsiteFeed(body, charset), feedAddress);
     } catch (const WebsiteFeedFormatError& error) {
         result.error = error.what();
     }
@@ -37,6 +29,8 @@ FeedClientResult feedClientDecodeAndParse(const QByteArray& body, const QUrl& fe
 
 QCoro::Task<QList<WebsiteUpdate>> WebsiteFeedClient::fetch(QUrl feedAddress)
 {
+    // One limit covers the request, the body and the parse.
+    const QDeadlineTimer deadline(timeLimit, Qt::PreciseTimer);
     HttpRequest request;
     request.url = feedAddress;
     request.withHeader("accept", "application/rss+xml, application/atom+xml, application/xml, text/xml");
@@ -58,11 +52,18 @@ QCoro::Task<QList<WebsiteUpdate>> WebsiteFeedClient::fetch(QUrl feedAddress)
             throw WebsiteFeedFormatError("Feed too large");
         throw;
     }
-    QFuture<FeedClientResult> parsing = QtConcurrent::run(feedClientDecodeAndParse, response.body, feedAddress);
-    FeedClientResult result = co_await parsing;
-    if (result.error)
-        throw WebsiteFeedFormatError(*result.error);
-    co_return result.updates;
+    const QByteArray charset =
+        htmlContentTypeCharset(response.header("content-type").value_or(QByteArray())).value_or(QByteArray());
+    auto parsing = parseBeforeDeadline(
+        deadline, [body = std::move(response.body), charset, feedAddress] {
+            return feedClientDecodeAndParse(body, charset, feedAddress);
+        });
+    std::optional<FeedClientResult> result = co_await parsing;
+    if (!result)
+        throw HttpError(HttpErrorKind::deadline, feedAddress.host());
+    if (result->error)
+        throw WebsiteFeedFormatError(*result->error);
+    co_return std::move(result->updates);
 }
 
 void WebsiteFeedClient::cancel()

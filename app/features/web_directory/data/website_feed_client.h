@@ -21,9 +21,11 @@ public:
     virtual ~WebsiteFeedClient() = default;
 
     // At most eight entries. Raises WebsiteFeedFormatError ("Feed unavailable" for a status other
-    // than 200 or an overlong declared length, "Feed too large", "Invalid feed", XML and UTF-8
-    // errors) or HttpError (time-outs, network, TLS, cancelled). The text is decoded and parsed
-    // on a worker thread.
+    // than 200 or an overlong declared length, "Feed too large", "Invalid feed", "Invalid feed
+    // encoding", "Feed declares entities", XML errors) or HttpError (time-outs, network, TLS,
+    // cancelled). The body is decoded by its declared encoding (decodeWebsiteFeed, with the
+    // response's charset) and parsed on the parse pool; the 8 s limit covers the parse too, and a
+    // parse still running then fails the fetch with HttpError deadline.
     virtual QCoro::Task<QList<WebsiteUpdate>> fetch(QUrl feedAddress);
 
     // The same reading as fetch() after the download, on the calling thread.

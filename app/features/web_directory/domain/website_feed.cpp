@@ -2,8 +2,10 @@
 
 #include "features/web_directory/domain/website_article_text.h"
 #include "features/web_directory/domain/website_feed_date.h"
+#include "features/web_directory/domain/website_html_encoding.h"
 #include "features/web_directory/domain/website_uri.h"
 
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -49,13 +51,30 @@ FeedXmlNode* feedReadTree(QStringView text, FeedXmlTree& tree)
     reader.setNamespaceProcessing(false);
     FeedXmlNode* root = nullptr;
     QList<FeedXmlNode*> open;
+    // Without entities of its own a feed's text is never longer than the feed; this only guards
+    // against whatever else might expand.
+    const qsizetype textBudget = websiteFeed::maxExpandedTextFactor * qMax<qsizetype>(text.size(), 1);
+    qsizetype textRead = 0;
+    const auto spend = [&](qsizetype units) {
+        textRead += units;
+        if (textRead > textBudget)
+            throw WebsiteFeedFormatError("Feed too large");
+    };
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            // One internal entity of a few thousand characters, referenced a few thousand times,
+            // turns a small feed into gigabytes. Feeds have no use for entities of their own.
+            if (!reader.entityDeclarations().isEmpty() || reader.text().contains(u"<!ENTITY"))
+                throw WebsiteFeedFormatError("Feed declares entities");
+            break;
         case QXmlStreamReader::StartElement: {
             FeedXmlNode* node = tree.make();
             node->element = true;
             node->name = reader.qualifiedName().toString();
             node->attributes = reader.attributes();
+            for (const QXmlStreamAttribute& attribute : node->attributes)
+                spend(attribute.value().size());
             if (open.isEmpty())
                 root = node;
             else
@@ -69,6 +88,7 @@ FeedXmlNode* feedReadTree(QStringView text, FeedXmlTree& tree)
             break;
         case QXmlStreamReader::Characters:
             if (!open.isEmpty()) {
+                spend(reader.text().size());
                 FeedXmlNode* node = tree.make();
                 node->text = reader.text().toString();
                 open.last()->children.append(node);
@@ -247,6 +267,41 @@ QList<const FeedXmlNode*> feedEntries(const FeedXmlNode* root)
 }
 
 } // namespace
+
+QString decodeWebsiteFeed(QByteArrayView bytes, QByteArrayView transportCharset)
+{
+    QByteArray encoding = "UTF-8";
+    qsizetype skip = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        skip = 3;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        encoding = "UTF-16BE";
+        skip = 2;
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        encoding = "UTF-16LE";
+        skip = 2;
+    } else {
+        std::optional<QByteArray> label = xmlDeclarationEncoding(bytes);
+        if (!label && !transportCharset.isEmpty())
+            label = transportCharset.toByteArray();
+        if (label) {
+            const std::optional<QByteArray> known = htmlEncodingForLabel(*label);
+            if (!known)
+                throw WebsiteFeedFormatError("Invalid feed encoding");
+            // UTF-16 without a byte-order mark: the declaration was just read as ASCII, and a charset
+            // alone cannot say which byte order; such bytes are read as UTF-8.
+            if (!known->startsWith("UTF-16"))
+                encoding = *known;
+        }
+    }
+    QStringDecoder decoder(encoding.constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        throw WebsiteFeedFormatError("Invalid feed encoding");
+    QString text = decoder(bytes.sliced(skip));
+    if (decoder.hasError())
+        throw WebsiteFeedFormatError("Invalid feed encoding");
+    return text;
+}
 
 QList<WebsiteUpdate> parseWebsiteFeed(QStringView text, const QUrl& feedAddress)
 {

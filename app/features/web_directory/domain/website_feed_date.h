@@ -10,12 +10,14 @@ namespace velk {
 
 // One of the HTTP standard's three date forms, always UTC: "Sun, 06 Nov 1994 08:49:37 GMT",
 // "Sunday, 06-Nov-94 08:49:37 GMT" and "Sun Nov  6 08:49:37 1994". Names are English with the
-// first letter upper-case and nothing else is accepted; never throws.
+// first letter upper-case and nothing else is accepted; years start at 1; never throws.
 std::optional<Instant> httpDate(QStringView text);
 
-// The date of a feed entry: ISO-8601 (local without a zone), else an HTTP date, where a trailing
-// numeric zone ("+0800") stands in for "GMT" and moves the time to UTC. None for an empty text or
-// one that fits no form.
+// The date of a feed entry: ISO-8601 and the W3C forms of reduced precision ("2003", "2003-12";
+// local without a zone), the RSS form of RFC 822 as RFC 2822 reads it ("Tue, 5 Mar 24 10:00
+// EST": weekday optional, one-digit day, two-digit year, no seconds, the zone names UT, GMT, Z,
+// EST, EDT, CST, CDT, MST, MDT, PST, PDT or "+hhmm"), else an HTTP date, where a trailing numeric
+// zone stands in for "GMT". None for an empty text, a year below 1, or a text that fits no form.
 std::optional<Instant> websiteFeedDate(QStringView text);
 
 } // namespace velk

@@ -287,6 +287,47 @@ std::optional<QByteArray> htmlMetaPrescan(QByteArrayView input)
     return std::nullopt;
 }
 
+std::optional<QByteArray> xmlDeclarationEncoding(QByteArrayView input)
+{
+    QByteArrayView bytes = input.first(qMin<qsizetype>(input.size(), 1024));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    if (!bytes.startsWith("<?xml") || bytes.size() < 6 || !htmlEncodingIsSpace(bytes[5]))
+        return std::nullopt;
+    const qsizetype end = bytes.indexOf("?>");
+    if (end < 0)
+        return std::nullopt;
+    const QByteArrayView declaration = bytes.first(end);
+    // The pseudo-attributes in order: version, then encoding, then standalone.
+    qsizetype i = 5;
+    while (i < declaration.size()) {
+        while (i < declaration.size() && htmlEncodingIsSpace(declaration[i]))
+            ++i;
+        qsizetype nameEnd = i;
+        while (nameEnd < declaration.size() && declaration[nameEnd] != '=' && !htmlEncodingIsSpace(declaration[nameEnd]))
+            ++nameEnd;
+        const QByteArrayView name = declaration.sliced(i, nameEnd - i);
+        i = nameEnd;
+        while (i < declaration.size() && htmlEncodingIsSpace(declaration[i]))
+            ++i;
+        if (name.isEmpty() || i >= declaration.size() || declaration[i] != '=')
+            return std::nullopt;
+        ++i;
+        while (i < declaration.size() && htmlEncodingIsSpace(declaration[i]))
+            ++i;
+        if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+            return std::nullopt;
+        const char quote = declaration[i++];
+        const qsizetype close = declaration.sliced(i).indexOf(quote);
+        if (close < 0)
+            return std::nullopt;
+        if (name == "encoding")
+            return declaration.sliced(i, close).toByteArray();
+        i += close + 1;
+    }
+    return std::nullopt;
+}
+
 QString decodeHtmlPage(const QByteArray& bytes, QByteArrayView transportCharset, QByteArrayView fallback)
 {
     QByteArray encoding;

@@ -24,6 +24,11 @@ std::optional<QByteArray> htmlContentTypeCharset(QByteArrayView contentType);
 // within the first 1024 bytes declares (UTF-16 declarations read as UTF-8); none without one.
 std::optional<QByteArray> htmlMetaPrescan(QByteArrayView bytes);
 
+// The encoding label of an XML declaration that opens the bytes (after an optional UTF-8
+// byte-order mark): `<?xml version="1.0" encoding="ISO-8859-1"?>` gives "ISO-8859-1"; none when
+// there is no declaration or it names no encoding. Reads at most the first 1024 bytes.
+std::optional<QByteArray> xmlDeclarationEncoding(QByteArrayView bytes);
+
 // The page decoded by the sniffing order; malformed sequences become U+FFFD.
 QString decodeHtmlPage(const QByteArray& bytes, QByteArrayView transportCharset, QByteArrayView fallback);
 

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QStringList>
+#include <QTextEdit>
 #include <QWidget>
 
-class QVBoxLayout;
+class QLabel;
 
 namespace velk {
 
@@ -12,17 +13,54 @@ namespace velk {
 // breaks stay inside a paragraph.
 QStringList articleParagraphs(const QString& text);
 
-// An article text as paragraphs in the large body style, 12 apart, each selectable with the
-// usual selection menu. The text is shown as plain text: markup in it is never interpreted.
+// The most of an article the reader shows, in code points; a longer text is cut and says so.
+// Its layout stays well inside a frame's time when the page opens or is resized.
+inline constexpr qsizetype articleTextMaxCodePoints = 100000;
+
+// What the reader shows of a text: its first articleTextMaxCodePoints code points, and whether
+// anything was cut.
+struct ArticleShownText {
+    QString text;
+    bool shortened = false;
+};
+ArticleShownText articleShownText(const QString& text);
+
+// The read-only view of an article: one document that grows to its full height (the page around
+// it scrolls), so a selection can span paragraphs. Wheel turns go to the page.
+class ArticleTextView : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit ArticleTextView(QWidget* parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+// An article text as paragraphs in the large body style, 12 apart, in one read-only plain-text
+// view with the usual selection menu; markup in the text is never interpreted. A text longer
+// than the reader shows is cut, and a note at the end says so.
 class ArticleText : public QWidget {
     Q_OBJECT
 public:
     explicit ArticleText(const QString& text, QWidget* parent = nullptr);
     QStringList paragraphs() const { return m_paragraphs; }
+    bool shortened() const { return m_shortened; }
+    ArticleTextView* view() const { return m_view; }
+    // The note after a cut text; hidden otherwise.
+    QLabel* shortenedNote() const { return m_note; }
 
 private:
     void restyle();
     QStringList m_paragraphs;
+    bool m_shortened = false;
+    ArticleTextView* m_view = nullptr;
+    QLabel* m_note = nullptr;
 };
 
 } // namespace velk

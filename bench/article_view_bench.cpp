@@ -1,0 +1,57 @@
+// How long the reader's article view takes on the UI thread with the longest text it shows: made,
+// shown and laid out once, then resized between two widths. Run by hand on a release build:
+//   QT_QPA_PLATFORM=offscreen build/bench/article_view_bench
+#include "features/web_directory/presentation/article_text.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace velk;
+
+namespace {
+
+double articleBenchMedian(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // Paragraphs of ordinary prose, well past what the view shows, so it shows its most.
+    QString article;
+    const QString paragraph = QStringLiteral("A sentence of an ordinary article, of ordinary words and length. ").repeated(6);
+    while (article.size() < 2 * articleTextMaxCodePoints)
+        article += paragraph + QStringLiteral("\n\n");
+
+    std::vector<double> opens;
+    std::vector<double> resizes;
+    for (int run = 0; run < 7; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        ArticleText text(article);
+        text.resize(720, 800);
+        text.show();
+        text.view()->heightForWidth(720);
+        QCoreApplication::processEvents();
+        opens.push_back(timer.nsecsElapsed() / 1e6);
+        for (const int width : {480, 720}) {
+            timer.restart();
+            text.resize(width, 800);
+            text.view()->heightForWidth(width);
+            QCoreApplication::processEvents();
+            resizes.push_back(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    std::printf("article view, %lld code points shown: open %.1f ms, resize %.1f ms (medians)\n",
+                static_cast<long long>(articleTextMaxCodePoints), articleBenchMedian(opens), articleBenchMedian(resizes));
+    return 0;
+}

@@ -1,0 +1,138 @@
+// The HTML layer's bound on nesting, and the pool that parses outside documents.
+#include "support/run_task.h"
+
+#include "platform/html/html_document.h"
+#include "platform/html/html_nesting.h"
+#include "platform/html/parse_pool.h"
+
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+using namespace velk;
+using namespace velk::test;
+
+namespace {
+
+// The deepest element below the node, counted in elements.
+int htmlNestingTestDepth(const HtmlNode& root)
+{
+    struct Item {
+        HtmlNode node;
+        int depth;
+    };
+    QList<Item> work{{root, 0}};
+    int deepest = 0;
+    while (!work.isEmpty()) {
+        const Item item = work.takeLast();
+        deepest = qMax(deepest, item.depth);
+        for (const HtmlNode& child : item.node.children()) {
+            if (child.isElement())
+                work.append({child, item.depth + 1});
+        }
+    }
+    return deepest;
+}
+
+QString htmlNestingTestRepeat(const QString& piece, int count)
+{
+    QString text;
+    text.reserve(piece.size() * count);
+    for (int i = 0; i < count; ++i)
+        text += piece.contains(u"%1") ? piece.arg(i) : piece;
+    return text;
+}
+
+} // namespace
+
+TEST(HtmlNesting, PagesWithinTheBoundPassUnchanged)
+{
+    // Real pages leave paragraphs, items and cells open and close them by implication; none of
+    // that counts as depth.
+    const QString cases[] = {
+        QStringLiteral("<main><article><h1>T</h1><p>a <b>b</b> <a href=\"/x\">c</a></p></article></main>"),
+        htmlNestingTestRepeat(QStringLiteral("<p>paragraph <i>open"), 2000),
+        QStringLiteral("<ul>") + htmlNestingTestRepeat(QStringLiteral("<li>item"), 2000),
+        QStringLiteral("<dl>") + htmlNestingTestRepeat(QStringLiteral("<dt>term<dd>meaning"), 1000),
+        QStringLiteral("<table>") + htmlNestingTestRepeat(QStringLiteral("<tr><td>a<td>b"), 2000),
+        htmlNestingTestRepeat(QStringLiteral("<svg viewBox=\"0 0 2 2\"><title>icon</title><path d=\"M0 0\"/></svg>"), 2000),
+        htmlNestingTestRepeat(QStringLiteral("<select><option>a<option>b</select>"), 1000),
+        htmlNestingTestRepeat(QStringLiteral("<div><img src=x><br><input></div>"), 2000),
+        QStringLiteral("<script>") + htmlNestingTestRepeat(QStringLiteral("<div>"), 2000) + QStringLiteral("</script><p>after"),
+        QStringLiteral("<!--") + htmlNestingTestRepeat(QStringLiteral("<div>"), 2000) + QStringLiteral("-->"),
+        QStringLiteral("<div title=\"") + htmlNestingTestRepeat(QStringLiteral("<div>"), 2000) + QStringLiteral("\">x</div>"),
+    };
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.left(60).toStdString());
+        EXPECT_EQ(htmlFlattenNesting(text), text);
+    }
+}
+
+TEST(HtmlNesting, HostileNestingStaysNearTheBound)
+{
+    // Each made so that a naive count of tags sees little depth while the parser's stack grows,
+    // or so that closed formatting elements are made again at every text.
+    const struct {
+        const char* what;
+        QString text;
+    } cases[] = {
+        {"160,000 divs", htmlNestingTestRepeat(QStringLiteral("<div>"), 160000) + QStringLiteral("deep")},
+        {"unclosed formatting", htmlNestingTestRepeat(QStringLiteral("<b>"), 40000) + QStringLiteral("deep")},
+        {"formatting closed by blocks", htmlNestingTestRepeat(QStringLiteral("<div><b id=%1>x</div>"), 3000)},
+        {"formatting closed by paragraphs", htmlNestingTestRepeat(QStringLiteral("<p><font size=%1>x"), 3000)},
+        {"end tags stopped by special elements", htmlNestingTestRepeat(QStringLiteral("<span><div></span>"), 3000)},
+        {"formatting around blocks", htmlNestingTestRepeat(QStringLiteral("<b><div></b>"), 3000)},
+        {"links around blocks", htmlNestingTestRepeat(QStringLiteral("<a><div>"), 3000)},
+        {"end tags stopped by tables", htmlNestingTestRepeat(QStringLiteral("<x><table></x>"), 3000)},
+        {"cells in tables", htmlNestingTestRepeat(QStringLiteral("<table><td><div>"), 3000)},
+        {"SVG integration points", htmlNestingTestRepeat(QStringLiteral("<svg><foreignObject><p>"), 3000)},
+        {"MathML integration points", htmlNestingTestRepeat(QStringLiteral("<math><mi><p>"), 3000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HtmlDocument fragment = HtmlDocument::parseFragment(c.text);
+        EXPECT_LE(htmlNestingTestDepth(fragment.root()), htmlMaxNesting + 8);
+        const HtmlDocument page = HtmlDocument::parse(c.text);
+        EXPECT_LE(htmlNestingTestDepth(page.root()), htmlMaxNesting + 8);
+    }
+    // The text itself stays (removed tags leave blanks).
+    const HtmlDocument deep = HtmlDocument::parse(cases[0].text);
+    EXPECT_EQ(deep.root().textContent().trimmed(), QStringLiteral("deep"));
+}
+
+TEST(OutsideParsePool, AParseStillRunningAtItsDeadlineIsDropped)
+{
+    QSemaphore release;
+    const auto late = runTask(parseBeforeDeadline(QDeadlineTimer(20), [&release] {
+        release.acquire();
+        return 1;
+    }));
+    ASSERT_TRUE(late.done);
+    ASSERT_FALSE(late.error);
+    EXPECT_FALSE(late.value->has_value());
+    release.release();
+
+    const auto quick = runTask(parseBeforeDeadline(QDeadlineTimer(QDeadlineTimer::Forever), [] { return 2; }));
+    ASSERT_TRUE(quick.done);
+    ASSERT_TRUE(quick.value->has_value());
+    EXPECT_EQ(**quick.value, 2);
+    outsideParsePool()->waitForDone();
+}
+
+TEST(OutsideParsePool, RunsWhileTheGlobalPoolIsFull)
+{
+    // Every thread of the application's pool is taken: a parse still runs on its own pool.
+    QThreadPool* global = QThreadPool::globalInstance();
+    QSemaphore release;
+    const int threads = global->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        global->start([&release] { release.acquire(); });
+    const auto parsed = runTask(parseBeforeDeadline(QDeadlineTimer(QDeadlineTimer::Forever), [] { return 3; }));
+    release.release(threads);
+    global->waitForDone();
+    ASSERT_TRUE(parsed.done);
+    ASSERT_TRUE(parsed.value->has_value());
+    EXPECT_EQ(**parsed.value, 3);
+    EXPECT_LE(outsideParsePool()->maxThreadCount(), outsideParseThreads);
+}
