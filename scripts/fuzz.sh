@@ -21,8 +21,15 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # One target per core at a time: each fuzzer runs on a single thread.
 jobs="${VELK_FUZZ_JOBS:-$(nproc)}"
 run_target() {
-  local name="$1" corpus="$build/corpus/$1"
+  local name="$1" corpus="$build/corpus/$1" limit="$limit"
   mkdir -p "$corpus" "$build/artifacts"
+  # A slow parser (a whole HTML tree or document per input) names a smaller fixed run in its folder's
+  # ci_runs, so the fixed CI run stays within minutes on two cores.
+  if [ -n "${VELK_FUZZ_RUNS:-}" ] && [ -f "tests/fuzz/$name/ci_runs" ]; then
+    local own
+    own="$(tr -dc 0-9 < "tests/fuzz/$name/ci_runs")"
+    if [ -n "$own" ] && [ "$own" -lt "$VELK_FUZZ_RUNS" ]; then limit="-runs=$own -seed=1 -max_total_time=$max_seconds"; fi
+  fi
   # The first folder collects what the run finds; the seeds in the repository are only read.
   if "$build/fuzz/fuzz_$name" $limit -max_len=4096 -timeout=30 -rss_limit_mb=2560 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
@@ -36,13 +43,15 @@ run_target() {
 }
 # VELK_FUZZ_RUNS=N runs a fixed number of inputs from a fixed seed instead: the same outcome on
 # every run of a commit, which is what CI wants.
+# VELK_FUZZ_MAX_SECONDS (default 120) bounds each target's fixed run as well.
+max_seconds="${VELK_FUZZ_MAX_SECONDS:-120}"
 if [ -n "${VELK_FUZZ_RUNS:-}" ]; then
-  limit="-runs=$VELK_FUZZ_RUNS -seed=1"
+  limit="-runs=$VELK_FUZZ_RUNS -seed=1 -max_total_time=$max_seconds"
 else
   limit="-max_total_time=$seconds"
 fi
 export -f run_target
-export build seconds limit
+export build seconds limit max_seconds
 rm -f "$build"/fuzz/*.failed
 grep -v '^$' "$build/fuzz/targets.txt" | xargs -P "$jobs" -I{} bash -c 'run_target "$@"' _ {}
 failed=()
