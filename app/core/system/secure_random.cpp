@@ -2,6 +2,10 @@
 
 #include <QRandomGenerator>
 
+#include <openssl/rand.h>
+
+#include <limits>
+
 namespace velk {
 
 quint32 SystemSecureRandom::bounded(quint32 upper)
@@ -23,6 +27,54 @@ QByteArray SystemSecureRandom::bytes(qsizetype count)
 SecureRandom& systemSecureRandom()
 {
     static SystemSecureRandom source;
+    return source;
+}
+
+QByteArray OpenSslSecureRandom::bytes(qsizetype count)
+{
+    QByteArray result(qMax<qsizetype>(count, 0), Qt::Uninitialized);
+    if (result.isEmpty())
+        return result;
+    // RAND_bytes takes an int; larger requests go in pieces.
+    qsizetype done = 0;
+    while (done < result.size()) {
+        const int piece = int(qMin<qsizetype>(result.size() - done, std::numeric_limits<int>::max()));
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(result.data() + done), piece) != 1)
+            throw SecureRandomError("The secure random source failed");
+        done += piece;
+    }
+    return result;
+}
+
+quint32 OpenSslSecureRandom::bounded(quint32 upper)
+{
+    if (upper <= 1)
+        return 0;
+    // Rejection sampling: draws from the top partial range would favour small values.
+    const quint32 limit = std::numeric_limits<quint32>::max() - std::numeric_limits<quint32>::max() % upper;
+    while (true) {
+        const QByteArray raw = bytes(4);
+        quint32 value = 0;
+        for (const char byte : raw)
+            value = (value << 8) | quint8(byte);
+        if (value < limit)
+            return value % upper;
+    }
+}
+
+double OpenSslSecureRandom::nextDouble()
+{
+    const QByteArray raw = bytes(8);
+    quint64 value = 0;
+    for (const char byte : raw)
+        value = (value << 8) | quint8(byte);
+    // 53 random bits: every double the result can be is equally likely.
+    return double(value >> 11) * 0x1.0p-53;
+}
+
+SecureRandom& openSslSecureRandom()
+{
+    static OpenSslSecureRandom source;
     return source;
 }
 

@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <memory>
+#include <stdexcept>
 
 namespace velk {
 
@@ -18,7 +19,8 @@ public:
     virtual QByteArray bytes(qsizetype count) = 0;
 };
 
-// The operating system's generator (QRandomGenerator::system()).
+// The operating system's generator (QRandomGenerator::system()). Qt quietly falls back to a weaker
+// generator when the system source fails: good enough for dice, not for keys and nonces.
 class SystemSecureRandom : public SecureRandom {
 public:
     quint32 bounded(quint32 upper) override;
@@ -28,6 +30,24 @@ public:
 
 // The process-wide system source, created on first use.
 SecureRandom& systemSecureRandom();
+
+// A secure source that could not deliver; raised instead of handing out weak bytes.
+class SecureRandomError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// OpenSSL's generator (RAND_bytes), for keys and nonces. It fails closed: every call throws
+// SecureRandomError when OpenSSL cannot deliver, never returning predictable bytes.
+class OpenSslSecureRandom : public SecureRandom {
+public:
+    quint32 bounded(quint32 upper) override;
+    double nextDouble() override;
+    QByteArray bytes(qsizetype count) override;
+};
+
+// The process-wide OpenSSL source.
+SecureRandom& openSslSecureRandom();
 
 // Hands out scripted numbers, for tests: `bounded` returns the next queued whole number (reduced
 // modulo `upper`), `nextDouble` the next queued double; `bytes` counts up from 0.

@@ -1,6 +1,7 @@
-// Development task and report files, over any bytes: only the documented format errors are
-// thrown; a task that reads re-encodes to a file with the same identifier that reads back to the
-// same bytes; a report that reads writes back a file that reads the same.
+// Development task and report files and stored inbox entries, over any bytes: only the documented
+// format errors are thrown; a task that reads re-encodes to a file with the same identifier that
+// reads back to the same bytes; a report and an inbox entry that read write back to a form that
+// reads the same, and an entry's report names its task.
 
 #include "core/json/json_error.h"
 #include "core/text/text_measures.h"
@@ -8,6 +9,7 @@
 #include "features/product_discovery/domain/development/development_report.h"
 #include "features/product_discovery/domain/development/development_task.h"
 #include "features/product_discovery/domain/development/uuid_text.h"
+#include "features/product_discovery/domain/nearby/nearby_inbox_entry.h"
 
 #include "fuzz/fuzz_support.h"
 
@@ -44,6 +46,17 @@ void developmentFilesReport(const QByteArray& bytes)
     }
 }
 
+void developmentFilesInboxEntry(const QString& text)
+{
+    try {
+        const NearbyInboxEntry entry = NearbyInboxEntry::fromStoredText(text);
+        check(!entry.report || entry.report->taskId() == entry.task.id(), "a report kept for another task");
+        check(NearbyInboxEntry::fromStoredText(entry.toStoredText()) == entry, "an entry that does not read back");
+    } catch (const DevelopmentFormatError&) {
+    } catch (const JsonFormatError&) {
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -51,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes = velk::fuzz::bytesOf(data, size);
     developmentFilesTask(bytes);
     developmentFilesReport(bytes);
+    velk::fuzz::forEachText(data, size, developmentFilesInboxEntry);
     return 0;
 }

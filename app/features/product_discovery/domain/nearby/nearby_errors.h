@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace velk {
+
+// A pairing code or a nearby message that breaks a rule of its format. The message is one of a
+// fixed set of English texts and never holds a piece of the code, a key or a plaintext.
+class NearbyFormatError : public std::runtime_error {
+public:
+    explicit NearbyFormatError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+} // namespace velk
