@@ -13,6 +13,8 @@
 #include "l10n/app_localizations.h"
 #include "platform/in_memory_preferences_store.h"
 
+#include "support/fake_clipboard.h"
+#include "support/fake_file_dialogs.h"
 #include "support/in_memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/unavailable_environment_repository.h"
@@ -339,6 +341,11 @@ protected:
         services.labels = [](DashboardTool tool) { return DashboardToolLabels::label(tool, englishLocalizations()); };
         services.feedback = feedback;
         services.chooser = chooser;
+        services.fileDialogs = fileDialogs;
+        services.openFile = openFile;
+        services.clipboard = clipboard;
+        services.reviewProposal = reviewProposal;
+        services.openTool = openTool;
         state = std::make_unique<AssistantWorkspaceState>(std::move(services));
         drainEvents();
         return *state;
@@ -374,6 +381,12 @@ protected:
     std::shared_ptr<ScriptedBackends> backends;
     std::shared_ptr<RecordingFeedback> feedback;
     std::shared_ptr<ScriptedChooser> chooser;
+    std::shared_ptr<ScriptedFileDialogs> fileDialogs = std::make_shared<ScriptedFileDialogs>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    std::function<QCoro::Task<>(ToolProposal)> reviewProposal;
+    std::function<void(DashboardTool)> openTool;
+    // How a chosen file is read; none fails every read.
+    AttachmentFileOpener openFile;
     std::unique_ptr<WebsiteSourceHistory> history;
     std::unique_ptr<ObservableValue<bool>> active;
     std::unique_ptr<ObservableValue<std::optional<QString>>> draftImport;

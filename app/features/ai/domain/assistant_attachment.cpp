@@ -7,13 +7,6 @@ namespace velk {
 
 namespace {
 
-const QStringList& assistantAttachmentTextExtensions()
-{
-    static const QStringList list{"txt", "md", "csv", "tsv", "json", "yaml", "yml", "xml",
-                                  "html", "log", "py", "js", "ts", "cpp"};
-    return list;
-}
-
 QString assistantAttachmentDataAddress(const QString& mimeType, const QByteArray& bytes)
 {
     return QStringLiteral("data:") + mimeType + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
@@ -21,10 +14,28 @@ QString assistantAttachmentDataAddress(const QString& mimeType, const QByteArray
 
 } // namespace
 
+const QStringList& AssistantAttachment::textExtensions()
+{
+    static const QStringList list{"txt", "md", "csv", "tsv", "json", "yaml", "yml", "xml",
+                                  "html", "log", "py", "js", "ts", "cpp"};
+    return list;
+}
+
+const QStringList& AssistantAttachment::acceptedExtensions()
+{
+    static const QStringList list = QStringList{"png", "jpg", "jpeg", "webp", "pdf"} + textExtensions();
+    return list;
+}
+
+QString AssistantAttachment::extensionOf(const QString& name)
+{
+    return name.mid(name.lastIndexOf(u'.') + 1).toLower();
+}
+
 AssistantAttachment AssistantAttachment::fromFile(const QString& name, const QByteArray& bytes)
 {
-    const QString extension = name.mid(name.lastIndexOf(u'.') + 1).toLower();
-    if (assistantAttachmentTextExtensions().contains(extension) && bytes.size() <= maxTextBytes) {
+    const QString extension = extensionOf(name);
+    if (textExtensions().contains(extension) && bytes.size() <= maxTextBytes) {
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         const QString text = decoder.decode(bytes);
         if (decoder.hasError())

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,13 @@ struct AssistantAttachment {
     std::optional<QString> text;
     std::optional<QString> mimeType;
     std::optional<QByteArray> bytes;
+
+    // The names a file may end in, lower case without the dot: the image and PDF ones, then the
+    // text ones (`textExtensions`).
+    static const QStringList& acceptedExtensions();
+    static const QStringList& textExtensions();
+    // Lower-cased part after the last full stop, or the whole name when it has none.
+    static QString extensionOf(const QString& name);
 
     bool isImage() const { return mimeType && mimeType->startsWith(u"image/"); }
 

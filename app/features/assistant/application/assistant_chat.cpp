@@ -11,6 +11,8 @@ ChatError ChatError::of(ChatNotice notice, std::optional<ModelFailure> failure)
     case ChatNotice::imagePromptRequired:
     case ChatNotice::toolInvalid:
     case ChatNotice::webSearchNoSources:
+    case ChatNotice::attachmentLimit:
+    case ChatNotice::attachmentFailed:
         settings = false;
         break;
     default:

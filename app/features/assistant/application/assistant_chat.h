@@ -40,6 +40,10 @@ enum class ChatNotice {
     modelFailure,
     // Anything else went wrong while sending.
     sendFailed,
+    // No free attachment slot, or more files than free slots.
+    attachmentLimit,
+    // A file, image or paste could not become an attachment.
+    attachmentFailed,
 };
 
 // A chat's notice: its kind, the failure of a failed request, and whether the notice carries the

@@ -1,6 +1,7 @@
 #include "features/assistant/application/assistant_workspace_state.h"
 
 #include "core/text/text_measures.h"
+#include "features/toolbox/application/dashboard_controller.h"
 #include "features/web_directory/data/website_source_history.h"
 
 #include <utility>
@@ -324,6 +325,41 @@ QCoro::Task<> AssistantWorkspaceState::saveSources(QList<WebsiteSource> sources,
         if (self && !self->m_disposed && feedback)
             feedback->show(AssistantFeedback::saveFailed);
     }
+}
+
+QCoro::Task<> AssistantWorkspaceState::reviewTool(MessagePointer message, ToolProposal proposal)
+{
+    const QPointer<DashboardController> controller = m_services.controller;
+    if (!controller || !controller->loaded())
+        co_return;
+    m_currentChat->messages.removeAll(message);
+    emit changed();
+    if (const auto review = m_services.reviewProposal) {
+        auto reviewing = review(std::move(proposal));
+        co_await reviewing;
+    }
+}
+
+void AssistantWorkspaceState::openRecommendation(const ChatPointer& chat, const MessagePointer& message,
+                                                 DashboardTool tool)
+{
+    if (!chat || !chat->messages.contains(message))
+        return;
+    chat->messages.removeAll(message);
+    emit changed();
+    const QPointer<DashboardController> controller = m_services.controller;
+    if (controller && controller->loaded() && controller->isToolEnabled(tool)) {
+        if (m_services.openTool)
+            m_services.openTool(tool);
+    } else if (m_services.feedback) {
+        m_services.feedback->show(AssistantFeedback::toolUnavailable);
+    }
+}
+
+void AssistantWorkspaceState::dismissRecommendation(const ChatPointer& chat, const MessagePointer& message)
+{
+    if (chat && chat->messages.removeAll(message) > 0)
+        emit changed();
 }
 
 void AssistantWorkspaceState::setNotice(const ChatPointer& chat, ChatError error)

@@ -6,16 +6,21 @@
 #include "features/ai/domain/model_settings.h"
 #include "features/assistant/application/assistant_backend.h"
 #include "features/assistant/application/assistant_chat.h"
+#include "features/assistant/application/composer_inputs.h"
 #include "features/assistant/application/draft_model.h"
 #include "features/assistant/application/pending_reply.h"
 #include "features/assistant/domain/tool_planning.h"
 #include "features/toolbox/application/observable_value.h"
 #include "features/web_directory/domain/website_source.h"
+#include "platform/clipboard.h"
+#include "platform/file_dialogs.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -50,6 +55,8 @@ enum class AssistantFeedback {
     saveFailed,
     // A usage record could not be stored.
     usageSaveFailed,
+    // A recommended tool was removed meanwhile, or the toolbox is not read yet.
+    toolUnavailable,
 };
 
 // Where those messages go: the screen wires toolFeedback and the window's message bar.
@@ -83,6 +90,18 @@ struct AssistantWorkspaceServices {
     ToolPlanning::LabelFunction labels;
     std::shared_ptr<AssistantFeedbackSink> feedback;
     std::shared_ptr<ModelChooser> chooser;
+    // The file dialog of "Choose files", shown over the window `dialogContext` gives.
+    std::shared_ptr<FileDialogs> fileDialogs;
+    std::function<QWidget*()> dialogContext;
+    // Reads a chosen file.
+    AttachmentFileOpener openFile;
+    std::shared_ptr<Clipboard> clipboard;
+    // Shows the review page of a proposal and completes when it closes.
+    std::function<QCoro::Task<>(ToolProposal)> reviewProposal;
+    // Opens a tool's own page.
+    std::function<void(DashboardTool)> openTool;
+    // The name of a pasted or keyboard image in the current language.
+    QString clipboardImageName = QStringLiteral("Clipboard image");
 };
 
 // Everything the assistant destination shows: the chats of this run (in memory only), the
@@ -159,6 +178,39 @@ public:
     void cancelMessage();
     // Adds the draft to the chat as a user entry without sending it.
     void addMessage();
+    // ---- proposals and recommendations
+    // Takes the entry carrying the proposal out of the current chat for good (the user's entry
+    // stays) and shows the review until it closes. Only once the toolbox is read.
+    QCoro::Task<> reviewTool(MessagePointer message, ToolProposal proposal);
+    // The recommendation card's buttons. Open acts only while the entry is still in the chat, so
+    // a second quick press does nothing; both take the entry out.
+    void openRecommendation(const ChatPointer& chat, const MessagePointer& message, DashboardTool tool);
+    void dismissRecommendation(const ChatPointer& chat, const MessagePointer& message);
+
+    // ---- composer inputs
+    // Each adds to the current chat's pending attachments (at most four) or, for text, to the
+    // draft; a failure sets the chat's attachment notice. Nothing happens while an attachment
+    // action runs or the chat's request is in flight.
+    QCoro::Task<> pickAttachments();
+    // Only while canReceiveDrop(): the dropped files (all or none), else the first plain text.
+    QCoro::Task<> receiveDrop(AssistantDrop drop);
+    bool canReceiveDrop() const;
+    // The clipboard's image, else its text at the selection; with `imageOnly` an image or a notice.
+    QCoro::Task<> pasteDraft(bool imageOnly = false);
+    // An image the keyboard or input method committed into the field.
+    QCoro::Task<> insertKeyboardImage(QByteArray bytes);
+    // Reads at most the limit of the name's extension (cancelling the source beyond it or on
+    // any failure) and makes the attachment. Throws AttachmentFormatError or the read failure.
+    static QCoro::Task<AssistantAttachment> readAttachment(QString name, std::shared_ptr<AttachmentByteSource> source);
+    // Replaces the selection (or appends) and puts the cursor after the text.
+    void insertDraftText(const QString& text);
+    // Return sends, Ctrl/Meta+V pastes; repeats and releases of those are swallowed. Other keys,
+    // and every key while an input method composes, are left to the field (false).
+    bool handleComposerKey(const ComposerKey& key);
+    // The field reports its input-method preedit and its focus.
+    void setComposing(bool composing) { m_composing = composing; }
+    void setComposerFocused(bool focused) { m_composerFocused = focused; }
+
     // Records cited sources in the shared history; `automatic` after a reply, false when the
     // user saves them.
     QCoro::Task<> saveSources(QList<WebsiteSource> sources, bool automatic);
@@ -173,6 +225,9 @@ private:
     struct Send;
     static QCoro::Task<> sendSteps(std::shared_ptr<Send> send);
     static void endSend(const Send& send);
+
+    using AttachmentProducer = std::function<QCoro::Task<QList<AssistantAttachment>>(int freeSlots)>;
+    QCoro::Task<> prepareAttachments(AttachmentProducer producer);
 
     void follow(QPointer<ObservableValue<bool>> active);
     void setNotice(const ChatPointer& chat, ChatError error);
@@ -195,6 +250,8 @@ private:
     double m_analysisFraction = 0.23;
     std::optional<double> m_composerFraction;
     bool m_active = false;
+    bool m_composing = false;
+    bool m_composerFocused = false;
     // Set when destruction begins: a request that ends during it changes nothing.
     bool m_disposed = false;
 };
