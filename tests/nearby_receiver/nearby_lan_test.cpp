@@ -38,7 +38,11 @@ struct Client {
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
         socket.connectToHost(QHostAddress::LocalHost, port);
-        waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
+        // A refused connection may be gone before the connected state is ever seen here.
+        waitUntil([this] {
+            return socket.state() == QAbstractSocket::ConnectedState ||
+                   socket.state() == QAbstractSocket::UnconnectedState;
+        });
     }
     void send(const QByteArray& bytes)
     {
