@@ -13,4 +13,16 @@ public:
     explicit NearbyFormatError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// A nearby request that arrives when the session cannot take it (the pairing was closed).
+class NearbyStateError : public std::runtime_error {
+public:
+    explicit NearbyStateError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// A nearby connection that ended or failed before a whole frame arrived, or timed out.
+class NearbySocketError : public std::runtime_error {
+public:
+    explicit NearbySocketError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
 } // namespace velk
