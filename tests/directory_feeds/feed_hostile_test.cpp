@@ -46,6 +46,8 @@ TEST(WebsiteFeedDecode, ReadsTheDeclaredEncoding)
         {"undeclared is UTF-8", "<t>\xc3\xa9</t>", "", QString::fromUtf8("<t>\xc3\xa9</t>")},
         {"a UTF-8 mark goes first", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>\xc3\xa9</t>", "",
          QString::fromUtf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>\xc3\xa9</t>")},
+        {"only the first mark is one; a second is text", "\xEF\xBB\xBF\xEF\xBB\xBF<t/>", "",
+         QString(QChar(0xFEFF)) + QStringLiteral("<t/>")},
         {"UTF-16 by its mark", QByteArray("\xFF\xFE<\0t\0>\0\xe9\0<\0/\0t\0>\0", 18), "", QString::fromUtf8("<t>\xc3\xa9</t>")},
         {"UTF-16 declared in single bytes is UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><t/>", "",
          QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><t/>")},

@@ -294,7 +294,9 @@ QString decodeWebsiteFeed(QByteArrayView bytes, QByteArrayView transportCharset)
                 encoding = *known;
         }
     }
-    QStringDecoder decoder(encoding.constData(), QStringDecoder::Flag::Stateless);
+    // The mark was read above: a second one is text (U+FEFF), as a strict reader keeps it.
+    QStringDecoder decoder(encoding.constData(),
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     if (!decoder.isValid())
         throw WebsiteFeedFormatError("Invalid feed encoding");
     QString text = decoder(bytes.sliced(skip));
