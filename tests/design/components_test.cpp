@@ -10,6 +10,7 @@
 #include "core/widgets/app_text_link.h"
 #include "core/widgets/app_text_section.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/eliding_combo_box.h"
 #include "core/widgets/safe_text.h"
 
 #include <QAccessible>
@@ -20,6 +21,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 using namespace velk;
 
@@ -116,6 +120,7 @@ TEST(ElidedLabel, WrappedLinesKeepTheirFirstLetterInsideARightAlignedLabel)
 {
     ElidedLabel label(QStringLiteral("Change a value or unit to see the conversion"));
     label.setLayoutDirection(Qt::RightToLeft);
+    label.setPlacedByWindow(true);
     const QFontMetrics metrics(label.font());
     // Just wide enough for the first line without the space it breaks at.
     const int width = metrics.horizontalAdvance(QStringLiteral("Change a value or unit to see")) + 1;
@@ -136,6 +141,124 @@ TEST(ElidedLabel, WrappedLinesKeepTheirFirstLetterInsideARightAlignedLabel)
     for (int y = 0; y < metrics.height(); ++y)
         inkAtEdge = inkAtEdge || image.pixelColor(0, y).lightness() < 128;
     EXPECT_FALSE(inkAtEdge);
+}
+
+namespace {
+
+// The columns holding dark ink on a white ground, as {first, last}; {-1, -1} when there is none.
+std::pair<int, int> inkColumns(const QImage& image, int fromRow = 0, int toRow = -1)
+{
+    if (toRow < 0)
+        toRow = image.height();
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = fromRow; y < toRow; ++y) {
+            if (image.pixelColor(x, y).lightness() < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+void paintBlackOnWhite(QWidget& widget)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+} // namespace
+
+TEST(ElidedLabel, EachParagraphStartsAtItsOwnDirectionsEdge)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        Qt::LayoutDirection window;
+        bool atLeft;
+    };
+    const QString arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627");
+    const std::vector<Case> cases{
+        {"English in a right-to-left window", QStringLiteral("Model"), Qt::RightToLeft, true},
+        {"Arabic in a right-to-left window", arabic, Qt::RightToLeft, false},
+        {"digits follow the window", QStringLiteral("12:30"), Qt::RightToLeft, false},
+        {"English in a left-to-right window", QStringLiteral("Model"), Qt::LeftToRight, true},
+    };
+    for (const Case& c : cases) {
+        ElidedLabel label(c.text);
+        label.setLayoutDirection(c.window);
+        paintBlackOnWhite(label);
+        label.resize(400, label.heightForWidth(400));
+        const auto [first, last] = inkColumns(label.grab().toImage());
+        ASSERT_GE(first, 0) << c.name;
+        if (c.atLeft)
+            EXPECT_LT(last, 200) << c.name;
+        else
+            EXPECT_GT(first, 200) << c.name;
+    }
+}
+
+TEST(ElidedLabel, AMixedArabicLineEndsWithItsEllipsisAtTheLeft)
+{
+    // Opens with a Latin name, then Arabic: in an Arabic window it reads right to left.
+    const QString text = QStringLiteral("Velk ")
+                         + QStringLiteral("\u064A\u0639\u0631\u0636 \u0627\u0644\u0637\u0642\u0633 ").repeated(12);
+    ElidedLabel label(text);
+    label.setLayoutDirection(Qt::RightToLeft);
+    label.setMaxLines(1);
+    paintBlackOnWhite(label);
+    label.resize(220, label.heightForWidth(220));
+    ASSERT_TRUE(label.isElided());
+    const QImage image = label.grab().toImage();
+    const QFontMetrics metrics(label.font());
+    const int textTop = (image.height() - metrics.height()) / 2;
+    const auto [first, last] = inkColumns(image);
+    ASSERT_GE(first, 0);
+    // The leftmost glyph is the ellipsis: its dots sit low, nothing tall is drawn there.
+    const int dots = metrics.horizontalAdvance(QChar(0x2026)) / 2;
+    const QImage leftEnd = image.copy(first, 0, dots, textTop + metrics.ascent() / 2);
+    EXPECT_EQ(inkColumns(leftEnd).first, -1);
+}
+
+TEST(ElidedLabel, ACutTextShowsItselfWholeInItsToolTip)
+{
+    const QString text = QStringLiteral("Pacific/Port Moresby <b>& co</b>");
+    ElidedLabel label(text);
+    label.setMaxLines(1);
+    label.resize(60, label.heightForWidth(60));
+    label.show();
+    ASSERT_TRUE(label.isElided());
+    EXPECT_EQ(label.toolTip(), plainToolTip(text));
+    label.resize(2000, label.heightForWidth(2000));
+    EXPECT_TRUE(label.toolTip().isEmpty());
+
+    // A tool tip the caller set stays, cut or not.
+    label.setToolTip(QStringLiteral("Switch mode"));
+    label.resize(60, label.heightForWidth(60));
+    EXPECT_EQ(label.toolTip(), QStringLiteral("Switch mode"));
+}
+
+TEST(ElidingComboBox, ANarrowBoxEndsItsChoiceWithAnEllipsis)
+{
+    ElidingComboBox box;
+    box.addItems({QStringLiteral("5 minutes"), QStringLiteral("Custom duration")});
+    box.setCurrentIndex(1);
+    box.resize(2000, box.sizeHint().height());
+    box.show();
+    EXPECT_EQ(box.shownText(), QStringLiteral("Custom duration"));
+    EXPECT_TRUE(box.toolTip().isEmpty());
+    box.resize(box.fontMetrics().horizontalAdvance(QStringLiteral("Custom du")) + 30, box.sizeHint().height());
+    EXPECT_TRUE(box.shownText().endsWith(QChar(0x2026))) << box.shownText().toStdString();
+    EXPECT_EQ(box.toolTip(), plainToolTip(QStringLiteral("Custom duration")));
+    box.setCurrentIndex(0);
+    EXPECT_TRUE(box.toolTip().isEmpty() || box.shownText() != box.currentText());
 }
 
 TEST(AppEmptyState, ActionFollowsTheMessage)

@@ -3,6 +3,7 @@
 #include "core/widgets/safe_text.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -11,6 +12,23 @@
 #include <vector>
 
 namespace velk {
+
+namespace {
+
+// In a right-to-left window a paragraph with any right-to-left letter reads right to left, even when
+// it opens with a Latin name; otherwise its first strong letter decides, and the window when it has none.
+Qt::LayoutDirection paragraphDirection(const QString& text, Qt::LayoutDirection window)
+{
+    if (window == Qt::RightToLeft) {
+        for (const QChar c : text) {
+            if (c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
+                return Qt::RightToLeft;
+        }
+    }
+    return plainTextDirection(text, window);
+}
+
+} // namespace
 
 ElidedLabel::ElidedLabel(QWidget* parent) : ElidedLabel(QString(), parent) {}
 
@@ -28,6 +46,7 @@ void ElidedLabel::setText(const QString& text)
     m_text = text;
     updateGeometry();
     update();
+    refreshToolTip();
 }
 
 void ElidedLabel::setMaxLines(int lines)
@@ -35,6 +54,7 @@ void ElidedLabel::setMaxLines(int lines)
     m_maxLines = std::max(0, lines);
     updateGeometry();
     update();
+    refreshToolTip();
 }
 
 void ElidedLabel::setTextStyle(const TextStyle& style)
@@ -49,6 +69,12 @@ void ElidedLabel::setTextStyle(const TextStyle& style)
 void ElidedLabel::setAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
+void ElidedLabel::setPlacedByWindow(bool placed)
+{
+    m_placedByWindow = placed;
     update();
 }
 
@@ -75,25 +101,27 @@ ElidedLabel::Laid ElidedLabel::layOut(int width) const
         int paragraph;
         int start;
         int length;
+        Qt::LayoutDirection direction;
     };
     std::vector<Line> lines;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     for (int p = 0; p < paragraphs.size(); ++p) {
         // Each paragraph runs in its own direction, whatever the interface's.
-        option.setTextDirection(paragraphs.at(p).isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        const Qt::LayoutDirection direction = paragraphDirection(paragraphs.at(p), layoutDirection());
+        option.setTextDirection(direction);
         QTextLayout layout(paragraphs.at(p), font());
         layout.setTextOption(option);
         layout.beginLayout();
         bool any = false;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            lines.push_back({p, line.textStart(), line.textLength()});
+            lines.push_back({p, line.textStart(), line.textLength(), direction});
             any = true;
         }
         layout.endLayout();
         if (!any)
-            lines.push_back({p, 0, 0});
+            lines.push_back({p, 0, 0, direction});
     }
 
     const std::size_t shown = m_maxLines > 0 ? std::min<std::size_t>(lines.size(), m_maxLines) : lines.size();
@@ -104,6 +132,7 @@ ElidedLabel::Laid ElidedLabel::layOut(int width) const
         while (!piece.isEmpty() && piece.back().isSpace())
             piece.chop(1);
         laid.lines.append(piece);
+        laid.directions.push_back(lines[i].direction);
     }
     if (shown < lines.size()) {
         // The last line shown takes the rest of the text, cut with an ellipsis.
@@ -164,18 +193,40 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     painter.setFont(font());
     const int advance = lineAdvance();
     int y = area.top();
-    for (const QString& line : laid.lines) {
-        drawPlainLine(painter, QRect(area.left(), y, area.width(), advance), m_alignment | Qt::AlignVCenter, line,
-                      layoutDirection());
+    for (int i = 0; i < laid.lines.size(); ++i) {
+        // Placed and ordered by its paragraph: the ellipsis of a cut Arabic line ends up at its left
+        // even when the words before the cut are Latin.
+        const Qt::LayoutDirection direction = laid.directions.at(i);
+        drawPlainLine(painter, QRect(area.left(), y, area.width(), advance), m_alignment | Qt::AlignVCenter,
+                      laid.lines.at(i), m_placedByWindow ? layoutDirection() : direction, direction);
         y += advance;
     }
 }
 
 void ElidedLabel::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
         updateGeometry();
+        refreshToolTip();
+    }
     QWidget::changeEvent(event);
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refreshToolTip();
+}
+
+void ElidedLabel::refreshToolTip()
+{
+    if (!toolTip().isEmpty() && toolTip() != m_autoToolTip)
+        return;
+    const QString wanted = isElided() ? plainToolTip(m_text) : QString();
+    if (wanted == toolTip())
+        return;
+    m_autoToolTip = wanted;
+    setToolTip(wanted);
 }
 
 } // namespace velk

@@ -4,11 +4,14 @@
 
 #include <QWidget>
 
+#include <vector>
+
 namespace velk {
 
 // Plain text that wraps and, with a line limit, stops after that many lines with an ellipsis.
 // Never reads markup or mnemonics, so it is the label for every text from outside. Height follows
-// width, so it works inside any layout; it follows the text direction.
+// width, so it works inside any layout. Each paragraph runs and aligns in its own direction (an
+// English fallback in an Arabic window starts at the left); a cut text shows itself whole in a tool tip.
 class ElidedLabel : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText)
@@ -26,6 +29,9 @@ public:
     const TextStyle& textStyle() const { return m_style; }
     // Horizontal alignment: Qt::AlignLeading (the default), Qt::AlignHCenter or Qt::AlignTrailing.
     void setAlignment(Qt::Alignment alignment);
+    // Place lines by the window's direction rather than each paragraph's own, for a text that must
+    // stay beside its neighbour in a row (a suffix after a title).
+    void setPlacedByWindow(bool placed);
     // Whether the last layout cut the text short.
     bool isElided() const;
     // The lines as laid out at the current width, for tests.
@@ -39,21 +45,27 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Laid {
         QStringList lines;
+        std::vector<Qt::LayoutDirection> directions;
         bool elided = false;
         int height = 0;
     };
     Laid layOut(int width) const;
     int lineAdvance() const;
+    // Shows the whole text as the tool tip while it is cut, unless the caller set a tool tip of its own.
+    void refreshToolTip();
 
     QString m_text;
     int m_maxLines = 0;
     TextStyle m_style;
     bool m_hasStyle = false;
     Qt::Alignment m_alignment = Qt::AlignLeading;
+    QString m_autoToolTip;
+    bool m_placedByWindow = false;
 };
 
 } // namespace velk

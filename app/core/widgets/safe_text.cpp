@@ -29,15 +29,38 @@ namespace velk {
 void drawPlainLine(QPainter& painter, const QRect& rect, Qt::Alignment alignment, const QString& text,
                    Qt::LayoutDirection widgetDirection)
 {
+    drawPlainLine(painter, rect, alignment, text, widgetDirection,
+                  text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void drawPlainLine(QPainter& painter, const QRect& rect, Qt::Alignment alignment, const QString& text,
+                   Qt::LayoutDirection widgetDirection, Qt::LayoutDirection textDirection)
+{
     const Qt::Alignment horizontal = QStyle::visualAlignment(widgetDirection, alignment & Qt::AlignHorizontal_Mask);
     const Qt::Alignment vertical = alignment & Qt::AlignVertical_Mask;
     QTextOption option(horizontal | (vertical ? vertical : Qt::AlignVCenter));
     option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setTextDirection(textDirection);
     painter.save();
     painter.setLayoutDirection(option.textDirection());
     painter.drawText(QRectF(rect), text, option);
     painter.restore();
+}
+
+Qt::LayoutDirection plainTextDirection(const QString& text, Qt::LayoutDirection fallback)
+{
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirL:
+            return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return Qt::RightToLeft;
+        default:
+            break;
+        }
+    }
+    return fallback;
 }
 
 } // namespace velk

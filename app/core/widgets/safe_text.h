@@ -24,5 +24,11 @@ namespace velk {
 // its punctuation in a right-to-left interface and an Arabic one in a left-to-right interface.
 void drawPlainLine(QPainter& painter, const QRect& rect, Qt::Alignment alignment, const QString& text,
                    Qt::LayoutDirection widgetDirection);
+// The same with the text's order given, for a line cut from a longer paragraph whose first letters
+// may not show that paragraph's direction.
+void drawPlainLine(QPainter& painter, const QRect& rect, Qt::Alignment alignment, const QString& text,
+                   Qt::LayoutDirection widgetDirection, Qt::LayoutDirection textDirection);
+// The direction of the text's first strong letter; text with none (digits, punctuation) takes the fallback.
+Qt::LayoutDirection plainTextDirection(const QString& text, Qt::LayoutDirection fallback);
 
 } // namespace velk

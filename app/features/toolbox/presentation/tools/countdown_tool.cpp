@@ -6,6 +6,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/eliding_combo_box.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/clock/clock_services.h"
@@ -106,7 +107,7 @@ CountdownTool::CountdownTool(DashboardController* controller, DashboardProfile p
             displayColumn->addWidget(m_remaining);
             displayColumn->addWidget(m_finished);
 
-            m_choices = new QComboBox(content);
+            m_choices = new ElidingComboBox(content);
             m_choices->setObjectName(QStringLiteral("countdown.choices"));
             // The longest entry must not set the least width: beside the readout on a narrow
             // card the chooser would run past the card's edge.

@@ -339,11 +339,17 @@ void ClockCard::build()
     m_title = new ElidedLabel(m_titleRow);
     m_title->setObjectName(QStringLiteral("clock.title"));
     m_title->setMaxLines(1);
-    m_country = clockPlainLabel(m_titleRow, QStringLiteral("clock.country"));
+    // Cut with an ellipsis (the whole name in its tool tip), kept beside the title in either direction.
+    m_country = new ElidedLabel(m_titleRow);
+    m_country->setObjectName(QStringLiteral("clock.country"));
+    m_country->setMaxLines(1);
+    m_country->setPlacedByWindow(true);
     m_dropIcon = new IconView(AppIcon::dropDown, ccs::kDropIcon, m_titleRow);
     titleRow->addWidget(m_flag);
     // The title keeps its room; the country text gives way first.
-    m_country->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QSizePolicy countryPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    countryPolicy.setHeightForWidth(true);
+    m_country->setSizePolicy(countryPolicy);
     m_country->setMinimumWidth(0);
     titleRow->addWidget(m_title, 0);
     titleRow->addWidget(m_country, 1);
@@ -527,7 +533,7 @@ void ClockCard::restyle()
     const AppLocalizations texts = l10n();
     const TextStyle titleStyle = m_model.compact ? theme.text.labelLarge : theme.text.titleMedium;
     m_title->setTextStyle(titleStyle.withColor(theme.scheme.onSurface));
-    setClockLabelStyle(m_country, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+    m_country->setTextStyle(theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant));
     m_flag->setFlagHeight(std::clamp(titleStyle.size, ccs::kFlagMin, ccs::kFlagMax));
     m_dropIcon->setColor(theme.scheme.onSurfaceVariant);
     TextStyle coordinates = theme.text.labelSmall;

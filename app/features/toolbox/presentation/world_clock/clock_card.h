@@ -153,7 +153,7 @@ private:
     QBoxLayout* m_headerHostLayout = nullptr;
     WorldClockFlag* m_flag = nullptr;
     ElidedLabel* m_title = nullptr;
-    QLabel* m_country = nullptr;
+    ElidedLabel* m_country = nullptr;
     IconView* m_dropIcon = nullptr;
     QLabel* m_coordinates = nullptr;
     QWidget* m_titleRow = nullptr;
