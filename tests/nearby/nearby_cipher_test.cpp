@@ -3,6 +3,7 @@
 #include "features/product_discovery/domain/nearby/aes_gcm.h"
 #include "features/product_discovery/domain/nearby/nearby_cipher.h"
 #include "features/product_discovery/domain/nearby/nearby_errors.h"
+#include "support/repeated_byte_random.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,7 @@ using namespace velk;
 
 namespace {
 
-// Hands out one byte value over and over, so nonces are known in advance.
-class RepeatedByteRandom : public SecureRandom {
-public:
-    explicit RepeatedByteRandom(char byte) : m_byte(byte) {}
-    quint32 bounded(quint32) override { return 0; }
-    double nextDouble() override { return 0; }
-    QByteArray bytes(qsizetype count) override { return QByteArray(count, m_byte); }
-    void setByte(char byte) { m_byte = byte; }
-
-private:
-    char m_byte;
-};
+using velk::test::RepeatedByteRandom;
 
 // A source that cannot deliver.
 class BrokenRandom : public SecureRandom {
