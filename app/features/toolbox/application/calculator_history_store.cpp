@@ -58,7 +58,8 @@ QCoro::Task<> CalculatorHistoryStore::write(std::shared_ptr<PreferencesStore> pr
     for (std::size_t i = 0; i < entries.size() && written.size() < std::size_t(limit); ++i)
         written.push_back(entries[i]);
     const QString text = encodeCalculatorHistory(written);
-    co_await preferences->setString(QString::fromLatin1(key), text);
+    auto write = preferences->setString(QString::fromLatin1(key), text);
+    co_await write;
 }
 
 } // namespace velk

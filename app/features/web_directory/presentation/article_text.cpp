@@ -42,7 +42,7 @@ ArticleShownText articleShownText(const QString& text)
     return {cut, true};
 }
 
-ArticleTextView::ArticleTextView(QWidget* parent) : QTextEdit(parent)
+ArticleTextView::ArticleTextView(QWidget* parent) : GuardedTextEdit(parent)
 {
     setReadOnly(true);
     setAcceptRichText(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/guarded_text_edit.h"
+
 #include <QStringList>
 #include <QTextEdit>
 #include <QWidget>
@@ -27,7 +29,7 @@ ArticleShownText articleShownText(const QString& text);
 
 // The read-only view of an article: one document that grows to its full height (the page around
 // it scrolls), so a selection can span paragraphs. Wheel turns go to the page.
-class ArticleTextView : public QTextEdit {
+class ArticleTextView : public GuardedTextEdit {
     Q_OBJECT
 public:
     explicit ArticleTextView(QWidget* parent = nullptr);

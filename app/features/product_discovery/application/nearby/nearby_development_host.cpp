@@ -65,7 +65,8 @@ QCoro::Task<QByteArray> handleOn(std::shared_ptr<NearbyDevelopmentHost::State> s
         if (!bytes)
             throw NearbyFormatError(QStringLiteral("Task missing"));
         DevelopmentTask task = DevelopmentTask::decode(*bytes);
-        const QList<NearbyInboxEntry> entries = co_await state->inbox->receive(std::move(task));
+        auto received = state->inbox->receive(std::move(task));
+        const QList<NearbyInboxEntry> entries = co_await received;
         if (state->onReceived)
             state->onReceived(entries);
         reply = okReply();

@@ -159,7 +159,8 @@ QCoro::Task<> answer(QPointer<NearbyLanReceiver> receiver, NearbyLanReceiver::Ha
     QByteArray result;
     bool ok = true;
     try {
-        result = co_await handler(std::move(payload));
+        auto handled = handler(std::move(payload));
+        result = co_await handled;
     } catch (...) {
         // What went wrong stays here: the peer only sees the connection end without a reply.
         ok = false;
