@@ -79,10 +79,10 @@ AssistantToolPreview::AssistantToolPreview(ToolProposal proposal, DashboardContr
         m_fieldValues.append(value);
     }
     if (savesResult()) {
-        auto* line = new QFrame(card);
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Plain);
-        card->column()->addWidget(line);
+        m_divider = new QFrame(card);
+        m_divider->setFrameShape(QFrame::HLine);
+        m_divider->setFrameShadow(QFrame::Plain);
+        card->column()->addWidget(m_divider);
         m_supporting.append(plainLabel(
             shown.tool() == DashboardTool::notes ? texts.aiToolReplaceNote() : texts.aiToolAddChecklist(), card));
         if (shown.checklistDelay())
@@ -172,6 +172,11 @@ void AssistantToolPreview::restyle()
     if (m_saved)
         colour(m_saved, theme.text.titleMedium.withColor(theme.scheme.onSurface));
     colour(m_error, theme.text.bodyMedium.withColor(theme.scheme.error));
+    if (m_divider) {
+        QPalette palette = m_divider->palette();
+        palette.setColor(QPalette::WindowText, theme.dividerColor);
+        m_divider->setPalette(palette);
+    }
 }
 
 } // namespace velk

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -52,6 +53,7 @@ private:
     QList<QLabel*> m_fieldLabels;
     QList<QLabel*> m_fieldValues;
     QList<QLabel*> m_supporting;
+    QFrame* m_divider = nullptr;
     QWidget* m_runRow = nullptr;
     QPushButton* m_runButton = nullptr;
     QLabel* m_saved = nullptr;

@@ -177,11 +177,14 @@ HistoryRow::HistoryRow(QWidget* parent) : QAbstractButton(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kRowPadding, kRowPadding, kRowPadding, kRowPadding);
     row->setSpacing(kRowIconGap);
-    row->addWidget(new IconView(AppIcon::assistant, kRowIcon, this), 0, Qt::AlignTop);
+    auto* glyph = new IconView(AppIcon::assistant, kRowIcon, this);
+    glyph->setFixedSize(kRowIcon, kRowIcon);
+    row->addWidget(glyph, 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(kLineGap);
     m_title = new ElidedLabel(this);
     m_title->setMaxLines(1);
+    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_time = new AiMetadataLabel(AppIcon::timeOfDay, QString(), this);
     lines->addWidget(m_title);
     lines->addWidget(m_time);
