@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/home/home_screens.h"
-#include "shell/home/stand_ins/placeholder_page.h"
+#include "support/placeholder_page.h"
 
 namespace velk {
 

@@ -9,8 +9,10 @@
 #include "shell/home/navigation_rail.h"
 #include "shell/home/personal_menu.h"
 #include "shell/home/rail_tooltip.h"
-#include "shell/home/stand_ins/placeholder_assistant_workspace.h"
+#include "fake_assistant_workspace.h"
 #include "fake_directory_page.h"
+#include "features/assistant/presentation/assistant_workspace.h"
+#include <QPlainTextEdit>
 #include "support/placeholder_toolbox_page.h"
 
 #include "features/toolbox/application/text_model.h"
@@ -34,9 +36,9 @@ using test::drainEvents;
 using test::completes;
 using test::waitUntil;
 
-PlaceholderAssistantWorkspace* assistantOf(HomePage& home)
+FakeAssistantWorkspace* assistantOf(HomePage& home)
 {
-    return qobject_cast<PlaceholderAssistantWorkspace*>(home.destinationScreen(HomeDestination::assistant));
+    return qobject_cast<FakeAssistantWorkspace*>(home.destinationScreen(HomeDestination::assistant));
 }
 
 FakeDirectoryPage* directoryOf(HomePage& home)
@@ -176,7 +178,7 @@ TEST_F(HomePageTest, ActivityFlagsFollowTheShownDestination)
 {
     HomePage& home = create();
     FakeDirectoryPage* directory = directoryOf(home);
-    PlaceholderAssistantWorkspace* assistant = assistantOf(home);
+    FakeAssistantWorkspace* assistant = assistantOf(home);
     EXPECT_FALSE(directory->values().active->value());
     home.select(1);
     EXPECT_TRUE(directory->values().active->value());
@@ -656,6 +658,34 @@ TEST_F(AvailableScreensTest, AtFourHundredWideTheDashboardEndsWithRoomForTheFloa
     resize(1280);
     test::drainEvents();
     EXPECT_EQ(dashboard->property(AppLayout::kBottomObstructionProperty).toInt(), 0);
+}
+
+} // namespace
+} // namespace velk
+
+namespace velk {
+namespace {
+
+using AssistantDestinationTest = test::HomeTest;
+
+TEST_F(AssistantDestinationTest, TheAssistantIsTheWorkspaceAndTakesHandOvers)
+{
+    screens = HomeScreens::available();
+    HomePage& home = createLoaded();
+    auto* workspace = qobject_cast<AssistantWorkspace*>(home.destinationScreen(HomeDestination::assistant));
+    ASSERT_NE(workspace, nullptr);
+    home.useInAssistant(QStringLiteral("from a tool"));
+    EXPECT_EQ(home.destination(), HomeDestination::assistant);
+    EXPECT_EQ(workspace->composerField()->toPlainText(), QStringLiteral("from a tool"));
+    home.useWebsiteInAssistant(QStringLiteral("https://example.org/"));
+    EXPECT_EQ(workspace->composerField()->toPlainText(), QStringLiteral("from a tool\nhttps://example.org/"));
+    // Without a keyring the model settings read as failed.
+    workspace->state()->draft()->setText(QStringLiteral("what is the weather like on mars"));
+    EXPECT_TRUE(test::completes(workspace->state()->sendMessage()));
+    const ChatPointer chat = workspace->state()->currentChat();
+    ASSERT_TRUE(chat->error);
+    EXPECT_EQ(chat->error->notice, ChatNotice::modelLoadFailed);
+    EXPECT_TRUE(chat->error->offersSettings);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "features/toolbox/application/stopwatch_measure.h"
 #include "support/placeholder_toolbox_page.h"
 #include "support/unavailable_environment_repository.h"
+#include "fake_assistant_workspace.h"
 #include "fake_directory_page.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "platform/in_memory_preferences_store.h"
@@ -49,6 +50,9 @@ protected:
         screens = placeholderHomeScreens();
         screens.directoryPage = [](const DirectoryPageValues& values, QWidget* parent) -> QWidget* {
             return new FakeDirectoryPage(values, parent);
+        };
+        screens.assistantWorkspace = [](const AssistantWorkspaceValues& values, QWidget* parent) -> QWidget* {
+            return new FakeAssistantWorkspace(values, parent);
         };
     }
 

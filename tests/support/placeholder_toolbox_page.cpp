@@ -2,7 +2,7 @@
 
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/tool_inputs.h"
-#include "shell/home/stand_ins/placeholder_assistant_workspace.h"
+#include "support/placeholder_page.h"
 
 namespace velk {
 
@@ -27,8 +27,8 @@ HomeScreens test::placeholderHomeScreens()
             values.addAction->setValue(std::nullopt);
         return page;
     };
-    screens.assistantWorkspace = [](const AssistantWorkspaceValues& values, QWidget* parent) -> QWidget* {
-        return new PlaceholderAssistantWorkspace(values, parent);
+    screens.assistantWorkspace = [](const AssistantWorkspaceValues&, QWidget* parent) -> QWidget* {
+        return new PlaceholderPage(HomeDestination::assistant, parent);
     };
     return screens;
 }

@@ -5,6 +5,8 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "features/ai/presentation/model_settings_page.h"
+#include "features/assistant/presentation/assistant_workspace.h"
+#include "platform/widgets/qt_file_dialogs.h"
 #include "features/ai/presentation/user_center_page.h"
 #include "features/wisdom/application/wisdom_ai_model_services.h"
 #include "features/wisdom/presentation/wisdom_ai_page.h"
@@ -22,7 +24,6 @@
 #include "shell/home/personal_menu.h"
 #include "shell/home/rail_tooltip.h"
 #include "shell/home/stand_ins/placeholder_discovery_settings_page.h"
-#include "shell/home/stand_ins/placeholder_page.h"
 #include "core/app_services/page_navigator.h"
 #include "shell/velk_app.h"
 
@@ -65,18 +66,31 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
         return new UserCenterPage(std::move(pages));
     };
     // One settings store and one usage store for the run; the keys live only in the keyring.
+    // Without a keyring the assistant's model settings read as failed.
+    ModelPageServices models;
+    models.usage = std::make_shared<const ModelUsageStore>(services.preferences);
+    models.http = services.httpClient ? *services.httpClient : HttpClient();
+    models.clock = services.clock;
     if (services.secureStore) {
-        ModelPageServices models;
         models.settings = std::make_shared<const ModelSettingsStore>(services.secureStore);
-        models.usage = std::make_shared<const ModelUsageStore>(services.preferences);
-        models.http = services.httpClient ? *services.httpClient : HttpClient();
-        models.clock = services.clock;
         services.screens.modelSettingsPage = [models]() -> QWidget* { return new ModelSettingsPage(models); };
         // The wisdom interpretation asks the same model services, and links to the same settings.
         setDefaultWisdomAiBackendFactory(
             modelServicesWisdomAiFactory(services.secureStore, models.http, services.preferences));
         setWisdomAiSettingsPage(services.screens.modelSettingsPage);
     }
+    AssistantWorkspacePlatform assistant;
+    assistant.models = models;
+    assistant.preferences = services.preferences;
+    assistant.modelSettingsPage = services.screens.modelSettingsPage;
+    const WebsiteLinkServices links{services.urlLauncher, services.clipboard};
+    assistant.openWebsite = [links](QWidget* context, const QUrl& address) { openWebsite(context, address, links); };
+    assistant.clipboard = services.clipboard;
+    assistant.fileDialogs = std::make_shared<QtFileDialogs>();
+    services.screens.assistantWorkspace = [assistant](const AssistantWorkspaceValues& values,
+                                                      QWidget* parent) -> QWidget* {
+        return makeAssistantWorkspace(values, assistant, parent);
+    };
     QPointer<VelkApp> rootRef(&root);
     services.languageButton = [rootRef](QWidget* parent) -> QWidget* {
         return rootRef ? rootRef->createLanguageButton(parent) : nullptr;
@@ -257,7 +271,7 @@ void HomePage::buildScreens()
     };
     assistant.history = m_sourceHistory.get();
     QWidget* assistantScreen = screens.assistantWorkspace ? screens.assistantWorkspace(assistant, nullptr)
-                                                          : new PlaceholderPage(HomeDestination::assistant);
+                                                          : new QWidget;
 
     m_menu = new PersonalMenu(m_dashboard.get(), m_discovery.get(), openToolCallback, screens, m_services.clock);
     m_minePage = new DestinationPage(m_menu);

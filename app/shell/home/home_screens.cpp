@@ -1,6 +1,7 @@
 #include "shell/home/home_screens.h"
 
 #include "features/app_update/presentation/app_update_page.h"
+#include "features/assistant/presentation/assistant_workspace.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/dashboard/dashboard_page.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
@@ -9,9 +10,22 @@
 #include "features/web_directory/presentation/directory_page.h"
 #include "features/wisdom/presentation/wisdom_tool_views.h"
 
-#include "shell/home/stand_ins/placeholder_assistant_workspace.h"
 
 namespace velk {
+
+QWidget* makeAssistantWorkspace(const AssistantWorkspaceValues& values, AssistantWorkspacePlatform platform,
+                                QWidget* parent)
+{
+    AssistantWorkspaceInputs inputs;
+    inputs.active = values.active;
+    inputs.controller = values.controller;
+    inputs.onOpenTool = values.onOpenTool;
+    inputs.draftImport = values.draftImport;
+    inputs.websiteInsert = values.websiteInsert;
+    inputs.onSearchDirectory = values.onSearchDirectory;
+    inputs.history = values.history;
+    return new AssistantWorkspace(std::move(inputs), std::move(platform), parent);
+}
 
 void HomeScreens::installHostedToolViews() { installWisdomToolViews(ToolViewRegistry::instance()); }
 
@@ -47,10 +61,9 @@ HomeScreens HomeScreens::available()
         services.httpClient = values.httpClient;
         return new DirectoryPage(std::move(inputs), std::move(services), parent);
     };
-    // The assistant and product discovery are still to come: the assistant's placeholder stands,
-    // and the menu entries for their pages stay disabled.
+    // Without the platform services (HomePage::servicesFor adds them) the model settings read as failed.
     screens.assistantWorkspace = [](const AssistantWorkspaceValues& values, QWidget* parent) -> QWidget* {
-        return new PlaceholderAssistantWorkspace(values, parent);
+        return makeAssistantWorkspace(values, AssistantWorkspacePlatform(), parent);
     };
     // The user centre needs the platform's launcher and clipboard, the model settings the keyring
     // and the preferences: HomePage::servicesFor sets both.

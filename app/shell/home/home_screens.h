@@ -84,4 +84,10 @@ struct HomeScreens {
     static void installHostedToolViews();
 };
 
+struct AssistantWorkspacePlatform;
+
+// The assistant destination over the home page's values and the platform's services.
+QWidget* makeAssistantWorkspace(const AssistantWorkspaceValues& values, AssistantWorkspacePlatform platform,
+                                QWidget* parent);
+
 } // namespace velk

@@ -18,9 +18,9 @@
 #include "features/toolbox/presentation/tool_host/tool_view_registry.h"
 #include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
 #include "core/app_services/page_navigator.h"
+#include "core/app_services/page_route.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,28 +38,6 @@ constexpr int titleSpacing = 8;
 constexpr int backButton = 48;
 constexpr int backIcon = 24;
 } // namespace full_tool_page_style
-
-namespace {
-
-// Fires once when the pushed page is popped (or the navigator goes away).
-class PopLatch : public QObject {
-    Q_OBJECT
-public:
-    void finish()
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        emit done();
-    }
-signals:
-    void done();
-
-private:
-    bool m_done = false;
-};
-
-} // namespace
 
 QString dashboardToolRoute(DashboardTool tool) { return QStringLiteral("/tools/") + toolName(tool); }
 
@@ -97,14 +75,8 @@ QCoro::Task<> openDashboardTool(QWidget* context, DashboardTool tool, DashboardC
         layout->addWidget(new ToolPageFrame(tool, controller, inputs, autofocusNote));
     }
 
-    auto latch = std::make_unique<PopLatch>();
-    QPointer<PopLatch> latchGuard(latch.get());
-    QObject::connect(navigator, &QObject::destroyed, latch.get(), &PopLatch::finish);
-    navigator->push(dashboardToolRoute(tool), page, [latchGuard](const QVariant&) {
-        if (latchGuard)
-            latchGuard->finish();
-    });
-    co_await qCoro(latch.get(), &PopLatch::done);
+    auto closing = pushAndAwaitPop(navigator, dashboardToolRoute(tool), page);
+    co_await closing;
 }
 
 ToolPageFrame::ToolPageFrame(DashboardTool tool, DashboardController* controller, ToolInputs* inputs,
@@ -258,4 +230,3 @@ void ToolPageFrame::showEvent(QShowEvent* event)
 
 } // namespace velk
 
-#include "full_tool_page.moc"

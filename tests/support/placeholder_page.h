@@ -10,7 +10,7 @@ namespace velk {
 
 class AppHeading;
 
-// The plain page a destination shows until its feature is built: the destination's title and,
+// A plain destination page for tests: the destination's title and,
 // under it, the last text it was handed, so hand-overs can be seen and tested.
 class PlaceholderPage : public QWidget {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "shell/home/stand_ins/placeholder_page.h"
+#include "support/placeholder_page.h"
 
 #include "core/design/app_layout.h"
 #include "core/design/theme_context.h"

@@ -1,8 +1,8 @@
-#include "shell/home/stand_ins/placeholder_assistant_workspace.h"
+#include "fake_assistant_workspace.h"
 
 namespace velk {
 
-PlaceholderAssistantWorkspace::PlaceholderAssistantWorkspace(AssistantWorkspaceValues values, QWidget* parent)
+FakeAssistantWorkspace::FakeAssistantWorkspace(AssistantWorkspaceValues values, QWidget* parent)
     : PlaceholderPage(HomeDestination::assistant, parent), m_values(std::move(values))
 {
     if (auto* draft = m_values.draftImport) {
@@ -31,13 +31,13 @@ PlaceholderAssistantWorkspace::PlaceholderAssistantWorkspace(AssistantWorkspaceV
     }
 }
 
-void PlaceholderAssistantWorkspace::searchDirectory(const QString& query)
+void FakeAssistantWorkspace::searchDirectory(const QString& query)
 {
     if (m_values.onSearchDirectory)
         m_values.onSearchDirectory(query);
 }
 
-void PlaceholderAssistantWorkspace::openTool(DashboardTool tool)
+void FakeAssistantWorkspace::openTool(DashboardTool tool)
 {
     if (m_values.onOpenTool)
         m_values.onOpenTool(this, tool);

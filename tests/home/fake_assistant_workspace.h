@@ -1,19 +1,19 @@
 #pragma once
 
 #include "shell/home/home_screens.h"
-#include "shell/home/stand_ins/placeholder_page.h"
+#include "support/placeholder_page.h"
 
 #include <QStringList>
 
 namespace velk {
 
-// Stands in for the assistant until it is built: every draft it is handed counts as a new chat
+// A small assistant for the home page tests: every draft it is handed counts as a new chat
 // and every website is kept, so hand-overs can be seen; it can ask for a directory search and a
 // tool page as the real workspace does.
-class PlaceholderAssistantWorkspace : public PlaceholderPage {
+class FakeAssistantWorkspace : public PlaceholderPage {
     Q_OBJECT
 public:
-    explicit PlaceholderAssistantWorkspace(AssistantWorkspaceValues values, QWidget* parent = nullptr);
+    explicit FakeAssistantWorkspace(AssistantWorkspaceValues values, QWidget* parent = nullptr);
 
     const AssistantWorkspaceValues& values() const { return m_values; }
     // Every draft that opened a new chat, in order.

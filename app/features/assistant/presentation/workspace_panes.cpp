@@ -1,0 +1,516 @@
+#include "features/assistant/presentation/workspace_panes.h"
+
+#include "core/design/app_button_styles.h"
+#include "core/design/theme_context.h"
+#include "core/localization/app_date_time_format.h"
+#include "core/localization/localization.h"
+#include "core/widgets/app_heading.h"
+#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/safe_text.h"
+#include "features/ai/presentation/model_identity.h"
+#include "features/ai/presentation/model_usage_format.h"
+#include "features/ai/presentation/model_usage_views.h"
+#include "features/assistant/application/assistant_workspace_state.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace velk {
+
+namespace workspace_panes_style {
+constexpr int kPadding = 12;
+constexpr int kRowGap = 4;
+constexpr int kRowPadding = 8;
+constexpr int kRowRadius = 12;
+constexpr int kRowIcon = 20;
+constexpr int kRowIconGap = 12;
+constexpr int kLineGap = 2;
+constexpr int kEmptyIcon = 32;
+constexpr int kEmptyGap = 12;
+constexpr int kHeaderIcon = 24;
+} // namespace workspace_panes_style
+
+namespace {
+
+// The time a history row shows: the entry being answered while the chat's request runs, else
+// the chat's last entry.
+std::optional<Instant> historyRowTime(const AssistantWorkspaceState& state, const ChatPointer& chat)
+{
+    if (chat == state.sendingChat() && state.pendingReply() && state.pendingReply()->message())
+        return state.pendingReply()->message()->time;
+    if (chat->messages.isEmpty())
+        return std::nullopt;
+    return chat->messages.last()->time;
+}
+
+void colourLabel(QWidget* label, const TextStyle& style)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    label->setPalette(palette);
+    label->setFont(style.font());
+}
+
+QLabel* paneText(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A tappable row in a pane whose content is a column of widgets.
+class AnalysisRecordRow : public QAbstractButton {
+public:
+    explicit AnalysisRecordRow(QWidget* parent) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        auto* column = new QVBoxLayout(this);
+        const int pad = workspace_panes_style::kRowPadding;
+        column->setContentsMargins(pad, pad, pad, pad);
+        column->setSpacing(workspace_panes_style::kLineGap);
+    }
+    QVBoxLayout* column() const { return static_cast<QVBoxLayout*>(layout()); }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!underMouse() && !hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ThemeContext::of(this).scheme.surfaceContainerHigh);
+        painter.drawRoundedRect(rect(), workspace_panes_style::kRowRadius, workspace_panes_style::kRowRadius);
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+};
+
+// The scrolling column every pane puts its list in.
+QVBoxLayout* scrollingList(QWidget* pane, QVBoxLayout* paneColumn)
+{
+    auto* scroll = new QScrollArea(pane);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(workspace_panes_style::kRowGap);
+    scroll->setWidget(content);
+    paneColumn->addWidget(scroll, 1);
+    return list;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- frame pieces
+
+PaneHeader::PaneHeader(std::optional<QString> title, QList<QWidget*> actions, QWidget* parent) : QWidget(parent)
+{
+    setMinimumHeight(kMinHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (title) {
+        m_heading = new AppHeading(*title, 2, 1, this);
+        row->addWidget(m_heading, 1);
+    } else {
+        row->addStretch(1);
+    }
+    for (QWidget* action : actions) {
+        action->setParent(this);
+        row->addWidget(action);
+    }
+}
+
+PaneEmpty::PaneEmpty(AppIcon icon, const QString& message, QWidget* parent) : QWidget(parent)
+{
+    using namespace workspace_panes_style;
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(kEmptyGap);
+    column->addStretch(1);
+    auto* glyph = new IconView(icon, kEmptyIcon, this);
+    column->addWidget(glyph, 0, Qt::AlignHCenter);
+    m_message = paneText(message, this);
+    m_message->setAlignment(Qt::AlignHCenter);
+    column->addWidget(m_message);
+    column->addStretch(1);
+    onThemeChanged(this, [this, glyph] {
+        const AppTheme& theme = ThemeContext::of(this);
+        glyph->setColor(theme.scheme.primary);
+        colourLabel(m_message, AppTypography::supportingText(theme));
+    });
+}
+
+QString PaneEmpty::message() const { return m_message->text(); }
+
+// ---------------------------------------------------------------- history
+
+HistoryRow::HistoryRow(QWidget* parent) : QAbstractButton(parent)
+{
+    using namespace workspace_panes_style;
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kRowPadding, kRowPadding, kRowPadding, kRowPadding);
+    row->setSpacing(kRowIconGap);
+    auto* glyph = new IconView(AppIcon::assistant, kRowIcon, this);
+    glyph->setFixedSize(kRowIcon, kRowIcon);
+    row->addWidget(glyph, 0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(kLineGap);
+    m_title = new ElidedLabel(this);
+    m_title->setMaxLines(1);
+    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_time = new AiMetadataLabel(AppIcon::timeOfDay, QString(), this);
+    lines->addWidget(m_title);
+    lines->addWidget(m_time);
+    row->addLayout(lines, 1);
+}
+
+void HistoryRow::setChat(const QString& title, const std::optional<QString>& time, bool selected)
+{
+    m_title->setText(title);
+    setAccessibleName(title);
+    m_time->setLabel(time.value_or(QString()));
+    m_time->setVisible(time.has_value());
+    if (m_selected != selected) {
+        m_selected = selected;
+        update();
+    }
+}
+
+QString HistoryRow::title() const { return m_title->text(); }
+
+std::optional<QString> HistoryRow::time() const
+{
+    if (m_time->isHidden())
+        return std::nullopt;
+    return m_time->label();
+}
+
+QSize HistoryRow::sizeHint() const { return layout()->sizeHint(); }
+
+void HistoryRow::paintEvent(QPaintEvent*)
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    QColor fill;
+    if (m_selected)
+        fill = theme.scheme.primaryContainer;
+    else if (underMouse() || hasFocus())
+        fill = theme.scheme.surfaceContainerHigh;
+    if (!fill.isValid())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect(), workspace_panes_style::kRowRadius, workspace_panes_style::kRowRadius);
+}
+
+HistoryPane::HistoryPane(AssistantWorkspaceState* state, std::function<void(ChatPointer)> onSelect,
+                         std::function<void()> onNewChat, QWidget* parent)
+    : QWidget(parent), m_state(state), m_onSelect(std::move(onSelect)), m_onNewChat(std::move(onNewChat))
+{
+    using namespace workspace_panes_style;
+    setObjectName(QStringLiteral("assistantHistoryPane"));
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding, 0, kPadding, kPadding);
+    column->setSpacing(kRowGap);
+    auto* header = new PaneHeader(l10n().chatHistory(), {}, this);
+    column->addWidget(header);
+    m_list = scrollingList(this, column);
+    if (m_onNewChat) {
+        auto* button = new QPushButton(m_list->parentWidget());
+        button->setObjectName(QStringLiteral("assistantHistoryPane.newChat"));
+        AppButtonStyles::setKind(button, ButtonKind::outlined);
+        connect(button, &QPushButton::clicked, this, [this] {
+            if (m_onNewChat)
+                m_onNewChat();
+        });
+        m_newChat = button;
+        m_list->addWidget(button);
+    }
+    m_empty = paneText(QString(), m_list->parentWidget());
+    m_list->addWidget(m_empty);
+    m_list->addStretch(1);
+
+    bindRetranslate(this, [this, header] {
+        const AppLocalizations texts = l10n();
+        header->heading()->setText(texts.chatHistory());
+        m_empty->setText(texts.chatEmptyHistory());
+        if (m_newChat) {
+            m_newChat->setText(texts.newChat());
+            m_newChat->setToolTip(plainToolTip(texts.newChat()));
+            m_newChat->setIcon(AppIcons::icon(AppIcon::add, ThemeContext::of(this).scheme.primary));
+        }
+        refresh();
+    });
+    onThemeChanged(this, [this] { restyle(); });
+    if (m_state)
+        connect(m_state, &AssistantWorkspaceState::changed, this, &HistoryPane::refresh);
+    refresh();
+}
+
+QList<HistoryRow*> HistoryPane::rows() const
+{
+    QList<HistoryRow*> rows;
+    for (const ChatPointer& chat : m_order)
+        rows.append(m_rows.at(chat));
+    return rows;
+}
+
+void HistoryPane::refresh()
+{
+    if (!m_state)
+        return;
+    const QList<ChatPointer>& chats = m_state->chats();
+    m_empty->setVisible(chats.isEmpty());
+    // Rows of chats no longer listed go; the others keep their widget.
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (!chats.contains(it->first)) {
+            it->second->deleteLater();
+            it = m_rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const AppDateTimeFormat format = AppDateTimeFormat::of(l10n());
+    const int first = m_list->indexOf(m_empty) + 1;
+    for (int i = 0; i < chats.size(); ++i) {
+        const ChatPointer& chat = chats[i];
+        HistoryRow*& row = m_rows[chat];
+        if (!row) {
+            row = new HistoryRow(m_list->parentWidget());
+            const std::weak_ptr<Chat> weak = chat;
+            connect(row, &QAbstractButton::clicked, this, [this, weak] {
+                if (const ChatPointer picked = weak.lock(); picked && m_onSelect)
+                    m_onSelect(picked);
+            });
+        }
+        const std::optional<Instant> time = historyRowTime(*m_state, chat);
+        row->setChat(chat->title(),
+                     time ? std::optional<QString>(format.conversation(time->toDateTime())) : std::nullopt,
+                     chat == m_state->currentChat());
+        if (m_list->indexOf(row) != first + i) {
+            m_list->removeWidget(row);
+            m_list->insertWidget(first + i, row);
+        }
+    }
+    m_order = chats;
+}
+
+void HistoryPane::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        update();
+}
+
+void HistoryPane::restyle()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, isSheet() ? theme.scheme.surface : theme.pageBackground);
+    setPalette(palette);
+    colourLabel(m_empty, AppTypography::supportingText(theme));
+}
+
+// ---------------------------------------------------------------- analysis
+
+AnalysisPane::AnalysisPane(AssistantWorkspaceState* state, std::function<void(QWidget*)> openUsage, bool asSheet,
+                           QWidget* parent)
+    : QWidget(parent), m_state(state), m_openUsage(std::move(openUsage)), m_asSheet(asSheet)
+{
+    using namespace workspace_panes_style;
+    setObjectName(QStringLiteral("assistantAnalysisPane"));
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding, 0, kPadding, kPadding);
+    column->setSpacing(kRowGap);
+    m_usage = new QToolButton;
+    m_usage->setObjectName(QStringLiteral("assistantAnalysisPane.usage"));
+    m_usage->setAutoRaise(true);
+    m_usage->setIconSize(QSize(kHeaderIcon, kHeaderIcon));
+    auto* header = new PaneHeader(l10n().chatAnalysis(), {m_usage}, this);
+    column->addWidget(header);
+    m_body = new QWidget(this);
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_body, 1);
+
+    connect(m_usage, &QToolButton::clicked, this, [this] {
+        QPointer<QWidget> context = parentWidget() ? parentWidget() : this;
+        const auto open = m_openUsage;
+        // The sheet goes first; the page opens over the window either way.
+        if (m_asSheet) {
+            if (BottomSheet* sheet = BottomSheet::openIn(this)) {
+                QWidget* window = sheet->parentWidget();
+                sheet->close();
+                if (open)
+                    open(window);
+                return;
+            }
+        }
+        if (open)
+            open(this);
+    });
+    bindRetranslate(this, [this, header] {
+        header->heading()->setText(l10n().chatAnalysis());
+        m_usage->setToolTip(plainToolTip(l10n().modelUsage()));
+        m_usage->setAccessibleName(l10n().modelUsage());
+        m_shownRecords = -1;
+        refresh();
+    });
+    onThemeChanged(this, [this] {
+        const AppTheme& theme = ThemeContext::of(this);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, m_asSheet ? theme.scheme.surface : theme.pageBackground);
+        setPalette(palette);
+        m_usage->setIcon(AppIcons::icon(AppIcon::modelUsage, theme.scheme.onSurfaceVariant));
+        m_shownRecords = -1;
+        refresh();
+    });
+    if (m_state) {
+        connect(m_state, &AssistantWorkspaceState::changed, this, &AnalysisPane::refresh);
+        // Records of a request that ends while the pane is shown appear at once.
+        connect(m_state->usageRevision(), &ObservableNotifier::changed, this, &AnalysisPane::refresh);
+    }
+    refresh();
+}
+
+std::optional<qint64> AnalysisPane::totalTokens(const QList<ModelUsageRecord>& records)
+{
+    std::optional<qint64> total;
+    for (const ModelUsageRecord& record : records) {
+        if (record.total)
+            total = total.value_or(0) + *record.total;
+    }
+    return total;
+}
+
+void AnalysisPane::refresh()
+{
+    if (!m_state)
+        return;
+    const ChatPointer chat = m_state->currentChat();
+    if (chat == m_shownChat && chat && chat->usageRecords.size() == m_shownRecords)
+        return;
+    m_shownChat = chat;
+    m_shownRecords = chat ? chat->usageRecords.size() : 0;
+    rebuild();
+}
+
+void AnalysisPane::rebuild()
+{
+    using namespace workspace_panes_style;
+    while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    m_emptyState = nullptr;
+    m_totalTitle = nullptr;
+    m_totalLine = nullptr;
+    m_recordRows.clear();
+
+    const AppLocalizations texts = l10n();
+    const QList<ModelUsageRecord> records = m_shownChat ? m_shownChat->usageRecords : QList<ModelUsageRecord>{};
+    if (records.isEmpty()) {
+        m_emptyState = new PaneEmpty(AppIcon::modelUsage, texts.chatEmptyAnalysis(), m_body);
+        m_bodyLayout->addWidget(m_emptyState, 1);
+        return;
+    }
+    const AppTheme& theme = ThemeContext::of(this);
+    QVBoxLayout* list = scrollingList(m_body, m_bodyLayout);
+    auto* totalRow = new QWidget(list->parentWidget());
+    auto* totalColumn = new QVBoxLayout(totalRow);
+    totalColumn->setContentsMargins(kRowPadding, kRowPadding, kRowPadding, kRowPadding);
+    totalColumn->setSpacing(kLineGap);
+    m_totalTitle = paneText(texts.modelUsageReported(), totalRow);
+    const std::optional<qint64> total = totalTokens(records);
+    m_totalLine = paneText(total ? formatTokenCount(ModelUsageLocales::current().ui, *total) : texts.modelUsageUnknown(),
+                           totalRow);
+    colourLabel(m_totalTitle, theme.text.titleSmall.withColor(theme.scheme.onSurface));
+    colourLabel(m_totalLine, AppTypography::supportingText(theme));
+    totalColumn->addWidget(m_totalTitle);
+    totalColumn->addWidget(m_totalLine);
+    list->addWidget(totalRow);
+
+    const ModelUsageLocales locales = ModelUsageLocales::current();
+    for (auto it = records.crbegin(); it != records.crend(); ++it) {
+        const ModelUsageRecord record = *it;
+        auto* row = new AnalysisRecordRow(list->parentWidget());
+        row->setObjectName(QStringLiteral("assistantAnalysisPane.record"));
+        row->column()->addWidget(new ModelIdentity(record.model, record.provider, record.upstreamProvider,
+                                                   record.requestedModel, row));
+        QLabel* summary = paneText(usageSummary(record, texts, locales), row);
+        colourLabel(summary, AppTypography::supportingText(theme));
+        row->column()->addWidget(summary);
+        row->column()->addWidget(new ModelUsageMetadata(record, false, row));
+        row->setAccessibleName(record.model);
+        connect(row, &QAbstractButton::clicked, this, [this, record] {
+            auto showing = ModelUsageDetails::show(this, record);
+            Q_UNUSED(showing);
+        });
+        list->addWidget(row);
+        m_recordRows.append(row);
+    }
+    list->addStretch(1);
+}
+
+// ---------------------------------------------------------------- sheets
+
+BottomSheet* showHistorySheet(QPointer<AssistantWorkspaceState> state, QWidget* context)
+{
+    if (!state || !context)
+        return nullptr;
+    auto chosen = std::make_shared<ChatPointer>();
+    auto sheetRef = std::make_shared<QPointer<BottomSheet>>();
+    auto* pane = new HistoryPane(state, [chosen, sheetRef](ChatPointer chat) {
+        *chosen = std::move(chat);
+        if (*sheetRef)
+            (*sheetRef)->close();
+    });
+    // Choosing the chat on screen changes nothing; the workspace may be gone by then.
+    BottomSheet* sheet = BottomSheet::open(context, pane, [state, chosen] {
+        if (state && *chosen)
+            state->switchChat(*chosen);
+    });
+    *sheetRef = sheet;
+    return sheet;
+}
+
+BottomSheet* showAnalysisSheet(QPointer<AssistantWorkspaceState> state, QWidget* context,
+                               std::function<void(QWidget*)> openUsage)
+{
+    if (!state || !context)
+        return nullptr;
+    return BottomSheet::open(context, new AnalysisPane(state, std::move(openUsage), true));
+}
+
+} // namespace velk

@@ -1,0 +1,404 @@
+#include "workspace_rig.h"
+
+#include "core/json/json_value.h"
+#include "core/localization/app_date_time_format.h"
+#include "features/ai/presentation/model_usage_page.h"
+#include "features/assistant/presentation/assistant_tool_preview.h"
+#include "features/assistant/presentation/tool_recommendation_card.h"
+#include "features/assistant/presentation/workspace_divider.h"
+#include "features/assistant/presentation/workspace_panes.h"
+#include "core/widgets/bottom_sheet.h"
+#include "tarvel/presentation/drop_target.h"
+#include "tarvel/presentation/tarvel_item.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace velk;
+using namespace velk::test;
+
+namespace {
+
+class AssistantWorkspaceTest : public WorkspaceRig {
+protected:
+    ToolRecommendationCard* card() const
+    {
+        for (QWidget* entry : workspace->entryWidgets()) {
+            if (auto* found = qobject_cast<ToolRecommendationCard*>(entry))
+                return found;
+        }
+        return nullptr;
+    }
+    QStringList entryTexts() const
+    {
+        QStringList list;
+        for (QWidget* entry : workspace->entryWidgets()) {
+            if (auto* label = qobject_cast<QLabel*>(entry))
+                list.append(label->text());
+            else if (auto* found = qobject_cast<ToolRecommendationCard*>(entry))
+                list.append(QStringLiteral("[card] ") + found->prompt()->text());
+            else
+                list.append(QStringLiteral("[") + entry->objectName() + QStringLiteral("]"));
+        }
+        return list;
+    }
+    void drop(QList<std::shared_ptr<const tarvel::TarvelItem>> items)
+    {
+        tarvel::DropDetails details;
+        details.items = std::move(items);
+        ASSERT_TRUE(workspace->dropTarget()->dropEnabled());
+        EXPECT_TRUE(completes(workspace->dropTarget()->dropCallback()(details)));
+        drainEvents();
+    }
+    static std::shared_ptr<const tarvel::TarvelItem> fileItem(const QString& path)
+    {
+        tarvel::TarvelItem::Fields fields;
+        fields.path = path;
+        return std::make_shared<tarvel::DropFileItem>(fields, tarvel::TarvelItem::fileSystem(path), path);
+    }
+    static std::shared_ptr<const tarvel::TarvelItem> textItem(const QString& mime, const QString& text)
+    {
+        return std::make_shared<tarvel::DropStringItem>(mime, text);
+    }
+    QStringList pending() const
+    {
+        QStringList names;
+        for (const AssistantAttachment& attachment : state().currentChat()->attachments)
+            names.append(attachment.name);
+        return names;
+    }
+};
+
+ToolProposal workspaceProposal(const QString& json)
+{
+    const auto value = JsonValue::parse(json);
+    return *ToolProposal::parse(*value);
+}
+
+} // namespace
+
+TEST_F(AssistantWorkspaceTest, ARecommendationOpensItsToolAndTheChatIsListed)
+{
+    create();
+    typeAndSend("open the stopwatch");
+    EXPECT_EQ(entryTexts(), (QStringList{"open the stopwatch", "[card] Open Stopwatch?"}));
+    EXPECT_TRUE(workspace->composerField()->toPlainText().isEmpty());
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(card()->cancelButton()->text(), "Cancel");
+    ASSERT_EQ(workspace->historyPane()->rows().size(), 1);
+    EXPECT_EQ(workspace->historyPane()->rows()[0]->title(), "open the stopwatch");
+    EXPECT_TRUE(workspace->historyPane()->rows()[0]->selected());
+
+    QTest::mouseClick(card()->openButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return navigator->depth() == 1; }));
+    EXPECT_EQ(navigator->topName(), "/tools/stopwatch");
+    EXPECT_EQ(entryTexts(), QStringList{"open the stopwatch"});
+}
+
+TEST_F(AssistantWorkspaceTest, RecommendationCardButtons)
+{
+    int opened = 0;
+    onOpenTool = [&opened](QWidget*, DashboardTool) -> QCoro::Task<> {
+        ++opened;
+        co_return;
+    };
+    create();
+    typeAndSend("open the stopwatch");
+    ToolRecommendationCard* first = card();
+    ASSERT_NE(first, nullptr);
+    // Two quick presses: the second finds the entry gone.
+    QTest::mouseClick(first->openButton(), Qt::LeftButton);
+    QTest::mouseClick(first->openButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(entryTexts(), QStringList{"open the stopwatch"});
+
+    // Cancel takes only the card.
+    typeAndSend("open the stopwatch");
+    ASSERT_NE(card(), nullptr);
+    QTest::mouseClick(card()->cancelButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(entryTexts(), (QStringList{"open the stopwatch", "open the stopwatch"}));
+    EXPECT_EQ(opened, 1);
+
+    // A tool removed meanwhile: the unavailable message, and the card is gone all the same.
+    typeAndSend("open the stopwatch");
+    ASSERT_NE(card(), nullptr);
+    clock->advance(40LL * 24 * 3600 * 1000000);
+    ASSERT_TRUE(completes(controller->reviewTool(DashboardTool::stopwatch, true)));
+    QTest::mouseClick(card()->openButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(bar->text(), "This tool is currently unavailable.");
+    EXPECT_EQ(card(), nullptr);
+}
+
+TEST_F(AssistantWorkspaceTest, AReviewedProposalLeavesTheChatEvenWhenNotRun)
+{
+    create();
+    const ChatPointer chat = state().currentChat();
+    const auto user = std::make_shared<const Message>(Message::user("note this", clock->now()));
+    const auto entry = std::make_shared<const Message>(Message::assistant(
+        AssistantReply(), std::nullopt, workspaceProposal(R"({"tool":"notes","arguments":{"text":"this"}})"), clock->now()));
+    chat->messages = {user, entry};
+    emit state().changed();
+    drainEvents();
+    QPushButton* review = nullptr;
+    for (QWidget* widget : workspace->entryWidgets()) {
+        if (auto* button = widget->findChild<QPushButton*>(QStringLiteral("assistantWorkspace.review")))
+            review = button;
+    }
+    ASSERT_NE(review, nullptr);
+    QTest::mouseClick(review, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return qobject_cast<AssistantToolPreview*>(navigator->topPage()) != nullptr; }));
+    EXPECT_EQ(entryTexts(), QStringList{"note this"});
+    navigator->pop();
+    drainEvents();
+    EXPECT_EQ(entryTexts(), QStringList{"note this"});
+    EXPECT_EQ(controller->note(), QString());
+}
+
+TEST_F(AssistantWorkspaceTest, DropsAddFilesOrInsertTheFirstPlainText)
+{
+    QTemporaryDir dir;
+    auto file = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    create();
+    workspace->composerField()->setFocus();
+    QTest::keyClicks(workspace->composerField(), "ab");
+    // A text-only drop: the first plain text at the cursor.
+    drop({textItem("text/html", "<b>x</b>"), textItem("text/plain", "XY"), textItem("text/plain", "second")});
+    EXPECT_EQ(workspace->composerField()->toPlainText(), "abXY");
+    EXPECT_TRUE(pending().isEmpty());
+
+    // A mixed drop adds only the files.
+    drop({textItem("text/plain", "ignored"), fileItem(file("notes.txt", "alpha"))});
+    EXPECT_EQ(pending(), QStringList{"notes.txt"});
+    EXPECT_EQ(workspace->composerField()->toPlainText(), "abXY");
+    EXPECT_EQ(workspace->attachmentLine()->text(), "notes.txt");
+
+    // Three pending and two dropped: the limit notice and nothing added; one more is added.
+    drop({fileItem(file("b.md", "b")), fileItem(file("c.csv", "c"))});
+    ASSERT_EQ(pending().size(), 3);
+    drop({fileItem(file("d.txt", "d")), fileItem(file("e.txt", "e"))});
+    EXPECT_EQ(pending().size(), 3);
+    EXPECT_TRUE(workspace->noticeLine()->isVisible());
+    EXPECT_EQ(workspace->noticeLine()->text(), "Add up to 4 attachments per message.");
+    drop({fileItem(file("d.txt", "d"))});
+    EXPECT_EQ(pending().size(), 4);
+    EXPECT_FALSE(workspace->noticeLine()->isVisible());
+
+    // A text file holding a png name fails the drop with the attachment notice.
+    state().currentChat()->attachments.clear();
+    drop({fileItem(file("notes.png", "just text"))});
+    EXPECT_TRUE(pending().isEmpty());
+    EXPECT_TRUE(workspace->noticeLine()->text().startsWith("Could not add the attachment."));
+}
+
+TEST_F(AssistantWorkspaceTest, ComposerKeysOnTheField)
+{
+    create();
+    QPlainTextEdit* field = workspace->composerField();
+    field->setFocus();
+
+    // Enter while an input method composes stays with the field.
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(field, &composing);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(state().currentChat()->messages.isEmpty());
+    QInputMethodEvent commit;
+    QCoreApplication::sendEvent(field, &commit);
+    field->setPlainText(QStringLiteral("open the stopwatch"));
+    field->moveCursor(QTextCursor::End);
+
+    // Shift+Enter breaks the line; Ctrl+Shift+V is the field's own.
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(field->toPlainText(), "open the stopwatch\n");
+    clipboard->image = QByteArray("\x89PNG\r\n\x1a\n", 8);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    drainEvents();
+    EXPECT_TRUE(pending().isEmpty());
+
+    // Ctrl+V with an image on the clipboard adds it.
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([this] { return !pending().isEmpty(); }));
+    EXPECT_EQ(pending(), QStringList{"Clipboard image"});
+    state().currentChat()->attachments.clear();
+
+    // Holding Enter (a press and its repeats) sends once; Ctrl+Enter sends too.
+    field->setPlainText("open the stopwatch");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(field, &press);
+    QCoreApplication::sendEvent(field, &repeat);
+    QCoreApplication::sendEvent(field, &repeat);
+    drainEvents();
+    EXPECT_EQ(state().currentChat()->messages.size(), 2);
+    field->setPlainText("open the stopwatch");
+    QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    drainEvents();
+    EXPECT_EQ(state().currentChat()->messages.size(), 4);
+}
+
+TEST_F(AssistantWorkspaceTest, PastedTextReplacesTheSelection)
+{
+    create();
+    QPlainTextEdit* field = workspace->composerField();
+    field->setFocus();
+    field->setPlainText(QStringLiteral("a😀bc"));
+    QTextCursor cursor = field->textCursor();
+    // Select "b" after the emoji (two UTF-16 units).
+    cursor.setPosition(3);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    field->setTextCursor(cursor);
+    clipboard->current = QStringLiteral("XY");
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([field] { return field->toPlainText() == QStringLiteral("a😀XYc"); }));
+    EXPECT_EQ(field->textCursor().position(), 5);
+    EXPECT_EQ(state().draft()->selectionStart(), 5);
+    EXPECT_TRUE(pending().isEmpty());
+}
+
+TEST_F(AssistantWorkspaceTest, DividersResizeTheirPanes)
+{
+    const struct {
+        const char* what;
+        Qt::LayoutDirection direction;
+        bool history;
+        int key;
+    } cases[] = {
+        {"history, right arrow", Qt::LeftToRight, true, Qt::Key_Right},
+        {"history in a right-to-left language, left arrow", Qt::RightToLeft, true, Qt::Key_Left},
+        {"analysis, left arrow", Qt::LeftToRight, false, Qt::Key_Left},
+    };
+    for (const auto& c : cases) {
+        QGuiApplication::setLayoutDirection(c.direction);
+        create();
+        WorkspaceDivider* divider = c.history ? workspace->historyDivider() : workspace->analysisDivider();
+        const int before = c.history ? workspace->historyWidth() : workspace->analysisWidth();
+        const int other = c.history ? workspace->analysisWidth() : workspace->historyWidth();
+        divider->setFocus();
+        QTest::keyClick(divider, Qt::Key(c.key));
+        EXPECT_EQ((c.history ? workspace->historyWidth() : workspace->analysisWidth()) - before, 8) << c.what;
+        EXPECT_EQ(c.history ? workspace->analysisWidth() : workspace->historyWidth(), other) << c.what;
+        // The pane really moved on screen.
+        QWidget* pane = c.history ? static_cast<QWidget*>(workspace->historyPane()) : workspace->analysisPane();
+        EXPECT_EQ(pane->width(), before + 8) << c.what;
+
+        // The accessibility increase action grows it by 8 more, whatever the direction.
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(divider);
+        ASSERT_NE(access, nullptr);
+        ASSERT_NE(access->actionInterface(), nullptr);
+        access->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+        EXPECT_EQ((c.history ? workspace->historyWidth() : workspace->analysisWidth()) - before, 16) << c.what;
+        window.reset();
+    }
+}
+
+TEST_F(AssistantWorkspaceTest, NarrowWorkspaceOffersThePanesFromItsHeader)
+{
+    create({799, 600});
+    EXPECT_FALSE(workspace->historyPane()->isVisible());
+    EXPECT_FALSE(workspace->analysisPane()->isVisible());
+    EXPECT_TRUE(workspace->historyButton()->isVisible());
+    window->resize(800, 600);
+    drainEvents();
+    EXPECT_TRUE(workspace->historyPane()->isVisible());
+    EXPECT_FALSE(workspace->historyButton()->isVisible());
+    EXPECT_EQ(workspace->historyWidth(), 172);
+}
+
+TEST_F(AssistantWorkspaceTest, HistoryShowsTheTimeOfTheMessageBeingAnswered)
+{
+    create();
+    clock->advance(5LL * 60 * 1000000);
+    typeAndSend("hello there");
+    ASSERT_TRUE(waitUntil([this] { return state().pendingReply() != nullptr; }));
+    ASSERT_EQ(workspace->historyPane()->rows().size(), 1);
+    HistoryRow* row = workspace->historyPane()->rows()[0];
+    EXPECT_EQ(row->title(), "hello there");
+    const Instant asked = state().pendingReply()->message()->time;
+    ASSERT_TRUE(row->time());
+    EXPECT_EQ(*row->time(), AppDateTimeFormat::of(englishLocalizations()).conversation(asked.toDateTime()));
+    held->release();
+    ASSERT_TRUE(waitUntil([this] { return state().pendingReply() == nullptr; }));
+}
+
+TEST_F(AssistantWorkspaceTest, AnalysisListsRecordsNewestFirstAndFollowsNewOnes)
+{
+    create();
+    AnalysisPane* pane = workspace->analysisPane();
+    ASSERT_NE(pane->emptyState(), nullptr);
+    EXPECT_EQ(pane->emptyState()->message(), "No analysis yet");
+
+    ModelUsageRecord older;
+    older.model = QStringLiteral("first");
+    ModelUsageRecord newer;
+    newer.model = QStringLiteral("second");
+    state().currentChat()->usageRecords = {older, newer};
+    state().usageRevision()->setValue(2);
+    drainEvents();
+    ASSERT_NE(pane->totalLine(), nullptr);
+    EXPECT_EQ(pane->totalTitle()->text(), "Tokens reported");
+    EXPECT_EQ(pane->totalLine()->text(), "Usage was not reported");
+    ASSERT_EQ(pane->recordRows().size(), 2);
+    EXPECT_EQ(pane->recordRows()[0]->accessibleName(), "second");
+    EXPECT_EQ(pane->recordRows()[1]->accessibleName(), "first");
+
+    // A record that arrives while the sheet is open appears at once.
+    window->resize(700, 720);
+    drainEvents();
+    QTest::mouseClick(workspace->analysisButton(), Qt::LeftButton);
+    drainEvents();
+    BottomSheet* sheet = BottomSheet::openIn(workspace);
+    ASSERT_NE(sheet, nullptr);
+    auto* sheetPane = qobject_cast<AnalysisPane*>(sheet->content());
+    ASSERT_NE(sheetPane, nullptr);
+    EXPECT_EQ(sheetPane->recordRows().size(), 2);
+    ModelUsageRecord counted;
+    counted.model = QStringLiteral("third");
+    counted.total = 1200;
+    state().currentChat()->usageRecords.append(counted);
+    state().usageRevision()->setValue(3);
+    drainEvents();
+    ASSERT_EQ(sheetPane->recordRows().size(), 3);
+    EXPECT_EQ(sheetPane->recordRows()[0]->accessibleName(), "third");
+    EXPECT_EQ(sheetPane->totalLine()->text(), "1,200");
+    sheet->close();
+    drainEvents();
+}
+
+TEST_F(AssistantWorkspaceTest, HistorySheetSwitchesChats)
+{
+    create({700, 720});
+    typeAndSend("open the stopwatch");
+    const ChatPointer first = state().currentChat();
+    QTest::mouseClick(workspace->newChatButton(), Qt::LeftButton);
+    QTest::keyClicks(workspace->composerField(), "draft");
+    ASSERT_NE(state().currentChat(), first);
+    QTest::mouseClick(workspace->historyButton(), Qt::LeftButton);
+    drainEvents();
+    BottomSheet* sheet = BottomSheet::openIn(workspace);
+    ASSERT_NE(sheet, nullptr);
+    auto* pane = qobject_cast<HistoryPane*>(sheet->content());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->newChatButton(), nullptr);
+    ASSERT_EQ(pane->rows().size(), 1);
+    QTest::mouseClick(pane->rows()[0], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return BottomSheet::openIn(workspace) == nullptr; }));
+    drainEvents();
+    EXPECT_EQ(state().currentChat(), first);
+    // The chat left with a draft is remembered, titled by it.
+    ASSERT_EQ(workspace->historyPane()->rows().size(), 2);
+    EXPECT_EQ(workspace->historyPane()->rows()[0]->title(), "draft");
+}
