@@ -8,6 +8,7 @@
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/filter_chip.h"
+#include "features/product_discovery/data/nearby_saved_pairing.h"
 #include "features/product_discovery/domain/development/development_report.h"
 #include "features/product_discovery/domain/development/development_task.h"
 #include "features/product_discovery/presentation/nearby_devices_page.h"
@@ -238,4 +239,29 @@ TEST_F(NearbyDevicesPageTest, ImportedTasksAreListedAndReportsOfOtherTasksAreRef
     dialogs->answer(reportPath);
     page->importButton()->click();
     ASSERT_TRUE(waitUntil([this] { return lastMessage() == u"This task file could not be read."_qs; }));
+}
+
+TEST_F(NearbyDevicesPageTest, TheRememberedPairingResumesWithoutACodeAndCanBeForgotten)
+{
+    const NearbyInvitation saved(NearbyMethod::bluetooth, u"workbench"_qs, QByteArray(32, 'k'), {}, std::nullopt,
+                                 u"6f0c3e52-1a2b-4c3d-8e9f-0a1b2c3d4e5f"_qs);
+    secureStore->put(NearbySavedPairing::receiverKey, saved.encode());
+    NearbyDevicesPage* page = open();
+    ASSERT_TRUE(waitUntil([page] { return page->savedPanel()->isVisible(); }));
+    EXPECT_EQ(page->receiveSavedButton()->text(), u"Receive from paired phone"_qs);
+
+    page->receiveSavedButton()->click();
+    ASSERT_TRUE(waitUntil([page] { return page->readyPanel()->isVisible(); }));
+    EXPECT_FALSE(page->codePanel()->isVisible());
+    EXPECT_FALSE(page->savedPanel()->isVisible());
+    EXPECT_EQ(page->model().invitation()->service(), saved.service());
+    EXPECT_EQ(peripheral.services.size(), 1);
+
+    page->disconnectButton()->click();
+    ASSERT_TRUE(waitUntil([page] { return page->savedPanel()->isVisible(); }));
+    page->forgetButton()->click();
+    ASSERT_TRUE(waitUntil([] { return confirmDialog() != nullptr; }));
+    confirmDialog()->accept();
+    ASSERT_TRUE(waitUntil([page] { return !page->savedPanel()->isVisible(); }));
+    EXPECT_FALSE(secureStore->contains(NearbySavedPairing::receiverKey));
 }

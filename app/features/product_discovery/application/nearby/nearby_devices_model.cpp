@@ -49,6 +49,11 @@ QCoro::Task<> awaitNearbyClose(std::shared_ptr<NearbyDevicesModel::PendingClose>
         co_await qCoro(&pending->signal, &NearbyWaitSignal::fired);
 }
 
+QCoro::Task<> nearbyNothingToReceive()
+{
+    co_return;
+}
+
 template <typename Receiver>
 QCoro::Task<> closeNearbyReceiver(std::shared_ptr<Receiver> receiver)
 {
@@ -140,7 +145,7 @@ QCoro::Task<> NearbyDevicesModel::loadPairing()
 QCoro::Task<> NearbyDevicesModel::receiveSaved()
 {
     if (!m_savedPairing)
-        return receive(std::nullopt);
+        return nearbyNothingToReceive();
     return receive(m_savedPairing);
 }
 
