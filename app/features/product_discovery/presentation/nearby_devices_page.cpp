@@ -292,8 +292,7 @@ void NearbyDevicesPage::restyle()
     m_methodHelp->setTextStyle(supporting);
     m_infraredHelp->setTextStyle(supporting);
     m_working->setTextStyle(supporting);
-    const QColor onPrimary = m_showCode->palette().color(QPalette::ButtonText);
-    m_showCode->setIcon(AppIcons::icon(AppIcon::toolQr, onPrimary, QColor(), iconSize));
+    m_showCode->setIcon(AppIcons::icon(AppIcon::toolQr, theme.scheme.onPrimary, theme.scheme.onSurface, iconSize));
     m_entriesBuilt = false;
     refresh();
 }
