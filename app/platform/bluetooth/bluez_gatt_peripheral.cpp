@@ -1,5 +1,6 @@
 #include "platform/bluetooth/bluez_gatt_peripheral.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -355,6 +356,15 @@ QCoro::Task<> BluezGattPeripheral::answerRead(quint64 request, quint8 attError, 
     if (!m_bus.send(reply))
         throw GattPeripheralError("answer not sent");
     co_return;
+}
+
+GattPeripheral* systemGattPeripheral()
+{
+    static QPointer<GattPeripheral> peripheral;
+    if (!peripheral)
+        peripheral = new BluezGattPeripheral(QDBusConnection::systemBus(), QStringLiteral("/org/bluez/hci0"),
+                                             QStringLiteral("/org/velk/nearby"), QCoreApplication::instance());
+    return peripheral;
 }
 
 } // namespace velk

@@ -60,4 +60,8 @@ private:
     int m_nextApplication = 0;
 };
 
+// The process's peripheral on the system bus, made on first use and kept until the application
+// object goes. Without bluetoothd it reads as unsupported.
+GattPeripheral* systemGattPeripheral();
+
 } // namespace velk

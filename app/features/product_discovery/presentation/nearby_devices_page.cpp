@@ -19,6 +19,7 @@
 #include "features/product_discovery/presentation/development_file_pickers.h"
 #include "features/toolbox/domain/qr/tool_qr.h"
 #include "features/toolbox/presentation/tools/qr_tool_content.h"
+#include "platform/bluetooth/bluez_gatt_peripheral.h"
 #include "platform/widgets/qt_file_dialogs.h"
 
 #include <QCoroSignal>
@@ -97,7 +98,7 @@ NearbyDevicesPageServices nearbyDevicesPageServices(std::shared_ptr<PreferencesS
     services.receiving.preferences = std::move(preferences);
     services.receiving.secureStore = std::move(secureStore);
     services.receiving.clipboard = std::move(clipboard);
-    services.receiving.peripheral = peripheral;
+    services.receiving.peripheral = peripheral ? peripheral : QPointer<GattPeripheral>(systemGattPeripheral());
     services.lifecycle = lifecycle;
     return services;
 }

@@ -31,8 +31,8 @@ struct NearbyDevicesPageServices {
 };
 
 // The services from what the home page holds for the whole run; the receivers' timers, the key
-// source, the host name and the file dialogs are the system's own. Without a peripheral Bluetooth
-// reads as unsupported and only the local network can pair.
+// source, the host name, the file dialogs and (without one given) the Bluetooth peripheral are the
+// system's own.
 NearbyDevicesPageServices nearbyDevicesPageServices(std::shared_ptr<PreferencesStore> preferences,
                                                     std::shared_ptr<SecureStore> secureStore,
                                                     std::shared_ptr<Clipboard> clipboard,
