@@ -54,9 +54,11 @@ QCoro::Task<> nearbyNothingToReceive()
     co_return;
 }
 
+// The timers the receiver runs on stay alive until it has closed.
 template <typename Receiver>
-QCoro::Task<> closeNearbyReceiver(std::shared_ptr<Receiver> receiver)
+QCoro::Task<> closeNearbyReceiver(std::shared_ptr<Receiver> receiver, std::shared_ptr<TimerSource> timers)
 {
+    Q_UNUSED(timers);
     auto closing = receiver->close();
     co_await closing;
 }
@@ -66,8 +68,11 @@ QCoro::Task<> closeNearbyReceiver(std::shared_ptr<Receiver> receiver)
 NearbyDevicesModel::NearbyDevicesModel(NearbyDevicesServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
 {
-    if (!m_services.timers)
-        m_services.timers = std::make_shared<QtTimerSource>();
+    if (!m_services.timers) {
+        // One for the process: a receiver's last answers may still be timed after the page went.
+        static const std::shared_ptr<TimerSource> processTimers = std::make_shared<QtTimerSource>();
+        m_services.timers = processTimers;
+    }
     if (!m_services.random)
         m_services.random = &openSslSecureRandom();
     if (!m_services.hostName)
@@ -203,13 +208,13 @@ QCoro::Task<> NearbyDevicesModel::receive(std::optional<NearbyInvitation> resume
                 auto starting =
                     NearbyBluetoothReceiver::start(*services.peripheral, service, handler, *services.timers);
                 std::shared_ptr<NearbyBluetoothReceiver> receiver = co_await starting;
-                closeOperation = [receiver] { return closeNearbyReceiver(receiver); };
+                closeOperation = [receiver, timers = services.timers] { return closeNearbyReceiver(receiver, timers); };
                 invitation = NearbyInvitation(method, name, key, {}, std::nullopt, service);
             } else {
                 const quint16 port = resume && resume->port() ? quint16(*resume->port()) : 0;
                 std::shared_ptr<NearbyLanReceiver> receiver =
                     NearbyLanReceiver::start(handler, port, *services.timers, services.lanAddresses);
-                closeOperation = [receiver] { return closeNearbyReceiver(receiver); };
+                closeOperation = [receiver, timers = services.timers] { return closeNearbyReceiver(receiver, timers); };
                 if (receiver->addresses().isEmpty())
                     throw NearbySocketError(QStringLiteral("No LAN address"));
                 invitation = NearbyInvitation(method, name, key, receiver->addresses(), int(receiver->port()));
