@@ -192,12 +192,19 @@ bool BluezGattPeripheral::handleCall(Application& application, const QDBusMessag
     const QString member = message.member();
     const QList<QVariant> arguments = message.arguments();
 
-    if (interface == objectManagerInterface && member == QLatin1String("GetManagedObjects") &&
-        path == application.root) {
+    if (interface == objectManagerInterface && member == QLatin1String("GetManagedObjects")) {
         BluezObjects objects;
-        objects[QDBusObjectPath(application.servicePath)][gattService] = application.serviceProperties();
-        objects[QDBusObjectPath(application.characteristicPath)][gattCharacteristic] =
-            application.characteristicProperties();
+        if (path == application.root) {
+            objects[QDBusObjectPath(application.servicePath)][gattService] = application.serviceProperties();
+            objects[QDBusObjectPath(application.characteristicPath)][gattCharacteristic] =
+                application.characteristicProperties();
+        } else if (path == application.advertisementPath) {
+            // The advertising manager may read the advertisement as a tree of its own.
+            objects[QDBusObjectPath(application.advertisementPath)][advertisement] =
+                application.advertisementProperties();
+        } else {
+            return false;
+        }
         m_bus.send(message.createReply(QVariant::fromValue(objects)));
         return true;
     }
