@@ -172,13 +172,16 @@ TEST_F(NearbyBluezTest, TheReceiverAnswersThroughBluezWithTheRefusalsByName)
     BluezGattPeripheral peripheral(*appBus, adapterPath, u"/org/velk/test"_qs);
     ASSERT_TRUE(waitUntil([&] { return peripheral.state() == BleCentralState::poweredOn; }));
     QList<QByteArray> requests;
-    auto receiver = finishTask(NearbyBluetoothReceiver::start(
+    auto started = startTask(NearbyBluetoothReceiver::start(
         peripheral, serviceText,
         [&requests](QByteArray request) -> QCoro::Task<QByteArray> {
             requests.append(request);
             co_return QByteArray(25, 'r');
         },
         timers));
+    ASSERT_TRUE(waitUntil([&] { return started->done; }));
+    ASSERT_FALSE(started->error) << errorMessage(started->error);
+    const std::unique_ptr<NearbyBluetoothReceiver> receiver = std::move(*started->value);
     ASSERT_EQ(bluez->registrations, 1);
     EXPECT_EQ(bluez->advertisements, 1);
     ASSERT_EQ(bluez->objects.size(), 2);

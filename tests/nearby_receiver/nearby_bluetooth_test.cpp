@@ -32,6 +32,16 @@ QByteArray fragment(const QByteArray& bytes)
     return QByteArray(1, '\x01') + bytes;
 }
 
+// The receiver a start gave; a failed start fails the test.
+std::unique_ptr<NearbyBluetoothReceiver> startedReceiver(QCoro::Task<std::unique_ptr<NearbyBluetoothReceiver>> start)
+{
+    auto outcome = startTask(std::move(start));
+    waitUntil([&] { return outcome->done; });
+    if (!outcome->done || outcome->error || !outcome->value)
+        throw std::runtime_error("the receiver did not start: " + errorMessage(outcome->error));
+    return std::move(*outcome->value);
+}
+
 // A receiver on the fake peripheral with a hand-moved clock and a handler that echoes a reply
 // of `replySize` bytes, or fails.
 struct BleRig {
@@ -52,8 +62,8 @@ struct BleRig {
                     throw NearbyFormatError(QStringLiteral("Unknown nearby operation"));
                 co_return QByteArray(replySize, 'r');
             };
-        receiver = finishTask(NearbyBluetoothReceiver::start(peripheral, serviceText, std::move(handler), timers,
-                                                             [this] { return now; }));
+        receiver = startedReceiver(NearbyBluetoothReceiver::start(peripheral, serviceText, std::move(handler), timers,
+                                                                  [this] { return now; }));
     }
 
     // The answer a write got, once it came.
@@ -213,10 +223,10 @@ TEST(NearbyBluetoothReceiver, StartNeedsBluetoothPoweredOnAndTheServiceAdded)
     for (const Case& c : cases) {
         FakeGattPeripheral peripheral(c.state);
         FakeTimerSource timers;
-        const auto outcome = runTask(NearbyBluetoothReceiver::start(peripheral, serviceText, {}, timers));
-        ASSERT_TRUE(outcome.done) << c.name;
-        EXPECT_TRUE(raised<NearbyStateError>(outcome.error)) << c.name;
-        EXPECT_EQ(errorMessage(outcome.error), c.failure) << c.name;
+        auto outcome = startTask(NearbyBluetoothReceiver::start(peripheral, serviceText, {}, timers));
+        ASSERT_TRUE(waitUntil([&] { return outcome->done; })) << c.name;
+        EXPECT_TRUE(raised<NearbyStateError>(outcome->error)) << c.name;
+        EXPECT_EQ(errorMessage(outcome->error), c.failure) << c.name;
         EXPECT_EQ(peripheral.addCalls, 0) << c.name;
     }
 
@@ -248,8 +258,9 @@ TEST(NearbyBluetoothReceiver, StartNeedsBluetoothPoweredOnAndTheServiceAdded)
         FakeGattPeripheral peripheral;
         peripheral.failAdd = true;
         FakeTimerSource timers;
-        const auto outcome = runTask(NearbyBluetoothReceiver::start(peripheral, serviceText, {}, timers));
-        EXPECT_TRUE(raised<GattPeripheralError>(outcome.error));
+        auto outcome = startTask(NearbyBluetoothReceiver::start(peripheral, serviceText, {}, timers));
+        ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
+        EXPECT_TRUE(raised<GattPeripheralError>(outcome->error));
         EXPECT_EQ(peripheral.removeCalls, 1);
     }
     {

@@ -61,8 +61,7 @@ TaskOutcome<T> runTask(QCoro::Task<T> task, int timeoutMs = 60000)
 {
     auto outcome = startTask(std::move(task));
     waitUntil([&outcome] { return outcome->done; }, timeoutMs);
-    // Moved out, so move-only results (a started receiver) come back too.
-    return std::move(*outcome);
+    return *outcome;
 }
 
 // Whether the task runs to its end without raising.
