@@ -25,4 +25,10 @@ public:
     explicit NearbySocketError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// A nearby step that took longer than its limit (a Bluetooth state or service that never came).
+class NearbyTimeoutError : public std::runtime_error {
+public:
+    explicit NearbyTimeoutError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
 } // namespace velk

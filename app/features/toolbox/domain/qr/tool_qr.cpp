@@ -6,15 +6,20 @@
 
 namespace velk {
 
-std::optional<QrSymbol> validateToolQr(const QString& text)
+namespace {
+
+// Version 40 in byte mode holds 2953 bytes at level L.
+constexpr int toolQrByteCapacityL = 2953;
+
+std::optional<QrSymbol> encodeToolQrBytes(const QString& text, QRecLevel level, int capacity)
 {
     const QByteArray bytes = text.toUtf8();
-    if (bytes.isEmpty() || bytes.size() > toolQrByteCapacity)
+    if (bytes.isEmpty() || bytes.size() > capacity)
         return std::nullopt;
     // Version 0 lets the encoder pick the smallest version that holds the data.
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
         QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
-                          QR_ECLEVEL_M),
+                          level),
         &QRcode_free);
     if (!code || code->width <= 0)
         return std::nullopt;
@@ -23,6 +28,18 @@ std::optional<QrSymbol> validateToolQr(const QString& text)
     symbol.version = code->version;
     symbol.modules = QByteArray(reinterpret_cast<const char*>(code->data), qsizetype(code->width) * code->width);
     return symbol;
+}
+
+} // namespace
+
+std::optional<QrSymbol> validateToolQr(const QString& text)
+{
+    return encodeToolQrBytes(text, QR_ECLEVEL_M, toolQrByteCapacity);
+}
+
+std::optional<QrSymbol> encodeQrLevelL(const QString& text)
+{
+    return encodeToolQrBytes(text, QR_ECLEVEL_L, toolQrByteCapacityL);
 }
 
 std::optional<QString> qrValue(const std::optional<QList<ScannedCode>>& result)

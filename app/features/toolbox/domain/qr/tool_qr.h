@@ -26,6 +26,10 @@ inline constexpr int toolQrByteCapacity = 2331;
 // version that holds it; none when it does not fit version 40 or the encoder refuses it.
 std::optional<QrSymbol> validateToolQr(const QString& text);
 
+// The same at error correction level L, for codes shown on a screen to a camera nearby (pairing
+// codes): the smallest version that holds the text in byte mode; none when it does not fit.
+std::optional<QrSymbol> encodeQrLevelL(const QString& text);
+
 // One code a scanner found in an image or a camera frame.
 struct ScannedCode {
     enum class Format { qr, other };

@@ -34,15 +34,12 @@ constexpr int cardMinLines = 2;
 constexpr int cardMaxLines = 4;
 } // namespace qr_tool_content_style
 
-namespace {
-
-void paintQrSymbol(QPainter& painter, const QrSymbol& symbol, const QRectF& square)
+void paintQrSymbol(QPainter& painter, const QrSymbol& symbol, const QRectF& square, qreal margin)
 {
     painter.fillRect(square, Qt::white);
     if (symbol.size <= 0)
         return;
-    const QRectF inner = square.adjusted(qr_tool_content_style::margin, qr_tool_content_style::margin,
-                                         -qr_tool_content_style::margin, -qr_tool_content_style::margin);
+    const QRectF inner = square.adjusted(margin, margin, -margin, -margin);
     const qreal module = inner.width() / symbol.size;
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
@@ -57,6 +54,9 @@ void paintQrSymbol(QPainter& painter, const QrSymbol& symbol, const QRectF& squa
         }
     }
 }
+
+namespace {
+
 
 // The square code, as wide as it may be up to the largest side.
 class QrCodeImage : public QWidget {
@@ -80,7 +80,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        paintQrSymbol(painter, m_symbol, square());
+        paintQrSymbol(painter, m_symbol, square(), qr_tool_content_style::margin);
     }
 
 private:
@@ -121,7 +121,7 @@ QImage ToolQrPreview::render() const
     QImage result(square.size(), QImage::Format_RGB32);
     result.setDevicePixelRatio(1);
     QPainter painter(&result);
-    paintQrSymbol(painter, image->symbol(), QRectF(QPointF(0, 0), QSizeF(square.size())));
+    paintQrSymbol(painter, image->symbol(), QRectF(QPointF(0, 0), QSizeF(square.size())), qr_tool_content_style::margin);
     return result;
 }
 

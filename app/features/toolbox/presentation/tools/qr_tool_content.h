@@ -13,6 +13,8 @@
 #include <memory>
 
 class QLabel;
+class QPainter;
+class QRectF;
 class QPushButton;
 
 namespace velk {
@@ -20,6 +22,9 @@ namespace velk {
 class DashboardController;
 class ToolResult;
 class ToolTextEdit;
+
+// Black square modules on white, with a quiet margin of `margin` inside the square.
+void paintQrSymbol(QPainter& painter, const QrSymbol& symbol, const QRectF& square, qreal margin);
 
 // The drawn code: black modules on white with a quiet margin, at most 256 pixels a side, and
 // where sharing exists a button that shares it as a PNG.

@@ -1,0 +1,466 @@
+#include "features/product_discovery/presentation/nearby_devices_page.h"
+
+#include "core/app_services/app_lifecycle.h"
+#include "core/app_services/page_navigator.h"
+#include "core/design/app_button_styles.h"
+#include "core/design/app_icons.h"
+#include "core/design/app_typography.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/accessibility_roles.h"
+#include "core/widgets/app_empty_state.h"
+#include "core/widgets/app_heading.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/filter_chip.h"
+#include "core/widgets/safe_text.h"
+#include "core/widgets/tool_feedback.h"
+#include "features/product_discovery/application/nearby/nearby_cancellation.h"
+#include "features/product_discovery/domain/development/development_status.h"
+#include "features/product_discovery/presentation/development_file_pickers.h"
+#include "features/toolbox/domain/qr/tool_qr.h"
+#include "features/toolbox/presentation/tools/qr_tool_content.h"
+#include "platform/bluetooth/bluez_gatt_peripheral.h"
+#include "platform/widgets/qt_file_dialogs.h"
+
+#include <QCoroSignal>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace nearby_devices_page_style {
+constexpr int panelPadding = 16;
+constexpr int panelSpacing = 8;
+constexpr int sectionSpacing = 16;
+constexpr int chipSpacing = 8;
+constexpr int qrMargin = 10;
+constexpr int qrMaxSide = 256;
+constexpr int iconSize = 18;
+} // namespace nearby_devices_page_style
+
+namespace {
+
+// The pairing code: black square modules on white with a 10-pixel margin, square and centred.
+class NearbyQrCode : public QWidget {
+public:
+    explicit NearbyQrCode(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("nearby.qr"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void setSymbol(std::optional<QrSymbol> symbol)
+    {
+        m_symbol = std::move(symbol);
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        return {nearby_devices_page_style::qrMaxSide, nearby_devices_page_style::qrMaxSide};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return qMin(width, nearby_devices_page_style::qrMaxSide); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_symbol)
+            return;
+        const int side = qMin(qMin(width(), height()), nearby_devices_page_style::qrMaxSide);
+        QPainter painter(this);
+        paintQrSymbol(painter, *m_symbol, QRectF((width() - side) / 2, 0, side, side),
+                      nearby_devices_page_style::qrMargin);
+    }
+
+private:
+    std::optional<QrSymbol> m_symbol;
+};
+
+QPushButton* nearbyButton(QWidget* parent, const char* name, ButtonKind kind)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    AppButtonStyles::setKind(button, kind);
+    return button;
+}
+
+} // namespace
+
+NearbyDevicesPageServices nearbyDevicesPageServices(std::shared_ptr<PreferencesStore> preferences,
+                                                    std::shared_ptr<SecureStore> secureStore,
+                                                    std::shared_ptr<Clipboard> clipboard,
+                                                    QPointer<AppLifecycle> lifecycle, QPointer<GattPeripheral> peripheral)
+{
+    NearbyDevicesPageServices services;
+    services.receiving.preferences = std::move(preferences);
+    services.receiving.secureStore = std::move(secureStore);
+    services.receiving.clipboard = std::move(clipboard);
+    services.receiving.peripheral = peripheral ? peripheral : QPointer<GattPeripheral>(systemGattPeripheral());
+    services.lifecycle = lifecycle;
+    return services;
+}
+
+NearbyDevicesPage::NearbyDevicesPage(NearbyDevicesPageServices services, QWidget* parent)
+    : AiFullPage(parent), m_services(std::move(services))
+{
+    using namespace nearby_devices_page_style;
+    setObjectName(QStringLiteral("nearbyDevicesPage"));
+    if (!m_services.fileDialogs)
+        m_services.fileDialogs = std::make_shared<QtFileDialogs>();
+    m_model = std::make_unique<NearbyDevicesModel>(m_services.receiving);
+
+    QVBoxLayout* column = this->column();
+    column->setSpacing(sectionSpacing);
+    QVBoxLayout* layout = nullptr;
+
+    m_savedPanel = panel(layout);
+    m_savedPanel->setObjectName(QStringLiteral("nearby.savedPanel"));
+    m_savedHeading = new AppHeading(QString(), 2, 0, m_savedPanel);
+    layout->addWidget(m_savedHeading);
+    auto* savedButtons = new QHBoxLayout;
+    savedButtons->setSpacing(chipSpacing);
+    m_receiveSaved = nearbyButton(m_savedPanel, "nearby.receiveSaved", ButtonKind::tonal);
+    m_forget = nearbyButton(m_savedPanel, "nearby.forget", ButtonKind::text);
+    savedButtons->addWidget(m_receiveSaved);
+    savedButtons->addWidget(m_forget);
+    savedButtons->addStretch(1);
+    layout->addLayout(savedButtons);
+
+    m_methodPanel = panel(layout);
+    m_methodPanel->setObjectName(QStringLiteral("nearby.methodPanel"));
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(chipSpacing);
+    m_lanChip = new FilterChip(QString(), m_methodPanel);
+    m_lanChip->setObjectName(QStringLiteral("nearby.lan"));
+    m_bluetoothChip = new FilterChip(QString(), m_methodPanel);
+    m_bluetoothChip->setObjectName(QStringLiteral("nearby.bluetooth"));
+    chips->addWidget(m_lanChip);
+    chips->addWidget(m_bluetoothChip);
+    chips->addStretch(1);
+    layout->addLayout(chips);
+    m_methodHelp = new ElidedLabel(m_methodPanel);
+    layout->addWidget(m_methodHelp);
+    m_showCode = nearbyButton(m_methodPanel, "nearby.showCode", ButtonKind::filled);
+    layout->addWidget(m_showCode, 0, Qt::AlignLeading);
+
+    m_importPanel = panel(layout);
+    m_importPanel->setObjectName(QStringLiteral("nearby.importPanel"));
+    m_infraredHelp = new ElidedLabel(m_importPanel);
+    layout->addWidget(m_infraredHelp);
+    m_import = nearbyButton(m_importPanel, "nearby.import", ButtonKind::text);
+    layout->addWidget(m_import, 0, Qt::AlignLeading);
+
+    m_readyPanel = panel(layout);
+    m_readyPanel->setObjectName(QStringLiteral("nearby.readyPanel"));
+    m_readyHeading = new AppHeading(QString(), 2, 0, m_readyPanel);
+    layout->addWidget(m_readyHeading);
+
+    m_codePanel = panel(layout);
+    m_codePanel->setObjectName(QStringLiteral("nearby.codePanel"));
+    m_codeHeading = new AppHeading(QString(), 2, 0, m_codePanel);
+    layout->addWidget(m_codeHeading);
+    m_codeHelp = new ElidedLabel(m_codePanel);
+    layout->addWidget(m_codeHelp);
+    m_qr = new NearbyQrCode(m_codePanel);
+    layout->addWidget(m_qr);
+    m_copy = nearbyButton(m_codePanel, "nearby.copyCode", ButtonKind::tonal);
+    layout->addWidget(m_copy, 0, Qt::AlignLeading);
+
+    m_disconnect = nearbyButton(this, "nearby.disconnect", ButtonKind::outlined);
+    column->addWidget(m_disconnect, 0, Qt::AlignLeading);
+    m_working = new ElidedLabel(this);
+    m_working->setObjectName(QStringLiteral("nearby.working"));
+    setAccessibleRole(m_working, QAccessible::StaticText);
+    column->addWidget(m_working);
+
+    m_receivedHeading = new AppHeading(QString(), 2, 0, this);
+    column->addWidget(m_receivedHeading);
+    m_empty = new AppEmptyState(AppIcon::empty, QString(), nullptr, this);
+    column->addWidget(m_empty);
+    m_entries = new QWidget(this);
+    m_entriesLayout = new QVBoxLayout(m_entries);
+    m_entriesLayout->setContentsMargins(0, 0, 0, 0);
+    m_entriesLayout->setSpacing(panelSpacing);
+    column->addWidget(m_entries);
+    column->addStretch(1);
+
+    NearbyDevicesModel* model = m_model.get();
+    connect(m_receiveSaved, &QPushButton::clicked, this, [model] { model->receiveSaved(); });
+    connect(m_forget, &QPushButton::clicked, this, [this] { forget(); });
+    connect(m_lanChip, &QAbstractButton::clicked, this, [this, model] {
+        model->setMethod(NearbyMethod::lan);
+        refresh();
+    });
+    connect(m_bluetoothChip, &QAbstractButton::clicked, this, [this, model] {
+        model->setMethod(NearbyMethod::bluetooth);
+        refresh();
+    });
+    connect(m_showCode, &QPushButton::clicked, this, [model] { model->receive(); });
+    connect(m_import, &QPushButton::clicked, this, [this] { importTask(); });
+    connect(m_copy, &QPushButton::clicked, this, [model] { model->copyCode(); });
+    connect(m_disconnect, &QPushButton::clicked, this, [model] { model->endSession(); });
+    connect(model, &NearbyDevicesModel::changed, this, [this] { refresh(); });
+    connect(model, &NearbyDevicesModel::notice, this, [this](NearbyDevicesNotice notice) { showNotice(notice); });
+    if (m_services.lifecycle) {
+        connect(m_services.lifecycle, &AppLifecycle::changed, this, [model](AppLifecycleState state) {
+            if (state == AppLifecycleState::hidden || state == AppLifecycleState::paused)
+                model->endSession();
+        });
+    }
+
+    bindRetranslate(this, [this] { retranslate(); });
+    onThemeChanged(this, [this] { restyle(); });
+    refresh();
+    model->load();
+}
+
+NearbyDevicesPage::~NearbyDevicesPage()
+{
+    m_model->dispose();
+}
+
+QCoro::Task<> NearbyDevicesPage::open(QWidget* context, NearbyDevicesPageServices services)
+{
+    QPointer<PageNavigator> navigator = PageNavigator::of(context);
+    if (!navigator)
+        co_return;
+    auto* page = new NearbyDevicesPage(std::move(services));
+    auto popped = std::make_shared<NearbyWaitSignal>();
+    auto done = std::make_shared<bool>(false);
+    navigator->push(QStringLiteral("/nearby-devices"), page, [popped, done](const QVariant&) {
+        *done = true;
+        popped->fire();
+    });
+    if (!*done)
+        co_await qCoro(popped.get(), &NearbyWaitSignal::fired);
+}
+
+QWidget* NearbyDevicesPage::panel(QVBoxLayout*& layout)
+{
+    using namespace nearby_devices_page_style;
+    auto* frame = new QFrame(this);
+    frame->setProperty("appCard", "outlined");
+    layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(panelPadding, panelPadding, panelPadding, panelPadding);
+    layout->setSpacing(panelSpacing);
+    column()->addWidget(frame);
+    return frame;
+}
+
+QList<QWidget*> NearbyDevicesPage::entryCards() const
+{
+    QList<QWidget*> cards;
+    for (int i = 0; i < m_entriesLayout->count(); ++i) {
+        if (QWidget* widget = m_entriesLayout->itemAt(i)->widget())
+            cards.append(widget);
+    }
+    return cards;
+}
+
+void NearbyDevicesPage::retranslate()
+{
+    const AppLocalizations texts = l10n();
+    setTitle(texts.nearbyDevices());
+    m_savedHeading->setText(texts.nearbySavedPhone());
+    m_receiveSaved->setText(escapeMnemonic(texts.nearbyReceiveSaved()));
+    m_forget->setText(escapeMnemonic(texts.nearbyForget()));
+    m_lanChip->setLabel(texts.nearbyLan());
+    m_bluetoothChip->setLabel(texts.nearbyBluetooth());
+    m_showCode->setText(escapeMnemonic(texts.nearbyShowCode()));
+    m_infraredHelp->setText(texts.nearbyInfraredHelp());
+    m_import->setText(escapeMnemonic(texts.nearbyImportTask()));
+    m_readyHeading->setText(texts.nearbyHostReady());
+    m_codeHeading->setText(texts.nearbyShowCode());
+    m_codeHelp->setText(texts.nearbyHostHelp());
+    m_qr->setAccessibleName(texts.nearbyShowCode());
+    m_copy->setText(escapeMnemonic(texts.nearbyCopyCode()));
+    m_disconnect->setText(escapeMnemonic(texts.nearbyDisconnect()));
+    m_working->setText(texts.nearbyWorking());
+    m_receivedHeading->setText(texts.nearbyReceivedTasks());
+    m_empty->setMessage(texts.discoveryProgressEmpty());
+    m_entriesBuilt = false;
+    refresh();
+}
+
+void NearbyDevicesPage::restyle()
+{
+    using namespace nearby_devices_page_style;
+    const AppTheme& theme = ThemeContext::of(this);
+    const TextStyle supporting = AppTypography::supportingText(theme);
+    m_methodHelp->setTextStyle(supporting);
+    m_infraredHelp->setTextStyle(supporting);
+    m_working->setTextStyle(supporting);
+    m_showCode->setIcon(AppIcons::icon(AppIcon::toolQr, theme.scheme.onPrimary, theme.scheme.onSurface, iconSize));
+    m_entriesBuilt = false;
+    refresh();
+}
+
+void NearbyDevicesPage::refresh()
+{
+    const NearbyDevicesModel& model = *m_model;
+    const bool busy = model.busy();
+    const bool session = model.invitation().has_value();
+    const AppLocalizations texts = l10n();
+
+    m_savedPanel->setVisible(!session && model.savedPairing().has_value());
+    m_methodPanel->setVisible(!session);
+    m_importPanel->setVisible(!session);
+    m_readyPanel->setVisible(session && !model.showCode());
+    m_codePanel->setVisible(session && model.showCode());
+    m_disconnect->setVisible(session);
+
+    m_receiveSaved->setEnabled(!busy);
+    m_forget->setEnabled(!busy);
+    m_lanChip->setEnabled(!busy);
+    m_bluetoothChip->setEnabled(!busy);
+    m_lanChip->setChecked(model.method() == NearbyMethod::lan);
+    m_bluetoothChip->setChecked(model.method() == NearbyMethod::bluetooth);
+    m_methodHelp->setText(model.method() == NearbyMethod::lan ? texts.nearbyLanHelp() : texts.nearbyBluetoothHelp());
+    m_showCode->setEnabled(!busy);
+    m_import->setEnabled(!busy);
+    m_disconnect->setEnabled(!busy);
+
+    static_cast<NearbyQrCode*>(m_qr)->setSymbol(session && model.showCode() ? encodeQrLevelL(model.invitation()->encode())
+                                                                           : std::nullopt);
+
+    const bool wasWorking = m_working->isVisible();
+    m_working->setVisible(busy);
+    if (busy && !wasWorking)
+        announce(m_working);
+
+    m_empty->setVisible(model.entries().isEmpty());
+    if (!m_entriesBuilt || m_shownEntries != model.entries())
+        rebuildEntries();
+}
+
+void NearbyDevicesPage::rebuildEntries()
+{
+    using namespace nearby_devices_page_style;
+    while (QLayoutItem* item = m_entriesLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    m_shownEntries = m_model->entries();
+    m_entriesBuilt = true;
+    const AppLocalizations texts = l10n();
+    const AppTheme& theme = ThemeContext::of(this);
+    for (const NearbyInboxEntry& entry : std::as_const(m_shownEntries)) {
+        auto* card = new QFrame(m_entries);
+        card->setObjectName(QStringLiteral("nearby.entry"));
+        card->setProperty("appCard", "outlined");
+        auto* layout = new QVBoxLayout(card);
+        layout->setContentsMargins(panelPadding, panelPadding, panelPadding, panelPadding);
+        layout->setSpacing(panelSpacing);
+        layout->addWidget(new AppHeading(entry.task.proposal(), 3, 0, card));
+        if (entry.report) {
+            auto* status = new ElidedLabel(developmentStatusLabel(texts, entry.report->developmentStatus()), card);
+            status->setObjectName(QStringLiteral("nearby.entryStatus"));
+            status->setTextStyle(AppTypography::supportingText(theme));
+            layout->addWidget(status);
+        }
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(chipSpacing);
+        QPushButton* save = nearbyButton(card, "nearby.saveTask", ButtonKind::outlined);
+        save->setText(escapeMnemonic(texts.discoverySaveTaskFile()));
+        QPushButton* attach = nearbyButton(card, "nearby.attachReport", ButtonKind::text);
+        attach->setText(escapeMnemonic(texts.nearbyAttachReport()));
+        buttons->addWidget(save);
+        buttons->addWidget(attach);
+        buttons->addStretch(1);
+        layout->addLayout(buttons);
+        const DevelopmentTask task = entry.task;
+        connect(save, &QPushButton::clicked, this, [this, task] {
+            saveDevelopmentTask(this, *m_services.fileDialogs, task);
+        });
+        connect(attach, &QPushButton::clicked, this, [this, entry] { attachReport(entry); });
+        m_entriesLayout->addWidget(card);
+    }
+}
+
+void NearbyDevicesPage::showNotice(NearbyDevicesNotice notice)
+{
+    const AppLocalizations texts = l10n();
+    QString message;
+    switch (notice) {
+    case NearbyDevicesNotice::lanFailed: message = texts.nearbyLanFailed(); break;
+    case NearbyDevicesNotice::bluetoothFailed: message = texts.nearbyBluetoothFailed(); break;
+    case NearbyDevicesNotice::rememberFailed: message = texts.nearbyRememberFailed(); break;
+    case NearbyDevicesNotice::saveFailed: message = texts.personalSaveFailed(); break;
+    case NearbyDevicesNotice::taskInvalid: message = texts.nearbyTaskInvalid(); break;
+    case NearbyDevicesNotice::reportNoMatch: message = texts.discoveryReportNoMatch(); break;
+    case NearbyDevicesNotice::reportInvalid: message = texts.discoveryReportInvalid(); break;
+    case NearbyDevicesNotice::reportApplied: message = texts.discoveryReportApplied(); break;
+    case NearbyDevicesNotice::copied: message = texts.toolCopied(); break;
+    }
+    toolFeedback(this, message);
+}
+
+QCoro::Task<> NearbyDevicesPage::forget()
+{
+    QPointer<NearbyDevicesPage> self(this);
+    const AppLocalizations texts = l10n();
+    auto asking = confirmToolChange(this, texts.nearbyForgetConfirm(), texts.nearbyForget());
+    const bool confirmed = co_await asking;
+    if (!confirmed || !self)
+        co_return;
+    auto forgetting = self->m_model->forget();
+    co_await forgetting;
+}
+
+QCoro::Task<> NearbyDevicesPage::importTask()
+{
+    QPointer<NearbyDevicesPage> self(this);
+    const std::shared_ptr<FileDialogs> dialogs = m_services.fileDialogs;
+    std::optional<DevelopmentTask> task;
+    bool unreadable = false;
+    try {
+        auto picking = pickDevelopmentTask(this, *dialogs);
+        task = co_await picking;
+    } catch (...) {
+        unreadable = true;
+    }
+    if (!self)
+        co_return;
+    if (unreadable) {
+        toolFeedback(self, l10n().nearbyTaskInvalid());
+        co_return;
+    }
+    if (!task)
+        co_return;
+    auto asking = confirmToolChange(self, task->proposal(), l10n().toolSave());
+    const bool confirmed = co_await asking;
+    if (!confirmed || !self)
+        co_return;
+    auto importing = self->m_model->importTask(*task);
+    co_await importing;
+}
+
+QCoro::Task<> NearbyDevicesPage::attachReport(NearbyInboxEntry entry)
+{
+    QPointer<NearbyDevicesPage> self(this);
+    const std::shared_ptr<FileDialogs> dialogs = m_services.fileDialogs;
+    std::optional<DevelopmentReport> report;
+    bool unreadable = false;
+    try {
+        auto picking = pickDevelopmentReport(this, *dialogs);
+        report = co_await picking;
+    } catch (...) {
+        unreadable = true;
+    }
+    if (!self)
+        co_return;
+    if (unreadable) {
+        toolFeedback(self, l10n().discoveryReportInvalid());
+        co_return;
+    }
+    if (!report)
+        co_return;
+    auto attaching = self->m_model->attachReport(std::move(entry), std::move(*report));
+    co_await attaching;
+}
+
+} // namespace velk

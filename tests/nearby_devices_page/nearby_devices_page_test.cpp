@@ -1,0 +1,267 @@
+#include "core/app_services/app_lifecycle.h"
+#include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/system/timer_source.h"
+#include "core/time/instant.h"
+#include "core/widgets/app_empty_state.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/filter_chip.h"
+#include "features/product_discovery/data/nearby_saved_pairing.h"
+#include "features/product_discovery/domain/development/development_report.h"
+#include "features/product_discovery/domain/development/development_task.h"
+#include "features/product_discovery/presentation/nearby_devices_page.h"
+#include "platform/in_memory_preferences_store.h"
+#include "platform/qr_code_reading.h"
+#include "support/fake_clipboard.h"
+#include "support/fake_file_dialogs.h"
+#include "support/fake_gatt_peripheral.h"
+#include "support/in_memory_secure_store.h"
+#include "support/repeated_byte_random.h"
+#include "support/run_task.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace velk;
+using namespace velk::test;
+
+namespace {
+
+DevelopmentTask pageTask(const QString& proposal)
+{
+    return DevelopmentTask(*Instant::fromCivil(2026, 1, 2, 3, 4, 5, 6000, Instant::Utc),
+                           QUrl(QStringLiteral("https://example.com/apps/tally")), QStringLiteral("Tally export"),
+                           proposal, QStringLiteral("An acceptance"), QStringLiteral("checklist"));
+}
+
+class NearbyDevicesPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ThemeContext::instance().apply(Brightness::light);
+        Localization::instance().setLanguage(AppLanguage::english);
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        navigator = new PageNavigator(window.get());
+        column->addWidget(navigator);
+        messages = new TransientMessageBar(window.get());
+        lifecycle = new AppLifecycle(window.get());
+        navigator->setRootPage(new QWidget);
+        window->resize(640, 1400);
+        window->show();
+    }
+
+    void TearDown() override
+    {
+        rejectDialogs();
+        window.reset();
+        drainEvents();
+    }
+
+    static void rejectDialogs()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                dialog->reject();
+        }
+    }
+
+    static QDialog* confirmDialog()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget);
+                dialog && dialog->isVisible() && dialog->objectName() == u"toolbox.confirm"_qs)
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    NearbyDevicesPage* open()
+    {
+        NearbyDevicesPageServices services;
+        services.receiving.preferences = preferences;
+        services.receiving.secureStore = secureStore;
+        services.receiving.clipboard = clipboard;
+        services.receiving.peripheral = &peripheral;
+        services.receiving.timers = timers;
+        services.receiving.random = &random;
+        services.receiving.hostName = [] { return QStringLiteral("workbench"); };
+        services.receiving.lanAddresses = [this] { return addresses; };
+        services.fileDialogs = dialogs;
+        services.lifecycle = lifecycle;
+        closed = startTask(NearbyDevicesPage::open(navigator->rootPage(), services));
+        drainEvents();
+        auto* page = qobject_cast<NearbyDevicesPage*>(navigator->topPage());
+        if (page)
+            waitUntil([page] { return !page->model().busy(); });
+        return page;
+    }
+
+    QString lastMessage() const { return messages && messages->isShowing() ? messages->text() : QString(); }
+
+    std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
+    std::shared_ptr<InMemorySecureStore> secureStore = std::make_shared<InMemorySecureStore>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
+    std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
+    FakeGattPeripheral peripheral;
+    RepeatedByteRandom random{char(0x42)};
+    QStringList addresses{QStringLiteral("192.168.1.20")};
+    std::unique_ptr<QWidget> window;
+    PageNavigator* navigator = nullptr;
+    TransientMessageBar* messages = nullptr;
+    AppLifecycle* lifecycle = nullptr;
+    std::shared_ptr<TaskOutcome<void>> closed;
+};
+
+} // namespace
+
+TEST_F(NearbyDevicesPageTest, ShowPairingCodeDrawsAQrCodeThatReadsBackAsTheInvitation)
+{
+    NearbyDevicesPage* page = open();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), u"Connect devices"_qs);
+    EXPECT_FALSE(page->savedPanel()->isVisible());
+    EXPECT_TRUE(page->lanChip()->isChecked());
+    EXPECT_TRUE(page->emptyState()->isVisible());
+    EXPECT_EQ(page->emptyState()->message(), u"No approved development tasks yet."_qs);
+
+    page->showCodeButton()->click();
+    ASSERT_TRUE(waitUntil([page] { return page->codePanel()->isVisible(); }));
+    EXPECT_TRUE(page->disconnectButton()->isVisible());
+    EXPECT_FALSE(page->showCodeButton()->isVisible());
+    const QString code = page->model().invitation()->encode();
+    EXPECT_TRUE(code.startsWith(u"velk-nearby://v1/lan?"_qs));
+
+    const QImage picture = page->qrCode()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    const QList<DetectedCode> codes = readQrCodes(picture.constBits(), picture.width(), picture.height(),
+                                                  picture.bytesPerLine());
+    ASSERT_EQ(codes.size(), 1);
+    EXPECT_EQ(codes.first().text, code);
+    EXPECT_EQ(page->qrCode()->accessibleName(), u"Show pairing code"_qs);
+
+    page->copyButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return !lastMessage().isEmpty(); }));
+    EXPECT_EQ(lastMessage(), u"Copied"_qs);
+    ASSERT_EQ(clipboard->attempts.size(), 1);
+    EXPECT_EQ(clipboard->attempts.first().content, ClipboardContent::secret);
+    EXPECT_EQ(clipboard->attempts.first().text, code);
+
+    // Minimising ends the session: the code goes and the phone can no longer reach us.
+    lifecycle->setState(AppLifecycleState::hidden);
+    EXPECT_FALSE(page->codePanel()->isVisible());
+    EXPECT_FALSE(page->model().invitation());
+    EXPECT_TRUE(page->showCodeButton()->isVisible());
+}
+
+TEST_F(NearbyDevicesPageTest, WithoutAPrivateAddressTheLocalNetworkProblemShows)
+{
+    addresses.clear();
+    NearbyDevicesPage* page = open();
+    page->showCodeButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return !lastMessage().isEmpty(); }));
+    EXPECT_EQ(lastMessage(), u"Check that both devices can reach each other on the same network and that local "
+                             u"network access is allowed."_qs);
+    EXPECT_FALSE(page->codePanel()->isVisible());
+    EXPECT_TRUE(page->showCodeButton()->isEnabled());
+}
+
+TEST_F(NearbyDevicesPageTest, WhileStartingTheControlsWaitAndLeavingEndsTheSession)
+{
+    NearbyDevicesPage* page = open();
+    page->bluetoothChip()->click();
+    EXPECT_TRUE(page->bluetoothChip()->isChecked());
+    EXPECT_FALSE(page->lanChip()->isChecked());
+    peripheral.holdAdd = true;
+    page->showCodeButton()->click();
+    drainEvents();
+    EXPECT_TRUE(page->workingLine()->isVisible());
+    EXPECT_EQ(page->workingLine()->text(), u"Connecting or transferring…"_qs);
+    EXPECT_FALSE(page->showCodeButton()->isEnabled());
+    EXPECT_FALSE(page->lanChip()->isEnabled());
+    EXPECT_FALSE(page->importButton()->isEnabled());
+    peripheral.releaseAdd();
+    ASSERT_TRUE(waitUntil([page] { return page->codePanel()->isVisible(); }));
+    EXPECT_FALSE(page->workingLine()->isVisible());
+    EXPECT_TRUE(page->model().invitation()->service().has_value());
+
+    navigator->pop();
+    ASSERT_TRUE(waitUntil([this] { return closed->done; }));
+    ASSERT_TRUE(waitUntil([this] { return peripheral.removeCalls == 1; }));
+    EXPECT_TRUE(peripheral.services.isEmpty());
+}
+
+TEST_F(NearbyDevicesPageTest, ImportedTasksAreListedAndReportsOfOtherTasksAreRefused)
+{
+    QTemporaryDir folder;
+    const DevelopmentTask task = pageTask(u"Export the tally as CSV"_qs);
+    const QString taskPath = folder.filePath(u"task.json"_qs);
+    QFile taskFile(taskPath);
+    ASSERT_TRUE(taskFile.open(QIODevice::WriteOnly));
+    taskFile.write(task.encode());
+    taskFile.close();
+    const DevelopmentReport other(pageTask(u"Other"_qs).id(), u"Step"_qs,
+                                  *Instant::fromCivil(2026, 2, 1, 0, 0, 0, 0, Instant::Utc),
+                                  DevelopmentRunStatus::coding, DevelopmentBuildTarget::android);
+    const QString reportPath = folder.filePath(u"report.json"_qs);
+    QFile reportFile(reportPath);
+    ASSERT_TRUE(reportFile.open(QIODevice::WriteOnly));
+    reportFile.write(other.encode());
+    reportFile.close();
+
+    NearbyDevicesPage* page = open();
+    dialogs->answer(taskPath);
+    page->importButton()->click();
+    ASSERT_TRUE(waitUntil([] { return confirmDialog() != nullptr; }));
+    confirmDialog()->accept();
+    ASSERT_TRUE(waitUntil([page] { return page->entryCards().size() == 1; }));
+    EXPECT_FALSE(page->emptyState()->isVisible());
+
+    dialogs->answer(reportPath);
+    auto* attach = page->entryCards().first()->findChild<QPushButton*>(u"nearby.attachReport"_qs);
+    ASSERT_NE(attach, nullptr);
+    EXPECT_EQ(attach->text(), u"Add progress report"_qs);
+    attach->click();
+    ASSERT_TRUE(waitUntil([this] { return !lastMessage().isEmpty(); }));
+    EXPECT_EQ(lastMessage(), u"No approved task on this device matches this report."_qs);
+
+    // A file that is no task gives the import message.
+    dialogs->answer(reportPath);
+    page->importButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return lastMessage() == u"This task file could not be read."_qs; }));
+}
+
+TEST_F(NearbyDevicesPageTest, TheRememberedPairingResumesWithoutACodeAndCanBeForgotten)
+{
+    const NearbyInvitation saved(NearbyMethod::bluetooth, u"workbench"_qs, QByteArray(32, 'k'), {}, std::nullopt,
+                                 u"6f0c3e52-1a2b-4c3d-8e9f-0a1b2c3d4e5f"_qs);
+    secureStore->put(NearbySavedPairing::receiverKey, saved.encode());
+    NearbyDevicesPage* page = open();
+    ASSERT_TRUE(waitUntil([page] { return page->savedPanel()->isVisible(); }));
+    EXPECT_EQ(page->receiveSavedButton()->text(), u"Receive from paired phone"_qs);
+
+    page->receiveSavedButton()->click();
+    ASSERT_TRUE(waitUntil([page] { return page->readyPanel()->isVisible(); }));
+    EXPECT_FALSE(page->codePanel()->isVisible());
+    EXPECT_FALSE(page->savedPanel()->isVisible());
+    EXPECT_EQ(page->model().invitation()->service(), saved.service());
+    EXPECT_EQ(peripheral.services.size(), 1);
+
+    page->disconnectButton()->click();
+    ASSERT_TRUE(waitUntil([page] { return page->savedPanel()->isVisible(); }));
+    page->forgetButton()->click();
+    ASSERT_TRUE(waitUntil([] { return confirmDialog() != nullptr; }));
+    confirmDialog()->accept();
+    ASSERT_TRUE(waitUntil([page] { return !page->savedPanel()->isVisible(); }));
+    EXPECT_FALSE(secureStore->contains(NearbySavedPairing::receiverKey));
+}
