@@ -68,22 +68,6 @@ QPushButton* devPageButton(const QString& label, ButtonKind kind, QWidget* paren
     return button;
 }
 
-QLabel* devPageText(QWidget* parent, const TextStyle& style, bool selectable = false)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    if (style.color.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, style.color);
-        label->setPalette(palette);
-    }
-    if (selectable)
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    return label;
-}
-
 // Two buttons side by side while they fit, else stacked.
 class DevButtonPair : public QWidget {
 public:
@@ -126,7 +110,7 @@ private:
 AppTextSection* devBriefField(const QString& label, QLabel*& text, QWidget* parent)
 {
     auto* section = new AppTextSection(label, 3, parent);
-    text = devPageText(section, ThemeContext::of(parent).text.bodyLarge, true);
+    text = discoveryLabel(section, ThemeContext::of(parent).text.bodyLarge, true);
     section->addWidget(text);
     return section;
 }
@@ -278,7 +262,7 @@ QCoro::Task<> confirmDevelopmentReport(QWidget* context, ProductDiscoveryControl
         co_return;
     }
     const AppLocalizations texts = l10n();
-    QLabel* text = devPageText(nullptr, ThemeContext::of(guard).text.bodyMedium, true);
+    QLabel* text = discoveryLabel(guard, ThemeContext::of(guard).text.bodyMedium, true);
     text->setObjectName(QStringLiteral("discoveryImportText"));
     text->setText(QStringList{finding.proposal(), developmentStatusLabel(texts, report.developmentStatus()),
                               devReportLine(report)}
@@ -366,7 +350,7 @@ DevelopmentProgressPage::DevelopmentProgressPage(ProductDiscoveryController* con
     setObjectName(QStringLiteral("developmentProgressPage"));
     const AppTheme& theme = ThemeContext::of(this);
     column()->setSpacing(kSectionGap);
-    m_help = devPageText(this, AppTypography::supportingText(theme));
+    m_help = discoveryLabel(this, AppTypography::supportingText(theme));
     column()->addWidget(m_help);
     m_connect = devPageButton(QString(), ButtonKind::filled, this, AppIcon::deviceInput);
     m_connect->setObjectName(QStringLiteral("discoveryConnectDevices"));
@@ -389,6 +373,7 @@ DevelopmentProgressPage::DevelopmentProgressPage(ProductDiscoveryController* con
     connect(m_import, &QPushButton::clicked, this, [this] { importDevelopmentReport(this, m_controller, m_services); });
     if (m_controller)
         connect(m_controller, &ProductDiscoveryController::changed, this, &DevelopmentProgressPage::refresh);
+    followDiscoveryTheme(this);
     bindRetranslate(this, [this] {
         setTitle(l10n().discoveryProgress());
         m_help->setText(l10n().discoveryProgressHelp());
@@ -430,7 +415,7 @@ void DevelopmentProgressPage::refresh()
                 title->setAttribute(Qt::WA_TransparentForMouseEvents);
                 card->content()->addWidget(title);
                 const DevelopmentStatus status = brief.developmentStatus(finding).value_or(DevelopmentStatus::pending);
-                auto* subtitle = devPageText(card, AppTypography::technicalText(theme).withColor(theme.scheme.onSurfaceVariant));
+                auto* subtitle = discoveryLabel(card, AppTypography::technicalText(theme).withColor(theme.scheme.onSurfaceVariant));
                 subtitle->setText(developmentStatusLabel(texts, status) + QStringLiteral(" · ") +
                                   discoveryMediumDate(briefDate(brief, *m_controller)));
                 subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -485,16 +470,16 @@ DevelopmentTaskPage::DevelopmentTaskPage(ProductDiscoveryController* controller,
     cardColumn->setSpacing(kCardGap);
     m_heading = new AppHeading(QString(), 2, 0, card);
     cardColumn->addWidget(m_heading);
-    m_proposal = devPageText(card, theme.text.bodyLarge, true);
+    m_proposal = discoveryLabel(card, theme.text.bodyLarge, true);
     cardColumn->addWidget(m_proposal);
-    m_status = devPageText(card, theme.text.labelLarge.withColor(theme.scheme.primary));
+    m_status = discoveryLabel(card, theme.text.labelLarge.withColor(theme.scheme.primary));
     m_status->setObjectName(QStringLiteral("discoveryTaskStatus"));
     cardColumn->addWidget(m_status);
-    m_report = devPageText(card, AppTypography::technicalText(theme));
+    m_report = discoveryLabel(card, AppTypography::technicalText(theme));
     cardColumn->addWidget(m_report);
     body->addWidget(card);
 
-    m_help = devPageText(m_body, AppTypography::supportingText(theme));
+    m_help = discoveryLabel(m_body, AppTypography::supportingText(theme));
     body->addWidget(m_help);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(kActionGap);
@@ -510,7 +495,7 @@ DevelopmentTaskPage::DevelopmentTaskPage(ProductDiscoveryController* controller,
     actions->addStretch(1);
     body->addLayout(actions);
     body->addWidget(devBriefField(QString(), m_acceptance, m_body));
-    m_estimate = devPageText(m_body, AppTypography::technicalText(theme));
+    m_estimate = discoveryLabel(m_body, AppTypography::technicalText(theme));
     body->addWidget(m_estimate);
     column()->addWidget(m_body);
     column()->addStretch(1);
@@ -539,6 +524,7 @@ DevelopmentTaskPage::DevelopmentTaskPage(ProductDiscoveryController* controller,
     });
     if (m_controller)
         connect(m_controller, &ProductDiscoveryController::changed, this, &DevelopmentTaskPage::refresh);
+    followDiscoveryTheme(this);
     bindRetranslate(this, [this] {
         const AppLocalizations texts = l10n();
         setTitle(texts.discoveryProgress());

@@ -111,6 +111,71 @@ bool discoveryPageOnTop(const QWidget* page)
     return !navigator || navigator->isOnTop(discoveryPageHolding(page, navigator));
 }
 
+namespace {
+
+enum class LabelTint { text, supporting, error, primary };
+constexpr char kTintProperty[] = "discoveryTint";
+
+QColor tintColor(LabelTint tint, const AppTheme& theme)
+{
+    switch (tint) {
+    case LabelTint::supporting:
+        return theme.scheme.onSurfaceVariant;
+    case LabelTint::error:
+        return theme.scheme.error;
+    case LabelTint::primary:
+        return theme.scheme.primary;
+    case LabelTint::text:
+        break;
+    }
+    return theme.scheme.onSurface;
+}
+
+void applyTint(QLabel* label, const AppTheme& theme)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, tintColor(LabelTint(label->property(kTintProperty).toInt()), theme));
+    label->setPalette(palette);
+}
+
+} // namespace
+
+QLabel* discoveryLabel(QWidget* parent, const TextStyle& style, bool selectable)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(style.font());
+    // Inside a button a label would take the button's text colour.
+    label->setForegroundRole(QPalette::WindowText);
+    const AppTheme& theme = ThemeContext::of(parent);
+    LabelTint tint = LabelTint::text;
+    if (style.color == theme.scheme.error)
+        tint = LabelTint::error;
+    else if (style.color == theme.scheme.primary)
+        tint = LabelTint::primary;
+    else if (style.color == theme.scheme.onSurfaceVariant)
+        tint = LabelTint::supporting;
+    label->setProperty(kTintProperty, int(tint));
+    applyTint(label, theme);
+    if (selectable)
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return label;
+}
+
+void followDiscoveryTheme(QWidget* page, std::function<void()> also)
+{
+    onThemeChanged(page, [page, also] {
+        const AppTheme& theme = ThemeContext::of(page);
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (label->property(kTintProperty).isValid())
+                applyTint(label, theme);
+        }
+        if (also)
+            also();
+    });
+}
+
 QDialog* makeDiscoveryDialog(QWidget* context, const QString& objectName, const QString& title, QWidget* body,
                              int minWidth, int maxWidth)
 {

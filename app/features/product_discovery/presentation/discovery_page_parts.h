@@ -5,6 +5,7 @@
 #include "features/product_discovery/domain/product_brief.h"
 #include "features/product_discovery/domain/product_finding.h"
 #include "features/product_discovery/domain/product_source.h"
+#include "core/design/app_typography.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>
@@ -18,6 +19,7 @@
 #include <optional>
 
 class QDialog;
+class QLabel;
 class QWidget;
 
 namespace velk {
@@ -78,6 +80,13 @@ std::optional<ProductBrief> currentBrief(const ProductDiscoveryController& contr
 // Whether the page is still on its navigator's stack, and whether it is the one on top.
 bool discoveryPageShown(const QWidget* page);
 bool discoveryPageOnTop(const QWidget* page);
+
+// A plain-text label in the style's font; its colour follows the theme (the style's colour read
+// as a role: error, primary, supporting or the text colour) once the page calls
+// followDiscoveryTheme.
+QLabel* discoveryLabel(QWidget* parent, const TextStyle& style, bool selectable = false);
+// Re-colours the page's labels from discoveryLabel, and runs `also`, whenever the theme changes.
+void followDiscoveryTheme(QWidget* page, std::function<void()> also = {});
 
 // A dialog over the context's window in the app's colours with a title and a scrolling body;
 // the caller adds the body and the actions, then opens it with open().

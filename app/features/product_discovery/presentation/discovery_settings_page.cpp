@@ -29,20 +29,6 @@ constexpr int kTextGap = 4;
 
 namespace {
 
-QLabel* discoverySettingsLabel(QWidget* parent, const TextStyle& style)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    if (style.color.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, style.color);
-        label->setPalette(palette);
-    }
-    return label;
-}
-
 QString discoveryCadenceLabel(DiscoveryCadence cadence, const AppLocalizations& texts)
 {
     switch (cadence) {
@@ -79,8 +65,8 @@ DiscoverySettingsPage::DiscoverySettingsPage(ProductDiscoveryController* control
     row->setSpacing(kSectionGap);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(kTextGap);
-    m_automaticTitle = discoverySettingsLabel(automaticRow, theme.text.titleMedium);
-    m_automaticHelp = discoverySettingsLabel(automaticRow, AppTypography::supportingText(theme));
+    m_automaticTitle = discoveryLabel(automaticRow, theme.text.titleMedium);
+    m_automaticHelp = discoveryLabel(automaticRow, AppTypography::supportingText(theme));
     texts->addWidget(m_automaticTitle);
     texts->addWidget(m_automaticHelp);
     row->addLayout(texts, 1);
@@ -117,10 +103,10 @@ DiscoverySettingsPage::DiscoverySettingsPage(ProductDiscoveryController* control
     }
     column()->addWidget(card);
 
-    m_nextCheck = discoverySettingsLabel(this, AppTypography::technicalText(theme));
+    m_nextCheck = discoveryLabel(this, AppTypography::technicalText(theme));
     m_nextCheck->setObjectName(QStringLiteral("discoveryNextCheck"));
     column()->addWidget(m_nextCheck);
-    m_error = discoverySettingsLabel(this, theme.text.bodyMedium.withColor(theme.scheme.error));
+    m_error = discoveryLabel(this, theme.text.bodyMedium.withColor(theme.scheme.error));
     m_error->setObjectName(QStringLiteral("discoveryError"));
     column()->addWidget(m_error);
     if (modelSettingsPage) {
@@ -145,6 +131,7 @@ DiscoverySettingsPage::DiscoverySettingsPage(ProductDiscoveryController* control
 
     if (m_controller)
         connect(m_controller, &ProductDiscoveryController::changed, this, &DiscoverySettingsPage::refresh);
+    followDiscoveryTheme(this);
     bindRetranslate(this, [this] {
         const AppLocalizations texts = l10n();
         setTitle(texts.discoverySettings());

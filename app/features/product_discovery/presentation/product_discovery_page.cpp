@@ -57,22 +57,6 @@ constexpr int kApproveMaxWidth = 560;
 
 namespace {
 
-QLabel* discoveryLabel(QWidget* parent, const TextStyle& style, bool selectable = false)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    if (style.color.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, style.color);
-        label->setPalette(palette);
-    }
-    if (selectable)
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    return label;
-}
-
 QPushButton* discoveryButton(ButtonKind kind, QWidget* parent, const char* name)
 {
     auto* button = new QPushButton(parent);
@@ -220,12 +204,16 @@ ProductDiscoveryPage::ProductDiscoveryPage(ProductDiscoveryController* controlle
     m_activeModel = discoveryLabel(researchCard, AppTypography::technicalText(theme));
     research->addWidget(m_activeModel);
     m_errorRow = new QWidget(researchCard);
-    auto* errorFlow = new FlowLayout(m_errorRow, 4, 0);
+    // The link follows the text on its line; the text wraps before it when the line is short.
+    auto* errorLine = new QHBoxLayout(m_errorRow);
+    errorLine->setContentsMargins(0, 0, 0, 0);
+    errorLine->setSpacing(4);
     m_error = discoveryLabel(m_errorRow, theme.text.bodyMedium.withColor(theme.scheme.error));
     m_error->setObjectName(QStringLiteral("discoveryError"));
-    errorFlow->addWidget(m_error);
+    errorLine->addWidget(m_error);
     m_settingsLink = new AppTextLink(QString(), [this] { openModelSettings(); }, m_errorRow);
-    errorFlow->addWidget(m_settingsLink);
+    errorLine->addWidget(m_settingsLink);
+    errorLine->addStretch(1);
     research->addWidget(m_errorRow);
     m_working = discoveryLabel(researchCard, theme.text.bodyMedium);
     m_working->setObjectName(QStringLiteral("discoveryWorking"));
@@ -286,6 +274,7 @@ ProductDiscoveryPage::ProductDiscoveryPage(ProductDiscoveryController* controlle
 
     if (m_controller)
         connect(m_controller, &ProductDiscoveryController::changed, this, &ProductDiscoveryPage::refresh);
+    followDiscoveryTheme(this);
     bindRetranslate(this, [this] { retranslate(); });
 }
 
@@ -545,6 +534,12 @@ BriefPage::BriefPage(ProductDiscoveryController* controller, DiscoveryPageServic
     column()->addStretch(1);
     if (m_controller)
         connect(m_controller, &ProductDiscoveryController::changed, this, &BriefPage::refresh);
+    // The finding texts carry the theme's colours in their formats: made again.
+    followDiscoveryTheme(this, [this] {
+        qDeleteAll(m_cards);
+        m_cards.clear();
+        refresh();
+    });
     bindRetranslate(this, [this] {
         // Every text of the cards depends on the language: made again.
         qDeleteAll(m_cards);
@@ -789,7 +784,7 @@ QCoro::Task<> BriefPage::approve(ProductFinding finding)
     QPointer<BriefPage> self(this);
     QPointer<QWidget> card = findingCard(finding.urlText());
     const AppLocalizations texts = l10n();
-    QLabel* message = discoveryLabel(nullptr, ThemeContext::of(this).text.bodyMedium, true);
+    QLabel* message = discoveryLabel(this, ThemeContext::of(this).text.bodyMedium, true);
     message->setObjectName(QStringLiteral("discoveryApproveText"));
     message->setText(texts.discoveryConfirm(finding.proposal()));
     QDialog* dialog = makeDiscoveryDialog(this, QString::fromLatin1(discoveryDialogNames::approve),
