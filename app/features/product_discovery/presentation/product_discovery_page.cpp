@@ -53,6 +53,8 @@ constexpr int kActionGap = 8;
 constexpr int kSourceIcon = 18;
 constexpr int kApproveMinWidth = 280;
 constexpr int kApproveMaxWidth = 560;
+// The widest the error text keeps to one line before the link.
+constexpr int kErrorLineWidth = 360;
 } // namespace product_discovery_page_style
 
 namespace {
@@ -356,6 +358,7 @@ void ProductDiscoveryPage::refresh()
     const AppLocalizations texts = l10n();
     const ProductDiscoveryController& controller = *m_controller;
     const bool idle = controller.loaded() && controller.idle();
+    using product_discovery_page_style::kErrorLineWidth;
 
     for (int i = 0; i < m_modeChips.size(); ++i) {
         m_modeChips[i]->setChecked(int(m_mode) == i);
@@ -395,6 +398,9 @@ void ProductDiscoveryPage::refresh()
             m_error->setText(texts.discoveryFailed());
             break;
         }
+        // A wrapped label asks for little width; a short text should keep to one line.
+        m_error->setMinimumWidth(
+            std::min(m_error->fontMetrics().horizontalAdvance(m_error->text()) + 2, kErrorLineWidth));
         m_settingsLink->setVisible(*error != DiscoveryError::storage);
         m_settingsLink->setEnabled(bool(m_services.modelSettingsPage));
     }
