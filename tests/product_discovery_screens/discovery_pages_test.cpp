@@ -361,3 +361,32 @@ TEST_F(SettingsPageTest, ErrorsAndRetry)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FindingTextMenu, KeepsTheMenuOnScreenNearTheBottom)
+{
+    DiscoveryScreensRig rig;
+    auto* text = new FindingText(rig.navigator->rootPage());
+    text->setPlainText(QStringLiteral("one\ntwo\nthree"));
+    text->resize(300, 120);
+    text->show();
+    drainEvents();
+    const QRect screen(0, 0, 800, 600);
+    const int selectionTop = text->viewport()->mapToGlobal(text->cursorRect(text->textCursor()).topLeft()).y();
+    struct Case {
+        int requestedY;
+        int expectedY;
+    };
+    const Case cases[] = {
+        // Room enough below: where asked.
+        {600 - FindingText::kMenuRoom, 600 - FindingText::kMenuRoom},
+        {100, 100},
+        // Too close to the bottom: up at the selection's top, never below the limit.
+        {590, std::clamp(selectionTop, 0, 600 - FindingText::kMenuRoom)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text->menuPosition(QPoint(40, c.requestedY), screen), QPoint(40, c.expectedY)) << c.requestedY;
+}
+
+} // namespace

@@ -499,12 +499,11 @@ void FindingText::resizeEvent(QResizeEvent* event)
 QPoint FindingText::menuPosition(const QPoint& requested, const QRect& screen) const
 {
     // Too close to the bottom: open from the selection's top instead, kept on the screen.
-    if (screen.bottom() - requested.y() >= kMenuRoom)
+    const int bottom = screen.y() + screen.height();
+    if (bottom - requested.y() >= kMenuRoom)
         return requested;
-    const QRect selection = cursorRect(textCursor());
-    const QPoint upper = viewport()->mapToGlobal(QPoint(requested.x() - viewport()->mapToGlobal(QPoint()).x(),
-                                                        selection.top()));
-    return {requested.x(), std::clamp(upper.y(), screen.top(), screen.bottom() - kMenuRoom)};
+    const int upper = viewport()->mapToGlobal(cursorRect(textCursor()).topLeft()).y();
+    return {requested.x(), std::clamp(upper, screen.top(), bottom - kMenuRoom)};
 }
 
 void FindingText::contextMenuEvent(QContextMenuEvent* event)
