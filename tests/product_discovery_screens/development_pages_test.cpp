@@ -167,6 +167,14 @@ TEST_F(DevelopmentPagesTest, ProgressPageListsApprovedTasks)
     EXPECT_TRUE(page->emptyState()->isHidden());
     EXPECT_TRUE(page->importButton()->isEnabled());
     EXPECT_EQ(page->taskCards().first()->accessibleDescription(), QStringLiteral("Awaiting development · Mar 5, 2026"));
+    // A refresh keeps the row; a new status remakes it with the new label.
+    DiscoveryCardButton* row = page->taskCards().first();
+    page->refresh();
+    EXPECT_EQ(page->taskCards().first(), row);
+    ASSERT_TRUE(finishTask(rig.controller->updateDevelopmentStatus(approved, found, DevelopmentStatus::inProgress)));
+    drainEvents();
+    ASSERT_EQ(page->taskCards().size(), 1);
+    EXPECT_EQ(page->taskCards().first()->accessibleDescription(), QStringLiteral("In development · Mar 5, 2026"));
     rig.click(page->connectButton());
     ASSERT_EQ(rig.nearbyOpened.size(), 1);
     EXPECT_FALSE(rig.nearbyOpened.first().has_value());

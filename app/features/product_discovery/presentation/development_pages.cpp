@@ -360,9 +360,10 @@ DevelopmentProgressPage::DevelopmentProgressPage(ProductDiscoveryController* con
     m_empty = new AppEmptyState(AppIcon::empty, QString(), nullptr, this);
     column()->addWidget(m_empty);
     m_list = new QWidget(this);
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(kListGap);
+    auto* listLayout = new QVBoxLayout(m_list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(kListGap);
+    m_rows = std::make_unique<KeyedWidgets<QString, DiscoveryCardButton>>(listLayout);
     column()->addWidget(m_list);
     column()->addStretch(1);
 
@@ -384,10 +385,7 @@ DevelopmentProgressPage::DevelopmentProgressPage(ProductDiscoveryController* con
     });
 }
 
-QList<DiscoveryCardButton*> DevelopmentProgressPage::taskCards() const
-{
-    return m_list->findChildren<DiscoveryCardButton*>(QString(), Qt::FindDirectChildrenOnly);
-}
+QList<DiscoveryCardButton*> DevelopmentProgressPage::taskCards() const { return m_rows->widgets(); }
 
 void DevelopmentProgressPage::refresh()
 {
@@ -395,39 +393,55 @@ void DevelopmentProgressPage::refresh()
     const bool busy = !m_controller || !m_controller->idle();
     m_connect->setEnabled(bool(m_services.openNearbyDevices));
     m_import->setEnabled(!busy);
-    // The rows are few and their texts all change together: made again from the briefs.
-    for (DiscoveryCardButton* card : taskCards())
-        delete card;
-    int count = 0;
+    struct Row {
+        ProductBrief brief;
+        ProductFinding finding;
+        QString subtitle;
+    };
+    QList<QString> keys;
+    QMap<QString, Row> rows;
     if (m_controller) {
-        const AppTheme& theme = ThemeContext::of(this);
         const AppLocalizations texts = l10n();
         for (const ProductBrief& brief : m_controller->briefs()) {
             for (const ProductFinding& finding : brief.findings()) {
                 if (!brief.isApproved(finding))
                     continue;
-                ++count;
-                auto* card = new DiscoveryCardButton(m_list);
-                auto* title = new ElidedLabel(m_list);
-                title->setMaxLines(2);
-                title->setTextStyle(theme.text.titleMedium);
-                title->setText(finding.proposal());
-                title->setAttribute(Qt::WA_TransparentForMouseEvents);
-                card->content()->addWidget(title);
                 const DevelopmentStatus status = brief.developmentStatus(finding).value_or(DevelopmentStatus::pending);
-                auto* subtitle = discoveryLabel(card, AppTypography::technicalText(theme).withColor(theme.scheme.onSurfaceVariant));
-                subtitle->setText(developmentStatusLabel(texts, status) + QStringLiteral(" · ") +
-                                  discoveryMediumDate(briefDate(brief, *m_controller)));
-                subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
-                card->content()->addWidget(subtitle);
-                card->setAccessibleName(finding.proposal());
-                card->setAccessibleDescription(subtitle->text());
-                m_listLayout->addWidget(card);
-                connect(card, &QAbstractButton::clicked, this,
-                        [this, brief, finding] { openTask(brief, finding); });
+                const QString key = brief.day() + u'|' + QString::number(brief.createdAt().microsecondsSinceEpoch()) +
+                                    u'|' + finding.urlText();
+                keys.append(key);
+                rows.insert(key, Row{brief, finding,
+                                     developmentStatusLabel(texts, status) + QStringLiteral(" · ") +
+                                         discoveryMediumDate(briefDate(brief, *m_controller))});
             }
         }
     }
+    const AppTheme& theme = ThemeContext::of(this);
+    const auto create = [&](const QString& key) {
+        const Row& row = *rows.constFind(key);
+        auto* card = new DiscoveryCardButton(m_list);
+        auto* title = new ElidedLabel(card);
+        title->setMaxLines(2);
+        title->setTextStyle(theme.text.titleMedium);
+        title->setText(row.finding.proposal());
+        title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        card->content()->addWidget(title);
+        QLabel* subtitle =
+            discoveryLabel(card, AppTypography::technicalText(theme).withColor(theme.scheme.onSurfaceVariant));
+        subtitle->setText(row.subtitle);
+        subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+        card->content()->addWidget(subtitle);
+        card->setAccessibleName(row.finding.proposal());
+        card->setAccessibleDescription(row.subtitle);
+        connect(card, &QAbstractButton::clicked, this,
+                [this, brief = row.brief, finding = row.finding] { openTask(brief, finding); });
+        return card;
+    };
+    // A row whose status or date changed is made again; the others stay as they are.
+    m_rows->sync(keys, create, [&](DiscoveryCardButton* card, const QString& key) {
+        return card->accessibleDescription() == rows.constFind(key)->subtitle;
+    });
+    const int count = int(keys.size());
     m_empty->setVisible(count == 0);
     m_list->setVisible(count > 0);
 }

@@ -4,6 +4,7 @@
 #include "features/product_discovery/domain/development/development_status.h"
 #include "features/product_discovery/domain/development/development_task.h"
 #include "features/product_discovery/domain/product_brief.h"
+#include "core/widgets/keyed_widgets.h"
 #include "features/product_discovery/presentation/discovery_page_parts.h"
 
 #include <QAbstractButton>
@@ -11,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -73,13 +75,6 @@ public:
     void refresh();
 
 private:
-    struct Key {
-        QString day;
-        QString topic;
-        qint64 createdAt;
-        QString url;
-        friend bool operator==(const Key&, const Key&) = default;
-    };
     void openTask(const ProductBrief& brief, const ProductFinding& finding);
 
     QPointer<ProductDiscoveryController> m_controller;
@@ -89,7 +84,8 @@ private:
     QPushButton* m_import;
     AppEmptyState* m_empty;
     QWidget* m_list;
-    QVBoxLayout* m_listLayout;
+    // One row per approved finding, kept across refreshes while its texts stay the same.
+    std::unique_ptr<KeyedWidgets<QString, DiscoveryCardButton>> m_rows;
 };
 
 // One approved task: its proposal and status, copy, status change and hand-over.
