@@ -1,5 +1,5 @@
 #include "brief_fixtures.h"
-#include "fake_discovery_backend.h"
+#include "support/fake_discovery_backend.h"
 #include "core/system/timer_source.h"
 #include "features/product_discovery/application/product_discovery_controller.h"
 #include "features/product_discovery/domain/discovery_topic.h"

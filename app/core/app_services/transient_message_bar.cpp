@@ -1,8 +1,11 @@
 #include "core/app_services/transient_message_bar.h"
 
+#include "core/widgets/safe_text.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 namespace velk {
@@ -16,19 +19,33 @@ constexpr int kRadius = 8;
 } // namespace transient_message_bar_style
 
 TransientMessageBar::TransientMessageBar(QWidget* parent)
-    : QWidget(parent), m_label(new QLabel(this)), m_timer(new QTimer(this))
+    : QWidget(parent), m_label(new QLabel(this)), m_action(new QPushButton(this)), m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("transientMessageBar"));
     setAttribute(Qt::WA_StyledBackground);
     // Inverse surface, as such bars are drawn: readable over any page.
     setStyleSheet(QStringLiteral("#transientMessageBar { background: palette(window-text); border-radius: %1px; }"
-                                 "#transientMessageBar QLabel { color: palette(window); }")
+                                 "#transientMessageBar QLabel { color: palette(window); }"
+                                 "#transientMessageBar QPushButton { color: palette(highlight); background: transparent;"
+                                 " border: none; font-weight: 600; padding: 4px 8px; }")
                       .arg(transient_message_bar_style::kRadius));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(transient_message_bar_style::kPaddingH, transient_message_bar_style::kPaddingV, transient_message_bar_style::kPaddingH, transient_message_bar_style::kPaddingV);
-    layout->addWidget(m_label);
+    layout->addWidget(m_label, 1);
+    m_action->setObjectName(QStringLiteral("transientMessageAction"));
+    m_action->setAutoDefault(false);
+    m_action->hide();
+    layout->addWidget(m_action);
+    connect(m_action, &QPushButton::clicked, this, [this] {
+        // Taken first: the action may show another message.
+        auto action = std::move(m_onAction);
+        m_onAction = nullptr;
+        hide();
+        if (action)
+            action();
+    });
     m_timer->setSingleShot(true);
     m_timer->setInterval(kDisplayMs);
     connect(m_timer, &QTimer::timeout, this, &QWidget::hide);
@@ -39,6 +56,14 @@ TransientMessageBar::TransientMessageBar(QWidget* parent)
 
 void TransientMessageBar::showMessage(const QString& text)
 {
+    showMessage(text, QString(), nullptr);
+}
+
+void TransientMessageBar::showMessage(const QString& text, const QString& actionLabel, std::function<void()> action)
+{
+    m_onAction = std::move(action);
+    m_action->setText(escapeMnemonic(actionLabel));
+    m_action->setVisible(bool(m_onAction));
     m_label->setText(text);
     setAccessibleName(text);
     place();
@@ -48,6 +73,8 @@ void TransientMessageBar::showMessage(const QString& text)
 }
 
 QString TransientMessageBar::text() const { return m_label->text(); }
+
+QPushButton* TransientMessageBar::actionButton() const { return m_onAction ? m_action : nullptr; }
 
 TransientMessageBar* TransientMessageBar::of(const QWidget* widget)
 {
@@ -62,6 +89,13 @@ void TransientMessageBar::show(const QWidget* context, const QString& text)
 {
     if (auto* bar = of(context))
         bar->showMessage(text);
+}
+
+void TransientMessageBar::show(const QWidget* context, const QString& text, const QString& actionLabel,
+                               std::function<void()> action)
+{
+    if (auto* bar = of(context))
+        bar->showMessage(text, actionLabel, std::move(action));
 }
 
 bool TransientMessageBar::eventFilter(QObject* watched, QEvent* event)

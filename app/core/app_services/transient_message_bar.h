@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
+class QPushButton;
 class QTimer;
 
 namespace velk {
@@ -18,7 +21,12 @@ public:
     explicit TransientMessageBar(QWidget* parent);
 
     void showMessage(const QString& text);
+    // The same with one action at the trailing end (share, say); pressing it hides the bar and
+    // runs the action. A later message without one removes it.
+    void showMessage(const QString& text, const QString& actionLabel, std::function<void()> action);
     QString text() const;
+    // The action's button while a message with one is shown; none otherwise.
+    QPushButton* actionButton() const;
     // Shown, whether or not its window is on screen yet.
     bool isShowing() const { return !isHidden(); }
     // The running hide timer, for tests that end the display time by hand.
@@ -28,6 +36,8 @@ public:
     static TransientMessageBar* of(const QWidget* widget);
     // Shows the text in the bar of the widget's window; does nothing without one.
     static void show(const QWidget* context, const QString& text);
+    static void show(const QWidget* context, const QString& text, const QString& actionLabel,
+                     std::function<void()> action);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,6 +46,8 @@ private:
     void place();
 
     QLabel* m_label;
+    QPushButton* m_action;
+    std::function<void()> m_onAction;
     QTimer* m_timer;
 };
 

@@ -8,6 +8,8 @@
 #include "features/assistant/presentation/assistant_workspace.h"
 #include "platform/widgets/qt_file_dialogs.h"
 #include "features/ai/presentation/user_center_page.h"
+#include "features/product_discovery/presentation/discovery_settings_page.h"
+#include "features/product_discovery/presentation/product_discovery_page.h"
 #include "features/wisdom/application/wisdom_ai_model_services.h"
 #include "features/wisdom/presentation/wisdom_ai_page.h"
 #include "features/web_directory/presentation/open_website.h"
@@ -23,7 +25,6 @@
 #include "shell/home/navigation_rail.h"
 #include "shell/home/personal_menu.h"
 #include "shell/home/rail_tooltip.h"
-#include "shell/home/stand_ins/placeholder_discovery_settings_page.h"
 #include "core/app_services/page_navigator.h"
 #include "shell/velk_app.h"
 
@@ -57,14 +58,6 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
                                                       services.httpClient ? *services.httpClient : HttpClient());
     services.clipboard = root.services().clipboard;
     services.urlLauncher = root.services().urlLauncher;
-    services.screens.userCenterPage = [links = WebsiteLinkServices{services.urlLauncher, services.clipboard},
-                                       appUpdatePage = services.screens.appUpdatePage](HomeDiscoveryController*) -> QWidget* {
-        UserCenterPage::Services pages;
-        pages.openWebsite = [links](QWidget* context, const QUrl& address) { openWebsite(context, address, links); };
-        pages.appUpdatePage = appUpdatePage;
-        pages.discoverySettingsPage = []() -> QWidget* { return new PlaceholderDiscoverySettingsPage(); };
-        return new UserCenterPage(std::move(pages));
-    };
     // One settings store and one usage store for the run; the keys live only in the keyring.
     // Without a keyring the assistant's model settings read as failed.
     ModelPageServices models;
@@ -90,6 +83,26 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
     services.screens.assistantWorkspace = [assistant](const AssistantWorkspaceValues& values,
                                                       QWidget* parent) -> QWidget* {
         return makeAssistantWorkspace(values, assistant, parent);
+    };
+    services.screens.userCenterPage = [links, appUpdatePage = services.screens.appUpdatePage,
+                                       modelSettingsPage = services.screens.modelSettingsPage](
+                                          HomeDiscoveryController* discovery) -> QWidget* {
+        UserCenterPage::Services pages;
+        pages.openWebsite = [links](QWidget* context, const QUrl& address) { openWebsite(context, address, links); };
+        pages.appUpdatePage = appUpdatePage;
+        QPointer<HomeDiscoveryController> controller(discovery);
+        pages.discoverySettingsPage = [controller, modelSettingsPage]() -> QWidget* {
+            return new DiscoverySettingsPage(controller, modelSettingsPage);
+        };
+        return new UserCenterPage(std::move(pages));
+    };
+    // The nearby devices page is not wired yet: without it "Connect devices" is not offered.
+    DiscoveryPageServices discoveryPages;
+    discoveryPages.clipboard = services.clipboard;
+    discoveryPages.openWebsite = [links](QWidget* context, const QUrl& address) { openWebsite(context, address, links); };
+    discoveryPages.modelSettingsPage = services.screens.modelSettingsPage;
+    services.screens.productDiscoveryPage = [discoveryPages](HomeDiscoveryController* discovery) -> QWidget* {
+        return new ProductDiscoveryPage(discovery, discoveryPages);
     };
     QPointer<VelkApp> rootRef(&root);
     services.languageButton = [rootRef](QWidget* parent) -> QWidget* {

@@ -1,0 +1,245 @@
+#include "discovery_screens_rig.h"
+
+#include "core/widgets/app_empty_state.h"
+#include "features/product_discovery/presentation/development_pages.h"
+
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+using namespace velk;
+using namespace velk::test;
+
+namespace {
+
+const QString taskUrl = fdUrl("net.example.tally");
+
+class DevelopmentPagesTest : public ::testing::Test {
+public:
+    // One brief of today with one approved finding.
+    void SetUp() override
+    {
+        ProductBrief stored = brief("2026-03-05T09:00:00Z", DashboardTool::countdown, {taskUrl});
+        found = stored.findings().first();
+        approved = stored.approve(found);
+        rig.storeBriefs({approved});
+        rig.load();
+    }
+
+    ProductBrief storedBrief() const { return rig.controller->briefs().first(); }
+
+    QString writeFile(const QByteArray& bytes)
+    {
+        const QString path = folder.filePath(QStringLiteral("report.json"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    DevelopmentTaskPage* openTaskPage()
+    {
+        DevelopmentTaskPage::open(rig.navigator->rootPage(), rig.controller.get(), rig.services(), approved, found);
+        drainEvents();
+        return qobject_cast<DevelopmentTaskPage*>(rig.navigator->topPage());
+    }
+
+    DiscoveryScreensRig rig;
+    QTemporaryDir folder;
+    ProductFinding found = finding(taskUrl);
+    ProductBrief approved = brief("2026-03-05T09:00:00Z", DashboardTool::countdown, {taskUrl});
+};
+
+TEST_F(DevelopmentPagesTest, TransferOffersWhatThePlatformHas)
+{
+    const DevelopmentTask task = *approved.developmentTask(found);
+    QWidget* context = rig.push(new DiscoveryScaffold);
+    int nearby = 0;
+    // Linux: no share sheet, so nearby and the file only.
+    startTask(transferDevelopmentTask(context, rig.services(), task, [&] { ++nearby; }));
+    ASSERT_NE(rig.waitForDialog(discoveryDialogNames::transfer), nullptr);
+    EXPECT_EQ(rig.dialogButtonTexts(discoveryDialogNames::transfer),
+              (QStringList{QStringLiteral("Connect devices"), QStringLiteral("Save task file")}));
+    rig.click(rig.dialogButton(discoveryDialogNames::transfer, "discoveryTransferNearby"));
+    EXPECT_EQ(nearby, 1);
+
+    // Without the nearby page only the file is offered; saving writes the task file.
+    rig.dialogs->answer(folder.filePath(task.fileName()));
+    startTask(transferDevelopmentTask(context, rig.services(), task, {}));
+    ASSERT_NE(rig.waitForDialog(discoveryDialogNames::transfer), nullptr);
+    EXPECT_EQ(rig.dialogButtonTexts(discoveryDialogNames::transfer), QStringList{QStringLiteral("Save task file")});
+    rig.click(rig.dialogButton(discoveryDialogNames::transfer, "discoveryTransferFile"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.message().isEmpty(); }));
+    EXPECT_EQ(rig.message(), QStringLiteral("Task file saved. Open it with the desktop development runner."));
+    ASSERT_EQ(rig.dialogs->saves.size(), 1);
+    EXPECT_EQ(rig.dialogs->saves.first().suggestedName, task.fileName());
+
+    // With a share sheet: three choices, and sharing hands over the task file by its name.
+    ShareSheetScope share;
+    startTask(transferDevelopmentTask(context, rig.services(), task, [&] { ++nearby; }));
+    ASSERT_NE(rig.waitForDialog(discoveryDialogNames::transfer), nullptr);
+    EXPECT_EQ(rig.dialogButtonTexts(discoveryDialogNames::transfer).size(), 3);
+    rig.click(rig.dialogButton(discoveryDialogNames::transfer, "discoveryTransferShare"));
+    ASSERT_TRUE(waitUntil([&] { return share.service->attachments.size() == 1; }));
+    EXPECT_TRUE(share.service->attachments.first().endsWith(task.fileName()));
+}
+
+TEST_F(DevelopmentPagesTest, ReportImportOutcomes)
+{
+    QWidget* context = rig.push(new DiscoveryScaffold);
+    const ProductBrief other = brief("2026-03-04T09:00:00Z", DashboardTool::notes, {fdUrl("org.example.other")});
+    struct Case {
+        const char* name;
+        std::function<void(DevelopmentPagesTest&)> arrange;
+        std::function<QByteArray()> file;
+        QString message;
+    };
+    const QString alreadyApplied = QStringLiteral("This task is up to date or has been completed.");
+    const Case cases[] = {
+        {"completed by the user",
+         [](DevelopmentPagesTest& t) {
+             ASSERT_TRUE(finishTask(t.rig.controller->updateDevelopmentStatus(t.approved, t.found,
+                                                                              DevelopmentStatus::completed)));
+         },
+         [&] { return report(approved, found, "2026-03-05T10:00:00Z").encode(); }, alreadyApplied},
+        {"older than the stored report",
+         [](DevelopmentPagesTest& t) {
+             ASSERT_TRUE(finishTask(t.rig.controller->applyDevelopmentReport(
+                 t.approved, t.found, report(t.approved, t.found, "2026-03-05T11:00:00Z"))));
+         },
+         [&] { return report(approved, found, "2026-03-05T10:00:00Z").encode(); }, alreadyApplied},
+        {"for no approved task", [](DevelopmentPagesTest&) {},
+         [&] { return report(other, other.findings().first(), "2026-03-05T10:00:00Z").encode(); },
+         QStringLiteral("No approved task on this device matches this report.")},
+        {"over 32768 bytes", [](DevelopmentPagesTest&) {}, [] { return QByteArray(32769, ' '); },
+         QStringLiteral("This progress file could not be read.")},
+        {"not a report", [](DevelopmentPagesTest&) {}, [] { return QByteArray("{\"kind\":\"other\"}"); },
+         QStringLiteral("This progress file could not be read.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.storeBriefs({approved});
+        finishTask(rig.controller->load());
+        c.arrange(*this);
+        rig.bar->hide();
+        rig.dialogs->answer(writeFile(c.file()));
+        const auto outcome = runTask(importDevelopmentReport(context, rig.controller.get(), rig.services()));
+        EXPECT_TRUE(outcome.done);
+        EXPECT_EQ(rig.message(), c.message);
+        EXPECT_EQ(rig.dialog(discoveryDialogNames::importReport), nullptr);
+    }
+}
+
+TEST_F(DevelopmentPagesTest, ConfirmingAReportAppliesIt)
+{
+    QWidget* context = rig.push(new DiscoveryScaffold);
+    const DevelopmentReport failed =
+        report(approved, found, "2026-03-05T10:00:00Z", DevelopmentRunStatus::failed);
+    // Declining changes nothing.
+    startTask(confirmDevelopmentReport(context, rig.controller.get(), failed));
+    ASSERT_NE(rig.waitForDialog(discoveryDialogNames::importReport), nullptr);
+    auto* text = rig.dialog(discoveryDialogNames::importReport)->findChild<QLabel*>(QStringLiteral("discoveryImportText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Add a tally mode\n\nDevelopment run failed\n\nWindows · Writing tests"));
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    rig.click(rig.dialogButton(discoveryDialogNames::importReport, discoveryDialogNames::cancel));
+    EXPECT_EQ(storedBrief().developmentStatus(found), DevelopmentStatus::pending);
+
+    // Saving applies it and says so.
+    startTask(confirmDevelopmentReport(context, rig.controller.get(),
+                                       report(approved, found, "2026-03-05T10:00:00Z", DevelopmentRunStatus::coding)));
+    ASSERT_NE(rig.waitForDialog(discoveryDialogNames::importReport), nullptr);
+    EXPECT_TRUE(rig.dialog(discoveryDialogNames::importReport)
+                    ->findChild<QLabel*>(QStringLiteral("discoveryImportText"))
+                    ->text()
+                    .contains(QStringLiteral("In development")));
+    rig.click(rig.dialogButton(discoveryDialogNames::importReport, discoveryDialogNames::accept));
+    ASSERT_TRUE(waitUntil([&] { return !rig.message().isEmpty(); }));
+    EXPECT_EQ(rig.message(), QStringLiteral("Development progress updated"));
+    EXPECT_EQ(storedBrief().developmentStatus(found), DevelopmentStatus::inProgress);
+}
+
+TEST_F(DevelopmentPagesTest, ProgressPageListsApprovedTasks)
+{
+    auto* page = rig.push(new DevelopmentProgressPage(rig.controller.get(), rig.services()));
+    EXPECT_EQ(page->title(), QStringLiteral("Development progress"));
+    ASSERT_EQ(page->taskCards().size(), 1);
+    EXPECT_TRUE(page->emptyState()->isHidden());
+    EXPECT_TRUE(page->importButton()->isEnabled());
+    EXPECT_EQ(page->taskCards().first()->accessibleDescription(), QStringLiteral("Awaiting development · Mar 5, 2026"));
+    // A refresh keeps the row; a new status remakes it with the new label.
+    DiscoveryCardButton* row = page->taskCards().first();
+    page->refresh();
+    EXPECT_EQ(page->taskCards().first(), row);
+    ASSERT_TRUE(finishTask(rig.controller->updateDevelopmentStatus(approved, found, DevelopmentStatus::inProgress)));
+    drainEvents();
+    ASSERT_EQ(page->taskCards().size(), 1);
+    EXPECT_EQ(page->taskCards().first()->accessibleDescription(), QStringLiteral("In development · Mar 5, 2026"));
+    rig.click(page->connectButton());
+    ASSERT_EQ(rig.nearbyOpened.size(), 1);
+    EXPECT_FALSE(rig.nearbyOpened.first().has_value());
+    rig.click(page->taskCards().first());
+    EXPECT_NE(qobject_cast<DevelopmentTaskPage*>(rig.navigator->topPage()), nullptr);
+}
+
+TEST_F(DevelopmentPagesTest, StatusDialogOffersFourAndSavesAnother)
+{
+    DevelopmentTaskPage* page = openTaskPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->heading()->text(), QStringLiteral("New Velk tool"));
+    EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("Awaiting development"));
+    EXPECT_TRUE(page->reportLabel()->isHidden());
+    EXPECT_EQ(page->estimateLabel()->text(),
+              QStringLiteral("Development estimate · 5,000–20,000 input and output tokens · 15–45 min"));
+    rig.click(page->updateButton());
+    QDialog* dialog = rig.waitForDialog(discoveryDialogNames::updateStatus);
+    ASSERT_NE(dialog, nullptr);
+    QStringList options;
+    for (QRadioButton* radio : dialog->findChildren<QRadioButton*>())
+        options.append(radio->text());
+    EXPECT_EQ(options, (QStringList{QStringLiteral("Awaiting development"), QStringLiteral("In development"),
+                                    QStringLiteral("Awaiting verification"), QStringLiteral("Completed")}));
+    QPushButton* save = rig.dialogButton(discoveryDialogNames::updateStatus, discoveryDialogNames::accept);
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled());
+    QRadioButton* completed = dialog->findChildren<QRadioButton*>().at(3);
+    QTest::mouseClick(completed, Qt::LeftButton, {}, QPoint(8, completed->height() / 2));
+    EXPECT_TRUE(save->isEnabled());
+    QRadioButton* pending = dialog->findChildren<QRadioButton*>().at(0);
+    QTest::mouseClick(pending, Qt::LeftButton, {}, QPoint(8, pending->height() / 2));
+    EXPECT_FALSE(save->isEnabled());
+    QTest::mouseClick(completed, Qt::LeftButton, {}, QPoint(8, completed->height() / 2));
+    rig.click(save);
+    ASSERT_TRUE(waitUntil([&] { return storedBrief().developmentStatus(found) == DevelopmentStatus::completed; }));
+    drainEvents();
+    EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("Completed"));
+}
+
+TEST_F(DevelopmentPagesTest, TaskPageSendsToTheNearbyPageWithItsTask)
+{
+    DevelopmentTaskPage* page = openTaskPage();
+    ASSERT_NE(page, nullptr);
+    rig.click(page->transferButton());
+    ASSERT_NE(rig.waitForDialog(discoveryDialogNames::transfer), nullptr);
+    rig.click(rig.dialogButton(discoveryDialogNames::transfer, "discoveryTransferNearby"));
+    ASSERT_EQ(rig.nearbyOpened.size(), 1);
+    ASSERT_TRUE(rig.nearbyOpened.first().has_value());
+    EXPECT_EQ(rig.nearbyOpened.first()->id(), approved.developmentTask(found)->id());
+}
+
+TEST_F(DevelopmentPagesTest, APrunedBriefLeavesOnlyTheEmptyState)
+{
+    DevelopmentTaskPage* page = openTaskPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->taskCard()->isHidden());
+    // The brief is gone from the store (replaced by another of the same slot made later).
+    rig.storeBriefs({brief("2026-03-05T09:30:00Z", DashboardTool::countdown, {taskUrl})});
+    finishTask(rig.controller->load());
+    drainEvents();
+    EXPECT_FALSE(page->emptyState()->isHidden());
+    EXPECT_EQ(page->emptyState()->message(), QStringLiteral("No approved development tasks yet."));
+    EXPECT_FALSE(page->taskCard()->isVisible());
+    EXPECT_FALSE(page->updateButton()->isVisible());
+}
+
+} // namespace
