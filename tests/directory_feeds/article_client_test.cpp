@@ -1,12 +1,10 @@
 #include "support/run_task.h"
 
 #include "features/web_directory/data/website_article_client.h"
-#include "platform/html/parse_pool.h"
+#include "support/held_pools.h"
 #include "support/scripted_http_server.h"
 
-#include <QSemaphore>
 #include <QStringEncoder>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -161,18 +159,10 @@ TEST(WebsiteArticleClient, APageNested160000DeepParsesInTimeWhileOtherWorkHoldsT
     ScriptedHttpServer server;
     server.queueScript("/a", HttpScript::response(200, page, {{"content-type", "text/html"}}));
 
-    QSemaphore release;
-    QThreadPool* global = QThreadPool::globalInstance();
-    const int globalThreads = global->maxThreadCount();
-    for (int i = 0; i < globalThreads; ++i)
-        global->start([&release] { release.acquire(); });
-    outsideParsePool()->start([&release] { release.acquire(); });
-
+    HeldPools held;
     WebsiteArticleClient client;
     const auto outcome = runTask(client.fetch(server.url(QStringLiteral("/a"))));
-    release.release(globalThreads + 1);
-    global->waitForDone();
-    outsideParsePool()->waitForDone();
+    held.release();
     ASSERT_TRUE(outcome.done);
     ASSERT_FALSE(outcome.error) << errorMessage(outcome.error);
     EXPECT_EQ(*outcome.value, std::optional<QString>(QStringLiteral("Intro\n\nDeep")));

@@ -153,6 +153,22 @@ TEST(ArticleText, ALongArticleIsCutAndSaysSo)
     EXPECT_GT(wide, 1000);
 }
 
+TEST(ArticleText, OpeningLaysTheTextOutOnlyAtTheWidthItGets)
+{
+    // A view not yet placed is 100 wide: its size hint must not lay the whole text out there (many
+    // times the lines of the real width) before the layout gives it its width.
+    ArticleText text(QStringLiteral("A sentence of the article that goes on for a while. ").repeated(200));
+    ASSERT_EQ(text.view()->width(), 100);
+    text.view()->sizeHint();
+    EXPECT_LE(text.view()->document()->textWidth(), 0);
+    text.resize(720, 400);
+    text.show();
+    EXPECT_EQ(text.view()->document()->textWidth(), text.view()->width());
+    // From then on the hint is the text's height at that width.
+    EXPECT_EQ(text.view()->sizeHint().height(), text.view()->heightForWidth(text.view()->width()));
+    EXPECT_GT(text.view()->sizeHint().height(), 400);
+}
+
 TEST(WebsiteArticlePage, LoadsThenShowsTheText)
 {
     ArticlePageTestRig rig;

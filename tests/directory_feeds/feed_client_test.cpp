@@ -1,12 +1,9 @@
 #include "support/run_task.h"
 
 #include "features/web_directory/data/website_feed_client.h"
-#include "platform/html/parse_pool.h"
 #include "platform/http/http_error.h"
+#include "support/held_pools.h"
 #include "support/scripted_http_server.h"
-
-#include <QSemaphore>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -169,18 +166,10 @@ TEST(WebsiteFeedClient, ADeepTitleParsesInTimeWhileOtherWorkHoldsThePools)
     ScriptedHttpServer server;
     server.queueScript("/rss.xml", HttpScript::response(200, feed));
 
-    QSemaphore release;
-    QThreadPool* global = QThreadPool::globalInstance();
-    const int globalThreads = global->maxThreadCount();
-    for (int i = 0; i < globalThreads; ++i)
-        global->start([&release] { release.acquire(); });
-    outsideParsePool()->start([&release] { release.acquire(); });
-
+    HeldPools held;
     WebsiteFeedClient client;
     const auto outcome = runTask(client.fetch(server.url(QStringLiteral("/rss.xml"))));
-    release.release(globalThreads + 1);
-    global->waitForDone();
-    outsideParsePool()->waitForDone();
+    held.release();
     ASSERT_TRUE(outcome.done);
     ASSERT_FALSE(outcome.error) << errorMessage(outcome.error);
     ASSERT_EQ(outcome.value->size(), 1);

@@ -1,4 +1,5 @@
 // The HTML layer's bound on nesting, and the pool that parses outside documents.
+#include "support/html_tree_depth.h"
 #include "support/run_task.h"
 
 #include "platform/html/html_document.h"
@@ -14,26 +15,6 @@ using namespace velk;
 using namespace velk::test;
 
 namespace {
-
-// The deepest element below the node, counted in elements.
-int htmlNestingTestDepth(const HtmlNode& root)
-{
-    struct Item {
-        HtmlNode node;
-        int depth;
-    };
-    QList<Item> work{{root, 0}};
-    int deepest = 0;
-    while (!work.isEmpty()) {
-        const Item item = work.takeLast();
-        deepest = qMax(deepest, item.depth);
-        for (const HtmlNode& child : item.node.children()) {
-            if (child.isElement())
-                work.append({child, item.depth + 1});
-        }
-    }
-    return deepest;
-}
 
 QString htmlNestingTestRepeat(const QString& piece, int count)
 {
@@ -69,7 +50,7 @@ TEST(HtmlNesting, PagesWithinTheBoundPassUnchanged)
     }
 }
 
-TEST(HtmlNesting, HostileNestingStaysNearTheBound)
+TEST(HtmlNesting, HostileNestingStaysWithinTheBound)
 {
     // Each made so that a naive count of tags sees little depth while the parser's stack grows,
     // or so that closed formatting elements are made again at every text.
@@ -88,13 +69,22 @@ TEST(HtmlNesting, HostileNestingStaysNearTheBound)
         {"cells in tables", htmlNestingTestRepeat(QStringLiteral("<table><td><div>"), 3000)},
         {"SVG integration points", htmlNestingTestRepeat(QStringLiteral("<svg><foreignObject><p>"), 3000)},
         {"MathML integration points", htmlNestingTestRepeat(QStringLiteral("<math><mi><p>"), 3000)},
+        // Selects, templates, foreign content and formatting misnested below a deep page: the
+        // parser's tree stood 12 elements past the bound here.
+        {"misnesting at the bound",
+         htmlNestingTestRepeat(QStringLiteral("<div>"), 206) +
+             QStringLiteral("<code><button>x<li><select><select><svg><tr><math><ul><select><font size=2><template><a>"
+                            "<ul><select><ul><h1><button><foreignObject><code><math><div><nobr><b id=2><table><h1><br>"
+                            "</font><svg><em><caption><mi><b id=2><form><div><a><foreignObject><math><b id=2><span>"
+                            "<math><ul><em><marquee><i><p><h1>x<b id=2><br><math><marquee><b id=2><b><svg><template>"
+                            "<caption><select><select><option>x<em><li><mi><code><marquee><code>")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const HtmlDocument fragment = HtmlDocument::parseFragment(c.text);
-        EXPECT_LE(htmlNestingTestDepth(fragment.root()), htmlMaxNesting + 8);
+        EXPECT_LE(htmlTreeDepth(fragment.root()), htmlMaxNesting);
         const HtmlDocument page = HtmlDocument::parse(c.text);
-        EXPECT_LE(htmlNestingTestDepth(page.root()), htmlMaxNesting + 8);
+        EXPECT_LE(htmlTreeDepth(page.root()), htmlMaxNesting);
     }
     // The text itself stays (removed tags leave blanks).
     const HtmlDocument deep = HtmlDocument::parse(cases[0].text);

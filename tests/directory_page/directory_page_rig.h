@@ -14,6 +14,7 @@
 #include "features/web_directory/data/website_store.h"
 #include "features/web_directory/presentation/directory_page.h"
 #include "features/web_directory/presentation/site_card.h"
+#include "features/web_directory/presentation/website_details.h"
 #include "platform/in_memory_preferences_store.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_url_launcher.h"
@@ -223,6 +224,18 @@ inline Website customSite(const QString& id, const QString& name, const QString&
     site.name = name;
     site.address = address;
     return site;
+}
+
+// Opens a site's details with a click on its card, as a user does.
+inline WebsiteDetails* openDetailsByClick(DirectoryRig& rig, const QString& id)
+{
+    SiteCard* card = rig.page->cardFor(id);
+    EXPECT_NE(card, nullptr) << id.toStdString();
+    if (!card)
+        return nullptr;
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_TRUE(waitUntil([&] { return rig.navigator->depth() == 1; }));
+    return qobject_cast<WebsiteDetails*>(rig.navigator->topPage());
 }
 
 } // namespace velk::test

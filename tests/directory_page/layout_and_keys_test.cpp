@@ -18,17 +18,6 @@ namespace {
 
 using namespace velk::test;
 
-WebsiteDetails* openByMouse(DirectoryRig& rig, const QString& id)
-{
-    SiteCard* card = rig.page->cardFor(id);
-    EXPECT_NE(card, nullptr) << id.toStdString();
-    if (!card)
-        return nullptr;
-    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
-    EXPECT_TRUE(waitUntil([&] { return rig.navigator->depth() == 1; }));
-    return qobject_cast<WebsiteDetails*>(rig.navigator->topPage());
-}
-
 // The details card spans the page's column whatever it holds; a site without notes once
 // collapsed to a strip a few letters wide.
 TEST(DirectoryLayout, DetailsOfACustomSiteTakeThePageWidthWithAndWithoutNotes)
@@ -43,7 +32,7 @@ TEST(DirectoryLayout, DetailsOfACustomSiteTakeThePageWidthWithAndWithoutNotes)
         rig.storePreferences({{}, {site}});
         DirectoryPage& page = rig.start();
         page.chooseView(DirectoryPage::View::custom);
-        WebsiteDetails* details = openByMouse(rig, QStringLiteral("c1"));
+        WebsiteDetails* details = openDetailsByClick(rig, QStringLiteral("c1"));
         ASSERT_NE(details, nullptr);
         drainEvents();
         auto* card = details->findChild<QWidget*>(QStringLiteral("websiteDetailsCard"));
@@ -168,7 +157,7 @@ TEST(DirectoryLayoutRender, DISABLED_CustomSiteDetails)
                 drainEvents();
                 rig.window->grab().save(
                     dir + QStringLiteral("/custom-%1-%2.png").arg(QLatin1String(look)).arg(width));
-                if (openByMouse(rig, QStringLiteral("c1"))) {
+                if (openDetailsByClick(rig, QStringLiteral("c1"))) {
                     drainEvents();
                     rig.window->grab().save(dir + QStringLiteral("/details-%1-%2-%3.png")
                                                       .arg(QLatin1String(look), withNotes

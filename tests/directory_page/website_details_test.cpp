@@ -18,17 +18,6 @@ namespace {
 
 using namespace velk::test;
 
-WebsiteDetails* openDetails(DirectoryRig& rig, const QString& id)
-{
-    SiteCard* card = rig.page->cardFor(id);
-    EXPECT_NE(card, nullptr) << id.toStdString();
-    if (!card)
-        return nullptr;
-    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
-    EXPECT_TRUE(waitUntil([&] { return rig.navigator->depth() == 1; }));
-    return qobject_cast<WebsiteDetails*>(rig.navigator->topPage());
-}
-
 WebsiteEditor* shownEditor(DirectoryRig& rig)
 {
     WebsiteEditor* editor = nullptr;
@@ -62,7 +51,7 @@ TEST(WebsiteDetailsPage, CitedSourcesHaveNoFavouriteNorEditAndStayDeletableWhile
     DirectoryRig rig;
     finishTask(rig.history->record({*WebsiteSource::restore(QStringLiteral("https://cited.example/a"))}, false));
     DirectoryPage& page = rig.start();
-    WebsiteDetails* details = openDetails(rig, QStringLiteral("ai:https://cited.example/a"));
+    WebsiteDetails* details = openDetailsByClick(rig, QStringLiteral("ai:https://cited.example/a"));
     ASSERT_NE(details, nullptr);
     EXPECT_FALSE(details->favoriteButton()->isVisible());
     rig.store->setWritesHeld(true);
@@ -86,7 +75,7 @@ TEST(WebsiteDetailsPage, EditingShowsTheNewNameOnceSavedAndAFailedSaveChangesNot
     rig.storePreferences({{}, {customSite(QStringLiteral("c1"), QStringLiteral("Mine"), QStringLiteral("https://mine.example/"))}});
     DirectoryPage& page = rig.start();
     page.chooseView(DirectoryPage::View::custom);
-    WebsiteDetails* details = openDetails(rig, QStringLiteral("c1"));
+    WebsiteDetails* details = openDetailsByClick(rig, QStringLiteral("c1"));
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(details->titleText(), QStringLiteral("Mine"));
     EXPECT_EQ(menuLabels(details).size(), 4);
@@ -177,7 +166,7 @@ TEST(WebsiteDetailsPage, DeletingAFavouriteOwnSiteDropsItsIdToo)
     rig.storePreferences({{QStringLiteral("github"), QStringLiteral("c1")},
                           {customSite(QStringLiteral("c1"), QStringLiteral("Mine"), QStringLiteral("https://mine.example/"))}});
     DirectoryPage& page = rig.start();
-    WebsiteDetails* details = openDetails(rig, QStringLiteral("c1"));
+    WebsiteDetails* details = openDetailsByClick(rig, QStringLiteral("c1"));
     ASSERT_NE(details, nullptr);
     details->runAction(WebsiteDetails::Action::remove);
     QDialog* confirm = shownConfirmation(rig);
@@ -202,7 +191,7 @@ TEST(WebsiteDetailsPage, RegionNoteOfChatgptExceptInChinese)
         DirectoryRig rig;
         rig.language = QString::fromLatin1(c.language);
         rig.start();
-        WebsiteDetails* details = openDetails(rig, QString::fromLatin1(c.id));
+        WebsiteDetails* details = openDetailsByClick(rig, QString::fromLatin1(c.id));
         ASSERT_NE(details, nullptr);
         const Website* site = websiteCatalogEntry(QString::fromLatin1(c.id));
         EXPECT_EQ(details->regionText(), c.ownNote ? *site->region : l10n().directoryUnknownRegion()) << c.id << c.language;

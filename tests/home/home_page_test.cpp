@@ -3,6 +3,7 @@
 #include "core/design/app_layout.h"
 
 #include "core/design/dashboard_palette.h"
+#include "shell/home/destination_page.h"
 #include "shell/home/floating_navigation_bar.h"
 #include "shell/home/home_app_bar.h"
 #include "shell/home/navigation_item.h"
@@ -83,6 +84,33 @@ TEST_F(HomePageTest, StartsOnTheToolboxWithEveryDestinationBuiltOnce)
     EXPECT_EQ(stack->widget(1), directory);
     EXPECT_EQ(stack->currentWidget(), directory);
     EXPECT_FALSE(stack->widget(0)->isVisible());
+}
+
+TEST_F(HomePageTest, TheOtherDestinationsAreBuiltOnLaterTurnsOrAtOnceWhenAskedFor)
+{
+    // Made without a turn of the event loop: only the shown destination is built.
+    auto home = std::make_unique<HomePage>(services());
+    QStackedWidget* stack = home->destinationStack();
+    ASSERT_EQ(stack->count(), 4);
+    EXPECT_NE(qobject_cast<PlaceholderToolboxPage*>(stack->widget(0)), nullptr);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(stack->widget(i)->objectName(), QStringLiteral("homeDestinationPending")) << i;
+
+    // A hand-over before the assistant's turn builds it first, so the draft reaches it.
+    home->useInAssistant(QStringLiteral("x"));
+    ASSERT_NE(assistantOf(*home), nullptr);
+    EXPECT_EQ(assistantOf(*home)->draftsReceived(), QStringList{QStringLiteral("x")});
+    EXPECT_EQ(stack->currentWidget(), assistantOf(*home));
+
+    // The rest follow on their own, each once, in their places.
+    drainEvents();
+    ASSERT_EQ(stack->count(), 4);
+    EXPECT_NE(qobject_cast<FakeDirectoryPage*>(stack->widget(1)), nullptr);
+    EXPECT_EQ(stack->widget(2), assistantOf(*home));
+    EXPECT_NE(qobject_cast<DestinationPage*>(stack->widget(3)), nullptr);
+    EXPECT_EQ(home->findChildren<PlaceholderAssistantWorkspace*>().size(), 1);
+    EXPECT_TRUE(home->findChildren<QWidget*>(QStringLiteral("homeDestinationPending")).isEmpty());
+    EXPECT_EQ(stack->currentWidget(), assistantOf(*home));
 }
 
 TEST_F(HomePageTest, NavigationFollowsTheWindowWidth)

@@ -105,6 +105,10 @@ bool nestingIsIntegrationPoint(NestingSpace space, QStringView n)
 // Formatting elements (b, i, a, font...) open or waiting to be reopened at the next text.
 constexpr qsizetype nestingMaxFormatting = 12;
 
+// How far below the bound the model stops: gumbo's trees were seen up to 21 elements deeper than
+// the model, two runs of formatting elements and the document's own elements cover that.
+constexpr int nestingMarginMax = 2 * int(nestingMaxFormatting) + 8;
+
 enum class NestingContent { markup, rawText, plainText };
 
 NestingContent nestingContentOf(const QString& n)
@@ -226,7 +230,12 @@ qsizetype nestingRawTextEnd(QStringView text, qsizetype from, QStringView name)
 // The model of the parser's stack of open elements and of the formatting elements it would reopen.
 class NestingModel {
 public:
-    explicit NestingModel(int maxDepth) : m_maxDepth(maxDepth) {}
+    // The model keeps a margin below the bound for what it leaves out: the html and body elements
+    // of a document, and the elements the parser makes of misnested formatting, tables, selects and
+    // foreign content (up to two runs of formatting elements above the model's depth).
+    explicit NestingModel(int maxDepth) : m_maxDepth(maxDepth - nestingMargin(maxDepth)) {}
+
+    static int nestingMargin(int maxDepth) { return std::min(maxDepth / 2, nestingMarginMax); }
 
     int depth() const { return int(m_open.size() + m_reopened.size()); }
     // Whether the next tag is read as SVG or MathML: the current element is foreign and no

@@ -16,9 +16,10 @@ inline constexpr int htmlMaxNesting = 256;
 // the parser makes them again at every text. The
 // depth is a conservative model of the parser's stack of open elements (implied end tags of
 // paragraphs, list items and table cells, elements gumbo reopens, scopes where end tags are
-// ignored), so gumbo's own depth stays within a small multiple of the bound. Raw-text elements
+// ignored) that stops a margin below the bound, so the tree gumbo builds, a document's html and
+// body included, stays within it. Raw-text elements
 // (script, style, textarea...) are kept, since dropping one would expose its text as markup.
-// Text within the bound comes back unchanged. Linear in the text times the bound.
+// Text well within the bound (real pages) comes back unchanged. Linear in the text times the bound.
 QString htmlFlattenNesting(QStringView text, int maxDepth = htmlMaxNesting);
 
 } // namespace velk

@@ -31,6 +31,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velk {
@@ -251,48 +252,17 @@ void HomePage::buildScreens()
     column->addWidget(m_appBar);
     column->addWidget(m_body, 1);
 
-    // Every destination is built now and lives as long as the home page.
-    // A destination without a screen (only in tests that leave one out) is an empty page.
-    QWidget* toolbox =
-        screens.toolboxPage ? screens.toolboxPage(m_dashboard.get(), m_toolInputs.get(), nullptr) : new QWidget;
-    DashboardPalette::scope(toolbox);
-
-    DirectoryPageValues directory;
-    directory.searchQuery = m_directoryQuery.get();
-    directory.addAction = m_directoryAddAction.get();
-    directory.history = m_sourceHistory.get();
-    directory.onUseInAssistant = [self](const QString& address) {
-        if (self)
-            self->useWebsiteInAssistant(address);
-    };
-    directory.active = m_directoryActive.get();
-    directory.preferences = m_services.preferences;
-    directory.lifecycle = m_services.lifecycle;
-    directory.links = WebsiteLinkServices{m_services.urlLauncher, m_services.clipboard};
-    directory.httpClient = m_services.httpClient;
-    QWidget* directoryScreen = screens.directoryPage ? screens.directoryPage(directory, nullptr) : new QWidget;
-
-    AssistantWorkspaceValues assistant;
-    assistant.active = m_assistantActive.get();
-    assistant.controller = m_dashboard.get();
-    assistant.onOpenTool = openToolCallback;
-    assistant.draftImport = m_assistantDraft.get();
-    assistant.websiteInsert = m_assistantWebsite.get();
-    assistant.onSearchDirectory = [self](const QString& query) {
-        if (self)
-            self->searchDirectory(query);
-    };
-    assistant.history = m_sourceHistory.get();
-    QWidget* assistantScreen = screens.assistantWorkspace ? screens.assistantWorkspace(assistant, nullptr)
-                                                          : new QWidget;
-
-    m_menu = new PersonalMenu(m_dashboard.get(), m_discovery.get(), openToolCallback, screens, m_services.clock);
-    m_minePage = new DestinationPage(m_menu);
-
-    m_destinations = {toolbox, directoryScreen, assistantScreen, m_minePage};
-    for (QWidget* screen : m_destinations)
-        m_stack->addWidget(screen);
+    // The shown destination is built now and the others each on a later event-loop turn, so making
+    // the home page is not one long pause; asking for one builds it at once. Every destination then
+    // lives as long as the home page. Until built, an empty page holds its place in the stack.
+    for (int i = 0; i < homeDestinationCount; ++i) {
+        auto* pending = new QWidget;
+        pending->setObjectName(QStringLiteral("homeDestinationPending"));
+        m_stack->addWidget(pending);
+    }
+    ensureScreen(m_destination);
     m_stack->setCurrentIndex(destinationIndex(m_destination));
+    QTimer::singleShot(0, this, &HomePage::buildNextScreen);
 
     m_bar = new FloatingNavigationBar(this);
     m_bar->onDestinationSelected = [self](int index) {
@@ -305,6 +275,88 @@ void HomePage::buildScreens()
     connect(m_rail, &NavigationRail::extendToggled, this, &HomePage::toggleNavigationExtended);
     connect(m_rail, &NavigationRail::tooltipRequested, this, &HomePage::showRailTooltip);
     connect(m_rail, &NavigationRail::tooltipDismissed, this, &HomePage::hideRailTooltip);
+}
+
+QWidget* HomePage::makeScreen(HomeDestination destination)
+{
+    const HomeScreens& screens = m_services.screens;
+    QPointer<HomePage> self(this);
+    ToolInputs::OpenTool openToolCallback = m_toolInputs->openTool;
+    // A destination without a screen (only in tests that leave one out) is an empty page.
+    switch (destination) {
+    case HomeDestination::toolbox: {
+        QWidget* toolbox =
+            screens.toolboxPage ? screens.toolboxPage(m_dashboard.get(), m_toolInputs.get(), nullptr) : new QWidget;
+        DashboardPalette::scope(toolbox);
+        return toolbox;
+    }
+    case HomeDestination::webDirectory: {
+        DirectoryPageValues directory;
+        directory.searchQuery = m_directoryQuery.get();
+        directory.addAction = m_directoryAddAction.get();
+        directory.history = m_sourceHistory.get();
+        directory.onUseInAssistant = [self](const QString& address) {
+            if (self)
+                self->useWebsiteInAssistant(address);
+        };
+        directory.active = m_directoryActive.get();
+        directory.preferences = m_services.preferences;
+        directory.lifecycle = m_services.lifecycle;
+        directory.links = WebsiteLinkServices{m_services.urlLauncher, m_services.clipboard};
+        directory.httpClient = m_services.httpClient;
+        return screens.directoryPage ? screens.directoryPage(directory, nullptr) : new QWidget;
+    }
+    case HomeDestination::assistant: {
+        AssistantWorkspaceValues assistant;
+        assistant.active = m_assistantActive.get();
+        assistant.controller = m_dashboard.get();
+        assistant.onOpenTool = openToolCallback;
+        assistant.draftImport = m_assistantDraft.get();
+        assistant.websiteInsert = m_assistantWebsite.get();
+        assistant.onSearchDirectory = [self](const QString& query) {
+            if (self)
+                self->searchDirectory(query);
+        };
+        assistant.history = m_sourceHistory.get();
+        return screens.assistantWorkspace ? screens.assistantWorkspace(assistant, nullptr)
+                                          : new QWidget;
+    }
+    case HomeDestination::mine:
+        m_menu = new PersonalMenu(m_dashboard.get(), m_discovery.get(), openToolCallback, screens, m_services.clock);
+        m_minePage = new DestinationPage(m_menu);
+        return m_minePage;
+    }
+    return new QWidget;
+}
+
+QWidget* HomePage::ensureScreen(HomeDestination destination)
+{
+    const int index = destinationIndex(destination);
+    if (m_destinations[index])
+        return m_destinations[index];
+    QWidget* screen = makeScreen(destination);
+    m_destinations[index] = screen;
+    // After the constructor the pending page is never the current one: a destination is built
+    // before it is shown.
+    QWidget* pending = m_stack->widget(index);
+    m_stack->insertWidget(index, screen);
+    m_stack->removeWidget(pending);
+    delete pending;
+    // The insets of the width reach it (the constructor lays out the first one itself).
+    if (m_bar)
+        applyLayout();
+    return screen;
+}
+
+void HomePage::buildNextScreen()
+{
+    for (int i = 0; i < homeDestinationCount; ++i) {
+        if (m_destinations[i])
+            continue;
+        ensureScreen(HomeDestination(i));
+        QTimer::singleShot(0, this, &HomePage::buildNextScreen);
+        return;
+    }
 }
 
 QString HomePage::syncedNote() const { return m_noteSync ? m_noteSync->syncedNote() : QString(); }
@@ -330,6 +382,7 @@ void HomePage::useInAssistant(const QString& text)
 {
     if (PageNavigator* navigator = PageNavigator::of(this))
         navigator->popToRoot();
+    ensureScreen(HomeDestination::assistant);
     handOver(m_assistantDraft.get(), text);
     select(destinationIndex(HomeDestination::assistant));
 }
@@ -338,12 +391,14 @@ void HomePage::useWebsiteInAssistant(const QString& address)
 {
     if (PageNavigator* navigator = PageNavigator::of(this))
         navigator->popToRoot();
+    ensureScreen(HomeDestination::assistant);
     handOver(m_assistantWebsite.get(), address);
     select(destinationIndex(HomeDestination::assistant));
 }
 
 void HomePage::searchDirectory(const QString& query)
 {
+    ensureScreen(HomeDestination::webDirectory);
     handOver(m_directoryQuery.get(), query);
     select(destinationIndex(HomeDestination::webDirectory));
 }
@@ -362,6 +417,7 @@ void HomePage::select(int index)
     if (m_assistantActive->value() != assistant)
         m_assistantActive->setValue(assistant);
     // The stack shows only the current screen; the hidden ones cannot take focus.
+    ensureScreen(*chosen);
     m_stack->setCurrentIndex(index);
     m_rail->setSelectedIndex(index);
     m_bar->setSelectedIndex(index);
@@ -433,7 +489,8 @@ void HomePage::applyLayout()
     const int obstruction = layout.showsFloatingBar
                                 ? FloatingNavigationBar::kHeight + FloatingNavigationBar::kBottomMargin + m_safeArea.bottom()
                                 : 0;
-    m_minePage->setBottomSafeInset(obstruction);
+    if (m_minePage)
+        m_minePage->setBottomSafeInset(obstruction);
     for (QWidget* screen : m_destinations) {
         if (screen && screen != m_minePage && screen->property(AppLayout::kBottomObstructionProperty).toInt() != obstruction)
             screen->setProperty(AppLayout::kBottomObstructionProperty, obstruction);

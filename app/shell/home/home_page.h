@@ -35,7 +35,8 @@ class UrlLauncher;
 class VelkApp;
 
 // The main window's screen after the splash: the app bar, the rail or the floating bar by width,
-// and the four destinations, all built once and kept alive in one stack. It owns for the whole run
+// and the four destinations, each built once (the shown one first, the others on the next turns)
+// and kept alive in one stack. It owns for the whole run
 // what the destinations share (the toolbox controller and inputs, the discovery controller, the
 // cited-source history), and it is the only place where the shown destination changes: the
 // destinations hand work to each other through its hand-overs.
@@ -106,8 +107,13 @@ public:
     FloatingNavigationBar* floatingBar() const { return m_bar; }
     RailTooltip* railTooltip() const { return m_tooltip; }
     QStackedWidget* destinationStack() const { return m_stack; }
-    QWidget* destinationScreen(HomeDestination destination) const { return m_destinations[int(destination)]; }
-    PersonalMenu* personalMenu() const { return m_menu; }
+    // Built at once when it was still waiting for its turn.
+    QWidget* destinationScreen(HomeDestination destination) { return ensureScreen(destination); }
+    PersonalMenu* personalMenu()
+    {
+        ensureScreen(HomeDestination::mine);
+        return m_menu;
+    }
 
     // ---- the platform's insets (all zero on the desktop; tests set them)
     void setSafeAreaInsets(const QMargins& insets);
@@ -123,6 +129,10 @@ protected:
 
 private:
     void buildScreens();
+    QWidget* makeScreen(HomeDestination destination);
+    // The destination's screen, made now when it has not been yet.
+    QWidget* ensureScreen(HomeDestination destination);
+    void buildNextScreen();
     void applyLayout();
     void syncDiscovery(std::optional<AppLifecycleState> state);
     void showRailTooltip(QWidget* anchor, const QString& text);

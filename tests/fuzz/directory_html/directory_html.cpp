@@ -1,14 +1,16 @@
 // The HTML layer and the article text over any page: parsing as a document and as a fragment
-// never crashes, the tree gumbo builds stays near the nesting bound, flattening twice changes
+// never crashes, the tree gumbo builds stays within the nesting bound, flattening twice changes
 // nothing more, and the text comes out trimmed with no run of more than two line breaks.
 
 #include "features/web_directory/domain/website_article_text.h"
 #include "platform/html/html_nesting.h"
 
 #include "fuzz/fuzz_support.h"
+#include "support/html_tree_depth.h"
 
 using namespace velk;
 using velk::fuzz::check;
+using velk::test::htmlTreeDepth;
 
 namespace {
 
@@ -19,31 +21,6 @@ void directoryHtmlCheck(const QString& text)
     check(!text.contains(QStringLiteral(" \n")) && !text.contains(QStringLiteral("\n ")), "a blank beside a line break");
 }
 
-// The deepest element below the node.
-int directoryHtmlDepth(const HtmlNode& root)
-{
-    struct Item {
-        HtmlNode node;
-        int depth;
-    };
-    QList<Item> work{{root, 0}};
-    int deepest = 0;
-    while (!work.isEmpty()) {
-        const Item item = work.takeLast();
-        deepest = qMax(deepest, item.depth);
-        for (const HtmlNode& child : item.node.children()) {
-            if (child.isElement())
-                work.append({child, item.depth + 1});
-        }
-    }
-    return deepest;
-}
-
-// The flattening models the parser's open elements from the deep side, but formatting elements the
-// parser reopens after a block closes can still stand a few levels above the bound (seen: 269 for 256):
-// the tree stays within the bound plus two runs of them.
-constexpr int directoryHtmlDepthLimit = htmlMaxNesting + 8 + 2 * 12;
-
 void directoryHtmlRead(const QString& html)
 {
     // A small bound, so that short inputs reach it.
@@ -53,14 +30,14 @@ void directoryHtmlRead(const QString& html)
     check(flatter.size() <= html.size() || html.size() < 2, "flattening made the text longer than its tags");
 
     const HtmlDocument page = HtmlDocument::parse(html);
-    check(directoryHtmlDepth(page.root()) <= directoryHtmlDepthLimit, "a document nested past the bound");
+    check(htmlTreeDepth(page.root()) <= htmlMaxNesting, "a document nested past the bound");
     directoryHtmlCheck(websiteArticleText(page.root()));
     for (const HtmlNode& element : page.root().descendantElements([](const HtmlNode& node) {
              return node.hasTag(u"article") || node.hasClass(u"entry-content") || node.attribute(u"role") == u"main";
          }))
         directoryHtmlCheck(websiteArticleText(element));
     const HtmlDocument fragment = HtmlDocument::parseFragment(html);
-    check(directoryHtmlDepth(fragment.root()) <= directoryHtmlDepthLimit, "a fragment nested past the bound");
+    check(htmlTreeDepth(fragment.root()) <= htmlMaxNesting, "a fragment nested past the bound");
     directoryHtmlCheck(websiteArticleText(fragment.root()));
     if (const std::optional<QString> article = findWebsiteArticle(html))
         directoryHtmlCheck(*article);

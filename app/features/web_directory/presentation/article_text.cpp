@@ -73,8 +73,12 @@ int ArticleTextView::heightForWidth(int width) const
 
 QSize ArticleTextView::sizeHint() const
 {
-    const int width = this->width() > 0 ? this->width() : 400;
-    return {width, heightForWidth(width)};
+    // The height the layout uses comes from heightForWidth at the width it gives. The hint keeps
+    // to the width the text is laid out at already: a guessed one (a view not yet placed is 100
+    // wide) would lay out the whole text once more, at many times the lines.
+    const int laidOut = qRound(document()->textWidth());
+    const int width = laidOut > 0 ? laidOut + 2 * frameWidth() : 400;
+    return {width, laidOut > 0 ? heightForWidth(width) : fontMetrics().height()};
 }
 
 QSize ArticleTextView::minimumSizeHint() const
