@@ -108,7 +108,7 @@ TEST_F(HomePageTest, TheOtherDestinationsAreBuiltOnLaterTurnsOrAtOnceWhenAskedFo
     EXPECT_NE(qobject_cast<FakeDirectoryPage*>(stack->widget(1)), nullptr);
     EXPECT_EQ(stack->widget(2), assistantOf(*home));
     EXPECT_NE(qobject_cast<DestinationPage*>(stack->widget(3)), nullptr);
-    EXPECT_EQ(home->findChildren<PlaceholderAssistantWorkspace*>().size(), 1);
+    EXPECT_EQ(home->findChildren<FakeAssistantWorkspace*>().size(), 1);
     EXPECT_TRUE(home->findChildren<QWidget*>(QStringLiteral("homeDestinationPending")).isEmpty());
     EXPECT_EQ(stack->currentWidget(), assistantOf(*home));
 }

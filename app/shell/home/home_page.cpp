@@ -9,6 +9,8 @@
 #include "platform/widgets/qt_file_dialogs.h"
 #include "features/ai/presentation/user_center_page.h"
 #include "features/product_discovery/presentation/discovery_settings_page.h"
+#include "features/product_discovery/presentation/nearby_devices_page.h"
+#include "platform/bluetooth/gatt_peripheral.h"
 #include "features/product_discovery/presentation/product_discovery_page.h"
 #include "features/wisdom/application/wisdom_ai_model_services.h"
 #include "features/wisdom/presentation/wisdom_ai_page.h"
@@ -97,8 +99,14 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
         };
         return new UserCenterPage(std::move(pages));
     };
-    // The nearby devices page is not wired yet: without it "Connect devices" is not offered.
     DiscoveryPageServices discoveryPages;
+    // The devices page's services are made on opening, so nothing reaches the system bus at start.
+    // The receiving page shows no task, whichever page opened it.
+    discoveryPages.openNearbyDevices = [preferences = services.preferences, secureStore = services.secureStore,
+                                        clipboard = services.clipboard, lifecycle = QPointer<AppLifecycle>(root.lifecycle())](
+                                           QWidget* context, const std::optional<DevelopmentTask>&) {
+        NearbyDevicesPage::open(context, nearbyDevicesPageServices(preferences, secureStore, clipboard, lifecycle));
+    };
     discoveryPages.clipboard = services.clipboard;
     discoveryPages.openWebsite = [links](QWidget* context, const QUrl& address) { openWebsite(context, address, links); };
     discoveryPages.modelSettingsPage = services.screens.modelSettingsPage;
