@@ -1,5 +1,6 @@
 #include "discovery_screens_rig.h"
 
+#include "core/design/app_theme.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/app_text_link.h"
@@ -387,6 +388,29 @@ TEST(FindingTextMenu, KeepsTheMenuOnScreenNearTheBottom)
     };
     for (const Case& c : cases)
         EXPECT_EQ(text->menuPosition(QPoint(40, c.requestedY), screen), QPoint(40, c.expectedY)) << c.requestedY;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProductSourceFaviconTest, BuiltInMarksForTheMainSourcesAndTheCodeHostTinted)
+{
+    DiscoveryScreensRig rig;
+    for (ProductSource source : allProductSources)
+        EXPECT_EQ(ProductSourceFavicon::hasBuiltInMark(source), productSourcePrimary(source)) << int(source);
+    for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+        const AppTheme theme = AppTheme::build(brightness);
+        const QImage mark = ProductSourceFavicon::pixmap(ProductSource::github, 32, theme).toImage();
+        ASSERT_EQ(mark.size(), QSize(32, 32));
+        // The ring's solid pixels carry the theme's text colour.
+        const QColor ring = mark.pixelColor(16, 3);
+        EXPECT_EQ(ring.alpha(), 255);
+        EXPECT_EQ(ring.rgb(), theme.scheme.onSurface.rgb());
+    }
+    // Any other source draws the generic glyph at the size asked.
+    EXPECT_EQ(ProductSourceFavicon::pixmap(ProductSource::fDroid, 18, AppTheme::build(Brightness::light)).size(),
+              QSize(18, 18));
 }
 
 } // namespace
