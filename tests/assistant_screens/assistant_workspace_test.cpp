@@ -187,6 +187,15 @@ TEST_F(AssistantWorkspaceTest, DropsAddFilesOrInsertTheFirstPlainText)
     EXPECT_EQ(workspace->composerField()->toPlainText(), "abXY");
     EXPECT_EQ(workspace->attachmentLine()->text(), "notes.txt");
 
+    // A dropped directory is no file: with text beside it, the text goes in.
+    tarvel::TarvelItem::Fields folder;
+    folder.path = dir.path();
+    drop({std::make_shared<tarvel::DropDirectoryItem>(folder, tarvel::DropItemDirectory::fileSystem(dir.path()),
+                                                      dir.path()),
+          textItem("text/plain", "Z")});
+    EXPECT_EQ(pending(), QStringList{"notes.txt"});
+    EXPECT_EQ(workspace->composerField()->toPlainText(), "abXYZ");
+
     // Three pending and two dropped: the limit notice and nothing added; one more is added.
     drop({fileItem(file("b.md", "b")), fileItem(file("c.csv", "c"))});
     ASSERT_EQ(pending().size(), 3);
