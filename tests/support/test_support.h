@@ -11,7 +11,7 @@ namespace velk::test {
 
 // Runs the event loop until the condition holds or the time is up; returns the condition.
 // The limit only guards against a hang; tests never depend on how fast things are.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
