@@ -1,4 +1,5 @@
 #include "core/design/theme_context.h"
+#include "core/widgets/elided_label.h"
 #include "features/ai/presentation/assistant_markdown.h"
 #include "features/ai/presentation/model_identity.h"
 #include "features/ai/presentation/model_labels.h"
@@ -196,13 +197,47 @@ TEST(ModelIdentityView, PicksTheProviderImageOrTheGenericGlyph)
 TEST(ModelIdentityView, ShowsOnlyTheLinesThatSaySomething)
 {
     ModelIdentity same("gpt-4o", "OpenAI", "OpenAI", "gpt-4o");
-    EXPECT_TRUE(same.findChild<QLabel*>("modelIdentity.upstream")->isHidden());
-    EXPECT_TRUE(same.findChild<QLabel*>("modelIdentity.requested")->isHidden());
+    EXPECT_TRUE(same.findChild<ElidedLabel*>("modelIdentity.upstream")->isHidden());
+    EXPECT_TRUE(same.findChild<ElidedLabel*>("modelIdentity.requested")->isHidden());
 
     ModelIdentity routed("gpt-4o-2024", std::nullopt, "Azure", "gpt-4o");
-    EXPECT_EQ(routed.findChild<QLabel*>("modelIdentity.provider")->text(), "Service provider unavailable");
-    EXPECT_EQ(routed.findChild<QLabel*>("modelIdentity.upstream")->text(), QString::fromUtf8("Serving provider · Azure"));
-    EXPECT_EQ(routed.findChild<QLabel*>("modelIdentity.requested")->text(), QString::fromUtf8("Requested model · gpt-4o"));
+    EXPECT_EQ(routed.findChild<ElidedLabel*>("modelIdentity.provider")->text(), "Service provider unavailable");
+    EXPECT_EQ(routed.findChild<ElidedLabel*>("modelIdentity.upstream")->text(), QString::fromUtf8("Serving provider · Azure"));
+    EXPECT_EQ(routed.findChild<ElidedLabel*>("modelIdentity.requested")->text(), QString::fromUtf8("Requested model · gpt-4o"));
+}
+
+TEST(ModelIdentityView, ALongLatinNameWrapsWholeAndStartsAtTheLeftInArabic)
+{
+    const QString name = QStringLiteral("qwen2.5-72b-instruct-with-a-rather-long-deployment-name");
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* identity = new ModelIdentity(name, "OpenRouter", std::nullopt, std::nullopt, &window);
+    identity->setFixedWidth(200);
+    window.resize(200, 300);
+    identity->resize(200, identity->heightForWidth(200) > 0 ? identity->heightForWidth(200) : 200);
+    window.show();
+    QApplication::processEvents();
+    auto* line = identity->findChild<ElidedLabel*>("modelIdentity.model");
+    ASSERT_NE(line, nullptr);
+    EXPECT_GT(line->visibleLines().size(), 1);
+    EXPECT_EQ(line->visibleLines().join(QString()), name);
+    EXPECT_FALSE(line->isElided());
+    EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+    // Painted from the left edge, as a left-to-right paragraph.
+    QImage image(line->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    line->render(&image);
+    int first = image.width();
+    for (int x = 0; x < image.width() && first == image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                first = x;
+                break;
+            }
+    EXPECT_LT(first, 4);
+    // The icon goes first, at the left, beside the name.
+    EXPECT_EQ(identity->layoutDirection(), Qt::LeftToRight);
+    EXPECT_LT(identity->findChild<QLabel*>("modelIdentity.icon")->x(), line->x());
 }
 
 TEST(ModelLabels, EveryFailureAndKindHasItsText)

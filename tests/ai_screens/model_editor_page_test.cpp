@@ -1,9 +1,13 @@
 #include "core/widgets/collapsible_section.h"
+#include "core/widgets/dialog_scrim.h"
 #include "features/ai/presentation/model_editor_page.h"
 #include "model_pages_rig.h"
 #include "support/scripted_http_server.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QCoroTimer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +16,7 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <cmath>
 
 namespace velk {
 namespace {
@@ -103,6 +108,38 @@ TEST_F(ModelEditorPageTest, AfterAKeystrokeBackAsksAndDiscardStoresNothing)
     rig.answerChoice(true);
     EXPECT_EQ(rig.navigator->depth(), 0);
     EXPECT_TRUE(log->models.isEmpty());
+}
+
+TEST_F(ModelEditorPageTest, TheDiscardQuestionSaysWhatIsLostOnADimmedWindowAndStaysCentred)
+{
+    ModelEditorPage* page = open(ModelKind::internet);
+    type(page->nameField(), QStringLiteral("x"));
+    page->goBack();
+    ASSERT_TRUE(rig.waitForDialog(modelDialogNames::choice));
+    QDialog* dialog = rig.dialog(modelDialogNames::choice);
+    auto* message = dialog->findChild<QLabel*>(QStringLiteral("modelDialogMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Your changes to this model are not saved yet and will be lost."));
+    // The keyboard is in the question, on the answer that keeps the page.
+    EXPECT_EQ(rig.window->focusWidget(),
+              dialog->findChild<QPushButton*>(QString::fromLatin1(modelDialogNames::choiceReject)));
+    QPointer<DialogScrim> scrim = dynamic_cast<DialogScrim*>(dialog->parentWidget());
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_TRUE(scrim->isVisible());
+    for (const QSize size : {QSize(1280, 800), QSize(400, 700)}) {
+        SCOPED_TRACE(size.width());
+        rig.window->resize(size);
+        drainEvents();
+        EXPECT_EQ(scrim->geometry(), rig.window->rect());
+        const QRect placed = dialog->geometry();
+        EXPECT_TRUE(scrim->rect().contains(placed));
+        EXPECT_LE(std::abs(placed.center().x() - scrim->rect().center().x()), 1);
+        EXPECT_LE(std::abs(placed.center().y() - scrim->rect().center().y()), 1);
+        // The wrapped message is whole at the dialog's width.
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    }
+    rig.dismissDialog(modelDialogNames::choice);
+    EXPECT_FALSE(scrim && scrim->isVisible());
 }
 
 TEST_F(ModelEditorPageTest, DismissingTheDiscardDialogStays)

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,32 @@ TEST_F(UserCenterTest, EntriesKeepTheirOrderInEveryLanguage)
     EXPECT_EQ(center->entries()[0]->title(), QStringLiteral("Privacy and permissions"));
     EXPECT_EQ(center->entries()[1]->title(), QStringLiteral("App updates"));
     EXPECT_EQ(center->entries()[2]->title(), QStringLiteral("Product watch settings"));
+}
+
+TEST_F(UserCenterTest, AHoveredEntryStaysInsideTheCardsRoundedCorners)
+{
+    QWidget* card = center->findChild<QWidget*>(QStringLiteral("userCenterCard"));
+    ASSERT_NE(card, nullptr);
+    const QList<UserCenterEntry*> entries = center->entries();
+    const qreal radius = ThemeContext::of(card).card.radius;
+    ASSERT_GE(radius, 4);
+    const QImage still = card->grab().toImage();
+    for (UserCenterEntry* entry : {entries.first(), entries.last()}) {
+        QEvent enter(QEvent::HoverEnter);
+        QApplication::sendEvent(entry, &enter);
+        const QImage hovered = card->grab().toImage();
+        QEvent leave(QEvent::HoverLeave);
+        QApplication::sendEvent(entry, &leave);
+        // The corner pixels outside the rounded border look the same hovered or not; the middle does not.
+        const int bottom = card->height() - 1;
+        const int right = card->width() - 1;
+        const bool top = entry == entries.first();
+        for (const QPoint corner : {QPoint(0, top ? 0 : bottom), QPoint(1, top ? 1 : bottom - 1),
+                                    QPoint(right, top ? 0 : bottom), QPoint(right - 1, top ? 1 : bottom - 1)})
+            EXPECT_EQ(hovered.pixel(corner), still.pixel(corner)) << corner.x() << "," << corner.y();
+        const QPoint middle = entry->geometry().center();
+        EXPECT_NE(hovered.pixel(middle), still.pixel(middle));
+    }
 }
 
 TEST_F(UserCenterTest, EachEntryOpensItsPageAndBackReturnsToTheUnchangedCentre)

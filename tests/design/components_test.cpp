@@ -1,6 +1,7 @@
 #include "design_test_support.h"
 
 #include "core/design/app_button_styles.h"
+#include "core/design/app_style.h"
 #include "core/design/dashboard_palette.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
@@ -18,10 +19,13 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -243,6 +247,72 @@ TEST(ElidedLabel, ACutTextShowsItselfWholeInItsToolTip)
     label.setToolTip(QStringLiteral("Switch mode"));
     label.resize(60, label.heightForWidth(60));
     EXPECT_EQ(label.toolTip(), QStringLiteral("Switch mode"));
+}
+
+TEST(ElidedLabel, LinesAreAsTallAsTheFallbackFontThatDrawsThem)
+{
+    // A Latin font has no Urdu letters; the fallback that draws them stands taller, and a line
+    // sized by the Latin font alone cut the city name's top and bottom off.
+    QFont latin(QStringLiteral("Noto Sans"));
+    latin.setPixelSize(14);
+    for (const QString& text : {QStringLiteral("\u06a9\u0631\u0627\u0686\u06cc"),
+                                QStringLiteral("\u0646\u0626\u06cc \u062f\u06c1\u0644\u06cc \u00b7 Tokyo")}) {
+        SCOPED_TRACE(text.toStdString());
+        ElidedLabel label(text);
+        label.setFont(latin);
+        label.setMaxLines(1);
+        QTextLayout layout(text, latin);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(400);
+        layout.endLayout();
+        const int drawn = int(std::ceil(line.ascent() + line.descent()));
+        EXPECT_GE(label.heightForWidth(400), drawn);
+        label.resize(400, label.heightForWidth(400));
+        EXPECT_EQ(label.visibleLines(), QStringList{text});
+    }
+}
+
+TEST(IconBesideText, StandsTheButtonTokensGapFromTheText)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    const int gap = AppButtonStyles::base().iconTextGap;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "ltr" : "rtl");
+        QPixmap square(16, 16);
+        square.fill(Qt::red);
+        QPushButton button(QStringLiteral("Import by rule"));
+        button.setLayoutDirection(direction);
+        AppButtonStyles::setKind(&button, ButtonKind::outlined);
+        setIconBesideText(&button, QIcon(square), 16);
+        button.resize(button.sizeHint());
+        const QImage image = button.grab().toImage();
+        // Columns holding the red icon and columns holding the (blue) text, in the button's middle band.
+        int iconFirst = -1, iconLast = -1, textFirst = -1, textLast = -1;
+        for (int x = 2; x < image.width() - 2; ++x) {
+            bool icon = false;
+            bool text = false;
+            for (int y = image.height() / 2 - 6; y < image.height() / 2 + 6; ++y) {
+                const QColor color = image.pixelColor(x, y);
+                icon = icon || color.red() - std::max(color.green(), color.blue()) > 80;
+                text = text || color.blue() - color.red() > 40;
+            }
+            if (icon) {
+                iconFirst = iconFirst < 0 ? x : iconFirst;
+                iconLast = x;
+            } else if (text) {
+                textFirst = textFirst < 0 ? x : textFirst;
+                textLast = x;
+            }
+        }
+        ASSERT_GE(iconFirst, 0);
+        ASSERT_GE(textFirst, 0);
+        EXPECT_EQ(iconLast - iconFirst + 1, 16);
+        const int between = direction == Qt::LeftToRight ? textFirst - iconLast - 1 : iconFirst - textLast - 1;
+        // A letter's own side bearing moves it by a pixel or two.
+        EXPECT_GE(between, gap - 1);
+        EXPECT_LE(between, gap + 2);
+    }
 }
 
 TEST(ElidingComboBox, ANarrowBoxEndsItsChoiceWithAnEllipsis)

@@ -82,6 +82,29 @@ TEST(FlowLayout, WrapsAndMirrors)
     EXPECT_EQ(items[0]->geometry().right(), 149);
 }
 
+TEST(FlowLayout, ItemsOfARowShareItsMiddleLine)
+{
+    QWidget host;
+    auto* flow = new FlowLayout(&host, 8, 8);
+    const int heights[] = {48, 40, 20, 30};
+    QList<QWidget*> items;
+    for (const int height : heights) {
+        auto* w = new QWidget(&host);
+        w->setFixedSize(60, height);
+        flow->addWidget(w);
+        items.append(w);
+    }
+    // Two rows at 150: 48 and 40 high, then 20 and 30 high.
+    EXPECT_EQ(flow->heightForWidth(150), 48 + 8 + 30);
+    host.resize(150, 86);
+    host.show();
+    flow->activate();
+    EXPECT_EQ(items[0]->geometry().center().y(), items[1]->geometry().center().y());
+    EXPECT_EQ(items[1]->geometry().top(), 4);
+    EXPECT_EQ(items[2]->geometry().top(), 56 + 5);
+    EXPECT_EQ(items[3]->geometry().top(), 56);
+}
+
 TEST(FilterChip, TogglesWithoutACheckMark)
 {
     FilterChip chip(QStringLiteral("Search & reference"));

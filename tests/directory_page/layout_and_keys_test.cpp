@@ -2,11 +2,13 @@
 
 #include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/limited_line_edit.h"
+#include "core/widgets/safe_text.h"
 #include "features/web_directory/presentation/website_details.h"
 #include "features/web_directory/presentation/website_editor.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -125,6 +127,45 @@ TEST(DirectoryKeys, AddOpenAndLeaveASiteWithTheKeyboardAlone)
     QTest::keyClick(back, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return rig.navigator->depth() == 0; }));
     EXPECT_EQ(QApplication::focusWidget(), page.cardFor(id));
+}
+
+// Arabic has no words of its own for the editor: its English title and labels start at the left,
+// and at 400 pixels they wrap rather than being cut.
+TEST(DirectoryLayout, TheAddDialogsEnglishFallbackStartsAtTheLeftInArabic)
+{
+    Localization::instance().setLanguage(AppLanguage::arabic);
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    {
+        DirectoryRig rig;
+        DirectoryPage& page = rig.start();
+        rig.window->resize(400, 700);
+        page.setSearchText(QStringLiteral("mysite"));
+        ASSERT_TRUE(rig.canAdd());
+        (*rig.addAction->value())();
+        WebsiteEditor* editor = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            editor = rig.window->findChild<WebsiteEditor*>();
+            return editor && editor->isVisible();
+        }));
+        drainEvents();
+        EXPECT_EQ(editor->layoutDirection(), Qt::RightToLeft);
+        int english = 0;
+        for (QLabel* label : editor->findChildren<QLabel*>()) {
+            if (label->isHidden() || label->text().isEmpty())
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            const bool latin = plainTextDirection(label->text(), Qt::RightToLeft) == Qt::LeftToRight;
+            english += latin ? 1 : 0;
+            EXPECT_EQ(label->layoutDirection(), latin ? Qt::LeftToRight : Qt::RightToLeft);
+            ASSERT_TRUE(label->wordWrap());
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        }
+        EXPECT_GE(english, 3);
+        editor->reject();
+        drainEvents();
+    }
+    Localization::instance().setLanguage(AppLanguage::english);
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 // Renders a custom site's details with and without notes, light, dark and Arabic, 800 and 400 wide,

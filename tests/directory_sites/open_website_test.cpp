@@ -1,4 +1,5 @@
 #include "core/app_services/transient_message_bar.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "features/web_directory/presentation/open_website.h"
 #include "support/fake_clipboard.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace velk;
@@ -207,4 +209,36 @@ TEST(ConfirmOpenWebsite, AYesAfterTheCallerWentAwayOpensNothing)
     ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
     EXPECT_EQ(confirmed, 0);
     EXPECT_TRUE(rig.launcher->opened.isEmpty());
+}
+
+TEST(ConfirmOpenWebsite, TheQuestionSitsCentredOnADimmedWindowAtEveryWidth)
+{
+    LinkRig rig;
+    const auto outcome = startTask(confirmOpenWebsite(
+        rig.page, QUrl(QStringLiteral("https://example.com/a/rather/long/address/that/has/to/wrap/somewhere")),
+        rig.services(), [] {}));
+    QDialog* dialog = rig.dialog(websiteLinkNames::confirmDialog);
+    ASSERT_NE(dialog, nullptr);
+    auto* scrim = dynamic_cast<DialogScrim*>(dialog->parentWidget());
+    ASSERT_NE(scrim, nullptr);
+    ASSERT_TRUE(scrim->isVisible());
+    for (const QSize size : {QSize(1280, 800), QSize(400, 700), QSize(640, 480)}) {
+        SCOPED_TRACE(size.width());
+        rig.window->resize(size);
+        auto* text = dialog->findChild<QTextEdit*>(QString::fromLatin1(websiteLinkNames::addressText));
+        // The whole address shows once the dialog has laid out for the new width.
+        EXPECT_TRUE(waitUntil([&] { return text->height() >= int(text->document()->size().height()); }));
+        EXPECT_EQ(scrim->geometry(), rig.window->rect());
+        const QRect placed = dialog->geometry();
+        EXPECT_TRUE(rig.window->rect().contains(placed));
+        EXPECT_LE(std::abs(placed.center().x() - scrim->rect().center().x()), 1);
+        EXPECT_LE(std::abs(placed.center().y() - scrim->rect().center().y()), 1);
+        // Nothing is cut: the buttons and the whole address are inside the dialog.
+        auto* open = dialog->findChild<QPushButton*>(QString::fromLatin1(websiteLinkNames::openButton));
+        EXPECT_TRUE(dialog->rect().contains(open->geometry().translated(open->parentWidget()->mapTo(dialog, QPoint()))));
+    }
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
+    // The window is no longer dimmed once the question is answered.
+    EXPECT_TRUE(rig.window->findChildren<DialogScrim*>().isEmpty() || !rig.window->findChild<DialogScrim*>()->isVisible());
 }

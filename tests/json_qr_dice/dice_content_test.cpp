@@ -1,6 +1,7 @@
 #include "core/design/platform_appearance.h"
 #include "core/system/secure_random.h"
 #include "core/widgets/app_dropdown.h"
+#include "core/widgets/collapsible_section.h"
 #include "features/toolbox/presentation/tools/dice_content.h"
 #include "features/toolbox/presentation/tools/dice_cube.h"
 #include "toolbox_tools/tools_fixture.h"
@@ -12,6 +13,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace velk::test {
 namespace {
@@ -103,6 +106,23 @@ TEST_F(DiceContentTest, ModifierDialogRefusesOutOfRangeAndStaysOpen)
     field->setText(QStringLiteral("\u22125"));
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(controller->diceSetup().modifier, -5);
+}
+
+TEST_F(DiceContentTest, TheRuleAndTheModifierStandOnOneLine)
+{
+    load();
+    DiceContent* page = make(true);
+    auto* section = page->findChild<CollapsibleSection*>(QStringLiteral("dice.rules"));
+    ASSERT_NE(section, nullptr);
+    section->setExpanded(true);
+    drainEvents();
+    auto* rule = page->findChild<AppDropdownBase*>(QStringLiteral("dice.rule"));
+    QPushButton* modifier = page->modifierButton();
+    ASSERT_TRUE(rule && modifier);
+    ASSERT_TRUE(rule->isVisible() && modifier->isVisible());
+    const QRect ruleBox(rule->mapTo(page, QPoint()), rule->size());
+    const QRect modifierBox(modifier->mapTo(page, QPoint()), modifier->size());
+    EXPECT_LE(std::abs(ruleBox.center().y() - modifierBox.center().y()), 1);
 }
 
 TEST_F(DiceContentTest, WithReducedMotionTheResultComesAtOnce)

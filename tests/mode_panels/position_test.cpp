@@ -2,13 +2,16 @@
 
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/collapsible_section.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/page_storage.h"
+#include "core/widgets/safe_text.h"
 #include "features/environment/domain/weather_label.h"
 #include "features/toolbox/presentation/modes/location_parts.h"
 #include "features/toolbox/presentation/modes/mode_position.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_url_launcher.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -351,6 +354,36 @@ TEST_F(PositionTest, UpdatedTimeShowsInTheDetails)
     EXPECT_TRUE(view->updatedLine()->text().startsWith(l10n().environmentUpdated() + u' '));
     const QDateTime local = environment.updatedAt->toLocal().toDateTime();
     EXPECT_TRUE(view->updatedLine()->text().endsWith(local.time().toString(QStringLiteral("HH:mm"))));
+}
+
+// At 400 pixels the readings stand three to a row in tiles of about 88: a label too long for its
+// tile ends in an ellipsis and tells itself whole in a tool tip, instead of being cut at the edge.
+TEST(LocationGridNarrow, ALabelTooLongForItsTileEndsInAnEllipsis)
+{
+    const QString labels[] = {QStringLiteral("Elevation"), QStringLiteral("Temperature"), QStringLiteral("Air quality")};
+    QList<LocationReading*> list;
+    for (const QString& label : labels)
+        list.append(new LocationReading(label, QStringLiteral("21.5 °C"), AppIcon::modeTemperature));
+    LocationGrid grid(list, 3);
+    grid.resize(280, grid.heightForWidth(280) > 0 ? grid.heightForWidth(280) : 200);
+    grid.show();
+    QApplication::processEvents();
+    for (LocationReading* reading : grid.readings()) {
+        SCOPED_TRACE(reading->label().toStdString());
+        auto* label = reading->findChild<ElidedLabel*>(QStringLiteral("reading.label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->geometry().right(), reading->rect().right());
+        const QFontMetrics metrics(label->font());
+        const QStringList lines = label->visibleLines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_LE(metrics.horizontalAdvance(lines.first()), label->width());
+        if (lines.first() != reading->label()) {
+            EXPECT_TRUE(lines.first().endsWith(QChar(0x2026)));
+            EXPECT_EQ(label->toolTip(), plainToolTip(reading->label()));
+        }
+    }
+    // "Temperature" does not fit beside its icon in such a tile.
+    EXPECT_TRUE(grid.readings().at(1)->findChild<ElidedLabel*>(QStringLiteral("reading.label"))->isElided());
 }
 
 } // namespace

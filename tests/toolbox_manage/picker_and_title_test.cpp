@@ -4,6 +4,7 @@
 #include "core/widgets/app_switch.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/keyboard_navigation.h"
+#include "core/widgets/safe_text.h"
 #include "features/toolbox/presentation/manage/dashboard_mode_title.h"
 #include "features/toolbox/presentation/manage/tool_picker.h"
 
@@ -85,6 +86,27 @@ TEST_F(ModeTitleTest, NarrowTitleDropsTheIconFirst)
     title->resize(title->sizeHint().width() - 40, 48);
     drainEvents();
     EXPECT_FALSE(title->iconShown());
+}
+
+TEST_F(ModeTitleTest, ItsTipNamesACutModeAndStillSaysItSwitchesModes)
+{
+    DashboardController& dashboard = createLoaded();
+    auto* holder = new QWidget;
+    auto* title = new DashboardModeTitle(&dashboard, holder);
+    push(holder);
+    title->resize(title->sizeHint());
+    drainEvents();
+    EXPECT_EQ(title->toolTip(), plainToolTip(QStringLiteral("Switch mode")));
+
+    title->resize(90, 48);
+    drainEvents();
+    ASSERT_TRUE(title->nameLabel()->isElided());
+    EXPECT_EQ(title->toolTip(), plainToolTip(QStringLiteral("Everyday mode\nSwitch mode")));
+    // Whatever lies under the pointer on the title, the title's own tip is the one shown.
+    for (const QPoint point : {title->rect().center(), QPoint(8, title->height() / 2)}) {
+        for (QWidget* under = title->childAt(point); under && under != title; under = under->parentWidget())
+            EXPECT_TRUE(under->testAttribute(Qt::WA_TransparentForMouseEvents) || under->toolTip().isEmpty());
+    }
 }
 
 class PickerTest : public ManageTest {

@@ -15,6 +15,8 @@ struct ButtonStyle {
     int radius = 8;
     // Tap targets are padded to the platform minimum.
     int minimumTapTarget = 48;
+    // Between a button's icon and its text.
+    int iconTextGap = 8;
 
     bool operator==(const ButtonStyle&) const = default;
 };

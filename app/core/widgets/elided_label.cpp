@@ -13,23 +13,6 @@
 
 namespace velk {
 
-namespace {
-
-// In a right-to-left window a paragraph with any right-to-left letter reads right to left, even when
-// it opens with a Latin name; otherwise its first strong letter decides, and the window when it has none.
-Qt::LayoutDirection paragraphDirection(const QString& text, Qt::LayoutDirection window)
-{
-    if (window == Qt::RightToLeft) {
-        for (const QChar c : text) {
-            if (c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
-                return Qt::RightToLeft;
-        }
-    }
-    return plainTextDirection(text, window);
-}
-
-} // namespace
-
 ElidedLabel::ElidedLabel(QWidget* parent) : ElidedLabel(QString(), parent) {}
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
@@ -104,6 +87,9 @@ ElidedLabel::Laid ElidedLabel::layOut(int width) const
         Qt::LayoutDirection direction;
     };
     std::vector<Line> lines;
+    // A script the font lacks comes from a fallback font that may stand taller (Urdu's Nastaliq):
+    // lines are as high as the fonts actually used, never shorter than the style's line height.
+    qreal tallest = 0;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     for (int p = 0; p < paragraphs.size(); ++p) {
@@ -116,6 +102,7 @@ ElidedLabel::Laid ElidedLabel::layOut(int width) const
         bool any = false;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
+            tallest = std::max(tallest, line.ascent() + line.descent());
             lines.push_back({p, line.textStart(), line.textLength(), direction});
             any = true;
         }
@@ -148,7 +135,8 @@ ElidedLabel::Laid ElidedLabel::layOut(int width) const
         laid.lines.last() = cut;
         laid.elided = true;
     }
-    laid.height = static_cast<int>(laid.lines.size()) * lineAdvance();
+    laid.advance = std::max(lineAdvance(), static_cast<int>(std::ceil(tallest)));
+    laid.height = static_cast<int>(laid.lines.size()) * laid.advance;
     return laid;
 }
 
@@ -191,7 +179,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
         color = palette().color(QPalette::Disabled, QPalette::WindowText);
     painter.setPen(color);
     painter.setFont(font());
-    const int advance = lineAdvance();
+    const int advance = laid.advance;
     int y = area.top();
     for (int i = 0; i < laid.lines.size(); ++i) {
         // Placed and ordered by its paragraph: the ellipsis of a cut Arabic line ends up at its left

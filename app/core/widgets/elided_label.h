@@ -52,6 +52,7 @@ private:
         QStringList lines;
         std::vector<Qt::LayoutDirection> directions;
         bool elided = false;
+        int advance = 0;
         int height = 0;
     };
     Laid layOut(int width) const;

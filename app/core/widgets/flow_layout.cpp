@@ -3,6 +3,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <vector>
+
 namespace velk {
 
 FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
@@ -72,23 +74,41 @@ int FlowLayout::place(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
+    struct Placed {
+        QLayoutItem* item;
+        QSize hint;
+        int x;
+    };
+    std::vector<Placed> row;
     int x = area.x();
     int y = area.y();
     int rowHeight = 0;
+    // Items of one row share its middle line, so a 40-high button beside a 48-high drop-down or a
+    // labelled field lines up with it instead of hanging from the row's top.
+    const auto placeRow = [&] {
+        if (apply) {
+            for (const Placed& p : row) {
+                const QRect box(QPoint(p.x, y + (rowHeight - p.hint.height()) / 2), p.hint);
+                p.item->setGeometry(QStyle::visualRect(direction, area, box));
+            }
+        }
+        row.clear();
+    };
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
         if (x > area.x() && x + hint.width() > area.x() + area.width()) {
+            placeRow();
             x = area.x();
             y += rowHeight + m_vSpacing;
             rowHeight = 0;
         }
-        if (apply)
-            item->setGeometry(QStyle::visualRect(direction, area, QRect(QPoint(x, y), hint)));
+        row.push_back({item, hint, x});
         x += hint.width() + m_hSpacing;
         rowHeight = std::max(rowHeight, hint.height());
     }
+    placeRow();
     const QMargins m = contentsMargins();
     return y + rowHeight - rect.y() + m.bottom();
 }

@@ -63,4 +63,29 @@ Qt::LayoutDirection plainTextDirection(const QString& text, Qt::LayoutDirection 
     return fallback;
 }
 
+Qt::LayoutDirection paragraphDirection(const QString& text, Qt::LayoutDirection window)
+{
+    if (window == Qt::RightToLeft) {
+        for (const QChar c : text) {
+            if (c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
+                return Qt::RightToLeft;
+        }
+    }
+    return plainTextDirection(text, window);
+}
+
+} // namespace velk
+
+#include <QGuiApplication>
+#include <QLabel>
+
+namespace velk {
+
+void followTextDirection(QLabel* label)
+{
+    const QWidget* parent = label->parentWidget();
+    const Qt::LayoutDirection window = parent ? parent->layoutDirection() : QGuiApplication::layoutDirection();
+    label->setLayoutDirection(paragraphDirection(label->text(), window));
+}
+
 } // namespace velk

@@ -30,5 +30,20 @@ void drawPlainLine(QPainter& painter, const QRect& rect, Qt::Alignment alignment
                    Qt::LayoutDirection widgetDirection, Qt::LayoutDirection textDirection);
 // The direction of the text's first strong letter; text with none (digits, punctuation) takes the fallback.
 Qt::LayoutDirection plainTextDirection(const QString& text, Qt::LayoutDirection fallback);
+// The direction a paragraph reads in a window of the given direction: in a right-to-left window any
+// right-to-left letter makes it right to left, even when it opens with a Latin name; otherwise its
+// first strong letter decides, and the window when it has none.
+Qt::LayoutDirection paragraphDirection(const QString& text, Qt::LayoutDirection window);
+
+} // namespace velk
+
+class QLabel;
+
+namespace velk {
+
+// Lays a label out in its text's own direction rather than the window's, so a text that falls back
+// to English in an Arabic window starts at the left with its punctuation in place. Call it again
+// after each setText.
+void followTextDirection(QLabel* label);
 
 } // namespace velk

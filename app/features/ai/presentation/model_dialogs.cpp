@@ -5,6 +5,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/await_dialog.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/safe_text.h"
 
 #include <QDialog>
@@ -26,6 +27,8 @@ constexpr int kPadding = 24;
 constexpr int kGap = 16;
 constexpr int kActionGap = 8;
 constexpr int kMaxChoiceWidth = 560;
+// How far a choice stays from the window's edges on a narrow window.
+constexpr int kWindowMargin = 16;
 constexpr int kPresetWidth = 288;
 constexpr int kPresetHeight = 416;
 constexpr int kModelListWidth = 400;
@@ -94,7 +97,6 @@ QCoro::Task<std::optional<bool>> askModelChoice(QWidget* context, QString title,
         co_return std::nullopt;
     QVBoxLayout* column = nullptr;
     QDialog* dialog = makeModelDialog(context, modelDialogNames::choice, title, column);
-    dialog->setMaximumWidth(kMaxChoiceWidth);
     if (!message.isEmpty()) {
         auto* text = new QLabel(message, dialog);
         text->setObjectName(QStringLiteral("modelDialogMessage"));
@@ -117,6 +119,9 @@ QCoro::Task<std::optional<bool>> askModelChoice(QWidget* context, QString title,
     actions->addWidget(reject);
     actions->addWidget(accept);
     column->addLayout(actions);
+    // A question about the page behind it: the page dims, and the question stays centred as the
+    // window changes size.
+    DialogScrim::cover(context, dialog, {kMaxChoiceWidth, kWindowMargin, /*pressBesideRejects=*/false});
     // Which button ended it; anything else (Escape, the window closing) is a dismissal.
     auto answer = std::make_shared<std::optional<bool>>();
     QObject::connect(reject, &QPushButton::clicked, dialog, [dialog, answer] {
@@ -128,6 +133,9 @@ QCoro::Task<std::optional<bool>> askModelChoice(QWidget* context, QString title,
         dialog->done(QDialog::Accepted);
     });
     dialog->open();
+    // On the window's own layer the dialog takes the keyboard only when given it; the answer that
+    // changes nothing has it first.
+    reject->setFocus(Qt::OtherFocusReason);
     auto waiting = awaitDialog(dialog);
     co_await waiting;
     co_return *answer;

@@ -684,7 +684,7 @@ QCoro::Task<> ModelEditorPage::runLeave(QPointer<ModelEditorPage> self)
     if (self->m_dirty) {
         self->m_leaving = true;
         const AppLocalizations texts = l10n();
-        auto asking = askModelChoice(self, texts.modelDiscardTitle(), QString(), texts.modelKeepEditing(),
+        auto asking = askModelChoice(self, texts.modelDiscardTitle(), texts.modelDiscardMessage(), texts.modelKeepEditing(),
                                      texts.modelDiscard());
         const std::optional<bool> answer = co_await asking;
         if (!self)

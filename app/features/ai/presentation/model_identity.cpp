@@ -5,12 +5,15 @@
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/safe_text.h"
 #include "engine/engine.h"
 #include "features/ai/domain/model_endpoint_resolver.h"
 
 #include <QDir>
 #include <QEvent>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -45,13 +48,7 @@ QString modelIdentityHost(ModelEndpointProvider provider)
     return hosts.size() == 1 ? hosts.first() : QString();
 }
 
-void modelIdentityStyle(QLabel* label, const TextStyle& style)
-{
-    label->setFont(style.font(label->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-}
+void modelIdentityStyle(ElidedLabel* label, const TextStyle& style) { label->setTextStyle(style); }
 
 } // namespace
 
@@ -76,11 +73,11 @@ ModelIdentity::ModelIdentity(QString model, std::optional<QString> provider, std
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
+    // Model and service names are mostly Latin and often one long word: each line reads in its own
+    // direction (left to right in an Arabic window) and wraps anywhere rather than being cut.
     const auto line = [&](const char* name) {
-        auto* label = new QLabel(this);
+        auto* label = new ElidedLabel(this);
         label->setObjectName(QString::fromLatin1(name));
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
         column->addWidget(label);
         return label;
     };
@@ -173,6 +170,10 @@ void ModelIdentity::rebuild()
 {
     const AppTheme& theme = ThemeContext::of(this);
     const AppLocalizations texts = l10n();
+    // A Latin model name in an Arabic window is an English line: icon and names run left to right
+    // together, rather than the name standing at the far edge from its icon.
+    const QWidget* host = parentWidget();
+    setLayoutDirection(paragraphDirection(m_model, host ? host->layoutDirection() : QGuiApplication::layoutDirection()));
     paintIcon();
     m_name->setText(m_model);
     modelIdentityStyle(m_name, theme.text.titleSmall);

@@ -10,6 +10,8 @@ class QLabel;
 
 namespace velk {
 
+class ElidedLabel;
+
 // The line naming the model and the service behind an answer or a usage record, with the
 // service's icon: its own image for the four recognised services, else the generic glyph.
 class ModelIdentity : public QWidget {
@@ -44,10 +46,10 @@ private:
     std::optional<QString> m_iconName;
     QImage m_image;
     QLabel* m_icon = nullptr;
-    QLabel* m_name = nullptr;
-    QLabel* m_service = nullptr;
-    QLabel* m_upstreamLine = nullptr;
-    QLabel* m_requestedLine = nullptr;
+    ElidedLabel* m_name = nullptr;
+    ElidedLabel* m_service = nullptr;
+    ElidedLabel* m_upstreamLine = nullptr;
+    ElidedLabel* m_requestedLine = nullptr;
 };
 
 } // namespace velk

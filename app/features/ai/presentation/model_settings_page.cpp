@@ -282,8 +282,11 @@ void ModelSettingsPage::retranslate()
     const AppLocalizations texts = l10n();
     setTitle(texts.modelSettings());
     m_description->setText(texts.modelConnectionDescription());
+    // Texts this language lacks show in English, laid out left to right even in an Arabic window.
+    followTextDirection(m_description);
     m_usageEntry->setTitle(texts.modelUsage());
     m_failure->setText(texts.chatModelLoadFailed());
+    followTextDirection(m_failure);
     m_retry->setText(escapeMnemonic(texts.toolRetry()));
     rebuildSections();
 }

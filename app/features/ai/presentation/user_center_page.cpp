@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -65,6 +66,23 @@ void UserCenterEntry::focusInEvent(QFocusEvent* event)
     QAbstractButton::focusInEvent(event);
 }
 
+// An entry at the top or bottom of a rounded card keeps its highlight inside the card's corners
+// and border.
+QPainterPath UserCenterEntry::highlightShape() const
+{
+    QPainterPath own;
+    own.addRect(QRectF(rect()));
+    const QWidget* card = parentWidget();
+    if (!card || !card->property("appCard").isValid())
+        return own;
+    const qreal border = card->property("appCard").toString() == QLatin1String("outlined") ? 1 : 0;
+    const qreal radius = std::max<qreal>(0, ThemeContext::of(this).card.radius - border);
+    QPainterPath inside;
+    inside.addRoundedRect(QRectF(card->rect()).adjusted(border, border, -border, -border).translated(-QPointF(pos())),
+                          radius, radius);
+    return own.intersected(inside);
+}
+
 void UserCenterEntry::paintEvent(QPaintEvent*)
 {
     using namespace user_center_page_style;
@@ -75,7 +93,7 @@ void UserCenterEntry::paintEvent(QPaintEvent*)
     if (m_hovered || isDown()) {
         QColor layer = s.onSurface;
         layer.setAlphaF(isDown() ? kPressedOpacity : kHoverOpacity);
-        painter.fillRect(rect(), layer);
+        painter.fillPath(highlightShape(), layer);
     }
     if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(s.primary, kFocusRingWidth));

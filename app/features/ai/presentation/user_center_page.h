@@ -4,6 +4,7 @@
 #include "features/ai/presentation/ai_full_page.h"
 
 #include <QAbstractButton>
+#include <QPainterPath>
 #include <QUrl>
 
 #include <functional>
@@ -30,6 +31,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    QPainterPath highlightShape() const;
+
     AppIcon m_icon;
     QString m_title;
     bool m_hovered = false;

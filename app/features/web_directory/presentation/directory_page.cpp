@@ -3,6 +3,7 @@
 
 #include "core/app_services/app_lifecycle.h"
 #include "core/design/app_button_styles.h"
+#include "core/design/app_style.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_layout.h"
@@ -753,7 +754,9 @@ void DirectoryPage::refresh()
     const bool searching = !m_search->text().trimmed().isEmpty();
     const bool showEmpty = listed.isEmpty() && m_loaded && !(m_view == View::sources && m_sourcesFailed);
     const bool importInBlock = m_view == View::custom && showEmpty && !searching && !m_category;
-    m_import->setIcon(AppIcons::icon(AppIcon::addWebsite, theme.scheme.onSecondaryContainer));
+    setIconBesideText(
+        m_import, AppIcons::icon(AppIcon::addWebsite, theme.scheme.onSecondaryContainer, QColor(), directory_page_style::buttonIconSize),
+        directory_page_style::buttonIconSize);
     m_import->setEnabled(m_loaded && !m_saving);
     m_import->setVisible(m_view == View::custom && !importInBlock);
     placeImport();

@@ -13,6 +13,8 @@ namespace directory_page_style {
 constexpr int gap = 8;
 constexpr int buttonSize = 48;
 constexpr int iconSize = 24;
+// An icon beside a button's text.
+constexpr int buttonIconSize = 18;
 constexpr int menuEntryHeight = 48;
 constexpr int menuMinWidth = 168;
 constexpr int menuMaxWidth = 288;

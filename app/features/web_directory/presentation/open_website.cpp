@@ -6,6 +6,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/await_dialog.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "core/widgets/safe_text.h"
@@ -21,7 +22,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <QTextDocument>
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 // Awaited tasks are named locals: GCC 12 can destroy non-trivial temporaries of a co_await
 // expression twice.
@@ -35,6 +40,7 @@ constexpr int contentGap = 24;
 constexpr int actionGap = 8;
 constexpr int dialogWidth = 480;
 constexpr int maxAddressLines = 8;
+constexpr int windowMargin = 16;
 } // namespace open_website_style
 
 namespace {
@@ -42,10 +48,42 @@ namespace {
 bool websiteCallerShown(const QPointer<QWidget>& context) { return context && context->isVisible(); }
 
 // The address as selectable text that breaks anywhere (an address has no spaces to break at) and
-// scrolls when it is very long.
+// scrolls when it is very long; as tall as its lines at the width the dialog gives it.
+class WebsiteAddressView : public GuardedTextEdit {
+public:
+    explicit WebsiteAddressView(QWidget* parent) : GuardedTextEdit(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        std::unique_ptr<QTextDocument> copy(document()->clone());
+        copy->setTextWidth(width);
+        const int lineHeight = QFontMetrics(font()).lineSpacing();
+        const int height = int(std::ceil(copy->size().height()));
+        return std::clamp(height, lineHeight, open_website_style::maxAddressLines * lineHeight);
+    }
+    QSize sizeHint() const override
+    {
+        const int width = open_website_style::dialogWidth - 2 * open_website_style::dialogPadding;
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        GuardedTextEdit::resizeEvent(event);
+        updateGeometry();
+    }
+};
+
 QTextEdit* websiteAddressView(const QString& address, const AppTheme& theme, QWidget* parent)
 {
-    auto* view = new GuardedTextEdit(parent);
+    auto* view = new WebsiteAddressView(parent);
     view->setObjectName(QString::fromLatin1(websiteLinkNames::addressText));
     view->setAcceptRichText(false);
     view->setPlainText(address);
@@ -58,31 +96,28 @@ QTextEdit* websiteAddressView(const QString& address, const AppTheme& theme, QWi
     view->setFont(theme.text.bodyMedium.font());
     view->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0; }"));
     view->document()->setDocumentMargin(0);
-    const int width = open_website_style::dialogWidth - 2 * open_website_style::dialogPadding;
-    view->setFixedWidth(width);
-    view->document()->setTextWidth(width);
-    const int lineHeight = QFontMetrics(view->font()).lineSpacing();
-    const int height = int(std::ceil(view->document()->size().height()));
-    view->setFixedHeight(std::clamp(height, lineHeight, open_website_style::maxAddressLines * lineHeight));
     return view;
 }
 
-// A dialog with a title, the address and a row for its buttons, modal to the caller's window.
+// A dialog with a title, the address and a row for its buttons, on a dimmed layer over the
+// caller's window.
 QDialog* websiteDialog(QWidget* context, const char* name, const QString& title, const QString& address,
                        QHBoxLayout** actions)
 {
     auto* dialog = new QDialog(context->window());
     dialog->setObjectName(QString::fromLatin1(name));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(title);
     const AppTheme& theme = ThemeContext::of(context);
+    dialog->setAutoFillBackground(true);
+    QPalette palette = dialog->palette();
+    palette.setColor(QPalette::Window, theme.dialogBackground);
+    dialog->setPalette(palette);
 
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(open_website_style::dialogPadding, open_website_style::dialogPadding,
                                open_website_style::dialogPadding, open_website_style::dialogPadding);
     column->setSpacing(0);
-    column->setSizeConstraint(QLayout::SetFixedSize);
     auto* heading = new QLabel(title, dialog);
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
@@ -95,6 +130,8 @@ QDialog* websiteDialog(QWidget* context, const char* name, const QString& title,
     (*actions)->setSpacing(open_website_style::actionGap);
     (*actions)->addStretch(1);
     column->addLayout(*actions);
+    DialogScrim::cover(context, dialog,
+                       {open_website_style::dialogWidth, open_website_style::windowMargin, /*pressBesideRejects=*/true});
     return dialog;
 }
 

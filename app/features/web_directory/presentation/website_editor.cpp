@@ -1,6 +1,6 @@
 #include "features/web_directory/presentation/website_editor.h"
 
-#include "features/web_directory/presentation/dialog_scrim.h"
+#include "core/widgets/dialog_scrim.h"
 
 #include "core/design/app_button_styles.h"
 #include "core/design/app_typography.h"
@@ -62,7 +62,10 @@ WebsiteEditor::WebsiteEditor(std::optional<Website> website, QWidget* parent)
     outer->setSpacing(website_editor_style::fieldGap);
     m_title = new QLabel(m_website ? l10n().directoryEdit() : l10n().directoryAdd(), this);
     m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
     m_title->setFont(theme.text.titleLarge.font());
+    // Texts this language lacks show in English, laid out left to right even in an Arabic window.
+    followTextDirection(m_title);
     outer->addWidget(m_title);
 
     auto* scroll = new QScrollArea(this);
@@ -76,6 +79,8 @@ WebsiteEditor::WebsiteEditor(std::optional<Website> website, QWidget* parent)
     auto addLabel = [&](const QString& text) {
         auto* label = new QLabel(text, form);
         label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        followTextDirection(label);
         fields->addWidget(label);
         return label;
     };
@@ -152,8 +157,10 @@ void WebsiteEditor::save()
     const bool nameOk = !name.isEmpty();
     const std::optional<QUrl> url = websiteUri(address);
     m_nameError->setText(l10n().toolInvalidInput());
+    followTextDirection(m_nameError);
     m_nameError->setVisible(!nameOk);
     m_addressError->setText(l10n().toolInvalidInput());
+    followTextDirection(m_addressError);
     m_addressError->setVisible(!url);
     if (!nameOk || !url) {
         (nameOk ? static_cast<QWidget*>(m_address) : m_name)->setFocus();

@@ -1,6 +1,6 @@
 #include "features/web_directory/presentation/website_import_dialog.h"
 
-#include "features/web_directory/presentation/dialog_scrim.h"
+#include "core/widgets/dialog_scrim.h"
 
 #include "core/design/app_button_styles.h"
 #include "core/design/theme_context.h"

@@ -3,6 +3,7 @@
 #include "core/app_services/app_lifecycle.h"
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_button_styles.h"
+#include "core/design/app_style.h"
 #include "core/design/app_icons.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
@@ -150,8 +151,10 @@ IChingContent::IChingContent(DashboardController* controller, PageBuilder builde
         const AppTheme& theme = ThemeContext::of(this);
         m_resetButton->setIcon(AppIcons::icon(AppIcon::ichingNewReading, theme.scheme.onSurfaceVariant,
                                               theme.scheme.onSurface.lighter(), iching_content_style::resetIcon));
-        m_castButton->setIcon(AppIcons::icon(AppIcon::ichingCast, theme.scheme.onPrimary, QColor(),
-                                             iching_content_style::buttonIcon));
+        setIconBesideText(
+            m_castButton,
+            AppIcons::icon(AppIcon::ichingCast, theme.scheme.onPrimary, QColor(), iching_content_style::buttonIcon),
+            iching_content_style::buttonIcon);
         rebuildHistory();
     });
     refresh();

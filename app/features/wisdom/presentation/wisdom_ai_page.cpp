@@ -2,6 +2,7 @@
 
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_button_styles.h"
+#include "core/design/app_style.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_typography.h"
 #include "core/design/platform_appearance.h"
@@ -37,6 +38,8 @@
 namespace velk {
 
 namespace wisdom_ai_page_style {
+// The sparkle beside the button's text.
+constexpr int sparkleIcon = 18;
 constexpr int itemGap = 12;
 constexpr int fieldGap = 4;
 constexpr int followUpMinLines = 1;
@@ -485,7 +488,11 @@ WisdomAiButton::WisdomAiButton(WisdomAiContext context, WisdomAiPage::Services s
     AppButtonStyles::setKind(this, ButtonKind::outlined);
     setAutoDefault(false);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    onThemeChanged(this, [this] { setIcon(AppIcons::icon(AppIcon::wisdomSparkle, ThemeContext::of(this).scheme.primary)); });
+    onThemeChanged(this, [this] {
+        setIconBesideText(
+            this, AppIcons::icon(AppIcon::wisdomSparkle, ThemeContext::of(this).scheme.primary, QColor(), wisdom_ai_page_style::sparkleIcon),
+            wisdom_ai_page_style::sparkleIcon);
+    });
     bindRetranslate(this, [this] { setText(escapeMnemonic(wisdomText(wisdom_ai_page_style::title))); });
     connect(this, &QPushButton::clicked, this, [this] { open(); });
 }

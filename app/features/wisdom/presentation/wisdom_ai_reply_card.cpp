@@ -37,7 +37,6 @@ constexpr qreal headingGap = 12;
 constexpr qreal sectionGap = 16;
 constexpr qreal stepGap = 8;
 constexpr qreal numberGap = 8;
-constexpr qreal numberLineHeight = 1.55;
 constexpr int numberWeight = 600;
 constexpr qreal panelPadding = 12;
 constexpr int metricIcon = 16;
@@ -294,8 +293,7 @@ void WisdomAiReplyCard::render(const WisdomAiResult& result)
     grid.setTopMargin(headingGap / 2);
     grid.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     const QStringList& steps = result.reply.steps();
-    TextStyle numberStyle = theme.text.bodyLarge.withWeight(numberWeight).withColor(theme.scheme.primary);
-    numberStyle.height = numberLineHeight;
+    const TextStyle numberStyle = theme.text.bodyLarge.withWeight(numberWeight).withColor(theme.scheme.primary);
     // The numbers' column is as wide as the widest number, so no number wraps.
     const QFontMetricsF numberMetrics(numberStyle.font());
     qreal numberWidth = 0;
@@ -305,8 +303,17 @@ void WisdomAiReplyCard::render(const WisdomAiResult& result)
                                     QTextLength(QTextLength::VariableLength, 0)});
     QTextTable* table = cursor.insertTable(int(steps.size()), 2, grid);
     for (int i = 0; i < steps.size(); ++i) {
+        // The number keeps the step's own line metrics, so it sits on the step's first line.
+        QTextCursor number = table->cellAt(i, 0).firstCursorPosition();
+        QTextBlockFormat numberBlock;
+        numberBlock.setRightMargin(numberGap);
+        number.setBlockFormat(numberBlock);
+        number.insertText(wisdomReplyNumber(i + 1), wisdomReplyChars(numberStyle));
+        QTextCursor step = table->cellAt(i, 1).firstCursorPosition();
+        insertWisdomMarkdown(step, steps[i], markdown);
         if (i > 0) {
-            // Rows stand apart by the cells' top padding, which the step's own blocks keep.
+            // Rows stand apart by both cells' top padding. Set after the text: a cell's format lives
+            // in its first character's format, which writing the step's text replaces.
             for (int column = 0; column < 2; ++column) {
                 QTextTableCell cell = table->cellAt(i, column);
                 QTextTableCellFormat format = cell.format().toTableCellFormat();
@@ -314,14 +321,6 @@ void WisdomAiReplyCard::render(const WisdomAiResult& result)
                 cell.setFormat(format);
             }
         }
-        QTextCursor number = table->cellAt(i, 0).firstCursorPosition();
-        QTextBlockFormat numberBlock;
-        numberBlock.setRightMargin(numberGap);
-        numberBlock.setLineHeight(numberLineHeight * 100, QTextBlockFormat::ProportionalHeight);
-        number.setBlockFormat(numberBlock);
-        number.insertText(wisdomReplyNumber(i + 1), wisdomReplyChars(numberStyle));
-        QTextCursor step = table->cellAt(i, 1).firstCursorPosition();
-        insertWisdomMarkdown(step, steps[i], markdown);
     }
     cursor = table->lastCursorPosition();
     cursor.movePosition(QTextCursor::NextBlock);

@@ -306,11 +306,19 @@ void DashboardModeTitle::refresh()
     m_name->setText(name);
     m_name->setMaxLines(titleWraps() ? 2 : 1);
     m_icon->setIcon(dashboardProfileIcon(profile));
-    setToolTip(plainToolTip(l10n().scenarioSwitch()));
     setAccessibleName(name);
     setEnabled(m_controller && m_controller->loaded());
     updateGeometry();
     placeIcon();
+    refreshToolTip();
+}
+
+// The name takes no mouse events, so its own tool tip for a cut name never shows: the button's
+// tip names the mode first when it is cut, then says what a press does.
+void DashboardModeTitle::refreshToolTip()
+{
+    const QString action = l10n().scenarioSwitch();
+    setToolTip(plainToolTip(m_name->isElided() ? m_name->text() + u'\n' + action : action));
 }
 
 QSize DashboardModeTitle::sizeHint() const
@@ -330,6 +338,7 @@ void DashboardModeTitle::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
     placeIcon();
+    refreshToolTip();
 }
 
 bool DashboardModeTitle::iconShown() const { return !m_icon->isHidden(); }

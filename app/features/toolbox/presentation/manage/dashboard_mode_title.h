@@ -84,6 +84,7 @@ private:
     void refresh();
     void restyle();
     void placeIcon();
+    void refreshToolTip();
     void select(DashboardProfile profile);
 
     QPointer<DashboardController> m_controller;

@@ -2,6 +2,7 @@
 
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/responsive_masonry.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
@@ -38,9 +39,12 @@ LocationReading::LocationReading(const QString& label, const QString& value, std
         m_icon = new IconView(*icon, location_parts_style::iconSize, this);
         top->addWidget(m_icon);
     }
-    m_label = toolparts::label(this, QStringLiteral("reading.label"));
-    m_label->setText(label);
-    m_label->setWordWrap(true);
+    // Tiles are as narrow as 88 pixels on a narrow window: a label that does not fit ends in an
+    // ellipsis and shows itself whole in its tool tip.
+    m_label = new ElidedLabel(label, this);
+    m_label->setObjectName(QStringLiteral("reading.label"));
+    m_label->setMaxLines(1);
+    m_label->setMinimumWidth(0);
     top->addWidget(m_label, 1);
     column->addLayout(top);
     m_value = toolparts::label(this, QStringLiteral("reading.value"));
@@ -64,7 +68,7 @@ void LocationReading::restyle()
     const AppTheme& theme = ThemeContext::of(this);
     if (m_icon)
         m_icon->setColor(theme.scheme.primary);
-    toolparts::setLabelStyle(m_label, theme.text.labelMedium, theme.scheme.onSurfaceVariant);
+    m_label->setTextStyle(theme.text.labelMedium.withColor(theme.scheme.onSurfaceVariant));
     TextStyle valueStyle = theme.text.titleSmall.withWeight(600);
     valueStyle.tabularFigures = true;
     toolparts::setLabelStyle(m_value, valueStyle, theme.scheme.onSurface);

@@ -12,6 +12,7 @@ class QLabel;
 
 namespace velk {
 
+class ElidedLabel;
 class ResponsiveMasonry;
 
 // One value of the position card: its label (with an optional icon) over the value. A
@@ -34,7 +35,7 @@ private:
 
     bool m_highlight;
     IconView* m_icon = nullptr;
-    QLabel* m_label;
+    ElidedLabel* m_label;
     QLabel* m_value;
 };
 

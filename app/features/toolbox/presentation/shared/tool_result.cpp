@@ -34,6 +34,8 @@ constexpr int partGap = 8;
 constexpr int cardPadding = 16;
 constexpr int iconSize = 18;
 constexpr int menuButtonSize = 40;
+// The dots are drawn for this size; a tool button's default 16 would shrink them to a faint blur.
+constexpr int menuIconSize = 24;
 constexpr int dialogPadding = 24;
 constexpr int dialogGap = 16;
 constexpr int dialogWidth = 520;
@@ -189,6 +191,7 @@ ToolResult::ToolResult(QString text, DashboardTool tool, DashboardController* co
     m_more->setObjectName(QStringLiteral("toolbox.result.more"));
     m_more->setAutoRaise(true);
     m_more->setFixedSize(tool_result_style::menuButtonSize, tool_result_style::menuButtonSize);
+    m_more->setIconSize(QSize(tool_result_style::menuIconSize, tool_result_style::menuIconSize));
     flow->addWidget(m_copy);
     flow->addWidget(m_save);
     flow->addWidget(m_more);
@@ -239,7 +242,7 @@ void ToolResult::restyle()
     const QColor disabled = theme.scheme.onSurface.lighter(170);
     m_copy->setIcon(AppIcons::icon(AppIcon::copy, theme.scheme.primary, disabled, tool_result_style::iconSize));
     m_save->setIcon(AppIcons::icon(AppIcon::savedResults, theme.scheme.primary, disabled, tool_result_style::iconSize));
-    m_more->setIcon(overflowIcon(theme.scheme.onSurfaceVariant));
+    m_more->setIcon(overflowIcon(theme.scheme.onSurfaceVariant, tool_result_style::menuIconSize));
     if (m_outputText)
         m_outputText->setFont(theme.text.bodyLarge.font());
 }

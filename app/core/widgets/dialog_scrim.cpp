@@ -1,11 +1,17 @@
-#include "features/web_directory/presentation/dialog_scrim.h"
+#include "core/widgets/dialog_scrim.h"
 
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 
 namespace velk {
+
+namespace dialog_scrim_style {
+// Black at about a third: the page stays readable behind, the dialog stands out in both themes.
+constexpr int dimAlpha = 82;
+} // namespace dialog_scrim_style
 
 DialogScrim::DialogScrim(QWidget* window, QDialog* dialog, Placement placement)
     : QWidget(window), m_dialog(dialog), m_placement(placement)
@@ -15,8 +21,18 @@ DialogScrim::DialogScrim(QWidget* window, QDialog* dialog, Placement placement)
     window->installEventFilter(this);
     // The dialog grows with its messages and progress.
     dialog->installEventFilter(this);
+    connect(dialog, &QDialog::finished, this, &QWidget::hide);
+    connect(dialog, &QObject::destroyed, this, &QObject::deleteLater);
     setGeometry(window->rect());
     place();
+}
+
+DialogScrim* DialogScrim::cover(QWidget* context, QDialog* dialog, Placement placement)
+{
+    auto* scrim = new DialogScrim(context->window(), dialog, placement);
+    scrim->show();
+    scrim->raise();
+    return scrim;
 }
 
 void DialogScrim::place()
@@ -25,7 +41,10 @@ void DialogScrim::place()
         return;
     const int margin = m_placement.margin;
     const int width = std::min(m_placement.maxWidth, std::max(0, this->width() - 2 * margin));
-    const int height = std::min(m_dialog->sizeHint().height(), std::max(0, this->height() - 2 * margin));
+    // Wrapped texts are taller in a narrower dialog than its natural width suggests.
+    const QLayout* layout = m_dialog->layout();
+    const int wanted = layout && layout->hasHeightForWidth() ? m_dialog->heightForWidth(width) : m_dialog->sizeHint().height();
+    const int height = std::min(wanted, std::max(0, this->height() - 2 * margin));
     m_dialog->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
 }
 
@@ -44,15 +63,16 @@ void DialogScrim::resizeEvent(QResizeEvent*) { place(); }
 
 void DialogScrim::mousePressEvent(QMouseEvent* event)
 {
-    if (m_placement.pressBesideRejects && m_dialog && !m_dialog->geometry().contains(event->position().toPoint()))
-        m_dialog->reject();
+    if (QDialog* dialog = this->dialog();
+        m_placement.pressBesideRejects && dialog && !dialog->geometry().contains(event->position().toPoint()))
+        dialog->reject();
     event->accept();
 }
 
 void DialogScrim::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 82));
+    painter.fillRect(rect(), QColor(0, 0, 0, dialog_scrim_style::dimAlpha));
 }
 
 } // namespace velk

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+namespace velk {
+
+// An in-window dialog on a dimmed layer over the whole window rather than in a window of its own:
+// centred, at most `maxWidth` wide, `margin` clear of the window's edges, placed again when the
+// window is resized or the dialog's content grows. A press beside the dialog rejects it when
+// `pressBesideRejects`, else it is swallowed. The layer lifts as soon as the dialog finishes and
+// goes away with it, so a caller that forgets it leaves no dimmed window behind.
+class DialogScrim : public QWidget {
+    Q_OBJECT
+public:
+    struct Placement {
+        int maxWidth = 0;
+        int margin = 0;
+        bool pressBesideRejects = false;
+    };
+
+    DialogScrim(QWidget* window, QDialog* dialog, Placement placement);
+
+    // Puts the dialog on a new layer over the context's window and shows the layer; the dialog
+    // still needs open().
+    static DialogScrim* cover(QWidget* context, QDialog* dialog, Placement placement);
+
+    QDialog* dialog() const { return qobject_cast<QDialog*>(m_dialog.data()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void place();
+
+    // A widget pointer: the filter still sees the dialog's last events while it is being destroyed,
+    // when it is no longer a QDialog.
+    QPointer<QWidget> m_dialog;
+    Placement m_placement;
+};
+
+} // namespace velk
