@@ -91,6 +91,36 @@ TEST(HtmlNesting, HostileNestingStaysWithinTheBound)
     EXPECT_EQ(deep.root().textContent().trimmed(), QStringLiteral("deep"));
 }
 
+TEST(HtmlNesting, APageTheModelMisjudgesIsParsedAgainFlatterAndKeepsTheBound)
+{
+    // Found by a long fuzz run: flattened by the model, this document still made gumbo build one
+    // element past the bound (misnested tables, selects, templates and foreign content). It is
+    // parsed again flatter; the text stays.
+    const QString page = QString::fromUtf8(
+            R"(<div>c<x><tdiv><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><)"
+            R"(div><div><div><div><di�����������������������������������v><div><div><div><div><div><div><div><d)"
+            R"(iv><div><b id=2>x<b id=2>y<div><svg><foreignObject><p>a<math><mi><p>b<table><td><div>c<x><t����>)"
+            R"(<e<script><div><e<script><div><diiv><div><div>di<v><div><div><div><div><div><div>v><div><div><di)"
+            R"(v><b id=2>y<div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div>)"
+            R"(<div><di�����������������������������������v><div><div><div><div><div><divx><div><div><div><b id)"
+            R"(=0>x<b id=2>y<div><span><div><svg><foreignObject><p>a<math><mi><p>b<table><td><div>c<x><tdiv><dd)"
+            R"(iv><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><di)"
+            R"(v><div><div><div><nobr><b id=2><table><caption><mi><b id=2><form><div><a><foreignObject><math><b)"
+            R"( id=2><span><ul><em><marquee><i><h1>x<b id=2><template>����tion>tlsee<c><seleciv><div><div><div>)"
+            R"(<div><div><div><div><div><div><div><div><div><div><div><div><div><div><div></span><di�����������)"
+            R"(������������������������v><div><div><div><div><div><div><div><div><div><b id=2>y<span><div></spa)"
+            R"(n><span><div></span><foreignObject><p>a<math><mi><p>b<table><td><div>c<x><t����></x>t<e<script><)"
+            R"(div><foreignObject><e<script><div><diiv><div><div>di<v><div><div><div><div><div><div><div>v><div)"
+            R"(><div><div><b id=2>y<div><svg><foreignObject><spa��Ûiv><div><di--v>><div><div><div><dispan><svg>)"
+            R"(<foreignObject><div><di--v����><diiv><div><div>di<v><div><div><div><div><div><div><div>v><div><d)"
+            R"(iv><div><ddiv><b id=2>y<div><di--v>><div><div>)");
+    const HtmlDocument document = HtmlDocument::parse(page);
+    EXPECT_LE(htmlTreeDepth(document.root()), htmlMaxNesting);
+    EXPECT_TRUE(document.root().textContent().contains(QStringLiteral("tlsee")));
+    const HtmlDocument fragment = HtmlDocument::parseFragment(page);
+    EXPECT_LE(htmlTreeDepth(fragment.root()), htmlMaxNesting);
+}
+
 TEST(OutsideParsePool, AParseStillRunningAtItsDeadlineIsDropped)
 {
     QSemaphore release;

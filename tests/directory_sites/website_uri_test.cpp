@@ -27,6 +27,10 @@ TEST(WebsiteUri, AcceptsWebAddressesAndKeepsTheirEncodedText)
         {"https:example.com", nullptr},
         {"https://user@example.com/", nullptr},
         {"https://user:pw@example.com/", nullptr},
+        // An empty user name or password is user information all the same.
+        {"http://:@example.com/", nullptr},
+        {"http://@example.com/", nullptr},
+        {"http://:pw@example.com/", nullptr},
         {"https://example.com/a b", nullptr},
         {"https://example.com/a\tb", nullptr},
         // An ideographic space is white space too; ASCII-only \s would let it through.

@@ -5,6 +5,9 @@
 #include <gumbo.h>
 
 #include <QByteArray>
+#include <QList>
+
+#include <algorithm>
 
 namespace velk {
 
@@ -79,18 +82,53 @@ void htmlDocumentDestroy(GumboOutput* output)
         gumbo_destroy_output(&kGumboDefaultOptions, output);
 }
 
+// How deep elements nest below the node, counted in elements.
+int htmlDocumentDepthBelow(const GumboNode* top)
+{
+    struct Frame {
+        const GumboVector* children;
+        unsigned int next;
+    };
+    QList<Frame> stack;
+    if (const GumboVector* children = htmlDocumentChildren(top))
+        stack.append({children, 0});
+    int deepest = 0;
+    while (!stack.isEmpty()) {
+        Frame& frame = stack.last();
+        if (frame.next >= frame.children->length) {
+            stack.removeLast();
+            continue;
+        }
+        const auto* node = static_cast<const GumboNode*>(frame.children->data[frame.next++]);
+        if (!htmlDocumentIsElement(node))
+            continue;
+        deepest = std::max(deepest, int(stack.size()));
+        if (const GumboVector* children = htmlDocumentChildren(node))
+            stack.append({children, 0});
+    }
+    return deepest;
+}
+
 std::shared_ptr<GumboInternalOutput> htmlDocumentParse(QStringView text, bool fragment)
 {
-    // Gumbo slows down with every open element; a hostile page nested thousands deep is
-    // flattened first.
-    const QByteArray utf8 = htmlFlattenNesting(text).toUtf8();
     GumboOptions options = kGumboDefaultOptions;
     if (fragment) {
         options.fragment_context = GUMBO_TAG_BODY;
         options.fragment_namespace = GUMBO_NAMESPACE_HTML;
     }
-    GumboOutput* output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
-    return std::shared_ptr<GumboInternalOutput>(output, htmlDocumentDestroy);
+    // Gumbo slows down with every open element; a hostile page nested thousands deep is
+    // flattened first. The flattening's model of the parser is not exact: when a page still
+    // makes gumbo build past the bound, it is flattened further and parsed again, at last with
+    // no nesting left, so the tree always keeps the bound.
+    for (int bound = htmlMaxNesting;;) {
+        const QByteArray utf8 = htmlFlattenNesting(text, bound).toUtf8();
+        GumboOutput* output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
+        const GumboNode* root = fragment ? output->root : output->document;
+        if (bound == 0 || htmlDocumentDepthBelow(root) <= htmlMaxNesting)
+            return std::shared_ptr<GumboInternalOutput>(output, htmlDocumentDestroy);
+        htmlDocumentDestroy(output);
+        bound = bound > htmlMaxNesting / 4 ? bound / 2 : 0;
+    }
 }
 
 } // namespace

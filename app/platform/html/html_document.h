@@ -53,7 +53,8 @@ private:
 
 // An HTML document or fragment parsed by gumbo, the HTML standard's parser. Gumbo reads UTF-8
 // only, so text is handed over as QString and encoded here; callers decode bytes first. Nesting
-// deeper than htmlMaxNesting is flattened before gumbo sees the text (html_nesting.h). Parse
+// deeper than htmlMaxNesting is flattened before gumbo sees the text (html_nesting.h), and the tree
+// is never deeper than htmlMaxNesting elements below root(). Parse
 // outside text on the parse pool (parse_pool.h), never on the UI thread.
 class HtmlDocument {
 public:

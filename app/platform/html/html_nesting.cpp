@@ -105,8 +105,9 @@ bool nestingIsIntegrationPoint(NestingSpace space, QStringView n)
 // Formatting elements (b, i, a, font...) open or waiting to be reopened at the next text.
 constexpr qsizetype nestingMaxFormatting = 12;
 
-// How far below the bound the model stops: gumbo's trees were seen up to 21 elements deeper than
-// the model, two runs of formatting elements and the document's own elements cover that.
+// How far below the bound the model stops: two runs of formatting elements and the document's own
+// elements. Random misnesting took gumbo's trees up to 21 elements past the model, a fuzzed page
+// 34; HtmlDocument parses such a rare page again, flatter.
 constexpr int nestingMarginMax = 2 * int(nestingMaxFormatting) + 8;
 
 enum class NestingContent { markup, rawText, plainText };

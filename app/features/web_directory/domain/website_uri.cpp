@@ -41,7 +41,9 @@ std::optional<QUrl> websiteUri(QStringView text)
     const QString scheme = url.scheme();
     if (scheme != u"http" && scheme != u"https")
         return std::nullopt;
-    if (url.host().isEmpty() || !url.userName().isEmpty() || !url.password().isEmpty())
+    // An empty user name or password ("http://:@host") still writes user information into the
+    // address, so any '@' in the authority refuses it.
+    if (url.host().isEmpty() || url.authority(QUrl::FullyEncoded).contains(u'@'))
         return std::nullopt;
     return url;
 }
