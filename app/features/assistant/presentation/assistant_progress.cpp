@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace velk {
 
 namespace assistant_progress_style {
@@ -198,9 +200,11 @@ void AssistantProgress::refresh(bool animate)
         return;
     }
     m_shownExpanded = open;
-    const int full = qMin(kReasoningMaxHeight, int(m_reasoning->document()->size().height() *
-                                                       m_reasoning->fontMetrics().lineSpacing()) +
-                                                   2 * int(m_reasoning->document()->documentMargin()));
+    // The plain-text layout measures its document in lines; at least two show.
+    const int lines = qMax(2, int(std::ceil(m_reasoning->document()->size().height())));
+    const int full = qMin(int(kReasoningMaxHeight), lines * m_reasoning->fontMetrics().lineSpacing() +
+                                                        2 * int(m_reasoning->document()->documentMargin()) +
+                                                        m_reasoning->frameWidth() * 2 + 4);
     m_heightAnimation->stop();
     if (!animate || reduced || !isVisible()) {
         m_reasoning->setMaximumHeight(kReasoningMaxHeight);
@@ -228,6 +232,7 @@ void AssistantProgress::restyle()
     palette.setColor(QPalette::Text, AppTypography::supportingText(theme).color);
     palette.setColor(QPalette::Base, Qt::transparent);
     m_reasoning->setPalette(palette);
+    m_reasoning->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; }"));
     refresh(false);
 }
 

@@ -454,6 +454,9 @@ void AssistantComposer::restyle()
     QPalette palette = m_field->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(palette);
+    // The frame is the composer's own: the field and the model button draw no box of their own.
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; }"));
+    m_model->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     QColor disabled = theme.scheme.onSurface;
     disabled.setAlphaF(0.12);
     m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %2px; border: none; }"
