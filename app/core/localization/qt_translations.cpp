@@ -70,6 +70,7 @@ QString ok() { return QCoreApplication::translate("QPlatformTheme", "OK"); }
 QString cancel() { return QCoreApplication::translate("QPlatformTheme", "Cancel"); }
 QString close() { return QCoreApplication::translate("QPlatformTheme", "Close"); }
 QString copy() { return QCoreApplication::translate("QShortcut", "Copy"); }
+QString paste() { return QCoreApplication::translate("QShortcut", "Paste"); }
 QString back() { return QCoreApplication::translate("QFileDialog", "Back"); }
 QString clear() { return QCoreApplication::translate("QShortcut", "Clear"); }
 // QShortcut's "Delete" is the key's name, left untranslated in some files; the line edit's is the action.

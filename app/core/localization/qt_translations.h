@@ -25,6 +25,7 @@ QString ok();
 QString cancel();
 QString close();
 QString copy();
+QString paste();
 QString back();
 QString clear();
 // The tooltip of a button that deletes text (the line edit's own Delete).

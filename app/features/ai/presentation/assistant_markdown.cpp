@@ -69,6 +69,14 @@ void AssistantMarkdown::changeEvent(QEvent* event)
         rebuild();
 }
 
+void AssistantMarkdown::setSelectable(bool selectable)
+{
+    if (m_selectable == selectable)
+        return;
+    m_selectable = selectable;
+    rebuild();
+}
+
 void AssistantMarkdown::rebuild()
 {
     m_rebuilding = true;
@@ -107,6 +115,9 @@ void AssistantMarkdown::addRichText(const QString& html, QVBoxLayout* into, cons
     } else {
         label->setTextInteractionFlags(Qt::NoTextInteraction);
     }
+    if (m_selectable)
+        label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse |
+                                       Qt::TextSelectableByKeyboard);
     into->addWidget(label);
 }
 
@@ -314,6 +325,8 @@ void AssistantMarkdown::addBlock(const MarkdownTree& tree, int index, QVBoxLayou
         palette.setColor(QPalette::WindowText, theme.scheme.onSurface);
         code->setPalette(palette);
         code->setStyleSheet(QStringLiteral("background:transparent;"));
+        if (m_selectable)
+            code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         auto* scroll = new QScrollArea(frame);
         scroll->setObjectName(QStringLiteral("markdown.codeScroll"));
         scroll->setFrameShape(QFrame::NoFrame);

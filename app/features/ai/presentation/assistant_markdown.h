@@ -30,6 +30,9 @@ public:
                                QWidget* parent = nullptr);
 
     const QString& data() const { return m_data; }
+    // Lets the reader select and copy the text of each block (links keep working); off by default.
+    void setSelectable(bool selectable);
+    bool selectable() const { return m_selectable; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -57,6 +60,7 @@ private:
     };
     QList<Link> m_links;
     bool m_rebuilding = false;
+    bool m_selectable = false;
 };
 
 } // namespace velk

@@ -121,6 +121,24 @@ void AssistantWorkspaceState::setPreparingAttachments(bool preparing)
     emit changed();
 }
 
+void AssistantWorkspaceState::removeMessage(const ChatPointer& chat, const MessagePointer& message)
+{
+    if (!chat || !chat->messages.removeOne(message))
+        return;
+    m_expandedTimestamps.erase(message);
+    emit changed();
+}
+
+void AssistantWorkspaceState::removeAttachment(qsizetype index)
+{
+    if (m_preparingAttachments || m_currentChat == m_sendingChat)
+        return;
+    if (index < 0 || index >= m_currentChat->attachments.size())
+        return;
+    m_currentChat->attachments.removeAt(index);
+    emit changed();
+}
+
 void AssistantWorkspaceState::setHistoryFraction(double fraction)
 {
     m_historyFraction = fraction;

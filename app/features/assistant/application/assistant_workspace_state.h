@@ -202,6 +202,11 @@ public:
     // Reads at most the limit of the name's extension (cancelling the source beyond it or on
     // any failure) and makes the attachment. Throws AttachmentFormatError or the read failure.
     static QCoro::Task<AssistantAttachment> readAttachment(QString name, std::shared_ptr<AttachmentByteSource> source);
+    // The close button of a proposal card: the entry leaves its chat.
+    void removeMessage(const ChatPointer& chat, const MessagePointer& message);
+    // Takes a pending attachment out of the chat on screen; not while its request is in flight or
+    // an attachment action runs.
+    void removeAttachment(qsizetype index);
     // Replaces the selection (or appends) and puts the cursor after the text.
     void insertDraftText(const QString& text);
     // Return sends, Ctrl/Meta+V pastes; repeats and releases of those are swallowed. Other keys,

@@ -1,0 +1,207 @@
+#include "features/assistant/presentation/artifact_preview.h"
+
+#include "core/app_services/page_navigator.h"
+#include "core/design/app_layout.h"
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/app_empty_state.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/guarded_text_edit.h"
+#include "core/widgets/page_top_bar.h"
+#include "features/ai/data/artifact_transfer.h"
+#include "features/assistant/presentation/assistant_progress.h"
+#include "features/assistant/presentation/attachment_preview.h"
+#include "platform/html/parse_pool.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace artifact_preview_style {
+constexpr int kSpinner = 32;
+// A preview whose image has not decoded by then shows the failure text.
+constexpr int kDecodeDeadlineMs = 20000;
+} // namespace artifact_preview_style
+
+ArtifactPreview::ArtifactPreview(AssistantArtifact artifact, QUrl endpoint, ArtifactServices services, QWidget* parent)
+    : QWidget(parent), m_artifact(std::move(artifact)), m_endpoint(std::move(endpoint)), m_services(std::move(services))
+{
+    using namespace artifact_preview_style;
+    setObjectName(QStringLiteral("artifactPreview"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_bar = new PageTopBar([this] {
+        if (PageNavigator* navigator = PageNavigator::of(this); navigator && navigator->isOnTop(this))
+            navigator->pop();
+    }, this);
+    m_bar->title()->setText(m_artifact.fileName);
+    column->addWidget(m_bar);
+    m_stack = new QStackedLayout;
+    column->addLayout(m_stack, 1);
+
+    m_loading = new QWidget(this);
+    auto* loadingColumn = new QVBoxLayout(m_loading);
+    if (PlatformAppearance::instance().reducedMotion()) {
+        auto* text = new QLabel(l10n().chatArtifactLoading(), m_loading);
+        text->setObjectName(QStringLiteral("artifactLoadingText"));
+        loadingColumn->addWidget(text, 0, Qt::AlignCenter);
+    } else {
+        loadingColumn->addWidget(new ProgressSpinner(kSpinner, m_loading), 0, Qt::AlignCenter);
+    }
+    m_stack->addWidget(m_loading);
+
+    m_failed = new QScrollArea(this);
+    auto* failedScroll = static_cast<QScrollArea*>(m_failed);
+    failedScroll->setFrameShape(QFrame::NoFrame);
+    failedScroll->setWidgetResizable(true);
+    auto* failedContent = new QWidget(failedScroll);
+    auto* failedColumn = new QVBoxLayout(failedContent);
+    const int inset = int(AppLayout::pageInsets(width()));
+    failedColumn->setContentsMargins(inset, inset, inset, inset);
+    m_retry = new QPushButton(l10n().toolRetry(), failedContent);
+    m_retry->setFlat(true);
+    connect(m_retry, &QPushButton::clicked, this, [this] { load(); });
+    m_failedState = new AppEmptyState(AppIcon::warning, l10n().chatArtifactPreviewFailed(), m_retry, failedContent);
+    failedColumn->addWidget(m_failedState);
+    failedColumn->addStretch(1);
+    failedScroll->setWidget(failedContent);
+    m_stack->addWidget(m_failed);
+
+    auto* textPage = new QWidget(this);
+    auto* textRow = new QHBoxLayout(textPage);
+    textRow->setContentsMargins(inset, 0, inset, 0);
+    m_textView = new GuardedPlainTextEdit(textPage);
+    m_textView->setObjectName(QStringLiteral("artifactText"));
+    m_textView->setReadOnly(true);
+    m_textView->setFrameShape(QFrame::NoFrame);
+    m_textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_textView->setMaximumWidth(kTextMaxWidth);
+    m_textView->setFont(ThemeContext::of(this).text.bodyLarge.font());
+    textRow->addWidget(m_textView);
+    m_stack->addWidget(textPage);
+
+    auto* imageScroll = new QScrollArea(this);
+    imageScroll->setFrameShape(QFrame::NoFrame);
+    imageScroll->setAlignment(Qt::AlignCenter);
+    m_imageView = new QLabel(imageScroll);
+    m_imageView->setObjectName(QStringLiteral("artifactImage"));
+    m_imageView->setAccessibleName(m_artifact.fileName);
+    imageScroll->setWidget(m_imageView);
+    m_stack->addWidget(imageScroll);
+
+    m_undecodable = new QLabel(l10n().chatArtifactPreviewFailed(), this);
+    m_undecodable->setObjectName(QStringLiteral("artifactUndecodable"));
+    m_undecodable->setAlignment(Qt::AlignCenter);
+    m_undecodable->setWordWrap(true);
+    m_undecodable->setFont(AppTypography::supportingText(ThemeContext::of(this)).font());
+    m_stack->addWidget(m_undecodable);
+}
+
+ArtifactPreview::~ArtifactPreview()
+{
+    ++m_generation;
+    if (m_transfer)
+        m_transfer->cancel();
+}
+
+QString ArtifactPreview::failureText() const
+{
+    if (m_shown == Shown::failed)
+        return m_failedState->message();
+    if (m_shown == Shown::undecodable)
+        return m_undecodable->text();
+    return {};
+}
+
+QString ArtifactPreview::text() const { return m_textView->toPlainText(); }
+
+void ArtifactPreview::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_started)
+        load();
+}
+
+void ArtifactPreview::load()
+{
+    m_started = true;
+    if (!m_transfer)
+        m_transfer = m_services.transfer(m_endpoint);
+    else
+        m_transfer->cancel();
+    read(++m_generation);
+}
+
+void ArtifactPreview::display(Shown shown)
+{
+    m_shown = shown;
+    switch (shown) {
+    case Shown::loading:
+        m_stack->setCurrentWidget(m_loading);
+        break;
+    case Shown::failed:
+        m_stack->setCurrentWidget(m_failed);
+        break;
+    case Shown::text:
+        m_stack->setCurrentIndex(2);
+        break;
+    case Shown::image:
+        m_stack->setCurrentIndex(3);
+        break;
+    case Shown::undecodable:
+        m_stack->setCurrentWidget(m_undecodable);
+        break;
+    }
+}
+
+QCoro::Task<> ArtifactPreview::read(int generation)
+{
+    using namespace artifact_preview_style;
+    QPointer<ArtifactPreview> self(this);
+    display(Shown::loading);
+    const bool text = m_artifact.isText();
+    std::shared_ptr<ArtifactTransfer> transfer = m_transfer;
+    QByteArray bytes;
+    bool failed = false;
+    try {
+        auto reading = transfer->read(m_artifact, text ? kTextLimit : kImageLimit);
+        bytes = co_await reading;
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (!self || self->m_generation != generation)
+        co_return;
+    if (failed) {
+        self->display(Shown::failed);
+        co_return;
+    }
+    if (text) {
+        // Malformed sequences are replaced, not refused: a preview shows what it can.
+        self->m_textView->setPlainText(QString::fromUtf8(bytes));
+        self->display(Shown::text);
+        co_return;
+    }
+    auto decoding = parseBeforeDeadline(QDeadlineTimer(kDecodeDeadlineMs), [bytes] {
+        return AttachmentPreview::decodeScaled(bytes, kMaxImageWidth);
+    });
+    const std::optional<QImage> image = co_await decoding;
+    if (!self || self->m_generation != generation)
+        co_return;
+    if (!image || image->isNull()) {
+        self->display(Shown::undecodable);
+        co_return;
+    }
+    self->m_image = *image;
+    self->m_imageView->setPixmap(QPixmap::fromImage(*image));
+    self->m_imageView->adjustSize();
+    self->display(Shown::image);
+}
+
+} // namespace velk

@@ -1,0 +1,278 @@
+#include "features/assistant/presentation/assistant_message.h"
+
+#include "core/app_services/transient_message_bar.h"
+#include "core/design/app_icons.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/widgets/accessibility_roles.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/safe_text.h"
+#include "features/assistant/presentation/assistant_progress.h"
+#include "features/assistant/presentation/assistant_response_body.h"
+#include "platform/clipboard.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velk {
+
+namespace assistant_message_style {
+constexpr int kTopGap = 12;
+constexpr int kBubblePadding = 12;
+constexpr int kBubbleRadius = 16;
+constexpr int kAttachmentGap = 8;
+constexpr int kAction = 48;
+constexpr int kActionIcon = 18;
+} // namespace assistant_message_style
+
+namespace {
+
+// Desktop platforms reveal a user's actions on hover; elsewhere they are always shown.
+constexpr bool kHoverReveal =
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS) || defined(Q_OS_LINUX)
+    true;
+#else
+    false;
+#endif
+
+QToolButton* actionButton(QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFixedSize(assistant_message_style::kAction, assistant_message_style::kAction);
+    button->setIconSize(QSize(assistant_message_style::kActionIcon, assistant_message_style::kActionIcon));
+    return button;
+}
+
+} // namespace
+
+AssistantMessage::AssistantMessage(Parts parts, std::shared_ptr<Clipboard> clipboard, QWidget* parent)
+    : QWidget(parent),
+      m_text(std::move(parts.text)),
+      m_isUser(parts.isUser),
+      m_copyable(parts.copyable),
+      m_clipboard(std::move(clipboard)),
+      m_progress(parts.progress),
+      m_body(parts.body)
+{
+    using namespace assistant_message_style;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, kTopGap, 0, 0);
+    outer->setSpacing(0);
+
+    m_bubble = new QWidget(this);
+    m_bubble->setObjectName(QStringLiteral("assistantMessageContent"));
+    auto* content = new QVBoxLayout(m_bubble);
+    content->setSpacing(0);
+    content->setContentsMargins(m_isUser ? QMargins(kBubblePadding, kBubblePadding, kBubblePadding, kBubblePadding)
+                                         : QMargins());
+    if (m_progress)
+        content->addWidget(m_progress);
+    if (!parts.attachments.isEmpty()) {
+        auto* strip = new QWidget(m_bubble);
+        auto* flow = new FlowLayout(strip, kAttachmentGap, kAttachmentGap);
+        for (QWidget* attachment : std::as_const(parts.attachments))
+            flow->addWidget(attachment);
+        content->addWidget(strip);
+        if (!m_text.isEmpty() || m_body)
+            content->addSpacing(kAttachmentGap);
+    }
+    if (m_body) {
+        content->addWidget(m_body);
+    } else {
+        m_textLabel = new QLabel(m_bubble);
+        m_textLabel->setObjectName(QStringLiteral("assistantMessageText"));
+        m_textLabel->setTextFormat(Qt::PlainText);
+        m_textLabel->setWordWrap(true);
+        m_textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_textLabel->setText(m_text);
+        m_textLabel->setVisible(!m_text.isEmpty());
+        content->addWidget(m_textLabel);
+    }
+    auto* bubbleRow = new QHBoxLayout;
+    bubbleRow->setContentsMargins(0, 0, 0, 0);
+    if (m_isUser) {
+        bubbleRow->addStretch(1);
+        bubbleRow->addWidget(m_bubble, 0);
+    } else {
+        bubbleRow->addWidget(m_bubble, 1);
+    }
+    outer->addLayout(bubbleRow);
+
+    const bool copyOffered = m_copyable && !m_text.isEmpty();
+    if (copyOffered || parts.onShowSources || parts.usage) {
+        m_actions = new QWidget(this);
+        m_actions->setObjectName(QStringLiteral("assistantMessageActions"));
+        // The row keeps no focus itself; it only watches whether one of its buttons has it.
+        m_actions->setFocusPolicy(Qt::NoFocus);
+        auto* row = new QHBoxLayout(m_actions);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        if (m_isUser)
+            row->addStretch(1);
+        if (copyOffered) {
+            m_copy = actionButton(m_actions);
+            m_copy->setObjectName(QStringLiteral("assistantMessageCopy"));
+            connect(m_copy, &QToolButton::clicked, this, [this] { copy(); });
+            m_copy->installEventFilter(this);
+            row->addWidget(m_copy);
+        }
+        if (parts.onShowSources) {
+            m_sources = actionButton(m_actions);
+            m_sources->setObjectName(QStringLiteral("assistantMessageSources"));
+            connect(m_sources, &QToolButton::clicked, this, [show = parts.onShowSources] { show(); });
+            m_sources->installEventFilter(this);
+            row->addWidget(m_sources);
+        }
+        if (parts.usage) {
+            parts.usage->setParent(m_actions);
+            parts.usage->installEventFilter(this);
+            row->addWidget(parts.usage);
+        }
+        if (!m_isUser)
+            row->addStretch(1);
+        m_actionsOpacity = new QGraphicsOpacityEffect(m_actions);
+        m_actions->setGraphicsEffect(m_actionsOpacity);
+        outer->addWidget(m_actions);
+    }
+    m_copyTimer = new QTimer(this);
+    m_copyTimer->setSingleShot(true);
+    m_copyTimer->setInterval(kCopiedMs);
+    connect(m_copyTimer, &QTimer::timeout, this, [this] {
+        m_copied = false;
+        retranslate();
+        refreshActions();
+    });
+    onThemeChanged(this, [this] { restyle(); });
+    bindRetranslate(this, [this] { retranslate(); });
+    refreshActions();
+}
+
+void AssistantMessage::setText(const QString& text)
+{
+    if (m_text == text)
+        return;
+    m_text = text;
+    if (m_textLabel) {
+        m_textLabel->setText(text);
+        m_textLabel->setVisible(!text.isEmpty());
+    }
+}
+
+bool AssistantMessage::actionsVisible() const
+{
+    return m_actions && (!m_actionsOpacity || m_actionsOpacity->opacity() > 0.99);
+}
+
+void AssistantMessage::refreshActions()
+{
+    if (!m_actionsOpacity)
+        return;
+    const bool hidden = m_isUser && kHoverReveal && !m_hovered && !m_actionsFocused && !m_copied;
+    m_actionsOpacity->setOpacity(hidden ? 0.0 : 1.0);
+}
+
+QCoro::Task<> AssistantMessage::copy()
+{
+    QPointer<AssistantMessage> self(this);
+    std::shared_ptr<Clipboard> clipboard = m_clipboard;
+    if (!clipboard)
+        co_return;
+    try {
+        auto writing = clipboard->setText(m_text);
+        co_await writing;
+    } catch (const ClipboardError&) {
+        if (self)
+            TransientMessageBar::show(self, l10n().chatCopyFailed());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    self->m_copyTimer->stop();
+    self->m_copied = true;
+    self->retranslate();
+    self->refreshActions();
+    if (self->m_copy)
+        announce(self->m_copy);
+    self->m_copyTimer->start();
+}
+
+void AssistantMessage::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    m_hovered = true;
+    refreshActions();
+}
+
+void AssistantMessage::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    m_hovered = false;
+    refreshActions();
+}
+
+bool AssistantMessage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        // After the change settles: focus moving from one action to the next keeps the row shown.
+        QTimer::singleShot(0, this, [this] {
+            QWidget* focused = QApplication::focusWidget();
+            m_actionsFocused = m_actions && focused && m_actions->isAncestorOf(focused);
+            refreshActions();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AssistantMessage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_isUser)
+        m_bubble->setMaximumWidth(int(width() * kUserShare));
+}
+
+void AssistantMessage::retranslate()
+{
+    const AppLocalizations texts = l10n();
+    const AppTheme& theme = ThemeContext::of(this);
+    if (m_copy) {
+        const QString tip = m_copied ? texts.toolCopied() : texts.chatCopyMessage();
+        m_copy->setToolTip(plainToolTip(tip));
+        m_copy->setAccessibleName(tip);
+        m_copy->setIcon(AppIcons::icon(m_copied ? AppIcon::check : AppIcon::copy, theme.scheme.onSurfaceVariant));
+    }
+    if (m_sources) {
+        m_sources->setToolTip(plainToolTip(texts.directoryAiSources()));
+        m_sources->setAccessibleName(texts.directoryAiSources());
+    }
+}
+
+void AssistantMessage::restyle()
+{
+    using namespace assistant_message_style;
+    const AppTheme& theme = ThemeContext::of(this);
+    if (m_isUser) {
+        m_bubble->setAttribute(Qt::WA_StyledBackground);
+        m_bubble->setStyleSheet(QStringLiteral("QWidget#assistantMessageContent { background: %1; border-radius: %2px; }")
+                                    .arg(theme.scheme.secondaryContainer.name(QColor::HexArgb))
+                                    .arg(kBubbleRadius));
+    }
+    if (m_textLabel) {
+        m_textLabel->setFont(theme.text.bodyLarge.font());
+        QPalette palette = m_textLabel->palette();
+        palette.setColor(QPalette::WindowText, m_isUser ? theme.scheme.onSecondaryContainer : theme.scheme.onSurface);
+        m_textLabel->setPalette(palette);
+    }
+    if (m_sources)
+        m_sources->setIcon(AppIcons::icon(AppIcon::citedSources, theme.scheme.onSurfaceVariant));
+    retranslate();
+}
+
+} // namespace velk

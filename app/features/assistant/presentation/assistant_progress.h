@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QVariantAnimation;
+
+namespace velk {
+
+class IconView;
+class ProgressSpinner;
+
+// The status card of a reply: what the model is doing now (waiting, analyzing, writing,
+// generating an image) or, once done, "Analysis from model" with the reasoning to unfold. The
+// reasoning is open while the model only thinks and closes by itself when the reply text starts,
+// unless the user chose otherwise by tapping the card.
+class AssistantProgress : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kReasoningMaxHeight = 176;
+    static constexpr int kAnimationMs = 220;
+
+    struct Values {
+        QString reasoning;
+        bool active = false;
+        bool writing = false;
+        bool generatingImage = false;
+        bool operator==(const Values&) const = default;
+    };
+
+    explicit AssistantProgress(Values values, QWidget* parent = nullptr);
+
+    // The live reply's card follows the stream; the user's choice stays.
+    void setValues(const Values& values);
+    const Values& values() const { return m_values; }
+
+    bool hasReasoning() const;
+    bool expanded() const;
+    std::optional<bool> userChoice() const { return m_expanded; }
+    QString label() const;
+    // What a tap does: the opposite of what is shown, as the user's choice.
+    void toggle();
+
+    QLabel* title() const { return m_title; }
+    QPlainTextEdit* reasoningView() const { return m_reasoning; }
+    // The spinner while active (none under reduced motion, where a three-dot sign stands).
+    bool spinning() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh(bool animate);
+    void restyle();
+
+    Values m_values;
+    std::optional<bool> m_expanded;
+    IconView* m_sign = nullptr;
+    ProgressSpinner* m_spinner = nullptr;
+    QLabel* m_title = nullptr;
+    IconView* m_chevron = nullptr;
+    QPlainTextEdit* m_reasoning = nullptr;
+    QVariantAnimation* m_heightAnimation = nullptr;
+    bool m_shownExpanded = false;
+};
+
+// A small turning arc; runs only while shown.
+class ProgressSpinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgressSpinner(int size, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int m_size;
+    QVariantAnimation* m_turn;
+};
+
+} // namespace velk

@@ -1,0 +1,512 @@
+#include "features/assistant/presentation/composer_view.h"
+
+#include "core/design/app_icons.h"
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/safe_text.h"
+#include "features/assistant/application/assistant_workspace_state.h"
+#include "features/assistant/presentation/attachment_preview.h"
+#include "features/assistant/presentation/composer_heights.h"
+#include "features/assistant/presentation/composer_key_filter.h"
+#include "features/assistant/presentation/workspace_divider.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velk {
+
+namespace composer_view_style {
+constexpr int kRadius = 24;
+constexpr int kHandleWidth = 48;
+constexpr int kHandleRow = 24;
+constexpr int kStripHeight = 80;
+constexpr int kStripPadding = 8;
+constexpr int kStripGap = 8;
+constexpr int kFieldPaddingHorizontal = 12;
+constexpr int kFieldPaddingVertical = 8;
+constexpr int kToolbarHeight = 48;
+constexpr int kToolbarPadding = 4;
+constexpr int kButton = 40;
+constexpr int kIcon = 24;
+constexpr int kModelIcon = 20;
+constexpr double kMenuHeightShare = 0.65;
+constexpr int kMenuMinHeight = 48;
+constexpr int kMenuMaxHeight = 416;
+// The gradient's opacity at the top and the bottom, light and dark.
+constexpr double kTopAlpha = 0.82;
+constexpr double kBottomAlpha = 0.69;
+constexpr double kTopAlphaDark = 0.85;
+constexpr double kBottomAlphaDark = 0.73;
+constexpr int kShadowSteps = 4;
+} // namespace composer_view_style
+
+namespace {
+
+enum MenuEntry { pickFiles, paste, pasteImage, addMessage, planTool, webSearch, searchDirectory, entryCount };
+
+QString attachmentKey(const AssistantAttachment& attachment)
+{
+    // Attachments are copied by value but share their bytes, so the data's address tells one
+    // pending attachment from another of the same name.
+    const quintptr bytes = attachment.bytes ? quintptr(attachment.bytes->constData()) : 0;
+    const qsizetype text = attachment.text ? attachment.text->size() : -1;
+    return attachment.name + QLatin1Char('\n') + QString::number(bytes) + QLatin1Char('\n') + QString::number(text);
+}
+
+} // namespace
+
+ComposerField::ComposerField(QWidget* parent) : GuardedPlainTextEdit(parent) {}
+
+void ComposerField::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = m_menuFactory ? m_menuFactory() : createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions actions, QWidget* parent)
+    : QWidget(parent), m_state(state), m_actions(std::move(actions))
+{
+    using namespace composer_view_style;
+    setObjectName(QStringLiteral("assistant-composer-content"));
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_handle = new WorkspaceDivider(
+        Qt::Vertical, l10n().resizeChatInput(), [this](double d) {
+            if (m_actions.resize)
+                m_actions.resize(d);
+        },
+        true, this);
+    m_handle->setFixedSize(kHandleWidth, kHandleRow);
+    column->addWidget(m_handle, 0, Qt::AlignHCenter);
+
+    m_strip = new QScrollArea(this);
+    m_strip->setFrameShape(QFrame::NoFrame);
+    m_strip->setWidgetResizable(true);
+    m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_strip->setFixedHeight(kStripHeight);
+    m_strip->viewport()->setAutoFillBackground(false);
+    m_stripContent = new QWidget(m_strip);
+    m_stripContent->setAutoFillBackground(false);
+    m_stripRow = new QHBoxLayout(m_stripContent);
+    m_stripRow->setContentsMargins(kStripPadding, kStripPadding, kStripPadding, kStripPadding);
+    m_stripRow->setSpacing(kStripGap);
+    m_stripRow->addStretch(1);
+    m_strip->setWidget(m_stripContent);
+    m_strip->hide();
+    column->addWidget(m_strip);
+
+    m_field = new ComposerField(this);
+    m_field->setFrameShape(QFrame::NoFrame);
+    m_field->setTabChangesFocus(true);
+    m_field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_field->viewport()->setAutoFillBackground(false);
+    m_field->setAutoFillBackground(false);
+    m_field->setContentsMargins(kFieldPaddingHorizontal, kFieldPaddingVertical, kFieldPaddingHorizontal,
+                                kFieldPaddingVertical);
+    m_field->setMenuFactory([this] { return createContextMenu(); });
+    column->addWidget(m_field, 1);
+    new ComposerKeyFilter(m_field, state);
+
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(kToolbarPadding, 0, kToolbarPadding, 0);
+    toolbar->setSpacing(4);
+    // The toolbar's buttons take no focus by click, so pressing them leaves the field focused.
+    m_attach = new QToolButton(this);
+    m_attach->setAutoRaise(true);
+    m_attach->setFocusPolicy(Qt::TabFocus);
+    m_attach->setFixedSize(kButton, kButton);
+    m_attach->setIconSize(QSize(kIcon, kIcon));
+    connect(m_attach, &QToolButton::clicked, this, [this] { toggleDraftMenu(); });
+    toolbar->addWidget(m_attach);
+
+    m_model = new QPushButton(this);
+    m_model->setFlat(true);
+    m_model->setFocusPolicy(Qt::TabFocus);
+    m_model->setMinimumHeight(kButton);
+    auto* modelRow = new QHBoxLayout(m_model);
+    modelRow->setContentsMargins(8, 0, 8, 0);
+    modelRow->setSpacing(2);
+    m_modelText = new ElidedLabel(m_model);
+    m_modelText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    modelRow->addWidget(m_modelText, 0);
+    auto* drop = new IconView(AppIcon::dropDown, kModelIcon, m_model);
+    drop->setAttribute(Qt::WA_TransparentForMouseEvents);
+    modelRow->addWidget(drop, 0);
+    modelRow->addStretch(1);
+    m_model->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_model, &QPushButton::clicked, this, [this] {
+        if (m_state)
+            m_state->chooseModel();
+    });
+    toolbar->addWidget(m_model, 1);
+
+    m_send = new QToolButton(this);
+    m_send->setObjectName(QStringLiteral("composerSend"));
+    m_send->setFocusPolicy(Qt::TabFocus);
+    m_send->setFixedSize(kButton, kButton);
+    m_send->setIconSize(QSize(kIcon, kIcon));
+    connect(m_send, &QToolButton::clicked, this, [this] {
+        if (!m_state)
+            return;
+        if (m_state->activeClient())
+            m_state->cancelMessage();
+        else
+            m_state->sendMessage();
+    });
+    toolbar->addWidget(m_send);
+    auto* toolbarBox = new QWidget(this);
+    toolbarBox->setFixedHeight(kToolbarHeight);
+    toolbarBox->setLayout(toolbar);
+    column->addWidget(toolbarBox);
+
+    // The field and the draft: the field owns its text and cursor, the model mirrors them.
+    DraftModel* draft = state->draft();
+    m_field->setPlainText(draft->text());
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_applyingDraft || !m_state)
+            return;
+        const QTextCursor cursor = m_field->textCursor();
+        m_applyingDraft = true;
+        m_state->draft()->setText(m_field->toPlainText(), cursor.anchor(), cursor.position());
+        m_applyingDraft = false;
+    });
+    connect(m_field, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (m_applyingDraft || !m_state)
+            return;
+        const QTextCursor cursor = m_field->textCursor();
+        m_applyingDraft = true;
+        m_state->draft()->setSelection(cursor.anchor(), cursor.position());
+        m_applyingDraft = false;
+    });
+    connect(draft, &DraftModel::changed, this, [this] {
+        if (!m_state)
+            return;
+        if (!m_applyingDraft) {
+            DraftModel* model = m_state->draft();
+            m_applyingDraft = true;
+            if (m_field->toPlainText() != model->text())
+                m_field->setPlainText(model->text());
+            QTextCursor cursor = m_field->textCursor();
+            cursor.setPosition(int(model->selectionStart()));
+            cursor.setPosition(int(model->selectionEnd()), QTextCursor::KeepAnchor);
+            m_field->setTextCursor(cursor);
+            m_applyingDraft = false;
+        }
+        refreshToolbar();
+    });
+    connect(state, &AssistantWorkspaceState::changed, this, [this] { refresh(); });
+    connect(state, &AssistantWorkspaceState::composerFocusRequested, this, [this] { m_field->setFocus(); });
+    connect(state, &AssistantWorkspaceState::composerFocusReleased, this, [this] { m_field->clearFocus(); });
+    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] { update(); });
+    onThemeChanged(this, [this] { restyle(); });
+    bindRetranslate(this, [this] { retranslate(); });
+    refresh();
+}
+
+AssistantComposer::~AssistantComposer() = default;
+
+bool AssistantComposer::awaiting() const
+{
+    return m_state && m_state->currentChat() == m_state->sendingChat();
+}
+
+bool AssistantComposer::hasText() const
+{
+    return m_state && !m_state->draft()->text().trimmed().isEmpty();
+}
+
+int AssistantComposer::minimumInputHeight() const
+{
+    const bool attachments = m_state && !m_state->currentChat()->attachments.isEmpty();
+    return composerHeights::minimumInputHeight(ThemeContext::of(this).text, attachments);
+}
+
+bool AssistantComposer::stripShown() const { return !m_strip->isHidden(); }
+
+QString AssistantComposer::modelLabel() const { return m_modelText->text(); }
+
+void AssistantComposer::refresh()
+{
+    if (!m_state)
+        return;
+    m_field->setReadOnly(awaiting());
+    refreshStrip();
+    refreshToolbar();
+}
+
+void AssistantComposer::refreshStrip()
+{
+    const QList<AssistantAttachment>& attachments = m_state->currentChat()->attachments;
+    const bool removable = !awaiting() && !m_state->preparingAttachments();
+    QStringList keys;
+    for (const AssistantAttachment& attachment : attachments)
+        keys.append(attachmentKey(attachment));
+    m_strip->setVisible(!attachments.isEmpty());
+    if (keys == m_stripShown && removable == m_stripRemovable)
+        return;
+    for (AttachmentPreview* preview : std::as_const(m_previews)) {
+        m_stripRow->removeWidget(preview);
+        preview->hide();
+        preview->deleteLater();
+    }
+    m_previews.clear();
+    for (qsizetype i = 0; i < attachments.size(); ++i) {
+        std::function<void()> remove;
+        if (removable) {
+            remove = [this, i] {
+                if (m_state)
+                    m_state->removeAttachment(i);
+            };
+        }
+        auto* preview = new AttachmentPreview(attachments.at(i), remove, m_stripContent);
+        m_stripRow->insertWidget(int(i), preview, 0, Qt::AlignVCenter);
+        m_previews.append(preview);
+    }
+    m_stripShown = keys;
+    m_stripRemovable = removable;
+}
+
+void AssistantComposer::refreshToolbar()
+{
+    if (!m_state)
+        return;
+    const AppLocalizations texts = l10n();
+    const bool waiting = awaiting();
+    const bool preparing = m_state->preparingAttachments();
+    const AppTheme& theme = ThemeContext::of(this);
+
+    m_attach->setEnabled(!waiting && !preparing);
+    m_model->setEnabled(!waiting);
+    const std::optional<CustomModel> model =
+        AssistantWorkspaceState::selectedModel(*m_state->currentChat(), m_state->modelSettings());
+    m_modelText->setText(model ? model->name : texts.chatChooseModel());
+
+    const bool inFlight = m_state->activeClient() != nullptr;
+    const QString sendText = inFlight ? texts.chatCancelModel() : texts.chatSend();
+    m_send->setToolTip(plainToolTip(sendText));
+    m_send->setAccessibleName(sendText);
+    m_send->setIcon(AppIcons::icon(inFlight ? AppIcon::chatStop : AppIcon::send, theme.scheme.onPrimary,
+                                   theme.scheme.onSurface));
+    m_send->setEnabled(inFlight ||
+                       (!preparing && (hasText() || !m_state->currentChat()->attachments.isEmpty())));
+    if (m_menu)
+        refreshMenu();
+}
+
+QMenu* AssistantComposer::draftMenu()
+{
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+        m_menu->setObjectName(QStringLiteral("assistantDraftMenu"));
+        m_menu->setMaximumWidth(kMenuMaxWidth);
+        const AppIcon icons[entryCount] = {AppIcon::chatAttach,     AppIcon::chatPaste, AppIcon::chatPasteImage,
+                                           AppIcon::chatAddMessage, AppIcon::toolSearch, AppIcon::webSearch,
+                                           AppIcon::webDirectory};
+        for (int entry = 0; entry < entryCount; ++entry) {
+            QAction* action = m_menu->addAction(QString());
+            action->setProperty("velkIcon", int(icons[entry]));
+            connect(action, &QAction::triggered, this, [this, entry] {
+                if (!m_state)
+                    return;
+                switch (MenuEntry(entry)) {
+                case pickFiles:
+                    m_state->pickAttachments();
+                    break;
+                case paste:
+                    m_field->setFocus();
+                    m_state->pasteDraft();
+                    break;
+                case pasteImage:
+                    m_state->pasteDraft(true);
+                    break;
+                case addMessage:
+                    m_state->addMessage();
+                    break;
+                case planTool:
+                    m_state->sendMessage(true, false);
+                    break;
+                case webSearch:
+                    m_state->sendMessage(false, true);
+                    break;
+                case searchDirectory:
+                    if (m_actions.searchDirectory)
+                        m_actions.searchDirectory(m_state->draft()->text().trimmed());
+                    break;
+                case entryCount:
+                    break;
+                }
+            });
+            m_menuActions.append(action);
+        }
+        retranslate();
+        restyle();
+    }
+    refreshMenu();
+    return m_menu;
+}
+
+void AssistantComposer::refreshMenu()
+{
+    if (!m_menu || !m_state)
+        return;
+    const bool text = hasText();
+    const bool noAttachments = m_state->currentChat()->attachments.isEmpty();
+    const bool idle = m_state->activeClient() == nullptr;
+    m_menuActions[addMessage]->setEnabled(text && noAttachments);
+    m_menuActions[planTool]->setEnabled(text && noAttachments && idle);
+    m_menuActions[webSearch]->setEnabled(text && noAttachments && idle);
+    m_menuActions[searchDirectory]->setEnabled(text);
+}
+
+void AssistantComposer::toggleDraftMenu()
+{
+    using namespace composer_view_style;
+    QMenu* menu = draftMenu();
+    if (menu->isVisible()) {
+        menu->close();
+        return;
+    }
+    const QWidget* host = window();
+    const int visible = host ? host->height() : height();
+    menu->setMaximumHeight(std::clamp(int(visible * kMenuHeightShare), kMenuMinHeight, kMenuMaxHeight));
+    // From the composer's lower start corner; the menu itself stays inside the screen.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QPoint corner = rtl ? rect().bottomRight() : rect().bottomLeft();
+    menu->popup(mapToGlobal(corner + QPoint(0, kMenuGap)));
+}
+
+QMenu* AssistantComposer::createContextMenu()
+{
+    QMenu* menu = m_field->createStandardContextMenu();
+    if (awaiting())
+        return menu;
+    auto* ours = new QAction(escapeMnemonic(toolkitTexts::paste()), menu);
+    ours->setObjectName(QStringLiteral("composerPaste"));
+    connect(ours, &QAction::triggered, this, [this, menu] {
+        menu->close();
+        m_field->setFocus();
+        if (m_state)
+            m_state->pasteDraft();
+    });
+    const QList<QAction*> actions = menu->actions();
+    const auto standard = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
+        return action->objectName() == QLatin1String("edit-paste");
+    });
+    if (standard != actions.end()) {
+        menu->insertAction(*standard, ours);
+        menu->removeAction(*standard);
+    } else {
+        menu->addAction(ours);
+    }
+    return menu;
+}
+
+void AssistantComposer::retranslate()
+{
+    const AppLocalizations texts = l10n();
+    m_handle->setAccessibleName(texts.resizeChatInput());
+    m_handle->setToolTip(plainToolTip(texts.resizeChatInput()));
+    m_field->setPlaceholderText(texts.chatInput());
+    m_field->setAccessibleName(texts.chatInput());
+    m_attach->setToolTip(plainToolTip(texts.chatAddAttachment()));
+    m_attach->setAccessibleName(texts.chatAddAttachment());
+    m_model->setToolTip(plainToolTip(texts.chatChooseModel()));
+    m_model->setAccessibleName(texts.chatChooseModel());
+    if (m_menu) {
+        const QString labels[entryCount] = {texts.chatPickFiles(),  toolkitTexts::paste(), texts.chatPasteImage(),
+                                            texts.chatAddMessage(), texts.aiPlanTool(),    texts.chatWebSearch(),
+                                            texts.directoryRecommend()};
+        for (int entry = 0; entry < entryCount; ++entry)
+            m_menuActions[entry]->setText(escapeMnemonic(labels[entry]));
+    }
+    refreshToolbar();
+}
+
+void AssistantComposer::restyle()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    m_attach->setIcon(AppIcons::icon(AppIcon::chatAttach, theme.scheme.onSurfaceVariant, theme.scheme.outline));
+    m_modelText->setTextStyle(theme.text.labelLarge.withColor(theme.scheme.onSurface));
+    m_field->setFont(theme.text.bodyLarge.font());
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(palette);
+    // The frame is the composer's own: the field and the model button draw no box of their own.
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; }"));
+    m_model->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    QColor disabled = theme.scheme.onSurface;
+    disabled.setAlphaF(0.12);
+    m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %2px; border: none; }"
+                                         "QToolButton:disabled { background: %3; }")
+                              .arg(theme.scheme.primary.name(QColor::HexArgb))
+                              .arg(composer_view_style::kButton / 2)
+                              .arg(disabled.name(QColor::HexArgb)));
+    if (m_menu) {
+        for (QAction* action : std::as_const(m_menuActions))
+            action->setIcon(AppIcons::icon(AppIcon(action->property("velkIcon").toInt()), theme.scheme.onSurfaceVariant,
+                                           theme.scheme.outline));
+    }
+    refreshToolbar();
+    update();
+}
+
+void AssistantComposer::paintEvent(QPaintEvent*)
+{
+    using namespace composer_view_style;
+    const AppTheme& theme = ThemeContext::of(this);
+    const bool highContrast = PlatformAppearance::instance().highContrast();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(frame, kRadius, kRadius);
+
+    // A soft shadow: a few widening outlines of falling strength just outside the frame.
+    if (!highContrast) {
+        for (int step = 1; step <= kShadowSteps; ++step) {
+            QColor shadow = theme.scheme.shadow;
+            shadow.setAlphaF(0.05 * (kShadowSteps + 1 - step) / kShadowSteps);
+            painter.setPen(QPen(shadow, 1));
+            painter.drawRoundedRect(frame.adjusted(-step + 1, -step + 2, step - 1, step), kRadius + step, kRadius + step);
+        }
+    }
+    if (highContrast) {
+        painter.fillPath(shape, theme.scheme.surface);
+    } else {
+        QColor top = theme.scheme.surface;
+        QColor bottom = theme.scheme.surface;
+        top.setAlphaF(theme.isDark() ? kTopAlphaDark : kTopAlpha);
+        bottom.setAlphaF(theme.isDark() ? kBottomAlphaDark : kBottomAlpha);
+        QLinearGradient gradient(frame.topLeft(), frame.bottomLeft());
+        gradient.setColorAt(0, top);
+        gradient.setColorAt(1, bottom);
+        painter.fillPath(shape, gradient);
+    }
+    painter.setPen(QPen(highContrast ? theme.scheme.onSurface : theme.scheme.outlineVariant, 1));
+    painter.drawPath(shape);
+}
+
+} // namespace velk

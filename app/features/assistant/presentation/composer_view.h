@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/widgets/guarded_text_edit.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QHBoxLayout;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+namespace velk {
+
+class AssistantWorkspaceState;
+class AttachmentPreview;
+class ElidedLabel;
+class WorkspaceDivider;
+
+// The composer's text field: the workspace's own Paste in its selection menu.
+class ComposerField : public GuardedPlainTextEdit {
+    Q_OBJECT
+public:
+    using MenuFactory = std::function<QMenu*()>;
+    explicit ComposerField(QWidget* parent = nullptr);
+    void setMenuFactory(MenuFactory factory) { m_menuFactory = std::move(factory); }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    MenuFactory m_menuFactory;
+};
+
+// The floating panel where the next message is written: the resize handle, the strip of
+// attachments waiting to be sent, the text field bound to the workspace's draft, and the toolbar
+// (attach with the draft menu, the model button, send or cancel). It keeps no state of its own:
+// every control follows the workspace on each change.
+//
+// The frame is the translucent gradient of the surface colour without the blur of what lies
+// behind it: widgets have no backdrop filter, so the conversation shows through faintly but
+// unblurred. High contrast makes it opaque.
+class AssistantComposer : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMenuMaxWidth = 288;
+    static constexpr int kMenuGap = 8;
+
+    struct Actions {
+        // Hands the trimmed draft to the web directory.
+        std::function<void(const QString&)> searchDirectory;
+        // The handle moved by a change in logical pixels, positive = taller.
+        std::function<void(double)> resize;
+    };
+
+    AssistantComposer(AssistantWorkspaceState* state, Actions actions, QWidget* parent = nullptr);
+    ~AssistantComposer() override;
+
+    ComposerField* field() const { return m_field; }
+    WorkspaceDivider* handle() const { return m_handle; }
+    QToolButton* attachButton() const { return m_attach; }
+    QPushButton* modelButton() const { return m_model; }
+    QString modelLabel() const;
+    QToolButton* sendButton() const { return m_send; }
+    QList<AttachmentPreview*> attachmentPreviews() const { return m_previews; }
+    bool stripShown() const;
+
+    // The seven draft-menu entries as they are now (made at first use, kept up to date).
+    QMenu* draftMenu();
+    // Opens the draft menu under the composer, or closes it when open.
+    void toggleDraftMenu();
+    // The field's selection menu: the standard entries with our Paste in place of its own (not
+    // while the chat's reply is awaited). The caller owns it.
+    QMenu* createContextMenu();
+
+    // The least height, for the conversation area's height rule.
+    int minimumInputHeight() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    void refreshToolbar();
+    void refreshStrip();
+    void refreshMenu();
+    void retranslate();
+    void restyle();
+    bool awaiting() const;
+    bool hasText() const;
+
+    QPointer<AssistantWorkspaceState> m_state;
+    Actions m_actions;
+    WorkspaceDivider* m_handle = nullptr;
+    QScrollArea* m_strip = nullptr;
+    QWidget* m_stripContent = nullptr;
+    QHBoxLayout* m_stripRow = nullptr;
+    QList<AttachmentPreview*> m_previews;
+    // What the strip shows: the attachments by name and whether they were removable.
+    QStringList m_stripShown;
+    bool m_stripRemovable = false;
+    ComposerField* m_field = nullptr;
+    QToolButton* m_attach = nullptr;
+    QPushButton* m_model = nullptr;
+    ElidedLabel* m_modelText = nullptr;
+    QToolButton* m_send = nullptr;
+    QMenu* m_menu = nullptr;
+    QList<QAction*> m_menuActions;
+    bool m_applyingDraft = false;
+};
+
+} // namespace velk

@@ -1,0 +1,310 @@
+#include "core/widgets/safe_text.h"
+#include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
+#include "features/ai/data/artifact_transfer.h"
+#include "features/ai/presentation/assistant_markdown.h"
+#include "features/assistant/presentation/artifact_card.h"
+#include "features/assistant/presentation/artifact_preview.h"
+#include "features/assistant/presentation/assistant_response_body.h"
+
+#include "screens_fixture.h"
+#include "support/fake_url_launcher.h"
+#include "support/scripted_http_server.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace velk::test {
+namespace {
+
+AssistantArtifact artifactOf(const QString& address, AssistantArtifactKind kind, std::optional<QString> mime,
+                             const QString& name = QStringLiteral("result"))
+{
+    AssistantArtifact artifact;
+    artifact.uri = QUrl(address);
+    artifact.fileName = name;
+    artifact.kind = kind;
+    artifact.mimeType = std::move(mime);
+    return artifact;
+}
+
+QString dataAddress(const QString& mime, const QByteArray& bytes)
+{
+    return QStringLiteral("data:%1;base64,%2").arg(mime, QString::fromLatin1(bytes.toBase64()));
+}
+
+class ArtifactsTest : public AssistantScreenTest {
+protected:
+    void SetUp() override
+    {
+        AssistantScreenTest::SetUp();
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        navigator = new PageNavigator(window.get());
+        root = new QWidget;
+        new QVBoxLayout(root);
+        navigator->setRootPage(root);
+        column->addWidget(navigator);
+        bar = new TransientMessageBar(window.get());
+        // Tables run several cases in one test: each starts with a fresh launcher and counts.
+        launcher = std::make_shared<FakeUrlLauncher>();
+        websites.clear();
+        transfers = 0;
+        services.launcher = launcher;
+        services.fileDialogs = fileDialogs;
+        services.openWebsite = [this](QWidget*, const QUrl& address) { websites.append(address); };
+        services.onTransferMade = [this] { ++transfers; };
+        endpoint = server.url(QStringLiteral("/v1/chat/completions"));
+        showWindow();
+    }
+    AssistantResponseBody* body(const AssistantReply& reply)
+    {
+        auto* made = new AssistantResponseBody(reply, endpoint, services, root);
+        root->layout()->addWidget(made);
+        showWindow();
+        return made;
+    }
+    AssistantArtifactCard* card(const AssistantArtifact& artifact)
+    {
+        auto* made = new AssistantArtifactCard(artifact, endpoint, services, root);
+        root->layout()->addWidget(made);
+        showWindow();
+        return made;
+    }
+    ArtifactPreview* shownPreview() const { return qobject_cast<ArtifactPreview*>(navigator->topPage()); }
+
+    ScriptedHttpServer server;
+    QUrl endpoint;
+    PageNavigator* navigator = nullptr;
+    QWidget* root = nullptr;
+    TransientMessageBar* bar = nullptr;
+    std::shared_ptr<FakeUrlLauncher> launcher = std::make_shared<FakeUrlLauncher>();
+    ArtifactServices services;
+    QList<QUrl> websites;
+    int transfers = 0;
+};
+
+TEST_F(ArtifactsTest, LinksOpenOnlyArtifactsAndAddressesTheEndpointMayPointAt)
+{
+    const QString artifactAddress = server.url(QStringLiteral("/files/report.json")).toString();
+    const QString otherPort = QStringLiteral("http://127.0.0.1:%1/x").arg(server.port() == 1 ? 2 : 1);
+    AssistantReply reply = replyOf(QStringLiteral("[a](%1) [b](https://example.org/page) [c](%2) [d](not a url)")
+                                       .arg(artifactAddress, otherPort));
+    reply.artifacts.append(artifactOf(artifactAddress, AssistantArtifactKind::file,
+                                      QStringLiteral("application/json"), QStringLiteral("report.json")));
+    server.setScript("/files/report.json", HttpScript::response(200, "{\"ok\":true}"));
+    AssistantResponseBody* view = body(reply);
+    ASSERT_TRUE(view->markdown());
+    EXPECT_TRUE(view->markdown()->selectable());
+
+    view->activateLink(otherPort);
+    view->activateLink(QStringLiteral("not a url"));
+    view->activateLink(std::nullopt);
+    EXPECT_TRUE(websites.isEmpty());
+    EXPECT_TRUE(launcher->opened.isEmpty());
+    EXPECT_EQ(navigator->depth(), 0);
+
+    view->activateLink(QStringLiteral("https://example.org/page"));
+    EXPECT_EQ(websites, QList<QUrl>{QUrl(QStringLiteral("https://example.org/page"))});
+
+    // A JSON file previews inside the application.
+    view->activateLink(artifactAddress);
+    ASSERT_TRUE(waitUntil([&] { return shownPreview() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return shownPreview()->shown() == ArtifactPreview::Shown::text; }));
+    EXPECT_EQ(shownPreview()->text(), QStringLiteral("{\"ok\":true}"));
+}
+
+TEST_F(ArtifactsTest, ImagesInTheTextAreButtonsEnabledOnlyForArtifacts)
+{
+    const QString artifactAddress = QStringLiteral("https://example.org/cat.png");
+    AssistantReply reply = replyOf(QStringLiteral("![A cat](%1)\n\n![Elsewhere](https://example.org/other.png)\n\n![](https://example.org/x.png)")
+                                       .arg(artifactAddress));
+    reply.artifacts.append(artifactOf(artifactAddress, AssistantArtifactKind::image, QStringLiteral("image/png")));
+    AssistantResponseBody* view = body(reply);
+    QStringList labels;
+    QList<bool> enabled;
+    for (QPushButton* button : view->imageButtons()) {
+        labels.append(button->text());
+        enabled.append(button->isEnabled());
+    }
+    EXPECT_EQ(labels, (QStringList{"A cat", "Elsewhere", "Image"}));
+    EXPECT_EQ(enabled, (QList<bool>{true, false, false}));
+    EXPECT_EQ(view->cards().size(), 1);
+}
+
+TEST_F(ArtifactsTest, PreviewGoesInAppOrToTheSystemByKind)
+{
+    const struct {
+        const char* what;
+        AssistantArtifact artifact;
+        const char* tooltip;
+        bool inApp;
+        bool launched;
+        bool failedMessage;
+    } cases[] = {
+        {"a JSON file", artifactOf(QStringLiteral("https://example.org/a.json"), AssistantArtifactKind::file,
+                                   QStringLiteral("application/json")),
+         "Preview", true, false, false},
+        {"a PDF", artifactOf(QStringLiteral("https://example.org/a.pdf"), AssistantArtifactKind::file,
+                             QStringLiteral("application/pdf")),
+         "Open preview", false, true, false},
+        {"a file without a type", artifactOf(QStringLiteral("https://example.org/a.bin"), AssistantArtifactKind::file,
+                                             std::nullopt),
+         "Open preview", false, true, false},
+        {"a video on https", artifactOf(QStringLiteral("https://example.org/v.mp4"), AssistantArtifactKind::video,
+                                        QStringLiteral("video/mp4")),
+         "Open preview", false, true, false},
+        {"a video as a data address",
+         artifactOf(dataAddress(QStringLiteral("video/mp4"), "0000"), AssistantArtifactKind::video,
+                    QStringLiteral("video/mp4")),
+         "Open preview", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        AssistantArtifactCard* view = card(c.artifact);
+        EXPECT_EQ(view->previewButton()->toolTip(), plainToolTip(QString::fromUtf8(c.tooltip)));
+        QTest::mouseClick(view->previewButton(), Qt::LeftButton);
+        drainEvents();
+        EXPECT_EQ(navigator->depth() == 1, c.inApp);
+        EXPECT_EQ(launcher->opened.size() == 1, c.launched);
+        EXPECT_EQ(bar->isShowing(), c.failedMessage);
+        if (c.failedMessage) {
+            EXPECT_EQ(bar->text(),
+                      QStringLiteral("Preview unavailable. You can download the file and open it on your device."));
+        }
+    }
+}
+
+TEST_F(ArtifactsTest, DataVideoStillDownloads)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("clip.mp4"));
+    fileDialogs->answer(path);
+    AssistantArtifactCard* view = card(artifactOf(dataAddress(QStringLiteral("video/mp4"), "frames"),
+                                                  AssistantArtifactKind::video, QStringLiteral("video/mp4"),
+                                                  QStringLiteral("clip.mp4")));
+    EXPECT_EQ(view->downloadButton()->toolTip(), plainToolTip(QStringLiteral("Download")));
+    QTest::mouseClick(view->downloadButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !view->downloading() && bar->isShowing(); }));
+    EXPECT_EQ(bar->text(), QStringLiteral("File saved"));
+    ASSERT_EQ(fileDialogs->saves.size(), 1);
+    EXPECT_EQ(fileDialogs->saves.first().suggestedName, QStringLiteral("clip.mp4"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("frames"));
+}
+
+TEST_F(ArtifactsTest, DownloadPressedTwiceStartsOneTransfer)
+{
+    server.setScript("/files/big.bin",
+                     HttpScript().waitForRelease().write(
+                         "HTTP/1.1 200 OK\r\ncontent-length: 7\r\nconnection: close\r\n\r\npayload"));
+    fileDialogs->cancel();
+    AssistantArtifactCard* view = card(artifactOf(server.url(QStringLiteral("/files/big.bin")).toString(),
+                                                  AssistantArtifactKind::file, std::nullopt));
+    QTest::mouseClick(view->downloadButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->downloading());
+    EXPECT_FALSE(view->downloadButton()->isEnabled());
+    EXPECT_EQ(view->downloadButton()->toolTip(), plainToolTip(QStringLiteral("Downloading…")));
+    QTest::mouseClick(view->downloadButton(), Qt::LeftButton);
+    EXPECT_EQ(transfers, 1);
+    server.release();
+    EXPECT_TRUE(waitUntil([&] { return !view->downloading(); }));
+    EXPECT_TRUE(view->downloadButton()->isEnabled());
+    // A cancelled dialog says nothing.
+    EXPECT_FALSE(bar->isShowing());
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(ArtifactsTest, TextPreviewLimitIsTwoMebibytes)
+{
+    const struct {
+        const char* what;
+        qsizetype size;
+        ArtifactPreview::Shown shown;
+    } cases[] = {
+        {"exactly 2 MiB", 2097152, ArtifactPreview::Shown::text},
+        {"one byte more", 2097153, ArtifactPreview::Shown::failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        // Lines of 64 bytes, the last one cut to reach the size.
+        QByteArray text;
+        text.reserve(c.size);
+        while (text.size() < c.size)
+            text += QByteArray(63, 'a') + '\n';
+        text.truncate(c.size);
+        const AssistantArtifact artifact = artifactOf(dataAddress(QStringLiteral("text/plain"), text),
+                                                      AssistantArtifactKind::file, QStringLiteral("text/plain"));
+        card(artifact);
+        auto previewing = startTask(previewArtifact(root, artifact, endpoint, services));
+        ASSERT_TRUE(waitUntil([&] { return shownPreview() != nullptr; }));
+        ArtifactPreview* page = shownPreview();
+        EXPECT_TRUE(waitUntil([&] { return page->shown() == c.shown; }));
+        if (c.shown == ArtifactPreview::Shown::failed) {
+            EXPECT_EQ(page->failureText(),
+                      QStringLiteral("Preview unavailable. You can download the file and open it on your device."));
+            EXPECT_EQ(page->retryButton()->text(), QStringLiteral("Retry"));
+        } else {
+            EXPECT_EQ(page->text().size(), c.size);
+        }
+        navigator->pop();
+        EXPECT_TRUE(waitUntil([&] { return previewing->done; }));
+    }
+}
+
+TEST_F(ArtifactsTest, ClosingThePreviewCancelsItsTransfer)
+{
+    server.setScript("/files/slow.txt", HttpScript::neverAnswer());
+    const AssistantArtifact artifact = artifactOf(server.url(QStringLiteral("/files/slow.txt")).toString(),
+                                                  AssistantArtifactKind::file, QStringLiteral("text/plain"));
+    auto previewing = startTask(previewArtifact(root, artifact, endpoint, services));
+    ASSERT_TRUE(waitUntil([&] { return shownPreview() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 1; }));
+    EXPECT_EQ(shownPreview()->shown(), ArtifactPreview::Shown::loading);
+    navigator->pop();
+    EXPECT_TRUE(waitUntil([&] { return previewing->done; }));
+    EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
+}
+
+TEST_F(ArtifactsTest, ImagePreviewDecodesAtMost2048Wide)
+{
+    QImage big(3000, 100, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    big.save(&buffer, "PNG");
+    const AssistantArtifact artifact = artifactOf(dataAddress(QStringLiteral("image/png"), png),
+                                                  AssistantArtifactKind::image, QStringLiteral("image/png"));
+    auto previewing = startTask(previewArtifact(root, artifact, endpoint, services));
+    ASSERT_TRUE(waitUntil([&] { return shownPreview() != nullptr; }));
+    ArtifactPreview* page = shownPreview();
+    EXPECT_TRUE(waitUntil([&] { return page->shown() == ArtifactPreview::Shown::image; }));
+    EXPECT_EQ(page->image().width(), 2048);
+
+    // Bytes that are no image show the failure text.
+    navigator->pop();
+    EXPECT_TRUE(waitUntil([&] { return previewing->done; }));
+    const AssistantArtifact broken = artifactOf(dataAddress(QStringLiteral("image/png"), "not an image"),
+                                                AssistantArtifactKind::image, QStringLiteral("image/png"));
+    auto again = startTask(previewArtifact(root, broken, endpoint, services));
+    ASSERT_TRUE(waitUntil([&] { return shownPreview() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return shownPreview()->shown() == ArtifactPreview::Shown::undecodable; }));
+    navigator->pop();
+    EXPECT_TRUE(waitUntil([&] { return again->done; }));
+}
+
+} // namespace
+} // namespace velk::test

@@ -1,0 +1,283 @@
+#include "core/widgets/safe_text.h"
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
+#include "features/assistant/presentation/attachment_preview.h"
+#include "features/assistant/presentation/composer_heights.h"
+#include "features/assistant/presentation/composer_view.h"
+
+#include "screens_fixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace velk::test {
+namespace {
+
+class ComposerTest : public AssistantScreenTest {
+protected:
+    AssistantComposer* makeComposer()
+    {
+        AssistantComposer::Actions actions;
+        actions.searchDirectory = [this](const QString& query) { searched.append(query); };
+        actions.resize = [this](double d) { resizes.append(d); };
+        composer = new AssistantComposer(state.get(), actions, window.get());
+        composer->setGeometry(0, 0, 600, 200);
+        showWindow();
+        return composer;
+    }
+    // Tests put attachments into the chat directly; this tells the screen, as every state
+    // operation does.
+    void attach(const AssistantAttachment& attachment)
+    {
+        state->currentChat()->attachments.append(attachment);
+        state->setComposerFraction(state->composerFraction());
+    }
+    QList<bool> menuEnabled()
+    {
+        QList<bool> enabled;
+        for (QAction* action : composer->draftMenu()->actions())
+            enabled.append(action->isEnabled());
+        return enabled;
+    }
+
+    AssistantComposer* composer = nullptr;
+    QStringList searched;
+    QList<double> resizes;
+};
+
+TEST_F(ComposerTest, ControlsFollowTheDraftAttachmentsAndRequests)
+{
+    enum class Setup { empty, oneAttachment, text, otherChatInFlight, ownChatAwaiting };
+    const struct {
+        const char* what;
+        Setup setup;
+        bool sendEnabled;
+        const char* sendTip;
+        QList<bool> menu; // entries 1 to 7
+        bool fieldReadOnly;
+        bool attachEnabled;
+        bool modelEnabled;
+        bool removable;
+    } cases[] = {
+        {"empty draft, no attachment", Setup::empty, false, "Send",
+         {true, true, true, false, false, false, false}, false, true, true, false},
+        {"one attachment", Setup::oneAttachment, true, "Send",
+         {true, true, true, false, false, false, false}, false, true, true, true},
+        {"a draft", Setup::text, true, "Send", {true, true, true, true, true, true, true}, false, true, true, false},
+        {"another chat's request in flight", Setup::otherChatInFlight, true, "Cancel request",
+         {true, true, true, false, false, false, true}, false, true, true, true},
+        {"own chat awaiting", Setup::ownChatAwaiting, true, "Cancel request",
+         {true, true, true, false, false, false, false}, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        makeComposer();
+        switch (c.setup) {
+        case Setup::empty:
+            break;
+        case Setup::oneAttachment:
+            attach(textAttachment(QStringLiteral("notes.txt"), QStringLiteral("x")));
+            state->setDraft({});
+            break;
+        case Setup::text:
+            state->setDraft(QStringLiteral("hello"));
+            break;
+        case Setup::otherChatInFlight:
+            send(QStringLiteral("first"));
+            state->newChat();
+            attach(textAttachment(QStringLiteral("notes.txt"), QStringLiteral("x")));
+            state->setDraft(QStringLiteral("second"));
+            break;
+        case Setup::ownChatAwaiting:
+            send(QStringLiteral("first"));
+            attach(textAttachment(QStringLiteral("notes.txt"), QStringLiteral("x")));
+            break;
+        }
+        drainEvents();
+        EXPECT_EQ(composer->sendButton()->isEnabled(), c.sendEnabled);
+        EXPECT_EQ(composer->sendButton()->toolTip(), plainToolTip(QString::fromUtf8(c.sendTip)));
+        EXPECT_EQ(menuEnabled(), c.menu);
+        EXPECT_EQ(composer->field()->isReadOnly(), c.fieldReadOnly);
+        EXPECT_EQ(composer->attachButton()->isEnabled(), c.attachEnabled);
+        EXPECT_EQ(composer->modelButton()->isEnabled(), c.modelEnabled);
+        EXPECT_EQ(composer->stripShown(), !state->currentChat()->attachments.isEmpty());
+        EXPECT_EQ(composer->attachmentPreviews().size(), state->currentChat()->attachments.size());
+        for (AttachmentPreview* preview : composer->attachmentPreviews())
+            EXPECT_EQ(preview->removable(), c.removable);
+    }
+}
+
+TEST_F(ComposerTest, CancelFromAnotherChatEndsThatRequest)
+{
+    makeComposer();
+    send(QStringLiteral("first"));
+    RequestPointer request = lastRequest();
+    ASSERT_TRUE(request);
+    state->newChat();
+    state->setDraft(QStringLiteral("typing on"));
+    drainEvents();
+    EXPECT_FALSE(composer->field()->isReadOnly());
+    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return state->activeClient() == nullptr; }));
+    EXPECT_EQ(backends->cancels, 1);
+    // The draft of the chat on screen is untouched.
+    EXPECT_EQ(composer->field()->toPlainText(), QStringLiteral("typing on"));
+}
+
+TEST_F(ComposerTest, TypingReachesTheDraftAndTheDraftReachesTheField)
+{
+    makeComposer();
+    composer->field()->setFocus();
+    QTest::keyClicks(composer->field(), QStringLiteral("hi there"));
+    EXPECT_EQ(state->draft()->text(), QStringLiteral("hi there"));
+    EXPECT_TRUE(composer->sendButton()->isEnabled());
+    state->setDraft(QStringLiteral("replaced"));
+    EXPECT_EQ(composer->field()->toPlainText(), QStringLiteral("replaced"));
+    EXPECT_EQ(composer->field()->textCursor().position(), 8);
+}
+
+TEST_F(ComposerTest, RemovingTheLastAttachmentDropsTheStrip)
+{
+    makeComposer();
+    attach(imageAttachment(QStringLiteral("photo.png")));
+    const int withStrip = composer->minimumInputHeight();
+    ASSERT_EQ(composer->attachmentPreviews().size(), 1);
+    AttachmentPreview* preview = composer->attachmentPreviews().first();
+    EXPECT_TRUE(preview->isImage());
+    EXPECT_EQ(preview->accessibleName(), QStringLiteral("photo.png"));
+    EXPECT_EQ(preview->removeButton()->toolTip(), plainToolTip(QStringLiteral("Remove attachment")));
+    QTest::mouseClick(preview->removeButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_TRUE(state->currentChat()->attachments.isEmpty());
+    EXPECT_FALSE(composer->stripShown());
+    EXPECT_EQ(composer->minimumInputHeight(), withStrip - composerHeights::kAttachmentStrip);
+}
+
+TEST_F(ComposerTest, MenuSearchesTheDirectoryWithTheTrimmedDraft)
+{
+    makeComposer();
+    state->setDraft(QStringLiteral("  weather sites \n"));
+    composer->draftMenu()->actions().at(6)->trigger();
+    EXPECT_EQ(searched, QStringList{QStringLiteral("weather sites")});
+    const QStringList labels = [&] {
+        QStringList texts;
+        for (QAction* action : composer->draftMenu()->actions())
+            texts.append(action->text());
+        return texts;
+    }();
+    EXPECT_EQ(labels, (QStringList{"Choose files", toolkitTexts::paste(), "Paste image", "Add message to this chat",
+                                   "Find a tool with AI", "Search the web with AI", "Search the website directory"}));
+}
+
+TEST_F(ComposerTest, SelectionMenuPastesThroughTheWorkspace)
+{
+    makeComposer();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    clipboard->current = QStringLiteral("pasted");
+    std::unique_ptr<QMenu> menu(composer->createContextMenu());
+    QStringList names;
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions()) {
+        names.append(action->objectName());
+        if (action->objectName() == QLatin1String("composerPaste"))
+            paste = action;
+    }
+    ASSERT_TRUE(paste);
+    EXPECT_FALSE(names.contains(QStringLiteral("edit-paste")));
+    EXPECT_EQ(paste->text(), toolkitTexts::paste());
+    paste->trigger();
+    EXPECT_TRUE(waitUntil([&] { return state->draft()->text() == QLatin1String("pasted"); }));
+
+    // While the chat awaits its reply the standard entries stay as they are.
+    send(QStringLiteral("question"));
+    std::unique_ptr<QMenu> awaiting(composer->createContextMenu());
+    bool ours = false;
+    for (QAction* action : awaiting->actions())
+        ours = ours || action->objectName() == QLatin1String("composerPaste");
+    EXPECT_FALSE(ours);
+}
+
+TEST_F(ComposerTest, PasteFollowsTheUiLanguage)
+{
+    Localization::instance().setLanguage(AppLanguage::german);
+    EXPECT_EQ(toolkitTexts::paste(), QStringLiteral("Einfügen"));
+    Localization::instance().setLanguage(AppLanguage::english);
+    EXPECT_EQ(toolkitTexts::paste(), QStringLiteral("Paste"));
+}
+
+TEST(ComposerHeightsTest, ResizeAndMinimumsFollowTheRules)
+{
+    const TextTheme text = TextTheme::defaults();
+    const int least = composerHeights::minimumInputHeight(text, false);
+    // Two lines of 16 px body text at a line height of 24, plus 88.
+    EXPECT_EQ(least, 136);
+    EXPECT_EQ(composerHeights::minimumInputHeight(text, true), least + 80);
+
+    const double tall = 700;
+    const int display = composerHeights::minimumDisplayHeight(tall, least, text, false);
+    EXPECT_EQ(display, 112);
+    // A short window without a notice keeps at least 48 (one title line is 24); a notice 112.
+    EXPECT_EQ(composerHeights::minimumDisplayHeight(least + 119, least, text, false), 48);
+    EXPECT_EQ(composerHeights::minimumDisplayHeight(least + 120, least, text, false), 112);
+    EXPECT_EQ(composerHeights::minimumDisplayHeight(least + 119, least, text, true), 112);
+
+    const struct {
+        const char* what;
+        double present;
+        double delta;
+        double height;
+        std::optional<double> fraction;
+    } cases[] = {
+        {"below least", double(least), -40, double(least), std::nullopt},
+        {"back to least", 200, -64, double(least), std::nullopt},
+        {"taller", double(least), 64, double(least + 64), (least + 64) / (tall - 8)},
+        {"up to the conversation's minimum", double(least), 2000, tall - 8 - display, (tall - 8 - display) / (tall - 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const composerHeights::Resized r = composerHeights::resize(c.present, c.delta, tall, least, display);
+        EXPECT_DOUBLE_EQ(r.height, c.height);
+        EXPECT_EQ(r.fraction.has_value(), c.fraction.has_value());
+        if (r.fraction && c.fraction) {
+            EXPECT_DOUBLE_EQ(*r.fraction, *c.fraction);
+        }
+    }
+    // A kept share applies to a new height within the bounds.
+    EXPECT_DOUBLE_EQ(composerHeights::height(tall, least, display, std::nullopt), least);
+    EXPECT_DOUBLE_EQ(composerHeights::height(tall, least, display, 0.5), (tall - 8) * 0.5);
+    EXPECT_DOUBLE_EQ(composerHeights::height(260, least, 112, 0.5), least);
+}
+
+TEST(ComposerHeightsTest, LargerTextRaisesBothMinimums)
+{
+    PlatformAppearance::Overrides overrides;
+    overrides.textScale = 1.5;
+    PlatformAppearance::instance().setOverrides(overrides);
+    ThemeContext::instance().apply(Brightness::light);
+    const TextTheme scaled = ThemeContext::instance().theme().text;
+    PlatformAppearance::instance().clearOverrides();
+    ThemeContext::instance().apply(Brightness::light);
+    const TextTheme normal = ThemeContext::instance().theme().text;
+
+    const int least = composerHeights::minimumInputHeight(normal, false);
+    const int scaledLeast = composerHeights::minimumInputHeight(scaled, false);
+    EXPECT_GT(scaledLeast, least);
+    // The title line only counts once it is above the floor: compare at a large scale too.
+    TextTheme huge = normal;
+    huge.titleMedium.size *= 6;
+    EXPECT_GT(composerHeights::minimumDisplayHeight(800, least, huge, true),
+              composerHeights::minimumDisplayHeight(800, least, normal, true));
+}
+
+} // namespace
+} // namespace velk::test

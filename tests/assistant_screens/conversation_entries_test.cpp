@@ -1,0 +1,322 @@
+#include "core/widgets/safe_text.h"
+#include "core/app_services/transient_message_bar.h"
+#include "core/widgets/app_empty_state.h"
+#include "features/assistant/presentation/assistant_message.h"
+#include "features/assistant/presentation/assistant_progress.h"
+#include "features/assistant/presentation/assistant_response_body.h"
+#include "features/assistant/presentation/conversation_entries.h"
+#include "features/assistant/presentation/conversation_view.h"
+
+#include "screens_fixture.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace velk::test {
+namespace {
+
+Instant localTime(int day, int hour, int minute, int second = 0)
+{
+    return Instant::fromDateTime(QDateTime(QDate(2026, 3, day), QTime(hour, minute, second), Qt::LocalTime));
+}
+
+class EntriesTest : public AssistantScreenTest {
+protected:
+    ConversationEntries* makeEntries()
+    {
+        ConversationEntryServices services;
+        services.clipboard = clipboard;
+        services.showSources = [this](QWidget*, const QList<WebsiteSource>& sources) { shownSources = sources; };
+        entries = new ConversationEntries(state.get(), services, window.get());
+        entries->setGeometry(0, 0, 800, 600);
+        showWindow();
+        return entries;
+    }
+    MessagePointer addMessage(Message message)
+    {
+        auto pointer = std::make_shared<const Message>(std::move(message));
+        state->currentChat()->messages.append(pointer);
+        return pointer;
+    }
+    // Lets the pending reply's repaint interval pass.
+    void repaint()
+    {
+        timers->advance(std::chrono::milliseconds(40));
+        drainEvents();
+    }
+
+    ConversationEntries* entries = nullptr;
+    QList<WebsiteSource> shownSources;
+};
+
+TEST_F(EntriesTest, TimeButtonsShowWhereEntriesAreApart)
+{
+    const struct {
+        const char* what;
+        Instant first;
+        Instant second;
+        bool secondShowsTime;
+    } cases[] = {
+        {"same day, 300 s apart", localTime(2, 10, 0), localTime(2, 10, 5), false},
+        {"same day, 301 s apart", localTime(2, 10, 0), localTime(2, 10, 5, 1), true},
+        {"same day, an hour apart", localTime(2, 10, 0), localTime(2, 11, 0), true},
+        {"another local day, 4 minutes apart", localTime(2, 23, 58), localTime(3, 0, 2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const MessagePointer first = addMessage(Message::user(QStringLiteral("one"), c.first));
+        const MessagePointer second = addMessage(Message::user(QStringLiteral("two"), c.second));
+        makeEntries();
+        EXPECT_TRUE(entries->timeButtonOf(first)) << "the first entry always shows its time";
+        EXPECT_EQ(entries->timeButtonOf(second) != nullptr, c.secondShowsTime);
+    }
+}
+
+TEST_F(EntriesTest, TimeButtonSwitchesTheDateFormat)
+{
+    const MessagePointer first = addMessage(Message::user(QStringLiteral("one"), localTime(2, 10, 0)));
+    makeEntries();
+    QPushButton* time = entries->timeButtonOf(first);
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->toolTip(), plainToolTip(QStringLiteral("Switch date format")));
+    const QString shortForm = time->text();
+    QTest::mouseClick(time, Qt::LeftButton);
+    EXPECT_EQ(state->expandedTimestamps().count(first), 1u);
+    EXPECT_NE(entries->timeButtonOf(first)->text(), shortForm);
+    // The row is the same widget: the entry kept its identity.
+    EXPECT_EQ(entries->timeButtonOf(first), time);
+}
+
+TEST_F(EntriesTest, LiveReplyReadsWhatTheModelIsDoing)
+{
+    makeEntries();
+    send(QStringLiteral("hello"));
+    RequestPointer request = lastRequest();
+    ASSERT_TRUE(request);
+    AssistantMessage* live = entries->liveReply();
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->progress()->label(), QStringLiteral("Waiting for the model…"));
+    EXPECT_FALSE(live->progress()->expanded());
+    // The user's entry being answered shows above the live reply.
+    ASSERT_EQ(entries->rows().size(), 2);
+
+    request->update(QString(), QStringLiteral("Thinking about greetings"));
+    repaint();
+    EXPECT_EQ(live->progress()->label(), QStringLiteral("Analyzing…"));
+    EXPECT_TRUE(live->progress()->expanded());
+
+    request->update(QStringLiteral("Hi"), QString());
+    repaint();
+    EXPECT_EQ(live->progress()->label(), QStringLiteral("Writing reply…"));
+    EXPECT_FALSE(live->progress()->expanded());
+    EXPECT_EQ(live->text(), QStringLiteral("Hi"));
+    EXPECT_EQ(live->textLabel()->text(), QStringLiteral("Hi"));
+
+    // The user's choice wins over the automatic closing.
+    live->progress()->toggle();
+    request->update(QStringLiteral(" there"), QStringLiteral(" more"));
+    repaint();
+    EXPECT_TRUE(live->progress()->expanded());
+}
+
+TEST_F(EntriesTest, ImageRequestReadsGeneratingImage)
+{
+    storeModels({imageModel(QStringLiteral("img"))}, QStringLiteral("img"));
+    makeEntries();
+    send(QStringLiteral("a red boat"));
+    ASSERT_TRUE(lastRequest());
+    repaint();
+    ASSERT_TRUE(entries->liveReply());
+    EXPECT_EQ(entries->liveReply()->progress()->label(), QStringLiteral("Generating image…"));
+}
+
+TEST_F(EntriesTest, FinishedReplyShowsReasoningCollapsedOnlyWhenThere)
+{
+    const struct {
+        const char* what;
+        QString reasoning;
+        bool card;
+    } cases[] = {
+        {"blank reasoning", QStringLiteral("  \n"), false},
+        {"reasoning", QStringLiteral("Because."), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        AssistantReply reply = replyOf(QStringLiteral("Answer"));
+        reply.reasoning = c.reasoning;
+        const MessagePointer answer =
+            addMessage(Message::assistant(reply, QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt,
+                                          localTime(2, 10, 0)));
+        makeEntries();
+        AssistantMessage* message = entries->messageOf(answer);
+        ASSERT_TRUE(message);
+        EXPECT_FALSE(message->isUser());
+        ASSERT_TRUE(message->body());
+        EXPECT_EQ(message->progress() != nullptr, c.card);
+        if (message->progress()) {
+            EXPECT_EQ(message->progress()->label(), QStringLiteral("Analysis from model"));
+            EXPECT_FALSE(message->progress()->expanded());
+            EXPECT_FALSE(message->progress()->spinning());
+        }
+    }
+}
+
+TEST_F(EntriesTest, UserActionsShowOnHoverFocusOrAfterACopy)
+{
+    const MessagePointer question = addMessage(Message::user(QStringLiteral("question"), localTime(2, 10, 0)));
+    const MessagePointer answer = addMessage(Message::assistant(
+        replyOf(QStringLiteral("answer")), QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt,
+        localTime(2, 10, 1)));
+    makeEntries();
+    AssistantMessage* user = entries->messageOf(question);
+    AssistantMessage* assistant = entries->messageOf(answer);
+    ASSERT_TRUE(user && assistant);
+    EXPECT_TRUE(assistant->actionsVisible());
+    EXPECT_FALSE(user->actionsVisible());
+    // Hidden but present: still accessible and clickable.
+    EXPECT_TRUE(user->copyButton()->isVisible());
+    EXPECT_EQ(user->copyButton()->toolTip(), plainToolTip(QStringLiteral("Copy message")));
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(user, &enter);
+    EXPECT_TRUE(user->actionsVisible());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(user, &leave);
+    EXPECT_FALSE(user->actionsVisible());
+
+    window->activateWindow();
+    user->copyButton()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(waitUntil([&] { return user->actionsVisible(); }));
+    user->copyButton()->clearFocus();
+    EXPECT_TRUE(waitUntil([&] { return !user->actionsVisible(); }));
+
+    QTest::mouseClick(user->copyButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return user->copied(); }));
+    EXPECT_EQ(clipboard->current, QStringLiteral("question"));
+    EXPECT_TRUE(user->actionsVisible());
+    EXPECT_EQ(user->copyButton()->toolTip(), plainToolTip(QStringLiteral("Copied")));
+}
+
+TEST_F(EntriesTest, CopyFailureShowsTheMessageAndKeepsTheButton)
+{
+    auto* bar = new TransientMessageBar(window.get());
+    const MessagePointer question = addMessage(Message::user(QStringLiteral("question"), localTime(2, 10, 0)));
+    makeEntries();
+    clipboard->refuseWrites = true;
+    AssistantMessage* user = entries->messageOf(question);
+    ASSERT_TRUE(user);
+    QTest::mouseClick(user->copyButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return bar->isShowing(); }));
+    EXPECT_EQ(bar->text(), QStringLiteral("Couldn’t copy the message. Try again."));
+    EXPECT_FALSE(user->copied());
+    EXPECT_EQ(user->copyButton()->toolTip(), plainToolTip(QStringLiteral("Copy message")));
+}
+
+TEST_F(EntriesTest, SourcesButtonOpensTheReplysSources)
+{
+    AssistantReply reply = replyOf(QStringLiteral("See the sources."));
+    reply.sources.append(*WebsiteSource::restore(QStringLiteral("https://example.org/a")));
+    const MessagePointer answer = addMessage(
+        Message::assistant(reply, QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt, localTime(2, 10, 0)));
+    makeEntries();
+    AssistantMessage* message = entries->messageOf(answer);
+    ASSERT_TRUE(message && message->sourcesButton());
+    EXPECT_EQ(message->sourcesButton()->toolTip(), plainToolTip(QStringLiteral("AI sources")));
+    QTest::mouseClick(message->sourcesButton(), Qt::LeftButton);
+    EXPECT_EQ(shownSources, reply.sources);
+}
+
+TEST_F(EntriesTest, EntriesKeepTheirWidgetsWhileRepliesArrive)
+{
+    makeEntries();
+    exchange(QStringLiteral("first"), QStringLiteral("one"));
+    const MessagePointer firstQuestion = state->currentChat()->messages.first();
+    QWidget* kept = entries->rowOf(firstQuestion);
+    ASSERT_TRUE(kept);
+    exchange(QStringLiteral("second"), QStringLiteral("two"));
+    EXPECT_EQ(entries->rowOf(firstQuestion), kept);
+    EXPECT_EQ(entries->rows().size(), 4);
+    EXPECT_FALSE(entries->liveReply() && entries->liveReply()->isVisible());
+}
+
+TEST_F(EntriesTest, DropOverlayOnlyWhileTheDropCanLand)
+{
+    AssistantConversation::Services services;
+    services.entries.clipboard = clipboard;
+    auto* conversation = new AssistantConversation(state.get(), services, window.get());
+    conversation->setGeometry(0, 0, 800, 600);
+    showWindow();
+    state->dropHover()->setValue(true);
+    drainEvents();
+    EXPECT_TRUE(conversation->dropEnabled());
+    EXPECT_TRUE(conversation->overlayShown());
+
+    send(QStringLiteral("question"));
+    drainEvents();
+    EXPECT_FALSE(conversation->dropEnabled());
+    EXPECT_FALSE(conversation->overlayShown());
+}
+
+TEST_F(EntriesTest, ModelRequiredNoticeCarriesTheSettingsLink)
+{
+    storeModels({});
+    AssistantConversation::Services services;
+    int links = 0;
+    services.settingsLink = [&links](std::function<void()>) {
+        ++links;
+        return new QPushButton(QStringLiteral("Model settings"));
+    };
+    auto* conversation = new AssistantConversation(state.get(), services, window.get());
+    conversation->setGeometry(0, 0, 800, 600);
+    showWindow();
+    state->draft()->setText(QStringLiteral("hello"));
+    auto sending = startTask(state->sendMessage());
+    EXPECT_TRUE(waitUntil([&] { return sending->done; }));
+    drainEvents();
+    EXPECT_TRUE(conversation->noticeShown());
+    EXPECT_EQ(conversation->notice()->text(), QStringLiteral("Choose a default chat model in Model settings."));
+    EXPECT_EQ(links, 1);
+    ASSERT_TRUE(conversation->notice()->action());
+    EXPECT_EQ(conversation->composer()->field()->toPlainText(), QStringLiteral("hello"));
+    // The notice sits above the composer.
+    EXPECT_LE(conversation->notice()->mapTo(conversation, QPoint(0, conversation->notice()->height())).y(),
+              conversation->composer()->y());
+}
+
+TEST_F(EntriesTest, NarrowHeaderOffersPanesAndWideHidesAnEmptyTitle)
+{
+    AssistantConversation::Services services;
+    auto* conversation = new AssistantConversation(state.get(), services, window.get());
+    conversation->setGeometry(0, 0, 600, 600);
+    showWindow();
+    EXPECT_TRUE(conversation->header()->isVisible());
+    EXPECT_TRUE(conversation->headerTitle().isEmpty());
+    QStringList tips;
+    for (QToolButton* button : conversation->headerButtons())
+        tips.append(button->isVisible() ? button->accessibleName() : QString());
+    EXPECT_EQ(tips, (QStringList{"Chat history", "New chat", "Analysis"}));
+    EXPECT_TRUE(conversation->emptyState()->isVisible());
+    EXPECT_EQ(conversation->emptyState()->message(), QStringLiteral("Type below to start a chat."));
+
+    conversation->setWide(true);
+    EXPECT_FALSE(conversation->header()->isVisible());
+    state->setDraft(QStringLiteral("Trip plans\nmore"));
+    state->addMessage();
+    drainEvents();
+    EXPECT_TRUE(conversation->header()->isVisible());
+    EXPECT_EQ(conversation->headerTitle(), QStringLiteral("Trip plans"));
+    for (QToolButton* button : conversation->headerButtons())
+        EXPECT_FALSE(button->isVisible());
+}
+
+} // namespace
+} // namespace velk::test
