@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -264,4 +265,25 @@ TEST_F(NearbyDevicesPageTest, TheRememberedPairingResumesWithoutACodeAndCanBeFor
     confirmDialog()->accept();
     ASSERT_TRUE(waitUntil([page] { return !page->savedPanel()->isVisible(); }));
     EXPECT_FALSE(secureStore->contains(NearbySavedPairing::receiverKey));
+}
+
+TEST_F(NearbyDevicesPageTest, TabGoesFromBackToEachControlInTurnAndTheChipShowsWhereItIs)
+{
+    NearbyDevicesPage* page = open();
+    ASSERT_NE(page, nullptr);
+    window->activateWindow();
+    auto* back = page->findChild<QWidget*>(QStringLiteral("back"));
+    ASSERT_NE(back, nullptr);
+    const QImage unfocused = page->lanChip()->grab().toImage();
+    back->setFocus(Qt::TabFocusReason);
+    // The page's scroll area is no stop of its own: it would take a Tab and show nothing.
+    const QList<QWidget*> expected{page->lanChip(), page->bluetoothChip(), page->showCodeButton()};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        drainEvents();
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+        if (QApplication::focusWidget() == page->lanChip()) {
+            EXPECT_NE(page->lanChip()->grab().toImage(), unfocused);
+        }
+    }
 }

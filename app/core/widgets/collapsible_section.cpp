@@ -3,6 +3,7 @@
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
 #include "core/widgets/app_heading.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/safe_text.h"
 
 #include <QPainter>
@@ -57,6 +58,7 @@ protected:
             painter.setBrush(layer);
             painter.drawRoundedRect(QRectF(rect()), 8, 8);
         }
+        paintFocusRing(painter, this, QRectF(rect()), 8);
         const int inset = m_flush ? 0 : 8;
         const QRect inner = rect().adjusted(inset, 0, -inset, 0);
         const QRect chevron = QStyle::visualRect(layoutDirection(), inner,

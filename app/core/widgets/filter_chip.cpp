@@ -1,6 +1,7 @@
 #include "core/widgets/filter_chip.h"
 
 #include "core/design/theme_context.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/safe_text.h"
 
 #include <QPainter>
@@ -52,6 +53,7 @@ void FilterChip::paintEvent(QPaintEvent*)
         painter.setBrush(layer);
         painter.drawRoundedRect(box, kRadius, kRadius);
     }
+    paintFocusRing(painter, this, QRectF(rect()), kRadius);
     if (!isEnabled())
         ink.setAlphaF(0.38);
     painter.setPen(ink);

@@ -36,6 +36,8 @@ AiFullPage::AiFullPage(QWidget* parent) : QWidget(parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop of its own: it draws no focus, and Tab reaching a control scrolls it into view.
+    m_scroll->setFocusPolicy(Qt::ClickFocus);
     auto* viewport = new QWidget;
     m_column = new QWidget(viewport);
     m_columnLayout = new QVBoxLayout(m_column);

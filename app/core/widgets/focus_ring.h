@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/design/theme_context.h"
+
+#include <QPainter>
+#include <QWidget>
+
+namespace velk {
+
+// The ring a painted control draws while it holds the keyboard focus: the same 2 px on-surface
+// line the style sheet gives buttons, so a keyboard user sees where Tab went on every control.
+inline void paintFocusRing(QPainter& painter, const QWidget* widget, const QRectF& box, qreal radius)
+{
+    if (!widget->hasFocus())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ThemeContext::of(widget).scheme.onSurface, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
+} // namespace velk
