@@ -124,6 +124,12 @@ TEST(ProductFinding, RestoreCleansAndCutsTexts)
     const auto tabbed = ProductFinding::restore(withMember(findingJson(ghUrl("owner/repo")), "problem", "\tone\ttwo\n"));
     ASSERT_TRUE(tabbed);
     EXPECT_EQ(tabbed->problem(), QStringLiteral("one\ttwo"));
+    // A cut that ends on a space is trimmed too, so the stored finding reads back to itself.
+    const auto spaced = ProductFinding::restore(
+        withMember(findingJson(ghUrl("owner/repo")), "title", QString(119, u'x') + QStringLiteral(" tail")));
+    ASSERT_TRUE(spaced);
+    EXPECT_EQ(spaced->title(), QString(119, u'x'));
+    EXPECT_EQ(ProductFinding::restore(spaced->toJson()), spaced);
 }
 
 TEST(ProductFinding, RefusesAddressesThatWouldNotReadBack)

@@ -40,13 +40,14 @@ QString findingCleanText(const QString& text)
 }
 
 // A member as a text: cleaned, trimmed and cut to the limit; anything but a string is empty.
+// The cut is trimmed again: ending on a space, it would read back shorter than it was stored.
 QString findingText(const JsonValue& object, const char* key, qsizetype limit)
 {
     const std::optional<QString> text = object[key].asString();
     if (!text)
         return {};
     const QString clean = findingCleanText(*text);
-    return leftCodePoints(trimWhiteSpace(clean), limit);
+    return trimWhiteSpace(leftCodePoints(trimWhiteSpace(clean), limit)).toString();
 }
 
 // The address as it will be stored; none unless it reads back to itself within the limit.
