@@ -517,8 +517,11 @@ TEST_F(AssistantWorkspaceTest, AShortWindowScrollsTheWholeWorkspace)
 
 TEST_F(AssistantWorkspaceTest, RightToLeftPutsTheHistoryAtTheRight)
 {
-    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     create();
+    EXPECT_EQ(workspace->historyPane()->x(), 0);
+    // Switched while shown, as a change of language does.
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    drainEvents();
     const int right = workspace->scrollArea()->widget()->width();
     EXPECT_EQ(workspace->historyPane()->geometry().right(), right - 1);
     EXPECT_EQ(workspace->analysisPane()->x(), 0);

@@ -395,6 +395,14 @@ void AssistantWorkspace::showEvent(QShowEvent* event)
     updateDropEnabled();
 }
 
+void AssistantWorkspace::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A language read right to left mirrors the row at once.
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placePanes();
+}
+
 void AssistantWorkspace::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
