@@ -1,5 +1,6 @@
 #include "workspace_rig.h"
 
+#include "core/design/app_layout.h"
 #include "core/json/json_value.h"
 #include "core/localization/app_date_time_format.h"
 #include "features/ai/presentation/model_usage_page.h"
@@ -513,6 +514,14 @@ TEST_F(AssistantWorkspaceTest, AShortWindowScrollsTheWholeWorkspace)
     drainEvents();
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(workspace->conversation()->height(), 720);
+
+    // A navigation bar floating over the bottom edge: the conversation ends above it.
+    workspace->setProperty(AppLayout::kBottomObstructionProperty, 88);
+    drainEvents();
+    EXPECT_EQ(workspace->conversation()->height(), 720 - 88);
+    EXPECT_LE(workspace->conversation()->composer()->mapTo(workspace, QPoint(0, 0)).y()
+                  + workspace->conversation()->composer()->height(),
+              720 - 88);
 }
 
 TEST_F(AssistantWorkspaceTest, RightToLeftPutsTheHistoryAtTheRight)

@@ -3,6 +3,7 @@
 #include "core/app_services/page_navigator.h"
 #include "core/app_services/page_route.h"
 #include "core/app_services/transient_message_bar.h"
+#include "core/design/app_layout.h"
 #include "core/localization/localization.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/ai/presentation/model_settings_page.h"
@@ -23,6 +24,7 @@
 #include "platform/widgets/qt_url_launcher.h"
 #include "tarvel/presentation/drop_target.h"
 
+#include <QDynamicPropertyChangeEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -351,13 +353,15 @@ void AssistantWorkspace::placePanes()
     m_historyDivider->setVisible(isWide);
     m_analysisDivider->setVisible(isWide);
 
+    // The composer stays clear of what floats over the bottom edge (the narrow navigation bar).
+    const int obstruction = std::clamp(property(AppLayout::kBottomObstructionProperty).toInt(), 0, this->height());
     // Too short for the conversation's minimum and the composer's least height: the row keeps
     // that height and the whole workspace scrolls, rather than squeezing the composer.
-    const int height = this->height();
+    const int height = this->height() - obstruction;
     const int required = m_conversation->requiredHeight(height);
     m_scrolling = height < required;
     m_scroll->setVerticalScrollBarPolicy(m_scrolling ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    m_scroll->setGeometry(rect());
+    m_scroll->setGeometry(0, 0, width(), height);
     const int rowHeight = m_scrolling ? required : height;
     const QRect row(0, 0, rowWidth(), rowHeight);
     m_row->resize(row.size());
@@ -393,6 +397,14 @@ void AssistantWorkspace::showEvent(QShowEvent* event)
         connect(navigator, &PageNavigator::changed, this, &AssistantWorkspace::updateDropEnabled);
     }
     updateDropEnabled();
+}
+
+bool AssistantWorkspace::event(QEvent* event)
+{
+    if (event->type() == QEvent::DynamicPropertyChange
+        && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == AppLayout::kBottomObstructionProperty)
+        placePanes();
+    return QWidget::event(event);
 }
 
 void AssistantWorkspace::changeEvent(QEvent* event)
