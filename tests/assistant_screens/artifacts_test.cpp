@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -231,9 +232,12 @@ TEST_F(ArtifactsTest, TextPreviewLimitIsTwoMebibytes)
         const char* what;
         qsizetype size;
         ArtifactPreview::Shown shown;
+        bool oneLine;
     } cases[] = {
-        {"exactly 2 MiB", 2097152, ArtifactPreview::Shown::text},
-        {"one byte more", 2097153, ArtifactPreview::Shown::failed},
+        {"exactly 2 MiB", 2097152, ArtifactPreview::Shown::text, false},
+        {"one byte more", 2097153, ArtifactPreview::Shown::failed, false},
+        // Shown folded into lines of 2000, the text itself kept whole.
+        {"one line of 2 MiB", 2097152, ArtifactPreview::Shown::text, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,7 +247,7 @@ TEST_F(ArtifactsTest, TextPreviewLimitIsTwoMebibytes)
         QByteArray text;
         text.reserve(c.size);
         while (text.size() < c.size)
-            text += QByteArray(63, 'a') + '\n';
+            text += c.oneLine ? QByteArray(c.size, 'a') : QByteArray(63, 'a') + '\n';
         text.truncate(c.size);
         const AssistantArtifact artifact = artifactOf(dataAddress(QStringLiteral("text/plain"), text),
                                                       AssistantArtifactKind::file, QStringLiteral("text/plain"));
@@ -258,6 +262,10 @@ TEST_F(ArtifactsTest, TextPreviewLimitIsTwoMebibytes)
             EXPECT_EQ(page->retryButton()->text(), QStringLiteral("Retry"));
         } else {
             EXPECT_EQ(page->text().size(), c.size);
+            EXPECT_EQ(page->text().count(QLatin1Char('\n')), c.oneLine ? 0 : c.size / 64);
+            auto* view = page->findChild<QPlainTextEdit*>(QStringLiteral("artifactText"));
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->document()->blockCount(), c.oneLine ? (c.size + 1999) / 2000 : c.size / 64 + 1);
         }
         navigator->pop();
         EXPECT_TRUE(waitUntil([&] { return previewing->done; }));

@@ -1,9 +1,12 @@
 #include "workspace_rig.h"
 
+#include "core/design/app_layout.h"
 #include "core/json/json_value.h"
 #include "core/localization/app_date_time_format.h"
 #include "features/ai/presentation/model_usage_page.h"
+#include "features/assistant/presentation/assistant_message.h"
 #include "features/assistant/presentation/assistant_tool_preview.h"
+#include "features/assistant/presentation/conversation_view.h"
 #include "features/assistant/presentation/tool_recommendation_card.h"
 #include "features/assistant/presentation/workspace_divider.h"
 #include "features/assistant/presentation/workspace_panes.h"
@@ -16,7 +19,10 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -27,27 +33,37 @@ namespace {
 
 class AssistantWorkspaceTest : public WorkspaceRig {
 protected:
+    ConversationEntries* entries() const { return workspace->conversation()->entries(); }
     ToolRecommendationCard* card() const
     {
-        for (QWidget* entry : workspace->entryWidgets()) {
-            if (auto* found = qobject_cast<ToolRecommendationCard*>(entry))
+        for (const MessagePointer& message : state().currentChat()->messages) {
+            QWidget* row = entries()->rowOf(message);
+            if (auto* found = row ? row->findChild<ToolRecommendationCard*>() : nullptr)
                 return found;
         }
         return nullptr;
     }
+    // The entries on screen: a message's text, a recommendation as its prompt, anything else by
+    // its name.
     QStringList entryTexts() const
     {
         QStringList list;
-        for (QWidget* entry : workspace->entryWidgets()) {
-            if (auto* label = qobject_cast<QLabel*>(entry))
-                list.append(label->text());
-            else if (auto* found = qobject_cast<ToolRecommendationCard*>(entry))
+        for (const MessagePointer& message : state().currentChat()->messages) {
+            QWidget* row = entries()->rowOf(message);
+            if (!row)
+                list.append(QStringLiteral("[none]"));
+            else if (AssistantMessage* shown = entries()->messageOf(message))
+                list.append(shown->text());
+            else if (auto* found = row->findChild<ToolRecommendationCard*>())
                 list.append(QStringLiteral("[card] ") + found->prompt()->text());
+            else if (row->findChild<QWidget*>(QStringLiteral("proposalCard")))
+                list.append(QStringLiteral("[proposal]"));
             else
-                list.append(QStringLiteral("[") + entry->objectName() + QStringLiteral("]"));
+                list.append(QStringLiteral("[other]"));
         }
         return list;
     }
+    QToolButton* headerButton(int index) const { return workspace->conversation()->headerButtons().at(index); }
     void drop(QList<std::shared_ptr<const tarvel::TarvelItem>> items)
     {
         tarvel::DropDetails details;
@@ -149,11 +165,8 @@ TEST_F(AssistantWorkspaceTest, AReviewedProposalLeavesTheChatEvenWhenNotRun)
     chat->messages = {user, entry};
     emit state().changed();
     drainEvents();
-    QPushButton* review = nullptr;
-    for (QWidget* widget : workspace->entryWidgets()) {
-        if (auto* button = widget->findChild<QPushButton*>(QStringLiteral("assistantWorkspace.review")))
-            review = button;
-    }
+    EXPECT_EQ(entryTexts(), (QStringList{"note this", "[proposal]"}));
+    auto* review = workspace->findChild<QWidget*>(QStringLiteral("proposalCard"));
     ASSERT_NE(review, nullptr);
     QTest::mouseClick(review, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return qobject_cast<AssistantToolPreview*>(navigator->topPage()) != nullptr; }));
@@ -185,7 +198,7 @@ TEST_F(AssistantWorkspaceTest, DropsAddFilesOrInsertTheFirstPlainText)
     drop({textItem("text/plain", "ignored"), fileItem(file("notes.txt", "alpha"))});
     EXPECT_EQ(pending(), QStringList{"notes.txt"});
     EXPECT_EQ(workspace->composerField()->toPlainText(), "abXY");
-    EXPECT_EQ(workspace->attachmentLine()->text(), "notes.txt");
+    EXPECT_EQ(workspace->conversation()->composer()->attachmentPreviews().size(), 1);
 
     // A dropped directory is no file: with text beside it, the text goes in.
     tarvel::TarvelItem::Fields folder;
@@ -201,17 +214,17 @@ TEST_F(AssistantWorkspaceTest, DropsAddFilesOrInsertTheFirstPlainText)
     ASSERT_EQ(pending().size(), 3);
     drop({fileItem(file("d.txt", "d")), fileItem(file("e.txt", "e"))});
     EXPECT_EQ(pending().size(), 3);
-    EXPECT_TRUE(workspace->noticeLine()->isVisible());
-    EXPECT_EQ(workspace->noticeLine()->text(), "Add up to 4 attachments per message.");
+    EXPECT_TRUE(workspace->conversation()->noticeShown());
+    EXPECT_EQ(workspace->conversation()->notice()->text(), "Add up to 4 attachments per message.");
     drop({fileItem(file("d.txt", "d"))});
     EXPECT_EQ(pending().size(), 4);
-    EXPECT_FALSE(workspace->noticeLine()->isVisible());
+    EXPECT_FALSE(workspace->conversation()->noticeShown());
 
     // A text file holding a png name fails the drop with the attachment notice.
     state().currentChat()->attachments.clear();
     drop({fileItem(file("notes.png", "just text"))});
     EXPECT_TRUE(pending().isEmpty());
-    EXPECT_TRUE(workspace->noticeLine()->text().startsWith("Could not add the attachment."));
+    EXPECT_TRUE(workspace->conversation()->notice()->text().startsWith("Could not add the attachment."));
 }
 
 TEST_F(AssistantWorkspaceTest, ComposerKeysOnTheField)
@@ -319,11 +332,11 @@ TEST_F(AssistantWorkspaceTest, NarrowWorkspaceOffersThePanesFromItsHeader)
     create({799, 600});
     EXPECT_FALSE(workspace->historyPane()->isVisible());
     EXPECT_FALSE(workspace->analysisPane()->isVisible());
-    EXPECT_TRUE(workspace->historyButton()->isVisible());
+    EXPECT_TRUE(headerButton(0)->isVisible());
     window->resize(800, 600);
     drainEvents();
     EXPECT_TRUE(workspace->historyPane()->isVisible());
-    EXPECT_FALSE(workspace->historyButton()->isVisible());
+    EXPECT_FALSE(headerButton(0)->isVisible());
     EXPECT_EQ(workspace->historyWidth(), 172);
 }
 
@@ -367,7 +380,7 @@ TEST_F(AssistantWorkspaceTest, AnalysisListsRecordsNewestFirstAndFollowsNewOnes)
     // A record that arrives while the sheet is open appears at once.
     window->resize(700, 720);
     drainEvents();
-    QTest::mouseClick(workspace->analysisButton(), Qt::LeftButton);
+    QTest::mouseClick(headerButton(2), Qt::LeftButton);
     drainEvents();
     BottomSheet* sheet = BottomSheet::openIn(workspace);
     ASSERT_NE(sheet, nullptr);
@@ -392,10 +405,10 @@ TEST_F(AssistantWorkspaceTest, HistorySheetSwitchesChats)
     create({700, 720});
     typeAndSend("open the stopwatch");
     const ChatPointer first = state().currentChat();
-    QTest::mouseClick(workspace->newChatButton(), Qt::LeftButton);
+    QTest::mouseClick(headerButton(1), Qt::LeftButton);
     QTest::keyClicks(workspace->composerField(), "draft");
     ASSERT_NE(state().currentChat(), first);
-    QTest::mouseClick(workspace->historyButton(), Qt::LeftButton);
+    QTest::mouseClick(headerButton(0), Qt::LeftButton);
     drainEvents();
     BottomSheet* sheet = BottomSheet::openIn(workspace);
     ASSERT_NE(sheet, nullptr);
@@ -410,4 +423,152 @@ TEST_F(AssistantWorkspaceTest, HistorySheetSwitchesChats)
     // The chat left with a draft is remembered, titled by it.
     ASSERT_EQ(workspace->historyPane()->rows().size(), 2);
     EXPECT_EQ(workspace->historyPane()->rows()[0]->title(), "draft");
+}
+
+namespace {
+
+// Drags a divider by `dx` with the left button, as the pointer would.
+void dragDivider(QWidget* divider, int dx)
+{
+    const QPointF local(divider->width() / 2.0, divider->height() / 2.0);
+    const QPointF global = divider->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(divider, &press);
+    const QPointF moved = global + QPointF(dx, 0);
+    QMouseEvent move(QEvent::MouseMove, local + QPointF(dx, 0), moved, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(divider, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, local + QPointF(dx, 0), moved, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(divider, &release);
+    drainEvents();
+}
+
+} // namespace
+
+TEST_F(AssistantWorkspaceTest, TheHistoryDividerStopsAtTheConversationMinimum)
+{
+    create();
+    const int analysis = workspace->analysisWidth();
+    dragDivider(workspace->historyDivider(), 900);
+    EXPECT_EQ(workspace->dropTarget()->width(), AssistantWorkspace::kConversationMinimum);
+    EXPECT_EQ(workspace->conversation()->width(), AssistantWorkspace::kConversationMinimum);
+    EXPECT_EQ(workspace->analysisWidth(), analysis);
+    EXPECT_EQ(workspace->analysisPane()->width(), analysis);
+    EXPECT_EQ(workspace->historyPane()->width(), 1280 - 32 - 300 - analysis);
+    // Back the other way it stops at the pane's minimum.
+    dragDivider(workspace->historyDivider(), -2000);
+    EXPECT_EQ(workspace->historyPane()->width(), AssistantWorkspace::kPaneMinimum);
+    EXPECT_EQ(workspace->analysisWidth(), analysis);
+}
+
+TEST_F(AssistantWorkspaceTest, NarrowThenWideKeepsTheConversationAndBothPaneWidths)
+{
+    create();
+    dragDivider(workspace->historyDivider(), 60);
+    dragDivider(workspace->analysisDivider(), -40);
+    const int history = workspace->historyWidth();
+    const int analysis = workspace->analysisWidth();
+    EXPECT_EQ(analysis, qRound(0.23 * 1248) + 40);
+    AssistantConversation* conversation = workspace->conversation();
+    QTest::keyClicks(workspace->composerField(), "kept");
+
+    window->resize(640, 720);
+    drainEvents();
+    EXPECT_FALSE(workspace->historyPane()->isVisible());
+    EXPECT_FALSE(workspace->analysisPane()->isVisible());
+    EXPECT_FALSE(conversation->wide());
+    EXPECT_TRUE(headerButton(0)->isVisible());
+    EXPECT_EQ(conversation->width(), 640);
+
+    window->resize(1280, 720);
+    drainEvents();
+    EXPECT_EQ(workspace->conversation(), conversation);
+    EXPECT_TRUE(conversation->wide());
+    EXPECT_FALSE(headerButton(0)->isVisible());
+    EXPECT_EQ(workspace->historyPane()->width(), history);
+    EXPECT_EQ(workspace->analysisPane()->width(), analysis);
+    EXPECT_EQ(workspace->composerField()->toPlainText(), "kept");
+}
+
+TEST_F(AssistantWorkspaceTest, AShortWindowScrollsTheWholeWorkspace)
+{
+    create();
+    QScrollBar* bar = workspace->scrollArea()->verticalScrollBar();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(workspace->historyPane()->height(), workspace->height());
+
+    const int required = workspace->conversation()->requiredHeight(120);
+    ASSERT_GT(required, 120);
+    window->resize(1280, 120);
+    drainEvents();
+    ASSERT_EQ(workspace->height(), 120);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(workspace->scrollArea()->widget()->height(), required);
+    // Nothing is squeezed: the panes and the conversation keep the required height.
+    EXPECT_EQ(workspace->historyPane()->height(), required);
+    EXPECT_EQ(workspace->conversation()->height(), required);
+    EXPECT_GE(workspace->conversation()->composer()->height(),
+              workspace->conversation()->composer()->minimumInputHeight());
+
+    window->resize(1280, 720);
+    drainEvents();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(workspace->conversation()->height(), 720);
+
+    // A navigation bar floating over the bottom edge: the conversation ends above it.
+    workspace->setProperty(AppLayout::kBottomObstructionProperty, 88);
+    drainEvents();
+    EXPECT_EQ(workspace->conversation()->height(), 720 - 88);
+    EXPECT_LE(workspace->conversation()->composer()->mapTo(workspace, QPoint(0, 0)).y()
+                  + workspace->conversation()->composer()->height(),
+              720 - 88);
+}
+
+TEST_F(AssistantWorkspaceTest, RightToLeftPutsTheHistoryAtTheRight)
+{
+    create();
+    EXPECT_EQ(workspace->historyPane()->x(), 0);
+    // Switched while shown, as a change of language does.
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    drainEvents();
+    const int right = workspace->scrollArea()->widget()->width();
+    EXPECT_EQ(workspace->historyPane()->geometry().right(), right - 1);
+    EXPECT_EQ(workspace->analysisPane()->x(), 0);
+    EXPECT_LT(workspace->dropTarget()->x(), workspace->historyDivider()->x());
+    EXPECT_GT(workspace->dropTarget()->x(), workspace->analysisDivider()->x());
+}
+
+TEST_F(AssistantWorkspaceTest, NoDropWhileTheChatAwaitsItsReply)
+{
+    create();
+    const tarvel::DropTarget::Options& options = workspace->dropTarget()->options();
+    AssistantConversation* conversation = workspace->conversation();
+    EXPECT_TRUE(workspace->dropTarget()->dropEnabled());
+    typeAndSend("hello there");
+    ASSERT_TRUE(waitUntil([this] { return state().pendingReply() != nullptr; }));
+
+    EXPECT_FALSE(workspace->dropTarget()->dropEnabled());
+    options.onDragEntered(tarvel::DragDetails());
+    drainEvents();
+    EXPECT_FALSE(state().dropHover()->value());
+    EXPECT_FALSE(conversation->overlayShown());
+    tarvel::DropDetails details;
+    details.items = {textItem("text/plain", "dropped")};
+    EXPECT_TRUE(completes(workspace->dropTarget()->dropCallback()(details)));
+    drainEvents();
+    EXPECT_TRUE(workspace->composerField()->toPlainText().isEmpty());
+    options.onDragExited();
+
+    // The reply in, the same drag shows the overlay and the drop lands.
+    held->release();
+    ASSERT_TRUE(waitUntil([this] { return state().pendingReply() == nullptr; }));
+    EXPECT_TRUE(workspace->dropTarget()->dropEnabled());
+    options.onDragEntered(tarvel::DragDetails());
+    drainEvents();
+    EXPECT_TRUE(conversation->overlayShown());
+    EXPECT_TRUE(completes(workspace->dropTarget()->dropCallback()(details)));
+    options.onDragExited();
+    drainEvents();
+    EXPECT_FALSE(conversation->overlayShown());
+    EXPECT_EQ(workspace->composerField()->toPlainText(), "dropped");
 }

@@ -482,6 +482,16 @@ TEST(AppDropdown, OneCheckMarkAndChoosingCallsBack)
     test::waitUntil([&] { return dropdown->menu() == nullptr && !chosen.isEmpty(); });
     EXPECT_EQ(chosen, QList<int>{2});
 
+    // The arrow keys move onto an entry from wherever the focus starts and Return chooses it.
+    ASSERT_TRUE(dropdown->openMenu());
+    QTest::keyClick(dropdown->menu(), Qt::Key_Down);
+    const int focused = int(menuEntries(*dropdown).indexOf(qobject_cast<QAbstractButton*>(dropdown->menu()->focusWidget())));
+    ASSERT_GE(focused, 0);
+    QTest::keyClick(dropdown->menu(), Qt::Key_Return);
+    test::waitUntil([&] { return dropdown->menu() == nullptr && chosen.size() == 2; });
+    EXPECT_EQ(chosen, (QList<int>{2, focused + 1}));
+    chosen = {2};
+
     // Dismissing calls nothing.
     ASSERT_TRUE(dropdown->openMenu());
     QTest::keyClick(dropdown->menu(), Qt::Key_Escape);

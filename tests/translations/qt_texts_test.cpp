@@ -31,20 +31,20 @@ TEST_F(QtTextsTest, StandardLabelsFollowTheUiLanguage)
 {
     struct Case {
         AppLanguage language;
-        const char *cancel, *ok, *back, *clear, *close, *copy;
+        const char *cancel, *ok, *back, *clear, *close, *copy, *paste;
     };
     const Case cases[] = {
-        {AppLanguage::german, "Abbrechen", "OK", "Zurück", "Löschen", "Schließen", "Kopieren"},
-        {AppLanguage::japanese, "キャンセル", "OK", "戻る", "クリア", "閉じる", "コピー"},
-        {AppLanguage::arabic, "ألغِ", "حسنًا", "ارجع", "مسح", "أغلق", "نسخ"},
-        {AppLanguage::egyptianArabic, "ألغِ", "حسنًا", "ارجع", "مسح", "أغلق", "نسخ"},
-        {AppLanguage::simplifiedChinese, "取消", "确定", "后退", "清除", "关闭", "复制"},
-        {AppLanguage::traditionalChinese, "取消", "確定", "返回", "清除", "關閉", "複製"},
-        {AppLanguage::portuguese, "Cancelar", "OK", "Voltar", "Limpar", "Fechar", "Copiar"},
-        {AppLanguage::spanish, "Cancelar", "Aceptar", "Atrás", "Limpiar", "Cerrar", "Copiar"},
-        {AppLanguage::hindi, "Cancel", "OK", "Back", "Clear", "Close", "Copy"},
-        {AppLanguage::nigerianPidgin, "Cancel", "OK", "Back", "Clear", "Close", "Copy"},
-        {AppLanguage::english, "Cancel", "OK", "Back", "Clear", "Close", "Copy"},
+        {AppLanguage::german, "Abbrechen", "OK", "Zurück", "Löschen", "Schließen", "Kopieren", "Einfügen"},
+        {AppLanguage::japanese, "キャンセル", "OK", "戻る", "クリア", "閉じる", "コピー", "貼り付け"},
+        {AppLanguage::arabic, "ألغِ", "حسنًا", "ارجع", "مسح", "أغلق", "نسخ", "لصق"},
+        {AppLanguage::egyptianArabic, "ألغِ", "حسنًا", "ارجع", "مسح", "أغلق", "نسخ", "لصق"},
+        {AppLanguage::simplifiedChinese, "取消", "确定", "后退", "清除", "关闭", "复制", "粘贴"},
+        {AppLanguage::traditionalChinese, "取消", "確定", "返回", "清除", "關閉", "複製", "貼上"},
+        {AppLanguage::portuguese, "Cancelar", "OK", "Voltar", "Limpar", "Fechar", "Copiar", "Colar"},
+        {AppLanguage::spanish, "Cancelar", "Aceptar", "Atrás", "Limpiar", "Cerrar", "Copiar", "Pegar"},
+        {AppLanguage::hindi, "Cancel", "OK", "Back", "Clear", "Close", "Copy", "Paste"},
+        {AppLanguage::nigerianPidgin, "Cancel", "OK", "Back", "Clear", "Close", "Copy", "Paste"},
+        {AppLanguage::english, "Cancel", "OK", "Back", "Clear", "Close", "Copy", "Paste"},
     };
     for (const Case& c : cases) {
         Localization::instance().setLanguage(c.language);
@@ -55,6 +55,7 @@ TEST_F(QtTextsTest, StandardLabelsFollowTheUiLanguage)
         EXPECT_EQ(toolkitTexts::clear(), qtText(c.clear));
         EXPECT_EQ(toolkitTexts::close(), qtText(c.close));
         EXPECT_EQ(toolkitTexts::copy(), qtText(c.copy));
+        EXPECT_EQ(toolkitTexts::paste(), qtText(c.paste));
     }
 }
 

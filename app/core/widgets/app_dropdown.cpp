@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -173,7 +174,11 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override
     {
-        const int at = m_entries.indexOf(static_cast<DropdownEntry*>(focusWidget()));
+        // The focus may be on the scroll view rather than an entry: compare as widgets.
+        const QWidget* focused = focusWidget();
+        const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(),
+                                        [focused](const DropdownEntry* entry) { return entry == focused; });
+        const int at = found == m_entries.cend() ? -1 : int(found - m_entries.cbegin());
         switch (event->key()) {
         case Qt::Key_Escape:
             close();

@@ -83,6 +83,7 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
     assistant.openWebsite = [links](QWidget* context, const QUrl& address) { openWebsite(context, address, links); };
     assistant.clipboard = services.clipboard;
     assistant.fileDialogs = std::make_shared<QtFileDialogs>();
+    assistant.launcher = services.urlLauncher;
     services.screens.assistantWorkspace = [assistant](const AssistantWorkspaceValues& values,
                                                       QWidget* parent) -> QWidget* {
         return makeAssistantWorkspace(values, assistant, parent);

@@ -27,7 +27,42 @@ namespace artifact_preview_style {
 constexpr int kSpinner = 32;
 // A preview whose image has not decoded by then shows the failure text.
 constexpr int kDecodeDeadlineMs = 20000;
+// Longer lines are shown folded: one block of megabytes takes the text view seconds to lay out.
+constexpr int kShownLineLength = 2000;
 } // namespace artifact_preview_style
+
+namespace {
+
+struct PreviewText {
+    QString text;
+    QString shown;
+};
+
+// The decoded text, and the same text with every line longer than kShownLineLength folded into
+// several, never inside a surrogate pair.
+PreviewText previewText(const QByteArray& bytes)
+{
+    using artifact_preview_style::kShownLineLength;
+    PreviewText result;
+    // Malformed sequences are replaced, not refused: a preview shows what it can.
+    result.text = QString::fromUtf8(bytes);
+    const QString& text = result.text;
+    result.shown.reserve(text.size() + text.size() / kShownLineLength + 1);
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            lineStart = i + 1;
+        } else if (i - lineStart >= kShownLineLength && !c.isLowSurrogate()) {
+            result.shown.append(QLatin1Char('\n'));
+            lineStart = i;
+        }
+        result.shown.append(c);
+    }
+    return result;
+}
+
+} // namespace
 
 ArtifactPreview::ArtifactPreview(AssistantArtifact artifact, QUrl endpoint, ArtifactServices services, QWidget* parent)
     : QWidget(parent), m_artifact(std::move(artifact)), m_endpoint(std::move(endpoint)), m_services(std::move(services))
@@ -120,7 +155,7 @@ QString ArtifactPreview::failureText() const
     return {};
 }
 
-QString ArtifactPreview::text() const { return m_textView->toPlainText(); }
+QString ArtifactPreview::text() const { return m_text; }
 
 void ArtifactPreview::showEvent(QShowEvent* event)
 {
@@ -183,8 +218,16 @@ QCoro::Task<> ArtifactPreview::read(int generation)
         co_return;
     }
     if (text) {
-        // Malformed sequences are replaced, not refused: a preview shows what it can.
-        self->m_textView->setPlainText(QString::fromUtf8(bytes));
+        auto folding = parseBeforeDeadline(QDeadlineTimer(kDecodeDeadlineMs), [bytes] { return previewText(bytes); });
+        std::optional<PreviewText> folded = co_await folding;
+        if (!self || self->m_generation != generation)
+            co_return;
+        if (!folded) {
+            self->display(Shown::failed);
+            co_return;
+        }
+        self->m_text = std::move(folded->text);
+        self->m_textView->setPlainText(folded->shown);
         self->display(Shown::text);
         co_return;
     }

@@ -61,6 +61,8 @@ private:
     bool m_started = false;
     Shown m_shown = Shown::loading;
     QImage m_image;
+    // The text as read; the view shows it with long lines folded.
+    QString m_text;
     PageTopBar* m_bar = nullptr;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_loading = nullptr;

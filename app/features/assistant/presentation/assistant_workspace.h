@@ -5,7 +5,6 @@
 #include "features/toolbox/application/observable_value.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -14,19 +13,18 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 class QScrollArea;
-class QToolButton;
-class QVBoxLayout;
 
 namespace velk {
 
 class AnalysisPane;
+class AssistantConversation;
 class DashboardController;
 class HistoryPane;
+class PageNavigator;
 class PreferencesStore;
+class UrlLauncher;
 class WebsiteSourceHistory;
 class WorkspaceDivider;
 namespace tarvel {
@@ -57,14 +55,17 @@ struct AssistantWorkspacePlatform {
     std::function<void(QWidget* context, const QUrl& address)> openWebsite;
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<FileDialogs> fileDialogs;
+    // Where artifacts that have no in-app preview are opened; the system's when none is given.
+    std::shared_ptr<UrlLauncher> launcher;
     // Each send's backend; by default a ModelClient over `models.http` storing usage records.
     AssistantBackendFactory backends;
 };
 
-// The assistant destination. For now a plain column between the two side panes and their
-// dividers: the entries as text, the recommendation and proposal cards, the notice, and a field
-// with the composer's key handler and drop target beside Send. Below 800 wide the panes are
-// offered as sheets from a small header instead.
+// The assistant destination: from 800 wide the history pane, the conversation and the analysis
+// pane side by side with a divider between each; below that the conversation alone, whose header
+// offers the panes as sheets. The conversation is one widget for the screen's life, so its
+// scroll positions, opened reasoning and composer survive a change of layout. A window too short
+// for the conversation's minimum and the composer's least height scrolls as a whole.
 class AssistantWorkspace : public QWidget {
     Q_OBJECT
 public:
@@ -84,68 +85,47 @@ public:
     AnalysisPane* analysisPane() const { return m_analysisPane; }
     WorkspaceDivider* historyDivider() const { return m_historyDivider; }
     WorkspaceDivider* analysisDivider() const { return m_analysisDivider; }
-    QWidget* conversation() const { return m_conversation; }
+    AssistantConversation* conversation() const { return m_conversation; }
     tarvel::DropTarget* dropTarget() const { return m_dropTarget; }
-    QPlainTextEdit* composerField() const { return m_field; }
-    QPushButton* sendButton() const { return m_send; }
-    QPushButton* attachButton() const { return m_attach; }
-    // The entries of the chat on screen, in order, as their widgets.
-    QList<QWidget*> entryWidgets() const;
-    QLabel* noticeLine() const { return m_notice; }
-    QLabel* attachmentLine() const { return m_attachments; }
-    // The narrow header's buttons.
-    QToolButton* historyButton() const { return m_historyButton; }
-    QToolButton* analysisButton() const { return m_analysisButton; }
-    QToolButton* newChatButton() const { return m_newChatButton; }
+    // The whole workspace's scroll view (scrolls only on a short window).
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QPlainTextEdit* composerField() const;
 
     // Pane widths as the layout gives them now (wide layout only).
     int historyWidth() const;
     int analysisWidth() const;
 
-    // The notice as the view words it.
-    static QString noticeText(const ChatError& error, const AppLocalizations& texts);
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     AssistantWorkspaceServices stateServices();
+    AssistantConversation* makeConversation();
     void refresh();
-    void refreshEntries();
-    void refreshComposer();
+    int rowWidth() const;
     void placePanes();
     void resizeHistory(double delta);
     void resizeAnalysis(double delta);
     void updateDropEnabled();
     void openUsagePage(QWidget* context);
-    QWidget* entryWidget(const MessagePointer& message);
 
     AssistantWorkspaceInputs m_inputs;
     AssistantWorkspacePlatform m_platform;
     AssistantWorkspaceState* m_state = nullptr;
 
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_row = nullptr;
     HistoryPane* m_historyPane = nullptr;
     AnalysisPane* m_analysisPane = nullptr;
     WorkspaceDivider* m_historyDivider = nullptr;
     WorkspaceDivider* m_analysisDivider = nullptr;
-    QWidget* m_conversation = nullptr;
-    QWidget* m_narrowHeader = nullptr;
-    QToolButton* m_historyButton = nullptr;
-    QToolButton* m_analysisButton = nullptr;
-    QToolButton* m_newChatButton = nullptr;
+    AssistantConversation* m_conversation = nullptr;
     tarvel::DropTarget* m_dropTarget = nullptr;
-    QScrollArea* m_entriesScroll = nullptr;
-    QVBoxLayout* m_entries = nullptr;
-    QHash<const Message*, QWidget*> m_entryWidgets;
-    QList<MessagePointer> m_shownEntries;
-    QLabel* m_pending = nullptr;
-    QLabel* m_notice = nullptr;
-    QWidget* m_noticeLink = nullptr;
-    QLabel* m_attachments = nullptr;
-    QPlainTextEdit* m_field = nullptr;
-    QPushButton* m_attach = nullptr;
-    QPushButton* m_send = nullptr;
-    bool m_syncingField = false;
+    QPointer<PageNavigator> m_navigator;
+    bool m_scrolling = false;
 };
 
 } // namespace velk

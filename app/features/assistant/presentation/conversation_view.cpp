@@ -123,6 +123,24 @@ void FloatingNotice::setAction(QWidget* action)
     }
 }
 
+QSize FloatingNotice::sizeHint() const
+{
+    // As wide as the text on one line (the layout narrows it and the text wraps), not the
+    // word-wrapping label's own guess, which folds a short notice into a tall narrow card.
+    const QSize base = QWidget::sizeHint();
+    const QMargins margins = layout()->contentsMargins();
+    const QFontMetrics metrics(m_text->font());
+    int line = 0;
+    for (const QString& part : m_text->text().split(QLatin1Char('\n')))
+        line = std::max(line, metrics.horizontalAdvance(part));
+    int natural = margins.left() + margins.right() + m_icon->sizeHint().width() + conversation_view_style::kNoticePadding +
+                  line + 1;
+    if (m_action)
+        natural = std::max(natural, margins.left() + margins.right() + m_action->sizeHint().width());
+    natural = std::max(natural, base.width());
+    return {natural, heightForWidth(natural)};
+}
+
 void FloatingNotice::paintEvent(QPaintEvent*)
 {
     using namespace conversation_view_style;

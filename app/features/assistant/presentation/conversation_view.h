@@ -39,6 +39,7 @@ public:
     void setAction(QWidget* action);
     QString text() const;
     QWidget* action() const { return m_action; }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
