@@ -666,7 +666,9 @@ TEST_F(AvailableScreensTest, AtFourHundredWideTheDashboardEndsWithRoomForTheFloa
     auto* dashboard = qobject_cast<DashboardPage*>(home.destinationScreen(HomeDestination::toolbox));
     ASSERT_NE(dashboard, nullptr);
     QScrollBar* scroll = dashboard->scrollArea()->verticalScrollBar();
-    ASSERT_TRUE(test::waitUntil([&] { return scroll->maximum() > 0; }));
+    // Its cards below the first screen come on later turns; the end is measured with all of them.
+    ASSERT_TRUE(test::waitUntil([&] { return scroll->maximum() > 0 && dashboard->pendingCards() == 0; }));
+    test::drainEvents();
     scroll->setValue(scroll->maximum());
     test::drainEvents();
     // The last card, scrolled to the end, sits wholly above the bar, so its buttons can be reached.

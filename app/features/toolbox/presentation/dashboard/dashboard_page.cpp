@@ -26,6 +26,8 @@
 #include "core/app_services/page_navigator.h"
 
 #include <QEasingCurve>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -39,6 +41,7 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace velk {
@@ -53,6 +56,10 @@ constexpr int maxListWidth = 1440;
 constexpr double minTileWidth = 296;
 constexpr int maxColumns = 3;
 constexpr double spacing = 16;
+// Lower than any card's height, so the first screen is never short of cards.
+constexpr int cardMinHeight = 160;
+constexpr int minRowsAtOnce = 2;
+constexpr int cardSliceMs = 8;
 constexpr int transitionMs = 200;
 constexpr qreal transitionStartOpacity = 0.8;
 constexpr int transitionShift = 8;
@@ -214,6 +221,16 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
         m_saveFailed->setFont(theme.text.bodyMedium.font());
     });
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] { rebuild(true); });
+    // Focus inside the page or scrolling asks for the cards still to come, so the tab chain and
+    // the scrolled-to part are whole.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && !m_pending.isEmpty() && isAncestorOf(now))
+            buildPendingUpTo(std::nullopt);
+    });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value > 0 && !m_pending.isEmpty())
+            buildPendingUpTo(std::nullopt);
+    });
 
     rebuild(true);
     applyInsets();
@@ -230,10 +247,17 @@ DashboardPage::~DashboardPage()
 
 Instant DashboardPage::now() const { return m_services.clock->now(); }
 
-ToolCard* DashboardPage::card(DashboardTool tool) const { return m_cards.value(tool); }
+ToolCard* DashboardPage::card(DashboardTool tool) const
+{
+    const_cast<DashboardPage*>(this)->buildPendingUpTo(tool);
+    return m_cards.value(tool);
+}
+
+QList<DashboardTool> DashboardPage::builtTools() const { return m_placed; }
 
 QList<ToolCard*> DashboardPage::cards() const
 {
+    const_cast<DashboardPage*>(this)->buildPendingUpTo(std::nullopt);
     QList<ToolCard*> out;
     for (DashboardTool tool : allDashboardTools()) {
         if (ToolCard* c = m_cards.value(tool))
@@ -244,6 +268,7 @@ QList<ToolCard*> DashboardPage::cards() const
 
 QList<ToolMasonry*> DashboardPage::blocks() const
 {
+    const_cast<DashboardPage*>(this)->buildPendingUpTo(std::nullopt);
     QList<ToolMasonry*> out;
     for (const auto& block : m_blocks) {
         if (block)
@@ -317,6 +342,8 @@ void DashboardPage::clearContent()
         delete item;
     }
     m_blocks.clear();
+    m_pending.clear();
+    m_placed.clear();
     m_tripPanel = nullptr;
     m_emptyButton = nullptr;
 }
@@ -378,6 +405,7 @@ void DashboardPage::rebuild(bool force)
     if (plan.lead) {
         used.insert(*plan.lead);
         panels.append(takeOrMakeCard(*plan.lead, mode, false, plan.lead == DashboardTool::notes ? m_noteFocus : nullptr, false));
+        m_placed.append(*plan.lead);
     }
     if (!plan.scenarios.isEmpty()) {
         std::shared_ptr<ScenarioDrafts>& drafts = m_scenarioDrafts[mode];
@@ -416,6 +444,7 @@ void DashboardPage::rebuild(bool force)
             const double columnWidth = wide ? (m_contentColumn->width() - dashboard_page_style::gap) / 2.0 : m_contentColumn->width();
             used.insert(DashboardTool::countdown);
             items.append(takeOrMakeCard(DashboardTool::countdown, mode, false, nullptr, minWidth <= columnWidth));
+            m_placed.append(DashboardTool::countdown);
         }
         auto* grid = new QGridLayout(lead);
         grid->setContentsMargins(0, 0, 0, 0);
@@ -462,6 +491,16 @@ void DashboardPage::rebuild(bool force)
         } else {
             runs.append(plan.cardTools);
         }
+        // The first screen's cards now, the rest in order on later turns; a card that is
+        // already made for the same place is reused now as long as nothing before it waits.
+        int atOnce = cardsAtOnce();
+        const auto reusable = [this, mode, reorderable](DashboardTool tool) {
+            const ToolCard* existing = m_cards.value(tool);
+            if (!existing)
+                return false;
+            const ToolCard::Config& c = existing->config();
+            return c.mode == mode && c.reorderable == reorderable && !c.noteFocus && !c.countdownSideBySide;
+        };
         for (int r = 0; r < runs.size(); ++r) {
             auto* block = new ToolMasonry(dashboard_page_style::minTileWidth, dashboard_page_style::maxColumns, dashboard_page_style::spacing);
             if (r == 0) {
@@ -472,9 +511,16 @@ void DashboardPage::rebuild(bool force)
             }
             for (DashboardTool tool : runs[r]) {
                 used.insert(tool);
+                if (!m_pending.isEmpty() || (atOnce <= 0 && !reusable(tool))) {
+                    m_pending.append(PendingCard{block, tool, mode, reorderable});
+                    continue;
+                }
+                if (!reusable(tool))
+                    --atOnce;
                 ToolCard* card = takeOrMakeCard(tool, mode, reorderable, nullptr, false);
                 block->addTile(card);
                 card->show();
+                m_placed.append(tool);
             }
             m_blocks.append(block);
             m_contentLayout->addWidget(block);
@@ -508,6 +554,88 @@ void DashboardPage::rebuild(bool force)
             ++it;
         }
     }
+    scheduleCards();
+}
+
+int DashboardPage::cardsAtOnce() const
+{
+    const double width = std::max(m_contentColumn->width(), m_scroll->viewport()->width());
+    const int columns = ToolMasonry::metrics(dashboard_page_style::minTileWidth, dashboard_page_style::maxColumns,
+                                             dashboard_page_style::spacing, width,
+                                             PlatformAppearance::instance().textScale())
+                            .columns;
+    const int rows = std::max(dashboard_page_style::minRowsAtOnce,
+                              m_scroll->viewport()->height() / dashboard_page_style::cardMinHeight + 1);
+    return columns * rows;
+}
+
+void DashboardPage::placeNextCard()
+{
+    const PendingCard next = m_pending.takeFirst();
+    ToolMasonry* block = next.block;
+    if (!block)
+        return;
+    // The tile before it in the page: the block's last, or the last of an earlier block.
+    QWidget* before = nullptr;
+    for (qsizetype b = m_blocks.indexOf(block); b >= 0 && !before; --b) {
+        if (m_blocks[b]) {
+            const QList<QWidget*> tiles = m_blocks[b]->tiles();
+            if (!tiles.isEmpty())
+                before = tiles.last();
+        }
+    }
+    ToolCard* card = takeOrMakeCard(next.tool, next.mode, next.reorderable, nullptr, false);
+    block->addTile(card);
+    card->show();
+    m_placed.append(next.tool);
+    // A widget placed late joins the end of the window's tab chain: put the card back after the
+    // tile before it. setTabOrder moves the card with its children but ignores unfocusable widgets.
+    if (before && before != card) {
+        const Qt::FocusPolicy beforePolicy = before->focusPolicy();
+        const Qt::FocusPolicy cardPolicy = card->focusPolicy();
+        before->setFocusPolicy(Qt::TabFocus);
+        card->setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(before, card);
+        before->setFocusPolicy(beforePolicy);
+        card->setFocusPolicy(cardPolicy);
+    }
+}
+
+void DashboardPage::buildPendingUpTo(std::optional<DashboardTool> tool)
+{
+    if (tool && (m_placed.contains(*tool)
+                 || std::none_of(m_pending.begin(), m_pending.end(), [&](const PendingCard& p) { return p.tool == *tool; })))
+        return;
+    while (!m_pending.isEmpty()) {
+        const DashboardTool placing = m_pending.first().tool;
+        placeNextCard();
+        if (tool && placing == *tool)
+            break;
+    }
+}
+
+void DashboardPage::growCards()
+{
+    QElapsedTimer spent;
+    spent.start();
+    while (!m_pending.isEmpty() && spent.elapsed() < dashboard_page_style::cardSliceMs)
+        placeNextCard();
+    scheduleCards();
+}
+
+void DashboardPage::scheduleCards()
+{
+    if (m_growScheduled || m_pending.isEmpty())
+        return;
+    m_growScheduled = true;
+    // A zero timer: input, layout and painting of the cards placed so far come first.
+    QPointer<DashboardPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_growScheduled = false;
+        self->growCards();
+    });
 }
 
 void DashboardPage::applyInsets()

@@ -83,10 +83,15 @@ public:
 
     // What the page shows now.
     const DashboardPlan& plan() const { return m_plan; }
-    // The card of a tool when one is shown (lead cards included).
+    // The card of a tool when one is shown (lead cards included). Asking for a card that is
+    // still to be built builds it (and those before it) at once; so do cards() and blocks().
     ToolCard* card(DashboardTool tool) const;
     QList<ToolCard*> cards() const;
     QList<ToolMasonry*> blocks() const;
+    // The tools whose cards are placed so far, in the page's order, without building more.
+    QList<DashboardTool> builtTools() const;
+    // Cards still to be built on later turns of the event loop.
+    int pendingCards() const { return int(m_pending.size()); }
     QScrollArea* scrollArea() const { return m_scroll; }
     QPushButton* emptyButton() const { return m_emptyButton; }
     DashboardOverview* overview() const { return m_overview; }
@@ -117,6 +122,13 @@ private:
     ToolCard* takeOrMakeCard(DashboardTool tool, DashboardProfile mode, bool reorderable, NoteFocus* focus,
                              bool countdownSideBySide);
     QWidget* buildBusinessLead();
+    // Cards enough to fill the first screen; the rest are built on later turns.
+    int cardsAtOnce() const;
+    void placeNextCard();
+    // Places pending cards up to and including the tool's (all of them when none is given).
+    void buildPendingUpTo(std::optional<DashboardTool> tool);
+    void growCards();
+    void scheduleCards();
     QWidget* buildPosition();
     void applyInsets();
     void refreshSaveFailed();
@@ -179,6 +191,15 @@ private:
     QPointer<QWidget> m_tripPanel;
     QHash<DashboardTool, QPointer<ToolCard>> m_cards;
     QList<QPointer<ToolMasonry>> m_blocks;
+    struct PendingCard {
+        QPointer<ToolMasonry> block;
+        DashboardTool tool;
+        DashboardProfile mode;
+        bool reorderable;
+    };
+    QList<PendingCard> m_pending;
+    QList<DashboardTool> m_placed;
+    bool m_growScheduled = false;
     QPointer<ChecklistReminderAlert> m_alert;
     QPointer<QVariantAnimation> m_transition;
 };

@@ -1,0 +1,163 @@
+#include "dashboard_fixture.h"
+
+#include "features/toolbox/presentation/dashboard/tool_card.h"
+#include "features/toolbox/presentation/dashboard/tool_masonry.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace velk::test {
+namespace {
+
+// The everyday mode with every tool shown, loaded before the page is made, so the page's first
+// build is the one the user sees.
+class CardSlicesTest : public DashboardTest {
+protected:
+    DashboardPage& createOnLoaded(QSize size)
+    {
+        createController();
+        controller->load();
+        EXPECT_TRUE(waitUntil([this] { return controller->loaded(); }));
+        for (DashboardTool tool : allDashboardTools())
+            controller->setVisible(tool, true);
+        drainEvents();
+        root->resize(size);
+        root->show();
+        drainEvents();
+        DashboardPage::Services services;
+        services.lifecycle = lifecycle.get();
+        services.clock = clock;
+        services.timers = timers;
+        page = new DashboardPage(controller.get(), inputs.get(), services);
+        page->resize(size);
+        navigator->setRootPage(page);
+        // A field made after the page, as the window's later parts are: it stays after the cards.
+        later = new QLineEdit(root.get());
+        root->layout()->addWidget(later);
+        later->show();
+        return *page;
+    }
+
+    // The cards in the order the tab key reaches them, each once, and how many come after `later`.
+    QList<ToolCard*> tabOrder(QWidget* window, int* afterLater)
+    {
+        QList<ToolCard*> out;
+        QWidget* w = window;
+        bool passedLater = false;
+        *afterLater = 0;
+        do {
+            w = w->nextInFocusChain();
+            passedLater = passedLater || w == later;
+            for (QWidget* p = w; p; p = p->parentWidget()) {
+                if (auto* card = qobject_cast<ToolCard*>(p)) {
+                    if (!out.contains(card)) {
+                        out.append(card);
+                        *afterLater += passedLater ? 1 : 0;
+                    }
+                    break;
+                }
+            }
+        } while (w != window);
+        return out;
+    }
+
+    QLineEdit* later = nullptr;
+};
+
+TEST_F(CardSlicesTest, FirstScreenNowTheRestOnLaterTurnsInThePagesOrder)
+{
+    DashboardPage& dashboard = createOnLoaded(QSize(1000, 700));
+    const QList<DashboardTool> order = dashboard.plan().cardTools;
+    ASSERT_GE(order.size(), 12);
+
+    // Only the first cards exist when the constructor returns, a prefix of the page's order.
+    const QList<DashboardTool> first = dashboard.builtTools();
+    EXPECT_GE(first.size(), 1);
+    EXPECT_LT(first.size(), order.size());
+    EXPECT_EQ(first, order.mid(0, first.size()));
+    EXPECT_EQ(dashboard.pendingCards(), order.size() - first.size());
+
+    ASSERT_TRUE(waitUntil([&] { return dashboard.pendingCards() == 0; }));
+    EXPECT_EQ(dashboard.builtTools(), order);
+    QList<DashboardTool> inBlocks;
+    for (ToolMasonry* block : dashboard.blocks()) {
+        for (QWidget* tile : block->tiles()) {
+            auto* card = qobject_cast<ToolCard*>(tile);
+            ASSERT_NE(card, nullptr);
+            EXPECT_EQ(dashboard.card(card->config().tool), card);
+            EXPECT_TRUE(card->isVisible());
+            inBlocks.append(card->config().tool);
+        }
+    }
+    EXPECT_EQ(inBlocks, order);
+
+    // Cards built late still come in the page's order for the tab key.
+    QList<DashboardTool> tabbed;
+    int afterLater = 0;
+    for (ToolCard* card : tabOrder(root.get(), &afterLater))
+        tabbed.append(card->config().tool);
+    EXPECT_EQ(afterLater, 0);
+    QList<DashboardTool> focusable;
+    for (DashboardTool tool : order) {
+        if (tabbed.contains(tool))
+            focusable.append(tool);
+    }
+    EXPECT_GE(focusable.size(), order.size() / 2);
+    EXPECT_EQ(tabbed, focusable);
+}
+
+TEST_F(CardSlicesTest, ACardAskedForIsBuiltAtOnceWithThoseBeforeIt)
+{
+    DashboardPage& dashboard = createOnLoaded(QSize(1000, 700));
+    const QList<DashboardTool> order = dashboard.plan().cardTools;
+    ASSERT_GT(dashboard.pendingCards(), 1);
+    const DashboardTool last = order.last();
+    const DashboardTool beforeLast = order[order.size() - 2];
+    ToolCard* asked = dashboard.card(beforeLast);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->config().tool, beforeLast);
+    EXPECT_EQ(dashboard.builtTools(), order.mid(0, order.size() - 1));
+    EXPECT_EQ(dashboard.pendingCards(), 1);
+    ASSERT_TRUE(waitUntil([&] { return dashboard.pendingCards() == 0; }));
+    EXPECT_EQ(dashboard.builtTools(), order);
+    EXPECT_NE(dashboard.card(last), nullptr);
+}
+
+TEST_F(CardSlicesTest, FocusInThePageBuildsTheRest)
+{
+    DashboardPage& dashboard = createOnLoaded(QSize(1000, 700));
+    const int total = int(dashboard.plan().cardTools.size());
+    ASSERT_GT(dashboard.pendingCards(), 0);
+    ToolCard* first = nullptr;
+    for (ToolCard* c : dashboard.findChildren<ToolCard*>()) {
+        if (c->config().tool == dashboard.builtTools().first())
+            first = c;
+    }
+    ASSERT_NE(first, nullptr);
+    QWidget* field = first->nextInFocusChain();
+    while (field != first && !first->isAncestorOf(field))
+        field = field->nextInFocusChain();
+    ASSERT_TRUE(first->isAncestorOf(field));
+    QApplication::setActiveWindow(root.get());
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(dashboard.pendingCards(), 0);
+    EXPECT_EQ(dashboard.builtTools().size(), total);
+}
+
+TEST_F(CardSlicesTest, ScrollingThePageBuildsTheRest)
+{
+    DashboardPage& dashboard = createOnLoaded(QSize(1000, 700));
+    const int total = int(dashboard.plan().cardTools.size());
+    ASSERT_GT(dashboard.pendingCards(), 0);
+    QScrollBar* bar = dashboard.scrollArea()->verticalScrollBar();
+    bar->setMaximum(std::max(bar->maximum(), 10));
+    bar->setValue(5);
+    EXPECT_EQ(dashboard.pendingCards(), 0);
+    EXPECT_EQ(dashboard.builtTools().size(), total);
+}
+
+} // namespace
+} // namespace velk::test
