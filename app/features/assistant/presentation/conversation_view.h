@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/design/app_icons.h"
 #include "features/assistant/presentation/composer_view.h"
 #include "features/assistant/presentation/conversation_entries.h"
 
