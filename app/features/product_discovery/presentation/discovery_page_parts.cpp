@@ -8,6 +8,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/await_dialog.h"
+#include "core/widgets/dialog_action_button.h"
 #include "core/widgets/safe_text.h"
 #include "features/ai/presentation/model_usage_format.h"
 #include "features/product_discovery/application/product_discovery_controller.h"
@@ -217,17 +218,6 @@ QDialog* makeDiscoveryDialog(QWidget* context, const QString& objectName, const 
 
 namespace {
 
-QPushButton* addCopyDialogAction(QDialog* dialog, QHBoxLayout* actions, const char* name, const QString& label,
-                             ButtonKind kind)
-{
-    auto* button = new QPushButton(escapeMnemonic(label), dialog);
-    button->setObjectName(QString::fromLatin1(name));
-    AppButtonStyles::setKind(button, kind);
-    button->setAutoDefault(false);
-    actions->addWidget(button);
-    return button;
-}
-
 // The text could not be put on the clipboard: show it to select by hand, and share it where
 // sharing is offered. True when the user chose to share.
 QCoro::Task<bool> showDiscoveryCopyFailed(QWidget* context, QString text, bool offerShare)
@@ -244,12 +234,12 @@ QCoro::Task<bool> showDiscoveryCopyFailed(QWidget* context, QString text, bool o
     auto* actions = new QHBoxLayout;
     actions->setSpacing(kActionGap);
     actions->addStretch(1);
-    QPushButton* close = addCopyDialogAction(dialog, actions, discoveryDialogNames::close, toolkitTexts::close(),
-                                         ButtonKind::text);
+    QPushButton* close = addDialogActionButton(dialog, actions, discoveryDialogNames::close, toolkitTexts::close(),
+                                               ButtonKind::text);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     if (offerShare) {
-        QPushButton* share = addCopyDialogAction(dialog, actions, discoveryDialogNames::share, l10n().toolShare(),
-                                             ButtonKind::filled);
+        QPushButton* share = addDialogActionButton(dialog, actions, discoveryDialogNames::share,
+                                                   l10n().toolShare(), ButtonKind::filled);
         QObject::connect(share, &QPushButton::clicked, dialog, &QDialog::accept);
     }
     static_cast<QVBoxLayout*>(dialog->layout())->addLayout(actions);

@@ -6,6 +6,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/await_dialog.h"
+#include "core/widgets/dialog_action_button.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/persistent_message_bar.h"
@@ -135,22 +136,11 @@ QDialog* websiteDialog(QWidget* context, const char* name, const QString& title,
     return dialog;
 }
 
-QPushButton* websiteDialogButton(QDialog* dialog, QHBoxLayout* actions, const char* name, const QString& label,
-                                 ButtonKind kind)
-{
-    auto* button = new QPushButton(escapeMnemonic(label), dialog);
-    button->setObjectName(QString::fromLatin1(name));
-    AppButtonStyles::setKind(button, kind);
-    button->setAutoDefault(false);
-    actions->addWidget(button);
-    return button;
-}
-
 void showWebsiteAddressDialog(QWidget* context, const QString& address)
 {
     QHBoxLayout* actions = nullptr;
     QDialog* dialog = websiteDialog(context, websiteLinkNames::addressDialog, l10n().directoryUrlField(), address, &actions);
-    QPushButton* close = websiteDialogButton(dialog, actions, websiteLinkNames::closeButton, toolkitTexts::close(), ButtonKind::text);
+    QPushButton* close = addDialogActionButton(dialog, actions, websiteLinkNames::closeButton, toolkitTexts::close(), ButtonKind::text);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
     close->setFocus();
@@ -222,8 +212,8 @@ QCoro::Task<> confirmOpenWebsite(QWidget* context, QUrl address, WebsiteLinkServ
     QHBoxLayout* actions = nullptr;
     QDialog* dialog = websiteDialog(context, websiteLinkNames::confirmDialog, l10n().directoryConfirmOpen(),
                                     address.toString(QUrl::FullyEncoded), &actions);
-    QPushButton* cancel = websiteDialogButton(dialog, actions, websiteLinkNames::cancelButton, toolkitTexts::cancel(), ButtonKind::text);
-    QPushButton* open = websiteDialogButton(dialog, actions, websiteLinkNames::openButton, l10n().directoryOpenInBrowser(), ButtonKind::filled);
+    QPushButton* cancel = addDialogActionButton(dialog, actions, websiteLinkNames::cancelButton, toolkitTexts::cancel(), ButtonKind::text);
+    QPushButton* open = addDialogActionButton(dialog, actions, websiteLinkNames::openButton, l10n().directoryOpenInBrowser(), ButtonKind::filled);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(open, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
