@@ -302,6 +302,24 @@ TEST_F(ArtifactsTest, ImagePreviewDecodesAtMost2048Wide)
     EXPECT_TRUE(waitUntil([&] { return page->shown() == ArtifactPreview::Shown::image; }));
     EXPECT_EQ(page->image().width(), 2048);
 
+    // A narrow, very tall picture is bounded by its height too, so its decoding stays small.
+    navigator->pop();
+    EXPECT_TRUE(waitUntil([&] { return previewing->done; }));
+    QImage tall(100, 40000, QImage::Format_RGB32);
+    tall.fill(Qt::blue);
+    QByteArray tallPng;
+    QBuffer tallBuffer(&tallPng);
+    tallBuffer.open(QIODevice::WriteOnly);
+    tall.save(&tallBuffer, "PNG");
+    previewing = startTask(previewArtifact(root, artifactOf(dataAddress(QStringLiteral("image/png"), tallPng),
+                                                            AssistantArtifactKind::image, QStringLiteral("image/png")),
+                                           endpoint, services));
+    ASSERT_TRUE(waitUntil([&] { return shownPreview() != nullptr; }));
+    page = shownPreview();
+    EXPECT_TRUE(waitUntil([&] { return page->shown() == ArtifactPreview::Shown::image; }));
+    EXPECT_EQ(page->image().height(), 4 * 2048);
+    EXPECT_LT(page->image().width(), 100);
+
     // Bytes that are no image show the failure text.
     navigator->pop();
     EXPECT_TRUE(waitUntil([&] { return previewing->done; }));

@@ -87,12 +87,12 @@ QImage AttachmentPreview::decodeScaled(const QByteArray& bytes, int width)
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid() && size.width() > width && width > 0) {
-        // Decoding at the shown size, not at the file's, keeps the memory to the thumbnail.
-        reader.setScaledSize(QSize(width, qMax(1, int(qint64(size.height()) * width / size.width()))));
-    } else if (!size.isValid()) {
+    if (!size.isValid() || width <= 0)
         return {};
-    }
+    // Decoding at the shown size, not at the file's, keeps the memory to what is shown.
+    const QSize bound(width, 4 * width);
+    if (size.width() > bound.width() || size.height() > bound.height())
+        reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     return reader.read();
 }
 

@@ -33,7 +33,9 @@ public:
     const std::optional<QImage>& thumbnail() const { return m_thumbnail; }
     QString name() const { return m_name; }
 
-    // The bytes decoded no wider than `width`; a null image when they are not an image.
+    // The bytes decoded no wider than `width` and no taller than four widths (a declared size of
+    // one pixel by a million would otherwise decode at full height); a null image when they are
+    // not an image.
     static QImage decodeScaled(const QByteArray& bytes, int width);
 
 protected:
