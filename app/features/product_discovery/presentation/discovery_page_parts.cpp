@@ -9,6 +9,7 @@
 #include "core/localization/qt_translations.h"
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/dialog_action_button.h"
+#include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/safe_text.h"
 #include "features/ai/presentation/model_usage_format.h"
 #include "features/product_discovery/application/product_discovery_controller.h"
@@ -21,7 +22,6 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -223,7 +223,7 @@ namespace {
 QCoro::Task<bool> showDiscoveryCopyFailed(QWidget* context, QString text, bool offerShare)
 {
     using namespace discovery_page_parts_style;
-    auto* field = new QPlainTextEdit;
+    auto* field = new GuardedPlainTextEdit;
     field->setObjectName(QString::fromLatin1(discoveryDialogNames::copyFailedText));
     field->setPlainText(text);
     field->setReadOnly(true);

@@ -463,7 +463,7 @@ void ProductDiscoveryPage::openModelSettings()
 
 // ---- finding text
 
-FindingText::FindingText(QWidget* parent) : QTextEdit(parent)
+FindingText::FindingText(QWidget* parent) : GuardedTextEdit(parent)
 {
     setReadOnly(true);
     setFrameShape(QFrame::NoFrame);
@@ -479,7 +479,7 @@ FindingText::FindingText(QWidget* parent) : QTextEdit(parent)
             [this] { fitHeight(); });
 }
 
-QSize FindingText::sizeHint() const { return {QTextEdit::sizeHint().width(), height()}; }
+QSize FindingText::sizeHint() const { return {GuardedTextEdit::sizeHint().width(), height()}; }
 QSize FindingText::minimumSizeHint() const { return {0, height()}; }
 
 void FindingText::fitHeight()
@@ -491,7 +491,7 @@ void FindingText::fitHeight()
 
 void FindingText::resizeEvent(QResizeEvent* event)
 {
-    QTextEdit::resizeEvent(event);
+    GuardedTextEdit::resizeEvent(event);
     document()->setTextWidth(viewport()->width());
     fitHeight();
 }

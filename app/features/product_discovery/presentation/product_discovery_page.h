@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/keyed_widgets.h"
 #include "features/product_discovery/domain/product_brief.h"
 #include "features/product_discovery/domain/product_source.h"
@@ -7,7 +8,6 @@
 
 #include <QCoroTask>
 #include <QPointer>
-#include <QTextEdit>
 
 #include <memory>
 #include <optional>
@@ -125,7 +125,7 @@ private:
 };
 
 // The selectable text of a finding: its standard selection menu, kept on screen.
-class FindingText : public QTextEdit {
+class FindingText : public GuardedTextEdit {
     Q_OBJECT
 public:
     // Room the menu needs below its lower anchor; less moves it up to the upper anchor.
