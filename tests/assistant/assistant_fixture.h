@@ -133,21 +133,24 @@ public:
         request->messages = std::move(messages);
         request->stream = stream;
         request->onUpdate = std::move(onUpdate);
-        co_await wait(request);
+        auto waiting = wait(request);
+        co_await waiting;
         co_return *request->reply;
     }
     QCoro::Task<QStringList> generateImage(CustomModel model, QString prompt, UsageCallback onUsage) override
     {
         auto request = start(ScriptedRequest::Kind::image, std::move(model), std::move(onUsage));
         request->prompt = std::move(prompt);
-        co_await wait(request);
+        auto waiting = wait(request);
+        co_await waiting;
         co_return *request->images;
     }
     QCoro::Task<WebSearchResponse> searchWeb(CustomModel model, QString query, UsageCallback onUsage) override
     {
         auto request = start(ScriptedRequest::Kind::webSearch, std::move(model), std::move(onUsage));
         request->prompt = std::move(query);
-        co_await wait(request);
+        auto waiting = wait(request);
+        co_await waiting;
         co_return *request->search;
     }
     void cancelPendingRequests() override
@@ -173,8 +176,10 @@ private:
     // Static: the backend may be gone when the answer comes.
     static QCoro::Task<> wait(RequestPointer request)
     {
-        if (!request->finished())
-            co_await qCoro(request->gate.get(), &RequestGate::openedSignal);
+        if (!request->finished()) {
+            auto opening = qCoro(request->gate.get(), &RequestGate::openedSignal);
+            co_await opening;
+        }
         if (request->usage && request->onUsage)
             request->onUsage(*request->usage);
         if (request->error)
@@ -202,8 +207,10 @@ public:
         ++opened;
         auto gate = std::make_shared<RequestGate>();
         m_gate = gate;
-        if (!gate->opened)
-            co_await qCoro(gate.get(), &RequestGate::openedSignal);
+        if (!gate->opened) {
+            auto opening = qCoro(gate.get(), &RequestGate::openedSignal);
+            co_await opening;
+        }
         co_return answer;
     }
     void pick(std::optional<QString> id)

@@ -18,8 +18,10 @@ public:
     QCoro::Task<std::optional<QByteArray>> next() override
     {
         ++reads;
-        if (gate && !gate->opened)
-            co_await qCoro(gate.get(), &RequestGate::openedSignal);
+        if (gate && !gate->opened) {
+            auto opening = qCoro(gate.get(), &RequestGate::openedSignal);
+            co_await opening;
+        }
         if (failAt && reads == *failAt)
             throw std::runtime_error("read failed (test double)");
         if (m_offset >= m_bytes.size())

@@ -62,8 +62,10 @@ public:
                                      UsageCallback onUsage) override
     {
         const std::shared_ptr<HeldAnswer> gate = m_gate;
-        if (!gate->released)
-            co_await qCoro(gate.get(), &HeldAnswer::releasedSignal);
+        if (!gate->released) {
+            auto releasing = qCoro(gate.get(), &HeldAnswer::releasedSignal);
+            co_await releasing;
+        }
         ModelUsageRecord record;
         record.model = QStringLiteral("held");
         if (onUsage)

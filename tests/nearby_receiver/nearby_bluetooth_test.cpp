@@ -311,7 +311,10 @@ TEST(NearbyBluetoothReceiver, AnAnswerThePlatformNeverConfirmsIsGivenUpAfterFour
 {
     FakeTimerSource timers;
     NearbyWaitSignal never;
-    auto silent = [&never]() -> QCoro::Task<> { co_await qCoro(&never, &NearbyWaitSignal::fired); };
+    auto silent = [&never]() -> QCoro::Task<> {
+        auto firing = qCoro(&never, &NearbyWaitSignal::fired);
+        co_await firing;
+    };
     auto failing = []() -> QCoro::Task<> {
         throw GattPeripheralError("gone");
         co_return;

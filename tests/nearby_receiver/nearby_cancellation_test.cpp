@@ -15,7 +15,8 @@ namespace {
 // A task that finishes with its value once the gate opens, or fails when told to.
 QCoro::Task<int> gated(NearbyWaitSignal& gate, int value, bool fail = false)
 {
-    co_await qCoro(&gate, &NearbyWaitSignal::fired);
+    auto opening = qCoro(&gate, &NearbyWaitSignal::fired);
+    co_await opening;
     if (fail)
         throw std::runtime_error("inner failure");
     co_return value;

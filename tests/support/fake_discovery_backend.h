@@ -38,8 +38,10 @@ public:
     QCoro::Task<ModelSettings> loadSettings() override
     {
         QPointer<FakeDiscoveryBackend> self(this);
-        while (self && self->holdLoad)
-            co_await qCoro(self.data(), &FakeDiscoveryBackend::changed);
+        while (self && self->holdLoad) {
+            auto changing = qCoro(self.data(), &FakeDiscoveryBackend::changed);
+            co_await changing;
+        }
         if (!self || self->failLoad)
             throw std::runtime_error("keyring unavailable (test double)");
         ModelSettings copy = self->settings;
@@ -52,8 +54,10 @@ public:
         models.append(model);
         queries.append(query);
         const int generation = cancels;
-        while (self && self->holdSearch && self->cancels == generation)
-            co_await qCoro(self.data(), &FakeDiscoveryBackend::changed);
+        while (self && self->holdSearch && self->cancels == generation) {
+            auto changing = qCoro(self.data(), &FakeDiscoveryBackend::changed);
+            co_await changing;
+        }
         if (!self || self->cancels != generation)
             throw ModelFailureError(ModelFailure::cancelled);
         ModelUsageRecord record;

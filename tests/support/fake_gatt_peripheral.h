@@ -32,8 +32,10 @@ public:
     QCoro::Task<> addService(QBluetoothUuid service, QBluetoothUuid characteristic) override
     {
         ++addCalls;
-        if (holdAdd)
-            co_await qCoro(this, &FakeGattPeripheral::addReleased);
+        if (holdAdd) {
+            auto releasing = qCoro(this, &FakeGattPeripheral::addReleased);
+            co_await releasing;
+        }
         if (failAdd)
             throw GattPeripheralError("service refused");
         services.insert(service, characteristic);
@@ -41,8 +43,10 @@ public:
     QCoro::Task<> removeService(QBluetoothUuid service) override
     {
         ++removeCalls;
-        if (holdRemove)
-            co_await qCoro(this, &FakeGattPeripheral::removeReleased);
+        if (holdRemove) {
+            auto releasing = qCoro(this, &FakeGattPeripheral::removeReleased);
+            co_await releasing;
+        }
         services.remove(service);
     }
     QCoro::Task<> answerWrite(quint64 request, quint8 attError) override

@@ -45,8 +45,10 @@ QCoro::Task<> pushAndAwaitPop(PageNavigator* navigator, QString name, QWidget* p
         if (guard)
             guard->finish();
     });
-    if (!latch->finished())
-        co_await qCoro(latch.get(), &RoutePopLatch::done);
+    if (!latch->finished()) {
+        auto popping = qCoro(latch.get(), &RoutePopLatch::done);
+        co_await popping;
+    }
 }
 
 } // namespace velk

@@ -44,8 +44,10 @@ QString bluezUuidText(const QBluetoothUuid& uuid)
 QCoro::Task<QDBusMessage> bluezCall(QDBusConnection bus, QDBusMessage call)
 {
     QDBusPendingCallWatcher watcher(bus.asyncCall(call));
-    if (!watcher.isFinished())
-        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    if (!watcher.isFinished()) {
+        auto finishing = qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+        co_await finishing;
+    }
     co_return watcher.reply();
 }
 

@@ -123,7 +123,8 @@ QCoro::Task<> previewArtifact(QWidget* context, AssistantArtifact artifact, QUrl
     navigator->push(QStringLiteral("artifactPreview"), page);
     // Done when this page leaves the stack, by its own back arrow or a pop to the root.
     while (pages) {
-        QWidget* popped = co_await qCoro(pages.data(), &PageNavigator::popped);
+        auto popping = qCoro(pages.data(), &PageNavigator::popped);
+        QWidget* popped = co_await popping;
         if (popped == page)
             break;
     }

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-// Results of co_await are kept in named variables: GCC 12 can destroy non-trivial temporaries
-// of a co_await expression twice.
+// Awaited tasks are named locals: GCC 12 can destroy non-trivial temporaries of a co_await
+// expression twice.
 
 namespace velk {
 
@@ -79,7 +79,8 @@ QStringList ProductBriefStore::encode(const QList<ProductBrief>& briefs)
 
 QCoro::Task<QList<ProductBrief>> ProductBriefStore::read(std::shared_ptr<PreferencesStore> preferences)
 {
-    const std::optional<QStringList> texts = co_await preferences->getStringList(briefsKey);
+    auto reading = preferences->getStringList(briefsKey);
+    const std::optional<QStringList> texts = co_await reading;
     if (!texts)
         co_return QList<ProductBrief>();
     // Dozens of briefs of eight findings each: decoded off the UI thread.
@@ -90,11 +91,13 @@ QCoro::Task<QList<ProductBrief>> ProductBriefStore::read(std::shared_ptr<Prefere
 
 QCoro::Task<QList<ProductBrief>> ProductBriefStore::write(std::shared_ptr<PreferencesStore> preferences, Change change)
 {
-    QList<ProductBrief> current = co_await read(preferences);
+    auto reading = read(preferences);
+    QList<ProductBrief> current = co_await reading;
     QList<ProductBrief> changed = retained(change(std::move(current)));
     QFuture<QStringList> encoding = QtConcurrent::run(&ProductBriefStore::encode, changed);
     QStringList texts = co_await encoding;
-    co_await preferences->setStringList(briefsKey, texts);
+    auto writing = preferences->setStringList(briefsKey, texts);
+    co_await writing;
     co_return changed;
 }
 
@@ -167,13 +170,15 @@ QCoro::Task<> ProductBriefStore::saveSchedule(DiscoverySchedule schedule) const
 {
     const QString text = schedule.toStoredText();
     auto preferences = m_preferences;
-    co_await preferences->setString(scheduleKey, text);
+    auto writing = preferences->setString(scheduleKey, text);
+    co_await writing;
 }
 
 QCoro::Task<DiscoverySchedule> ProductBriefStore::loadSchedule() const
 {
     auto preferences = m_preferences;
-    const std::optional<QString> text = co_await preferences->getString(scheduleKey);
+    auto reading = preferences->getString(scheduleKey);
+    const std::optional<QString> text = co_await reading;
     co_return DiscoverySchedule::fromStoredText(text);
 }
 

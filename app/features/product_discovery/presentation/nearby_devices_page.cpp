@@ -234,8 +234,10 @@ QCoro::Task<> NearbyDevicesPage::open(QWidget* context, NearbyDevicesPageService
         *done = true;
         popped->fire();
     });
-    if (!*done)
-        co_await qCoro(popped.get(), &NearbyWaitSignal::fired);
+    if (!*done) {
+        auto popping = qCoro(popped.get(), &NearbyWaitSignal::fired);
+        co_await popping;
+    }
 }
 
 QWidget* NearbyDevicesPage::panel(QVBoxLayout*& layout)

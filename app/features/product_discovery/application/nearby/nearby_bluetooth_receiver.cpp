@@ -89,8 +89,10 @@ QCoro::Task<> requireNearbyBluetooth(GattPeripheral& peripheral, TimerSource& ti
         quint64 released = 0;
         if (cancellation)
             released = cancellation->subscribe([wake] { wake->wake(); });
-        if (!wake->woken)
-            co_await qCoro(&wake->signal, &NearbyWaitSignal::fired);
+        if (!wake->woken) {
+            auto waking = qCoro(&wake->signal, &NearbyWaitSignal::fired);
+            co_await waking;
+        }
         QObject::disconnect(changes);
         timer.reset();
         if (cancellation)

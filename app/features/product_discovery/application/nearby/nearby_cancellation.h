@@ -89,8 +89,10 @@ QCoro::Task<T> NearbyCancellation::wait(QCoro::Task<T> task) const
             race->released = true;
             race->signal.fire();
         });
-        if (!race->settled && !race->released)
-            co_await qCoro(&race->signal, &NearbyWaitSignal::fired);
+        if (!race->settled && !race->released) {
+            auto settling = qCoro(&race->signal, &NearbyWaitSignal::fired);
+            co_await settling;
+        }
         token.unsubscribe(id);
     }
     if (!race->settled)

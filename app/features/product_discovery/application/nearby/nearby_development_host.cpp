@@ -54,8 +54,10 @@ QCoro::Task<QByteArray> handleOn(std::shared_ptr<NearbyDevelopmentHost::State> s
     const std::optional<QString> op = message["op"].asString();
     JsonValue reply;
     if (op == QStringLiteral("hello")) {
-        if (state->onHello)
-            co_await state->onHello();
+        if (state->onHello) {
+            auto greeting = state->onHello();
+            co_await greeting;
+        }
         reply = okReply();
     } else if (op == QStringLiteral("send")) {
         const std::optional<QString> taskText = message["task"].asString();
@@ -74,7 +76,8 @@ QCoro::Task<QByteArray> handleOn(std::shared_ptr<NearbyDevelopmentHost::State> s
         const std::optional<QString> taskId = message["taskId"].asString();
         if (!taskId || taskId->size() != taskIdUnits)
             throw NearbyFormatError(QStringLiteral("Task ID missing"));
-        const QList<NearbyInboxEntry> entries = co_await state->inbox->load();
+        auto loading = state->inbox->load();
+        const QList<NearbyInboxEntry> entries = co_await loading;
         JsonValue report = nullptr;
         for (const NearbyInboxEntry& entry : entries) {
             if (entry.task.id() == *taskId) {

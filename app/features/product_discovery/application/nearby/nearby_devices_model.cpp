@@ -45,8 +45,10 @@ QCoro::Task<> runNearbyClose(std::function<QCoro::Task<>()> operation,
 
 QCoro::Task<> awaitNearbyClose(std::shared_ptr<NearbyDevicesModel::PendingClose> pending)
 {
-    if (pending && !pending->done)
-        co_await qCoro(&pending->signal, &NearbyWaitSignal::fired);
+    if (pending && !pending->done) {
+        auto closing = qCoro(&pending->signal, &NearbyWaitSignal::fired);
+        co_await closing;
+    }
 }
 
 QCoro::Task<> nearbyNothingToReceive()
