@@ -320,7 +320,7 @@ std::optional<std::optional<DashboardTool>> ProductDiscoveryPage::topicInEffect(
             return std::nullopt;
         return std::optional<DashboardTool>(discoveryTopic(m_controller->localDate(m_controller->today())));
     case DiscoveryTopicMode::newApps:
-        return std::optional<DashboardTool>();
+        return std::optional<std::optional<DashboardTool>>(std::in_place, std::nullopt);
     case DiscoveryTopicMode::tool:
         if (!m_tool)
             return std::nullopt;
