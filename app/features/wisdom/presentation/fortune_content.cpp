@@ -53,24 +53,6 @@ BilingualText fortunePair(const char* en, const char* zh)
 
 QString fortuneUi(const char* en, const char* zh) { return wisdomText(fortunePair(en, zh)); }
 
-QLabel* fortuneLabel(QWidget* parent, const QString& name, bool selectable = false)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (selectable)
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    return label;
-}
-
-void fortuneStyleLabel(QLabel* label, const TextStyle& style)
-{
-    label->setFont(style.font(label->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-}
 
 } // namespace
 
@@ -192,7 +174,7 @@ FortuneContent::FortuneContent(DashboardController* controller, UseInAssistant u
     }
     body->addWidget(m_themeRow);
 
-    m_failureLine = fortuneLabel(m_chooseBody, QStringLiteral("wisdom.fortune.failure"));
+    m_failureLine = wisdomLabel(m_chooseBody, QStringLiteral("wisdom.fortune.failure"));
     body->addWidget(m_failureLine);
     m_retryButton = new QPushButton(m_chooseBody);
     m_retryButton->setObjectName(QStringLiteral("wisdom.fortune.retry"));
@@ -448,7 +430,7 @@ void FortuneContent::retranslate()
     m_drawButton->setText(escapeMnemonic(fortuneUi("Draw a sign", "抽一支签")));
     m_drawButton->setIcon(AppIcons::icon(AppIcon::wisdomCards, theme.scheme.onPrimary,
                                          theme.scheme.onSurface, fortune_content_style::buttonIcon));
-    fortuneStyleLabel(m_failureLine, AppTypography::supportingText(theme).withColor(theme.scheme.error));
+    wisdomStyleLabel(m_failureLine, AppTypography::supportingText(theme).withColor(theme.scheme.error));
     refresh();
     if (m_result)
         rebuildResult();
@@ -564,9 +546,9 @@ QWidget* FortuneContent::buildResult(const FortuneDraw& draw)
 
     const auto addText = [](QWidget* card, QVBoxLayout* body, const QString& name, const QString& text,
                             const TextStyle& style, bool selectable = false) {
-        auto* label = fortuneLabel(card, name, selectable);
+        auto* label = wisdomLabel(card, name, selectable);
         label->setText(text);
-        fortuneStyleLabel(label, style);
+        wisdomStyleLabel(label, style);
         body->addWidget(label);
         return label;
     };
@@ -613,9 +595,9 @@ QWidget* FortuneContent::buildResult(const FortuneDraw& draw)
             AppTypography::supportingText(theme));
     auto* section = new AppTextSection(fortuneUi("The Image · Zhouyi", "《周易》大象传"), 3, basisCard);
     section->setObjectName(QStringLiteral("wisdom.fortune.passage"));
-    auto* passage = fortuneLabel(section, QStringLiteral("wisdom.fortune.passage.text"), true);
+    auto* passage = wisdomLabel(section, QStringLiteral("wisdom.fortune.passage.text"), true);
     passage->setText(t.passageImage);
-    fortuneStyleLabel(passage, theme.text.bodyLarge);
+    wisdomStyleLabel(passage, theme.text.bodyLarge);
     section->addWidget(passage);
     basis->addWidget(section);
     QPointer<FortuneContent> self(this);

@@ -81,24 +81,6 @@ QWidget* wisdomAiSettingsLink(QWidget* parent, std::function<void()> onReturn)
     return new ModelSettingsLink(wisdomAiSettingsPage(), std::move(onReturn), parent);
 }
 
-void wisdomAiPageText(QLabel* label, const TextStyle& style)
-{
-    label->setFont(style.font(label->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-}
-
-QLabel* wisdomAiPageLabel(QWidget* parent, bool selectable = false)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (selectable)
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    return label;
-}
-
 // Whether the conversation belongs to another model now: another one, or the same one with
 // another address, name or key.
 bool wisdomAiModelChanged(const CustomModel& before, const std::optional<CustomModel>& after)
@@ -143,8 +125,8 @@ WisdomAiPage::WisdomAiPage(WisdomAiContext context, Services services, QWidget* 
     m_turnsLayout->setSpacing(itemGap);
     layout->addWidget(m_turnsBox);
 
-    m_loading = wisdomAiPageLabel(items);
-    wisdomAiPageText(m_loading, AppTypography::supportingText(theme));
+    m_loading = wisdomLabel(items, QString());
+    wisdomStyleLabel(m_loading, AppTypography::supportingText(theme));
     layout->addWidget(m_loading);
 
     m_waiting = new WisdomCard(items);
@@ -156,7 +138,7 @@ WisdomAiPage::WisdomAiPage(WisdomAiContext context, Services services, QWidget* 
         m_waitingBar->setFixedHeight(progressHeight);
         m_waiting->addChild(m_waitingBar);
     }
-    m_waitingText = wisdomAiPageLabel(m_waiting);
+    m_waitingText = wisdomLabel(m_waiting, QString());
     setAccessibleRole(m_waitingText, QAccessible::StaticText);
     m_waiting->addChild(m_waitingText);
     m_cancel = new QPushButton(m_waiting);
@@ -172,7 +154,7 @@ WisdomAiPage::WisdomAiPage(WisdomAiContext context, Services services, QWidget* 
 
     m_notice = new WisdomCard(items);
     m_notice->setObjectName(QString::fromLatin1(wisdomAiNames::notice));
-    m_noticeText = wisdomAiPageLabel(m_notice);
+    m_noticeText = wisdomLabel(m_notice, QString());
     setAccessibleRole(m_noticeText, QAccessible::StaticText);
     m_notice->addChild(m_noticeText);
     QPointer<WisdomAiPage> self(this);
@@ -195,8 +177,8 @@ WisdomAiPage::WisdomAiPage(WisdomAiContext context, Services services, QWidget* 
     auto* field = new QVBoxLayout(m_followUpBox);
     field->setContentsMargins(0, 0, 0, 0);
     field->setSpacing(fieldGap);
-    m_followUpLabel = wisdomAiPageLabel(m_followUpBox);
-    wisdomAiPageText(m_followUpLabel, theme.text.labelLarge);
+    m_followUpLabel = wisdomLabel(m_followUpBox, QString());
+    wisdomStyleLabel(m_followUpLabel, theme.text.labelLarge);
     field->addWidget(m_followUpLabel);
     m_followUp = new LimitedPlainTextEdit(followUpLimit, TextLimitUnit::graphemes, m_followUpBox);
     m_followUp->setTabChangesFocus(true);
@@ -204,8 +186,8 @@ WisdomAiPage::WisdomAiPage(WisdomAiContext context, Services services, QWidget* 
     m_followUpLabel->setBuddy(m_followUp);
     field->addWidget(m_followUp);
     connect(m_followUp->document(), &QTextDocument::contentsChanged, this, [this] { fitFollowUp(); });
-    m_followUpHint = wisdomAiPageLabel(m_followUpBox);
-    wisdomAiPageText(m_followUpHint, AppTypography::supportingText(theme));
+    m_followUpHint = wisdomLabel(m_followUpBox, QString());
+    wisdomStyleLabel(m_followUpHint, AppTypography::supportingText(theme));
     m_followUpHint->setMaximumHeight(hintMaxLines * m_followUpHint->fontMetrics().lineSpacing());
     field->addWidget(m_followUpHint);
     layout->addWidget(m_followUpBox);
@@ -239,13 +221,13 @@ void WisdomAiPage::buildIntro()
     using namespace wisdom_ai_page_style;
     m_intro = new WisdomCard;
     m_intro->setObjectName(QString::fromLatin1(wisdomAiNames::intro));
-    m_introNote = wisdomAiPageLabel(m_intro);
-    wisdomAiPageText(m_introNote, AppTypography::supportingText(ThemeContext::of(this)));
+    m_introNote = wisdomLabel(m_intro, QString());
+    wisdomStyleLabel(m_introNote, AppTypography::supportingText(ThemeContext::of(this)));
     m_intro->addChild(m_introNote);
     if (m_context.hasQuestion()) {
         m_questionBox = new QCheckBox(m_intro);
         m_intro->addChild(m_questionBox);
-        m_questionText = wisdomAiPageLabel(m_intro, true);
+        m_questionText = wisdomLabel(m_intro, QString(), true);
         m_questionText->setText(*m_context.question);
         m_intro->addChild(m_questionText);
         connect(m_questionBox, &QCheckBox::toggled, this, [this](bool on) {
@@ -362,7 +344,7 @@ void WisdomAiPage::rebuildTurns()
         const WisdomAiTurn& turn = m_turns[m_turnsShown];
         QWidget* first = nullptr;
         if (turn.question) {
-            auto* question = wisdomAiPageLabel(nullptr, true);
+            auto* question = wisdomLabel(nullptr, QString(), true);
             question->setText(*turn.question);
             first = new WisdomCard(wisdomText(yourFollowUp), std::nullopt, {question}, m_turnsBox);
             m_turnsLayout->addWidget(first);

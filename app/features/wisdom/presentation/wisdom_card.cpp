@@ -6,6 +6,7 @@
 #include "features/wisdom/domain/wisdom_text.h"
 #include "features/wisdom/presentation/wisdom_tool_glyph.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -16,6 +17,25 @@ constexpr qreal outlineWidth = 1;
 constexpr int basisTitleGap = 8;
 const BilingualText basisTitle{QStringLiteral("How this result was produced"), QStringLiteral("结果依据")};
 } // namespace wisdom_card_style
+
+QLabel* wisdomLabel(QWidget* parent, const QString& name, bool selectable)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (selectable)
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return label;
+}
+
+void wisdomStyleLabel(QLabel* label, const TextStyle& style)
+{
+    label->setFont(style.font(label->font()));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    label->setPalette(palette);
+}
 
 WisdomCard::WisdomCard(QWidget* parent) : QFrame(parent) { build({}, std::nullopt); }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace velk {
@@ -14,6 +15,12 @@ namespace velk {
 class AppHeading;
 class CollapsibleSection;
 class WisdomWatermark;
+struct TextStyle;
+
+// A wrapping plain-text label of the wisdom screens, selectable by mouse and keyboard when asked.
+QLabel* wisdomLabel(QWidget* parent, const QString& name, bool selectable = false);
+// Gives a label the style's font (on its own family) and colour.
+void wisdomStyleLabel(QLabel* label, const TextStyle& style);
 
 // The outlined card every wisdom screen is built from: 16 px inside, a column of children 12 px
 // apart, an optional level-2 heading on top and an optional watermark motif behind it all.

@@ -4,6 +4,7 @@
 #include "core/design/theme_context.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 #include "features/wisdom/domain/solar_zodiac.h"
+#include "features/wisdom/presentation/wisdom_card.h"
 #include "features/wisdom/presentation/zodiac_content_parts.h"
 
 #include <QKeyEvent>
@@ -85,21 +86,21 @@ ZodiacBirthTimeDialog::ZodiacBirthTimeDialog(QDate birthDate, QWidget* parent) :
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(rowGap);
-    auto* title = zodiacLabel(body, QStringLiteral("wisdom.zodiac.birthTime.title"));
+    auto* title = wisdomLabel(body, QStringLiteral("wisdom.zodiac.birthTime.title"));
     title->setText(windowTitle());
-    zodiacStyleLabel(title, theme.text.headlineSmall);
+    wisdomStyleLabel(title, theme.text.headlineSmall);
     column->addWidget(title);
-    auto* intro = zodiacLabel(body, QStringLiteral("wisdom.zodiac.birthTime.intro"));
+    auto* intro = wisdomLabel(body, QStringLiteral("wisdom.zodiac.birthTime.intro"));
     intro->setText(zodiacUi("Use the clock time and UTC offset at birth, including daylight saving if it applied. These "
                             "inputs are used for this check on your device.",
                             "填写出生地当时的钟表时间与实际 UTC 偏移，如适用请计入夏令时。这两项仅在本机用于本次核对。"));
-    zodiacStyleLabel(intro, AppTypography::supportingText(theme));
+    wisdomStyleLabel(intro, AppTypography::supportingText(theme));
     column->addWidget(intro);
 
     const auto field = [&](const QString& label, const QString& hint, const QString& name, QLabel** error) {
-        auto* caption = zodiacLabel(body, name + QStringLiteral(".label"));
+        auto* caption = wisdomLabel(body, name + QStringLiteral(".label"));
         caption->setText(label);
-        zodiacStyleLabel(caption, theme.text.labelLarge);
+        wisdomStyleLabel(caption, theme.text.labelLarge);
         column->addWidget(caption);
         auto* edit = new QLineEdit(body);
         edit->setObjectName(name);

@@ -75,9 +75,9 @@ ZodiacContent::ZodiacContent(DashboardController* controller, UseInAssistant use
     m_birthCard = zodiacCard(zodiacUi("Birth date", "出生日期"), QStringLiteral("wisdom.zodiac.birth"), &body,
                              WisdomWatermarkKind::zodiac);
     m_birthCard->setParent(this);
-    m_intro = zodiacLabel(m_birthCard, QStringLiteral("wisdom.zodiac.intro"));
+    m_intro = wisdomLabel(m_birthCard, QStringLiteral("wisdom.zodiac.intro"));
     body->addWidget(m_intro);
-    m_loadError = zodiacLabel(m_birthCard, QStringLiteral("wisdom.zodiac.loadError"));
+    m_loadError = wisdomLabel(m_birthCard, QStringLiteral("wisdom.zodiac.loadError"));
     body->addWidget(m_loadError);
     auto* buttons = new QWidget(m_birthCard);
     auto* buttonFlow = new FlowLayout(buttons, rowGap, rowGap);
@@ -90,7 +90,7 @@ ZodiacContent::ZodiacContent(DashboardController* controller, UseInAssistant use
     buttonFlow->addWidget(m_dateButton);
     buttonFlow->addWidget(m_clearButton);
     body->addWidget(buttons);
-    m_possible = zodiacLabel(m_birthCard, QStringLiteral("wisdom.zodiac.possible"));
+    m_possible = wisdomLabel(m_birthCard, QStringLiteral("wisdom.zodiac.possible"));
     body->addWidget(m_possible);
     m_checkButton = new QPushButton(m_birthCard);
     m_checkButton->setObjectName(QStringLiteral("wisdom.zodiac.check"));
@@ -425,10 +425,10 @@ void ZodiacContent::retranslate()
     m_intro->setText(zodiacUi("Your birth date stays on this device. Velk uses the Sun’s position to identify your "
                               "tropical zodiac sign.",
                               "出生日期保存在本机。Velk 根据太阳的位置识别回归黄道太阳星座。"));
-    zodiacStyleLabel(m_intro, AppTypography::supportingText(theme));
+    wisdomStyleLabel(m_intro, AppTypography::supportingText(theme));
     m_loadError->setText(zodiacUi("Could not read the saved birth date.", "无法读取已保存的出生日期。"));
-    zodiacStyleLabel(m_loadError, theme.text.bodyMedium.withColor(theme.scheme.error));
-    zodiacStyleLabel(m_possible, theme.text.bodyLarge);
+    wisdomStyleLabel(m_loadError, theme.text.bodyMedium.withColor(theme.scheme.error));
+    wisdomStyleLabel(m_possible, theme.text.bodyLarge);
     m_clearButton->setText(escapeMnemonic(zodiacUi("Clear birth date", "清除出生日期")));
     m_checkButton->setText(escapeMnemonic(zodiacUi("Check birth time", "核对出生时刻")));
     m_dateButton->setIcon(AppIcons::icon(AppIcon::calendar, theme.scheme.primary, theme.scheme.onSurface,

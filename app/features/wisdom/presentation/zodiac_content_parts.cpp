@@ -21,25 +21,6 @@ QString zodiacUi(const char* en, const char* zh)
     return zodiacPick(l10n().localeTag(), en, zh);
 }
 
-QLabel* zodiacLabel(QWidget* parent, const QString& name, bool selectable)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (selectable)
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    return label;
-}
-
-void zodiacStyleLabel(QLabel* label, const TextStyle& style)
-{
-    label->setFont(style.font(label->font()));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-}
-
 WisdomCard* zodiacCard(const QString& title, const QString& name, QVBoxLayout** body,
                        std::optional<WisdomWatermarkKind> motif)
 {

@@ -14,7 +14,6 @@ class QWidget;
 
 namespace velk {
 
-struct TextStyle;
 class WisdomCard;
 
 // Small pieces the zodiac page's files share.
@@ -22,9 +21,6 @@ class WisdomCard;
 // The English or Chinese text for a catalog locale name, and for the catalog in force.
 QString zodiacPick(QStringView locale, const char* en, const char* zh);
 QString zodiacUi(const char* en, const char* zh);
-// A plain-text, word-wrapping label with an object name.
-QLabel* zodiacLabel(QWidget* parent, const QString& name, bool selectable = false);
-void zodiacStyleLabel(QLabel* label, const TextStyle& style);
 // A wisdom card with its column, for filling in place.
 WisdomCard* zodiacCard(const QString& title, const QString& name, QVBoxLayout** body,
                        std::optional<WisdomWatermarkKind> motif = std::nullopt);

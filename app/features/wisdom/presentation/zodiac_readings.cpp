@@ -214,16 +214,16 @@ void ZodiacContent::rebuildSigns()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(zodiac_readings_style::rowGap);
-    auto* note = zodiacLabel(content, QStringLiteral("wisdom.zodiac.both.note"));
+    auto* note = wisdomLabel(content, QStringLiteral("wisdom.zodiac.both.note"));
     note->setText(zodiacUi("General Velk reflections for each possible sign.", "以下是两个候选星座各自的通用反思提示。"));
-    zodiacStyleLabel(note, AppTypography::supportingText(theme));
+    wisdomStyleLabel(note, AppTypography::supportingText(theme));
     column->addWidget(note);
     for (const ZodiacSign sign : all) {
         auto* section = new AppTextSection(wisdomText(zodiacSignTitle(sign)), 3, content);
         section->setObjectName(QStringLiteral("wisdom.zodiac.both.") + zodiacSignName(sign));
-        auto* prompt = zodiacLabel(section, QStringLiteral("wisdom.zodiac.both.prompt"));
+        auto* prompt = wisdomLabel(section, QStringLiteral("wisdom.zodiac.both.prompt"));
         prompt->setText(wisdomText(zodiacSignPrompt(sign)));
-        zodiacStyleLabel(prompt, theme.text.bodyLarge);
+        wisdomStyleLabel(prompt, theme.text.bodyLarge);
         section->addWidget(prompt);
         column->addWidget(section);
     }
@@ -270,17 +270,17 @@ void ZodiacContent::rebuildBasis()
     body->setSpacing(zodiac_readings_style::gap);
     card->addBasisChild(basisBody);
     if (all.size() == 1) {
-        m_sunSign = zodiacLabel(card, QStringLiteral("wisdom.zodiac.sunSign"));
+        m_sunSign = wisdomLabel(card, QStringLiteral("wisdom.zodiac.sunSign"));
         m_sunSign->setText(zodiacSunSignLine(all.first(), locale));
-        zodiacStyleLabel(m_sunSign, theme.text.titleSmall);
+        wisdomStyleLabel(m_sunSign, theme.text.titleSmall);
         body->addWidget(m_sunSign);
     }
     auto* method = new AppTextSection(zodiacUi("Calculation method", "计算方法"), 3, card);
     method->setObjectName(QStringLiteral("wisdom.zodiac.method"));
     const auto supporting = [&](QWidget* parent, const QString& name, const QString& text) {
-        auto* label = zodiacLabel(parent, name);
+        auto* label = wisdomLabel(parent, name);
         label->setText(text);
-        zodiacStyleLabel(label, AppTypography::supportingText(theme));
+        wisdomStyleLabel(label, AppTypography::supportingText(theme));
         return label;
     };
     method->addWidget(supporting(method, QStringLiteral("wisdom.zodiac.method.text"),
@@ -293,9 +293,9 @@ void ZodiacContent::rebuildBasis()
                                           "0.05° of a boundary, the tool keeps both possibilities.",
                                           "仅有日期时，计算覆盖当天所有时刻及 UTC−12 至 UTC+14。距离交界 0.05° 以内保留两个候选。")));
     if (m_birthInstant) {
-        m_instantLine = zodiacLabel(method, QStringLiteral("wisdom.zodiac.instant"), true);
+        m_instantLine = wisdomLabel(method, QStringLiteral("wisdom.zodiac.instant"), true);
         m_instantLine->setText(zodiacInstantLine(*m_birthInstant));
-        zodiacStyleLabel(m_instantLine, AppTypography::technicalText(theme));
+        wisdomStyleLabel(m_instantLine, AppTypography::technicalText(theme));
         zodiacLeftToRight(m_instantLine);
         method->addWidget(m_instantLine);
     }
@@ -307,9 +307,9 @@ void ZodiacContent::rebuildBasis()
                                         zodiacUi("Velk selects reflections from its editorial library by sign, period and "
                                                  "calendar date. Weekly selections use Monday as the anchor.",
                                                  "Velk 按星座、周期和本机公历日期选取原创反思文案。每周以周一为起点。")));
-        m_keyLine = zodiacLabel(editorial, QStringLiteral("wisdom.zodiac.key"), true);
+        m_keyLine = wisdomLabel(editorial, QStringLiteral("wisdom.zodiac.key"), true);
         m_keyLine->setText(reading->key());
-        zodiacStyleLabel(m_keyLine, AppTypography::technicalText(theme));
+        wisdomStyleLabel(m_keyLine, AppTypography::technicalText(theme));
         zodiacLeftToRight(m_keyLine);
         editorial->addWidget(m_keyLine);
         body->addWidget(editorial);
@@ -384,32 +384,32 @@ QWidget* ZodiacContent::buildReading(const ZodiacReading& reading)
 
     QVBoxLayout* body = nullptr;
     QWidget* signCard = zodiacCard(wisdomText(zodiacSignTitle(reading.sign())), QStringLiteral("wisdom.zodiac.sign"), &body);
-    m_periodDates = zodiacLabel(signCard, QStringLiteral("wisdom.zodiac.dates"));
+    m_periodDates = wisdomLabel(signCard, QStringLiteral("wisdom.zodiac.dates"));
     m_periodDates->setText(reading.period() == ZodiacPeriod::daily
                                ? zodiacDate(reading.date(), true)
                                : zodiacDate(reading.date(), false) + QStringLiteral(" – ") +
                                      zodiacDate(reading.date().addDays(weekDays), false));
-    zodiacStyleLabel(m_periodDates, AppTypography::supportingText(theme));
+    wisdomStyleLabel(m_periodDates, AppTypography::supportingText(theme));
     body->addWidget(m_periodDates);
     m_wheel = new ZodiacWheel(reading.sign(), signCard);
     body->addWidget(m_wheel);
-    auto* prompt = zodiacLabel(signCard, QStringLiteral("wisdom.zodiac.prompt"));
+    auto* prompt = wisdomLabel(signCard, QStringLiteral("wisdom.zodiac.prompt"));
     prompt->setText(wisdomText(zodiacSignPrompt(reading.sign())));
-    zodiacStyleLabel(prompt, theme.text.bodyLarge);
+    wisdomStyleLabel(prompt, theme.text.bodyLarge);
     body->addWidget(prompt);
-    auto* note = zodiacLabel(signCard, QStringLiteral("wisdom.zodiac.note"));
+    auto* note = wisdomLabel(signCard, QStringLiteral("wisdom.zodiac.note"));
     note->setText(zodiacUi("Velk editorial reflection · Selected by sign and calendar period.",
                            "Velk 原创生活反思 · 根据星座与日历周期选取。"));
-    zodiacStyleLabel(note, theme.text.bodySmall);
+    wisdomStyleLabel(note, theme.text.bodySmall);
     body->addWidget(note);
     column->addWidget(signCard);
 
     QVBoxLayout* actionBody = nullptr;
     QWidget* actionCard =
         zodiacCard(zodiacActionTitle(reading.period(), locale), QStringLiteral("wisdom.zodiac.action"), &actionBody);
-    auto* action = zodiacLabel(actionCard, QStringLiteral("wisdom.zodiac.action.text"));
+    auto* action = wisdomLabel(actionCard, QStringLiteral("wisdom.zodiac.action.text"));
     action->setText(wisdomText(reading.action()));
-    zodiacStyleLabel(action, theme.text.bodyLarge);
+    wisdomStyleLabel(action, theme.text.bodyLarge);
     actionBody->addWidget(action);
     column->addWidget(actionCard);
 
@@ -438,15 +438,15 @@ QWidget* ZodiacContent::buildReading(const ZodiacReading& reading)
         title->setObjectName(QStringLiteral("wisdom.zodiac.area.title"));
         title->setTextFormat(Qt::PlainText);
         title->setText(wisdomText(wisdomThemeTitle(themeId)));
-        zodiacStyleLabel(title, theme.text.labelLarge.withColor(pillText));
+        wisdomStyleLabel(title, theme.text.labelLarge.withColor(pillText));
         pillRow->addWidget(icon);
         pillRow->addWidget(title);
         const int pillHeight = int(std::ceil(theme.text.labelLarge.lineHeight())) + 2 * pillEnd;
         pill->setFixedHeight(std::max(pillHeight, themeIcon + 2 * pillEnd));
         itemColumn->addWidget(pill, 0, Qt::AlignLeading);
-        auto* text = zodiacLabel(item, QStringLiteral("wisdom.zodiac.area.text"));
+        auto* text = wisdomLabel(item, QStringLiteral("wisdom.zodiac.area.text"));
         text->setText(wisdomText(reading.texts().at(i)));
-        zodiacStyleLabel(text, theme.text.bodyLarge);
+        wisdomStyleLabel(text, theme.text.bodyLarge);
         itemColumn->addWidget(text);
         areas->addWidget(item);
     }
