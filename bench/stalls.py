@@ -189,6 +189,23 @@ def status_field(pid, field):
     return 0
 
 
+def start_session_bus(env):
+    """A private session bus with an unlocked keyring, as a desktop session has: without one, the first
+    keyring read spawns a bus of its own, which no user's session pays. Returns the bus's pid or None."""
+    if not shutil.which("dbus-daemon"):
+        return None
+    plain = {k: v for k, v in env.items() if k != "LD_PRELOAD"}
+    out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                         check=True, capture_output=True, text=True, env=plain).stdout.split()
+    address, pid = out[0], int(out[1])
+    env["DBUS_SESSION_BUS_ADDRESS"] = plain["DBUS_SESSION_BUS_ADDRESS"] = address
+    if shutil.which("gnome-keyring-daemon"):
+        # The daemon leaves with the bus.
+        subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="velk-bench",
+                       env=plain, text=True, capture_output=True)
+    return pid
+
+
 def main():
     velk = os.path.join(build, "velk")
     if not os.path.exists(velk):
@@ -217,6 +234,7 @@ def main():
                VELK_REPORT_FIRST_FRAME="1", LD_PRELOAD=f"{probe} {walk}",
                STALLPROBE_OUT=stalls_log, STALLPROBE_MIN_MS=os.environ.get("STALLPROBE_MIN_MS", "20"),
                STALLWALK_OUT=walk_log, STALLWALK_PROXY_PORT=str(server.server_address[1]), STALLWALK_CA=ca_cert)
+    bus = start_session_bus(env)
     try:
         started = time.perf_counter()
         # STALLS_STDERR keeps what velk prints on stderr during the walk.
@@ -240,6 +258,8 @@ def main():
         server.shutdown()
         if xvfb:
             xvfb.terminate()
+        if bus:
+            os.kill(bus, 15)
 
     stalls, summary = read_stalls(stalls_log)
     steps = read_steps(walk_log)

@@ -2,9 +2,13 @@
 
 #include <QCoroSignal>
 #include <QDBusConnection>
+#include <QThreadPool>
 
 #include <qt6keychain/keychain.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <memory>
 
 namespace velk {
@@ -86,6 +90,17 @@ KeychainSecureStore::KeychainSecureStore() : m_service(QString::fromLatin1(servi
 KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
 
 KeychainSecureStore::~KeychainSecureStore() = default;
+
+void KeychainSecureStore::prepare()
+{
+#ifdef Q_OS_LINUX
+    static std::atomic<bool> started{false};
+    if (started.exchange(true))
+        return;
+    // Kept loaded for the run, as the backend keeps it; a missing library is the backend's to report.
+    QThreadPool::globalInstance()->start([] { dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL); });
+#endif
+}
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {

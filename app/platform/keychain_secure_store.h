@@ -19,6 +19,9 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
+    // The keyring backend's library is loaded by the first job, tens of milliseconds on the UI
+    // thread: load it once on a pool thread instead, so that job finds it loaded.
+    void prepare() override;
 
 private:
     QString m_service;

@@ -45,6 +45,8 @@ public:
     virtual QCoro::Task<> write(QString key, QString value) = 0;
     // Removing a key that holds nothing succeeds.
     virtual QCoro::Task<> remove(QString key) = 0;
+    // Loads, off the UI thread, what the first operation would otherwise load on it. Optional.
+    virtual void prepare() {}
 };
 
 } // namespace velk

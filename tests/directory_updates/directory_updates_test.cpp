@@ -178,7 +178,8 @@ TEST(DirectoryUpdatesView, TheRefreshButtonCoversTheListedSitesAndTurnsIntoCance
     for (const QString& id : listed)
         expected.append(*updatesCatalogSite(id).feedUrl);
     EXPECT_EQ(rig.feeds->requested, expected);
-    EXPECT_EQ(button->accessibleName(), toolkitTexts::cancel());
+    // The page follows the refresh on the next event-loop turn.
+    EXPECT_TRUE(waitUntil([&] { return button->accessibleName() == toolkitTexts::cancel(); }));
     EXPECT_TRUE(page.updateStatus()->progressBar()->isVisible());
 
     // Any details page offers cancel too, and its button stops the list's refresh.

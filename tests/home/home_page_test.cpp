@@ -86,13 +86,18 @@ TEST_F(HomePageTest, StartsOnTheToolboxWithEveryDestinationBuiltOnce)
     EXPECT_FALSE(stack->widget(0)->isVisible());
 }
 
-TEST_F(HomePageTest, TheOtherDestinationsAreBuiltOnLaterTurnsOrAtOnceWhenAskedFor)
+TEST_F(HomePageTest, DestinationsAreBuiltOnLaterTurnsOrAtOnceWhenAskedFor)
 {
-    // Made without a turn of the event loop: only the shown destination is built.
+    // Made without a turn of the event loop: nothing is built yet; showing builds the shown one.
     auto home = std::make_unique<HomePage>(services());
     QStackedWidget* stack = home->destinationStack();
     ASSERT_EQ(stack->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(stack->widget(i)->objectName(), QStringLiteral("homeDestinationPending")) << i;
+    home->resize(1024, 700);
+    home->show();
     EXPECT_NE(qobject_cast<PlaceholderToolboxPage*>(stack->widget(0)), nullptr);
+    EXPECT_EQ(stack->currentWidget(), stack->widget(0));
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(stack->widget(i)->objectName(), QStringLiteral("homeDestinationPending")) << i;
 

@@ -2,6 +2,12 @@
 
 #include "engine/engine.h"
 
+#include <QApplication>
+#include <QCache>
+#include <QIconEngine>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -52,6 +58,28 @@ std::shared_ptr<QSvgRenderer> rendererFor(AppIcon icon)
     return renderer;
 }
 
+// Tinted glyphs as drawn, so a repaint or a second card with the same icon does not run the SVG
+// renderer again. Bounded by bytes: a few hundred icons at their usual sizes.
+struct TintedKey {
+    AppIcon icon;
+    QRgb color;
+    qreal width;
+    qreal height;
+    qreal dpr;
+    bool operator==(const TintedKey&) const = default;
+};
+
+size_t qHash(const TintedKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, static_cast<int>(key.icon), key.color, key.width, key.height, key.dpr);
+}
+
+QCache<TintedKey, QImage>& tintedGlyphs()
+{
+    static QCache<TintedKey, QImage> cache(4 * 1024 * 1024);
+    return cache;
+}
+
 } // namespace
 
 QString AppIcons::glyphName(AppIcon icon)
@@ -60,7 +88,12 @@ QString AppIcons::glyphName(AppIcon icon)
     return index < kGlyphs.size() ? QString::fromLatin1(kGlyphs[index]) : QString();
 }
 
-void AppIcons::setDirectory(const QString& path) { explicitDirectory() = path; }
+void AppIcons::setDirectory(const QString& path)
+{
+    explicitDirectory() = path;
+    tintedGlyphs().clear();
+    QPixmapCache::clear();
+}
 
 QString AppIcons::directory()
 {
@@ -81,8 +114,13 @@ void AppIcons::paint(QPainter& painter, const QRectF& rect, AppIcon icon, const 
     const std::shared_ptr<QSvgRenderer> renderer = rendererFor(icon);
     if (!renderer || rect.isEmpty())
         return;
-    // Draw the black glyph into a layer, then keep its shape in the wanted colour.
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const TintedKey key{icon, color.rgba(), rect.width(), rect.height(), dpr};
+    if (const QImage* cached = tintedGlyphs().object(key)) {
+        painter.drawImage(rect.topLeft(), *cached);
+        return;
+    }
+    // Draw the black glyph into a layer, then keep its shape in the wanted colour.
     QImage layer((rect.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
@@ -94,6 +132,8 @@ void AppIcons::paint(QPainter& painter, const QRectF& rect, AppIcon icon, const 
         p.fillRect(QRectF(QPointF(0, 0), rect.size()), color);
     }
     painter.drawImage(rect.topLeft(), layer);
+    const auto bytes = layer.sizeInBytes();
+    tintedGlyphs().insert(key, new QImage(std::move(layer)), static_cast<qsizetype>(bytes));
 }
 
 QPixmap AppIcons::pixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio)
@@ -106,16 +146,72 @@ QPixmap AppIcons::pixmap(AppIcon icon, int size, const QColor& color, qreal devi
     return pixmap;
 }
 
-QIcon AppIcons::icon(AppIcon icon, const QColor& color, const QColor& disabledColor, int size)
-{
-    QIcon result;
-    for (const qreal dpr : {1.0, 2.0}) {
-        result.addPixmap(pixmap(icon, size, color, dpr), QIcon::Normal);
-        result.addPixmap(pixmap(icon, size, color, dpr), QIcon::Active);
-        if (disabledColor.isValid())
-            result.addPixmap(pixmap(icon, size, disabledColor, dpr), QIcon::Disabled);
+namespace {
+
+// Draws the glyph when a size is asked for, at that size and the screen's scale, rather than
+// rendering pixmaps for every size and scale when the icon is made.
+class GlyphIconEngine : public QIconEngine {
+public:
+    GlyphIconEngine(AppIcon icon, const QColor& color, const QColor& disabledColor)
+        : m_icon(icon), m_color(color), m_disabled(disabledColor)
+    {
     }
-    return result;
+    QIconEngine* clone() const override { return new GlyphIconEngine(*this); }
+    QString key() const override { return QStringLiteral("velkGlyph"); }
+    bool isNull() override { return !AppIcons::isAvailable(m_icon); }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int side = std::min(rect.width(), rect.height());
+        QRect square(0, 0, side, side);
+        square.moveCenter(rect.center());
+        painter->drawPixmap(square, scaledPixmap(QSize(side, side) * dpr, mode, state, dpr));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // The size is in device pixels; the caller sets the pixmap's scale.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal) override
+    {
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0)
+            return {};
+        const bool generated = mode == QIcon::Disabled && !m_disabled.isValid();
+        const QColor color = mode == QIcon::Disabled && !generated ? m_disabled : m_color;
+        // Buttons ask again at every paint.
+        const QString key = QStringLiteral("velkGlyph/%1/%2/%3/%4")
+                                .arg(static_cast<int>(m_icon))
+                                .arg(color.rgba())
+                                .arg(side)
+                                .arg(generated ? 1 : 0);
+        QPixmap drawn;
+        if (QPixmapCache::find(key, &drawn))
+            return drawn;
+        drawn = AppIcons::pixmap(m_icon, side, color);
+        if (generated && qApp) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            drawn = QApplication::style()->generatedIconPixmap(QIcon::Disabled, drawn, &option);
+        }
+        QPixmapCache::insert(key, drawn);
+        return drawn;
+    }
+
+private:
+    AppIcon m_icon;
+    QColor m_color;
+    QColor m_disabled;
+};
+
+} // namespace
+
+QIcon AppIcons::icon(AppIcon icon, const QColor& color, const QColor& disabledColor, int)
+{
+    return QIcon(new GlyphIconEngine(icon, color, disabledColor));
 }
 
 IconView::IconView(AppIcon icon, int size, QWidget* parent) : QWidget(parent), m_icon(icon), m_size(size)

@@ -29,7 +29,8 @@ struct AppIcons {
     // Draws the glyph filling the rectangle in one colour; draws nothing when the file is missing.
     static void paint(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color);
     static QPixmap pixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio = 1.0);
-    // An icon tinted for normal and disabled states.
+    // An icon tinted for normal and disabled states, drawn at whatever size it is shown. Without a
+    // disabled colour the style greys the normal one. The size is the one the caller shows it at.
     static QIcon icon(AppIcon icon, const QColor& color, const QColor& disabledColor = QColor(), int size = 24);
 };
 

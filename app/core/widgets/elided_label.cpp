@@ -27,6 +27,7 @@ void ElidedLabel::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    forgetLayout();
     updateGeometry();
     update();
     refreshToolTip();
@@ -35,6 +36,7 @@ void ElidedLabel::setText(const QString& text)
 void ElidedLabel::setMaxLines(int lines)
 {
     m_maxLines = std::max(0, lines);
+    forgetLayout();
     updateGeometry();
     update();
     refreshToolTip();
@@ -44,6 +46,7 @@ void ElidedLabel::setTextStyle(const TextStyle& style)
 {
     m_style = style;
     m_hasStyle = true;
+    forgetLayout();
     setFont(style.font(font()));
     updateGeometry();
     update();
@@ -69,11 +72,30 @@ int ElidedLabel::lineAdvance() const
     return static_cast<int>(std::ceil(metrics.lineSpacing()));
 }
 
-ElidedLabel::Laid ElidedLabel::layOut(int width) const
+void ElidedLabel::forgetLayout()
 {
-    Laid laid;
+    for (Kept& kept : m_kept)
+        kept.width = -1;
+}
+
+const ElidedLabel::Laid& ElidedLabel::layOut(int width) const
+{
     if (width <= 0)
         width = QWIDGETSIZE_MAX / 4;
+    for (const Kept& kept : m_kept) {
+        if (kept.width == width)
+            return kept.laid;
+    }
+    Kept& slot = m_kept[m_nextKept];
+    m_nextKept = (m_nextKept + 1) % m_kept.size();
+    slot.laid = layOutAfresh(width);
+    slot.width = width;
+    return slot.laid;
+}
+
+ElidedLabel::Laid ElidedLabel::layOutAfresh(int width) const
+{
+    Laid laid;
     // Any line break (CR LF, LF or CR) starts a paragraph.
     QString text = m_text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -173,7 +195,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect area = contentsRect();
-    const Laid laid = layOut(area.width());
+    const Laid& laid = layOut(area.width());
     QColor color = m_hasStyle && m_style.color.isValid() ? m_style.color : palette().color(QPalette::WindowText);
     if (!isEnabled())
         color = palette().color(QPalette::Disabled, QPalette::WindowText);
@@ -194,6 +216,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
 void ElidedLabel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+        forgetLayout();
         updateGeometry();
         refreshToolTip();
     }
@@ -203,12 +226,16 @@ void ElidedLabel::changeEvent(QEvent* event)
 void ElidedLabel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    refreshToolTip();
+    refreshToolTip(true);
 }
 
-void ElidedLabel::refreshToolTip()
+void ElidedLabel::refreshToolTip(bool resized)
 {
     if (!toolTip().isEmpty() && toolTip() != m_autoToolTip)
+        return;
+    // Not laid out since it was made or last resized while hidden: the resize event that comes with
+    // showing asks again at the real width, and a card being built does not shape its text twice.
+    if (!resized && testAttribute(Qt::WA_PendingResizeEvent))
         return;
     const QString wanted = isElided() ? plainToolTip(m_text) : QString();
     if (wanted == toolTip())

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <vector>
 
 namespace velk {
@@ -55,10 +56,14 @@ private:
         int advance = 0;
         int height = 0;
     };
-    Laid layOut(int width) const;
+    // Laid out at a width, kept for the last two widths asked (the layout's width and the contents'),
+    // so the many asks of one layout pass and paint shape the text once.
+    const Laid& layOut(int width) const;
+    Laid layOutAfresh(int width) const;
+    void forgetLayout();
     int lineAdvance() const;
     // Shows the whole text as the tool tip while it is cut, unless the caller set a tool tip of its own.
-    void refreshToolTip();
+    void refreshToolTip(bool resized = false);
 
     QString m_text;
     int m_maxLines = 0;
@@ -67,6 +72,12 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeading;
     QString m_autoToolTip;
     bool m_placedByWindow = false;
+    struct Kept {
+        int width = -1;
+        Laid laid;
+    };
+    mutable std::array<Kept, 2> m_kept;
+    mutable std::size_t m_nextKept = 0;
 };
 
 } // namespace velk

@@ -31,6 +31,7 @@
 #include "shell/velk_app.h"
 
 #include <QEvent>
+#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QTimer>
@@ -189,6 +190,10 @@ HomePage::HomePage(Services services, QWidget* parent) : QWidget(parent), m_serv
 HomePage::~HomePage()
 {
     hideRailTooltip();
+    // A shown page hides its children as it goes, and the rail would report that to a page
+    // already half destroyed.
+    if (m_rail)
+        m_rail->disconnect(this);
     // The screens go first, so none of them outlives what it was given.
     delete m_stack;
     m_stack = nullptr;
@@ -261,15 +266,14 @@ void HomePage::buildScreens()
     column->addWidget(m_appBar);
     column->addWidget(m_body, 1);
 
-    // The shown destination is built now and the others each on a later event-loop turn, so making
-    // the home page is not one long pause; asking for one builds it at once. Every destination then
-    // lives as long as the home page. Until built, an empty page holds its place in the stack.
+    // Each destination is built on an event-loop turn of its own, the shown one first, so making
+    // the home page is not one long pause; showing or asking for one builds it at once. Every
+    // destination then lives as long as the home page. Until built, an empty page holds its place.
     for (int i = 0; i < homeDestinationCount; ++i) {
         auto* pending = new QWidget;
         pending->setObjectName(QStringLiteral("homeDestinationPending"));
         m_stack->addWidget(pending);
     }
-    ensureScreen(m_destination);
     m_stack->setCurrentIndex(destinationIndex(m_destination));
     QTimer::singleShot(0, this, &HomePage::buildNextScreen);
 
@@ -345,10 +349,11 @@ QWidget* HomePage::ensureScreen(HomeDestination destination)
         return m_destinations[index];
     QWidget* screen = makeScreen(destination);
     m_destinations[index] = screen;
-    // After the constructor the pending page is never the current one: a destination is built
-    // before it is shown.
     QWidget* pending = m_stack->widget(index);
+    const bool current = m_stack->currentWidget() == pending;
     m_stack->insertWidget(index, screen);
+    if (current)
+        m_stack->setCurrentIndex(index);
     m_stack->removeWidget(pending);
     delete pending;
     // The insets of the width reach it (the constructor lays out the first one itself).
@@ -359,6 +364,11 @@ QWidget* HomePage::ensureScreen(HomeDestination destination)
 
 void HomePage::buildNextScreen()
 {
+    if (!m_destinations[destinationIndex(m_destination)]) {
+        ensureScreen(m_destination);
+        QTimer::singleShot(0, this, &HomePage::buildNextScreen);
+        return;
+    }
     for (int i = 0; i < homeDestinationCount; ++i) {
         if (m_destinations[i])
             continue;
@@ -366,6 +376,10 @@ void HomePage::buildNextScreen()
         QTimer::singleShot(0, this, &HomePage::buildNextScreen);
         return;
     }
+    // Every destination is built: the keyring's first read, from the assistant or the model
+    // settings, need not load its backend on the UI thread.
+    if (m_services.secureStore)
+        m_services.secureStore->prepare();
 }
 
 QString HomePage::syncedNote() const { return m_noteSync ? m_noteSync->syncedNote() : QString(); }
@@ -410,6 +424,12 @@ void HomePage::searchDirectory(const QString& query)
     ensureScreen(HomeDestination::webDirectory);
     handOver(m_directoryQuery.get(), query);
     select(destinationIndex(HomeDestination::webDirectory));
+}
+
+void HomePage::showEvent(QShowEvent* event)
+{
+    ensureScreen(m_destination);
+    QWidget::showEvent(event);
 }
 
 void HomePage::select(int index)

@@ -249,7 +249,7 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
         connect(m_inputs.searchQuery, &ObservableNotifier::changed, this, &DirectoryPage::applySearch);
     if (m_inputs.history)
         connect(m_inputs.history, &WebsiteSourceHistory::changed, this, [this] {
-            refresh();
+            requestRefresh();
             emit stateChanged();
         });
     if (m_services.lifecycle) {
@@ -292,7 +292,7 @@ void DirectoryPage::showEvent(QShowEvent* event)
     m_everShown = true;
     m_updates = new WebsiteUpdates(m_services.preferences, m_services.clock, m_services.feeds(), this);
     connect(m_updates, &WebsiteUpdates::changed, this, [this] {
-        refresh();
+        requestRefresh();
         emit stateChanged();
     });
     m_cards = std::make_unique<KeyedWidgets<QString, SiteCard>>(m_cardsLayout);
@@ -674,8 +674,20 @@ void DirectoryPage::scheduleCards()
     });
 }
 
+void DirectoryPage::requestRefresh()
+{
+    if (m_refreshRequested)
+        return;
+    m_refreshRequested = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_refreshRequested)
+            refresh();
+    }, Qt::QueuedConnection);
+}
+
 void DirectoryPage::refresh()
 {
+    m_refreshRequested = false;
     if (!m_cards)
         return;
     const QList<Website> listed = listedSites();
@@ -922,16 +934,12 @@ QCoro::Task<> DirectoryPage::loadSources()
     }
     if (!self)
         co_return;
-    if (loaded && m_sourcesFailed) {
+    if (loaded && m_sourcesFailed)
         m_sourcesFailed = false;
-        refresh();
-    } else if (!loaded) {
+    else if (!loaded)
         m_sourcesFailed = true;
-        refresh();
-    } else {
-        // The switch shows the value just read.
-        refresh();
-    }
+    // The switch shows the value just read.
+    requestRefresh();
 }
 
 QCoro::Task<> DirectoryPage::setAutomatic(bool value)

@@ -191,6 +191,10 @@ protected:
 private:
     struct Filtered;
     void refresh();
+    // One refresh on a later event-loop turn for any number of asks before it: the updates and the
+    // cited sources finish loading with the stored lists at the first show, and each would
+    // otherwise rebuild the listing in the same pause.
+    void requestRefresh();
     void syncAddAction();
     void applySearch();
     void suspendUpdates();
@@ -229,6 +233,7 @@ private:
     bool m_foreground = true;
     bool m_active = false;
     bool m_everShown = false;
+    bool m_refreshRequested = false;
     bool m_switching = false;
     bool m_sourcesFailed = false;
     WebsiteUpdates* m_updates = nullptr;
