@@ -159,5 +159,19 @@ TEST_F(CardSlicesTest, ScrollingThePageBuildsTheRest)
     EXPECT_EQ(dashboard.builtTools().size(), total);
 }
 
+TEST_F(CardSlicesTest, ScrollingToTheEndBeforeTheLastCardsEndsBelowTheLastCard)
+{
+    DashboardPage& dashboard = createOnLoaded(QSize(1000, 700));
+    ASSERT_GT(dashboard.pendingCards(), 0);
+    QScrollBar* bar = dashboard.scrollArea()->verticalScrollBar();
+    // The end of what is laid out so far, as the End key scrolls to it.
+    bar->setMaximum(std::max(bar->maximum(), 10));
+    const int before = bar->maximum();
+    bar->setValue(before);
+    EXPECT_EQ(dashboard.pendingCards(), 0);
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > before && bar->value() == bar->maximum(); }))
+        << bar->value() << " of " << bar->maximum() << ", was " << before;
+}
+
 } // namespace
 } // namespace velk::test

@@ -228,8 +228,17 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
             buildPendingUpTo(std::nullopt);
     });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value > 0 && !m_pending.isEmpty())
+        if (value > 0 && !m_pending.isEmpty()) {
+            // Scrolled to the end (the End key): the end is where the last card will be.
+            m_followEnd = value == m_scroll->verticalScrollBar()->maximum();
             buildPendingUpTo(std::nullopt);
+        }
+    });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (!m_followEnd)
+            return;
+        m_followEnd = false;
+        m_scroll->verticalScrollBar()->setValue(maximum);
     });
 
     rebuild(true);

@@ -200,6 +200,7 @@ private:
     QList<PendingCard> m_pending;
     QList<DashboardTool> m_placed;
     bool m_growScheduled = false;
+    bool m_followEnd = false;
     QPointer<ChecklistReminderAlert> m_alert;
     QPointer<QVariantAnimation> m_transition;
 };
