@@ -14,18 +14,14 @@
 #include "features/wisdom/domain/wisdom_text.h"
 #include "features/wisdom/presentation/wisdom_markdown_text.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QResizeEvent>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <cmath>
 
@@ -133,53 +129,6 @@ WisdomAiModelLabel::WisdomAiModelLabel(const CustomModel& model, const std::opti
                                         m_identity.requestedModel, this));
 }
 
-WisdomReplyText::WisdomReplyText(QWidget* parent) : GuardedTextEdit(parent)
-{
-    setObjectName(QStringLiteral("wisdomReplyText"));
-    setReadOnly(true);
-    setAcceptRichText(false);
-    setUndoRedoEnabled(false);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QStringLiteral("QTextEdit#wisdomReplyText { background: transparent; border: none; }"));
-    viewport()->setAutoFillBackground(false);
-    document()->setDocumentMargin(0);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateGeometry(); });
-}
-
-int WisdomReplyText::heightForWidth(int width) const
-{
-    // Measured on a copy: laying out the shown document at a trial width would move its text.
-    std::unique_ptr<QTextDocument> probe(document()->clone());
-    probe->setTextWidth(std::max(1, width - 2 * frameWidth()));
-    return int(std::ceil(probe->size().height())) + 2 * frameWidth();
-}
-
-QSize WisdomReplyText::sizeHint() const
-{
-    const int width = std::max(this->width(), 200);
-    return {width, heightForWidth(width)};
-}
-
-QSize WisdomReplyText::minimumSizeHint() const { return {0, heightForWidth(std::max(width(), 200))}; }
-
-void WisdomReplyText::resizeEvent(QResizeEvent* event)
-{
-    QTextEdit::resizeEvent(event);
-    document()->setTextWidth(viewport()->width());
-    const int wanted = heightForWidth(event->size().width());
-    if (wanted != event->size().height())
-        updateGeometry();
-}
-
-void WisdomReplyText::wheelEvent(QWheelEvent* event) { event->ignore(); }
-
 QList<WisdomRequestMetrics::Metric> WisdomRequestMetrics::metricsFor(const ModelUsageRecord& usage)
 {
     using namespace wisdom_ai_reply_card_style;
@@ -259,7 +208,8 @@ WisdomAiReplyCard::WisdomAiReplyCard(const CustomModel& model, const WisdomAiRes
     setObjectName(QStringLiteral("wisdomAiReplyCard"));
     addChild(new WisdomAiModelLabel(model, result.usage, this));
     addChild(wisdomReplyDivider(this));
-    m_text = new WisdomReplyText(this);
+    m_text = new GrowingTextView(this);
+    m_text->setObjectName(QStringLiteral("wisdomReplyText"));
     addChild(m_text);
     if (result.usage) {
         addChild(wisdomReplyDivider(this));
