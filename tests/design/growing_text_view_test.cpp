@@ -184,6 +184,36 @@ TEST(GrowingTextView, ALongTextIsLaidOutOncePerWidth)
     EXPECT_EQ(layouts.count, 0);
 }
 
+TEST(GrowingTextView, InAScrollingPageTheHeightIsTheTextsAtEachWidth)
+{
+    // The page asks for heights at several widths while it places the view; the view ends as
+    // tall as its text laid out afresh at the width it got.
+    const QString text = QStringLiteral(
+        "Recent · Dec 1, 2026\n\nEvidence\nSomething people asked for in a long forum thread about tally "
+        "counters.\n\nProblem\nCounting by hand loses the count.");
+    for (const int width : {800, 400, 360, 330}) {
+        SCOPED_TRACE(width);
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(16, 16, 16, 16);
+        auto* view = new GrowingTextView(column);
+        view->setPlainText(text);
+        layout->addWidget(view);
+        layout->addStretch(1);
+        page.setWidget(column);
+        page.resize(width, 900);
+        page.show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        std::unique_ptr<QTextDocument> fresh(view->document()->clone());
+        fresh->setTextWidth(view->width());
+        EXPECT_EQ(view->height(), int(std::ceil(fresh->size().height())));
+        EXPECT_EQ(view->heightForWidth(view->width()), view->height());
+    }
+}
+
 TEST(GrowingTextView, AHeightAskedAtAnotherWidthDoesNotMoveTheShownText)
 {
     Column column;

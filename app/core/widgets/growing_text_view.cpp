@@ -107,9 +107,12 @@ void GrowingTextView::changeEvent(QEvent* event)
 
 QSize GrowingTextView::sizeHint() const
 {
-    // The height the layout uses comes from heightForWidth at the width it gives. The hint keeps to
-    // the width the text is laid out at already: a guessed one (a view not yet placed is 100 wide)
-    // would lay out the whole text once more, at many times the lines.
+    // Placed, the hint is the text's height at the view's width, for a parent that keeps to its
+    // children's hints. Not yet placed (a view is 100 wide then), a guessed width would lay the
+    // whole text out once more, at many times the lines: the hint keeps to the width the text is
+    // laid out at already, if any.
+    if (testAttribute(Qt::WA_Resized))
+        return {width(), heightForWidth(width())};
     const int laidOut = qRound(document()->textWidth());
     if (laidOut <= 0)
         return {growing_text_view_style::kUnplacedWidth, fontMetrics().height()};
@@ -119,6 +122,10 @@ QSize GrowingTextView::sizeHint() const
 
 QSize GrowingTextView::minimumSizeHint() const
 {
+    // Placed, never less than the text's height: a parent that sizes itself by its children's
+    // hints (a card as tall as its content) must not squeeze the text to make room for another.
+    if (testAttribute(Qt::WA_Resized))
+        return {0, heightForWidth(width())};
     return {0, 0};
 }
 
@@ -136,10 +143,16 @@ void GrowingTextView::resizeEvent(QResizeEvent* event)
 
 void GrowingTextView::layOutAtOwnWidth()
 {
-    if (qRound(document()->textWidth()) == viewport()->width())
-        return;
-    layOutAt(viewport()->width());
-    if (heightForWidth(width()) != height())
+    const int textWidth = viewport()->width();
+    layOutAt(textWidth);
+    // The text as shown has the last word on its height: a measure taken while the view was being
+    // placed can be a line off.
+    const int shown = int(std::ceil(document()->documentLayout()->documentSize().height())) + 2 * frameWidth();
+    for (Measured& measured : m_measured) {
+        if (measured.textWidth == textWidth)
+            measured.height = shown;
+    }
+    if (shown != height())
         updateGeometry();
 }
 

@@ -23,6 +23,7 @@
 #include <QTextTable>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velk {
@@ -219,6 +220,14 @@ WisdomAiReplyCard::WisdomAiReplyCard(const CustomModel& model, const WisdomAiRes
     render(result);
 }
 
+QSize WisdomAiReplyCard::sizeHint() const
+{
+    QSize hint = WisdomCard::sizeHint();
+    if (testAttribute(Qt::WA_Resized) && hasHeightForWidth())
+        hint.setHeight(std::max(hint.height(), heightForWidth(width())));
+    return hint;
+}
+
 void WisdomAiReplyCard::render(const WisdomAiResult& result)
 {
     using namespace wisdom_ai_reply_card_style;
@@ -295,6 +304,8 @@ void WisdomAiReplyCard::render(const WisdomAiResult& result)
     tiny.setProperty(QTextFormat::FontPixelSize, 1);
     tail.setBlockCharFormat(tiny);
     cursor.endEditBlock();
+    // Reading starts at the top: the view's own cursor was carried to the end by the writing.
+    m_text->moveCursor(QTextCursor::Start);
     m_text->updateGeometry();
 }
 

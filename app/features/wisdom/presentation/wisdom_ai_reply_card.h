@@ -62,6 +62,10 @@ public:
     GrowingTextView* text() const { return m_text; }
     WisdomRequestMetrics* metrics() const { return m_metrics; }
 
+    // A card is no taller than its hint; placed, the hint is its content's height at its width, so
+    // the figures wrapping onto a second row at a narrow width do not squeeze the text.
+    QSize sizeHint() const override;
+
 private:
     void render(const WisdomAiResult& result);
 
