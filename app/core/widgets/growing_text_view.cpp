@@ -122,10 +122,8 @@ QSize GrowingTextView::sizeHint() const
 
 QSize GrowingTextView::minimumSizeHint() const
 {
-    // Placed, never less than the text's height: a parent that sizes itself by its children's
-    // hints (a card as tall as its content) must not squeeze the text to make room for another.
-    if (testAttribute(Qt::WA_Resized))
-        return {0, heightForWidth(width())};
+    // Its height comes from heightForWidth; as a minimum, the text's height would hold a window
+    // that is no scrolling page at many times the screen's height.
     return {0, 0};
 }
 
