@@ -400,7 +400,19 @@ TEST(WisdomAiReplyCard, TheWholeTextShowsAtEveryWidth)
             "\"steps\":[\"Take a short walk after lunch, even when the weather is grey.\",\"Write one line.\","
             "\"Call a friend.\"],\"reflection\":\"What would you do with one free hour?\"}")),
         FakeWisdomAiState::usage()};
-    for (const int width : {800, 400, 320}) {
+    // Each width on a page of its own, and one page resized through them.
+    QScrollArea resized;
+    resized.setWidgetResizable(true);
+    auto* resizedColumn = new QWidget;
+    auto* resizedLayout = new QVBoxLayout(resizedColumn);
+    auto* resizedCard = new WisdomAiReplyCard(test::fakeWisdomModel(), result, resizedColumn);
+    resizedLayout->addWidget(resizedCard);
+    resizedLayout->addStretch(1);
+    resized.setWidget(resizedColumn);
+    resized.resize(1200, 900);
+    resized.show();
+    test::drainEvents();
+    for (const int width : {800, 400, 320, 1200}) {
         SCOPED_TRACE(width);
         QScrollArea page;
         page.setWidgetResizable(true);
@@ -412,14 +424,17 @@ TEST(WisdomAiReplyCard, TheWholeTextShowsAtEveryWidth)
         page.setWidget(column);
         page.resize(width, 900);
         page.show();
+        resized.resize(width, 900);
         test::drainEvents();
-        GrowingTextView* text = card->text();
-        EXPECT_EQ(text->height(), text->heightForWidth(text->width()));
-        EXPECT_GE(text->height(), int(text->document()->size().height()));
-        EXPECT_EQ(text->verticalScrollBar()->value(), 0);
-        EXPECT_GE(card->metrics()->height(), card->metrics()->heightForWidth(card->metrics()->width()));
-        // Reading starts at the top.
-        EXPECT_EQ(text->textCursor().position(), 0);
+        for (WisdomAiReplyCard* shown : {card, resizedCard}) {
+            GrowingTextView* text = shown->text();
+            EXPECT_EQ(text->height(), text->heightForWidth(text->width()));
+            EXPECT_GE(text->height(), int(text->document()->size().height()));
+            EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+            EXPECT_GE(shown->metrics()->height(), shown->metrics()->heightForWidth(shown->metrics()->width()));
+            // Reading starts at the top.
+            EXPECT_EQ(text->textCursor().position(), 0);
+        }
     }
 }
 
