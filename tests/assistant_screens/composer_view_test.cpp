@@ -10,6 +10,7 @@
 #include "screens_fixture.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -143,6 +144,75 @@ TEST_F(ComposerTest, TypingReachesTheDraftAndTheDraftReachesTheField)
     state->setDraft(QStringLiteral("replaced"));
     EXPECT_EQ(composer->field()->toPlainText(), QStringLiteral("replaced"));
     EXPECT_EQ(composer->field()->textCursor().position(), 8);
+}
+
+TEST_F(ComposerTest, AReturnedDraftGetsBackTheFocusAndCaretOnlyIfNothingElseTookThem)
+{
+    enum class End { noModel, failed, focusMovedThenFailed, cancelled, answered };
+    const struct {
+        const char* what;
+        End end;
+        bool fieldFocused;
+        QString fieldText;
+    } cases[] = {
+        {"no model chosen", End::noModel, true, QStringLiteral("hello")},
+        {"the request failed", End::failed, true, QStringLiteral("hello")},
+        {"focus moved elsewhere, then the request failed", End::focusMovedThenFailed, false, QStringLiteral("hello")},
+        {"the request was cancelled", End::cancelled, true, QStringLiteral("hello")},
+        {"answered: nothing comes back", End::answered, false, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.end == End::noModel)
+            storeModels({});
+        makeComposer();
+        auto* elsewhere = new QLineEdit(window.get());
+        elsewhere->setGeometry(0, 300, 200, 30);
+        elsewhere->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        composer->field()->setFocus();
+        QTest::keyClicks(composer->field(), QStringLiteral("hello"));
+        QTest::keyClick(composer->field(), Qt::Key_Return);
+        EXPECT_FALSE(composer->field()->hasFocus());
+        switch (c.end) {
+        case End::noModel:
+            break;
+        case End::failed:
+            ASSERT_TRUE(waitUntil([&] { return lastRequest() != nullptr; }));
+            lastRequest()->fail(ModelFailure::network);
+            break;
+        case End::focusMovedThenFailed:
+            ASSERT_TRUE(waitUntil([&] { return lastRequest() != nullptr; }));
+            QTest::mouseClick(elsewhere, Qt::LeftButton);
+            ASSERT_TRUE(elsewhere->hasFocus());
+            lastRequest()->fail(ModelFailure::network);
+            break;
+        case End::cancelled:
+            ASSERT_TRUE(waitUntil([&] { return lastRequest() != nullptr; }));
+            QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+            break;
+        case End::answered:
+            ASSERT_TRUE(waitUntil([&] { return lastRequest() != nullptr; }));
+            lastRequest()->answer(replyOf(QStringLiteral("hi")));
+            break;
+        }
+        ASSERT_TRUE(waitUntil([&] { return state->activeClient() == nullptr; }));
+        drainEvents();
+        EXPECT_EQ(composer->field()->toPlainText(), c.fieldText);
+        EXPECT_FALSE(composer->field()->isReadOnly());
+        EXPECT_EQ(composer->field()->hasFocus(), c.fieldFocused);
+        EXPECT_EQ(elsewhere->hasFocus(), c.end == End::focusMovedThenFailed);
+        if (c.fieldFocused) {
+            // The caret at the end, so typing goes on where it stopped.
+            EXPECT_FALSE(composer->field()->textCursor().hasSelection());
+            EXPECT_EQ(composer->field()->textCursor().position(), c.fieldText.size());
+            QTest::keyClicks(composer->field(), QStringLiteral(" again"));
+            EXPECT_EQ(state->draft()->text(), c.fieldText + QStringLiteral(" again"));
+        }
+    }
 }
 
 TEST_F(ComposerTest, RemovingTheLastAttachmentDropsTheStrip)

@@ -5,6 +5,7 @@
 #include "core/widgets/limited_line_edit.h"
 #include "fake_wisdom_ai.h"
 #include "features/ai/presentation/model_settings_page.h"
+#include "features/wisdom/application/wisdom_interpretation_reply.h"
 #include "features/wisdom/presentation/wisdom_ai_page.h"
 #include "features/wisdom/presentation/wisdom_ai_reply_card.h"
 #include "support/test_support.h"
@@ -21,6 +22,7 @@
 #include <QTextTable>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -384,6 +386,54 @@ TEST(WisdomAiReplyCard, EachStepsNumberSitsOnItsFirstLine)
         if (row > 0) {
             const QTextBlock above = table->cellAt(row - 1, 1).firstCursorPosition().block();
             EXPECT_GE(baseline(step) - baseline(above), above.layout()->lineAt(0).height() + 6);
+        }
+    }
+}
+
+TEST(WisdomAiReplyCard, TheWholeTextShowsAtEveryWidth)
+{
+    // At a narrow width the figures wrap onto a second row; the card grows for them instead of
+    // cutting the text short.
+    const WisdomAiResult result{
+        WisdomInterpretationReply::parse(QStringLiteral(
+            "{\"summary\":\"A steady week with room to rest. Keep the plans small and the evenings free.\","
+            "\"steps\":[\"Take a short walk after lunch, even when the weather is grey.\",\"Write one line.\","
+            "\"Call a friend.\"],\"reflection\":\"What would you do with one free hour?\"}")),
+        FakeWisdomAiState::usage()};
+    // Each width on a page of its own, and one page resized through them.
+    QScrollArea resized;
+    resized.setWidgetResizable(true);
+    auto* resizedColumn = new QWidget;
+    auto* resizedLayout = new QVBoxLayout(resizedColumn);
+    auto* resizedCard = new WisdomAiReplyCard(test::fakeWisdomModel(), result, resizedColumn);
+    resizedLayout->addWidget(resizedCard);
+    resizedLayout->addStretch(1);
+    resized.setWidget(resizedColumn);
+    resized.resize(1200, 900);
+    resized.show();
+    test::drainEvents();
+    for (const int width : {800, 400, 320, 1200}) {
+        SCOPED_TRACE(width);
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        auto* card = new WisdomAiReplyCard(test::fakeWisdomModel(), result, column);
+        layout->addWidget(card);
+        layout->addStretch(1);
+        page.setWidget(column);
+        page.resize(width, 900);
+        page.show();
+        resized.resize(width, 900);
+        test::drainEvents();
+        for (WisdomAiReplyCard* shown : {card, resizedCard}) {
+            GrowingTextView* text = shown->text();
+            EXPECT_EQ(text->height(), text->heightForWidth(text->width()));
+            EXPECT_GE(text->height(), int(text->document()->size().height()));
+            EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+            EXPECT_GE(shown->metrics()->height(), shown->metrics()->heightForWidth(shown->metrics()->width()));
+            // Reading starts at the top.
+            EXPECT_EQ(text->textCursor().position(), 0);
         }
     }
 }

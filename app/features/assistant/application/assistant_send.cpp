@@ -317,9 +317,12 @@ void AssistantWorkspaceState::endSend(const Send& send)
     state->m_activeClient.reset();
     state->m_sendingChat.reset();
     // After success the composer shows "", after a notice or failure the sent text again.
+    const bool returned = send.chat == state->m_currentChat && !send.chat->draft.isEmpty();
     if (send.chat == state->m_currentChat)
         state->setDraft(send.chat->draft);
     emit state->changed();
+    if (returned && send.self)
+        emit send.self->draftReturned();
     if (pending) {
         pending->dispose();
         pending->deleteLater();
@@ -333,9 +336,12 @@ void AssistantWorkspaceState::cancelMessage()
     const std::shared_ptr<AssistantBackend> client = std::exchange(m_activeClient, nullptr);
     const QPointer<PendingReply> pending = std::exchange(m_pendingReply, nullptr);
     const ChatPointer sending = std::exchange(m_sendingChat, nullptr);
+    const bool returned = sending && sending == m_currentChat && !sending->draft.isEmpty();
     if (sending && sending == m_currentChat)
         setDraft(sending->draft);
     emit changed();
+    if (returned)
+        emit draftReturned();
     if (client)
         client->cancelPendingRequests();
     if (pending) {

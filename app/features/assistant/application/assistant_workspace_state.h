@@ -225,6 +225,8 @@ signals:
     // The composer should take the focus, or give it up.
     void composerFocusRequested();
     void composerFocusReleased();
+    // A send or a cancel gave its text back to the composer of the chat on screen.
+    void draftReturned();
 
 private:
     struct Send;

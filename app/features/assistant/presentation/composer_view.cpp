@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace velk {
 
@@ -219,7 +220,12 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     });
     connect(state, &AssistantWorkspaceState::changed, this, [this] { refresh(); });
     connect(state, &AssistantWorkspaceState::composerFocusRequested, this, [this] { m_field->setFocus(); });
-    connect(state, &AssistantWorkspaceState::composerFocusReleased, this, [this] { m_field->clearFocus(); });
+    connect(state, &AssistantWorkspaceState::composerFocusReleased, this, [this] {
+        // A send takes the focus from the field; a draft given back returns it, if it was there.
+        m_refocusOnReturn = window()->focusWidget() == m_field;
+        m_field->clearFocus();
+    });
+    connect(state, &AssistantWorkspaceState::draftReturned, this, [this] { refocusReturnedDraft(); });
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] { update(); });
     onThemeChanged(this, [this] { restyle(); });
     bindRetranslate(this, [this] { retranslate(); });
@@ -227,6 +233,18 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
 }
 
 AssistantComposer::~AssistantComposer() = default;
+
+void AssistantComposer::refocusReturnedDraft()
+{
+    if (!std::exchange(m_refocusOnReturn, false))
+        return;
+    // Not when the user has put the focus elsewhere while the request ran.
+    const QWidget* focused = window()->focusWidget();
+    if (focused && focused != m_field)
+        return;
+    m_field->setFocus(Qt::OtherFocusReason);
+    m_field->moveCursor(QTextCursor::End);
+}
 
 bool AssistantComposer::awaiting() const
 {

@@ -93,6 +93,7 @@ private:
     void restyle();
     bool awaiting() const;
     bool hasText() const;
+    void refocusReturnedDraft();
 
     QPointer<AssistantWorkspaceState> m_state;
     Actions m_actions;
@@ -112,6 +113,8 @@ private:
     QMenu* m_menu = nullptr;
     QList<QAction*> m_menuActions;
     bool m_applyingDraft = false;
+    // The field had the focus when a send took it.
+    bool m_refocusOnReturn = false;
 };
 
 } // namespace velk

@@ -22,7 +22,6 @@
 #include "features/product_discovery/presentation/development_pages.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -463,38 +462,7 @@ void ProductDiscoveryPage::openModelSettings()
 
 // ---- finding text
 
-FindingText::FindingText(QWidget* parent) : GuardedTextEdit(parent)
-{
-    setReadOnly(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAcceptRichText(false);
-    document()->setDocumentMargin(0);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { fitHeight(); });
-}
-
-QSize FindingText::sizeHint() const { return {GuardedTextEdit::sizeHint().width(), height()}; }
-QSize FindingText::minimumSizeHint() const { return {0, height()}; }
-
-void FindingText::fitHeight()
-{
-    const int wanted = int(std::ceil(document()->size().height())) + 2;
-    if (height() != wanted)
-        setFixedHeight(wanted);
-}
-
-void FindingText::resizeEvent(QResizeEvent* event)
-{
-    GuardedTextEdit::resizeEvent(event);
-    document()->setTextWidth(viewport()->width());
-    fitHeight();
-}
+FindingText::FindingText(QWidget* parent) : GrowingTextView(parent) {}
 
 QPoint FindingText::menuPosition(const QPoint& requested, const QRect& screen) const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/guarded_text_edit.h"
+#include "core/widgets/growing_text_view.h"
 #include "core/widgets/keyed_widgets.h"
 #include "features/product_discovery/domain/product_brief.h"
 #include "features/product_discovery/domain/product_source.h"
@@ -124,24 +124,18 @@ private:
     std::unique_ptr<KeyedWidgets<QString, DiscoveryCardButton>> m_briefRows;
 };
 
-// The selectable text of a finding: its standard selection menu, kept on screen.
-class FindingText : public GuardedTextEdit {
+// The selectable text of a finding, as tall as the text: its standard selection menu, kept on screen.
+class FindingText : public GrowingTextView {
     Q_OBJECT
 public:
     // Room the menu needs below its lower anchor; less moves it up to the upper anchor.
     static constexpr int kMenuRoom = 72;
     explicit FindingText(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
     // Where the menu opens for a request at `requested` (global), within `screen`.
     QPoint menuPosition(const QPoint& requested, const QRect& screen) const;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
-    void fitHeight();
 };
 
 // The findings of one brief by source, with approval, copying and development progress.

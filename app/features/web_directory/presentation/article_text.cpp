@@ -5,15 +5,11 @@
 #include "core/localization/localization.h"
 #include "core/text/text_measures.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
-#include <QWheelEvent>
-
-#include <cmath>
 
 namespace velk {
 
@@ -42,65 +38,6 @@ ArticleShownText articleShownText(const QString& text)
     return {cut, true};
 }
 
-ArticleTextView::ArticleTextView(QWidget* parent) : GuardedTextEdit(parent)
-{
-    setReadOnly(true);
-    setAcceptRichText(false);
-    setUndoRedoEnabled(false);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLineWrapMode(QTextEdit::WidgetWidth);
-    document()->setDocumentMargin(0);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-int ArticleTextView::heightForWidth(int width) const
-{
-    // The document is laid out at the width the view will have; QTextEdit keeps that layout when
-    // the view then takes the width, so a resize lays the text out once.
-    QTextDocument* text = document();
-    const int textWidth = qMax(0, width - 2 * frameWidth());
-    if (!qFuzzyCompare(text->textWidth(), qreal(textWidth)))
-        text->setTextWidth(textWidth);
-    return int(std::ceil(text->documentLayout()->documentSize().height())) + 2 * frameWidth();
-}
-
-QSize ArticleTextView::sizeHint() const
-{
-    // The height the layout uses comes from heightForWidth at the width it gives. The hint keeps
-    // to the width the text is laid out at already: a guessed one (a view not yet placed is 100
-    // wide) would lay out the whole text once more, at many times the lines.
-    const int laidOut = qRound(document()->textWidth());
-    const int width = laidOut > 0 ? laidOut + 2 * frameWidth() : 400;
-    return {width, laidOut > 0 ? heightForWidth(width) : fontMetrics().height()};
-}
-
-QSize ArticleTextView::minimumSizeHint() const
-{
-    return {0, 0};
-}
-
-void ArticleTextView::resizeEvent(QResizeEvent* event)
-{
-    QTextEdit::resizeEvent(event);
-    // The view never scrolls itself; the height follows the text at the new width.
-    const int wanted = heightForWidth(width());
-    if (wanted != height())
-        updateGeometry();
-}
-
-void ArticleTextView::wheelEvent(QWheelEvent* event)
-{
-    // The whole text is always in view: the turn scrolls the page.
-    event->ignore();
-}
-
 ArticleText::ArticleText(const QString& text, QWidget* parent) : QWidget(parent)
 {
     const ArticleShownText shown = articleShownText(text);
@@ -110,7 +47,7 @@ ArticleText::ArticleText(const QString& text, QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(article_text_style::kNoteGap);
-    m_view = new ArticleTextView(this);
+    m_view = new GrowingTextView(this);
     m_view->setObjectName(QStringLiteral("articleTextView"));
     column->addWidget(m_view);
 
@@ -146,22 +83,10 @@ void ArticleText::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     m_view->setFont(theme.text.bodyLarge.font());
-    // Text, not a field: none of the frame, padding and fill the style sheet gives text edits.
-    m_view->setStyleSheet(
-        QStringLiteral("QTextEdit, QTextEdit:focus { border: none; padding: 0px; background: transparent; "
-                       "color: %1; selection-background-color: %2; selection-color: %3; }")
-            .arg(theme.scheme.onSurface.name(QColor::HexArgb), theme.scheme.primary.name(QColor::HexArgb),
-                 theme.scheme.onPrimary.name(QColor::HexArgb)));
-    QPalette palette = m_view->palette();
-    palette.setColor(QPalette::Text, theme.scheme.onSurface);
-    palette.setColor(QPalette::Base, Qt::transparent);
-    m_view->setPalette(palette);
-    m_view->viewport()->setPalette(palette);
     m_note->setFont(theme.text.bodyMedium.font());
     QPalette notePalette = m_note->palette();
     notePalette.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);
     m_note->setPalette(notePalette);
-    m_view->updateGeometry();
 }
 
 } // namespace velk

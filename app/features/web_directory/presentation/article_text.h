@@ -1,9 +1,8 @@
 #pragma once
 
-#include "core/widgets/guarded_text_edit.h"
+#include "core/widgets/growing_text_view.h"
 
 #include <QStringList>
-#include <QTextEdit>
 #include <QWidget>
 
 class QLabel;
@@ -27,33 +26,17 @@ struct ArticleShownText {
 };
 ArticleShownText articleShownText(const QString& text);
 
-// The read-only view of an article: one document that grows to its full height (the page around
-// it scrolls), so a selection can span paragraphs. Wheel turns go to the page.
-class ArticleTextView : public GuardedTextEdit {
-    Q_OBJECT
-public:
-    explicit ArticleTextView(QWidget* parent = nullptr);
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-};
-
 // An article text as paragraphs in the large body style, 12 apart, in one read-only plain-text
-// view with the usual selection menu; markup in the text is never interpreted. A text longer
-// than the reader shows is cut, and a note at the end says so.
+// view as tall as the text (the page scrolls), so a selection can span paragraphs; markup in the
+// text is never interpreted. A text longer than the reader shows is cut, and a note at the end
+// says so.
 class ArticleText : public QWidget {
     Q_OBJECT
 public:
     explicit ArticleText(const QString& text, QWidget* parent = nullptr);
     QStringList paragraphs() const { return m_paragraphs; }
     bool shortened() const { return m_shortened; }
-    ArticleTextView* view() const { return m_view; }
+    GrowingTextView* view() const { return m_view; }
     // The note after a cut text; hidden otherwise.
     QLabel* shortenedNote() const { return m_note; }
 
@@ -61,7 +44,7 @@ private:
     void restyle();
     QStringList m_paragraphs;
     bool m_shortened = false;
-    ArticleTextView* m_view = nullptr;
+    GrowingTextView* m_view = nullptr;
     QLabel* m_note = nullptr;
 };
 

@@ -14,19 +14,16 @@
 #include "features/wisdom/domain/wisdom_text.h"
 #include "features/wisdom/presentation/wisdom_markdown_text.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QResizeEvent>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velk {
@@ -133,53 +130,6 @@ WisdomAiModelLabel::WisdomAiModelLabel(const CustomModel& model, const std::opti
                                         m_identity.requestedModel, this));
 }
 
-WisdomReplyText::WisdomReplyText(QWidget* parent) : GuardedTextEdit(parent)
-{
-    setObjectName(QStringLiteral("wisdomReplyText"));
-    setReadOnly(true);
-    setAcceptRichText(false);
-    setUndoRedoEnabled(false);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QStringLiteral("QTextEdit#wisdomReplyText { background: transparent; border: none; }"));
-    viewport()->setAutoFillBackground(false);
-    document()->setDocumentMargin(0);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateGeometry(); });
-}
-
-int WisdomReplyText::heightForWidth(int width) const
-{
-    // Measured on a copy: laying out the shown document at a trial width would move its text.
-    std::unique_ptr<QTextDocument> probe(document()->clone());
-    probe->setTextWidth(std::max(1, width - 2 * frameWidth()));
-    return int(std::ceil(probe->size().height())) + 2 * frameWidth();
-}
-
-QSize WisdomReplyText::sizeHint() const
-{
-    const int width = std::max(this->width(), 200);
-    return {width, heightForWidth(width)};
-}
-
-QSize WisdomReplyText::minimumSizeHint() const { return {0, heightForWidth(std::max(width(), 200))}; }
-
-void WisdomReplyText::resizeEvent(QResizeEvent* event)
-{
-    QTextEdit::resizeEvent(event);
-    document()->setTextWidth(viewport()->width());
-    const int wanted = heightForWidth(event->size().width());
-    if (wanted != event->size().height())
-        updateGeometry();
-}
-
-void WisdomReplyText::wheelEvent(QWheelEvent* event) { event->ignore(); }
-
 QList<WisdomRequestMetrics::Metric> WisdomRequestMetrics::metricsFor(const ModelUsageRecord& usage)
 {
     using namespace wisdom_ai_reply_card_style;
@@ -259,7 +209,8 @@ WisdomAiReplyCard::WisdomAiReplyCard(const CustomModel& model, const WisdomAiRes
     setObjectName(QStringLiteral("wisdomAiReplyCard"));
     addChild(new WisdomAiModelLabel(model, result.usage, this));
     addChild(wisdomReplyDivider(this));
-    m_text = new WisdomReplyText(this);
+    m_text = new GrowingTextView(this);
+    m_text->setObjectName(QStringLiteral("wisdomReplyText"));
     addChild(m_text);
     if (result.usage) {
         addChild(wisdomReplyDivider(this));
@@ -267,6 +218,14 @@ WisdomAiReplyCard::WisdomAiReplyCard(const CustomModel& model, const WisdomAiRes
         addChild(m_metrics);
     }
     render(result);
+}
+
+QSize WisdomAiReplyCard::sizeHint() const
+{
+    QSize hint = WisdomCard::sizeHint();
+    if (testAttribute(Qt::WA_Resized) && hasHeightForWidth())
+        hint.setHeight(std::max(hint.height(), heightForWidth(width())));
+    return hint;
 }
 
 void WisdomAiReplyCard::render(const WisdomAiResult& result)
@@ -345,6 +304,8 @@ void WisdomAiReplyCard::render(const WisdomAiResult& result)
     tiny.setProperty(QTextFormat::FontPixelSize, 1);
     tail.setBlockCharFormat(tiny);
     cursor.endEditBlock();
+    // Reading starts at the top: the view's own cursor was carried to the end by the writing.
+    m_text->moveCursor(QTextCursor::Start);
     m_text->updateGeometry();
 }
 

@@ -5,9 +5,8 @@
 #include "features/wisdom/application/wisdom_ai.h"
 #include "features/wisdom/presentation/wisdom_card.h"
 
-#include "core/widgets/guarded_text_edit.h"
+#include "core/widgets/growing_text_view.h"
 
-#include <QTextEdit>
 #include <QWidget>
 
 #include <optional>
@@ -35,23 +34,6 @@ private:
     Identity m_identity;
 };
 
-// Read-only text that takes the height its document needs, selectable as a whole, and leaves
-// the wheel to the page around it.
-class WisdomReplyText : public GuardedTextEdit {
-    Q_OBJECT
-public:
-    explicit WisdomReplyText(QWidget* parent = nullptr);
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-};
-
 // The request's figures under an answer: tokens, duration and when it completed.
 class WisdomRequestMetrics : public QWidget {
     Q_OBJECT
@@ -77,13 +59,17 @@ class WisdomAiReplyCard : public WisdomCard {
 public:
     WisdomAiReplyCard(const CustomModel& model, const WisdomAiResult& result, QWidget* parent = nullptr);
 
-    WisdomReplyText* text() const { return m_text; }
+    GrowingTextView* text() const { return m_text; }
     WisdomRequestMetrics* metrics() const { return m_metrics; }
+
+    // A card is no taller than its hint; placed, the hint is its content's height at its width, so
+    // the figures wrapping onto a second row at a narrow width do not squeeze the text.
+    QSize sizeHint() const override;
 
 private:
     void render(const WisdomAiResult& result);
 
-    WisdomReplyText* m_text;
+    GrowingTextView* m_text;
     WisdomRequestMetrics* m_metrics = nullptr;
 };
 

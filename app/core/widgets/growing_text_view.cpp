@@ -1,0 +1,185 @@
+#include "core/widgets/growing_text_view.h"
+
+#include "core/design/theme_context.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace velk {
+
+namespace growing_text_view_style {
+// The width a view not yet placed reports as its hint, without laying anything out.
+constexpr int kUnplacedWidth = 400;
+} // namespace growing_text_view_style
+
+GrowingTextView::GrowingTextView(QWidget* parent) : GuardedTextEdit(parent)
+{
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setUndoRedoEnabled(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    document()->setDocumentMargin(0);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    // A changed text (not a changed width: the layout asked for that one) may need another height.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_measured.clear(); });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this](const QSizeF& size) {
+                if (qRound(document()->textWidth()) != viewport()->width())
+                    return;
+                if (int(std::ceil(size.height())) + 2 * frameWidth() != height())
+                    updateGeometry();
+            });
+    onThemeChanged(this, [this] { restyle(); });
+}
+
+void GrowingTextView::restyle()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    // Text, not a field: none of the frame, padding and fill the style sheet gives text edits.
+    setStyleSheet(QStringLiteral("QTextEdit, QTextEdit:focus { border: none; padding: 0px; background: transparent; "
+                                 "color: %1; selection-background-color: %2; selection-color: %3; }")
+                      .arg(theme.scheme.onSurface.name(QColor::HexArgb), theme.scheme.primary.name(QColor::HexArgb),
+                           theme.scheme.onPrimary.name(QColor::HexArgb)));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, theme.scheme.onSurface);
+    colours.setColor(QPalette::Base, Qt::transparent);
+    setPalette(colours);
+    viewport()->setPalette(colours);
+    updateGeometry();
+}
+
+int GrowingTextView::textWidthFor(int width) const
+{
+    return qMax(0, width - 2 * frameWidth());
+}
+
+void GrowingTextView::layOutAt(int textWidth) const
+{
+
+    // Setting a width lays the whole text out again, even the same width: only a new one is set.
+    QTextDocument* text = document();
+    if (qRound(text->textWidth()) != textWidth)
+        text->setTextWidth(textWidth);
+}
+
+int GrowingTextView::heightForWidth(int width) const
+{
+    // A scroll area asks at its width with and without its scroll bar, and again at the old width,
+    // on every resize: the text is laid out once for each width it has not been measured at.
+    const int textWidth = textWidthFor(width);
+    for (qsizetype i = 0; i < m_measured.size(); ++i) {
+        if (m_measured[i].textWidth == textWidth) {
+            // The widths asked most recently stay.
+            const Measured measured = m_measured[i];
+            m_measured.erase(m_measured.begin() + i);
+            m_measured.append(measured);
+            return measured.height;
+        }
+    }
+    // Laid out in place at the width the layout is about to give; the resize that follows keeps it.
+    layOutAt(textWidth);
+    const int height = int(std::ceil(document()->documentLayout()->documentSize().height())) + 2 * frameWidth();
+    if (m_measured.size() == kMeasuredWidths)
+        m_measured.erase(m_measured.begin());
+    m_measured.append({textWidth, height});
+    return height;
+}
+
+void GrowingTextView::changeEvent(QEvent* event)
+{
+    GuardedTextEdit::changeEvent(event);
+    // Another font or style sheet sets other text metrics.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_measured.clear();
+}
+
+QSize GrowingTextView::sizeHint() const
+{
+    // Placed, the hint is the text's height at the view's width, for a parent that keeps to its
+    // children's hints. Not yet placed (a view is 100 wide then), a guessed width would lay the
+    // whole text out once more, at many times the lines: the hint keeps to the width the text is
+    // laid out at already, if any.
+    if (testAttribute(Qt::WA_Resized))
+        return {width(), heightForWidth(width())};
+    const int laidOut = qRound(document()->textWidth());
+    if (laidOut <= 0)
+        return {growing_text_view_style::kUnplacedWidth, fontMetrics().height()};
+    const int width = laidOut + 2 * frameWidth();
+    return {width, heightForWidth(width)};
+}
+
+QSize GrowingTextView::minimumSizeHint() const
+{
+    // Its height comes from heightForWidth; as a minimum, the text's height would hold a window
+    // that is no scrolling page at many times the screen's height.
+    return {0, 0};
+}
+
+void GrowingTextView::resizeEvent(QResizeEvent* event)
+{
+    // The text edit lays the whole text out again on every change of width, even when the layout
+    // has just measured it there, and a layout may pass through widths on its way: it sees a
+    // change of height only, which just sets its (hidden) scroll range. The text is laid out at
+    // the new width when it is next painted or used.
+    QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
+    GuardedTextEdit::resizeEvent(&sameWidth);
+    if (heightForWidth(width()) != height())
+        updateGeometry();
+}
+
+void GrowingTextView::layOutAtOwnWidth()
+{
+    const int textWidth = viewport()->width();
+    layOutAt(textWidth);
+    // The text as shown has the last word on its height: a measure taken while the view was being
+    // placed can be a line off.
+    const int shown = int(std::ceil(document()->documentLayout()->documentSize().height())) + 2 * frameWidth();
+    for (Measured& measured : m_measured) {
+        if (measured.textWidth == textWidth)
+            measured.height = shown;
+    }
+    if (shown != height())
+        updateGeometry();
+}
+
+bool GrowingTextView::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::ContextMenu:
+        layOutAtOwnWidth();
+        break;
+    default:
+        break;
+    }
+    return GuardedTextEdit::viewportEvent(event);
+}
+
+void GrowingTextView::keyPressEvent(QKeyEvent* event)
+{
+    layOutAtOwnWidth();
+    GuardedTextEdit::keyPressEvent(event);
+}
+
+void GrowingTextView::wheelEvent(QWheelEvent* event)
+{
+    // The whole text is always in view: the turn scrolls the page.
+    event->ignore();
+}
+
+} // namespace velk

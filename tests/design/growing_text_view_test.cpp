@@ -1,0 +1,342 @@
+#include "design_test_support.h"
+
+#include "core/widgets/growing_text_view.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+using namespace velk;
+
+namespace {
+
+// A column as the pages have one: the view stretched to the width, room left below it.
+struct Column {
+    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+    GrowingTextView* view = new GrowingTextView(host.get());
+    QLineEdit* after = new QLineEdit(host.get());
+
+    explicit Column(int width = 400, int height = 3000)
+    {
+        auto* layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        layout->addWidget(after);
+        layout->addStretch(1);
+        host->resize(width, height);
+    }
+    void show()
+    {
+        host->show();
+        settle();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    int laidOutHeight() const { return int(std::ceil(view->document()->documentLayout()->documentSize().height())); }
+};
+
+// Counts layouts of the whole text: each one reports the whole document as changed.
+struct WholeLayouts {
+    int count = 0;
+    QMetaObject::Connection connection;
+    explicit WholeLayouts(QTextDocument* document)
+    {
+        connection = QObject::connect(document->documentLayout(), &QAbstractTextDocumentLayout::update,
+                                      [this](const QRectF& rect) {
+                                          if (rect.width() >= INT_MAX / 2)
+                                              ++count;
+                                      });
+    }
+    ~WholeLayouts() { QObject::disconnect(connection); }
+};
+
+QString paragraphs(int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out.append(QStringLiteral("Paragraph %1 of a text that runs over a few lines at the widths tried here.").arg(i));
+    return out.join(u'\n');
+}
+
+} // namespace
+
+TEST(GrowingTextView, HeightFollowsTheWidthAndTheText)
+{
+    Column column;
+    column.view->setPlainText(paragraphs(3));
+    column.show();
+    const int wide = column.view->height();
+    EXPECT_EQ(wide, column.laidOutHeight());
+    EXPECT_EQ(column.view->document()->textWidth(), 400);
+
+    // trend: +1 taller than the step before, -1 shorter, 0 either.
+    const struct {
+        const char* what;
+        int width;
+        QString text;
+        int trend;
+    } steps[] = {
+        {"narrower", 200, paragraphs(3), +1},
+        {"wider again", 400, paragraphs(3), -1},
+        {"more text", 400, paragraphs(9), +1},
+        {"less text", 400, paragraphs(1), -1},
+        {"no text", 400, QString(), -1},
+        {"text again, narrow", 250, paragraphs(4), +1},
+    };
+    int previous = wide;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        column.host->resize(step.width, column.host->height());
+        if (column.view->toPlainText() != step.text)
+            column.view->setPlainText(step.text);
+        Column::settle();
+        // As tall as the text at the width it has, so nothing scrolls inside it.
+        EXPECT_EQ(column.view->width(), step.width);
+        EXPECT_EQ(column.view->document()->textWidth(), step.width);
+        EXPECT_EQ(column.view->height(), column.laidOutHeight());
+        EXPECT_EQ(column.view->verticalScrollBar()->maximum(), 0);
+        // What follows the view sits right under it.
+        EXPECT_EQ(column.after->y(), column.view->geometry().bottom() + 1 + column.host->layout()->spacing());
+        if (step.trend > 0) {
+            EXPECT_GT(column.view->height(), previous);
+        } else if (step.trend < 0) {
+            EXPECT_LT(column.view->height(), previous);
+        }
+        previous = column.view->height();
+    }
+}
+
+TEST(GrowingTextView, ALongTextIsLaidOutOncePerWidth)
+{
+    // An article's page, open before its text arrives: a column that scrolls as a whole.
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    page.setFrameShape(QFrame::NoFrame);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    page.setWidget(column);
+    page.resize(600, 400);
+    page.show();
+    Column::settle();
+
+    auto* view = new GrowingTextView;
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += paragraphs(20) + u'\n';
+    view->setPlainText(text);
+    const auto laidOutHeight = [view] {
+        return int(std::ceil(view->document()->documentLayout()->documentSize().height()));
+    };
+    // Not yet placed: asking for a hint lays nothing out at a guessed width.
+    WholeLayouts layouts(view->document());
+    view->sizeHint();
+    view->minimumSizeHint();
+    EXPECT_EQ(layouts.count, 0);
+
+    // The text arrives: laid out at the page's width, and at the width the scroll bar leaves.
+    layout->insertWidget(0, view);
+    Column::settle();
+    EXPECT_LE(layouts.count, 2);
+    EXPECT_EQ(view->document()->textWidth(), view->width());
+    EXPECT_EQ(view->height(), laidOutHeight());
+    ASSERT_GT(page.verticalScrollBar()->maximum(), 0);
+
+    // Each new width lays the text out once; the text edit's own layout on resize is left out.
+    const int widths[] = {580, 560, 530, 500, 470, 520, 600};
+    for (const int width : widths) {
+        SCOPED_TRACE(width);
+        layouts.count = 0;
+        page.resize(width, page.height());
+        Column::settle();
+        EXPECT_EQ(layouts.count, 1);
+        EXPECT_EQ(view->document()->textWidth(), view->width());
+        EXPECT_EQ(view->height(), laidOutHeight());
+    }
+    // Another height of the page, scrolling it, or asking again at the same width lays nothing out.
+    layouts.count = 0;
+    page.resize(page.width(), page.height() + 100);
+    Column::settle();
+    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum() / 2);
+    Column::settle();
+    view->heightForWidth(view->width());
+    view->sizeHint();
+    view->repaint();
+    EXPECT_EQ(layouts.count, 0);
+}
+
+TEST(GrowingTextView, InAScrollingPageTheHeightIsTheTextsAtEachWidth)
+{
+    // The page asks for heights at several widths while it places the view; the view ends as
+    // tall as its text laid out afresh at the width it got.
+    const QString text = QStringLiteral(
+        "Recent · Dec 1, 2026\n\nEvidence\nSomething people asked for in a long forum thread about tally "
+        "counters.\n\nProblem\nCounting by hand loses the count.");
+    for (const int width : {800, 400, 360, 330}) {
+        SCOPED_TRACE(width);
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(16, 16, 16, 16);
+        auto* view = new GrowingTextView(column);
+        view->setPlainText(text);
+        layout->addWidget(view);
+        layout->addStretch(1);
+        page.setWidget(column);
+        page.resize(width, 900);
+        page.show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        std::unique_ptr<QTextDocument> fresh(view->document()->clone());
+        fresh->setTextWidth(view->width());
+        EXPECT_EQ(view->height(), int(std::ceil(fresh->size().height())));
+        EXPECT_EQ(view->heightForWidth(view->width()), view->height());
+    }
+}
+
+TEST(GrowingTextView, AHeightAskedAtAnotherWidthDoesNotMoveTheShownText)
+{
+    Column column;
+    column.view->setPlainText(paragraphs(5));
+    column.show();
+    const int shown = column.view->height();
+    const int narrow = column.view->heightForWidth(150);
+    EXPECT_GT(narrow, shown);
+    // Painted at its own width, and still as tall as the text there.
+    column.view->repaint();
+    Column::settle();
+    EXPECT_EQ(column.view->document()->textWidth(), 400);
+    EXPECT_EQ(column.view->height(), shown);
+    EXPECT_EQ(column.view->height(), column.laidOutHeight());
+}
+
+TEST(GrowingTextView, SelectionSpansParagraphsWithTheStandardMenu)
+{
+    Column column;
+    column.view->setPlainText(QStringLiteral("First paragraph.\nSecond paragraph."));
+    column.show();
+    QTextDocument* document = column.view->document();
+    const QRectF last = document->documentLayout()->blockBoundingRect(document->lastBlock());
+    // Click into the first word, shift-click after the last one.
+    QTest::mouseClick(column.view->viewport(), Qt::LeftButton, {}, QPoint(2, 4));
+    QTest::mouseClick(column.view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      QPoint(int(last.right()) - 1, int(last.center().y())));
+    EXPECT_EQ(column.view->textCursor().selection().toPlainText(), QStringLiteral("First paragraph.\nSecond paragraph."));
+    // By keyboard as well.
+    column.view->setFocus();
+    QTest::keyClick(column.view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(column.view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(column.view->textCursor().hasSelection());
+
+    // Copy and Select All, nothing that would change the text.
+    std::unique_ptr<QMenu> menu(column.view->createStandardContextMenu());
+    QStringList names;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            names.append(action->objectName());
+    EXPECT_TRUE(names.contains(QStringLiteral("edit-copy")));
+    EXPECT_TRUE(names.contains(QStringLiteral("select-all")));
+    EXPECT_FALSE(names.contains(QStringLiteral("edit-paste")));
+    EXPECT_FALSE(names.contains(QStringLiteral("edit-cut")));
+    EXPECT_TRUE(column.view->isReadOnly());
+}
+
+// Receives the addresses the desktop would open.
+class OpenedLinks : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+TEST(GrowingTextView, LinksInTheTextLeadNowhere)
+{
+    OpenedLinks links;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "open");
+    Column column;
+    QTextCursor cursor(column.view->document());
+    QTextCharFormat anchor;
+    anchor.setAnchor(true);
+    anchor.setAnchorHref(QStringLiteral("https://example.com/x"));
+    cursor.insertText(QStringLiteral("a link at the start"), anchor);
+    cursor.insertText(QStringLiteral(" and words after it"), QTextCharFormat());
+    column.show();
+
+    EXPECT_FALSE(column.view->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+    EXPECT_FALSE(column.view->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
+    QTest::mouseClick(column.view->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    Column::settle();
+    EXPECT_TRUE(links.opened.isEmpty());
+    EXPECT_EQ(column.view->viewport()->cursor().shape(), Qt::IBeamCursor);
+    // Tab leaves the view instead of stepping through its links.
+    column.host->activateWindow();
+    column.view->setFocus();
+    QTest::keyClick(column.view, Qt::Key_Tab);
+    EXPECT_TRUE(column.after->hasFocus());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+TEST(GrowingTextView, WheelTurnsAreLeftToThePage)
+{
+    // The view never scrolls or zooms itself: a turn it does not take goes on to the page around it.
+    Column column(300, 200);
+    column.view->setPlainText(paragraphs(20));
+    column.show();
+    const QPoint at = column.view->viewport()->rect().center();
+    const QPointF global = column.view->viewport()->mapToGlobal(QPointF(at));
+    const qreal pointSize = column.view->font().pointSizeF();
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        for (const int delta : {-120, 120}) {
+            QWheelEvent turn(QPointF(at), global, QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                             Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(column.view->viewport(), &turn);
+            EXPECT_FALSE(turn.isAccepted());
+        }
+    }
+    EXPECT_EQ(column.view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(column.view->font().pointSizeF(), pointSize);
+}
+
+TEST(GrowingTextView, EachParagraphRunsInItsOwnDirection)
+{
+    const QString arabic = QString::fromUtf8("هذه فقرة قصيرة بالعربية");
+    const QString latin = QStringLiteral("A short Latin paragraph");
+    for (const Qt::LayoutDirection window : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(window == Qt::RightToLeft ? "right to left" : "left to right");
+        Column column;
+        column.host->setLayoutDirection(window);
+        column.view->setPlainText(arabic + u'\n' + latin);
+        column.show();
+        QTextDocument* document = column.view->document();
+        const QTextBlock first = document->firstBlock();
+        const QTextBlock second = first.next();
+        EXPECT_EQ(first.textDirection(), Qt::RightToLeft);
+        EXPECT_EQ(second.textDirection(), Qt::LeftToRight);
+        // The Arabic line starts at the right edge, the Latin one at the left.
+        EXPECT_NEAR(first.layout()->lineAt(0).cursorToX(0), column.view->width(), 1);
+        EXPECT_NEAR(second.layout()->lineAt(0).cursorToX(0), 0, 1);
+    }
+}
+
+#include "growing_text_view_test.moc"
