@@ -456,14 +456,18 @@ void AssistantComposer::restyle()
     m_field->setPalette(palette);
     // The frame is the composer's own: the field and the model button draw no box of their own.
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; }"));
-    m_model->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    // A transparent border until the keyboard arrives, so the ring moves nothing.
+    m_model->setStyleSheet(QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 8px; "
+                                          "background: transparent; } QPushButton:focus { border-color: %1; }")
+                               .arg(theme.scheme.onSurface.name(QColor::HexArgb)));
     QColor disabled = theme.scheme.onSurface;
     disabled.setAlphaF(0.12);
-    m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %2px; border: none; }"
+    m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %2px; border: 2px solid transparent; }"
+                                         "QToolButton:focus { border-color: %4; }"
                                          "QToolButton:disabled { background: %3; }")
                               .arg(theme.scheme.primary.name(QColor::HexArgb))
                               .arg(composer_view_style::kButton / 2)
-                              .arg(disabled.name(QColor::HexArgb)));
+                              .arg(disabled.name(QColor::HexArgb), theme.scheme.onSurface.name(QColor::HexArgb)));
     if (m_menu) {
         for (QAction* action : std::as_const(m_menuActions))
             action->setIcon(AppIcons::icon(AppIcon(action->property("velkIcon").toInt()), theme.scheme.onSurfaceVariant,

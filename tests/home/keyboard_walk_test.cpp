@@ -1,0 +1,289 @@
+#include "home_rig.h"
+
+#include "core/widgets/limited_line_edit.h"
+#include "features/toolbox/presentation/dashboard/dashboard_page.h"
+#include "features/toolbox/presentation/dashboard/tool_card.h"
+#include "features/web_directory/domain/website_preferences.h"
+#include "features/web_directory/presentation/directory_page.h"
+#include "features/web_directory/presentation/site_card.h"
+#include "features/web_directory/presentation/website_details.h"
+#include "features/web_directory/presentation/website_editor.h"
+#include "shell/home/home_app_bar.h"
+#include "shell/home/navigation_item.h"
+#include "shell/home/navigation_rail.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+
+namespace velk {
+namespace {
+
+// Drives the real home page with keys alone, each one sent where the keyboard is, as a key
+// from the window system would be. Every Tab stop on the way must be something the user sees:
+// shown, not a bare scroll area, and drawn differently while it holds the focus.
+class KeyboardWalkTest : public test::HomeTest {
+protected:
+    void SetUp() override
+    {
+        test::HomeTest::SetUp();
+        screens = HomeScreens::available();
+    }
+
+    HomePage& start()
+    {
+        HomePage& page = createLoaded();
+        navigator->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
+        test::drainEvents();
+        return page;
+    }
+
+    static QWidget* focus() { return QApplication::focusWidget(); }
+
+    static QString describe(const QWidget* widget)
+    {
+        if (!widget)
+            return QStringLiteral("nothing");
+        QString text = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text += QStringLiteral(" '%1'").arg(button->text());
+        for (const QWidget* parent = widget->parentWidget(); parent && !parent->isWindow(); parent = parent->parentWidget()) {
+            if (!parent->objectName().isEmpty()) {
+                text += QStringLiteral(" in %1").arg(parent->objectName());
+                break;
+            }
+        }
+        return text;
+    }
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = focus();
+        QTest::keyClick(target ? target : navigator.get(), Qt::Key(key), modifiers);
+        test::drainEvents();
+    }
+
+    void type(const QString& text)
+    {
+        for (const QChar c : text) {
+            QWidget* target = focus();
+            ASSERT_NE(target, nullptr);
+            QTest::keyClick(target, c.toLatin1());
+        }
+        test::drainEvents();
+    }
+
+    // Tabs (or Shift+Tabs) until the focus satisfies arrived, checking every stop on the way.
+    // With problems given, a stop that shows no focus is noted there and the walk goes on.
+    ::testing::AssertionResult tabUntil(const std::function<bool(QWidget*)>& arrived, bool backward = false,
+                                        int limit = 300, QStringList* problems = nullptr)
+    {
+        // A stop is compared once the focus has left it and everything inside it: a card's own
+        // button drawing its ring would otherwise pass for the card's.
+        struct Shown {
+            QPointer<QWidget> widget;
+            QImage look;
+        };
+        QList<Shown> left;
+        for (int step = 0; step < limit; ++step) {
+            if (QWidget* before = focus())
+                left.append({before, before->grab().toImage()});
+            press(Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget* now = focus();
+            for (auto it = left.begin(); it != left.end();) {
+                QWidget* widget = it->widget;
+                if (widget && (widget == now || widget->isAncestorOf(now))) {
+                    ++it;
+                    continue;
+                }
+                if (widget && widget->isVisible() && widget->grab().toImage() == it->look) {
+                    const QString problem = describe(widget) + QStringLiteral(" looks the same with and without the focus");
+                    if (!problems)
+                        return ::testing::AssertionFailure() << problem.toStdString();
+                    problems->append(problem);
+                }
+                it = left.erase(it);
+            }
+            if (!now)
+                return ::testing::AssertionFailure() << "Tab left the focus nowhere";
+            if (!now->isVisible())
+                return ::testing::AssertionFailure() << "Tab stopped on a hidden " << describe(now).toStdString();
+            if (qobject_cast<QAbstractScrollArea*>(now) && now->metaObject()->className() == QByteArray("QScrollArea"))
+                return ::testing::AssertionFailure() << "Tab stopped on a scroll area " << describe(now).toStdString();
+            if (arrived(now))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "never arrived; the focus is on " << describe(focus()).toStdString();
+    }
+
+    // Also checks that the target itself shows the focus it arrives with.
+    ::testing::AssertionResult tabTo(QWidget* target, bool backward = false)
+    {
+        if (target->hasFocus())
+            return ::testing::AssertionFailure() << describe(target).toStdString() << " has the focus already";
+        const QImage idle = target->grab().toImage();
+        ::testing::AssertionResult arrived = tabUntil([target](QWidget* now) { return now == target; }, backward);
+        if (arrived && target->grab().toImage() == idle)
+            return ::testing::AssertionFailure() << describe(target).toStdString() << " shows no focus";
+        return arrived;
+    }
+};
+
+// The whole task by keyboard alone, with Enter wherever it is natural and never Space: add a
+// site of one's own, open its details, go back, open the calculator's page, go back.
+TEST_F(KeyboardWalkTest, AddASiteOpenItsDetailsThenTheCalculatorPageAndBack)
+{
+    HomePage& home = start();
+    ASSERT_NE(focus(), nullptr);
+
+    // To the web directory through the rail.
+    NavigationItem* directoryItem = home.rail()->item(1);
+    ASSERT_TRUE(tabTo(directoryItem));
+    press(Qt::Key_Return);
+    ASSERT_EQ(home.destination(), HomeDestination::webDirectory);
+    EXPECT_EQ(focus(), directoryItem);
+    auto* directory = qobject_cast<DirectoryPage*>(home.destinationScreen(HomeDestination::webDirectory));
+    ASSERT_NE(directory, nullptr);
+
+    // Back along the chain to the app bar's add button; Enter opens the editor.
+    QToolButton* add = home.appBar()->addWebsiteButton();
+    ASSERT_TRUE(add->isVisible());
+    ASSERT_TRUE(tabTo(add, true));
+    press(Qt::Key_Return);
+    WebsiteEditor* editor = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        editor = navigator->window()->findChild<WebsiteEditor*>();
+        if (!editor)
+            editor = qobject_cast<WebsiteEditor*>(QApplication::activeModalWidget());
+        return editor && editor->isVisible();
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return focus() && editor->isAncestorOf(focus()); }));
+    ASSERT_TRUE(tabUntil([&](QWidget* now) { return now == editor->nameField(); }));
+    type(QStringLiteral("Walk"));
+    ASSERT_TRUE(tabTo(editor->addressField()));
+    type(QStringLiteral("https://walk.example/"));
+    EXPECT_EQ(editor->nameField()->text(), QStringLiteral("Walk"));
+    EXPECT_EQ(editor->addressField()->text(), QStringLiteral("https://walk.example/"));
+    // Enter in the one-line field saves, and the keyboard goes back to the add button.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return directory->preferences().custom.size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !navigator->window()->findChild<WebsiteEditor*>() && !QApplication::activeModalWidget(); }));
+    test::drainEvents();
+    EXPECT_EQ(focus(), add) << describe(focus()).toStdString();
+
+    // On to the new site's card; Enter opens its details.
+    const QString id = directory->preferences().custom.first().id;
+    SiteCard* card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (card = directory->cardFor(id)) != nullptr; }));
+    ASSERT_TRUE(tabTo(card));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return navigator->depth() == 1; }));
+    auto* details = qobject_cast<WebsiteDetails*>(navigator->topPage());
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(focus() && (focus() == details || details->isAncestorOf(focus()))) << describe(focus()).toStdString();
+
+    // Its back arrow, by Tab and Enter, brings the keyboard back to the card.
+    auto* back = details->findChild<QToolButton*>(QStringLiteral("websiteDetailsBack"));
+    ASSERT_NE(back, nullptr);
+    if (focus() != back) {
+        ASSERT_TRUE(tabTo(back));
+    }
+    press(Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return navigator->depth() == 0; }));
+    EXPECT_EQ(focus(), directory->cardFor(id));
+
+    // To the toolbox through the rail, then down the dashboard to the calculator's open button.
+    NavigationItem* toolboxItem = home.rail()->item(0);
+    ASSERT_TRUE(tabTo(toolboxItem));
+    press(Qt::Key_Return);
+    ASSERT_EQ(home.destination(), HomeDestination::toolbox);
+    auto* dashboard = qobject_cast<DashboardPage*>(home.destinationScreen(HomeDestination::toolbox));
+    ASSERT_NE(dashboard, nullptr);
+    ToolCard* calculator = dashboard->card(DashboardTool::calculator);
+    ASSERT_NE(calculator, nullptr);
+    QToolButton* open = calculator->openButton();
+    ASSERT_TRUE(tabTo(open));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return navigator->depth() == 1; }));
+    EXPECT_EQ(navigator->topName(), QStringLiteral("/tools/calculator"));
+    QWidget* page = navigator->topPage();
+    ASSERT_TRUE(focus() && (focus() == page || page->isAncestorOf(focus()))) << describe(focus()).toStdString();
+
+    auto* pageBack = page->findChild<QToolButton*>(QStringLiteral("toolbox.toolPage.back"));
+    ASSERT_NE(pageBack, nullptr);
+    if (focus() != pageBack) {
+        ASSERT_TRUE(tabTo(pageBack, true));
+    }
+    press(Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return navigator->depth() == 0; }));
+    EXPECT_EQ(focus(), open);
+}
+
+// Round every Tab stop of each destination and of "All tools": each one shows it has the focus.
+TEST_F(KeyboardWalkTest, EveryTabStopOfTheMainScreensShowsTheFocus)
+{
+    HomePage& home = start();
+    const auto roundTrip = [&](const char* where) {
+        SCOPED_TRACE(where);
+        QWidget* first = focus();
+        ASSERT_NE(first, nullptr);
+        // Once round; the first stop is checked when the round leaves it.
+        int stops = 0;
+        QStringList problems;
+        EXPECT_TRUE(tabUntil([&](QWidget* now) { return ++stops > 1 && now == first; }, false, 600, &problems));
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    };
+    for (int destination = 0; destination < 4; ++destination) {
+        home.select(destination);
+        test::drainEvents(10);
+        home.rail()->item(destination)->setFocus(Qt::TabFocusReason);
+        roundTrip(destination == 0 ? "toolbox" : destination == 1 ? "directory" : destination == 2 ? "assistant" : "mine");
+    }
+    home.select(0);
+    test::drainEvents(10);
+    home.appBar()->toolSearchButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    ASSERT_EQ(navigator->topName(), QStringLiteral("/tools/browser"));
+    roundTrip("all tools");
+}
+
+// "All tools" opens with the keyboard in its search field, and what is typed lands there, also
+// after Tabbing away and back.
+TEST_F(KeyboardWalkTest, TheToolSearchTakesWhatIsTyped)
+{
+    HomePage& home = start();
+    QToolButton* search = home.appBar()->toolSearchButton();
+    // The window's first control; on the way round otherwise.
+    if (focus() != search) {
+        ASSERT_TRUE(tabTo(search));
+    }
+    press(Qt::Key_Return);
+    ASSERT_EQ(navigator->topName(), QStringLiteral("/tools/browser"));
+    auto* field = navigator->topPage()->findChild<QLineEdit*>(QStringLiteral("toolSearch"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(focus(), field);
+    type(QStringLiteral("calc"));
+    EXPECT_EQ(field->text(), QStringLiteral("calc"));
+
+    ASSERT_TRUE(tabUntil([field](QWidget* now) { return now != field; }));
+    ASSERT_TRUE(tabTo(field, true));
+    // Tabbing in selects the text, as everywhere; End keeps it.
+    press(Qt::Key_End);
+    type(QStringLiteral("u"));
+    EXPECT_EQ(field->text(), QStringLiteral("calcu"));
+
+    // Alt+Left leaves the page and the keyboard is back on the search button.
+    press(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return navigator->depth() == 0; }));
+    EXPECT_EQ(focus(), search);
+}
+
+} // namespace
+} // namespace velk
