@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 #include <QToolButton>
 
@@ -46,6 +47,49 @@ protected:
     }
 
     static QWidget* focus() { return QApplication::focusWidget(); }
+
+    // What the widget paints itself, without its children: a frame's own focus, not a child's.
+    static QImage ownLook(QWidget* widget)
+    {
+        QImage look(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        look.fill(Qt::transparent);
+        widget->render(&look, QPoint(), QRegion(), QWidget::RenderFlags());
+        return look;
+    }
+
+    // A widget's look as it shows over its page: grabs leave the parts it does not paint clear,
+    // and a dark ring over clear black would pass for no change.
+    static QImage onPage(const QWidget* widget, const QImage& look)
+    {
+        QImage shown(look.size(), QImage::Format_ARGB32);
+        shown.setDevicePixelRatio(look.devicePixelRatio());
+        shown.fill(ThemeContext::of(widget).pageBackground);
+        QPainter painter(&shown);
+        painter.drawImage(QPoint(0, 0), look);
+        return shown;
+    }
+
+    // Whether the focused look stands out from the idle one: some pixel changed strongly, as a
+    // ring does; a faint state layer alone is too little to find the keyboard by.
+    static bool showsFocus(const QWidget* widget, const QImage& idle, const QImage& focused)
+    {
+        if (idle.size() != focused.size())
+            return true;
+        const QImage a = onPage(widget, idle);
+        const QImage b = onPage(widget, focused);
+        for (int y = 0; y < a.height(); ++y) {
+            const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x) {
+                const int change = qMax(qMax(qAbs(qRed(lineA[x]) - qRed(lineB[x])), qAbs(qGreen(lineA[x]) - qGreen(lineB[x]))),
+                                        qAbs(qBlue(lineA[x]) - qBlue(lineB[x])));
+                if (change > kStrongChange)
+                    return true;
+            }
+        }
+        return false;
+    }
+    static constexpr int kStrongChange = 96;
 
     static QString describe(const QWidget* widget)
     {
@@ -87,14 +131,16 @@ protected:
     {
         // A stop is compared once the focus has left it and everything inside it: a card's own
         // button drawing its ring would otherwise pass for the card's.
+        // A field without a box of its own counts when its frame, the parent, shows the focus.
         struct Shown {
             QPointer<QWidget> widget;
             QImage look;
+            QImage frameLook;
         };
         QList<Shown> left;
         for (int step = 0; step < limit; ++step) {
             if (QWidget* before = focus())
-                left.append({before, before->grab().toImage()});
+                left.append({before, before->grab().toImage(), ownLook(before->parentWidget())});
             press(Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier);
             QWidget* now = focus();
             for (auto it = left.begin(); it != left.end();) {
@@ -103,7 +149,8 @@ protected:
                     ++it;
                     continue;
                 }
-                if (widget && widget->isVisible() && widget->grab().toImage() == it->look) {
+                if (widget && widget->isVisible() && !showsFocus(widget, widget->grab().toImage(), it->look)
+                    && !showsFocus(widget->parentWidget(), ownLook(widget->parentWidget()), it->frameLook)) {
                     const QString problem = describe(widget) + QStringLiteral(" looks the same with and without the focus");
                     if (!problems)
                         return ::testing::AssertionFailure() << problem.toStdString();
@@ -130,7 +177,7 @@ protected:
             return ::testing::AssertionFailure() << describe(target).toStdString() << " has the focus already";
         const QImage idle = target->grab().toImage();
         ::testing::AssertionResult arrived = tabUntil([target](QWidget* now) { return now == target; }, backward);
-        if (arrived && target->grab().toImage() == idle)
+        if (arrived && !showsFocus(target, idle, target->grab().toImage()))
             return ::testing::AssertionFailure() << describe(target).toStdString() << " shows no focus";
         return arrived;
     }

@@ -14,6 +14,7 @@
 #include "features/assistant/presentation/workspace_divider.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -119,6 +120,10 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     column->addWidget(m_strip);
 
     m_field = new ComposerField(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old == m_field || now == m_field)
+            update();
+    });
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setTabChangesFocus(true);
     m_field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -509,7 +514,11 @@ void AssistantComposer::paintEvent(QPaintEvent*)
         gradient.setColorAt(1, bottom);
         painter.fillPath(shape, gradient);
     }
-    painter.setPen(QPen(highContrast ? theme.scheme.onSurface : theme.scheme.outlineVariant, 1));
+    // The field draws no box of its own, so the frame shows where the keyboard is.
+    if (m_field->hasFocus())
+        painter.setPen(QPen(theme.scheme.primary, 2));
+    else
+        painter.setPen(QPen(highContrast ? theme.scheme.onSurface : theme.scheme.outlineVariant, 1));
     painter.drawPath(shape);
 }
 
