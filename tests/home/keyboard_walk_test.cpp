@@ -170,6 +170,22 @@ protected:
         return ::testing::AssertionFailure() << "never arrived; the focus is on " << describe(focus()).toStdString();
     }
 
+    // Tabs once round from where the keyboard is, back to it; every stop must show the focus.
+    void tabRound(const char* where)
+    {
+        SCOPED_TRACE(where);
+        // A page that holds the keyboard itself is no stop on the round: start at its first one.
+        if (focus() && !(focus()->focusPolicy() & Qt::TabFocus))
+            press(Qt::Key_Tab);
+        QWidget* first = focus();
+        ASSERT_NE(first, nullptr);
+        // The first stop is checked when the round leaves it.
+        int stops = 0;
+        QStringList problems;
+        EXPECT_TRUE(tabUntil([&](QWidget* now) { return ++stops > 1 && now == first; }, false, 600, &problems));
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    }
+
     // Also checks that the target itself shows the focus it arrives with.
     ::testing::AssertionResult tabTo(QWidget* target, bool backward = false)
     {
@@ -236,6 +252,8 @@ TEST_F(KeyboardWalkTest, AddASiteOpenItsDetailsThenTheCalculatorPageAndBack)
     ASSERT_NE(details, nullptr);
     ASSERT_TRUE(focus() && (focus() == details || details->isAncestorOf(focus()))) << describe(focus()).toStdString();
 
+    tabRound("details");
+
     // Its back arrow, by Tab and Enter, brings the keyboard back to the card.
     auto* back = details->findChild<QToolButton*>(QStringLiteral("websiteDetailsBack"));
     ASSERT_NE(back, nullptr);
@@ -263,6 +281,7 @@ TEST_F(KeyboardWalkTest, AddASiteOpenItsDetailsThenTheCalculatorPageAndBack)
     QWidget* page = navigator->topPage();
     ASSERT_TRUE(focus() && (focus() == page || page->isAncestorOf(focus()))) << describe(focus()).toStdString();
 
+    tabRound("calculator page");
     auto* pageBack = page->findChild<QToolButton*>(QStringLiteral("toolbox.toolPage.back"));
     ASSERT_NE(pageBack, nullptr);
     if (focus() != pageBack) {
@@ -277,28 +296,18 @@ TEST_F(KeyboardWalkTest, AddASiteOpenItsDetailsThenTheCalculatorPageAndBack)
 TEST_F(KeyboardWalkTest, EveryTabStopOfTheMainScreensShowsTheFocus)
 {
     HomePage& home = start();
-    const auto roundTrip = [&](const char* where) {
-        SCOPED_TRACE(where);
-        QWidget* first = focus();
-        ASSERT_NE(first, nullptr);
-        // Once round; the first stop is checked when the round leaves it.
-        int stops = 0;
-        QStringList problems;
-        EXPECT_TRUE(tabUntil([&](QWidget* now) { return ++stops > 1 && now == first; }, false, 600, &problems));
-        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
-    };
     for (int destination = 0; destination < 4; ++destination) {
         home.select(destination);
         test::drainEvents(10);
         home.rail()->item(destination)->setFocus(Qt::TabFocusReason);
-        roundTrip(destination == 0 ? "toolbox" : destination == 1 ? "directory" : destination == 2 ? "assistant" : "mine");
+        tabRound(destination == 0 ? "toolbox" : destination == 1 ? "directory" : destination == 2 ? "assistant" : "mine");
     }
     home.select(0);
     test::drainEvents(10);
     home.appBar()->toolSearchButton()->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Return);
     ASSERT_EQ(navigator->topName(), QStringLiteral("/tools/browser"));
-    roundTrip("all tools");
+    tabRound("all tools");
 }
 
 // "All tools" opens with the keyboard in its search field, and what is typed lands there, also
