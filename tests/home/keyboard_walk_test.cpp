@@ -228,7 +228,11 @@ TEST_F(KeyboardWalkTest, AddASiteOpenItsDetailsThenTheCalculatorPageAndBack)
         return editor && editor->isVisible();
     }));
     ASSERT_TRUE(test::waitUntil([&] { return focus() && editor->isAncestorOf(focus()); }));
-    ASSERT_TRUE(tabUntil([&](QWidget* now) { return now == editor->nameField(); }));
+    // The editor opens in its first field.
+    EXPECT_EQ(focus(), editor->nameField()) << describe(focus()).toStdString();
+    if (focus() != editor->nameField()) {
+        ASSERT_TRUE(tabTo(editor->nameField()));
+    }
     type(QStringLiteral("Walk"));
     ASSERT_TRUE(tabTo(editor->addressField()));
     type(QStringLiteral("https://walk.example/"));
