@@ -8,6 +8,7 @@
 #include "features/web_directory/presentation/site_card.h"
 #include "features/web_directory/presentation/website_details.h"
 #include "features/web_directory/presentation/website_editor.h"
+#include "shell/home/floating_navigation_bar.h"
 #include "shell/home/home_app_bar.h"
 #include "shell/home/navigation_item.h"
 #include "shell/home/navigation_rail.h"
@@ -312,6 +313,18 @@ TEST_F(KeyboardWalkTest, EveryTabStopOfTheMainScreensShowsTheFocus)
     press(Qt::Key_Return);
     ASSERT_EQ(navigator->topName(), QStringLiteral("/tools/browser"));
     tabRound("all tools");
+}
+
+// At 400 wide the floating bar stands in for the rail; its stops show the focus too.
+TEST_F(KeyboardWalkTest, EveryTabStopOfTheNarrowToolboxShowsTheFocus)
+{
+    createLoaded(QSize(400, 700));
+    navigator->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.get()));
+    test::drainEvents();
+    ASSERT_TRUE(home->floatingBar()->isVisible());
+    home->floatingBar()->item(0)->setFocus(Qt::TabFocusReason);
+    tabRound("narrow toolbox");
 }
 
 // "All tools" opens with the keyboard in its search field, and what is typed lands there, also
