@@ -12,6 +12,8 @@
 #include "shell/home/home_app_bar.h"
 #include "shell/home/navigation_item.h"
 #include "shell/home/navigation_rail.h"
+#include "shell/home/personal_menu.h"
+#include "shell/home/personal_menu_entry.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -325,6 +327,28 @@ TEST_F(KeyboardWalkTest, EveryTabStopOfTheNarrowToolboxShowsTheFocus)
     ASSERT_TRUE(home->floatingBar()->isVisible());
     home->floatingBar()->item(0)->setFocus(Qt::TabFocusReason);
     tabRound("narrow toolbox");
+}
+
+// The pages the personal menu opens: Enter opens each, every stop shows the focus, Alt+Left
+// leaves it and the keyboard is back on the entry.
+TEST_F(KeyboardWalkTest, ThePersonalMenusPagesShowTheFocusAndGiveItBack)
+{
+    HomePage& home = start();
+    home.select(3);
+    test::drainEvents(10);
+    for (const PersonalMenu::Entry which : {PersonalMenu::Entry::favorites, PersonalMenu::Entry::results,
+                                            PersonalMenu::Entry::history, PersonalMenu::Entry::inactiveTools}) {
+        SCOPED_TRACE(int(which));
+        QWidget* entry = home.personalMenu()->entry(which);
+        ASSERT_TRUE(entry->isEnabled());
+        entry->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return navigator->depth() == 1; }));
+        tabRound(qPrintable(navigator->topName()));
+        press(Qt::Key_Left, Qt::AltModifier);
+        ASSERT_TRUE(test::waitUntil([&] { return navigator->depth() == 0; }));
+        EXPECT_EQ(focus(), entry) << describe(focus()).toStdString();
+    }
 }
 
 // "All tools" opens with the keyboard in its search field, and what is typed lands there, also
