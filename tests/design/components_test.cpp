@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTextLayout>
@@ -449,6 +450,47 @@ TEST(AppDropdown, ALongLabelInAScrollingMenuIsNotCut)
     // Label, the paddings at both ends, the check mark and its gap.
     EXPECT_GE(naija->width(), metrics.horizontalAdvance(labels.at(10)) + 2 * 16 + 20 + 12);
     dropdown->menu()->close();
+}
+
+// Tabbed to, the face draws the ring the other buttons draw; the faint state layer alone was
+// too little to find the keyboard by.
+TEST(AppDropdown, TheKeyboardFocusDrawsARing)
+{
+    test::useBuiltIcons();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    auto* dropdown = new AppDropdown<int>(QStringLiteral("Pick"), 0, {1, 2}, [](const int& v) { return QString::number(v); },
+                                          [](const int&) {}, &window);
+    dropdown->setFaceIcon(AppIcon::language);
+    column->addWidget(before);
+    column->addWidget(dropdown);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    before->setFocus(Qt::OtherFocusReason);
+    const auto onWhite = [dropdown] {
+        QImage look(dropdown->size(), QImage::Format_ARGB32);
+        look.fill(Qt::white);
+        QPainter painter(&look);
+        painter.drawPixmap(0, 0, dropdown->grab());
+        return look;
+    };
+    const QImage idle = onWhite();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(dropdown->hasFocus());
+    const QImage focused = onWhite();
+    int strongest = 0;
+    for (int y = 0; y < idle.height(); ++y) {
+        for (int x = 0; x < idle.width(); ++x) {
+            const QRgb a = idle.pixel(x, y);
+            const QRgb b = focused.pixel(x, y);
+            strongest = std::max({strongest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    EXPECT_GT(strongest, 96);
 }
 
 TEST(AppDropdown, OneCheckMarkAndChoosingCallsBack)

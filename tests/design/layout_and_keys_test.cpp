@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -159,6 +160,63 @@ TEST(KeyboardNavigation, ClosingADialogReturnsTheKeyboardToItsOpenerOrItsPage)
     QTest::keyClick(w.window->focusWidget(), Qt::Key_Left, Qt::AltModifier);
     drainEvents();
     EXPECT_EQ(w.navigator->depth(), 0);
+}
+
+// A scroll area draws no ring, so it is no Tab stop: Tab goes from control to control, and a page
+// that holds the keyboard itself still scrolls its list with the scroll keys.
+TEST(KeyboardNavigation, ScrollAreasAreNoTabStopsYetScrollFromTheirPage)
+{
+    KeysWindow w;
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* before = new QPushButton(QStringLiteral("Before"), page);
+    auto* scroll = new QScrollArea(page);
+    auto* content = new QWidget;
+    content->setMinimumHeight(3000);
+    scroll->setWidget(content);
+    auto* after = new QPushButton(QStringLiteral("After"), page);
+    column->addWidget(before);
+    column->addWidget(scroll, 1);
+    column->addWidget(after);
+    // A screen that chose a policy of its own keeps it.
+    auto* chosen = new QScrollArea(page);
+    chosen->setFocusPolicy(Qt::TabFocus);
+    column->addWidget(chosen);
+    w.navigator->push(QStringLiteral("/page"), page);
+    drainEvents();
+
+    EXPECT_EQ(scroll->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(chosen->focusPolicy(), Qt::TabFocus);
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+
+    // Nothing in the page took the keyboard when it opened: the page holds it, and Page Down
+    // scrolls its list; a control's own keys stay its own.
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_PageDown);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    const int scrolled = scroll->verticalScrollBar()->value();
+    after->setFocus();
+    QTest::keyClick(after, Qt::Key_Up);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+}
+
+// A control greyed out while its work runs hands the keyboard on, as Qt must; once enabled again
+// it takes it back, unless the user went elsewhere meanwhile.
+TEST(KeyboardNavigation, AControlGreyedWhileItsWorkRunsGetsTheKeyboardBack)
+{
+    KeysWindow w;
+    for (const bool userMoves : {false, true}) {
+        SCOPED_TRACE(userMoves);
+        w.push->setFocus(Qt::TabFocusReason);
+        w.push->setEnabled(false);
+        ASSERT_NE(QApplication::focusWidget(), w.push);
+        if (userMoves)
+            w.field->setFocus(Qt::TabFocusReason);
+        w.push->setEnabled(true);
+        EXPECT_EQ(QApplication::focusWidget(), userMoves ? static_cast<QWidget*>(w.field) : w.push);
+    }
 }
 
 // A sheet follows its content: a part shown on a choice gets room instead of squeezing the rest.

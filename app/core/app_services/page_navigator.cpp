@@ -51,7 +51,10 @@ void PageNavigator::push(const QString& name, QWidget* page, PopHandler onPopped
     m_entries.push_back({name, page, std::move(onPopped), {}, KeyboardNavigation::opener(this)});
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
-    page->setFocus();
+    // A page that put the keyboard somewhere on showing (a search field) keeps it there; the
+    // others hold it themselves, so the back keys and scroll keys work at once.
+    if (QWidget* focused = QApplication::focusWidget(); !focused || !page->isAncestorOf(focused))
+        page->setFocus();
     emit changed();
 }
 

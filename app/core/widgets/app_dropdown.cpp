@@ -2,6 +2,7 @@
 
 #include "core/design/app_fonts.h"
 #include "core/design/theme_context.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/safe_text.h"
 
 #include <QApplication>
@@ -347,6 +348,9 @@ void AppDropdownBase::paintEvent(QPaintEvent*)
         painter.setBrush(layer);
         painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 12, 12);
     }
+    // The state layer alone is too faint to find the keyboard by: the ring the other buttons draw.
+    if (m_keyboardFocus)
+        paintFocusRing(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 12);
     if (!m_icon)
         return;
     QColor ink = theme.scheme.onSurfaceVariant;

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace velk {
@@ -23,6 +25,39 @@ QPointer<KeyboardNavigation>& keyboardNavigationFilter()
 bool keyboardInPopup(const QWidget* widget)
 {
     return widget && widget->window()->windowType() == Qt::Popup;
+}
+
+bool keyboardScrollKey(const QKeyEvent* event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The page's main scroll area: the largest one shown inside it that has something to scroll.
+QScrollArea* keyboardPageScroll(const QWidget* page)
+{
+    QScrollArea* best = nullptr;
+    qint64 bestArea = 0;
+    for (QScrollArea* area : page->findChildren<QScrollArea*>()) {
+        const qint64 size = qint64(area->width()) * area->height();
+        const bool scrolls = area->verticalScrollBar()->maximum() > 0 || area->horizontalScrollBar()->maximum() > 0;
+        if (area->isVisible() && area->isEnabled() && scrolls && size > bestArea) {
+            best = area;
+            bestArea = size;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -42,7 +77,7 @@ KeyboardNavigation* KeyboardNavigation::instance()
 KeyboardNavigation::KeyboardNavigation(QObject* parent) : QObject(parent)
 {
     qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { noteFocus(now); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { noteFocus(old, now); });
 }
 
 QWidget* KeyboardNavigation::opener(const QWidget* within)
@@ -58,8 +93,19 @@ QWidget* KeyboardNavigation::opener(const QWidget* within)
     return focused && within->isAncestorOf(focused) ? focused : nullptr;
 }
 
-void KeyboardNavigation::noteFocus(QWidget* now)
+void KeyboardNavigation::noteFocus(QWidget* old, QWidget* now)
 {
+    // Qt hands the keyboard on when the focused control is disabled; that is not the user acting
+    // elsewhere, so the opener stays and the control gets the keyboard back when enabled.
+    if (old && now && !old->isEnabled() && old->isVisible() && !keyboardInPopup(now)) {
+        m_displaced = old;
+        m_displacedTo = now;
+        return;
+    }
+    if (now != m_displacedTo) {
+        m_displaced.clear();
+        m_displacedTo.clear();
+    }
     // A menu taking the keyboard is not what the user acted on: its entries open things on
     // behalf of the control that showed it.
     if (now && !keyboardInPopup(now))
@@ -78,6 +124,20 @@ void KeyboardNavigation::notePress(QWidget* pressed)
         if (widget->isWindow())
             return;
     }
+}
+
+void KeyboardNavigation::returnDisplaced(QWidget* enabled)
+{
+    if (enabled != m_displaced || !enabled->isEnabled())
+        return;
+    QWidget* control = m_displaced;
+    QWidget* focused = QApplication::focusWidget();
+    m_displaced.clear();
+    const bool stayed = focused && focused == m_displacedTo;
+    m_displacedTo.clear();
+    if (stayed && control->isVisible() && (control->focusPolicy() & Qt::TabFocus)
+        && control->window() == focused->window())
+        control->setFocus(Qt::OtherFocusReason);
 }
 
 bool KeyboardNavigation::pressWithEnter(QWidget* receiver, QKeyEvent* event)
@@ -106,6 +166,21 @@ bool KeyboardNavigation::pressWithEnter(QWidget* receiver, QKeyEvent* event)
     return true;
 }
 
+bool KeyboardNavigation::scrollFromPage(QWidget* receiver, QKeyEvent* event)
+{
+    // Only a page that holds the keyboard itself (a navigator hands it a freshly pushed page with
+    // nothing in it taking the focus); a control's own keys stay its own.
+    if (receiver != QApplication::focusWidget() || receiver->focusPolicy() != Qt::NoFocus || !keyboardScrollKey(event))
+        return false;
+    QScrollArea* area = keyboardPageScroll(receiver);
+    if (!area)
+        return false;
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                   ushort(event->count()));
+    QCoreApplication::sendEvent(area, &copy);
+    return copy.isAccepted();
+}
+
 void KeyboardNavigation::dialogShown(QWidget* dialog)
 {
     // Dialogs also sit inside the window on a dimmed layer; either way the opener lies outside.
@@ -130,19 +205,30 @@ void KeyboardNavigation::dialogHidden(QWidget* dialog)
     const QList<QPointer<QWidget>> chain = m_returns.take(dialog);
     // The opener first; when it went away with the dialog's work (a rebuilt row, say), the nearest
     // ancestor that can take the keyboard, else the nearest one still shown.
+    QWidget* target = nullptr;
     QWidget* fallback = nullptr;
     for (const QPointer<QWidget>& widget : chain) {
         if (!widget || !widget->isVisible() || !widget->isEnabled())
             continue;
         if (widget->focusPolicy() & Qt::TabFocus) {
-            widget->setFocus(Qt::OtherFocusReason);
-            return;
+            target = widget;
+            break;
         }
         if (!fallback)
             fallback = widget;
     }
-    if (fallback)
-        fallback->setFocus(Qt::OtherFocusReason);
+    if (!target)
+        target = fallback;
+    if (!target)
+        return;
+    target->setFocus(Qt::OtherFocusReason);
+    // An opener greyed out while the dialog's work saves gets the keyboard back once enabled.
+    QWidget* opener = chain.isEmpty() ? nullptr : chain.first().data();
+    if (opener && opener != target && opener->isVisible() && !opener->isEnabled()
+        && (opener->focusPolicy() & Qt::TabFocus) && QApplication::focusWidget()) {
+        m_displaced = opener;
+        m_displacedTo = QApplication::focusWidget();
+    }
 }
 
 bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
@@ -151,8 +237,19 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     switch (event->type()) {
-    case QEvent::KeyPress:
-        return pressWithEnter(widget, static_cast<QKeyEvent*>(event));
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        return pressWithEnter(widget, key) || scrollFromPage(widget, key);
+    }
+    case QEvent::EnabledChange:
+        if (widget == m_displaced)
+            returnDisplaced(widget);
+        return false;
+    case QEvent::Polish:
+        // Only the default policy: a screen that chose another keeps it.
+        if (auto* area = qobject_cast<QScrollArea*>(widget); area && area->focusPolicy() == Qt::StrongFocus)
+            area->setFocusPolicy(Qt::ClickFocus);
+        return false;
     case QEvent::MouseButtonPress: {
         // A press travels up to the parents that ignore it; only its first receiver counts.
         const auto* mouse = static_cast<QMouseEvent*>(event);

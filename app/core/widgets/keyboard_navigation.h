@@ -17,6 +17,9 @@ namespace velk {
 // page that is still there), so the back keys keep working after it.
 // It also remembers that control, the opener: the widget that last took the focus or was clicked
 // (tool buttons and cards take no focus from a click, yet they are what the user acted on).
+// A scroll area is no Tab stop (it draws no ring, so Tab seemed to go nowhere); its controls are,
+// and the scroll keys reach it from them, or from the page itself while the page holds the keyboard.
+// A control greyed out while its work runs gets the keyboard back once it is enabled again.
 class KeyboardNavigation : public QObject {
     Q_OBJECT
 public:
@@ -33,13 +36,20 @@ protected:
 
 private:
     explicit KeyboardNavigation(QObject* parent);
-    void noteFocus(QWidget* now);
+    void noteFocus(QWidget* old, QWidget* now);
+    void returnDisplaced(QWidget* enabled);
     void notePress(QWidget* pressed);
     bool pressWithEnter(QWidget* receiver, QKeyEvent* event);
+    bool scrollFromPage(QWidget* receiver, QKeyEvent* event);
     void dialogShown(QWidget* dialog);
     void dialogHidden(QWidget* dialog);
 
     QPointer<QWidget> m_opener;
+    // A control that lost the keyboard only because it was disabled (a button greyed while its
+    // work saves), and where Qt put the keyboard instead: it comes back when the control is
+    // enabled again and the user has not moved on meanwhile.
+    QPointer<QWidget> m_displaced;
+    QPointer<QWidget> m_displacedTo;
     const QEvent* m_lastPress = nullptr;
     quint64 m_lastPressTime = 0;
     // For each open dialog: its opener and that opener's ancestors, nearest first.

@@ -14,6 +14,7 @@
 #include "features/assistant/presentation/workspace_divider.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -120,6 +121,10 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     column->addWidget(m_strip);
 
     m_field = new ComposerField(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old == m_field || now == m_field)
+            update();
+    });
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setTabChangesFocus(true);
     m_field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -474,14 +479,18 @@ void AssistantComposer::restyle()
     m_field->setPalette(palette);
     // The frame is the composer's own: the field and the model button draw no box of their own.
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; }"));
-    m_model->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    // A transparent border until the keyboard arrives, so the ring moves nothing.
+    m_model->setStyleSheet(QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 8px; "
+                                          "background: transparent; } QPushButton:focus { border-color: %1; }")
+                               .arg(theme.scheme.onSurface.name(QColor::HexArgb)));
     QColor disabled = theme.scheme.onSurface;
     disabled.setAlphaF(0.12);
-    m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %2px; border: none; }"
+    m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %2px; border: 2px solid transparent; }"
+                                         "QToolButton:focus { border-color: %4; }"
                                          "QToolButton:disabled { background: %3; }")
                               .arg(theme.scheme.primary.name(QColor::HexArgb))
                               .arg(composer_view_style::kButton / 2)
-                              .arg(disabled.name(QColor::HexArgb)));
+                              .arg(disabled.name(QColor::HexArgb), theme.scheme.onSurface.name(QColor::HexArgb)));
     if (m_menu) {
         for (QAction* action : std::as_const(m_menuActions))
             action->setIcon(AppIcons::icon(AppIcon(action->property("velkIcon").toInt()), theme.scheme.onSurfaceVariant,
@@ -523,7 +532,11 @@ void AssistantComposer::paintEvent(QPaintEvent*)
         gradient.setColorAt(1, bottom);
         painter.fillPath(shape, gradient);
     }
-    painter.setPen(QPen(highContrast ? theme.scheme.onSurface : theme.scheme.outlineVariant, 1));
+    // The field draws no box of its own, so the frame shows where the keyboard is.
+    if (m_field->hasFocus())
+        painter.setPen(QPen(theme.scheme.primary, 2));
+    else
+        painter.setPen(QPen(highContrast ? theme.scheme.onSurface : theme.scheme.outlineVariant, 1));
     painter.drawPath(shape);
 }
 

@@ -51,9 +51,11 @@ QWidget* AssistantModelSheet::content(const QList<ModelChoice>& choices, std::fu
         row->setAccessibleName(choice.model.name);
         if (choice.selected) {
             QColor fill = theme.scheme.secondaryContainer;
-            row->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: %2px; border: none; }")
+            row->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: %2px; border: 2px solid transparent; }"
+                                              "QPushButton:focus { border-color: %3; }")
                                    .arg(fill.name(QColor::HexArgb))
-                                   .arg(kRowRadius));
+                                   .arg(kRowRadius)
+                                   .arg(theme.scheme.onSurface.name(QColor::HexArgb)));
         }
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(kPadding, 0, kPadding, 0);

@@ -1,6 +1,7 @@
 #include "features/assistant/presentation/workspace_divider.h"
 
 #include "core/design/theme_context.h"
+#include "core/widgets/focus_ring.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -104,7 +105,13 @@ void WorkspaceDivider::paintEvent(QPaintEvent*)
     const QSizeF grip = horizontal() ? QSizeF(4, 24) : QSizeF(24, 4);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_hovered || m_focused ? colors.primary : colors.outline);
-    painter.drawRoundedRect(QRectF(centre - QPointF(grip.width() / 2, grip.height() / 2), grip), 2, 2);
+    const QRectF gripBox(centre - QPointF(grip.width() / 2, grip.height() / 2), grip);
+    painter.drawRoundedRect(gripBox, 2, 2);
+    // The grip's colour alone is too small a change to find the keyboard by.
+    if (m_focused) {
+        constexpr qreal ringGap = 4;
+        paintFocusRing(painter, this, gripBox.adjusted(-ringGap, -ringGap, ringGap, ringGap), ringGap + 2);
+    }
 }
 
 void WorkspaceDivider::keyPressEvent(QKeyEvent* event)

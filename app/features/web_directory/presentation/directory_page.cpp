@@ -745,9 +745,11 @@ void DirectoryPage::refresh()
     m_refresh->setAccessibleName(refreshTip);
     m_refresh->setEnabled(m_updates && (running || !listed.isEmpty()));
     // A filled tonal button; a style sheet is set only when it changes, as setting one restyles.
-    const QString refreshSheet = QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }")
+    const QString refreshSheet = QStringLiteral("QToolButton { background: %1; border: 2px solid transparent; border-radius: %2px; }"
+                                                "QToolButton:focus { border-color: %3; }")
                                      .arg(theme.scheme.secondaryContainer.name(QColor::HexArgb))
-                                     .arg(directory_page_style::buttonSize / 2);
+                                     .arg(directory_page_style::buttonSize / 2)
+                                     .arg(theme.scheme.onSurface.name(QColor::HexArgb));
     if (m_refresh->styleSheet() != refreshSheet)
         m_refresh->setStyleSheet(refreshSheet);
     if (m_view == View::updates)

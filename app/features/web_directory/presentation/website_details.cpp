@@ -240,7 +240,10 @@ void WebsiteDetails::rebuildBody()
     openIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     linkRow->addWidget(openIcon);
     link->setMinimumHeight(std::max(40, address->sizeHint().height()));
-    link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; background: transparent; }"));
+    // A transparent border until the keyboard arrives, so the ring moves nothing.
+    link->setStyleSheet(QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 8px; padding: 0; "
+                                       "text-align: left; background: transparent; } QPushButton:focus { border-color: %1; }")
+                            .arg(theme.scheme.onSurface.name(QColor::HexArgb)));
     connect(link, &QPushButton::clicked, this, [this] {
         if (m_inputs.onOpen)
             m_inputs.onOpen();

@@ -5,6 +5,7 @@
 #include "core/localization/date_patterns.h"
 #include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/focus_ring.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/catalog/overview_summary.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
@@ -162,6 +163,7 @@ void SummaryTile::paintEvent(QPaintEvent*)
     painter.setPen(QPen(border, dashboard_overview_style::kBorder));
     painter.setBrush(fill);
     painter.drawRoundedRect(box, dashboard_overview_style::kRadius, dashboard_overview_style::kRadius);
+    paintFocusRing(painter, this, QRectF(rect()), dashboard_overview_style::kRadius);
 }
 
 void SummaryTile::mouseReleaseEvent(QMouseEvent* event)

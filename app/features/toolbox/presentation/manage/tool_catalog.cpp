@@ -5,6 +5,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/responsive_masonry.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/catalog/catalog_labels.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -149,6 +151,14 @@ void ToolCatalogRow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QFrame::keyPressEvent(event);
+}
+
+void ToolCatalogRow::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    // The outlined card draws no focus of its own; the ring goes over its outline.
+    QPainter painter(this);
+    paintFocusRing(painter, this, QRectF(rect()), ThemeContext::of(this).card.radius);
 }
 
 ToolCatalog::ToolCatalog(const QList<DashboardTool>& tools, DashboardController* controller,

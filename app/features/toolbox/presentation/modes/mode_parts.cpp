@@ -66,9 +66,11 @@ QToolButton* iconButton(QWidget* parent, const QString& objectName, AppIcon icon
         if (emphasised) {
             QColor tint = theme.scheme.primary;
             tint.setAlphaF(0.12);
-            button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }")
+            button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 2px solid transparent; border-radius: %2px; }"
+                                                 "QToolButton:focus { border-color: %3; }")
                                       .arg(tint.name(QColor::HexArgb))
-                                      .arg(mode_parts_style::iconButtonSize / 2));
+                                      .arg(mode_parts_style::iconButtonSize / 2)
+                                      .arg(theme.scheme.onSurface.name(QColor::HexArgb)));
         }
     });
     return button;
