@@ -465,3 +465,39 @@ TEST(WisdomAiPageGallery, RendersLightDarkAndRightToLeft)
 
 } // namespace
 } // namespace velk
+
+namespace velk {
+namespace {
+
+// The request's figures start level: the token count has a detail line under it, and its
+// neighbours (duration, completion time) used to sit at the middle of that taller row.
+TEST(WisdomRequestMetricsLayout, TheFiguresStartLevel)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    Localization::instance().setLanguage(AppLanguage::english);
+    ModelUsageRecord usage;
+    usage.time = *Instant::parse(QStringLiteral("2026-03-02T09:00:00Z"));
+    usage.duration = std::chrono::microseconds(29'000);
+    usage.input = 412;
+    usage.output = 96;
+    usage.total = 508;
+    WisdomRequestMetrics metrics(usage);
+    ASSERT_EQ(metrics.metrics().size(), 3);
+    ASSERT_FALSE(metrics.metrics().first().detail.isEmpty());
+    metrics.resize(640, metrics.heightForWidth(640));
+    metrics.show();
+    test::drainEvents();
+    QList<int> tops;
+    for (QLabel* label : metrics.findChildren<QLabel*>()) {
+        for (const WisdomRequestMetrics::Metric& metric : metrics.metrics()) {
+            if (label->text() == metric.label)
+                tops.append(label->mapTo(&metrics, QPoint(0, 0)).y());
+        }
+    }
+    ASSERT_EQ(tops.size(), 3);
+    EXPECT_EQ(tops[0], tops[1]);
+    EXPECT_EQ(tops[1], tops[2]);
+}
+
+} // namespace
+} // namespace velk
