@@ -7,6 +7,7 @@
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/limited_line_edit.h"
+#include "core/widgets/page_top_bar.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "core/widgets/scroll_into_view.h"
 
@@ -173,6 +174,50 @@ TEST(ScrollIntoView, AWidgetStaysInViewWhileThePageAboveItSettles)
     grower->grow(2);
     test::drainEvents(30);
     EXPECT_EQ(area.verticalScrollBar()->value(), 0);
+}
+
+// In right to left the back arrow keeps its narrow padding at the right edge, and a title that
+// falls back to English stays beside the arrow instead of running off to the far edge.
+TEST(PageTopBar, MirrorsItsPaddingAndKeepsTheTitleBesideTheArrow)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction);
+        QWidget window;
+        window.setLayoutDirection(direction);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* bar = new PageTopBar({}, &window);
+        column->addWidget(bar);
+        column->addStretch(1);
+        bar->title()->setText(QStringLiteral("More tools"));
+        // As its page does when the theme or direction changes.
+        bar->restyle();
+        window.resize(600, 200);
+        window.show();
+        test::drainEvents();
+        const QRect back = bar->backButton()->geometry();
+        const int gapBeside = direction == Qt::LeftToRight ? back.left() : bar->width() - 1 - back.right();
+        EXPECT_EQ(gapBeside, 4);
+        // Where the title's ink is: beside the arrow.
+        const QImage ink = bar->title()->grab().toImage();
+        const QRgb ground = ink.pixel(ink.width() / 2, 0);
+        int first = ink.width();
+        int last = -1;
+        for (int x = 0; x < ink.width(); ++x) {
+            for (int y = 0; y < ink.height(); ++y) {
+                if (ink.pixel(x, y) != ground) {
+                    first = std::min(first, x);
+                    last = x;
+                    break;
+                }
+            }
+        }
+        ASSERT_LE(first, last);
+        if (direction == Qt::LeftToRight)
+            EXPECT_LT(first, 8);
+        else
+            EXPECT_GT(last, ink.width() - 8) << last << " of " << ink.width();
+    }
 }
 
 TEST(FilterChip, TogglesWithoutACheckMark)

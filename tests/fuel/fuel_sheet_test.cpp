@@ -159,6 +159,8 @@ TEST_F(FuelSheetTest, ManualShowsFourChoosersThatFitTheSheet)
         // A click in its middle reaches it.
         EXPECT_EQ(sheet->childAt(inSheet.center()) == chooser || chooser->isAncestorOf(sheet->childAt(inSheet.center())),
                   true);
+        // The editable currency chooser, with less padding round its text, is as high as the others.
+        EXPECT_EQ(chooser->height(), sheet->distanceChooser()->height());
     }
 }
 

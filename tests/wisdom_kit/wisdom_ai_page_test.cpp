@@ -141,6 +141,40 @@ TEST(WisdomAiPage, TheNewAnswerAndTheSendButtonStayInView)
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
 }
 
+// As in use: the answer arrives while the page waits, after a click on the send button, in a
+// window the conversation no longer fits; the new answer comes into view.
+TEST(WisdomAiPage, ALateAnswerToAFollowUpComesIntoView)
+{
+    PageRig rig;
+    rig.page->resize(1000, 660);
+    const QString longer = QStringLiteral(
+        "The cast speaks of **steady leadership**: the new project can go well if you take it on with a clear "
+        "plan and people you trust.\\n\\nNothing here says you must decide today. Give yourself a week to look "
+        "at the workload honestly.");
+    rig.state->defaultOutcome.content = test::validWisdomReply(longer);
+    rig.send();
+    ASSERT_EQ(rig.page->turns().size(), 1);
+    auto* scroll = rig.page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    rig.page->activateWindow();
+    test::drainEvents();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    rig.page->followUpField()->setFocus();
+    QTest::keyClicks(rig.page->followUpField(), QStringLiteral("Is that a sign to wait?"));
+    rig.state->hold = true;
+    rig.send();
+    ASSERT_TRUE(rig.page->isSending());
+    rig.state->answer(1, {test::validWisdomReply(longer), std::nullopt, false});
+    test::drainEvents(20);
+    ASSERT_EQ(rig.page->turns().size(), 2);
+    const QList<WisdomAiReplyCard*> replies = rig.page->findChildren<WisdomAiReplyCard*>();
+    ASSERT_EQ(replies.size(), 2);
+    const int top = replies.last()->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+    EXPECT_GE(top, 0);
+    EXPECT_LT(top, scroll->viewport()->height())
+        << " at " << scroll->verticalScrollBar()->value() << "/" << scroll->verticalScrollBar()->maximum();
+}
+
 TEST(WisdomAiPage, CancelShowsAtOnceAndALateReplyIsDropped)
 {
     PageRig rig;

@@ -225,6 +225,9 @@ FuelSettingsSheet::FuelSettingsSheet(FuelDraft* draft, DashboardController* cont
     m_currency->completer()->setFilterMode(Qt::MatchContains);
     m_currency->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     m_currency->setMaxVisibleItems(fuel_settings_sheet_style::menuHeight / fontMetrics().height());
+    // Editable, it has less padding around its text (room for Arabic letters): as high as the others.
+    m_distance->ensurePolished();
+    m_currency->setMinimumHeight(m_distance->sizeHint().height());
     m_distance->setCurrentIndex(m_distance->findData(int(m_distanceUnit)));
     m_consumption->setCurrentIndex(m_consumption->findData(int(m_consumptionUnit)));
     m_volume->setCurrentIndex(m_volume->findData(int(m_volumeUnit)));
