@@ -146,7 +146,7 @@ TEST(WisdomAiPage, TheNewAnswerAndTheSendButtonStayInView)
 TEST(WisdomAiPage, ALateAnswerToAFollowUpComesIntoView)
 {
     PageRig rig;
-    rig.page->resize(1000, 660);
+    rig.page->resize(1280, 720);
     const QString longer = QStringLiteral(
         "The cast speaks of **steady leadership**: the new project can go well if you take it on with a clear "
         "plan and people you trust.\\n\\nNothing here says you must decide today. Give yourself a week to look "
@@ -169,10 +169,13 @@ TEST(WisdomAiPage, ALateAnswerToAFollowUpComesIntoView)
     ASSERT_EQ(rig.page->turns().size(), 2);
     const QList<WisdomAiReplyCard*> replies = rig.page->findChildren<WisdomAiReplyCard*>();
     ASSERT_EQ(replies.size(), 2);
-    const int top = replies.last()->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+    // The turn from its start: the follow-up at the top, its answer right under it.
+    const auto* turn = replies.last()->parentWidget();
+    const int top = turn->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+    const int answer = replies.last()->mapTo(scroll->viewport(), QPoint(0, 0)).y();
     EXPECT_GE(top, 0);
-    EXPECT_LT(top, scroll->viewport()->height())
-        << " at " << scroll->verticalScrollBar()->value() << "/" << scroll->verticalScrollBar()->maximum();
+    EXPECT_LT(answer + scroll->viewport()->height() / 4, scroll->viewport()->height())
+        << answer << " at " << scroll->verticalScrollBar()->value() << "/" << scroll->verticalScrollBar()->maximum();
 }
 
 TEST(WisdomAiPage, CancelShowsAtOnceAndALateReplyIsDropped)

@@ -342,16 +342,21 @@ void WisdomAiPage::rebuildTurns()
     }
     for (; m_turnsShown < m_turns.size(); ++m_turnsShown) {
         const WisdomAiTurn& turn = m_turns[m_turnsShown];
-        QWidget* first = nullptr;
+        // One block per turn, the follow-up over its answer, so bringing the turn into view brings
+        // the answer with it (the question card alone fitted at the bottom, the answer below it).
+        auto* block = new QWidget(m_turnsBox);
+        block->setObjectName(QStringLiteral("wisdomAiTurn"));
+        auto* blockLayout = new QVBoxLayout(block);
+        blockLayout->setContentsMargins(0, 0, 0, 0);
+        blockLayout->setSpacing(itemGap);
         if (turn.question) {
             auto* question = wisdomLabel(nullptr, QString(), true);
             question->setText(*turn.question);
-            first = new WisdomCard(wisdomText(yourFollowUp), std::nullopt, {question}, m_turnsBox);
-            m_turnsLayout->addWidget(first);
+            blockLayout->addWidget(new WisdomCard(wisdomText(yourFollowUp), std::nullopt, {question}, block));
         }
-        auto* reply = new WisdomAiReplyCard(*m_model, turn.result, m_turnsBox);
-        m_turnsLayout->addWidget(reply);
-        m_lastTurn = first ? first : reply;
+        blockLayout->addWidget(new WisdomAiReplyCard(*m_model, turn.result, block));
+        m_turnsLayout->addWidget(block);
+        m_lastTurn = block;
     }
 }
 

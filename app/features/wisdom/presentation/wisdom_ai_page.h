@@ -122,7 +122,7 @@ private:
     QPushButton* m_send = nullptr;
     // The model the turn cards were drawn for.
     int m_turnsShown = 0;
-    // The first card of the newest turn, brought into view when its answer arrives.
+    // The newest turn, its follow-up over its answer, brought into view when the answer arrives.
     QPointer<QWidget> m_lastTurn;
 };
 
