@@ -280,10 +280,20 @@ TEST(ElidedLabel, LinesAreAsTallAsTheFallbackFontThatDrawsThem)
 // after two letters in a row with room to spare.
 TEST(ElidedLabel, ItsPreferredWidthHoldsItsWholeText)
 {
+    ThemeContext::instance().apply(Brightness::light);
+    const AppTheme& theme = ThemeContext::instance().theme();
+    QList<QFont> fonts;
     for (const int weight : {400, 700}) {
         QFont font(QStringLiteral("Noto Sans"));
         font.setPixelSize(22);
         font.setWeight(QFont::Weight(weight));
+        fonts.append(font);
+    }
+    // The clock card's and the page titles' styles, letter spacing included.
+    for (const TextStyle& style : {theme.text.titleMedium, theme.text.titleLarge, theme.text.labelLarge})
+        fonts.append(style.font(QFont()));
+    for (const QFont& font : fonts) {
+        const int weight = font.weight();
         for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
             for (const QString& text :
                  {QStringLiteral("طوكيو"), QStringLiteral("باريس"),

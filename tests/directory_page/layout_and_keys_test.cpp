@@ -128,6 +128,25 @@ TEST(DirectoryLayout, AHostLineFollowsTheSiteNamesDirection)
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->text(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(host->layoutDirection(), Qt::LeftToRight);
+
+    // Its details title sits beside the back arrow, at the right.
+    WebsiteDetails* details = openDetailsByClick(rig, QStringLiteral("c1"));
+    ASSERT_NE(details, nullptr);
+    drainEvents();
+    auto* title = details->findChild<ElidedLabel*>(QStringLiteral("websiteDetailsTitle"));
+    ASSERT_NE(title, nullptr);
+    const QImage ink = title->grab().toImage();
+    const QRgb ground = ink.pixel(0, 0);
+    int last = -1;
+    for (int x = 0; x < ink.width(); ++x) {
+        for (int y = 0; y < ink.height(); ++y) {
+            if (ink.pixel(x, y) != ground) {
+                last = x;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(last, ink.width() - 8) << last << " of " << ink.width();
 }
 
 // Every destination lays out for the window it is shown in, also when the window changed size

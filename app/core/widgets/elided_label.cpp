@@ -184,10 +184,11 @@ QSize ElidedLabel::sizeHint() const
             }
         }
         int needed = std::max(metrics.horizontalAdvance(paragraph), static_cast<int>(std::ceil(right - left))) + 1;
-        // Line breaking may still hold back the font's widest overhang at a word's end: widen until
-        // the paragraph stays on one line, a few steps at most.
-        const int slack = static_cast<int>(std::ceil(std::max<qreal>(0, -QFontMetricsF(font()).minRightBearing()))) + 1;
-        for (int attempt = 0; attempt < 3 && paragraph.contains(u' '); ++attempt) {
+        // Line breaking may still ask for more (a font's overhang at a word's end, letter spacing
+        // that shaped Arabic does not draw): widen in growing steps until the paragraph stays on
+        // one line, as the paint's layout will lay it.
+        int step = static_cast<int>(std::ceil(std::max<qreal>(0, -QFontMetricsF(font()).minRightBearing()))) + 1;
+        for (int attempt = 0; attempt < 8; ++attempt) {
             QTextOption wrapping = option;
             wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             QTextLayout trial(paragraph, font());
@@ -200,7 +201,8 @@ QSize ElidedLabel::sizeHint() const
             trial.endLayout();
             if (fits)
                 break;
-            needed += slack;
+            needed += step;
+            step *= 2;
         }
         widest = std::max(widest, needed - 1);
     }

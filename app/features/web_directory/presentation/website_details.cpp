@@ -138,6 +138,8 @@ WebsiteDetails::WebsiteDetails(Inputs inputs, QWidget* parent) : QWidget(parent)
     m_title = new ElidedLabel(this);
     m_title->setObjectName(QStringLiteral("websiteDetailsTitle"));
     m_title->setMaxLines(1);
+    // Beside the back arrow, also a Latin name in a right-to-left window.
+    m_title->setPlacedByWindow(true);
     m_title->setTextStyle(theme.text.titleLarge);
     barRow->addWidget(m_title, 1, Qt::AlignVCenter);
     m_favorite = new SiteFavorite(bar);
