@@ -113,7 +113,8 @@ void openFuelSettings(QWidget* context, FuelDraft* draft, DashboardController* c
     QPointer<QWidget> caller(context);
     QPointer<DashboardController> owner(controller);
     auto openLocation = std::make_shared<bool>(false);
-    BottomSheet* bottom = BottomSheet::open(context, sheet, [caller, owner, openLocation] {
+    // In a short window (or with taller Arabic lines) the choosers scroll rather than shrink.
+    BottomSheet* bottom = BottomSheet::open(context, BottomSheet::scrolling(sheet), [caller, owner, openLocation] {
         if (*openLocation && caller && caller->isVisible() && owner)
             openDashboardLocationSettings(caller, owner);
     });
