@@ -17,8 +17,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyleOptionFrame>
 #include <QTest>
 #include <QTextLayout>
@@ -296,10 +296,9 @@ TEST(ElidedLabel, ItsPreferredWidthHoldsItsWholeText)
         const int weight = font.weight();
         for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
             for (const QString& text :
-                 {QStringLiteral("طوكيو"), QStringLiteral("باريس"),
-                  QStringLiteral("برلين"), QStringLiteral("بكين"),
-                  QStringLiteral("سان فرانسيسكو"),
-                  QStringLiteral("کراچی"), QStringLiteral("San Francisco")}) {
+                 {QStringLiteral("طوكيو"), QStringLiteral("باريس"), QStringLiteral("برلين"),
+                  QStringLiteral("بكين"), QStringLiteral("سان فرانسيسكو"), QStringLiteral("کراچی"),
+                  QStringLiteral("San Francisco")}) {
                 SCOPED_TRACE(text.toStdString() + " " + std::to_string(weight) +
                              (direction == Qt::RightToLeft ? " rtl" : " ltr"));
                 ElidedLabel label(text);
@@ -663,7 +662,8 @@ TEST(AppStyleSheet, AnEditableDropDownsTextHasTheFieldsInnerHeight)
     ThemeContext::instance().apply(Brightness::light);
     QComboBox combo;
     combo.setEditable(true);
-    combo.addItem(QStringLiteral("\u0639\u0645\u0644\u0629 \u063a\u064a\u0631 \u0645\u062d\u062f\u062f\u0629"));
+    combo.addItem(
+        QStringLiteral("\u0639\u0645\u0644\u0629 \u063a\u064a\u0631 \u0645\u062d\u062f\u062f\u0629"));
     // As high as the other fields, as its screen keeps it.
     QComboBox plain;
     plain.addItem(combo.itemText(0));

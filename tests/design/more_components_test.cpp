@@ -137,7 +137,8 @@ private:
             return;
         height += 150;
         updateGeometry();
-        QMetaObject::invokeMethod(this, [this] { step(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { step(); }, Qt::QueuedConnection);
     }
 };
 

@@ -85,7 +85,8 @@ TEST(DirectoryLayout, TheDetailsAddressSitsBetweenItsIconsAndGrowsWhenItWraps)
         for (QWidget* icon : link->findChildren<QWidget*>()) {
             if (icon == address || icon->parentWidget() != link)
                 continue;
-            EXPECT_NEAR(icon->mapTo(link, icon->rect().center()).y(), middle, 1) << icon->metaObject()->className();
+            EXPECT_NEAR(icon->mapTo(link, icon->rect().center()).y(), middle, 1)
+                << icon->metaObject()->className();
         }
     }
 }
@@ -95,8 +96,9 @@ TEST(DirectoryLayout, TheDetailsAddressSitsBetweenItsIconsAndGrowsWhenItWraps)
 TEST(DirectoryLayout, TheDetailsBarIconsHaveTheTopBarSize)
 {
     DirectoryRig rig;
-    rig.storePreferences({{}, {customSite(QStringLiteral("c1"), QStringLiteral("Mine"),
-                                          QStringLiteral("https://mine.example/"))}});
+    rig.storePreferences({{},
+                          {customSite(QStringLiteral("c1"), QStringLiteral("Mine"),
+                                      QStringLiteral("https://mine.example/"))}});
     DirectoryPage& page = rig.start();
     page.chooseView(DirectoryPage::View::custom);
     WebsiteDetails* details = openDetailsByClick(rig, QStringLiteral("c1"));
@@ -113,8 +115,9 @@ TEST(DirectoryLayout, TheDetailsBarIconsHaveTheTopBarSize)
 TEST(DirectoryLayout, AHostLineFollowsTheSiteNamesDirection)
 {
     DirectoryRig rig;
-    rig.storePreferences({{}, {customSite(QStringLiteral("c1"), QStringLiteral("Team wiki"),
-                                          QStringLiteral("http://127.0.0.1:18493/wiki"))}});
+    rig.storePreferences({{},
+                          {customSite(QStringLiteral("c1"), QStringLiteral("Team wiki"),
+                                      QStringLiteral("http://127.0.0.1:18493/wiki"))}});
     DirectoryPage& page = rig.start(true, false);
     rig.window->setLayoutDirection(Qt::RightToLeft);
     rig.window->show();

@@ -17,10 +17,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextLayout>
-#include <QTextTable>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -145,37 +146,47 @@ TEST(WisdomAiPage, TheNewAnswerAndTheSendButtonStayInView)
 // window the conversation no longer fits; the new answer comes into view.
 TEST(WisdomAiPage, ALateAnswerToAFollowUpComesIntoView)
 {
-    PageRig rig;
-    rig.page->resize(1280, 720);
-    const QString longer = QStringLiteral(
-        "The cast speaks of **steady leadership**: the new project can go well if you take it on with a clear "
-        "plan and people you trust.\\n\\nNothing here says you must decide today. Give yourself a week to look "
-        "at the workload honestly.");
-    rig.state->defaultOutcome.content = test::validWisdomReply(longer);
-    rig.send();
-    ASSERT_EQ(rig.page->turns().size(), 1);
-    auto* scroll = rig.page->findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    rig.page->activateWindow();
-    test::drainEvents();
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    rig.page->followUpField()->setFocus();
-    QTest::keyClicks(rig.page->followUpField(), QStringLiteral("Is that a sign to wait?"));
-    rig.state->hold = true;
-    rig.send();
-    ASSERT_TRUE(rig.page->isSending());
-    rig.state->answer(1, {test::validWisdomReply(longer), std::nullopt, false});
-    test::drainEvents(20);
-    ASSERT_EQ(rig.page->turns().size(), 2);
-    const QList<WisdomAiReplyCard*> replies = rig.page->findChildren<WisdomAiReplyCard*>();
-    ASSERT_EQ(replies.size(), 2);
-    // The turn from its start: the follow-up at the top, its answer right under it.
-    const auto* turn = replies.last()->parentWidget();
-    const int top = turn->mapTo(scroll->viewport(), QPoint(0, 0)).y();
-    const int answer = replies.last()->mapTo(scroll->viewport(), QPoint(0, 0)).y();
-    EXPECT_GE(top, 0);
-    EXPECT_LT(answer + scroll->viewport()->height() / 4, scroll->viewport()->height())
-        << answer << " at " << scroll->verticalScrollBar()->value() << "/" << scroll->verticalScrollBar()->maximum();
+    for (const int width : {1280, 400}) {
+        SCOPED_TRACE(width);
+        PageRig rig;
+        rig.page->resize(width, 720);
+        const QString longer = QStringLiteral("The cast speaks of **steady leadership**: the new project can "
+                                              "go well if you take it on with a clear "
+                                              "plan and people you trust.\\n\\nNothing here says you must "
+                                              "decide today. Give yourself a week to look "
+                                              "at the workload honestly.");
+        rig.state->defaultOutcome.content = test::validWisdomReply(longer);
+        rig.send();
+        ASSERT_EQ(rig.page->turns().size(), 1);
+        auto* scroll = rig.page->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        rig.page->activateWindow();
+        test::drainEvents();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        rig.page->followUpField()->setFocus();
+        QTest::keyClicks(rig.page->followUpField(), QStringLiteral("Is that a sign to wait?"));
+        rig.state->hold = true;
+        rig.send();
+        ASSERT_TRUE(rig.page->isSending());
+        rig.state->answer(1, {test::validWisdomReply(longer), std::nullopt, false});
+        test::drainEvents(20);
+        ASSERT_EQ(rig.page->turns().size(), 2);
+        const QList<WisdomAiReplyCard*> replies = rig.page->findChildren<WisdomAiReplyCard*>();
+        ASSERT_EQ(replies.size(), 2);
+        // The turn from its start: the follow-up at the top, its answer right under it.
+        const auto* turn = replies.last()->parentWidget();
+        const int top = turn->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        const int answer = replies.last()->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        EXPECT_GE(top, 0);
+        EXPECT_LT(answer + scroll->viewport()->height() / 4, scroll->viewport()->height())
+            << answer << " at " << scroll->verticalScrollBar()->value() << "/"
+            << scroll->verticalScrollBar()->maximum();
+        // Each reply's text shows from its first line.
+        for (const WisdomAiReplyCard* reply : replies) {
+            for (const QTextEdit* text : reply->findChildren<QTextEdit*>())
+                EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+        }
+    }
 }
 
 TEST(WisdomAiPage, CancelShowsAtOnceAndALateReplyIsDropped)

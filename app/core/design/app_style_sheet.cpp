@@ -197,8 +197,9 @@ QString appStyleSheet(const AppTheme& theme)
     // The drop-down arrow sits inside the rounded field, inside its padding like a field's trailing
     // icon (at the padding's edge it touched the outline): no box of its own, a small triangle.
     rule(QStringLiteral("QComboBox::drop-down"),
-         QStringLiteral("subcontrol-origin: content; subcontrol-position: center right; width: 20px; border: none; "
-                        "background: transparent;"));
+         QStringLiteral(
+             "subcontrol-origin: content; subcontrol-position: center right; width: 20px; border: none; "
+             "background: transparent;"));
     const QString arrow = styleSheetIconFile(AppIcon::dropDown, s.onSurfaceVariant);
     const QString disabledArrow = styleSheetIconFile(AppIcon::dropDown, disabledText);
     if (!arrow.isEmpty())

@@ -61,7 +61,10 @@ protected:
 
 } // namespace
 
-QWidget* BottomSheet::scrolling(QWidget* content) { return new BottomSheetScroll(content); }
+QWidget* BottomSheet::scrolling(QWidget* content)
+{
+    return new BottomSheetScroll(content);
+}
 
 BottomSheet* BottomSheet::openIn(const QWidget* widget)
 {

@@ -4,9 +4,9 @@
 
 #include <QEvent>
 #include <QGlyphRun>
+#include <QPainter>
 #include <QRawFont>
 #include <QResizeEvent>
-#include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -183,11 +183,13 @@ QSize ElidedLabel::sizeHint() const
                 right = std::max(right, ink.right());
             }
         }
-        int needed = std::max(metrics.horizontalAdvance(paragraph), static_cast<int>(std::ceil(right - left))) + 1;
+        int needed =
+            std::max(metrics.horizontalAdvance(paragraph), static_cast<int>(std::ceil(right - left))) + 1;
         // Line breaking may still ask for more (a font's overhang at a word's end, letter spacing
         // that shaped Arabic does not draw): widen in growing steps until the paragraph stays on
         // one line, as the paint's layout will lay it.
-        int step = static_cast<int>(std::ceil(std::max<qreal>(0, -QFontMetricsF(font()).minRightBearing()))) + 1;
+        int step =
+            static_cast<int>(std::ceil(std::max<qreal>(0, -QFontMetricsF(font()).minRightBearing()))) + 1;
         for (int attempt = 0; attempt < 8; ++attempt) {
             QTextOption wrapping = option;
             wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -108,7 +108,8 @@ void ManagePageFrame::restyle()
                                                                                           : theme.scheme.onSurface));
     // The back arrow points to where reading came from: right in a right-to-left layout.
     m_back->setIcon(directionalIcon(AppIcon::back, layoutDirection(), theme.scheme.onSurface, theme.scheme.onSurfaceVariant));
-    setTopBarPadding(m_bar, manage_page_frame_style::kBarStartPadding, manage_page_frame_style::kBarEndPadding);
+    setTopBarPadding(m_bar, manage_page_frame_style::kBarStartPadding,
+                     manage_page_frame_style::kBarEndPadding);
 }
 
 void ManagePageFrame::resizeEvent(QResizeEvent* event)

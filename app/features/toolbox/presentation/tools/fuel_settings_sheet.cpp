@@ -114,10 +114,11 @@ void openFuelSettings(QWidget* context, FuelDraft* draft, DashboardController* c
     QPointer<DashboardController> owner(controller);
     auto openLocation = std::make_shared<bool>(false);
     // In a short window (or with taller Arabic lines) the choosers scroll rather than shrink.
-    BottomSheet* bottom = BottomSheet::open(context, BottomSheet::scrolling(sheet), [caller, owner, openLocation] {
-        if (*openLocation && caller && caller->isVisible() && owner)
-            openDashboardLocationSettings(caller, owner);
-    });
+    BottomSheet* bottom =
+        BottomSheet::open(context, BottomSheet::scrolling(sheet), [caller, owner, openLocation] {
+            if (*openLocation && caller && caller->isVisible() && owner)
+                openDashboardLocationSettings(caller, owner);
+        });
     QPointer<BottomSheet> shown(bottom);
     QObject::connect(sheet, &FuelSettingsSheet::finished, sheet, [shown, openLocation](bool location) {
         *openLocation = location;
