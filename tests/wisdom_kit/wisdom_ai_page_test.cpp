@@ -173,11 +173,9 @@ TEST(WisdomAiPage, ALateAnswerToAFollowUpComesIntoView)
         ASSERT_EQ(rig.page->turns().size(), 2);
         const QList<WisdomAiReplyCard*> replies = rig.page->findChildren<WisdomAiReplyCard*>();
         ASSERT_EQ(replies.size(), 2);
-        // The turn from its start: the follow-up at the top, its answer right under it.
-        const auto* turn = replies.last()->parentWidget();
-        const int top = turn->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        // The answer in view from its start, in the upper part of the view.
         const int answer = replies.last()->mapTo(scroll->viewport(), QPoint(0, 0)).y();
-        EXPECT_GE(top, 0);
+        EXPECT_GE(answer, 0);
         EXPECT_LT(answer + scroll->viewport()->height() / 4, scroll->viewport()->height())
             << answer << " at " << scroll->verticalScrollBar()->value() << "/"
             << scroll->verticalScrollBar()->maximum();

@@ -342,21 +342,17 @@ void WisdomAiPage::rebuildTurns()
     }
     for (; m_turnsShown < m_turns.size(); ++m_turnsShown) {
         const WisdomAiTurn& turn = m_turns[m_turnsShown];
-        // One block per turn, the follow-up over its answer, so bringing the turn into view brings
-        // the answer with it (the question card alone fitted at the bottom, the answer below it).
-        auto* block = new QWidget(m_turnsBox);
-        block->setObjectName(QStringLiteral("wisdomAiTurn"));
-        auto* blockLayout = new QVBoxLayout(block);
-        blockLayout->setContentsMargins(0, 0, 0, 0);
-        blockLayout->setSpacing(itemGap);
         if (turn.question) {
             auto* question = wisdomLabel(nullptr, QString(), true);
             question->setText(*turn.question);
-            blockLayout->addWidget(new WisdomCard(wisdomText(yourFollowUp), std::nullopt, {question}, block));
+            auto* asked = new WisdomCard(wisdomText(yourFollowUp), std::nullopt, {question}, m_turnsBox);
+            m_turnsLayout->addWidget(asked);
         }
-        blockLayout->addWidget(new WisdomAiReplyCard(*m_model, turn.result, block));
-        m_turnsLayout->addWidget(block);
-        m_lastTurn = block;
+        auto* reply = new WisdomAiReplyCard(*m_model, turn.result, m_turnsBox);
+        m_turnsLayout->addWidget(reply);
+        // The answer is what comes into view: the question card alone fitted at the bottom with
+        // the answer out of sight below it.
+        m_lastTurn = reply;
     }
 }
 

@@ -122,7 +122,7 @@ private:
     QPushButton* m_send = nullptr;
     // The model the turn cards were drawn for.
     int m_turnsShown = 0;
-    // The newest turn, its follow-up over its answer, brought into view when the answer arrives.
+    // The newest answer, brought into view when it arrives.
     QPointer<QWidget> m_lastTurn;
 };
 
