@@ -17,8 +17,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -271,6 +273,44 @@ TEST(ElidedLabel, LinesAreAsTallAsTheFallbackFontThatDrawsThem)
         EXPECT_GE(label.heightForWidth(400), drawn);
         label.resize(400, label.heightForWidth(400));
         EXPECT_EQ(label.visibleLines(), QStringList{text});
+    }
+}
+
+// A one-line label given exactly its preferred width shows its whole text: city names in Arabic
+// were measured a little narrower than they are laid out, so "Tokyo" and "Paris" came out cut
+// after two letters in a row with room to spare.
+TEST(ElidedLabel, ItsPreferredWidthHoldsItsWholeText)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    const AppTheme& theme = ThemeContext::instance().theme();
+    QList<QFont> fonts;
+    for (const int weight : {400, 700}) {
+        QFont font(QStringLiteral("Noto Sans"));
+        font.setPixelSize(22);
+        font.setWeight(QFont::Weight(weight));
+        fonts.append(font);
+    }
+    // The clock card's and the page titles' styles, letter spacing included.
+    for (const TextStyle& style : {theme.text.titleMedium, theme.text.titleLarge, theme.text.labelLarge})
+        fonts.append(style.font(QFont()));
+    for (const QFont& font : fonts) {
+        const int weight = font.weight();
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            for (const QString& text :
+                 {QStringLiteral("طوكيو"), QStringLiteral("باريس"), QStringLiteral("برلين"),
+                  QStringLiteral("بكين"), QStringLiteral("سان فرانسيسكو"), QStringLiteral("کراچی"),
+                  QStringLiteral("San Francisco")}) {
+                SCOPED_TRACE(text.toStdString() + " " + std::to_string(weight) +
+                             (direction == Qt::RightToLeft ? " rtl" : " ltr"));
+                ElidedLabel label(text);
+                label.setLayoutDirection(direction);
+                label.setFont(font);
+                label.setMaxLines(1);
+                label.resize(label.sizeHint());
+                EXPECT_FALSE(label.isElided());
+                EXPECT_EQ(label.visibleLines(), QStringList{text});
+            }
+        }
     }
 }
 
@@ -656,6 +696,38 @@ QColor shownFill(QWidget* widget)
 }
 
 } // namespace
+
+// The text of an editable drop-down (the fuel sheet's currency) has the drop-down's whole inner
+// height: a field border and padding of its own inside it cut the dots off Arabic letters.
+TEST(AppStyleSheet, AnEditableDropDownsTextHasTheFieldsInnerHeight)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.addItem(
+        QStringLiteral("\u0639\u0645\u0644\u0629 \u063a\u064a\u0631 \u0645\u062d\u062f\u062f\u0629"));
+    // As high as the other fields, as its screen keeps it.
+    QComboBox plain;
+    plain.addItem(combo.itemText(0));
+    plain.ensurePolished();
+    combo.ensurePolished();
+    combo.resize(combo.sizeHint().width(), plain.sizeHint().height());
+    combo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+    QLineEdit* edit = combo.lineEdit();
+    ASSERT_NE(edit, nullptr);
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QRect text = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    QTextLayout layout(combo.currentText(), edit->font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    EXPECT_GE(text.height(), int(std::ceil(line.ascent() + line.descent())))
+        << text.height() << " in a line edit " << edit->height() << " high";
+}
 
 TEST(AppStyleSheet, DisabledButtonsAndDropDownsLookDisabledAndFocusShowsARing)
 {

@@ -7,12 +7,16 @@
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/limited_line_edit.h"
+#include "core/widgets/page_top_bar.h"
 #include "core/widgets/persistent_message_bar.h"
+#include "core/widgets/scroll_into_view.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -103,6 +107,118 @@ TEST(FlowLayout, ItemsOfARowShareItsMiddleLine)
     EXPECT_EQ(items[1]->geometry().top(), 4);
     EXPECT_EQ(items[2]->geometry().top(), 56 + 5);
     EXPECT_EQ(items[3]->geometry().top(), 56);
+
+    // Labelled values ask for the top: their labels stay level whatever their heights.
+    flow->setAlignment(items[1], Qt::AlignTop);
+    flow->setAlignment(items[2], Qt::AlignBottom);
+    flow->activate();
+    EXPECT_EQ(items[1]->geometry().top(), 0);
+    EXPECT_EQ(items[2]->geometry().bottom(), items[3]->geometry().bottom());
+}
+
+namespace {
+
+// Grows in steps on later turns of the event loop, as a text view whose document lays out late.
+class LateGrower : public QWidget {
+public:
+    int steps = 0;
+    int height = 10;
+    QSize sizeHint() const override { return {100, height}; }
+    void grow(int count)
+    {
+        steps = count;
+        step();
+    }
+
+private:
+    void step()
+    {
+        if (steps-- <= 0)
+            return;
+        height += 150;
+        updateGeometry();
+        QMetaObject::invokeMethod(
+            this, [this] { step(); }, Qt::QueuedConnection);
+    }
+};
+
+} // namespace
+
+// A new answer is brought into view while the reply above it still takes its height; it stays in
+// view until the user scrolls, and after that the page is left where the user put it.
+TEST(ScrollIntoView, AWidgetStaysInViewWhileThePageAboveItSettles)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(300, 300);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* grower = new LateGrower;
+    column->addWidget(grower);
+    auto* target = new QWidget;
+    target->setFixedHeight(40);
+    column->addWidget(target);
+    column->addStretch(1);
+    area.setWidget(content);
+    area.show();
+    test::drainEvents();
+
+    grower->grow(5);
+    scrollIntoView(target);
+    test::drainEvents(30);
+    const int top = target->mapTo(area.viewport(), QPoint(0, 0)).y();
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + target->height(), area.viewport()->height()) << top;
+
+    area.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    test::drainEvents();
+    grower->grow(2);
+    test::drainEvents(30);
+    EXPECT_EQ(area.verticalScrollBar()->value(), 0);
+}
+
+// In right to left the back arrow keeps its narrow padding at the right edge, and a title that
+// falls back to English stays beside the arrow instead of running off to the far edge.
+TEST(PageTopBar, MirrorsItsPaddingAndKeepsTheTitleBesideTheArrow)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction);
+        QWidget window;
+        window.setLayoutDirection(direction);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* bar = new PageTopBar({}, &window);
+        column->addWidget(bar);
+        column->addStretch(1);
+        bar->title()->setText(QStringLiteral("More tools"));
+        // As its page does when the theme or direction changes.
+        bar->restyle();
+        window.resize(600, 200);
+        window.show();
+        test::drainEvents();
+        const QRect back = bar->backButton()->geometry();
+        const int gapBeside = direction == Qt::LeftToRight ? back.left() : bar->width() - 1 - back.right();
+        EXPECT_EQ(gapBeside, 4);
+        // Where the title's ink is: beside the arrow.
+        const QImage ink = bar->title()->grab().toImage();
+        const QRgb ground = ink.pixel(ink.width() / 2, 0);
+        int first = ink.width();
+        int last = -1;
+        for (int x = 0; x < ink.width(); ++x) {
+            for (int y = 0; y < ink.height(); ++y) {
+                if (ink.pixel(x, y) != ground) {
+                    first = std::min(first, x);
+                    last = x;
+                    break;
+                }
+            }
+        }
+        ASSERT_LE(first, last);
+        if (direction == Qt::LeftToRight)
+            EXPECT_LT(first, 8);
+        else
+            EXPECT_GT(last, ink.width() - 8) << last << " of " << ink.width();
+    }
 }
 
 TEST(FilterChip, TogglesWithoutACheckMark)

@@ -1,8 +1,10 @@
 #include "directory_page_rig.h"
 
+#include "core/widgets/elided_label.h"
 #include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
+#include "features/web_directory/presentation/site_card.h"
 #include "features/web_directory/presentation/website_details.h"
 #include "features/web_directory/presentation/website_editor.h"
 
@@ -45,6 +47,109 @@ TEST(DirectoryLayout, DetailsOfACustomSiteTakeThePageWidthWithAndWithoutNotes)
         EXPECT_GT(address->width(), 300);
         EXPECT_LT(card->height(), 200);
     }
+}
+
+// The address row of the details card: beside its icons' middle on one line, as tall as its
+// lines when a long address wraps in a narrow window (it was held to one line's height, so the
+// second line was cut in half and the rest hidden).
+TEST(DirectoryLayout, TheDetailsAddressSitsBetweenItsIconsAndGrowsWhenItWraps)
+{
+    struct Case {
+        int windowWidth;
+        bool wraps;
+    };
+    for (const Case c : {Case{800, false}, Case{400, true}}) {
+        SCOPED_TRACE(c.windowWidth);
+        DirectoryRig rig;
+        const Website site = customSite(
+            QStringLiteral("c1"), QStringLiteral("Wiki"),
+            QStringLiteral("http://127.0.0.1:18493/team/wiki/projects/desktop-utility/onboarding-guide"));
+        rig.storePreferences({{}, {site}});
+        DirectoryPage& page = rig.start();
+        rig.window->resize(c.windowWidth, 700);
+        drainEvents();
+        page.chooseView(DirectoryPage::View::custom);
+        WebsiteDetails* details = openDetailsByClick(rig, QStringLiteral("c1"));
+        ASSERT_NE(details, nullptr);
+        drainEvents();
+        auto* link = details->findChild<QWidget*>(QStringLiteral("websiteDetailsAddress"));
+        auto* address = details->findChild<ElidedLabel*>(QStringLiteral("websiteDetailsAddressText"));
+        ASSERT_TRUE(link && address);
+        EXPECT_EQ(address->visibleLines().size() > 1, c.wraps);
+        // Every line of the address inside the row that draws it.
+        EXPECT_GE(address->height(), address->heightForWidth(address->width()));
+        EXPECT_TRUE(link->rect().contains(QRect(address->mapTo(link, QPoint(0, 0)), address->size())))
+            << address->y() << "+" << address->height() << " in " << link->height();
+        // The favicon and the open icon share the text's middle line.
+        const int middle = address->mapTo(link, address->rect().center()).y();
+        for (QWidget* icon : link->findChildren<QWidget*>()) {
+            if (icon == address || icon->parentWidget() != link)
+                continue;
+            EXPECT_NEAR(icon->mapTo(link, icon->rect().center()).y(), middle, 1)
+                << icon->metaObject()->className();
+        }
+    }
+}
+
+// The details bar's back arrow and menu dots are drawn at the size of every page's bar icons,
+// not the toolkit's small default that left the dots a faint smudge.
+TEST(DirectoryLayout, TheDetailsBarIconsHaveTheTopBarSize)
+{
+    DirectoryRig rig;
+    rig.storePreferences({{},
+                          {customSite(QStringLiteral("c1"), QStringLiteral("Mine"),
+                                      QStringLiteral("https://mine.example/"))}});
+    DirectoryPage& page = rig.start();
+    page.chooseView(DirectoryPage::View::custom);
+    WebsiteDetails* details = openDetailsByClick(rig, QStringLiteral("c1"));
+    ASSERT_NE(details, nullptr);
+    for (const char* name : {"websiteDetailsBack", "websiteDetailsMenu"}) {
+        auto* button = details->findChild<QToolButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->iconSize(), QSize(24, 24)) << name;
+    }
+}
+
+// A bare host name ("127.0.0.1") has no direction of its own: in a right-to-left window it
+// lines up with the site's Latin name above it instead of the window's start edge.
+TEST(DirectoryLayout, AHostLineFollowsTheSiteNamesDirection)
+{
+    DirectoryRig rig;
+    rig.storePreferences({{},
+                          {customSite(QStringLiteral("c1"), QStringLiteral("Team wiki"),
+                                      QStringLiteral("http://127.0.0.1:18493/wiki"))}});
+    DirectoryPage& page = rig.start(true, false);
+    rig.window->setLayoutDirection(Qt::RightToLeft);
+    rig.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window.get()));
+    ASSERT_TRUE(waitUntil([&] { return page.isLoaded(); }));
+    page.chooseView(DirectoryPage::View::custom);
+    drainEvents();
+    SiteCard* card = page.cardFor(QStringLiteral("c1"));
+    ASSERT_NE(card, nullptr);
+    auto* host = card->findChild<ElidedLabel*>(QStringLiteral("siteCardDescription"));
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(host->layoutDirection(), Qt::LeftToRight);
+
+    // Its details title sits beside the back arrow, at the right.
+    WebsiteDetails* details = openDetailsByClick(rig, QStringLiteral("c1"));
+    ASSERT_NE(details, nullptr);
+    drainEvents();
+    auto* title = details->findChild<ElidedLabel*>(QStringLiteral("websiteDetailsTitle"));
+    ASSERT_NE(title, nullptr);
+    const QImage ink = title->grab().toImage();
+    const QRgb ground = ink.pixel(0, 0);
+    int last = -1;
+    for (int x = 0; x < ink.width(); ++x) {
+        for (int y = 0; y < ink.height(); ++y) {
+            if (ink.pixel(x, y) != ground) {
+                last = x;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(last, ink.width() - 8) << last << " of " << ink.width();
 }
 
 // Every destination lays out for the window it is shown in, also when the window changed size

@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace velk::test {
@@ -38,7 +40,7 @@ protected:
         button->click();
         drainEvents();
         BottomSheet* sheet = BottomSheet::openIn(button);
-        return sheet ? qobject_cast<FuelSettingsSheet*>(sheet->content()) : nullptr;
+        return sheet ? sheet->content()->findChild<FuelSettingsSheet*>() : nullptr;
     }
     FuelSettingsButton* showButton()
     {
@@ -159,7 +161,31 @@ TEST_F(FuelSheetTest, ManualShowsFourChoosersThatFitTheSheet)
         // A click in its middle reaches it.
         EXPECT_EQ(sheet->childAt(inSheet.center()) == chooser || chooser->isAncestorOf(sheet->childAt(inSheet.center())),
                   true);
+        // The editable currency chooser, with less padding round its text, is as high as the others.
+        EXPECT_EQ(chooser->height(), sheet->distanceChooser()->height());
     }
+}
+
+// In a short window Manual's choosers keep their height and the sheet scrolls to the last one;
+// they were squeezed, the editable currency chooser cut off under the Save button.
+TEST_F(FuelSheetTest, InAShortWindowManualScrollsInsteadOfSqueezing)
+{
+    FuelSettingsButton* button = showButton();
+    window->resize(800, 480);
+    drainEvents();
+    FuelSettingsSheet* sheet = openSheet(button);
+    ASSERT_TRUE(sheet);
+    sheet->manualChoice()->click();
+    drainEvents();
+    auto* scroll = qobject_cast<QScrollArea*>(BottomSheet::openIn(button)->content());
+    ASSERT_NE(scroll, nullptr);
+    for (QComboBox* chooser : {sheet->distanceChooser(), sheet->consumptionChooser(), sheet->volumeChooser(),
+                               sheet->currencyChooser()}) {
+        SCOPED_TRACE(chooser->objectName().toStdString());
+        EXPECT_GE(chooser->height(), chooser->sizeHint().height());
+        EXPECT_TRUE(sheet->rect().contains(QRect(chooser->mapTo(sheet, QPoint(0, 0)), chooser->size())));
+    }
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 // Renders the sheet in Manual, light, dark and Arabic, 800 and 400 wide, for looking at it; run

@@ -3,6 +3,7 @@
 #include "core/design/app_layout.h"
 
 #include "core/design/dashboard_palette.h"
+#include "core/widgets/elided_label.h"
 #include "shell/home/destination_page.h"
 #include "shell/home/floating_navigation_bar.h"
 #include "shell/home/home_app_bar.h"
@@ -559,6 +560,33 @@ TEST_F(HomePageTest, RailTooltipsStandBesideTheRail)
     // The toggle's tooltip goes the same way.
     requestTooltip(home.rail()->extendToggle());
     EXPECT_EQ(tooltip->text(), QStringLiteral("Expand navigation"));
+}
+
+// In right to left the bar's title stays at the start edge, by the rail, with the start padding
+// on that side, also when it falls back to English ("Web directory" sat by the far-side icons).
+TEST_F(HomePageTest, TheBarTitleKeepsToTheStartEdgeInRightToLeft)
+{
+    HomePage& home = create();
+    home.setLayoutDirection(Qt::RightToLeft);
+    home.select(1);
+    drainEvents();
+    HomeAppBar* bar = home.appBar();
+    auto* title = bar->findChild<ElidedLabel*>(QStringLiteral("homeTitle"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->text(), QStringLiteral("Web directory"));
+    EXPECT_EQ(bar->layout()->contentsMargins().right(), 16);
+    const QImage ink = title->grab().toImage();
+    const QRgb ground = ink.pixel(0, 0);
+    int last = -1;
+    for (int x = 0; x < ink.width(); ++x) {
+        for (int y = 0; y < ink.height(); ++y) {
+            if (ink.pixel(x, y) != ground) {
+                last = x;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(last, ink.width() - 8) << last << " of " << ink.width();
 }
 
 TEST_F(HomePageTest, FloatingBarWithHighContrastIsOpaqueAndOutlined)

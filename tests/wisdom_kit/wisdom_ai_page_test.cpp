@@ -18,10 +18,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextLayout>
-#include <QTextTable>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QTextTable>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,51 @@ TEST(WisdomAiPage, TheNewAnswerAndTheSendButtonStayInView)
                                         << scroll->viewport()->height() << " at " << scroll->verticalScrollBar()->value()
                                         << "/" << scroll->verticalScrollBar()->maximum();
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+}
+
+// As in use: the answer arrives while the page waits, after a click on the send button, in a
+// window the conversation no longer fits; the new answer comes into view.
+TEST(WisdomAiPage, ALateAnswerToAFollowUpComesIntoView)
+{
+    for (const int width : {1280, 400}) {
+        SCOPED_TRACE(width);
+        PageRig rig;
+        rig.page->resize(width, 720);
+        const QString longer = QStringLiteral("The cast speaks of **steady leadership**: the new project can "
+                                              "go well if you take it on with a clear "
+                                              "plan and people you trust.\\n\\nNothing here says you must "
+                                              "decide today. Give yourself a week to look "
+                                              "at the workload honestly.");
+        rig.state->defaultOutcome.content = test::validWisdomReply(longer);
+        rig.send();
+        ASSERT_EQ(rig.page->turns().size(), 1);
+        auto* scroll = rig.page->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        rig.page->activateWindow();
+        test::drainEvents();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        rig.page->followUpField()->setFocus();
+        QTest::keyClicks(rig.page->followUpField(), QStringLiteral("Is that a sign to wait?"));
+        rig.state->hold = true;
+        rig.send();
+        ASSERT_TRUE(rig.page->isSending());
+        rig.state->answer(1, {test::validWisdomReply(longer), std::nullopt, false});
+        test::drainEvents(20);
+        ASSERT_EQ(rig.page->turns().size(), 2);
+        const QList<WisdomAiReplyCard*> replies = rig.page->findChildren<WisdomAiReplyCard*>();
+        ASSERT_EQ(replies.size(), 2);
+        // The answer in view from its start, in the upper part of the view.
+        const int answer = replies.last()->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        EXPECT_GE(answer, 0);
+        EXPECT_LT(answer + scroll->viewport()->height() / 4, scroll->viewport()->height())
+            << answer << " at " << scroll->verticalScrollBar()->value() << "/"
+            << scroll->verticalScrollBar()->maximum();
+        // Each reply's text shows from its first line.
+        for (const WisdomAiReplyCard* reply : replies) {
+            for (const QTextEdit* text : reply->findChildren<QTextEdit*>())
+                EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+        }
+    }
 }
 
 TEST(WisdomAiPage, CancelShowsAtOnceAndALateReplyIsDropped)
@@ -511,6 +557,42 @@ TEST(WisdomAiPageGallery, RendersLightDarkAndRightToLeft)
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
     ThemeContext::instance().apply(Brightness::light);
+}
+
+} // namespace
+} // namespace velk
+
+namespace velk {
+namespace {
+
+// The request's figures start level: the token count has a detail line under it, and its
+// neighbours (duration, completion time) used to sit at the middle of that taller row.
+TEST(WisdomRequestMetricsLayout, TheFiguresStartLevel)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    Localization::instance().setLanguage(AppLanguage::english);
+    ModelUsageRecord usage;
+    usage.time = *Instant::parse(QStringLiteral("2026-03-02T09:00:00Z"));
+    usage.duration = std::chrono::microseconds(29'000);
+    usage.input = 412;
+    usage.output = 96;
+    usage.total = 508;
+    WisdomRequestMetrics metrics(usage);
+    ASSERT_EQ(metrics.metrics().size(), 3);
+    ASSERT_FALSE(metrics.metrics().first().detail.isEmpty());
+    metrics.resize(640, metrics.heightForWidth(640));
+    metrics.show();
+    test::drainEvents();
+    QList<int> tops;
+    for (QLabel* label : metrics.findChildren<QLabel*>()) {
+        for (const WisdomRequestMetrics::Metric& metric : metrics.metrics()) {
+            if (label->text() == metric.label)
+                tops.append(label->mapTo(&metrics, QPoint(0, 0)).y());
+        }
+    }
+    ASSERT_EQ(tops.size(), 3);
+    EXPECT_EQ(tops[0], tops[1]);
+    EXPECT_EQ(tops[1], tops[2]);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/time/clock.h"
+#include "core/widgets/elided_label.h"
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
 #include "features/toolbox/presentation/world_clock/clock_card.h"
@@ -208,6 +209,29 @@ TEST_F(PanelTest, LondonOnChristmasDayShowsTheHoliday)
     EXPECT_EQ(london->countryText(), u"United Kingdom"_qs);
     EXPECT_TRUE(london->hasFlag());
     EXPECT_EQ(view->card(u"newYork"_qs)->coordinatesText(), u"40.75°N · 73.98°W"_qs);
+}
+
+// Side by side, a one-line value ("None today") stays level with a neighbour that wraps ("Try
+// again during office hours"); it used to sink to the middle of the taller cell.
+TEST_F(PanelTest, WorkValuesSideBySideStartLevel)
+{
+    install(*Instant::parse(u"2026-03-02T23:00:00Z"), QTimeZone("Asia/Tokyo")); // 08:00 Tokyo, before work
+    auto view = panel(std::nullopt, slotCities, false, {}, 1280);
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return view->calendarLoaded(); }));
+    drainEvents();
+    ClockCard* tokyo = view->card(u"tokyo"_qs);
+    ASSERT_NE(tokyo, nullptr);
+    WorkInfo* info = tokyo->workInfo();
+    ASSERT_TRUE(info->twoColumns());
+    const QList<ElidedLabel*> values = info->findChildren<ElidedLabel*>(u"clock.workValue"_qs);
+    ASSERT_EQ(values.size(), 4);
+    EXPECT_EQ(values[2]->text(), u"None today"_qs);
+    EXPECT_EQ(values[3]->text(), u"Try again during office hours"_qs);
+    ASSERT_GT(values[3]->visibleLines().size(), 1) << "the advice no longer wraps; the case proves nothing";
+    const auto top = [info](const QWidget* w) { return w->mapTo(info, QPoint(0, 0)).y(); };
+    EXPECT_EQ(top(values[2]), top(values[3]));
+    EXPECT_EQ(top(values[0]), top(values[1]));
 }
 
 TEST_F(PanelTest, CoordinatesAndRibbonGeometry)

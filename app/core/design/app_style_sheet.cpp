@@ -35,6 +35,11 @@ QColor overlay(const QColor& background, const QColor& layer, qreal opacity)
 
 namespace {
 
+// Above and below an editable drop-down's text; the rest of the fields' padding goes to its line edit.
+constexpr int kEditableDropDownPadding = 4;
+// The side margin a line edit keeps inside itself (QLineEdit's own, not a style value).
+constexpr int kLineEditSideMargin = 2;
+
 QColor faded(QColor c, qreal alpha)
 {
     c.setAlphaF(c.alphaF() * alpha);
@@ -178,10 +183,23 @@ QString appStyleSheet(const AppTheme& theme)
                         "QComboBox:disabled"),
          QStringLiteral("color: %1; border-color: %2; background-color: %3;")
              .arg(c(disabledText), c(disabledFill), c(faded(s.onSurface, 0.04))));
-    // The drop-down arrow sits inside the rounded field: no box of its own, a small triangle.
+    // An editable drop-down's text sits in a line edit inside the padding: with the fields' padding
+    // above and below it was a strip too low for Arabic letters' dots. Its screen keeps it as high
+    // as the other fields.
+    // Its sides give the line edit's own margin back, so its text starts where the others' does.
+    const int editableSide = in.contentPadding - kLineEditSideMargin;
+    rule(QStringLiteral("QComboBox:editable"),
+         QStringLiteral("padding: %1px %2px;").arg(kEditableDropDownPadding).arg(editableSide));
+    rule(QStringLiteral("QComboBox:editable:focus"),
+         QStringLiteral("padding: %1px %2px;")
+             .arg(kEditableDropDownPadding - (in.focusedBorderWidth - in.borderWidth))
+             .arg(editableSide - (in.focusedBorderWidth - in.borderWidth)));
+    // The drop-down arrow sits inside the rounded field, inside its padding like a field's trailing
+    // icon (at the padding's edge it touched the outline): no box of its own, a small triangle.
     rule(QStringLiteral("QComboBox::drop-down"),
-         QStringLiteral("subcontrol-origin: padding; subcontrol-position: center right; width: 20px; border: none; "
-                        "background: transparent;"));
+         QStringLiteral(
+             "subcontrol-origin: content; subcontrol-position: center right; width: 20px; border: none; "
+             "background: transparent;"));
     const QString arrow = styleSheetIconFile(AppIcon::dropDown, s.onSurfaceVariant);
     const QString disabledArrow = styleSheetIconFile(AppIcon::dropDown, disabledText);
     if (!arrow.isEmpty())

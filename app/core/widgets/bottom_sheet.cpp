@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 
 namespace velk {
 
@@ -23,6 +24,46 @@ BottomSheet* BottomSheet::open(QWidget* host, QWidget* content, std::function<vo
     sheet->raise();
     content->setFocus(Qt::PopupFocusReason);
     return sheet;
+}
+
+namespace {
+
+// Reports its content's height for a width, which the sheet asks before it caps the height.
+class BottomSheetScroll : public QScrollArea {
+public:
+    explicit BottomSheetScroll(QWidget* content)
+    {
+        setObjectName(QStringLiteral("bottomSheetScroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidget(content);
+        viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        content->installEventFilter(this);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QWidget* content = widget();
+        return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    }
+
+protected:
+    // The sheet follows its content's layout requests; they reach the content, not this wrapper.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+QWidget* BottomSheet::scrolling(QWidget* content)
+{
+    return new BottomSheetScroll(content);
 }
 
 BottomSheet* BottomSheet::openIn(const QWidget* widget)

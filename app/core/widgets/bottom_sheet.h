@@ -20,6 +20,9 @@ public:
 
     // Shows content in a sheet over the window that holds host.
     static BottomSheet* open(QWidget* host, QWidget* content, std::function<void()> onClosed = {});
+    // Content that has no scrolling of its own in a scroll area as tall as the content at the
+    // sheet's width: past the sheet's height it scrolls instead of squeezing its fields.
+    static QWidget* scrolling(QWidget* content);
 
     // The most of the window's height the sheet may take, at most kMaxHeightShare; longer content
     // scrolls inside it. Details sheets use a lower share so the page stays in view.

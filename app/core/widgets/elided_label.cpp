@@ -3,11 +3,14 @@
 #include "core/widgets/safe_text.h"
 
 #include <QEvent>
-#include <QResizeEvent>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -178,8 +181,55 @@ QSize ElidedLabel::sizeHint() const
     int widest = 0;
     QString text = m_text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    for (const QString& paragraph : text.split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        // Measured as it is laid out, in its own direction, ink included: a line breaks where a
+        // glyph's overhang (Arabic kaf) passes the width, so a name given only its advance wrapped
+        // and came out cut after two letters.
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(paragraphDirection(paragraph, layoutDirection()));
+        QTextLayout layout(paragraph, font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        qreal left = 0;
+        qreal right = line.isValid() ? line.naturalTextWidth() : 0;
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+                const QRectF ink = raw.boundingRect(glyphs.at(i)).translated(positions.at(i));
+                left = std::min(left, ink.left());
+                right = std::max(right, ink.right());
+            }
+        }
+        int needed =
+            std::max(metrics.horizontalAdvance(paragraph), static_cast<int>(std::ceil(right - left))) + 1;
+        // Line breaking may still ask for more (a font's overhang at a word's end, letter spacing
+        // that shaped Arabic does not draw): widen in growing steps until the paragraph stays on
+        // one line, as the paint's layout will lay it.
+        int step =
+            static_cast<int>(std::ceil(std::max<qreal>(0, -QFontMetricsF(font()).minRightBearing()))) + 1;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            QTextOption wrapping = option;
+            wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            QTextLayout trial(paragraph, font());
+            trial.setTextOption(wrapping);
+            trial.beginLayout();
+            QTextLine first = trial.createLine();
+            if (first.isValid())
+                first.setLineWidth(needed);
+            const bool fits = !first.isValid() || first.textLength() >= paragraph.size();
+            trial.endLayout();
+            if (fits)
+                break;
+            needed += step;
+            step *= 2;
+        }
+        widest = std::max(widest, needed - 1);
+    }
     const QMargins m = contentsMargins();
     const int width = widest + 1 + m.left() + m.right();
     return {width, heightForWidth(width)};

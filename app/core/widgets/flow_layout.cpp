@@ -84,11 +84,15 @@ int FlowLayout::place(const QRect& rect, bool apply) const
     int y = area.y();
     int rowHeight = 0;
     // Items of one row share its middle line, so a 40-high button beside a 48-high drop-down or a
-    // labelled field lines up with it instead of hanging from the row's top.
+    // labelled field lines up with it instead of hanging from the row's top. An item aligned to
+    // the top or bottom keeps to that edge (labelled values whose labels must stay level).
     const auto placeRow = [&] {
         if (apply) {
             for (const Placed& p : row) {
-                const QRect box(QPoint(p.x, y + (rowHeight - p.hint.height()) / 2), p.hint);
+                const Qt::Alignment align = p.item->alignment();
+                const int spare = rowHeight - p.hint.height();
+                const int top = align & Qt::AlignTop ? 0 : align & Qt::AlignBottom ? spare : spare / 2;
+                const QRect box(QPoint(p.x, y + top), p.hint);
                 p.item->setGeometry(QStyle::visualRect(direction, area, box));
             }
         }

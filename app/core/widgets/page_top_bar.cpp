@@ -42,6 +42,8 @@ PageTopBar::PageTopBar(std::function<void()> onBack, QWidget* parent) : QWidget(
     m_title = new ElidedLabel(this);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     m_title->setMaxLines(1);
+    // The title stays beside the back arrow, also an English one in a right-to-left window.
+    m_title->setPlacedByWindow(true);
     bar->addWidget(m_back);
     bar->addWidget(m_title, 1, Qt::AlignVCenter);
 }
@@ -61,6 +63,15 @@ void PageTopBar::restyle()
     m_back->setIcon(directionalIcon(AppIcon::back, layoutDirection(), theme.scheme.onSurface,
                                     theme.scheme.onSurfaceVariant, page_top_bar_style::kBackIcon));
     m_back->setToolTip(plainToolTip(toolkitTexts::back()));
+    setTopBarPadding(this, page_top_bar_style::kBarStartPadding, page_top_bar_style::kBarEndPadding);
+}
+
+void setTopBarPadding(QWidget* bar, int start, int end)
+{
+    if (!bar || !bar->layout())
+        return;
+    const bool rtl = bar->layoutDirection() == Qt::RightToLeft;
+    bar->layout()->setContentsMargins(rtl ? end : start, 0, rtl ? start : end, 0);
 }
 
 } // namespace velk

@@ -29,4 +29,9 @@ private:
     ElidedLabel* m_title;
 };
 
+// Sets a top bar's side paddings by start and end on the sides its direction puts them: layout
+// margins do not mirror, which left an arrow's narrow padding on the far side in right to left.
+// Callers set it again when the bar's direction changes.
+void setTopBarPadding(QWidget* bar, int start, int end);
+
 } // namespace velk

@@ -1,10 +1,12 @@
 #include "shell/home/home_app_bar.h"
 
 #include "core/design/app_icons.h"
+#include "core/design/directional_icon.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/accessibility_roles.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/page_top_bar.h"
 #include "features/toolbox/application/dashboard_controller.h"
 
 #include <QHBoxLayout>
@@ -29,6 +31,8 @@ HomeAppBar::HomeAppBar(Parts parts, QWidget* parent)
     setObjectName(QStringLiteral("homeAppBar"));
     m_heading->setObjectName(QStringLiteral("homeTitle"));
     m_heading->setMaxLines(1);
+    // At the start edge in either direction, also a title that falls back to English.
+    m_heading->setPlacedByWindow(true);
     setAccessibleRole(m_heading, QAccessible::Heading);
     m_heading->setProperty("headingLevel", home_app_bar_style::kHeadingLevel);
 
@@ -78,6 +82,7 @@ HomeAppBar::HomeAppBar(Parts parts, QWidget* parent)
 
     bindRetranslate(this, [this] { retranslate(); });
     onThemeChanged(this, [this] { restyle(); });
+    onLayoutDirectionChanged(this, [this] { restyle(); });
     refresh();
 }
 
@@ -160,6 +165,7 @@ void HomeAppBar::restyle()
     TextStyle title = theme.text.titleLarge;
     title.color = theme.topBar.foreground.isValid() ? theme.topBar.foreground : theme.scheme.onSurface;
     m_heading->setTextStyle(title);
+    setTopBarPadding(this, home_app_bar_style::kTitleStartPadding, theme.topBar.actionsEndPadding);
     const QColor icon = theme.scheme.onSurfaceVariant;
     QColor disabled = theme.scheme.onSurface;
     disabled.setAlphaF(0.38);

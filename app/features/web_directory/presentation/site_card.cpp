@@ -157,11 +157,13 @@ SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWi
     titleRow->addWidget(m_pill, 0, Qt::AlignVCenter);
     text->addLayout(titleRow);
     QString summary = m_site.summary(languageCode);
-    if (summary.isEmpty())
+    m_showsHost = summary.isEmpty();
+    if (m_showsHost)
         summary = m_site.uri().host();
     m_description = new ElidedLabel(summary, this);
     m_description->setMaxLines(2);
     m_description->setObjectName(QStringLiteral("siteCardDescription"));
+    placeHostLine();
     text->addWidget(m_description);
     m_noUpdates = new ElidedLabel(this);
     m_noUpdates->setMaxLines(2);
@@ -293,6 +295,16 @@ void SiteCard::changeEvent(QEvent* event)
     QFrame::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LanguageChange)
         restyle();
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeHostLine();
+}
+
+void SiteCard::placeHostLine()
+{
+    // A host name has no direction of its own ("127.0.0.1"): it runs and aligns with the site's
+    // name above it, not with the window.
+    if (m_showsHost)
+        m_description->setLayoutDirection(paragraphDirection(m_site.name, layoutDirection()));
 }
 
 void SiteCard::restyle()

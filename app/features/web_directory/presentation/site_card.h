@@ -91,6 +91,7 @@ protected:
 
 private:
     void restyle();
+    void placeHostLine();
     void placeBadge();
 
     Website m_site;
@@ -106,6 +107,8 @@ private:
     QToolButton* m_open;
     SiteFavorite* m_favorite = nullptr;
     bool m_restyling = false;
+    // The description line shows the bare host name (a site without notes or summary).
+    bool m_showsHost = false;
 };
 
 } // namespace velk

@@ -34,6 +34,7 @@ namespace velk {
 namespace website_details_style {
 constexpr int barHeight = AppLayout::kTopBarHeight;
 constexpr int buttonSize = 48;
+constexpr int buttonIcon = 24;
 constexpr int cardPadding = 12;
 constexpr int linkGap = 8;
 constexpr int linkIcon = 20;
@@ -124,6 +125,7 @@ WebsiteDetails::WebsiteDetails(Inputs inputs, QWidget* parent) : QWidget(parent)
     m_back->setObjectName(QStringLiteral("websiteDetailsBack"));
     m_back->setAutoRaise(true);
     m_back->setFixedSize(website_details_style::buttonSize, website_details_style::buttonSize);
+    m_back->setIconSize({website_details_style::buttonIcon, website_details_style::buttonIcon});
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     m_back->setIcon(AppIcons::icon(rtl ? AppIcon::forward : AppIcon::back, theme.scheme.onSurface));
     m_back->setToolTip(plainToolTip(toolkitTexts::back()));
@@ -136,6 +138,8 @@ WebsiteDetails::WebsiteDetails(Inputs inputs, QWidget* parent) : QWidget(parent)
     m_title = new ElidedLabel(this);
     m_title->setObjectName(QStringLiteral("websiteDetailsTitle"));
     m_title->setMaxLines(1);
+    // Beside the back arrow, also a Latin name in a right-to-left window.
+    m_title->setPlacedByWindow(true);
     m_title->setTextStyle(theme.text.titleLarge);
     barRow->addWidget(m_title, 1, Qt::AlignVCenter);
     m_favorite = new SiteFavorite(bar);
@@ -145,6 +149,7 @@ WebsiteDetails::WebsiteDetails(Inputs inputs, QWidget* parent) : QWidget(parent)
     m_more->setObjectName(QStringLiteral("websiteDetailsMenu"));
     m_more->setAutoRaise(true);
     m_more->setFixedSize(website_details_style::buttonSize, website_details_style::buttonSize);
+    m_more->setIconSize({website_details_style::buttonIcon, website_details_style::buttonIcon});
     m_more->setIcon(AppIcons::icon(AppIcon::moreActions, theme.scheme.onSurfaceVariant));
     connect(m_more, &QToolButton::clicked, this, &WebsiteDetails::openMenu);
     barRow->addWidget(m_more);
@@ -234,12 +239,16 @@ void WebsiteDetails::rebuildBody()
     address->setLayoutDirection(Qt::LeftToRight);
     address->setTextStyle(AppTypography::linkText(theme));
     address->setAttribute(Qt::WA_TransparentForMouseEvents);
-    linkRow->addWidget(address, 1);
+    // Beside the icons' middle on one line; a long address wraps and the row grows with it.
+    linkRow->addWidget(address, 1, Qt::AlignVCenter);
     auto* openIcon = new IconView(AppIcon::openInNew, website_details_style::linkIcon, link);
     openIcon->setColor(theme.scheme.primary);
     openIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     linkRow->addWidget(openIcon);
-    link->setMinimumHeight(std::max(40, address->sizeHint().height()));
+    link->setMinimumHeight(40);
+    QSizePolicy linkPolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    linkPolicy.setHeightForWidth(true);
+    link->setSizePolicy(linkPolicy);
     // A transparent border until the keyboard arrives, so the ring moves nothing.
     link->setStyleSheet(QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 8px; padding: 0; "
                                        "text-align: left; background: transparent; } QPushButton:focus { border-color: %1; }")

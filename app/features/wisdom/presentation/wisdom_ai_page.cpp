@@ -342,16 +342,17 @@ void WisdomAiPage::rebuildTurns()
     }
     for (; m_turnsShown < m_turns.size(); ++m_turnsShown) {
         const WisdomAiTurn& turn = m_turns[m_turnsShown];
-        QWidget* first = nullptr;
         if (turn.question) {
             auto* question = wisdomLabel(nullptr, QString(), true);
             question->setText(*turn.question);
-            first = new WisdomCard(wisdomText(yourFollowUp), std::nullopt, {question}, m_turnsBox);
-            m_turnsLayout->addWidget(first);
+            auto* asked = new WisdomCard(wisdomText(yourFollowUp), std::nullopt, {question}, m_turnsBox);
+            m_turnsLayout->addWidget(asked);
         }
         auto* reply = new WisdomAiReplyCard(*m_model, turn.result, m_turnsBox);
         m_turnsLayout->addWidget(reply);
-        m_lastTurn = first ? first : reply;
+        // The answer is what comes into view: the question card alone fitted at the bottom with
+        // the answer out of sight below it.
+        m_lastTurn = reply;
     }
 }
 

@@ -122,7 +122,7 @@ private:
     QPushButton* m_send = nullptr;
     // The model the turn cards were drawn for.
     int m_turnsShown = 0;
-    // The first card of the newest turn, brought into view when its answer arrives.
+    // The newest answer, brought into view when it arrives.
     QPointer<QWidget> m_lastTurn;
 };
 

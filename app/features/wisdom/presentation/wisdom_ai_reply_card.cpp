@@ -200,6 +200,8 @@ WisdomRequestMetrics::WisdomRequestMetrics(const ModelUsageRecord& usage, QWidge
             line(metric.detail, theme.text.labelSmall.withColor(AppTypography::supportingText(theme).color));
         row->addLayout(texts);
         flow->addWidget(item);
+        // Level labels: a value with a detail line under it is taller than its neighbours.
+        flow->setAlignment(item, Qt::AlignTop);
     }
 }
 

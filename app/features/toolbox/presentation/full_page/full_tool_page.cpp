@@ -9,6 +9,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/page_top_bar.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/tool_inputs.h"
@@ -110,6 +111,8 @@ ToolPageFrame::ToolPageFrame(DashboardTool tool, DashboardController* controller
     m_title = new ElidedLabel(m_bar);
     m_title->setObjectName(QStringLiteral("toolbox.toolPage.title"));
     m_title->setMaxLines(1);
+    // The title stays beside the back arrow, also an English one in a right-to-left window.
+    m_title->setPlacedByWindow(true);
     bar->addWidget(m_title, 1, Qt::AlignVCenter);
     if (beforeFavorite) {
         beforeFavorite->setParent(m_bar);
@@ -184,6 +187,7 @@ void ToolPageFrame::restyle()
                                     theme.topBar.foreground.isValid() ? theme.topBar.foreground : theme.scheme.onSurface,
                                     QColor(), full_tool_page_style::backIcon));
     m_title->setTextStyle(theme.text.titleLarge);
+    setTopBarPadding(m_bar, full_tool_page_style::barStartPadding, full_tool_page_style::barEndPadding);
     QPalette palette = m_scroll->palette();
     palette.setColor(QPalette::Window, theme.pageBackground);
     m_scroll->setPalette(palette);

@@ -7,6 +7,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/page_top_bar.h"
 #include "core/widgets/safe_text.h"
 #include "core/localization/qt_translations.h"
 #include "core/app_services/page_navigator.h"
@@ -52,6 +53,8 @@ ManagePageFrame::ManagePageFrame(int maxWidth, QWidget* parent) : QWidget(parent
     m_title = new ElidedLabel(m_bar);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     m_title->setMaxLines(1);
+    // The title stays beside the back arrow, also an English one in a right-to-left window.
+    m_title->setPlacedByWindow(true);
     m_barLayout->addWidget(m_back);
     m_barLayout->addWidget(m_title, 1, Qt::AlignVCenter);
     column->addWidget(m_bar);
@@ -105,6 +108,8 @@ void ManagePageFrame::restyle()
                                                                                           : theme.scheme.onSurface));
     // The back arrow points to where reading came from: right in a right-to-left layout.
     m_back->setIcon(directionalIcon(AppIcon::back, layoutDirection(), theme.scheme.onSurface, theme.scheme.onSurfaceVariant));
+    setTopBarPadding(m_bar, manage_page_frame_style::kBarStartPadding,
+                     manage_page_frame_style::kBarEndPadding);
 }
 
 void ManagePageFrame::resizeEvent(QResizeEvent* event)

@@ -113,10 +113,12 @@ void openFuelSettings(QWidget* context, FuelDraft* draft, DashboardController* c
     QPointer<QWidget> caller(context);
     QPointer<DashboardController> owner(controller);
     auto openLocation = std::make_shared<bool>(false);
-    BottomSheet* bottom = BottomSheet::open(context, sheet, [caller, owner, openLocation] {
-        if (*openLocation && caller && caller->isVisible() && owner)
-            openDashboardLocationSettings(caller, owner);
-    });
+    // In a short window (or with taller Arabic lines) the choosers scroll rather than shrink.
+    BottomSheet* bottom =
+        BottomSheet::open(context, BottomSheet::scrolling(sheet), [caller, owner, openLocation] {
+            if (*openLocation && caller && caller->isVisible() && owner)
+                openDashboardLocationSettings(caller, owner);
+        });
     QPointer<BottomSheet> shown(bottom);
     QObject::connect(sheet, &FuelSettingsSheet::finished, sheet, [shown, openLocation](bool location) {
         *openLocation = location;
@@ -225,6 +227,9 @@ FuelSettingsSheet::FuelSettingsSheet(FuelDraft* draft, DashboardController* cont
     m_currency->completer()->setFilterMode(Qt::MatchContains);
     m_currency->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     m_currency->setMaxVisibleItems(fuel_settings_sheet_style::menuHeight / fontMetrics().height());
+    // Editable, it has less padding around its text (room for Arabic letters): as high as the others.
+    m_distance->ensurePolished();
+    m_currency->setMinimumHeight(m_distance->sizeHint().height());
     m_distance->setCurrentIndex(m_distance->findData(int(m_distanceUnit)));
     m_consumption->setCurrentIndex(m_consumption->findData(int(m_consumptionUnit)));
     m_volume->setCurrentIndex(m_volume->findData(int(m_volumeUnit)));

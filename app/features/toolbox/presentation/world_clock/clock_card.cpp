@@ -209,8 +209,11 @@ WorkInfo::WorkInfo(QWidget* parent) : QWidget(parent)
         item.label->setMaxLines(2);
         item.value = new ElidedLabel(item.box);
         item.value->setMaxLines(3);
+        item.value->setObjectName(QStringLiteral("clock.workValue"));
         texts->addWidget(item.label);
         texts->addWidget(item.value);
+        // A cell beside a taller one keeps its text at the top, level with its neighbour's.
+        texts->addStretch(1);
         row->addWidget(item.icon, 0, Qt::AlignTop);
         row->addLayout(texts, 1);
         m_items.append(item);
