@@ -132,8 +132,10 @@ TEST_F(PagesTest, AtFourHundredPixelsTheWrappedChipsPushTheResultsDown)
         QWidget* chips = page->chips().first()->parentWidget();
         int chipsBottom = 0;
         for (FilterChip* chip : page->chips()) {
-            EXPECT_TRUE(chips->rect().contains(chip->geometry())) << query.toStdString() << " " << chip->label().toStdString();
-            chipsBottom = std::max(chipsBottom, chip->mapTo(page->bodyWidget(), QPoint(0, chip->height())).y());
+            EXPECT_TRUE(chips->rect().contains(chip->geometry()))
+                << query.toStdString() << " " << chip->label().toStdString();
+            chipsBottom =
+                std::max(chipsBottom, chip->mapTo(page->bodyWidget(), QPoint(0, chip->height())).y());
         }
         // The chips wrap at this width.
         EXPECT_GT(page->chips().last()->y(), page->chips().first()->y());
@@ -145,7 +147,8 @@ TEST_F(PagesTest, AtFourHundredPixelsTheWrappedChipsPushTheResultsDown)
             EXPECT_TRUE(page->catalog()->rect().contains(row->geometry())) << query.toStdString();
             EXPECT_GE(row->height(), row->minimumSizeHint().height()) << query.toStdString();
         }
-        const int catalogBottom = page->catalog()->mapTo(page->bodyWidget(), QPoint(0, page->catalog()->height())).y();
+        const int catalogBottom =
+            page->catalog()->mapTo(page->bodyWidget(), QPoint(0, page->catalog()->height())).y();
         EXPECT_LE(catalogBottom, page->bodyWidget()->height()) << query.toStdString();
     }
 }

@@ -3,13 +3,12 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/widgets/app_text_link.h"
 #include "core/widgets/collapsible_section.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/wisdom/presentation/iching_result.h"
 #include "features/wisdom/presentation/wisdom_ai_page.h"
 #include "features/wisdom/presentation/wisdom_card.h"
-
-#include "core/widgets/app_text_link.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -95,13 +94,16 @@ TEST_F(IChingResultView, AtFourHundredPixelsTheSourcesCardShowsEveryLineAndLink)
     for (AppTextLink* link : links) {
         const QRect box(link->mapTo(card, QPoint(0, 0)), link->size());
         EXPECT_TRUE(inside.contains(box)) << link->linkText().toStdString();
-        EXPECT_TRUE(link->parentWidget()->rect().contains(link->geometry())) << link->linkText().toStdString();
+        EXPECT_TRUE(link->parentWidget()->rect().contains(link->geometry()))
+            << link->linkText().toStdString();
         // Read whole, or cut with the whole text a hover away.
-        const bool whole = link->width() >= link->sizeHint().width() && link->height() >= link->sizeHint().height();
+        const bool whole =
+            link->width() >= link->sizeHint().width() && link->height() >= link->sizeHint().height();
         EXPECT_TRUE(whole || link->toolTip().contains(link->linkText())) << link->linkText().toStdString();
         for (AppTextLink* other : links) {
             if (other != link) {
-                EXPECT_FALSE(link->geometry().intersects(other->geometry())) << link->linkText().toStdString();
+                EXPECT_FALSE(link->geometry().intersects(other->geometry()))
+                    << link->linkText().toStdString();
             }
         }
     }
