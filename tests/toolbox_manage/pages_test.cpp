@@ -117,6 +117,42 @@ TEST_F(PagesTest, BrowserEmptyStatesAndCategorySearch)
     EXPECT_EQ(page->results(), (QList<T>{T::countdown, T::dateDifference, T::stopwatch, T::worldClock}));
 }
 
+TEST_F(PagesTest, AtFourHundredPixelsTheWrappedChipsPushTheResultsDown)
+{
+    DashboardController& dashboard = createLoaded();
+    window();
+    host->resize(400, 700);
+    auto* page = new ToolBrowserPage(&dashboard, recorder());
+    push(page);
+    // Queries with one result and with several: the catalog's own height must not decide the chips'.
+    for (const QString& query : {QStringLiteral("laps"), QStringLiteral("calc"), QString()}) {
+        page->searchField()->setText(query);
+        drainEvents();
+        ASSERT_FALSE(page->results().isEmpty()) << query.toStdString();
+        QWidget* chips = page->chips().first()->parentWidget();
+        int chipsBottom = 0;
+        for (FilterChip* chip : page->chips()) {
+            EXPECT_TRUE(chips->rect().contains(chip->geometry()))
+                << query.toStdString() << " " << chip->label().toStdString();
+            chipsBottom =
+                std::max(chipsBottom, chip->mapTo(page->bodyWidget(), QPoint(0, chip->height())).y());
+        }
+        // The chips wrap at this width.
+        EXPECT_GT(page->chips().last()->y(), page->chips().first()->y());
+        const int catalogTop = page->catalog()->mapTo(page->bodyWidget(), QPoint(0, 0)).y();
+        EXPECT_GE(catalogTop, chipsBottom) << query.toStdString();
+        for (DashboardTool tool : page->results()) {
+            ToolCatalogRow* row = page->catalog()->row(tool);
+            ASSERT_NE(row, nullptr);
+            EXPECT_TRUE(page->catalog()->rect().contains(row->geometry())) << query.toStdString();
+            EXPECT_GE(row->height(), row->minimumSizeHint().height()) << query.toStdString();
+        }
+        const int catalogBottom =
+            page->catalog()->mapTo(page->bodyWidget(), QPoint(0, page->catalog()->height())).y();
+        EXPECT_LE(catalogBottom, page->bodyWidget()->height()) << query.toStdString();
+    }
+}
+
 TEST_F(PagesTest, RemovedFavouriteIsNotListedAnywhere)
 {
     DashboardController& dashboard = createLoaded();

@@ -3,11 +3,15 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/widgets/app_text_link.h"
 #include "core/widgets/collapsible_section.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/wisdom/presentation/iching_result.h"
 #include "features/wisdom/presentation/wisdom_ai_page.h"
 #include "features/wisdom/presentation/wisdom_card.h"
+
+#include <QLabel>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +63,58 @@ TEST_F(IChingResultView, CardsStandSideBySideOnlyWhenWideEnoughForTheTextScale)
         const QWidget* first = view.hexagramCards().at(0);
         const QWidget* second = view.hexagramCards().at(1);
         EXPECT_EQ(first->y() == second->y(), c.sideBySide);
+    }
+}
+
+TEST_F(IChingResultView, AtFourHundredPixelsTheSourcesCardShowsEveryLineAndLink)
+{
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* view = new IChingResult(ichingReadingOf({7, 9, 7, 7, 7, 7}), nullptr, WisdomTheme::life, u"Q"_qs);
+    scroll.setWidget(view);
+    scroll.resize(400, 800);
+    scroll.show();
+    drainEvents();
+    const QStringList names{u"Passage selection source"_qs, u"Chinese text"_qs, u"Drask translation"_qs,
+                            u"Digital edition"_qs};
+    QList<AppTextLink*> links;
+    for (AppTextLink* link : view->findChildren<AppTextLink*>()) {
+        // A rebuilt result leaves its old links hidden until they are deleted.
+        if (link->isVisible() && names.contains(link->linkText()))
+            links.append(link);
+    }
+    ASSERT_EQ(links.size(), names.size());
+    WisdomCard* card = nullptr;
+    for (QWidget* up = links.first()->parentWidget(); up && !card; up = up->parentWidget())
+        card = qobject_cast<WisdomCard*>(up);
+    ASSERT_NE(card, nullptr);
+    EXPECT_LE(card->width(), 400);
+    const QRect inside = card->rect();
+    for (AppTextLink* link : links) {
+        const QRect box(link->mapTo(card, QPoint(0, 0)), link->size());
+        EXPECT_TRUE(inside.contains(box)) << link->linkText().toStdString();
+        EXPECT_TRUE(link->parentWidget()->rect().contains(link->geometry()))
+            << link->linkText().toStdString();
+        // Read whole, or cut with the whole text a hover away.
+        const bool whole =
+            link->width() >= link->sizeHint().width() && link->height() >= link->sizeHint().height();
+        EXPECT_TRUE(whole || link->toolTip().contains(link->linkText())) << link->linkText().toStdString();
+        for (AppTextLink* other : links) {
+            if (other != link) {
+                EXPECT_FALSE(link->geometry().intersects(other->geometry()))
+                    << link->linkText().toStdString();
+            }
+        }
+    }
+    for (QLabel* label : card->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QRect box(label->mapTo(card, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(inside.contains(box)) << label->text().toStdString();
+        if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
     }
 }
 

@@ -52,8 +52,9 @@ void WisdomCard::build(const QString& title, std::optional<WisdomWatermarkKind> 
 {
     setObjectName(QString::fromLatin1(wisdomKitNames::card));
     setFrameShape(QFrame::NoFrame);
-    // As tall as its content: extra room in a column goes around cards, not into them.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Free to grow: a height capped at the size hint counts wrapped text and links as one short
+    // row, which cut the card at narrow widths. Columns with room to spare end in a stretch.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_kind = watermark;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -69,7 +69,9 @@ ManagePageFrame::ManagePageFrame(int maxWidth, QWidget* parent) : QWidget(parent
     m_content->setObjectName(QStringLiteral("managePageBody"));
     m_body = new QVBoxLayout(m_content);
     m_body->setSpacing(0);
-    m_body->setAlignment(Qt::AlignTop);
+    // No alignment on the column: an aligned layout lays itself out in its size hint, which counts
+    // one row of wrapping content, so chips and cards would overlap. The column is placed at the
+    // top by the centring row below, as tall as its content needs for the width.
     auto* centre = new QHBoxLayout(m_viewport);
     centre->setContentsMargins(0, 0, 0, 0);
     centre->addStretch(1);
