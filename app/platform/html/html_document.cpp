@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace velk {
 
@@ -42,6 +43,7 @@ bool htmlDocumentIsText(const GumboNode* node)
 }
 
 // Pre-order walk without recursion; the visitor answers whether to enter the node's children.
+// A visitor that takes a second argument is also told how many entered nodes lie above the node.
 template <typename Visit>
 void htmlDocumentWalkBelow(const GumboNode* top, Visit visit)
 {
@@ -59,7 +61,12 @@ void htmlDocumentWalkBelow(const GumboNode* top, Visit visit)
             continue;
         }
         const auto* node = static_cast<const GumboNode*>(frame.children->data[frame.next++]);
-        if (!visit(node))
+        bool enter = false;
+        if constexpr (std::is_invocable_v<Visit, const GumboNode*, int>)
+            enter = visit(node, int(stack.size()));
+        else
+            enter = visit(node);
+        if (!enter)
             continue;
         if (const GumboVector* children = htmlDocumentChildren(node))
             stack.append({children, 0});
@@ -85,27 +92,13 @@ void htmlDocumentDestroy(GumboOutput* output)
 // How deep elements nest below the node, counted in elements.
 int htmlDocumentDepthBelow(const GumboNode* top)
 {
-    struct Frame {
-        const GumboVector* children;
-        unsigned int next;
-    };
-    QList<Frame> stack;
-    if (const GumboVector* children = htmlDocumentChildren(top))
-        stack.append({children, 0});
     int deepest = 0;
-    while (!stack.isEmpty()) {
-        Frame& frame = stack.last();
-        if (frame.next >= frame.children->length) {
-            stack.removeLast();
-            continue;
-        }
-        const auto* node = static_cast<const GumboNode*>(frame.children->data[frame.next++]);
+    htmlDocumentWalkBelow(top, [&deepest](const GumboNode* node, int above) {
         if (!htmlDocumentIsElement(node))
-            continue;
-        deepest = std::max(deepest, int(stack.size()));
-        if (const GumboVector* children = htmlDocumentChildren(node))
-            stack.append({children, 0});
-    }
+            return false;
+        deepest = std::max(deepest, above);
+        return true;
+    });
     return deepest;
 }
 
