@@ -30,7 +30,8 @@ struct AppIcons {
     static void paint(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color);
     static QPixmap pixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio = 1.0);
     // An icon tinted for normal and disabled states, drawn at whatever size it is shown. Without a
-    // disabled colour the style greys the normal one. The size is the one the caller shows it at.
+    // disabled colour the style greys the normal one. The size no longer changes the drawing; it
+    // stays so the callers keep naming the size they show the icon at.
     static QIcon icon(AppIcon icon, const QColor& color, const QColor& disabledColor = QColor(), int size = 24);
 };
 
