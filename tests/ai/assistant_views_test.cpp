@@ -185,8 +185,9 @@ TEST(ModelIdentityView, PicksTheProviderImageOrTheGenericGlyph)
     QTemporaryDir empty;
     ModelIdentity::setDirectory(empty.path());
     ModelIdentity missing("deepseek-chat", "DeepSeek");
-    QTest::qWait(0);
-    QApplication::processEvents();
+    // The decode of the missing file has to end before its absence says anything.
+    ASSERT_TRUE(missing.isDecoding());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !missing.isDecoding(); }, 30000));
     EXPECT_FALSE(missing.showsImage());
     const auto* icon = missing.findChild<QLabel*>("modelIdentity.icon");
     ASSERT_NE(icon, nullptr);

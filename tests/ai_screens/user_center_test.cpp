@@ -8,10 +8,10 @@
 #include "core/widgets/elided_label.h"
 #include "features/ai/presentation/privacy_agreement_page.h"
 #include "features/ai/presentation/user_center_page.h"
+#include "ai_screens/user_center_fixture.h"
 #include "support/test_support.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QTest>
 
@@ -23,52 +23,7 @@ namespace velk {
 namespace {
 
 using test::drainEvents;
-
-struct Opened {
-    QList<QUrl> addresses;
-    int appUpdates = 0;
-    int discoverySettings = 0;
-};
-
-class UserCenterTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Localization::instance().setLanguage(AppLanguage::english);
-        navigator = std::make_unique<PageNavigator>();
-        navigator->setRootPage(new QWidget);
-        navigator->resize(480, 640);
-        navigator->show();
-        UserCenterPage::Services services;
-        services.openWebsite = [opened = opened](QWidget*, const QUrl& address) { opened->addresses.append(address); };
-        services.appUpdatePage = [opened = opened] {
-            ++opened->appUpdates;
-            auto* page = new QWidget;
-            page->setObjectName(QStringLiteral("fakeAppUpdatePage"));
-            return page;
-        };
-        services.discoverySettingsPage = [opened = opened] {
-            ++opened->discoverySettings;
-            auto* page = new QWidget;
-            page->setObjectName(QStringLiteral("fakeDiscoverySettingsPage"));
-            return page;
-        };
-        center = new UserCenterPage(std::move(services));
-        navigator->push(QStringLiteral("/user-center"), center);
-        drainEvents();
-    }
-
-    void TearDown() override
-    {
-        navigator.reset();
-        Localization::instance().setLanguage(AppLanguage::english);
-        drainEvents();
-    }
-
-    std::shared_ptr<Opened> opened = std::make_shared<Opened>();
-    std::unique_ptr<PageNavigator> navigator;
-    UserCenterPage* center = nullptr;
-};
+using test::UserCenterTest;
 
 TEST_F(UserCenterTest, EntriesKeepTheirOrderInEveryLanguage)
 {
@@ -171,35 +126,6 @@ TEST_F(UserCenterTest, PrivacyPageShowsThreeSectionsAndLinksToThePolicy)
     EXPECT_EQ(address.path(), QStringLiteral("/velk.html"));
     EXPECT_EQ(address.fragment(), QStringLiteral("privacy"));
     EXPECT_TRUE(address.isValid());
-}
-
-// Pictures for a person to look at: set VELK_SHOTS_DIR to a folder to get them.
-TEST_F(UserCenterTest, Shots)
-{
-    const QString dir = qEnvironmentVariable("VELK_SHOTS_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "VELK_SHOTS_DIR not set";
-    const struct {
-        const char* name;
-        Brightness brightness;
-        AppLanguage language;
-    } looks[] = {{"light", Brightness::light, AppLanguage::english},
-                 {"dark", Brightness::dark, AppLanguage::english},
-                 {"rtl", Brightness::light, AppLanguage::arabic}};
-    for (const auto& look : looks) {
-        ThemeContext::instance().apply(look.brightness);
-        Localization::instance().setLanguage(look.language);
-        navigator->setLayoutDirection(Localization::instance().layoutDirection());
-        navigator->setPalette(QApplication::palette());
-        navigator->setAutoFillBackground(true);
-        drainEvents();
-        navigator->grab().save(QDir(dir).filePath(QStringLiteral("user-center-%1.png").arg(QLatin1String(look.name))));
-        center->open(UserCenterPage::Entry::privacy);
-        drainEvents();
-        navigator->grab().save(QDir(dir).filePath(QStringLiteral("privacy-%1.png").arg(QLatin1String(look.name))));
-        navigator->pop();
-    }
-    ThemeContext::instance().apply(Brightness::light);
 }
 
 } // namespace

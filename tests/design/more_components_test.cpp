@@ -4,6 +4,7 @@
 #include "core/widgets/app_switch.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/collapsible_section.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/limited_line_edit.h"

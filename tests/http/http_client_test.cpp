@@ -244,8 +244,9 @@ TEST(HttpClient, ARequestWithoutAnOverallDeadlineOrWithANegativeBoundIsRefused)
     EXPECT_TRUE(QCoro::waitFor(refused(tooLong)));
 }
 
-// Each deadline ends the exchange with its own kind, no sooner than it is due. The upper bound is
-// loose on purpose: it only has to tell the deadline that fired from the next one that would have.
+// Each deadline ends the exchange with its own kind, no sooner than it is due. Every other deadline
+// of a case is ten times later and has a kind of its own, so the kind tells which fired first
+// without an upper bound on the wall clock (which a loaded machine overruns).
 TEST(HttpClient, EachDeadlineIsReportedAsItselfWhenItPasses)
 {
     ScriptedHttpServer server;
@@ -292,7 +293,6 @@ TEST(HttpClient, EachDeadlineIsReportedAsItselfWhenItPasses)
         EXPECT_EQ(outcome.error->kind(), c.kind) << outcome.error->what();
         EXPECT_TRUE(outcome.error->isTimeout());
         EXPECT_GE(outcome.elapsedMs, c.due.count());
-        EXPECT_LT(outcome.elapsedMs, c.due.count() + 2500);
     }
 }
 

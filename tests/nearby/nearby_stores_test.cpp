@@ -211,11 +211,11 @@ TEST(NearbySavedPairing, KeyringFailuresReachTheCaller)
     EXPECT_EQ(secure->value(NearbySavedPairing::receiverKey), pairingInvitation().encode());
 }
 
-// scripts/test.sh runs the tests on a private session bus with an unlocked keyring.
+// CTest runs this program on a private session bus with an unlocked keyring (tests/support/with_session_keyring.sh).
 TEST(NearbySavedPairing, RoundTripsThroughTheSystemKeyring)
 {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        GTEST_SKIP() << "needs a session bus with a keyring (scripts/test.sh provides one)";
+        GTEST_SKIP() << "needs a session bus with a keyring (CTest runs it on one)";
     // Its own service, never the application's entries.
     const auto keyring = std::make_shared<KeychainSecureStore>(
         QStringLiteral("velk-test-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));

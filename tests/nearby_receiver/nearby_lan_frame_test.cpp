@@ -1,5 +1,8 @@
 #include "features/product_discovery/domain/nearby/nearby_lan_frame.h"
 
+#include <QByteArray>
+#include <QList>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>

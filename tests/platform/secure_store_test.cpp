@@ -37,11 +37,11 @@ bool haveSessionBus()
 
 } // namespace
 
-// scripts/test.sh runs the tests on a private session bus with an unlocked keyring.
+// CTest runs this program on a private session bus with an unlocked keyring (tests/support/with_session_keyring.sh).
 TEST(KeychainSecureStore, RoundTripsThroughTheSystemKeyring)
 {
     if (!haveSessionBus())
-        GTEST_SKIP() << "needs a session bus with a keyring (scripts/test.sh provides one)";
+        GTEST_SKIP() << "needs a session bus with a keyring (CTest runs it on one)";
     KeychainSecureStore store(testService());
     const QString key = uniqueKey("roundTrip");
     const QString secret = QStringLiteral("sk-тест-🔑\nline two\t\"quoted\"");
@@ -77,7 +77,7 @@ TEST(KeychainSecureStore, RoundTripsThroughTheSystemKeyring)
 TEST(KeychainSecureStore, KeepsEntriesOfTwoServicesApart)
 {
     if (!haveSessionBus())
-        GTEST_SKIP() << "needs a session bus with a keyring (scripts/test.sh provides one)";
+        GTEST_SKIP() << "needs a session bus with a keyring (CTest runs it on one)";
     KeychainSecureStore first(testService());
     KeychainSecureStore second(testService() + QStringLiteral("-other"));
     const QString key = uniqueKey("services");

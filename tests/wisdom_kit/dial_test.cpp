@@ -245,9 +245,19 @@ TEST(EngravedDial, DarkAndLightUseTheirOwnPalettes)
     const QImage light = renderDial(ZodiacSign::leo, false, 320);
     const QImage dark = renderDial(ZodiacSign::leo, true, 320);
     EXPECT_NE(light, dark);
-    EXPECT_EQ(zodiacDial::palette(false).accent, QColor(135, 89, 37));
-    EXPECT_EQ(zodiacDial::palette(true).accent, QColor(242, 204, 135));
-    EXPECT_EQ(zodiacDial::palette(true).brass, zodiacDial::palette(false).brass);
+    // The selected sign is drawn solid in its own theme's accent, never in the other theme's.
+    const auto pixelsOf = [](const QImage& image, QColor color) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) == color;
+        return count;
+    };
+    for (const bool isDark : {false, true}) {
+        const QImage& image = isDark ? dark : light;
+        EXPECT_GT(pixelsOf(image, zodiacDial::palette(isDark).accent), 0) << isDark;
+        EXPECT_EQ(pixelsOf(image, zodiacDial::palette(!isDark).accent), 0) << isDark;
+    }
 }
 
 class WheelMotion {
@@ -304,21 +314,6 @@ TEST(ZodiacWheel, NoGleamUnderReducedMotion)
     EXPECT_FALSE(wheel.isGleaming());
     EXPECT_EQ(wheel.heightForWidth(500), 352);
     EXPECT_EQ(wheel.heightForWidth(200), 200);
-}
-
-// The dial for pisces in both themes, for a look by eye.
-TEST(ZodiacWheelGallery, RendersPiscesLightAndDark)
-{
-    for (const bool dark : {false, true}) {
-        QImage image = renderDial(ZodiacSign::pisces, dark, 704);
-        QPainter painter(&image);
-        paintRimReflection(painter, QRectF(0, 0, 704, 704), ZodiacSign::pisces, 0.85);
-        painter.end();
-        const QString path = QStringLiteral(VELK_BINARY_DIR "/zodiac_dial_%1.png").arg(dark ? "dark" : "light");
-        EXPECT_TRUE(image.save(path));
-    }
-    const QImage hant = renderDial(ZodiacSign::gemini, false, 704, QStringLiteral("zh_Hant"));
-    EXPECT_TRUE(hant.save(QStringLiteral(VELK_BINARY_DIR "/zodiac_dial_hant.png")));
 }
 
 } // namespace

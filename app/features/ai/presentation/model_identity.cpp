@@ -95,7 +95,9 @@ ModelIdentity::ModelIdentity(QString model, std::optional<QString> provider, std
         } else {
             // Decoded off the UI thread; the glyph stands in meanwhile.
             auto* watcher = new QFutureWatcher<QImage>(this);
+            m_decoding = true;
             connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, path] {
+                m_decoding = false;
                 const QImage image = watcher->result();
                 modelIdentityImages().insert(path, image);
                 m_image = image;

@@ -30,6 +30,8 @@ public:
 
     // What the icon shows now, for tests.
     bool showsImage() const { return !m_image.isNull(); }
+    // Whether the provider image is still being decoded, for tests.
+    bool isDecoding() const { return m_decoding; }
     std::optional<QString> iconName() const { return m_iconName; }
 
 protected:
@@ -45,6 +47,7 @@ private:
     std::optional<QString> m_requested;
     std::optional<QString> m_iconName;
     QImage m_image;
+    bool m_decoding = false;
     QLabel* m_icon = nullptr;
     ElidedLabel* m_name = nullptr;
     ElidedLabel* m_service = nullptr;

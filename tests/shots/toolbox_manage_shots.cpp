@@ -1,4 +1,5 @@
-#include "manage_fixture.h"
+#include "toolbox_manage/manage_fixture.h"
+#include "shots/shots_directory.h"
 
 #include "features/toolbox/presentation/manage/dashboard_mode_title.h"
 #include "features/toolbox/presentation/manage/dashboard_overview.h"
@@ -14,7 +15,7 @@
 namespace velk::test {
 namespace {
 
-// Renders each page to $VELK_MANAGE_RENDER_DIR for a look; skipped when it is not set.
+// The toolbox's browser, picker, library, review, mode title and overview.
 class ManageRender : public ManageTest {
 protected:
     void save(QWidget* page, const QString& name)
@@ -24,14 +25,11 @@ protected:
         drainEvents(10);
         host->grab().save(QDir(directory).filePath(name + QStringLiteral(".png")));
     }
-    QString directory = qEnvironmentVariable("VELK_MANAGE_RENDER_DIR");
+    QString directory = shotsDirectory(QStringLiteral("toolbox_manage"));
 };
 
 TEST_F(ManageRender, Pages)
 {
-    if (directory.isEmpty())
-        GTEST_SKIP() << "set VELK_MANAGE_RENDER_DIR to render";
-    QDir().mkpath(directory);
     DashboardController& dashboard = createLoaded();
     for (DashboardTool tool : {DashboardTool::dice, DashboardTool::calculator, DashboardTool::json})
         finish(dashboard.recordUse(tool));

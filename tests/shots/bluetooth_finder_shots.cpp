@@ -1,11 +1,12 @@
 #include "bluetooth_finder/finder_fixture.h"
+#include "shots/shots_directory.h"
 
 #include <QDir>
 
 namespace velk::test {
 namespace {
 
-// Pictures of the finder for a person to look at: set VELK_SHOTS_DIR to a folder to get them.
+// The finder's list, a tracked device and the end of a scan in light, dark and right to left.
 class FinderShots : public FinderTest {
 protected:
     void shoot(const QString& name)
@@ -17,13 +18,11 @@ protected:
         window->grab().save(QDir(m_dir).filePath(name + u".png"_qs));
     }
 
-    QString m_dir = qEnvironmentVariable("VELK_SHOTS_DIR");
+    QString m_dir = shotsDirectory(QStringLiteral("bluetooth_finder"));
 };
 
 TEST_F(FinderShots, ListAndTargetInLightDarkAndRightToLeft)
 {
-    if (m_dir.isEmpty())
-        GTEST_SKIP() << "VELK_SHOTS_DIR not set";
     const struct {
         const char* name;
         Brightness brightness;

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Checks that every source file compiles on its own, not only inside its unity batch.
+
+A unity build compiles a batch of files as one, so a file that forgets an include still builds
+when an earlier file of its batch brings it in. This reads the compile commands of a unity build
+folder and parses each file of each batch alone with -fsyntax-only (no code is generated; the
+batch's flags and precompiled header are reused), in parallel.
+
+    scripts/check_standalone.py <unity build folder> [--jobs N]
+"""
+import argparse
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+INCLUDE = re.compile(r'^#include\s+"([^"]+)"', re.M)
+
+
+def standalone_commands(build):
+    entries = json.loads((build / "compile_commands.json").read_text())
+    for entry in entries:
+        unity = Path(entry["file"])
+        if "Unity" not in unity.parts or not unity.name.startswith("unity_"):
+            continue
+        arguments = entry.get("arguments") or shlex.split(entry["command"])
+        base = []
+        skip = False
+        for arg in arguments:
+            if skip:
+                skip = False
+                continue
+            if arg in ("-o", "-c"):
+                skip = True
+                continue
+            if arg == str(unity):
+                continue
+            base.append(arg)
+        for source in INCLUDE.findall(unity.read_text()):
+            # Only C++ sources of our own; the batch's own headers stay with their targets.
+            if source.endswith((".cpp", ".cxx", ".cc")):
+                yield source, entry["directory"], base + ["-fsyntax-only", source]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build", type=Path)
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    args = parser.parse_args()
+    commands = list(standalone_commands(args.build))
+    if not commands:
+        print(f"{args.build}: no unity batches in compile_commands.json (configure with -DVELK_UNITY=ON)",
+              file=sys.stderr)
+        return 2
+
+    def run(item):
+        source, directory, command = item
+        result = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+        return source, result.returncode, result.stderr
+
+    failures = 0
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for source, code, stderr in pool.map(run, commands):
+            if code != 0:
+                failures += 1
+                print(f"--- {source} does not compile on its own:\n{stderr}", file=sys.stderr)
+    print(f"{len(commands)} files parsed on their own, {failures} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
