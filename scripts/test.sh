@@ -6,7 +6,11 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELK_SANITIZE=ON -DVELK_BUILD_TESTS=ON -DVELK_UNITY=ON
 cmake --build build-test --parallel "$(nproc)"
-# The secure-store tests talk to a real keyring: give them a private session bus with one unlocked.
+# The unity batches above can hide a missing include: parse every source file on its own too.
+python3 scripts/check_standalone.py build-test --jobs "$(nproc)"
+# The programs that test the keyring get a private bus and keyring of their own from CTest
+# (tests/support/with_session_keyring.sh); the rest share one bus with an unlocked keyring, as a
+# desktop session has.
 dbus-run-session -- bash -c '
   echo -n velk-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
   ctest --test-dir build-test --output-on-failure --parallel 2
