@@ -6,7 +6,8 @@ presentation; shell. A feature may use another feature's domain, data and applic
 (presentation) follow one order of features, FEATURES below, lowest first: a screen may include the
 screens of a feature earlier in the list, never of a later one. A host that shows a later feature's
 views gets them from a registry the shell fills at start. Every folder under features/ must be in
-the list. Usage: check_layers.py <app folder>
+the list. No two features include each other, directly or round a longer circle, at any layer.
+Usage: check_layers.py <app folder>
 """
 import pathlib
 import re
@@ -54,9 +55,52 @@ def unordered_features(app_dir):
             for entry in sorted(features.iterdir()) if entry.is_dir() and entry.name not in ORDER]
 
 
+def feature_cycles(edges):
+    """Messages for each circle of features that include each other; edges maps (from, to) to the
+    first include that makes it."""
+    graph = {}
+    for a, b in edges:
+        graph.setdefault(a, set()).add(b)
+        graph.setdefault(b, set())
+    # Tarjan's strongly connected components; a handful of features never recurses deeply.
+    index, low, stack, on_stack, components = {}, {}, [], set(), []
+
+    def visit(node):
+        index[node] = low[node] = len(index)
+        stack.append(node)
+        on_stack.add(node)
+        for other in sorted(graph[node]):
+            if other not in index:
+                visit(other)
+                low[node] = min(low[node], low[other])
+            elif other in on_stack:
+                low[node] = min(low[node], index[other])
+        if low[node] == index[node]:
+            component = []
+            while True:
+                top = stack.pop()
+                on_stack.discard(top)
+                component.append(top)
+                if top == node:
+                    break
+            if len(component) > 1:
+                components.append(sorted(component))
+
+    for node in sorted(graph):
+        if node not in index:
+            visit(node)
+    found = []
+    for component in components:
+        members = set(component)
+        links = [f"{where} -> {b}" for (a, b), where in sorted(edges.items()) if a in members and b in members]
+        found.append(f"include cycle between features {', '.join(component)}: " + "; ".join(links))
+    return found
+
+
 def violations(app_dir):
     app_dir = pathlib.Path(app_dir)
     found = unordered_features(app_dir)
+    edges = {}
     for path in sorted(app_dir.rglob("*")):
         if path.suffix not in (".h", ".cpp", ".inc") or not path.is_file():
             continue
@@ -70,6 +114,9 @@ def violations(app_dir):
             if target is None:
                 continue
             feature, rank = target
+            line = text.count("\n", 0, match.start()) + 1
+            if feature and own_feature and feature != own_feature:
+                edges.setdefault((own_feature, feature), f"{path.relative_to(app_dir)}:{line}")
             reason = None
             if rank > own_rank:
                 reason = "from a higher layer"
@@ -80,9 +127,8 @@ def violations(app_dir):
                   and ORDER.get(feature, len(FEATURES)) > ORDER.get(own_feature, -1)):
                 reason = "from the screens of a later feature"
             if reason:
-                line = text.count("\n", 0, match.start()) + 1
                 found.append(f"{path.relative_to(app_dir)}:{line}: includes \"{match.group(1)}\" {reason}")
-    return found
+    return found + feature_cycles(edges)
 
 
 def main():

@@ -1,4 +1,4 @@
-#include "features/environment/domain/environment_panel_texts.h"
+#include "features/toolbox/domain/environment_panel_texts.h"
 #include "features/environment/domain/weather_label.h"
 
 #include <gtest/gtest.h>

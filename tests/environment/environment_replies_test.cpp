@@ -1,6 +1,6 @@
 #include "features/environment/domain/environment_queries.h"
 #include "features/environment/domain/environment_replies.h"
-#include "features/toolbox/domain/record_format_error.h"
+#include "core/json/record_format_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "environment_fakes.h"
 
 #include "features/environment/data/environment_requests.h"
-#include "features/toolbox/domain/record_format_error.h"
+#include "core/json/record_format_error.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

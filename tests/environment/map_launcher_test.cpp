@@ -1,5 +1,5 @@
-#include "features/environment/application/map_launcher.h"
-#include "features/toolbox/domain/location/dashboard_location.h"
+#include "features/toolbox/application/map_launcher.h"
+#include "features/environment/domain/dashboard_location.h"
 #include "support/fake_url_launcher.h"
 #include "support/run_task.h"
 

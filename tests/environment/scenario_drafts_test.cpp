@@ -1,5 +1,5 @@
 #include "core/system/secure_random.h"
-#include "features/environment/domain/scenario_drafts.h"
+#include "features/toolbox/domain/scenario/scenario_drafts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/system/secure_random.h"
-#include "features/environment/domain/scenario_operations.h"
+#include "features/toolbox/domain/scenario/scenario_operations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "features/environment/application/scenario_labels.h"
-#include "features/environment/domain/scenario_operations.h"
+#include "features/toolbox/application/scenario_labels.h"
+#include "features/toolbox/domain/scenario/scenario_operations.h"
 
 #include <gtest/gtest.h>
 

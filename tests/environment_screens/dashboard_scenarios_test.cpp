@@ -1,6 +1,6 @@
 #include "toolbox_dashboard/dashboard_fixture.h"
 
-#include "features/environment/domain/scenario_drafts.h"
+#include "features/toolbox/domain/scenario/scenario_drafts.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "features/toolbox/presentation/modes/check_in_flow.h"
 #include "features/toolbox/presentation/modes/scenario_content.h"

@@ -4,7 +4,7 @@
 #include "core/widgets/app_heading.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/limited_line_edit.h"
-#include "features/environment/domain/scenario_drafts.h"
+#include "features/toolbox/domain/scenario/scenario_drafts.h"
 #include "features/toolbox/presentation/modes/check_in_flow.h"
 #include "features/toolbox/presentation/modes/groups_flow.h"
 #include "features/toolbox/presentation/modes/scenario_content.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/toolbox/domain/location/dashboard_environment_repository.h"
+#include "features/environment/domain/dashboard_environment_repository.h"
 
 namespace velk {
 

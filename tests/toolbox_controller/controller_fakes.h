@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/toolbox/domain/location/dashboard_environment_repository.h"
+#include "features/environment/domain/dashboard_environment_repository.h"
 #include "features/toolbox/application/save_gate.h"
 #include "features/toolbox/application/stopwatch_measure.h"
 #include "support/run_task.h"

@@ -1,5 +1,5 @@
 #include "features/toolbox/domain/dashboard_settings.h"
-#include "features/toolbox/domain/record_format_error.h"
+#include "core/json/record_format_error.h"
 
 #include "record_test_support.h"
 

@@ -1,6 +1,6 @@
-#include "features/toolbox/domain/location/dashboard_environment.h"
-#include "features/toolbox/domain/location/dashboard_location.h"
-#include "features/toolbox/domain/record_format_error.h"
+#include "features/environment/domain/dashboard_environment.h"
+#include "features/environment/domain/dashboard_location.h"
+#include "core/json/record_format_error.h"
 
 #include "record_test_support.h"
 

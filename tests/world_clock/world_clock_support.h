@@ -5,7 +5,7 @@
 
 #include "features/toolbox/domain/clock/clock_region.h"
 #include "features/toolbox/domain/clock/zone_database.h"
-#include "features/toolbox/domain/location/dashboard_location.h"
+#include "features/environment/domain/dashboard_location.h"
 
 #include <QCoroTask>
 

@@ -4,7 +4,7 @@
 
 #include "core/json/json_value.h"
 #include "features/environment/domain/environment_replies.h"
-#include "features/toolbox/domain/record_format_error.h"
+#include "core/json/record_format_error.h"
 
 #include "fuzz/fuzz_support.h"
 

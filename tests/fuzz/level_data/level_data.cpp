@@ -3,7 +3,7 @@
 
 #include "core/json/json_value.h"
 #include "features/toolbox/domain/level/level_measurement.h"
-#include "features/toolbox/domain/record_format_error.h"
+#include "core/json/record_format_error.h"
 
 #include "fuzz/fuzz_support.h"
 

@@ -1,7 +1,7 @@
 // Countdown lengths read from notes as typed: the suggestion is the fallback or a whole number of
 // seconds, more than nothing and at most a day.
 
-#include "features/environment/domain/suggested_duration.h"
+#include "features/toolbox/domain/scenario/suggested_duration.h"
 
 #include "fuzz/fuzz_support.h"
 

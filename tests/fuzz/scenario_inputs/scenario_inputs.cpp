@@ -2,7 +2,7 @@
 // address with a host and no white space; an accepted number gives a distance that is none or
 // finite and positive.
 
-#include "features/environment/domain/scenario_operations.h"
+#include "features/toolbox/domain/scenario/scenario_operations.h"
 
 #include "fuzz/fuzz_support.h"
 

@@ -4,7 +4,7 @@
 #include "core/time/clock.h"
 #include "features/environment/data/place_table_loader.h"
 #include "features/environment/domain/environment_queries.h"
-#include "features/toolbox/domain/location/dashboard_environment_repository.h"
+#include "features/environment/domain/dashboard_environment_repository.h"
 #include "platform/connectivity/connectivity_monitor.h"
 #include "platform/http/http_client.h"
 #include "platform/location/location_permission.h"

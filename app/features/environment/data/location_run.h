@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/system/timer_source.h"
-#include "features/toolbox/domain/location/dashboard_environment_repository.h"
+#include "features/environment/domain/dashboard_environment_repository.h"
 #include "platform/connectivity/connectivity_monitor.h"
 #include "platform/http/http_cancel_token.h"
 #include "platform/location/location_permission.h"

@@ -1,6 +1,6 @@
 #include "features/environment/domain/environment_queries.h"
 
-#include "features/toolbox/domain/location/dashboard_environment.h"
+#include "features/environment/domain/dashboard_environment.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "features/environment/domain/environment_replies.h"
 
-#include "features/toolbox/domain/location/record_fields.h"
-#include "features/toolbox/domain/record_format_error.h"
+#include "core/json/record_fields.h"
+#include "core/json/record_format_error.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "core/json/json_value.h"
 #include "core/time/instant.h"
-#include "features/toolbox/domain/location/dashboard_environment.h"
+#include "features/environment/domain/dashboard_environment.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/toolbox/application/calculator_history_store.h"
-#include "features/toolbox/domain/location/dashboard_environment_repository.h"
+#include "features/environment/domain/dashboard_environment_repository.h"
 #include "platform/http/http_client.h"
 #include "features/toolbox/application/observable_value.h"
 #include "features/toolbox/application/stopwatch_measure.h"

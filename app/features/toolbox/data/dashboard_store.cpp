@@ -1,7 +1,7 @@
 #include "features/toolbox/data/dashboard_store.h"
 
 #include "core/json/json_value.h"
-#include "features/toolbox/domain/record_format_error.h"
+#include "core/json/record_format_error.h"
 #include "platform/preferences_store.h"
 
 #include <QCoroFuture>

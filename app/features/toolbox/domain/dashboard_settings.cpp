@@ -1,7 +1,7 @@
 #include "features/toolbox/domain/dashboard_settings.h"
 
 #include "core/json/json_value.h"
-#include "features/toolbox/domain/record_format_error.h"
+#include "core/json/record_format_error.h"
 #include "features/toolbox/domain/same_elements.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "features/toolbox/domain/clock/world_clock_city.h"
 #include "features/toolbox/domain/dashboard_profile.h"
 #include "features/toolbox/domain/dashboard_tool.h"
-#include "features/toolbox/domain/location/dashboard_environment.h"
+#include "features/environment/domain/dashboard_environment.h"
 #include "features/toolbox/domain/tool_activity.h"
 #include "features/toolbox/domain/tool_library.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/localization/locale_tag.h"
 #include "features/toolbox/domain/calculation/fuel_calculation.h"
-#include "features/toolbox/domain/location/dashboard_location.h"
+#include "features/environment/domain/dashboard_location.h"
 
 #include <QList>
 #include <QMap>

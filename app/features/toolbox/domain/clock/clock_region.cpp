@@ -1,7 +1,7 @@
 #include "features/toolbox/domain/clock/clock_region.h"
 
 #include "features/toolbox/domain/clock/zone_database.h"
-#include "features/toolbox/domain/location/dashboard_location.h"
+#include "features/environment/domain/dashboard_location.h"
 #include "l10n/app_localizations.h"
 
 namespace velk {

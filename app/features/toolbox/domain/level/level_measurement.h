@@ -2,7 +2,7 @@
 
 #include "core/json/json_value.h"
 #include "core/time/instant.h"
-#include "features/toolbox/domain/record_format_error.h"
+#include "core/json/record_format_error.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/environment/domain/environment_panel_texts.h"
+#include "features/toolbox/domain/environment_panel_texts.h"
 #include "features/toolbox/presentation/environment/weather_source_links.h"
 
 #include <QPointer>

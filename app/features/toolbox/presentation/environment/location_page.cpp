@@ -12,7 +12,7 @@
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/collapsible_section.h"
 #include "core/widgets/safe_text.h"
-#include "features/environment/domain/scenario_operations.h"
+#include "features/toolbox/domain/scenario/scenario_operations.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/shared/panel_box.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/toolbox/domain/location/dashboard_location.h"
+#include "features/environment/domain/dashboard_location.h"
 #include "features/toolbox/presentation/manage/manage_page_frame.h"
 
 #include <QCoroTask>

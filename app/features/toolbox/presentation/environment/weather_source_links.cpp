@@ -2,7 +2,7 @@
 
 #include "core/widgets/app_text_link.h"
 #include "core/widgets/flow_layout.h"
-#include "features/environment/domain/environment_panel_texts.h"
+#include "features/toolbox/domain/environment_panel_texts.h"
 
 namespace velk {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/toolbox/domain/clock/clock_region.h"
-#include "features/toolbox/domain/location/dashboard_environment.h"
+#include "features/environment/domain/dashboard_environment.h"
 #include "features/toolbox/presentation/environment/weather_source_links.h"
 
 #include <QList>

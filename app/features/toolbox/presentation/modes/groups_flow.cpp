@@ -8,9 +8,9 @@
 #include "core/widgets/app_heading.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
-#include "features/environment/application/scenario_labels.h"
-#include "features/environment/domain/scenario_drafts.h"
-#include "features/environment/domain/scenario_operations.h"
+#include "features/toolbox/application/scenario_labels.h"
+#include "features/toolbox/domain/scenario/scenario_drafts.h"
+#include "features/toolbox/domain/scenario/scenario_operations.h"
 #include "features/toolbox/presentation/shared/panel_box.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/environment/domain/scenario_drafts.h"
+#include "features/toolbox/domain/scenario/scenario_drafts.h"
 
 #include <QList>
 #include <QWidget>

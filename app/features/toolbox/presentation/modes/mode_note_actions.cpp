@@ -5,7 +5,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
-#include "features/environment/domain/suggested_duration.h"
+#include "features/toolbox/domain/scenario/suggested_duration.h"
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/text_model.h"

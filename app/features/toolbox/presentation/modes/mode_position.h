@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/environment/application/map_launcher.h"
+#include "features/toolbox/application/map_launcher.h"
 #include "features/toolbox/domain/checklist/checklist_reminder.h"
-#include "features/toolbox/domain/location/dashboard_environment.h"
+#include "features/environment/domain/dashboard_environment.h"
 #include "features/toolbox/presentation/shared/mode_panel.h"
 
 #include <QCoroTask>

@@ -1,9 +1,9 @@
 #include "features/toolbox/presentation/modes/scenario_content.h"
 
 #include "core/localization/localization.h"
-#include "features/environment/application/scenario_labels.h"
+#include "features/toolbox/application/scenario_labels.h"
 #include "features/toolbox/application/dashboard_controller.h"
-#include "features/environment/domain/scenario_drafts.h"
+#include "features/toolbox/domain/scenario/scenario_drafts.h"
 #include "features/toolbox/presentation/modes/check_in_flow.h"
 #include "features/toolbox/presentation/modes/groups_flow.h"
 #include "features/toolbox/presentation/modes/trip_flow.h"

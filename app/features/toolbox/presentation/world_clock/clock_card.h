@@ -2,7 +2,7 @@
 
 #include "core/design/app_icons.h"
 #include "features/toolbox/domain/clock/clock_region.h"
-#include "features/toolbox/domain/location/dashboard_location.h"
+#include "features/environment/domain/dashboard_location.h"
 
 #include <QFrame>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "features/toolbox/presentation/world_clock/clock_card.h"
 #include "features/toolbox/domain/clock/world_clock_city.h"
 #include "features/toolbox/domain/clock/world_clock_holidays.h"
-#include "features/toolbox/domain/location/dashboard_location.h"
+#include "features/environment/domain/dashboard_location.h"
 
 #include <QHash>
 #include <QList>

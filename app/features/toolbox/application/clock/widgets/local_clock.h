@@ -2,7 +2,7 @@
 
 #include "features/toolbox/application/clock/visible_clock_ticker.h"
 #include "features/toolbox/domain/clock/clock_region.h"
-#include "features/toolbox/domain/location/dashboard_location.h"
+#include "features/environment/domain/dashboard_location.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "features/toolbox/domain/location/dashboard_location.h"
+#include "features/environment/domain/dashboard_location.h"
 
 #include "core/json/json_value.h"
-#include "features/toolbox/domain/location/record_fields.h"
-#include "features/toolbox/domain/record_format_error.h"
+#include "core/json/record_fields.h"
+#include "core/json/record_format_error.h"
 
 #include <cmath>
 

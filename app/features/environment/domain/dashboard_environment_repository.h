@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/toolbox/domain/location/dashboard_environment.h"
-#include "features/toolbox/domain/location/dashboard_location.h"
+#include "features/environment/domain/dashboard_environment.h"
+#include "features/environment/domain/dashboard_location.h"
 
 #include <QCoroTask>
 #include <QList>

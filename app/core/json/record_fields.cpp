@@ -1,6 +1,6 @@
-#include "features/toolbox/domain/location/record_fields.h"
+#include "core/json/record_fields.h"
 
-#include "features/toolbox/domain/record_format_error.h"
+#include "core/json/record_format_error.h"
 
 #include <cmath>
 

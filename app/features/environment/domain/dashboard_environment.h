@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/time/instant.h"
-#include "features/toolbox/domain/location/dashboard_location.h"
+#include "features/environment/domain/dashboard_location.h"
 
 #include <QDate>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "features/environment/application/scenario_labels.h"
+#include "features/toolbox/application/scenario_labels.h"
 
-#include "features/environment/domain/scenario_operations.h"
+#include "features/toolbox/domain/scenario/scenario_operations.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/tool_operations.h"
 

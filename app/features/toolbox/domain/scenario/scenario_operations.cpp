@@ -1,4 +1,4 @@
-#include "features/environment/domain/scenario_operations.h"
+#include "features/toolbox/domain/scenario/scenario_operations.h"
 
 #include "core/number/number_text.h"
 #include "core/system/secure_random.h"

@@ -1,4 +1,4 @@
-#include "features/environment/domain/suggested_duration.h"
+#include "features/toolbox/domain/scenario/suggested_duration.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/toolbox/domain/location/dashboard_environment.h"
+#include "features/environment/domain/dashboard_environment.h"
 #include "l10n/app_localizations.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
-#include "features/environment/application/map_launcher.h"
+#include "features/toolbox/application/map_launcher.h"
 
 #include "core/number/number_text.h"
 #include "features/environment/domain/environment_queries.h"
-#include "features/toolbox/domain/location/dashboard_location.h"
+#include "features/environment/domain/dashboard_location.h"
 #include "platform/url_launcher.h"
 
 #include <QUrl>

@@ -1,6 +1,6 @@
-#include "features/environment/domain/scenario_drafts.h"
+#include "features/toolbox/domain/scenario/scenario_drafts.h"
 
-#include "features/environment/domain/scenario_operations.h"
+#include "features/toolbox/domain/scenario/scenario_operations.h"
 #include "features/toolbox/domain/tool_operations.h"
 
 #include <algorithm>
