@@ -4,7 +4,7 @@
 #include "core/desktop_window_kit/desktop_windows.h"
 #include "core/desktop_window_kit/window_errors.h"
 #include "core/desktop_window_kit/window_launch.h"
-#include "core/localization/app_language_store.h"
+#include "features/settings/data/app_language_store.h"
 #include "features/settings/data/app_theme_store.h"
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/data/world_clock_holiday_store.h"

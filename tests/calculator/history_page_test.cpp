@@ -20,7 +20,7 @@ class CalculatorHistoryPageTest : public CalculatorScreenTest {
 protected:
     void store(const QString& text)
     {
-        preferences->putString(QString::fromLatin1(CalculatorHistoryStore::key), text);
+        preferences->putString(CalculatorHistoryStore::key, text);
     }
     // Opens the page from the calculator's history button, as the user does.
     CalculatorHistoryPage* open(CalculatorContent* content)
@@ -72,7 +72,7 @@ TEST_F(CalculatorHistoryPageTest, UnreadableHistoryOffersRetryAndClear)
     drainEvents();
     EXPECT_EQ(page->phase(), CalculatorHistoryPage::Phase::failed);
     EXPECT_TRUE(page->clearButton()->isEnabled());
-    EXPECT_EQ(preferences->string(QString::fromLatin1(CalculatorHistoryStore::key)), QStringLiteral("[{"));
+    EXPECT_EQ(preferences->string(CalculatorHistoryStore::key), QStringLiteral("[{"));
 
     page->clearButton()->click();
     ASSERT_TRUE(waitUntil([] { return confirmation() != nullptr; }));
@@ -81,7 +81,7 @@ TEST_F(CalculatorHistoryPageTest, UnreadableHistoryOffersRetryAndClear)
         return page->phase() == CalculatorHistoryPage::Phase::loaded && !page->clearing();
     }));
     EXPECT_EQ(page->emptyState()->message(), QStringLiteral("Nothing saved here yet."));
-    EXPECT_FALSE(preferences->contains(QString::fromLatin1(CalculatorHistoryStore::key)));
+    EXPECT_FALSE(preferences->contains(CalculatorHistoryStore::key));
     EXPECT_FALSE(page->clearButton()->isEnabled());
 }
 

@@ -20,7 +20,7 @@ struct HistoryStoreRig {
         return completes(store.add(
             {expression, value, angle, *Instant::parse(QStringLiteral("2025-06-10T07:45:00.000Z"))}));
     }
-    std::optional<QString> stored() const { return preferences->string(QString::fromLatin1(CalculatorHistoryStore::key)); }
+    std::optional<QString> stored() const { return preferences->string(CalculatorHistoryStore::key); }
 };
 
 QStringList historyExpressions(const std::vector<CalculatorHistoryEntry>& entries)
@@ -64,7 +64,7 @@ TEST(CalculatorHistoryStore, KeepsTwoHundredNewestFirst)
                                           {QStringLiteral("value"), double(i)},
                                           {QStringLiteral("angle"), QStringLiteral("degrees")},
                                           {QStringLiteral("at"), QStringLiteral("2025-06-01T10:00:00.000Z")}}));
-    rig.preferences->putString(QString::fromLatin1(CalculatorHistoryStore::key),
+    rig.preferences->putString(CalculatorHistoryStore::key,
                                JsonValue::array(std::move(rows)).toCompactString());
     ASSERT_TRUE(rig.add(QStringLiteral("new"), 1));
     const auto entries = rig.load();
@@ -93,7 +93,7 @@ TEST(CalculatorHistoryStore, LoadSkipsMalformedRowsOnly)
     };
     for (const QString& row : bad) {
         SCOPED_TRACE(row.left(60).toStdString());
-        rig.preferences->putString(QString::fromLatin1(CalculatorHistoryStore::key),
+        rig.preferences->putString(CalculatorHistoryStore::key,
                                    QLatin1Char('[') + good1 + QLatin1Char(',') + row + QLatin1Char(',') + good2
                                        + QLatin1Char(']'));
         const auto entries = rig.load();
@@ -110,7 +110,7 @@ TEST(CalculatorHistoryStore, UnreadableTextIsKeptUntilCleared)
     for (const char* text : {"[{", "{}"}) {
         SCOPED_TRACE(text);
         HistoryStoreRig rig;
-        rig.preferences->putString(QString::fromLatin1(CalculatorHistoryStore::key), QString::fromLatin1(text));
+        rig.preferences->putString(CalculatorHistoryStore::key, QString::fromLatin1(text));
         EXPECT_THROW(rig.load(), JsonFormatError);
         EXPECT_FALSE(rig.add(QStringLiteral("1+1"), 2));
         EXPECT_FALSE(rig.add(QStringLiteral("2+2"), 4));

@@ -36,7 +36,7 @@ TEST(AppThemeStore, LoadsOnlyExactNames)
         SCOPED_TRACE(c.stored.value_or("(absent)"));
         InMemoryPreferencesStore preferences;
         if (c.stored)
-            preferences.putString(AppThemeStore::kKey, QString::fromUtf8(*c.stored));
+            preferences.putString(AppThemeStore::key, QString::fromUtf8(*c.stored));
         EXPECT_EQ(finishTask(AppThemeStore(preferences).load()), c.expected);
     }
 }
@@ -44,12 +44,12 @@ TEST(AppThemeStore, LoadsOnlyExactNames)
 TEST(AppThemeStore, UnreadableStoreOrAListGivesSystem)
 {
     InMemoryPreferencesStore failing;
-    failing.putString(AppThemeStore::kKey, QStringLiteral("dark"));
+    failing.putString(AppThemeStore::key, QStringLiteral("dark"));
     failing.setReadsFail(true);
     EXPECT_EQ(finishTask(AppThemeStore(failing).load()), ThemeMode::system);
 
     InMemoryPreferencesStore list;
-    list.putStringList(AppThemeStore::kKey, {QStringLiteral("dark")});
+    list.putStringList(AppThemeStore::key, {QStringLiteral("dark")});
     EXPECT_EQ(finishTask(AppThemeStore(list).load()), ThemeMode::system);
 }
 
@@ -58,13 +58,13 @@ TEST(AppThemeStore, SavesTheNameAndKeepsTheKeyForSystem)
     InMemoryPreferencesStore preferences;
     const AppThemeStore store(preferences);
     EXPECT_NO_THROW(finishTask(store.save(ThemeMode::dark)));
-    EXPECT_EQ(preferences.string(AppThemeStore::kKey), QStringLiteral("dark"));
+    EXPECT_EQ(preferences.string(AppThemeStore::key), QStringLiteral("dark"));
     EXPECT_NO_THROW(finishTask(store.save(ThemeMode::system)));
-    EXPECT_EQ(preferences.string(AppThemeStore::kKey), QStringLiteral("system"));
+    EXPECT_EQ(preferences.string(AppThemeStore::key), QStringLiteral("system"));
 
     preferences.setWritesFail(true);
     EXPECT_THROW(finishTask(store.save(ThemeMode::light)), PreferencesError);
-    EXPECT_EQ(preferences.string(AppThemeStore::kKey), QStringLiteral("system"));
+    EXPECT_EQ(preferences.string(AppThemeStore::key), QStringLiteral("system"));
 }
 
 TEST(ThemeMode, NamesAndBrightness)

@@ -13,7 +13,7 @@
 namespace velk::test {
 namespace {
 
-const QString fuelKey = QString::fromLatin1(FuelSettingsStore::key);
+const QString fuelKey = FuelSettingsStore::key;
 
 TEST(FuelSettingsStore, ReadsOnlyWhatItOffers)
 {

@@ -1,4 +1,4 @@
-#include "core/localization/app_language_store.h"
+#include "features/settings/data/app_language_store.h"
 #include "platform/in_memory_preferences_store.h"
 #include "support/run_task.h"
 #include "support/test_support.h"
@@ -30,7 +30,7 @@ TEST(AppLanguageStore, LoadsTheStoredChoice)
         SCOPED_TRACE(c.stored.value_or("(absent)"));
         InMemoryPreferencesStore preferences;
         if (c.stored)
-            preferences.putString(AppLanguageStore::kKey, QString::fromUtf8(*c.stored));
+            preferences.putString(AppLanguageStore::key, QString::fromUtf8(*c.stored));
         EXPECT_EQ(finishTask(AppLanguageStore(preferences).load()), c.expected);
     }
 }
@@ -38,12 +38,12 @@ TEST(AppLanguageStore, LoadsTheStoredChoice)
 TEST(AppLanguageStore, ReadFailureOrListValueGivesSystem)
 {
     InMemoryPreferencesStore preferences;
-    preferences.putString(AppLanguageStore::kKey, "de");
+    preferences.putString(AppLanguageStore::key, "de");
     preferences.setReadsFail(true);
     EXPECT_EQ(finishTask(AppLanguageStore(preferences).load()), AppLanguage::system);
 
     InMemoryPreferencesStore listed;
-    listed.putStringList(AppLanguageStore::kKey, {"de"});
+    listed.putStringList(AppLanguageStore::key, {"de"});
     EXPECT_EQ(finishTask(AppLanguageStore(listed).load()), AppLanguage::system);
 }
 
@@ -52,28 +52,28 @@ TEST(AppLanguageStore, SavesTheTagOrRemovesTheKey)
     InMemoryPreferencesStore preferences;
     const AppLanguageStore store(preferences);
     finishTask(store.save(AppLanguage::portuguese));
-    EXPECT_EQ(preferences.string(AppLanguageStore::kKey), QStringLiteral("pt-BR"));
+    EXPECT_EQ(preferences.string(AppLanguageStore::key), QStringLiteral("pt-BR"));
     finishTask(store.save(AppLanguage::traditionalChinese));
-    EXPECT_EQ(preferences.string(AppLanguageStore::kKey), QStringLiteral("zh-Hant"));
+    EXPECT_EQ(preferences.string(AppLanguageStore::key), QStringLiteral("zh-Hant"));
     EXPECT_EQ(finishTask(store.load()), AppLanguage::traditionalChinese);
     finishTask(store.save(AppLanguage::system));
-    EXPECT_FALSE(preferences.contains(AppLanguageStore::kKey));
+    EXPECT_FALSE(preferences.contains(AppLanguageStore::key));
     EXPECT_EQ(finishTask(store.load()), AppLanguage::system);
 }
 
 TEST(AppLanguageStore, SaveFailureReachesTheCallerAndKeepsTheOldValue)
 {
     InMemoryPreferencesStore preferences;
-    preferences.putString(AppLanguageStore::kKey, "de");
+    preferences.putString(AppLanguageStore::key, "de");
     preferences.setWritesFail(true);
     const AppLanguageStore store(preferences);
     EXPECT_THROW(finishTask(store.save(AppLanguage::japanese)), PreferencesError);
     EXPECT_THROW(finishTask(store.save(AppLanguage::system)), PreferencesError);
-    EXPECT_EQ(preferences.string(AppLanguageStore::kKey), QStringLiteral("de"));
+    EXPECT_EQ(preferences.string(AppLanguageStore::key), QStringLiteral("de"));
 
     preferences.setWritesFail(false);
     EXPECT_NO_THROW(finishTask(store.save(AppLanguage::japanese)));
-    EXPECT_EQ(preferences.string(AppLanguageStore::kKey), QStringLiteral("ja"));
+    EXPECT_EQ(preferences.string(AppLanguageStore::key), QStringLiteral("ja"));
 }
 
 } // namespace

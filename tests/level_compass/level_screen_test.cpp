@@ -23,7 +23,7 @@
 namespace velk::test {
 namespace {
 
-const QString screenLevelKey = QString::fromLatin1(LevelStore::key);
+const QString screenLevelKey = LevelStore::key;
 
 class LevelScreenTest : public ToolsTest {
 protected:

@@ -13,7 +13,7 @@
 namespace velk::test {
 namespace {
 
-const QString levelKey = QString::fromLatin1(LevelStore::key);
+const QString levelKey = LevelStore::key;
 
 // Waits for a task started with startTask and gives its value, or raises what it raised.
 template <typename T> T finishStarted(const std::shared_ptr<TaskOutcome<T>>& out)

@@ -2,7 +2,7 @@
 #include "core/design/theme_context.h"
 #include "core/desktop_window_kit/desktop_window_service.h"
 #include "core/desktop_window_kit/desktop_windows.h"
-#include "core/localization/app_language_store.h"
+#include "features/settings/data/app_language_store.h"
 #include "core/localization/localization.h"
 #include "features/settings/data/app_theme_store.h"
 #include "features/settings/presentation/language_button.h"

@@ -8,7 +8,7 @@ QCoro::Task<ThemeMode> AppThemeStore::load() const
 {
     std::optional<QString> name;
     try {
-        name = co_await m_store->getString(kKey);
+        name = co_await m_store->getString(key);
     } catch (const std::exception& e) {
         qWarning() << "Could not read the theme choice:" << e.what();
         co_return ThemeMode::system;
@@ -18,6 +18,6 @@ QCoro::Task<ThemeMode> AppThemeStore::load() const
     co_return themeModeFromName(*name).value_or(ThemeMode::system);
 }
 
-QCoro::Task<> AppThemeStore::save(ThemeMode mode) const { co_await m_store->setString(kKey, themeModeName(mode)); }
+QCoro::Task<> AppThemeStore::save(ThemeMode mode) const { co_await m_store->setString(key, themeModeName(mode)); }
 
 } // namespace velk

@@ -11,7 +11,7 @@ namespace velk {
 // Unlike the language, the system choice is written like the others.
 class AppThemeStore {
 public:
-    static inline const QString kKey = QStringLiteral("velk.ui.themeMode");
+    static inline const QString key = QStringLiteral("velk.ui.themeMode");
 
     explicit AppThemeStore(PreferencesStore& store) : m_store(&store) {}
 

@@ -33,13 +33,13 @@ QCoro::Task<> CalculatorHistoryStore::turnTaken() { co_return; }
 
 QCoro::Task<> CalculatorHistoryStore::removeStored(std::shared_ptr<PreferencesStore> preferences)
 {
-    co_await preferences->remove(QString::fromLatin1(key));
+    co_await preferences->remove(key);
 }
 
 QCoro::Task<std::vector<CalculatorHistoryEntry>> CalculatorHistoryStore::read(
     std::shared_ptr<PreferencesStore> preferences)
 {
-    const std::optional<QString> stored = co_await preferences->getString(QString::fromLatin1(key));
+    const std::optional<QString> stored = co_await preferences->getString(key);
     std::vector<CalculatorHistoryEntry> entries;
     if (stored)
         entries = decodeCalculatorHistory(*stored);
@@ -58,7 +58,7 @@ QCoro::Task<> CalculatorHistoryStore::write(std::shared_ptr<PreferencesStore> pr
     for (std::size_t i = 0; i < entries.size() && written.size() < std::size_t(limit); ++i)
         written.push_back(entries[i]);
     const QString text = encodeCalculatorHistory(written);
-    auto write = preferences->setString(QString::fromLatin1(key), text);
+    auto write = preferences->setString(key, text);
     co_await write;
 }
 

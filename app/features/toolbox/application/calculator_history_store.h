@@ -21,7 +21,7 @@ class PreferencesStore;
 // the controller's store (DashboardController::calculatorHistory) rather than making their own.
 class CalculatorHistoryStore {
 public:
-    static constexpr const char* key = "velk.toolbox.calculator.history.v1";
+    static inline const QString key = QStringLiteral("velk.toolbox.calculator.history.v1");
     static constexpr int limit = 200;
 
     explicit CalculatorHistoryStore(std::shared_ptr<PreferencesStore> preferences);

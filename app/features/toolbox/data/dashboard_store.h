@@ -27,10 +27,10 @@ public:
 // that could not be read is never lost to the defaults the controller then runs on.
 class DashboardStore {
 public:
-    static inline const QString mainKey = u"velk.toolbox.dashboard.v1"_qs;
-    static inline const QString backupKey = u"velk.toolbox.dashboard.v1.backup"_qs;
-    static inline const QString unreadableKey = u"velk.toolbox.dashboard.v1.unreadable"_qs;
-    static inline const QString activityStartKey = u"velk.toolbox.activityStart.v1"_qs;
+    static inline const QString mainKey = QStringLiteral("velk.toolbox.dashboard.v1");
+    static inline const QString backupKey = QStringLiteral("velk.toolbox.dashboard.v1.backup");
+    static inline const QString unreadableKey = QStringLiteral("velk.toolbox.dashboard.v1.unreadable");
+    static inline const QString activityStartKey = QStringLiteral("velk.toolbox.activityStart.v1");
 
     // The preferences store must outlive every operation started here.
     explicit DashboardStore(PreferencesStore& preferences);

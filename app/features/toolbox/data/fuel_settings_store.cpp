@@ -26,7 +26,7 @@ QCoro::Task<> FuelSettingsStore::save(std::optional<FuelUnits> units) { return w
 
 QCoro::Task<std::optional<FuelUnits>> FuelSettingsStore::read(std::shared_ptr<PreferencesStore> preferences)
 {
-    const std::optional<QString> stored = co_await preferences->getString(QString::fromLatin1(key));
+    const std::optional<QString> stored = co_await preferences->getString(key);
     if (!stored)
         co_return std::nullopt;
     co_return decode(*stored);
@@ -35,10 +35,10 @@ QCoro::Task<std::optional<FuelUnits>> FuelSettingsStore::read(std::shared_ptr<Pr
 QCoro::Task<> FuelSettingsStore::write(std::shared_ptr<PreferencesStore> preferences, std::optional<FuelUnits> units)
 {
     if (!units) {
-        co_await preferences->remove(QString::fromLatin1(key));
+        co_await preferences->remove(key);
         co_return;
     }
-    co_await preferences->setString(QString::fromLatin1(key), encode(*units));
+    co_await preferences->setString(key, encode(*units));
 }
 
 } // namespace velk

@@ -16,7 +16,7 @@ class PreferencesStore;
 // It writes directly, without a queue: its one user never starts a save while one runs.
 class FuelSettingsStore {
 public:
-    static constexpr const char* key = "velk.toolbox.fuel.units.v1";
+    static inline const QString key = QStringLiteral("velk.toolbox.fuel.units.v1");
 
     explicit FuelSettingsStore(std::shared_ptr<PreferencesStore> preferences);
     virtual ~FuelSettingsStore();

@@ -22,7 +22,7 @@ SerialQueue& queue()
 QCoro::Task<LevelData> read(std::shared_ptr<PreferencesStore> preferences)
 {
     const std::optional<QString> stored =
-        co_await preferences->getString(QString::fromLatin1(LevelStore::key));
+        co_await preferences->getString(LevelStore::key);
     if (!stored)
         co_return LevelData{};
     co_return LevelData::fromJson(JsonValue::parseOrThrow(*stored));
@@ -44,7 +44,7 @@ struct Apply {
     {
         const LevelData current = co_await read(preferences);
         const LevelData next = change(current);
-        co_await preferences->setString(QString::fromLatin1(LevelStore::key),
+        co_await preferences->setString(LevelStore::key,
                                         next.toJson().toCompactString());
         LevelStore::changes().announce(next);
     }

@@ -37,7 +37,7 @@ private:
 // step, so it is never overwritten.
 class LevelStore {
 public:
-    static constexpr const char* key = "velk.toolbox.level.v1";
+    static inline const QString key = QStringLiteral("velk.toolbox.level.v1");
 
     // The clock stamps new records; the system clock when none is given.
     explicit LevelStore(std::shared_ptr<PreferencesStore> preferences,

@@ -29,14 +29,14 @@ class PreferencesStore;
 // zodiacReading.
 class WisdomStore {
 public:
-    static inline const QString ichingKey = u"velk.wisdom.ichingSession.v1"_qs;
-    static inline const QString dailyFortuneKey = u"velk.wisdom.fortune.daily.v1"_qs;
-    static inline const QString freeFortuneKey = u"velk.wisdom.fortune.free.v1"_qs;
+    static inline const QString ichingKey = QStringLiteral("velk.wisdom.ichingSession.v1");
+    static inline const QString dailyFortuneKey = QStringLiteral("velk.wisdom.fortune.daily.v1");
+    static inline const QString freeFortuneKey = QStringLiteral("velk.wisdom.fortune.free.v1");
     // Left by an earlier version: still read and cleared, never written.
-    static inline const QString legacyFortuneKey = u"velk.wisdom.lastFortune.v1"_qs;
-    static inline const QString dailyZodiacKey = u"velk.wisdom.zodiac.daily.v1"_qs;
-    static inline const QString weeklyZodiacKey = u"velk.wisdom.zodiac.weekly.v1"_qs;
-    static inline const QString birthDateKey = u"velk.wisdom.birthDate.v1"_qs;
+    static inline const QString legacyFortuneKey = QStringLiteral("velk.wisdom.lastFortune.v1");
+    static inline const QString dailyZodiacKey = QStringLiteral("velk.wisdom.zodiac.daily.v1");
+    static inline const QString weeklyZodiacKey = QStringLiteral("velk.wisdom.zodiac.weekly.v1");
+    static inline const QString birthDateKey = QStringLiteral("velk.wisdom.birthDate.v1");
 
     WisdomStore(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<const Clock> clock);
     ~WisdomStore();

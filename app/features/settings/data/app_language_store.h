@@ -11,7 +11,7 @@ namespace velk {
 // member's locale ("pt-BR", "zh-Hant"); the key is absent while the device decides.
 class AppLanguageStore {
 public:
-    static inline const QString kKey = QStringLiteral("velk.ui.languageTag");
+    static inline const QString key = QStringLiteral("velk.ui.languageTag");
 
     explicit AppLanguageStore(PreferencesStore& store) : m_store(&store) {}
 
