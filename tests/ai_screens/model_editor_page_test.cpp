@@ -1,9 +1,12 @@
+#include "core/localization/app_language.h"
+#include "core/localization/localization.h"
 #include "core/widgets/collapsible_section.h"
 #include "core/widgets/dialog_scrim.h"
 #include "features/ai/presentation/model_editor_page.h"
 #include "model_pages_rig.h"
 #include "support/scripted_http_server.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
@@ -496,6 +499,39 @@ TEST_F(ModelEditorPageTest, LimitGroupsStandSideBySideOnlyWhenWide)
     EXPECT_TRUE(page->sideBySideLimits());
     rig.window->resize(420, 900);
     ASSERT_TRUE(waitUntil([&] { return !page->sideBySideLimits(); }));
+}
+
+} // namespace
+} // namespace velk
+
+namespace velk {
+namespace {
+
+// The provider presets button opens the form at its start edge, its arrow after its text, in
+// both directions.
+TEST_F(ModelEditorPageTest, TheProviderPresetsButtonStandsAtTheStartOfTheForm)
+{
+    for (AppLanguage language : {AppLanguage::english, AppLanguage::arabic}) {
+        Localization::instance().setLanguage(language);
+        const Qt::LayoutDirection direction = Localization::instance().layoutDirection();
+        QApplication::setLayoutDirection(direction);
+        ModelEditorPage* page = open(ModelKind::internet);
+        QPushButton* presets = page->providerPresetsButton();
+        ASSERT_NE(presets, nullptr);
+        QWidget* field = page->endpointField();
+        ASSERT_TRUE(waitUntil([&] { return presets->width() > 0 && field->width() > presets->width(); }));
+        const QRect button(presets->mapTo(page, QPoint(0, 0)), presets->size());
+        const QRect line(field->mapTo(page, QPoint(0, 0)), field->size());
+        if (direction == Qt::LeftToRight)
+            EXPECT_EQ(button.left(), line.left());
+        else
+            EXPECT_EQ(button.right(), line.right());
+        EXPECT_NE(presets->layoutDirection(), direction);
+        rig.navigator->pop();
+        drainEvents();
+    }
+    Localization::instance().setLanguage(AppLanguage::english);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "core/widgets/eliding_combo_box.h"
 #include "core/widgets/safe_text.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -770,4 +771,135 @@ TEST(AppStyleSheet, DisabledButtonsAndDropDownsLookDisabledAndFocusShowsARing)
         EXPECT_EQ(other->geometry(), before);
     }
     ThemeContext::instance().apply(Brightness::light);
+}
+
+TEST(ElidedLabel, WordsWholeBreakBetweenWordsAndCutAWordTooLongWithAnEllipsis)
+{
+    ElidedLabel label(QStringLiteral("52.520° 13.405°"));
+    label.setWordsWhole(true);
+    label.setMaxLines(2);
+    label.show();
+    const int one = label.fontMetrics().horizontalAdvance(QStringLiteral("52.520°"));
+    struct Case {
+        int width;
+        QStringList lines;
+        bool elided;
+    };
+    const Case cases[] = {
+        // Room for both, for one number a line, and for less than one number.
+        {2000, {QStringLiteral("52.520° 13.405°")}, false},
+        {one + 4, {QStringLiteral("52.520°"), QStringLiteral("13.405°")}, false},
+    };
+    for (const Case& c : cases) {
+        label.resize(c.width, label.heightForWidth(c.width));
+        EXPECT_EQ(label.visibleLines(), c.lines) << c.width;
+        EXPECT_EQ(label.isElided(), c.elided) << c.width;
+    }
+    const int narrow = one / 2;
+    label.resize(narrow, label.heightForWidth(narrow));
+    const QStringList lines = label.visibleLines();
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.endsWith(QChar(0x2026))) << line.toStdString();
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(line), narrow);
+    }
+    EXPECT_TRUE(label.isElided());
+    EXPECT_TRUE(label.toolTip().contains(QStringLiteral("52.520° 13.405°")));
+
+    // Without the option a long word goes on in the next line.
+    ElidedLabel anywhere(QStringLiteral("Temperature"));
+    anywhere.resize(narrow, anywhere.heightForWidth(narrow));
+    EXPECT_GT(anywhere.visibleLines().size(), 1);
+    EXPECT_FALSE(anywhere.isElided());
+}
+
+namespace {
+
+double relativeLuminance(const QColor& color)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// The list of every drop-down draws its current row in the theme's selected colours, readable at
+// 4.5:1, in both themes and under the toolbox palette.
+TEST(ComboBoxPopup, TheCurrentRowIsReadable)
+{
+    for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+        ThemeContext::instance().apply(brightness);
+        for (bool toolbox : {false, true}) {
+            QWidget window;
+            if (toolbox)
+                DashboardPalette::scope(&window);
+            auto* layout = new QVBoxLayout(&window);
+            auto* combo = new QComboBox(&window);
+            combo->addItems({QStringLiteral("Kilometres"), QStringLiteral("Miles")});
+            combo->setCurrentIndex(1);
+            layout->addWidget(combo);
+            window.resize(300, 200);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            combo->showPopup();
+            QAbstractItemView* list = combo->view();
+            ASSERT_TRUE(test::waitUntil([&] { return list->isVisible(); }));
+            EXPECT_EQ(list->currentIndex().row(), 1);
+            const AppTheme& theme = toolbox ? ThemeContext::instance().dashboardTheme() : ThemeContext::instance().theme();
+            const QColor background = list->palette().color(QPalette::Active, QPalette::Highlight);
+            const QColor text = list->palette().color(QPalette::Active, QPalette::HighlightedText);
+            EXPECT_EQ(background, theme.scheme.secondaryContainer) << int(brightness) << toolbox;
+            EXPECT_EQ(text, theme.scheme.onSecondaryContainer) << int(brightness) << toolbox;
+            EXPECT_EQ(background.alpha(), 255);
+            EXPECT_GE(contrastRatio(text, background), 4.5) << int(brightness) << toolbox;
+            // The other rows keep the list's own colours.
+            EXPECT_GE(contrastRatio(list->palette().color(QPalette::Text), theme.menu.background), 4.5);
+            combo->hidePopup();
+        }
+    }
+    ThemeContext::instance().apply(Brightness::light);
+}
+
+// Menus of the drop-down's look for other buttons: dividers between groups, an icon before a label,
+// and the index of the entry chosen in the list given.
+TEST(AppMenu, DividersAndIconsAndTheChosenIndex)
+{
+    test::useBuiltIcons();
+    QWidget window;
+    auto* anchor = new QPushButton(QStringLiteral("Filter"), &window);
+    anchor->setGeometry(10, 10, 80, 40);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QList<AppMenuEntry> entries{{QStringLiteral("All"), true},
+                                      {QStringLiteral("Ranking"), false, AppIcon::openInNew},
+                                      AppMenuEntry::line(),
+                                      {QStringLiteral("News"), false}};
+    QList<int> closed;
+    QWidget* menu = openAppMenu(anchor, entries, [&closed](int chosen) { closed.append(chosen); });
+    ASSERT_NE(menu, nullptr);
+    const QList<QAbstractButton*> buttons = menu->findChildren<QAbstractButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    // Three entries 48 high and a divider 16 high between the paddings.
+    EXPECT_EQ(menu->height(), 3 * 48 + 16 + 2 * AppDropdownBase::kMenuPadding);
+    EXPECT_EQ(menu->geometry().top(), anchor->mapToGlobal(QPoint(0, anchor->height())).y());
+    // The label of an entry with an icon stands after the icon.
+    const QFontMetrics metrics(ThemeContext::instance().theme().text.bodyLarge.font(buttons.at(1)->font()));
+    EXPECT_GE(menu->width(), std::min(AppDropdownBase::kMenuMaxWidth,
+                                      metrics.horizontalAdvance(QStringLiteral("Ranking")) + 2 * 16 + 24 + 12 + 20 + 12));
+    QTest::mouseClick(buttons.at(2), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !closed.isEmpty(); }));
+    EXPECT_EQ(closed, QList<int>{3});
+
+    menu = openAppMenu(anchor, entries, [&closed](int chosen) { closed.append(chosen); });
+    QTest::keyClick(menu->focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return closed.size() == 2; }));
+    EXPECT_EQ(closed.last(), -1);
 }

@@ -4,6 +4,7 @@
 #include "core/widgets/app_switch.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/collapsible_section.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/flow_layout.h"
@@ -14,7 +15,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -23,6 +26,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace velk;
 
@@ -357,4 +362,70 @@ TEST(PlatformAppearance, EnvironmentTextAndOverrides)
     appearance.setOverrides(flipped); // same values: no signal
     EXPECT_EQ(changes, 1);
     appearance.clearOverrides();
+}
+
+namespace {
+
+// A dialog whose content asks for `wanted` pixels of width.
+QDialog* scrimDialog(QWidget* parent, int wanted)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* column = new QVBoxLayout(dialog);
+    auto* content = new QWidget(dialog);
+    content->setMinimumSize(wanted, 40);
+    column->addWidget(content);
+    auto* close = new QPushButton(QStringLiteral("Close"), dialog);
+    close->setObjectName(QStringLiteral("close"));
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    column->addWidget(close);
+    return dialog;
+}
+
+} // namespace
+
+TEST(DialogScrim, CentresTheDialogAtTheWidthItsContentAsksAndGivesTheKeyboardBack)
+{
+    QWidget window;
+    auto* opener = new QPushButton(QStringLiteral("Open"), &window);
+    opener->setGeometry(10, 10, 100, 40);
+    window.resize(800, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    opener->setFocus(Qt::OtherFocusReason);
+
+    struct Case {
+        int wanted;
+        int windowWidth;
+        // 0: the content's own width with the dialog's margins.
+        int width;
+    };
+    // Between the least and the most, the content's own width; the window's margins come first.
+    const Case cases[] = {{100, 800, 280}, {400, 800, 0}, {900, 800, 560}, {900, 400, 400 - 2 * 16}};
+    for (const Case& c : cases) {
+        window.resize(c.windowWidth, 600);
+        QDialog* dialog = scrimDialog(&window, c.wanted);
+        const QMargins margins = dialog->layout()->contentsMargins();
+        const int expected = c.width > 0 ? c.width : c.wanted + margins.left() + margins.right();
+        QPointer<DialogScrim> scrim = DialogScrim::cover(opener, dialog, {560, 16, false, 280});
+        dialog->open();
+        dialog->findChild<QPushButton*>(QStringLiteral("close"))->setFocus(Qt::OtherFocusReason);
+        test::drainEvents();
+        EXPECT_EQ(scrim->geometry(), window.rect());
+        EXPECT_EQ(dialog->width(), expected) << c.wanted << " " << c.windowWidth;
+        EXPECT_LE(std::abs(dialog->geometry().center().x() - scrim->rect().center().x()), 1);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return scrim.isNull(); }));
+        EXPECT_TRUE(opener->hasFocus()) << c.wanted;
+    }
+
+    // Without a least width the dialog takes the most the window allows, as before.
+    QDialog* wide = scrimDialog(&window, 50);
+    QPointer<DialogScrim> scrim = DialogScrim::cover(opener, wide, {560, 16, false});
+    wide->open();
+    test::drainEvents();
+    EXPECT_EQ(wide->width(), 400 - 2 * 16);
+    wide->reject();
+    ASSERT_TRUE(test::waitUntil([&] { return scrim.isNull(); }));
 }

@@ -5,6 +5,7 @@
 #include "features/web_directory/domain/website_catalog.h"
 #include "features/web_directory/domain/website_source.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
+#include <QWheelEvent>
 
 namespace velk {
 namespace {
@@ -460,6 +462,59 @@ TEST(DirectoryPageProbes, OpeningAsksFirstAndProbesOnlyAfterYes)
     EXPECT_EQ(rig.launcher->opened.first(), websiteCatalogEntry(u"github")->uri());
     rig.probes.answer(0, true);
     drainEvents();
+}
+
+} // namespace
+} // namespace velk
+
+namespace velk {
+namespace {
+
+using namespace velk::test;
+
+// The filter menu stops at 416 and scrolls: the wheel moves the list, and the arrow keys move a
+// highlight that stays in view down to the last of the fifteen categories.
+TEST(DirectoryPageFilters, EveryCategoryOfTheFilterMenuCanBeReached)
+{
+    DirectoryRig rig;
+    DirectoryPage& page = rig.start();
+    rig.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window.get()));
+    QTest::mouseClick(page.filterButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page.filterMenu() && page.filterMenu()->isVisible(); }));
+    QWidget* menu = page.filterMenu();
+    EXPECT_LE(menu->height(), 416);
+    EXPECT_GE(menu->width(), 168);
+    EXPECT_LE(menu->width(), 288);
+    const QList<QAbstractButton*> entries = menu->findChildren<QAbstractButton*>();
+    // Five views, the ranking, all categories and the fifteen.
+    ASSERT_EQ(entries.size(), 5 + 1 + 1 + int(std::size(websiteCategories)));
+    EXPECT_EQ(entries.last()->property("label").toString(), websiteCategoryLabel(websiteCategories.back(), l10n()));
+    auto* scroll = menu->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    const QPointF inside(10, 10);
+    QWheelEvent turn(inside, entries.first()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(entries.first(), &turn);
+    EXPECT_GT(bar->value(), 0);
+
+    // The keyboard starts on the current view; the keys go where the keyboard is.
+    ASSERT_EQ(menu->focusWidget(), entries.first());
+    const auto inView = [&](QWidget* entry) {
+        const QRect shown(entry->mapTo(scroll->viewport(), QPoint(0, 0)), entry->size());
+        return scroll->viewport()->rect().contains(shown);
+    };
+    for (int i = 1; i < entries.size(); ++i) {
+        QTest::keyClick(menu->focusWidget(), Qt::Key_Down);
+        ASSERT_EQ(menu->focusWidget(), entries.at(i)) << i;
+        EXPECT_TRUE(inView(entries.at(i))) << i;
+    }
+    QTest::keyClick(menu->focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return page.category() == websiteCategories.back(); }));
+    EXPECT_EQ(page.filterMenu(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "environment_screens/environment_screen_fixture.h"
 
 #include "core/widgets/app_text_link.h"
+#include "core/widgets/elided_label.h"
 #include "features/toolbox/presentation/environment/environment_panel.h"
 #include "features/toolbox/presentation/environment/location_page.h"
 #include "features/toolbox/presentation/manage/dashboard_overview.h"
@@ -106,9 +107,9 @@ TEST_F(EnvironmentPanelTest, ShowsThePlaceAsPlainTextWithItsReadings)
     QStringList values;
     QString coordinatesTip;
     for (QWidget* tile : view->tiles()) {
-        auto* value = tile->findChild<QLabel*>(u"environment.tile.value"_qs);
+        // A label that never reads markup.
+        auto* value = tile->findChild<ElidedLabel*>(u"environment.tile.value"_qs);
         ASSERT_TRUE(value);
-        EXPECT_EQ(value->textFormat(), Qt::PlainText);
         values.append(value->text());
         if (!value->toolTip().isEmpty())
             coordinatesTip = value->toolTip();
@@ -149,6 +150,62 @@ TEST_F(EnvironmentPanelTest, CreditsNameTheAirQualityModelOnlyWithAnIndex)
     QTest::mouseClick(withAir.airQualityLink(), Qt::LeftButton);
     ASSERT_EQ(addresses.size(), 1);
     EXPECT_EQ(addresses[0].path(), u"/en/docs/air-quality-api"_qs);
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+// Whether every line shown holds only whole words of the text, the last one of a cut text ending
+// in an ellipsis: a piece of a word or number never stands as if it were all of it.
+bool readsWhole(const ElidedLabel* label)
+{
+    const QStringList words = label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& line : label->visibleLines()) {
+        for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (!words.contains(word) && !word.endsWith(QChar(0x2026)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// At 400 wide the tiles are narrow: "Temperature" and the coordinates end in an ellipsis with the
+// whole text in the tool tip, or go on in a second line, and never read as another value.
+TEST_F(EnvironmentPanelTest, NarrowTilesNeverShowAPieceOfAWordOrNumber)
+{
+    repository->temperature.reset();
+    root->resize(400, 800);
+    EnvironmentPanel* view = showPanel();
+    runTask(controller->selectEnvironment(namedPlace(u"Berlin"_qs, 52.52, 13.405, u"Germany"_qs)));
+    drainEvents();
+    ASSERT_FALSE(view->tiles().isEmpty());
+    const QList<ElidedLabel*> labels = view->findChildren<ElidedLabel*>(u"environment.tile.label"_qs);
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first()->text(), u"Temperature"_qs);
+    ElidedLabel* coordinates = nullptr;
+    for (ElidedLabel* value : view->findChildren<ElidedLabel*>(u"environment.tile.value"_qs)) {
+        if (value->text() == u"52.520° 13.405°"_qs)
+            coordinates = value;
+    }
+    ASSERT_NE(coordinates, nullptr);
+    EXPECT_LT(coordinates->width(), coordinates->fontMetrics().horizontalAdvance(coordinates->text()));
+    EXPECT_EQ(coordinates->layoutDirection(), Qt::LeftToRight);
+    EXPECT_TRUE(coordinates->toolTip().contains(coordinates->text()));
+    EXPECT_EQ(coordinates->visibleLines(), (QStringList{u"52.520°"_qs, u"13.405°"_qs}));
+    QList<ElidedLabel*> all = labels;
+    all += view->findChildren<ElidedLabel*>(u"environment.tile.value"_qs);
+    for (ElidedLabel* label : all) {
+        EXPECT_TRUE(readsWhole(label)) << label->visibleLines().join(u'|').toStdString();
+        // Each line fits its tile, and the tile is tall enough for all of them.
+        for (const QString& line : label->visibleLines())
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width() + 1) << line.toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        if (label->isElided())
+            EXPECT_TRUE(label->toolTip().contains(label->text())) << label->text().toStdString();
+    }
 }
 
 } // namespace

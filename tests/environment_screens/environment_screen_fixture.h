@@ -36,7 +36,7 @@ public:
     QCoro::Task<DashboardEnvironment> conditions(DashboardLocation location) override
     {
         DashboardEnvironment environment(location);
-        environment.temperature = 21;
+        environment.temperature = temperature;
         environment.updatedAt = Instant::parse(u"2026-03-02T09:00:00.000Z").value();
         co_return environment;
     }
@@ -86,6 +86,8 @@ public:
     std::vector<Lookup> lookups;
     bool lookupFails = false;
     int watches = 0;
+    // What the conditions report; none leaves the temperature unknown.
+    std::optional<double> temperature = 21;
 };
 
 inline DashboardLocation namedPlace(const QString& name, double latitude, double longitude,

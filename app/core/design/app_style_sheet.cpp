@@ -211,9 +211,12 @@ QString appStyleSheet(const AppTheme& theme)
     // A plain list under the field, sized to its rows: the menu-like popup left the last row half
     // hidden behind a scroll arrow above an empty strip.
     rule(QStringLiteral("QComboBox"), QStringLiteral("combobox-popup: 0;"));
+    // The current row in the theme's selected colours: the fields' on-primary over a faint layer
+    // of on-surface read at about 1.2:1.
     rule(QStringLiteral("QComboBox QAbstractItemView"),
-         QStringLiteral("background-color: %1; color: %2; selection-background-color: %3; border: none;")
-             .arg(c(theme.menu.background), c(s.onSurface), c(faded(s.onSurface, 0.12))));
+         QStringLiteral("background-color: %1; color: %2; selection-background-color: %3; selection-color: %4; "
+                        "border: none;")
+             .arg(c(theme.menu.background), c(s.onSurface), c(s.secondaryContainer), c(s.onSecondaryContainer)));
 
     // Tick boxes drawn from the theme: the style's own box all but vanishes on the dark palette.
     // Unticked, an outline in on-surface-variant (at least 3:1 on surfaces); ticked, filled in

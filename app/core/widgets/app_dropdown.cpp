@@ -28,16 +28,23 @@ namespace {
 constexpr int kEntryPadding = 16;
 constexpr int kCheckSize = 20;
 constexpr int kCheckGap = 12;
+constexpr int kIconSize = 24;
+constexpr int kIconGap = 12;
+constexpr int kDividerHeight = 16;
+// The entry the keyboard is on stands out a step more than the one under the pointer.
+constexpr qreal kHoverLayer = 0.08;
+constexpr qreal kFocusLayer = 0.12;
 
-// One entry of the menu: the label, and the check mark at the trailing end when it is current.
+// One entry of the menu: an optional icon and the label, and the check mark at the trailing end
+// when it is current.
 class DropdownEntry : public QAbstractButton {
 public:
-    DropdownEntry(const QString& label, bool checked, QWidget* parent) : QAbstractButton(parent), m_checked(checked)
+    DropdownEntry(const AppMenuEntry& entry, QWidget* parent)
+        : QAbstractButton(parent), m_label(entry.label), m_checked(entry.checked), m_icon(entry.icon)
     {
-        m_label = label;
-        setAccessibleName(label);
-        setProperty("current", checked);
-        setProperty("label", label);
+        setAccessibleName(m_label);
+        setProperty("current", m_checked);
+        setProperty("label", m_label);
         setCheckable(false);
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::StrongFocus);
@@ -51,7 +58,8 @@ public:
     int naturalWidth() const
     {
         const QFontMetrics metrics(labelFont());
-        return metrics.horizontalAdvance(m_label) + 2 * kEntryPadding + kCheckSize + kCheckGap + 2;
+        return metrics.horizontalAdvance(m_label) + 2 * kEntryPadding + kCheckSize + kCheckGap + 2 +
+               (m_icon ? kIconSize + kIconGap : 0);
     }
 
 protected:
@@ -61,7 +69,7 @@ protected:
         QPainter painter(this);
         if (underMouse() || hasFocus() || isDown()) {
             QColor layer = theme.scheme.onSurface;
-            layer.setAlphaF(isDown() ? 0.12 : 0.08);
+            layer.setAlphaF(isDown() || hasFocus() ? kFocusLayer : kHoverLayer);
             painter.fillRect(rect(), layer);
         }
         const QRect content = rect().adjusted(kEntryPadding, 0, -kEntryPadding, 0);
@@ -69,6 +77,12 @@ protected:
             layoutDirection(), content,
             QRect(content.right() - kCheckSize + 1, content.center().y() - kCheckSize / 2, kCheckSize, kCheckSize));
         QRect text = content.adjusted(0, 0, -(kCheckSize + kCheckGap), 0);
+        if (m_icon) {
+            const QRect icon(text.left(), text.center().y() - kIconSize / 2, kIconSize, kIconSize);
+            AppIcons::paint(painter, QRectF(QStyle::visualRect(layoutDirection(), content, icon)), *m_icon,
+                            theme.scheme.onSurfaceVariant);
+            text.setLeft(text.left() + kIconSize + kIconGap);
+        }
         painter.setFont(labelFont());
         painter.setPen(theme.scheme.onSurface);
         text = QStyle::visualRect(layoutDirection(), content, text);
@@ -89,12 +103,26 @@ private:
 
     QString m_label;
     bool m_checked;
+    std::optional<AppIcon> m_icon;
 };
 
-// The pop-up list; closing it without a choice reports nothing.
+// A line between groups of entries.
+class DropdownDivider : public QWidget {
+public:
+    explicit DropdownDivider(QWidget* parent) : QWidget(parent) { setFixedHeight(kDividerHeight); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, height() / 2, width(), 1), ThemeContext::of(this).dividerColor);
+    }
+};
+
+// The pop-up list; closing it without a choice reports -1.
 class DropdownMenu : public QFrame {
 public:
-    DropdownMenu(const QStringList& labels, int checked, QWidget* owner)
+    DropdownMenu(const QList<AppMenuEntry>& entries, QWidget* owner)
         : QFrame(owner, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     {
         setAttribute(Qt::WA_DeleteOnClose);
@@ -104,6 +132,7 @@ public:
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(1, AppDropdownBase::kMenuPadding, 1, AppDropdownBase::kMenuPadding);
         m_scroll = new QScrollArea(this);
+        m_scroll->setObjectName(QStringLiteral("appDropdownMenuScroll"));
         m_scroll->setWidgetResizable(true);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -114,28 +143,34 @@ public:
         auto* rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
-        for (int i = 0; i < labels.size(); ++i) {
-            auto* entry = new DropdownEntry(labels.at(i), i == checked, list);
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries.at(i).divider) {
+                rows->addWidget(new DropdownDivider(list));
+                m_contentHeight += kDividerHeight;
+                continue;
+            }
+            auto* entry = new DropdownEntry(entries.at(i), list);
             QObject::connect(entry, &QAbstractButton::clicked, this, [this, i] { m_chosen = i; close(); });
+            // The keys reach the entry that has the keyboard, and a button passes the arrows on to
+            // the scroll area, which would scroll the list under a highlight that stays put.
+            entry->installEventFilter(this);
             rows->addWidget(entry);
             m_entries.append(entry);
+            m_contentHeight += AppDropdownBase::kEntryHeight;
         }
         rows->addStretch();
         m_scroll->setWidget(list);
     }
 
-    int chosen() const { return m_chosen; }
     // Called once when the menu goes away, with the chosen entry or -1 when dismissed.
     void setOnClosed(std::function<void(int)> onClosed) { m_onClosed = std::move(onClosed); }
-    const QList<DropdownEntry*>& entries() const { return m_entries; }
 
     QSize preferredSize(int heightLimit) const
     {
         int natural = 0;
         for (const DropdownEntry* entry : m_entries)
             natural = std::max(natural, entry->naturalWidth());
-        const int content = static_cast<int>(m_entries.size()) * AppDropdownBase::kEntryHeight +
-                            2 * AppDropdownBase::kMenuPadding;
+        const int content = m_contentHeight + 2 * AppDropdownBase::kMenuPadding;
         // A list taller than the limit scrolls, and its scroll bar takes width from the entries.
         const int bar = content > heightLimit ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
         const int width = std::clamp(natural + 2 + bar, AppDropdownBase::kMenuMinWidth, AppDropdownBase::kMenuMaxWidth);
@@ -146,13 +181,12 @@ public:
     {
         for (DropdownEntry* entry : std::as_const(m_entries)) {
             if (entry->isCurrent()) {
-                entry->setFocus();
-                m_scroll->ensureWidgetVisible(entry, 0, 0);
+                focusEntry(entry);
                 return;
             }
         }
         if (!m_entries.isEmpty())
-            m_entries.first()->setFocus();
+            focusEntry(m_entries.first());
     }
 
 protected:
@@ -173,7 +207,22 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme.menu.radius, theme.menu.radius);
     }
 
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)))
+            return true;
+        return QFrame::eventFilter(watched, event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!handleKey(event))
+            QFrame::keyPressEvent(event);
+    }
+
+private:
+    // Escape, the arrow keys and the keys that choose; false for any other key.
+    bool handleKey(QKeyEvent* event)
     {
         // The focus may be on the scroll view rather than an entry: compare as widgets.
         const QWidget* focused = focusWidget();
@@ -183,31 +232,36 @@ protected:
         switch (event->key()) {
         case Qt::Key_Escape:
             close();
-            return;
+            return true;
         case Qt::Key_Down:
         case Qt::Key_Up: {
             if (m_entries.isEmpty())
-                return;
+                return true;
             const int step = event->key() == Qt::Key_Down ? 1 : -1;
             const int next = at < 0 ? 0 : (at + step + m_entries.size()) % m_entries.size();
-            m_entries.at(next)->setFocus();
-            m_scroll->ensureWidgetVisible(m_entries.at(next), 0, 0);
-            return;
+            focusEntry(m_entries.at(next));
+            return true;
         }
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
             if (at >= 0)
                 m_entries.at(at)->click();
-            return;
+            return true;
         default:
-            QFrame::keyPressEvent(event);
+            return false;
         }
     }
 
-private:
+    void focusEntry(DropdownEntry* entry)
+    {
+        entry->setFocus();
+        m_scroll->ensureWidgetVisible(entry, 0, 0);
+    }
+
     QScrollArea* m_scroll;
     QList<DropdownEntry*> m_entries;
+    int m_contentHeight = 0;
     int m_chosen = -1;
     std::function<void(int)> m_onClosed;
 };
@@ -274,40 +328,52 @@ bool AppDropdownBase::openMenu()
         return false;
     if (m_menu)
         m_menu->close();
-    auto* menu = new DropdownMenu(m_labels, m_checked, this);
-    m_menu = menu;
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    QList<AppMenuEntry> entries;
+    for (int i = 0; i < m_labels.size(); ++i)
+        entries.append({m_labels.at(i), i == m_checked});
+    QPointer<AppDropdownBase> self(this);
+    m_menu = openAppMenu(
+        this, entries,
+        [self](int chosen) {
+            if (!self)
+                return;
+            self->update();
+            // Reported from the event loop, not from inside the closing menu: the callback may well
+            // close the page that holds this button.
+            if (chosen >= 0)
+                QMetaObject::invokeMethod(
+                    self,
+                    [self, chosen] {
+                        if (self)
+                            emit self->entryChosen(chosen);
+                    },
+                    Qt::QueuedConnection);
+        },
+        m_screenHeightOverride);
+    return true;
+}
+
+QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::function<void(int)> onClosed,
+                     int screenHeight)
+{
+    auto* menu = new DropdownMenu(entries, anchor);
+    const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int screenHeight = m_screenHeightOverride > 0 ? m_screenHeightOverride : available.height();
-    const QSize size = menu->preferredSize(menuHeightLimit(screenHeight));
+    const QSize size =
+        menu->preferredSize(AppDropdownBase::menuHeightLimit(screenHeight > 0 ? screenHeight : available.height()));
     menu->resize(size);
 
-    // Directly below the button, its start edge on the button's start edge, kept on the screen.
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    QPoint at = mapToGlobal(rtl ? QPoint(width() - size.width(), height()) : QPoint(0, height()));
+    // Directly below the anchor, its start edge on the anchor's start edge, kept on the screen.
+    const bool rtl = anchor->layoutDirection() == Qt::RightToLeft;
+    QPoint at = anchor->mapToGlobal(rtl ? QPoint(anchor->width() - size.width(), anchor->height())
+                                        : QPoint(0, anchor->height()));
     at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - size.width() + 1)));
     at.setY(std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() - size.height() + 1)));
     menu->move(at);
-
-    QPointer<AppDropdownBase> self(this);
-    menu->setOnClosed([self](int chosen) {
-        if (!self)
-            return;
-        self->update();
-        // Reported from the event loop, not from inside the closing menu: the callback may well
-        // close the page that holds this button.
-        if (chosen >= 0)
-            QMetaObject::invokeMethod(
-                self,
-                [self, chosen] {
-                    if (self)
-                        emit self->entryChosen(chosen);
-                },
-                Qt::QueuedConnection);
-    });
+    menu->setOnClosed(std::move(onClosed));
     menu->show();
     menu->focusCurrent();
-    return true;
+    return menu;
 }
 
 void AppDropdownBase::focusInEvent(QFocusEvent* event)

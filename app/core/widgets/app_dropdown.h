@@ -12,6 +12,25 @@
 
 namespace velk {
 
+// One line of a menu of the drop-down's look: an entry (48 high, its label, a check mark at the
+// trailing end while `checked`, an icon before the label when given) or a divider (16 high).
+struct AppMenuEntry {
+    QString label = {};
+    bool checked = false;
+    std::optional<AppIcon> icon = std::nullopt;
+    bool divider = false;
+
+    static AppMenuEntry line() { return {QString(), false, std::nullopt, true}; }
+};
+
+// Opens a menu of the drop-down's look directly below `anchor`, its start edge on the anchor's,
+// kept on the screen: 168 to 288 wide, at most min(416, 68 % of the screen height) high
+// (`screenHeight`, 0 for the anchor's screen). A longer list scrolls by the wheel, and the entry
+// the arrow keys move to is highlighted and kept in view. `onClosed` runs once as the menu goes,
+// with the index in `entries` of the chosen entry or -1 when it was dismissed. Returns the menu.
+QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::function<void(int)> onClosed,
+                     int screenHeight = 0);
+
 // The face and the menu of a drop-down menu button, working with entry indices; AppDropdown<T>
 // below puts values on it. The menu opens directly below the button, 168 to 288 wide, at most
 // min(416, 68 % of the screen height) high, one 48-high entry per value with a check mark on the

@@ -1,5 +1,6 @@
 #include "core/widgets/dialog_scrim.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,12 +17,14 @@ constexpr int dimAlpha = 82;
 DialogScrim::DialogScrim(QWidget* window, QDialog* dialog, Placement placement)
     : QWidget(window), m_dialog(dialog), m_placement(placement)
 {
+    if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == window->window())
+        m_opener = focused;
     setAttribute(Qt::WA_NoMousePropagation);
     dialog->setParent(this, Qt::Widget);
     window->installEventFilter(this);
     // The dialog grows with its messages and progress.
     dialog->installEventFilter(this);
-    connect(dialog, &QDialog::finished, this, &QWidget::hide);
+    connect(dialog, &QDialog::finished, this, &DialogScrim::lift);
     connect(dialog, &QObject::destroyed, this, &QObject::deleteLater);
     setGeometry(window->rect());
     place();
@@ -35,12 +38,23 @@ DialogScrim* DialogScrim::cover(QWidget* context, QDialog* dialog, Placement pla
     return scrim;
 }
 
+void DialogScrim::lift()
+{
+    hide();
+    // Hiding moved the keyboard to whatever came next in the window; it belongs where it was.
+    if (m_opener && m_opener->isVisible() && m_opener->isEnabled())
+        m_opener->setFocus(Qt::OtherFocusReason);
+}
+
 void DialogScrim::place()
 {
     if (!m_dialog)
         return;
     const int margin = m_placement.margin;
-    const int width = std::min(m_placement.maxWidth, std::max(0, this->width() - 2 * margin));
+    int wide = m_placement.maxWidth;
+    if (m_placement.minWidth > 0)
+        wide = std::clamp(m_dialog->sizeHint().width(), m_placement.minWidth, std::max(m_placement.minWidth, wide));
+    const int width = std::min(wide, std::max(0, this->width() - 2 * margin));
     // Wrapped texts are taller in a narrower dialog than its natural width suggests.
     const QLayout* layout = m_dialog->layout();
     const int wanted = layout && layout->hasHeightForWidth() ? m_dialog->heightForWidth(width) : m_dialog->sizeHint().height();

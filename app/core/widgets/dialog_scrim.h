@@ -10,7 +10,8 @@ namespace velk {
 // centred, at most `maxWidth` wide, `margin` clear of the window's edges, placed again when the
 // window is resized or the dialog's content grows. A press beside the dialog rejects it when
 // `pressBesideRejects`, else it is swallowed. The layer lifts as soon as the dialog finishes and
-// goes away with it, so a caller that forgets it leaves no dimmed window behind.
+// goes away with it, so a caller that forgets it leaves no dimmed window behind. The keyboard goes
+// back to the control that had it when the layer was made (the one that opened the dialog).
 class DialogScrim : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +19,9 @@ public:
         int maxWidth = 0;
         int margin = 0;
         bool pressBesideRejects = false;
+        // 0: always `maxWidth` wide. Otherwise as wide as the dialog's content asks, from this to
+        // `maxWidth`.
+        int minWidth = 0;
     };
 
     DialogScrim(QWidget* window, QDialog* dialog, Placement placement);
@@ -36,11 +40,13 @@ protected:
 
 private:
     void place();
+    void lift();
 
     // A widget pointer: the filter still sees the dialog's last events while it is being destroyed,
     // when it is no longer a QDialog.
     QPointer<QWidget> m_dialog;
     Placement m_placement;
+    QPointer<QWidget> m_opener;
 };
 
 } // namespace velk

@@ -67,6 +67,15 @@ void ElidedLabel::setPlacedByWindow(bool placed)
     update();
 }
 
+void ElidedLabel::setWordsWhole(bool whole)
+{
+    m_wordsWhole = whole;
+    forgetLayout();
+    updateGeometry();
+    update();
+    refreshToolTip();
+}
+
 int ElidedLabel::lineAdvance() const
 {
     const QFontMetricsF metrics(font());
@@ -110,13 +119,15 @@ ElidedLabel::Laid ElidedLabel::layOutAfresh(int width) const
         int start;
         int length;
         Qt::LayoutDirection direction;
+        // A whole word wider than the line.
+        bool overflows;
     };
     std::vector<Line> lines;
     // A script the font lacks comes from a fallback font that may stand taller (Urdu's Nastaliq):
     // lines are as high as the fonts actually used, never shorter than the style's line height.
     qreal tallest = 0;
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(m_wordsWhole ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     for (int p = 0; p < paragraphs.size(); ++p) {
         // Each paragraph runs in its own direction, whatever the interface's.
         const Qt::LayoutDirection direction = paragraphDirection(paragraphs.at(p), layoutDirection());
@@ -128,12 +139,13 @@ ElidedLabel::Laid ElidedLabel::layOutAfresh(int width) const
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
             tallest = std::max(tallest, line.ascent() + line.descent());
-            lines.push_back({p, line.textStart(), line.textLength(), direction});
+            lines.push_back({p, line.textStart(), line.textLength(), direction,
+                             m_wordsWhole && line.naturalTextWidth() > width});
             any = true;
         }
         layout.endLayout();
         if (!any)
-            lines.push_back({p, 0, 0, direction});
+            lines.push_back({p, 0, 0, direction, false});
     }
 
     const std::size_t shown = m_maxLines > 0 ? std::min<std::size_t>(lines.size(), m_maxLines) : lines.size();
@@ -143,6 +155,10 @@ ElidedLabel::Laid ElidedLabel::layOutAfresh(int width) const
         QString piece = paragraphs.at(lines[i].paragraph).mid(lines[i].start, lines[i].length);
         while (!piece.isEmpty() && piece.back().isSpace())
             piece.chop(1);
+        if (lines[i].overflows) {
+            piece = QFontMetricsF(font()).elidedText(piece, Qt::ElideRight, width);
+            laid.elided = true;
+        }
         laid.lines.append(piece);
         laid.directions.push_back(lines[i].direction);
     }

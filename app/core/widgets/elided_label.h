@@ -33,6 +33,10 @@ public:
     // Place lines by the window's direction rather than each paragraph's own, for a text that must
     // stay beside its neighbour in a row (a suffix after a title).
     void setPlacedByWindow(bool placed);
+    // Break lines only between words; a word wider than the line ends in an ellipsis instead of
+    // going on in the next line. For short values where a piece of a number or word reads as
+    // another one ("13.4" of "13.405°").
+    void setWordsWhole(bool whole);
     // Whether the last layout cut the text short.
     bool isElided() const;
     // The lines as laid out at the current width, for tests.
@@ -72,6 +76,7 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeading;
     QString m_autoToolTip;
     bool m_placedByWindow = false;
+    bool m_wordsWhole = false;
     struct Kept {
         int width = -1;
         Laid laid;

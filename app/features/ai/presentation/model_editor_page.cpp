@@ -146,12 +146,19 @@ void ModelEditorPage::buildForm()
         form->addWidget(m_localPresetRow);
     }
     if (adding && m_kind == ModelKind::internet) {
-        m_providerPresets = new QPushButton(this);
+        // A row of its own: the button runs the other way round to put its arrow after the text,
+        // and a layout aligns a widget by the widget's own direction, so "leading" in the form put
+        // it at the far end.
+        auto* presetRow = new QWidget(this);
+        auto* presetLine = new QHBoxLayout(presetRow);
+        presetLine->setContentsMargins(0, 0, 0, 0);
+        m_providerPresets = new QPushButton(presetRow);
         m_providerPresets->setObjectName(QStringLiteral("modelProviderPresets"));
         AppButtonStyles::setKind(m_providerPresets, ButtonKind::outlined);
-        m_providerPresets->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
         connect(m_providerPresets, &QPushButton::clicked, this, &ModelEditorPage::choosePreset);
-        form->addWidget(m_providerPresets, 0, Qt::AlignLeading);
+        presetLine->addWidget(m_providerPresets);
+        presetLine->addStretch(1);
+        form->addWidget(presetRow);
     }
 
     const auto makeRow = [this](QWidget* parent, const char* name, QWidget* input) {
@@ -343,8 +350,13 @@ void ModelEditorPage::retranslate()
     const QString kindLabel = ModelKindLabel::label(m_kind, texts);
     setTitle(m_model ? texts.modelEditTitle(kindLabel) : texts.modelAddTitle(kindLabel));
     m_save->setText(escapeMnemonic(texts.toolSave()));
-    if (m_providerPresets)
+    if (m_providerPresets) {
         m_providerPresets->setText(escapeMnemonic(texts.modelProviderPresets()));
+        // The arrow after the text in the language's own direction.
+        m_providerPresets->setLayoutDirection(Localization::instance().layoutDirection() == Qt::RightToLeft
+                                                  ? Qt::LeftToRight
+                                                  : Qt::RightToLeft);
+    }
     m_endpointRow->label->setText(texts.modelEndpointLabel());
     m_resolvedCaption->setText(texts.modelResolvedEndpoint());
     m_keyRow->label->setText(texts.modelKeyOptional());

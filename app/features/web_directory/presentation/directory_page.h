@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/app_dropdown.h"
 #include "core/widgets/keyed_widgets.h"
 #include "features/toolbox/application/observable_value.h"
 #include "features/web_directory/domain/website.h"
@@ -133,8 +134,11 @@ public:
     bool isBuildingCards() const { return m_growScheduled; }
     QLineEdit* searchField() const { return m_search; }
     QToolButton* filterButton() const { return m_filter; }
-    // The filter menu's entries as they would be listed now: text and whether checked.
+    // The filter menu's entries as they would be listed now: text and whether checked (a divider
+    // has no text).
     QList<QPair<QString, bool>> filterEntries() const;
+    // The filter menu while it is open, else none.
+    QWidget* filterMenu() const { return m_filterMenu; }
     QWidget* emptyBlock() const { return m_empty; }
     QWidget* retryButton() const { return m_retry; }
     // The page's feed entries; none until the page was first shown.
@@ -205,6 +209,12 @@ private:
     QString languageCode() const;
     void rebuildToolbar();
     void rebuildEmpty(bool show);
+    // A line of the filter menu and what choosing it does (nothing for a divider).
+    struct FilterItem {
+        AppMenuEntry entry;
+        std::function<void()> choose;
+    };
+    QList<FilterItem> filterItems() const;
     void openFilterMenu();
     void openEngineMenu();
     SiteCard* makeCard(const QString& id);
@@ -251,6 +261,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_column = nullptr;
     QToolButton* m_filter = nullptr;
+    QPointer<QWidget> m_filterMenu;
     QLineEdit* m_search = nullptr;
     QAction* m_searchIcon = nullptr;
     QToolButton* m_webSearch = nullptr;

@@ -16,9 +16,6 @@ constexpr int iconSize = 24;
 // An icon beside a button's text.
 constexpr int buttonIconSize = 18;
 constexpr int menuEntryHeight = 48;
-constexpr int menuMinWidth = 168;
-constexpr int menuMaxWidth = 288;
-constexpr int menuMaxHeight = 416;
 constexpr int badgeSize = 8;
 // No site card is lower than this; it sets how many cards fill a screen.
 constexpr int cardMinHeight = 64;

@@ -6,6 +6,7 @@
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/widgets/app_dropdown.h"
 #include "core/widgets/safe_text.h"
 #include "features/web_directory/domain/website_catalog.h"
 
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace velk {
@@ -144,16 +146,18 @@ void DirectoryPage::applySearch()
     refresh();
 }
 
-QList<QPair<QString, bool>> DirectoryPage::filterEntries() const
+QList<DirectoryPage::FilterItem> DirectoryPage::filterItems() const
 {
-    QList<QPair<QString, bool>> entries;
+    // Listing changes nothing; the actions change the page when an entry is chosen.
+    auto* page = const_cast<DirectoryPage*>(this);
+    QList<FilterItem> items;
     for (View view : directoryViews)
-        entries.append({directoryViewLabel(view), view == m_view});
+        items.append({{directoryViewLabel(view), view == m_view}, [page, view] { page->chooseView(view); }});
     if (m_view == View::all && !m_category && m_search->text().trimmed().isEmpty())
-        entries.append({l10n().directoryPopularity(), false});
+        items.append({{l10n().directoryPopularity(), false, AppIcon::openInNew}, [page] { page->openRanking(); }});
     if (m_view == View::all || m_view == View::favorites || m_view == View::updates) {
-        entries.append({QString(), false});
-        entries.append({l10n().directoryAllCategories(), !m_category});
+        items.append({AppMenuEntry::line(), {}});
+        items.append({{l10n().directoryAllCategories(), !m_category}, [page] { page->chooseCategory(std::nullopt); }});
         for (WebsiteCategory category : websiteCategories) {
             if (m_view == View::updates) {
                 const auto& catalog = websiteCatalog();
@@ -163,56 +167,42 @@ QList<QPair<QString, bool>> DirectoryPage::filterEntries() const
                 if (!filed)
                     continue;
             }
-            entries.append({websiteCategoryLabel(category, l10n()), m_category == category});
+            items.append({{websiteCategoryLabel(category, l10n()), m_category == category},
+                          [page, category] { page->chooseCategory(category); }});
         }
     }
+    return items;
+}
+
+QList<QPair<QString, bool>> DirectoryPage::filterEntries() const
+{
+    QList<QPair<QString, bool>> entries;
+    for (const FilterItem& item : filterItems())
+        entries.append({item.entry.label, item.entry.checked});
     return entries;
 }
 
 void DirectoryPage::openFilterMenu()
 {
-    auto* menu = new QMenu(this);
+    QList<FilterItem> items = filterItems();
+    QList<AppMenuEntry> entries;
+    for (const FilterItem& item : std::as_const(items))
+        entries.append(item.entry);
+    QPointer<DirectoryPage> self(this);
+    QWidget* menu = openAppMenu(m_filter, entries, [self, items](int chosen) {
+        if (chosen < 0 || chosen >= items.size() || !items.at(chosen).choose)
+            return;
+        // Run from the event loop, once the menu has gone.
+        QMetaObject::invokeMethod(
+            self,
+            [self, choose = items.at(chosen).choose] {
+                if (self)
+                    choose();
+            },
+            Qt::QueuedConnection);
+    });
     menu->setObjectName(QStringLiteral("directoryFilterMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setMinimumWidth(directory_page_style::menuMinWidth);
-    menu->setMaximumWidth(directory_page_style::menuMaxWidth);
-    menu->setMaximumHeight(directory_page_style::menuMaxHeight);
-    menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; } QMenu::item { min-height: %1px; padding: 0 16px 0 36px; }")
-                            .arg(directory_page_style::menuEntryHeight - 16));
-    const AppTheme& theme = ThemeContext::of(this);
-    for (View view : directoryViews) {
-        QAction* entry = menu->addAction(escapeMnemonic(directoryViewLabel(view)));
-        entry->setCheckable(true);
-        entry->setChecked(view == m_view);
-        connect(entry, &QAction::triggered, this, [this, view] { chooseView(view); });
-    }
-    if (m_view == View::all && !m_category && m_search->text().trimmed().isEmpty()) {
-        QAction* entry = menu->addAction(AppIcons::icon(AppIcon::openInNew, theme.scheme.onSurfaceVariant),
-                                         escapeMnemonic(l10n().directoryPopularity()));
-        connect(entry, &QAction::triggered, this, &DirectoryPage::openRanking);
-    }
-    if (m_view == View::all || m_view == View::favorites || m_view == View::updates) {
-        menu->addSeparator();
-        QAction* all = menu->addAction(escapeMnemonic(l10n().directoryAllCategories()));
-        all->setCheckable(true);
-        all->setChecked(!m_category);
-        connect(all, &QAction::triggered, this, [this] { chooseCategory(std::nullopt); });
-        for (WebsiteCategory category : websiteCategories) {
-            if (m_view == View::updates) {
-                const auto& catalog = websiteCatalog();
-                if (std::none_of(catalog.begin(), catalog.end(), [&](const Website& site) {
-                        return site.feedUrl && site.filedFeedCategory() == category;
-                    }))
-                    continue;
-            }
-            QAction* entry = menu->addAction(escapeMnemonic(websiteCategoryLabel(category, l10n())));
-            entry->setCheckable(true);
-            entry->setChecked(m_category == category);
-            connect(entry, &QAction::triggered, this, [this, category] { chooseCategory(category); });
-        }
-    }
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    menu->popup(m_filter->mapToGlobal(QPoint(rtl ? m_filter->width() : 0, m_filter->height())));
+    m_filterMenu = menu;
 }
 
 void DirectoryPage::openEngineMenu()

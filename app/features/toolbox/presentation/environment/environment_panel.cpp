@@ -7,6 +7,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/app_heading.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/responsive_masonry.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
@@ -42,6 +43,8 @@ constexpr int tileInset = 8;
 constexpr int tileIcon = 16;
 constexpr int tileLineGap = 2;
 constexpr int tileIconGap = 4;
+constexpr int tileLabelLines = 2;
+constexpr int tileCoordinateLines = 2;
 // 12-point text at the user's scale from which the tiles get fewer columns.
 constexpr qreal largeTextPoints = 19;
 constexpr qreal baseTextPoints = 12;
@@ -272,24 +275,26 @@ void EnvironmentPanel::rebuildTiles()
         auto* icon = new IconView(environmentTileIcon(tile.kind), environment_panel_style::tileIcon, box);
         icon->setColor(theme.scheme.primary);
         top->addWidget(icon);
-        auto* label = toolparts::label(box, QStringLiteral("environment.tile.label"));
-        label->setText(tile.label);
-        label->setWordWrap(true);
-        toolparts::setLabelStyle(label, theme.text.labelSmall, AppTypography::supportingText(theme).color);
+        // Cut labels and values end in an ellipsis with the whole text as tool tip, or go on in
+        // a second line at a space: a word or number is never broken up, so nothing reads as
+        // another value ("13.4" of "13.405°").
+        auto* label = new ElidedLabel(tile.label, box);
+        label->setObjectName(QStringLiteral("environment.tile.label"));
+        label->setWordsWhole(true);
+        label->setMaxLines(environment_panel_style::tileLabelLines);
+        label->setTextStyle(theme.text.labelSmall.withColor(AppTypography::supportingText(theme).color));
         top->addWidget(label, 1);
         box->column()->addLayout(top);
-        auto* value = toolparts::label(box, QStringLiteral("environment.tile.value"));
-        value->setText(tile.value);
-        toolparts::setLabelStyle(value, theme.text.titleSmall, theme.scheme.onSurface);
+        auto* value = new ElidedLabel(tile.value, box);
+        value->setObjectName(QStringLiteral("environment.tile.value"));
+        value->setWordsWhole(true);
+        value->setTextStyle(theme.text.titleSmall.withColor(theme.scheme.onSurface));
         if (tile.kind == EnvironmentTileKind::coordinates) {
-            // Numbers with degree signs: left to right, on one line, clipped, whole in the tool tip.
+            // Numbers with degree signs: left to right, latitude and longitude on one line or two,
+            // whole in the tool tip.
             value->setLayoutDirection(Qt::LeftToRight);
-            value->setWordWrap(false);
-            value->setMinimumWidth(0);
-            value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            value->setMaxLines(environment_panel_style::tileCoordinateLines);
             value->setToolTip(plainToolTip(tile.value));
-        } else {
-            value->setWordWrap(true);
         }
         box->column()->addWidget(value);
         m_tileLayout->addWidget(box);
