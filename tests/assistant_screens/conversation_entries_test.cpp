@@ -1,3 +1,4 @@
+#include "core/widgets/growing_text_view.h"
 #include "core/widgets/safe_text.h"
 #include "core/app_services/transient_message_bar.h"
 #include "core/widgets/app_empty_state.h"
@@ -117,7 +118,7 @@ TEST_F(EntriesTest, LiveReplyReadsWhatTheModelIsDoing)
     EXPECT_EQ(live->progress()->label(), QStringLiteral("Writing reply…"));
     EXPECT_FALSE(live->progress()->expanded());
     EXPECT_EQ(live->text(), QStringLiteral("Hi"));
-    EXPECT_EQ(live->textLabel()->text(), QStringLiteral("Hi"));
+    EXPECT_EQ(live->textView()->toPlainText(), QStringLiteral("Hi"));
 
     // The user's choice wins over the automatic closing.
     live->progress()->toggle();

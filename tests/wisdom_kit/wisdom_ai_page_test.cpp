@@ -436,6 +436,35 @@ TEST(WisdomAiReplyCard, EachStepsNumberSitsOnItsFirstLine)
     }
 }
 
+// A theme change re-polishes every widget while it walks a list made beforehand: the reply card,
+// shown with every kind of Markdown block, must come through switches both ways.
+TEST(WisdomAiReplyCard, ThemeSwitchesWithEveryKindOfBlockShown)
+{
+    const WisdomAiResult result{
+        WisdomInterpretationReply::parse(QStringLiteral(
+            "{\"summary\":\"# Head\\n\\n```\\ncode\\n```\\n\\n| a | b |\\n|---|---|\\n| 1 | 2 |\\n\\n> quoted\\n\\n"
+            "[a link](https://example.com/x)\",\"steps\":[\"- one\\n- two\",\"Step\"],\"reflection\":\"Why?\"}")),
+        FakeWisdomAiState::usage()};
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    auto* card = new WisdomAiReplyCard(test::fakeWisdomModel(), result, column);
+    layout->addWidget(card);
+    page.setWidget(column);
+    page.resize(600, 900);
+    page.show();
+    test::drainEvents();
+    const QString before = card->text()->toPlainText();
+    ASSERT_TRUE(before.contains(QStringLiteral("quoted")));
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        ThemeContext::instance().apply(brightness);
+        test::drainEvents();
+    }
+    EXPECT_EQ(card->text()->toPlainText(), before);
+    EXPECT_TRUE(card->isVisible());
+}
+
 TEST(WisdomAiReplyCard, TheWholeTextShowsAtEveryWidth)
 {
     // At a narrow width the figures wrap onto a second row; the card grows for them instead of
