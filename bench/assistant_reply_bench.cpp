@@ -116,9 +116,10 @@ void benchStreaming(const QString& label, const QString& piece, qsizetype total)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     replyBenchWait(200);
-    std::printf("%s: %lld characters of reply and of reasoning in %.0f ms; worst update %.1f ms, worst stall %.1f ms\n",
-                qPrintable(label), static_cast<long long>(content.size()), clock.nsecsElapsed() / 1e6, worstUpdate,
-                probe.stop());
+    std::printf("%s: %lld characters of reply and of reasoning in %.0f ms; worst update %.1f ms, worst stall "
+                "%.1f ms\n",
+                qPrintable(label), static_cast<long long>(content.size()), clock.nsecsElapsed() / 1e6,
+                worstUpdate, probe.stop());
 }
 
 void benchFinished(const QString& label, const QString& markdown)
@@ -161,7 +162,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ThemeContext::instance().apply(Brightness::light);
     const QString words = QStringLiteral("streamed words of an ordinary reply, ");
-    benchStreaming(QStringLiteral("1 MiB streamed in 4 KiB pieces"), words.repeated(4096 / words.size()), 1 << 20);
+    benchStreaming(QStringLiteral("1 MiB streamed in 4 KiB pieces"), words.repeated(4096 / words.size()),
+                   1 << 20);
     benchStreaming(QStringLiteral("1 MiB streamed as one line without spaces"), QString(4096, u'x'), 1 << 20);
 
     QString paragraphs;

@@ -57,7 +57,8 @@ TEST(AssistantMarkdownView, KeepsLineBreaksAndEscapesEverything)
     ASSERT_TRUE(view.complete());
     // A soft break stays a line break inside the one paragraph; markup stays text.
     EXPECT_EQ(view.document()->blockCount(), 1);
-    EXPECT_EQ(view.document()->toPlainText(), QStringLiteral("one\ntwo <img src=\"https://h.example/x.png\"> <b>"));
+    EXPECT_EQ(view.document()->toPlainText(),
+              QStringLiteral("one\ntwo <img src=\"https://h.example/x.png\"> <b>"));
     view.resize(200, 10);
     EXPECT_GT(view.heightForWidth(200), 0);
 }
@@ -75,7 +76,8 @@ TEST(AssistantMarkdownView, LinksActOnlyThroughTheHandler)
                            [&](const QString& text, const std::optional<QString>& href, const std::optional<QString>& title) {
                                taps.append({text, href.value_or("-"), title.value_or("-")});
                            });
-    EXPECT_EQ(markdownAnchors(live), (QStringList{AssistantMarkdown::linkAnchor(0), AssistantMarkdown::linkAnchor(1)}));
+    EXPECT_EQ(markdownAnchors(live),
+              (QStringList{AssistantMarkdown::linkAnchor(0), AssistantMarkdown::linkAnchor(1)}));
     live.activateAnchor(AssistantMarkdown::linkAnchor(1));
     live.activateAnchor(QStringLiteral("https://elsewhere.example/"));
     live.activateAnchor(AssistantMarkdown::linkAnchor(7));
@@ -142,7 +144,8 @@ TEST(AssistantMarkdownView, CodeTablesQuotesAndHeadingsRenderInOneDocument)
         for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
             lines.append(block.text());
             headings += block.blockFormat().headingLevel() > 0;
-            if (auto* table = qobject_cast<QTextTable*>(QTextCursor(block).currentFrame()); table && block.text() == "name") {
+            if (auto* table = qobject_cast<QTextTable*>(QTextCursor(block).currentFrame());
+                table && block.text() == "name") {
                 ++tables;
                 EXPECT_EQ(table->rows(), 3);
                 EXPECT_EQ(table->columns(), 2);
@@ -161,8 +164,8 @@ TEST(AssistantMarkdownView, CodeTablesQuotesAndHeadingsRenderInOneDocument)
     {
         QWidget root;
         root.resize(420, 900);
-        auto* view = new AssistantMarkdown(QString::fromUtf8("# نتيجة\n\nسطر أول\nسطر ثان\n\nEnglish line\n\n") + source,
-                                           {}, {}, &root);
+        auto* view = new AssistantMarkdown(
+            QString::fromUtf8("# نتيجة\n\nسطر أول\nسطر ثان\n\nEnglish line\n\n") + source, {}, {}, &root);
         view->setGeometry(8, 8, 404, view->heightForWidth(404));
         ModelIdentity::setDirectory(QStringLiteral(VELK_SOURCE_DIR "/assets/directory"));
         auto* identity = new ModelIdentity("deepseek-chat", "DeepSeek", "Fireworks", "deepseek-v3", &root);

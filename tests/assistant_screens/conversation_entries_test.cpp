@@ -1,7 +1,7 @@
-#include "core/widgets/growing_text_view.h"
 #include "core/widgets/safe_text.h"
 #include "core/app_services/transient_message_bar.h"
 #include "core/widgets/app_empty_state.h"
+#include "core/widgets/growing_text_view.h"
 #include "features/assistant/presentation/assistant_message.h"
 #include "features/assistant/presentation/assistant_progress.h"
 #include "features/assistant/presentation/assistant_response_body.h"

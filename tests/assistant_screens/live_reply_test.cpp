@@ -21,7 +21,9 @@ struct LiveReplyChanges {
     explicit LiveReplyChanges(QTextDocument* document)
     {
         QObject::connect(document, &QTextDocument::contentsChange, document,
-                         [this](int position, int removed, int added) { changes.append({position, removed, added}); });
+                         [this](int position, int removed, int added) {
+                             changes.append({position, removed, added});
+                         });
     }
     QList<QList<int>> changes;
 };

@@ -31,12 +31,14 @@ TEST_F(AssistantScreenTest, ThemeSwitchesWithEveryKindOfReplyBlockShown)
     auto* column = new QVBoxLayout(window.get());
     for (const auto& c : cases) {
         AssistantReply reply = replyOf(QString::fromUtf8(c.markdown));
-        auto* body = new AssistantResponseBody(reply, QUrl(QStringLiteral("https://example.org/v1")), {}, window.get());
+        auto* body = new AssistantResponseBody(reply, QUrl(QStringLiteral("https://example.org/v1")), {},
+                                               window.get());
         body->setObjectName(QString::fromUtf8(c.what));
         column->addWidget(body);
     }
     showWindow();
-    for (const Brightness brightness : {Brightness::dark, Brightness::light, Brightness::dark, Brightness::light}) {
+    for (const Brightness brightness :
+         {Brightness::dark, Brightness::light, Brightness::dark, Brightness::light}) {
         ThemeContext::instance().apply(brightness);
         drainEvents();
     }

@@ -441,9 +441,10 @@ TEST(WisdomAiReplyCard, EachStepsNumberSitsOnItsFirstLine)
 TEST(WisdomAiReplyCard, ThemeSwitchesWithEveryKindOfBlockShown)
 {
     const WisdomAiResult result{
-        WisdomInterpretationReply::parse(QStringLiteral(
-            "{\"summary\":\"# Head\\n\\n```\\ncode\\n```\\n\\n| a | b |\\n|---|---|\\n| 1 | 2 |\\n\\n> quoted\\n\\n"
-            "[a link](https://example.com/x)\",\"steps\":[\"- one\\n- two\",\"Step\"],\"reflection\":\"Why?\"}")),
+        WisdomInterpretationReply::parse(QStringLiteral("{\"summary\":\"# Head\\n\\n```\\ncode\\n```\\n\\n| "
+                                                        "a | b |\\n|---|---|\\n| 1 | 2 |\\n\\n> quoted\\n\\n"
+                                                        "[a link](https://example.com/x)\",\"steps\":[\"- "
+                                                        "one\\n- two\",\"Step\"],\"reflection\":\"Why?\"}")),
         FakeWisdomAiState::usage()};
     QScrollArea page;
     page.setWidgetResizable(true);

@@ -147,7 +147,8 @@ private:
     qreal indent(int quoteDepth, int listDepth) const
     {
         using namespace assistant_markdown_style;
-        return std::min(quoteDepth, maxIndentLevels) * quoteIndent + std::min(listDepth, maxIndentLevels) * listIndent;
+        return std::min(quoteDepth, maxIndentLevels) * quoteIndent +
+               std::min(listDepth, maxIndentLevels) * listIndent;
     }
 
     // Starts a block for the next piece of content; the empty block a document starts with, or
@@ -297,10 +298,10 @@ private:
 
     static bool isInline(const QString& name)
     {
-        static const QStringList names{QStringLiteral("em"),   QStringLiteral("strong"), QStringLiteral("del"),
-                                       QStringLiteral("u"),    QStringLiteral("code"),   QStringLiteral("a"),
-                                       QStringLiteral("img"),  QStringLiteral("br"),     QStringLiteral("softbr"),
-                                       QStringLiteral("math")};
+        static const QStringList names{
+            QStringLiteral("em"),     QStringLiteral("strong"), QStringLiteral("del"), QStringLiteral("u"),
+            QStringLiteral("code"),   QStringLiteral("a"),      QStringLiteral("img"), QStringLiteral("br"),
+            QStringLiteral("softbr"), QStringLiteral("math")};
         return names.contains(name);
     }
 
@@ -488,10 +489,9 @@ private:
     QString m_imageFallback;
 };
 
-AssistantMarkdown::AssistantMarkdown(QString data, TapLink onTapLink, ImageBuilder imageBuilder, QWidget* parent)
-    : GrowingTextView(parent),
-      m_data(std::move(data)),
-      m_onTapLink(std::move(onTapLink)),
+AssistantMarkdown::AssistantMarkdown(QString data, TapLink onTapLink, ImageBuilder imageBuilder,
+                                     QWidget* parent)
+    : GrowingTextView(parent), m_data(std::move(data)), m_onTapLink(std::move(onTapLink)),
       m_imageBuilder(std::move(imageBuilder))
 {
     setObjectName(QStringLiteral("assistantMarkdown"));
@@ -511,11 +511,20 @@ AssistantMarkdown::AssistantMarkdown(QString data, TapLink onTapLink, ImageBuild
 
 AssistantMarkdown::~AssistantMarkdown() = default;
 
-QString AssistantMarkdown::linkAnchor(int index) { return QString::fromLatin1(kLinkPrefix) + QString::number(index); }
+QString AssistantMarkdown::linkAnchor(int index)
+{
+    return QString::fromLatin1(kLinkPrefix) + QString::number(index);
+}
 
-QString AssistantMarkdown::imageAnchor(int index) { return QString::fromLatin1(kImagePrefix) + QString::number(index); }
+QString AssistantMarkdown::imageAnchor(int index)
+{
+    return QString::fromLatin1(kImagePrefix) + QString::number(index);
+}
 
-bool AssistantMarkdown::complete() const { return !m_writer || m_writer->done(); }
+bool AssistantMarkdown::complete() const
+{
+    return !m_writer || m_writer->done();
+}
 
 void AssistantMarkdown::setSelectable(bool selectable)
 {
@@ -550,7 +559,8 @@ void AssistantMarkdown::render()
     disabled.setAlphaF(assistant_markdown_style::disabledAlpha);
     const qreal ratio = devicePixelRatioF();
     const int side = qRound(assistant_markdown_style::imageSign * ratio);
-    for (const auto& [name, colour] : {std::pair{kImageSign, theme.scheme.primary}, std::pair{kImageSignDisabled, disabled}}) {
+    for (const auto& [name, colour] :
+         {std::pair{kImageSign, theme.scheme.primary}, std::pair{kImageSignDisabled, disabled}}) {
         QPixmap sign = AppIcons::icon(AppIcon::artifactImage, colour).pixmap(QSize(side, side));
         sign.setDevicePixelRatio(ratio);
         text->addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name)), sign.toImage());
@@ -602,7 +612,8 @@ bool AssistantMarkdown::viewportEvent(QEvent* event)
     // A tap: pressed and released on the same anchor, without selecting on the way.
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);
-        m_pressedAnchor = press->button() == Qt::LeftButton ? anchorAt(press->position().toPoint()) : QString();
+        m_pressedAnchor =
+            press->button() == Qt::LeftButton ? anchorAt(press->position().toPoint()) : QString();
     }
     if (event->type() != QEvent::MouseButtonRelease)
         return GrowingTextView::viewportEvent(event);

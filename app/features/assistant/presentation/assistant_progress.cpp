@@ -195,7 +195,8 @@ void AssistantProgress::refresh(bool animate)
         QTextCursor end(m_reasoning->document());
         end.movePosition(QTextCursor::End);
         if (m_values.reasoning.startsWith(m_shownReasoning)) {
-            insertFoldedText(end, QStringView(m_values.reasoning).sliced(m_shownReasoning.size()), QTextCharFormat());
+            insertFoldedText(end, QStringView(m_values.reasoning).sliced(m_shownReasoning.size()),
+                             QTextCharFormat());
         } else {
             m_reasoning->document()->clear();
             insertFoldedText(end, m_values.reasoning, QTextCharFormat());

@@ -59,7 +59,7 @@ void AssistantResponseBody::activateLink(const std::optional<QString>& target)
 }
 
 AssistantMarkdown::ImageAnchor AssistantResponseBody::imageAnchor(const QString& source,
-                                                                const std::optional<QString>& alt)
+                                                                  const std::optional<QString>& alt)
 {
     AssistantMarkdown::ImageAnchor anchor;
     anchor.label = alt && !alt->trimmed().isEmpty() ? *alt : l10n().chatArtifactImage();
