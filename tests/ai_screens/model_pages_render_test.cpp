@@ -24,14 +24,20 @@ QString modelGalleryFolder()
     return dir;
 }
 
-TEST(ModelPagesRender, DISABLED_SettingsEditorAndUsage)
+CustomModel galleryLocalModel()
 {
-    test::ModelPagesRig rig({720, 1000});
     CustomModel local;
     local.id = QStringLiteral("l");
     local.name = QStringLiteral("llama3.3");
     local.kind = ModelKind::local;
     local.endpoint = QStringLiteral("http://127.0.0.1:11434/v1");
+    return local;
+}
+
+TEST(ModelPagesRender, DISABLED_SettingsEditorAndUsage)
+{
+    test::ModelPagesRig rig({720, 1000});
+    const CustomModel local = galleryLocalModel();
     CustomModel cloud = local;
     cloud.id = QStringLiteral("c");
     cloud.name = QStringLiteral("gpt-5-mini");
@@ -94,22 +100,12 @@ TEST(ModelPagesRender, DISABLED_SettingsEditorAndUsage)
     ThemeContext::instance().apply(Brightness::light);
 }
 
-} // namespace
-} // namespace velk
-
-namespace velk {
-namespace {
-
 // A theme change re-polishes every widget while it walks a list made beforehand: the settings,
 // editor and usage pages, each shown with its content, must come through switches both ways.
 TEST(ModelPagesThemeSwitch, EveryPageSurvivesSwitchesWhileShown)
 {
     test::ModelPagesRig rig({720, 1000});
-    CustomModel local;
-    local.id = QStringLiteral("l");
-    local.name = QStringLiteral("llama3.3");
-    local.kind = ModelKind::local;
-    local.endpoint = QStringLiteral("http://127.0.0.1:11434/v1");
+    const CustomModel local = galleryLocalModel();
     rig.secure->put(ModelSettingsStore::key, ModelSettings({local}, QStringLiteral("l")).toStoredText());
     ModelUsageRecord record;
     record.model = QStringLiteral("llama3.3");

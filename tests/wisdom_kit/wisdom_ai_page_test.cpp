@@ -36,6 +36,21 @@ const QString kCancelled = QStringLiteral("Request cancelled. You can try again.
 const QString kUnsupported =
     QStringLiteral("The model did not return a supported interpretation. Try again or choose another text model.");
 
+// A reply card alone on a scrolling page `width` wide, shown.
+WisdomAiReplyCard* wisdomCardOnPage(QScrollArea& page, const WisdomAiResult& result, int width)
+{
+    page.setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    auto* card = new WisdomAiReplyCard(test::fakeWisdomModel(), result, column);
+    layout->addWidget(card);
+    layout->addStretch(1);
+    page.setWidget(column);
+    page.resize(width, 900);
+    page.show();
+    return card;
+}
+
 // A page over fake model services, shown, with the model loaded.
 struct PageRig {
     std::shared_ptr<FakeWisdomAiState> state = std::make_shared<FakeWisdomAiState>();
@@ -447,14 +462,7 @@ TEST(WisdomAiReplyCard, ThemeSwitchesWithEveryKindOfBlockShown)
                                                         "one\\n- two\",\"Step\"],\"reflection\":\"Why?\"}")),
         FakeWisdomAiState::usage()};
     QScrollArea page;
-    page.setWidgetResizable(true);
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    auto* card = new WisdomAiReplyCard(test::fakeWisdomModel(), result, column);
-    layout->addWidget(card);
-    page.setWidget(column);
-    page.resize(600, 900);
-    page.show();
+    WisdomAiReplyCard* card = wisdomCardOnPage(page, result, 600);
     test::drainEvents();
     const QString before = card->text()->toPlainText();
     ASSERT_TRUE(before.contains(QStringLiteral("quoted")));
@@ -478,28 +486,12 @@ TEST(WisdomAiReplyCard, TheWholeTextShowsAtEveryWidth)
         FakeWisdomAiState::usage()};
     // Each width on a page of its own, and one page resized through them.
     QScrollArea resized;
-    resized.setWidgetResizable(true);
-    auto* resizedColumn = new QWidget;
-    auto* resizedLayout = new QVBoxLayout(resizedColumn);
-    auto* resizedCard = new WisdomAiReplyCard(test::fakeWisdomModel(), result, resizedColumn);
-    resizedLayout->addWidget(resizedCard);
-    resizedLayout->addStretch(1);
-    resized.setWidget(resizedColumn);
-    resized.resize(1200, 900);
-    resized.show();
+    WisdomAiReplyCard* resizedCard = wisdomCardOnPage(resized, result, 1200);
     test::drainEvents();
     for (const int width : {800, 400, 320, 1200}) {
         SCOPED_TRACE(width);
         QScrollArea page;
-        page.setWidgetResizable(true);
-        auto* column = new QWidget;
-        auto* layout = new QVBoxLayout(column);
-        auto* card = new WisdomAiReplyCard(test::fakeWisdomModel(), result, column);
-        layout->addWidget(card);
-        layout->addStretch(1);
-        page.setWidget(column);
-        page.resize(width, 900);
-        page.show();
+        WisdomAiReplyCard* card = wisdomCardOnPage(page, result, width);
         resized.resize(width, 900);
         test::drainEvents();
         for (WisdomAiReplyCard* shown : {card, resizedCard}) {

@@ -49,17 +49,6 @@ const char* const kImagePrefix = "image:";
 const char* const kImageSign = "velk-markdown:image";
 const char* const kImageSignDisabled = "velk-markdown:image-disabled";
 
-QTextCharFormat assistantMarkdownChars(const TextStyle& style)
-{
-    QTextCharFormat format;
-    const QFont font = style.font();
-    format.setFontFamilies(font.families());
-    format.setProperty(QTextFormat::FontPixelSize, qRound(style.size));
-    format.setFontWeight(style.weight);
-    format.setForeground(style.color);
-    return format;
-}
-
 QStringList assistantMarkdownMonospace()
 {
     return QFontDatabase::systemFont(QFontDatabase::FixedFont).families();
@@ -201,7 +190,7 @@ private:
         } else if (name == u"pre") {
             code(index, left);
         } else if (name == u"hr") {
-            startBlock(left, assistantMarkdownChars(textStyle(quoteDepth)), blockGap);
+            startBlock(left, textStyle(quoteDepth).charFormat(), blockGap);
             QTextBlockFormat format = m_cursor.blockFormat();
             format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                                QTextLength(QTextLength::PercentageLength, 100));
@@ -220,7 +209,7 @@ private:
                 level = name[1].digitValue();
                 style = m_headings[std::clamp(level, 1, 3) - 1];
             }
-            const QTextCharFormat chars = assistantMarkdownChars(style);
+            const QTextCharFormat chars = style.charFormat();
             startBlock(left, chars, blockGap);
             if (level > 0) {
                 QTextBlockFormat heading = m_cursor.blockFormat();
@@ -264,7 +253,7 @@ private:
     {
         using namespace assistant_markdown_style;
         const MarkdownTree::Node& li = m_tree->node(item);
-        const QTextCharFormat chars = assistantMarkdownChars(textStyle(list.quoteDepth));
+        const QTextCharFormat chars = textStyle(list.quoteDepth).charFormat();
         const bool firstItem = list.next == 1;
         startBlock(indent(list.quoteDepth, list.listDepth), chars,
                    firstItem && list.listDepth == 1 ? blockGap : itemGap);
@@ -279,7 +268,7 @@ private:
     void itemPart(Frame& item, int index)
     {
         const MarkdownTree::Node& part = m_tree->node(index);
-        const QTextCharFormat chars = assistantMarkdownChars(textStyle(item.quoteDepth));
+        const QTextCharFormat chars = textStyle(item.quoteDepth).charFormat();
         const bool first = item.firstPart;
         item.firstPart = false;
         if (part.name == u"p") {
@@ -314,7 +303,7 @@ private:
         box.setBorder(0);
         box.setLeftMargin(left);
         box.setTopMargin(m_first ? 0 : blockGap);
-        QTextCharFormat chars = assistantMarkdownChars(m_body);
+        QTextCharFormat chars = m_body.charFormat();
         chars.setFontFamilies(assistantMarkdownMonospace());
         chars.setForeground(m_body.color);
         collapseStanding();
@@ -362,7 +351,7 @@ private:
             const QList<int>& cells = m_tree->node(table.rows[first + r]).children;
             for (int c = 0; c < cells.size(); ++c) {
                 const MarkdownTree::Node& cell = m_tree->node(cells[c]);
-                QTextCharFormat chars = assistantMarkdownChars(textStyle(table.quoteDepth));
+                QTextCharFormat chars = textStyle(table.quoteDepth).charFormat();
                 if (cell.name == u"th")
                     chars.setFontWeight(QFont::DemiBold);
                 QTextCursor saved = m_cursor;
@@ -411,7 +400,7 @@ private:
                 const int number = int(m_view.m_links.size());
                 m_view.m_links.append(Link{m_tree->plainText(index), node.attribute(QStringLiteral("href")),
                                            node.attribute(QStringLiteral("title"))});
-                const QTextCharFormat link = assistantMarkdownChars(m_link);
+                const QTextCharFormat link = m_link.charFormat();
                 chars.setForeground(link.foreground());
                 chars.setFontUnderline(m_link.underline);
                 chars.setAnchor(true);
@@ -444,7 +433,7 @@ private:
                 shown = title.value_or(QString());
             if (shown.isEmpty())
                 shown = m_imageFallback;
-            QTextCharFormat described = assistantMarkdownChars(m_supporting);
+            QTextCharFormat described = m_supporting.charFormat();
             described.setFontWeight(around.fontWeight());
             insertFoldedText(m_cursor, shown, described);
             return;
@@ -453,7 +442,7 @@ private:
         m_view.m_images.append(m_view.m_imageBuilder(src, title, alt));
         const ImageAnchor& anchor = m_view.m_images.back();
         const bool enabled = bool(anchor.activate);
-        QTextCharFormat label = assistantMarkdownChars(textStyle(quoteDepth).withWeight(QFont::Medium));
+        QTextCharFormat label = textStyle(quoteDepth).withWeight(QFont::Medium).charFormat();
         label.setForeground(enabled ? m_primary : m_disabled);
         if (enabled) {
             label.setAnchor(true);

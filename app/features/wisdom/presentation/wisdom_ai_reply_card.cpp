@@ -68,16 +68,6 @@ QFrame* wisdomReplyDivider(QWidget* parent)
     return box;
 }
 
-QTextCharFormat wisdomReplyChars(const TextStyle& style)
-{
-    QTextCharFormat format;
-    format.setFontFamilies(style.font().families());
-    format.setProperty(QTextFormat::FontPixelSize, qRound(style.size));
-    format.setFontWeight(style.weight);
-    format.setForeground(style.color);
-    return format;
-}
-
 // A heading block: the level's text style, marked as a heading for assistive technology.
 void wisdomReplyHeading(QTextCursor& cursor, const QString& text, const TextStyle& style, int level, qreal gapAbove,
                         bool first)
@@ -86,7 +76,7 @@ void wisdomReplyHeading(QTextCursor& cursor, const QString& text, const TextStyl
     block.setHeadingLevel(level);
     block.setTopMargin(first ? 0 : gapAbove);
     block.setBottomMargin(wisdom_ai_reply_card_style::headingGap / 2);
-    const QTextCharFormat chars = wisdomReplyChars(style);
+    const QTextCharFormat chars = style.charFormat();
     if (first)
         cursor.setBlockFormat(block);
     else
@@ -269,7 +259,7 @@ void WisdomAiReplyCard::render(const WisdomAiResult& result)
         QTextBlockFormat numberBlock;
         numberBlock.setRightMargin(numberGap);
         number.setBlockFormat(numberBlock);
-        number.insertText(wisdomReplyNumber(i + 1), wisdomReplyChars(numberStyle));
+        number.insertText(wisdomReplyNumber(i + 1), numberStyle.charFormat());
         QTextCursor step = table->cellAt(i, 1).firstCursorPosition();
         insertWisdomMarkdown(step, steps[i], markdown);
         if (i > 0) {
