@@ -211,8 +211,8 @@ TEST(AssistantMarkdownView, DeepNestingRendersFlattened)
     EXPECT_LE(widest, 4 * 20);
 }
 
-// A long reply is written a slice at a time: the start is there at once, the rest follows between
-// events, and no paragraph is longer than the view folds them to.
+// A long reply is parsed off the UI thread and written a slice at a time between events, and no
+// block of the document is longer than the view folds them to.
 TEST(AssistantMarkdownView, LongRepliesAreWrittenInSlicesAndFolded)
 {
     QString paragraphs;
@@ -220,13 +220,16 @@ TEST(AssistantMarkdownView, LongRepliesAreWrittenInSlicesAndFolded)
         paragraphs += QStringLiteral("p%1\n\n").arg(i);
     AssistantMarkdown many(paragraphs);
     EXPECT_FALSE(many.complete());
-    EXPECT_GT(many.document()->blockCount(), 1);
     int completions = 0;
     QObject::connect(&many, &AssistantMarkdown::completed, [&] { ++completions; });
     ASSERT_TRUE(markdownWritten(many));
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(many.document()->blockCount(), 20000);
-    EXPECT_EQ(many.document()->lastBlock().text(), QStringLiteral("p19999"));
+    // Short paragraphs share blocks, a gap line between them, up to the fold.
+    const QStringList shown = many.document()->toPlainText().split(QStringLiteral("\n\n"));
+    ASSERT_EQ(shown.size(), 20000);
+    EXPECT_EQ(shown.first(), QStringLiteral("p0"));
+    EXPECT_EQ(shown.last(), QStringLiteral("p19999"));
+    EXPECT_LT(many.document()->blockCount(), 400);
 
     const struct {
         const char* what;

@@ -445,8 +445,9 @@ TEST(WisdomAiReplyCard, EachStepsNumberSitsOnItsFirstLine)
             SCOPED_TRACE(row);
             const QTextBlock number = table->cellAt(row, 0).firstCursorPosition().block();
             const QTextBlock step = table->cellAt(row, 1).firstCursorPosition().block();
-            if (language == AppLanguage::english)
+            if (language == AppLanguage::english) {
                 EXPECT_EQ(number.text(), QStringLiteral("%1.").arg(row + 1));
+            }
             EXPECT_NEAR(baseline(number), baseline(step), 1.0);
             // Steps stand apart by more than their line height.
             if (row > 0) {

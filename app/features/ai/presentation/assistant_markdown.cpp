@@ -5,9 +5,11 @@
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "platform/html/parse_pool.h"
 
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextBlock>
@@ -16,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace velk {
@@ -37,9 +40,14 @@ constexpr int tableRows = 100;
 // A paragraph longer than this is written as plain text a piece at a time.
 constexpr int plainParagraph = 65536;
 constexpr int plainPiece = 16384;
+// A longer answer is parsed off the UI thread.
+constexpr qsizetype parseOnThread = 32768;
 // The time one slice of writing may take before the window gets its turn.
 constexpr qint64 sliceMs = 8;
 constexpr qreal disabledAlpha = 0.38;
+// The pixel size of the empty line between paragraphs that share a block: a line about as high as
+// the gap between blocks.
+constexpr int joinedGapFont = 9;
 } // namespace assistant_markdown_style
 
 namespace {
@@ -106,6 +114,8 @@ public:
             return;
         }
         const int child = children[top.next++];
+        // Only a paragraph written right after another may join its block.
+        const bool joinable = std::exchange(m_joinable, false);
         if (top.kind == Frame::Kind::list) {
             listItem(top, child);
             return;
@@ -114,6 +124,8 @@ public:
             itemPart(top, child);
             return;
         }
+        if (joinable && joinParagraph(top, child))
+            return;
         block(top, child);
     }
 
@@ -165,7 +177,7 @@ private:
         if (!m_reuse)
             return;
         QTextBlockFormat none;
-        none.setLineHeight(0, QTextBlockFormat::FixedHeight);
+        none.setLineHeight(1, QTextBlockFormat::FixedHeight);
         m_cursor.setBlockFormat(none);
         QTextCharFormat tiny;
         tiny.setProperty(QTextFormat::FontPixelSize, 1);
@@ -217,7 +229,57 @@ private:
                 m_cursor.setBlockFormat(heading);
             }
             paragraph(index, chars, quoteDepth);
+            if (name == u"p" && quoteDepth == 0 && parent.listDepth == 0 && m_plain.isEmpty()) {
+                m_joinable = true;
+                m_joinedDirection = paragraphDirection(m_cursor.block().text());
+            }
         }
+    }
+
+    static Qt::LayoutDirection paragraphDirection(const QString& text)
+    {
+        for (const QChar c : text) {
+            switch (c.direction()) {
+            case QChar::DirL:
+                return Qt::LeftToRight;
+            case QChar::DirR:
+            case QChar::DirAL:
+                return Qt::RightToLeft;
+            default:
+                break;
+            }
+        }
+        return Qt::LayoutDirectionAuto;
+    }
+
+    // Short paragraphs that follow each other go into one block, a small empty line between them
+    // standing for the gap: laying a block out costs far more than its few words, so a reply of
+    // thousands of one-line paragraphs lays out as fast as one of a few long ones. A paragraph
+    // running the other way, or one that would make the block longer than a fold, starts its own.
+    bool joinParagraph(const Frame& parent, int index)
+    {
+        using namespace assistant_markdown_style;
+        const MarkdownTree::Node& node = m_tree->node(index);
+        if (node.name != u"p" || parent.kind != Frame::Kind::blocks || parent.quoteDepth != 0 ||
+            parent.listDepth != 0)
+            return false;
+        const QString text = m_tree->plainText(index);
+        const Qt::LayoutDirection direction = paragraphDirection(text);
+        if (direction != Qt::LayoutDirectionAuto && m_joinedDirection != Qt::LayoutDirectionAuto &&
+            direction != m_joinedDirection)
+            return false;
+        if (m_cursor.block().length() + text.size() + 2 > kFoldedParagraph)
+            return false;
+        const QTextCharFormat chars = m_body.charFormat();
+        QTextCharFormat gap = chars;
+        gap.setProperty(QTextFormat::FontPixelSize, joinedGapFont);
+        m_cursor.insertText(QString(QChar::LineSeparator), chars);
+        m_cursor.insertText(QString(QChar::LineSeparator), gap);
+        paragraph(index, chars, 0);
+        if (m_joinedDirection == Qt::LayoutDirectionAuto)
+            m_joinedDirection = direction;
+        m_joinable = m_plain.isEmpty();
+        return true;
     }
 
     // The inline content of a paragraph-like node; a very long one goes as plain text in pieces.
@@ -467,6 +529,9 @@ private:
     QTextCharFormat m_plainChars;
     bool m_first = true;
     bool m_reuse = true;
+    // The block the cursor is in holds plain paragraphs that another may join, in this direction.
+    bool m_joinable = false;
+    Qt::LayoutDirection m_joinedDirection = Qt::LayoutDirectionAuto;
     TextStyle m_body;
     TextStyle m_supporting;
     TextStyle m_link;
@@ -512,7 +577,7 @@ QString AssistantMarkdown::imageAnchor(int index)
 
 bool AssistantMarkdown::complete() const
 {
-    return !m_writer || m_writer->done();
+    return m_writer && m_writer->done();
 }
 
 void AssistantMarkdown::setSelectable(bool selectable)
@@ -553,6 +618,21 @@ void AssistantMarkdown::render()
         QPixmap sign = AppIcons::icon(AppIcon::artifactImage, colour).pixmap(QSize(side, side));
         sign.setDevicePixelRatio(ratio);
         text->addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name)), sign.toImage());
+    }
+    if (!m_tree && m_data.size() > assistant_markdown_style::parseOnThread) {
+        // Written once the tree is there; until then the document stays empty.
+        if (!m_parsing) {
+            m_parsing = new QFutureWatcher<MarkdownTree>(this);
+            connect(m_parsing, &QFutureWatcherBase::finished, this, [this] {
+                m_tree = std::make_shared<const MarkdownTree>(m_parsing->future().takeResult());
+                m_parsing->deleteLater();
+                m_parsing = nullptr;
+                render();
+            });
+            m_parsing->setFuture(
+                QtConcurrent::run(outsideParsePool(), [data = m_data] { return MarkdownTree::parse(data); }));
+        }
+        return;
     }
     if (!m_tree)
         m_tree = std::make_shared<const MarkdownTree>(MarkdownTree::parse(m_data));

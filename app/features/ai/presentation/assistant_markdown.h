@@ -11,6 +11,8 @@
 #include <optional>
 
 class QTimer;
+template <typename T>
+class QFutureWatcher;
 
 namespace velk {
 
@@ -22,8 +24,8 @@ struct AppTheme;
 // document's own insertion (nothing in it becomes markup) and nothing is ever loaded. Soft line
 // breaks stay line breaks; links act only through onTapLink (without it they look and behave like
 // the text around them); images are anchors from imageBuilder, else their description. Each
-// paragraph runs in its own direction. A long answer is written a slice at a time between events,
-// so the start shows at once and the window keeps answering; complete() tells when all is in.
+// paragraph runs in its own direction. A long answer is parsed off the UI thread and written a
+// slice at a time between events, so the window keeps answering; complete() tells when all is in.
 class AssistantMarkdown : public GrowingTextView {
     Q_OBJECT
 public:
@@ -83,6 +85,8 @@ private:
     ImageBuilder m_imageBuilder;
     bool m_selectable = false;
     std::shared_ptr<const MarkdownTree> m_tree;
+    // The parse of a long answer, running on a thread of its own.
+    QFutureWatcher<MarkdownTree>* m_parsing = nullptr;
     std::unique_ptr<Writer> m_writer;
     QTimer* m_slices = nullptr;
     QList<Link> m_links;
