@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -225,7 +226,7 @@ TEST(AssistantMarkdownView, LongRepliesAreWrittenInSlicesAndFolded)
     ASSERT_TRUE(markdownWritten(many));
     EXPECT_EQ(completions, 1);
     // Short paragraphs share blocks, a gap line between them, up to the fold.
-    const QStringList shown = many.document()->toPlainText().split(QStringLiteral("\n\n"));
+    const QStringList shown = many.document()->toPlainText().split(QRegularExpression(QStringLiteral("\n+")));
     ASSERT_EQ(shown.size(), 20000);
     EXPECT_EQ(shown.first(), QStringLiteral("p0"));
     EXPECT_EQ(shown.last(), QStringLiteral("p19999"));

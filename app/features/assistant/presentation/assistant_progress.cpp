@@ -192,15 +192,14 @@ void AssistantProgress::refresh(bool animate)
 
     if (m_shownReasoning != m_values.reasoning) {
         // Streamed reasoning only grows: only what came since the last update is laid out.
+        QStringView added = m_values.reasoning;
+        if (m_values.reasoning.startsWith(m_shownReasoning))
+            added = added.sliced(m_shownReasoning.size());
+        else
+            m_reasoning->document()->clear();
         QTextCursor end(m_reasoning->document());
         end.movePosition(QTextCursor::End);
-        if (m_values.reasoning.startsWith(m_shownReasoning)) {
-            insertFoldedText(end, QStringView(m_values.reasoning).sliced(m_shownReasoning.size()),
-                             QTextCharFormat());
-        } else {
-            m_reasoning->document()->clear();
-            insertFoldedText(end, m_values.reasoning, QTextCharFormat());
-        }
+        insertFoldedText(end, added, QTextCharFormat());
         m_shownReasoning = m_values.reasoning;
         // While the model still thinks, the newest reasoning stays in view.
         if (m_values.active)
