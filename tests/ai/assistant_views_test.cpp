@@ -8,27 +8,21 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFrame>
 #include <QLabel>
 #include <QNetworkAccessManager>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextTable>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
 using namespace velk;
 
 namespace {
-
-QStringList markdownTexts(const QWidget& view)
-{
-    QStringList texts;
-    for (const QLabel* label : view.findChildren<QLabel*>())
-        texts.append(label->text());
-    return texts;
-}
 
 QString viewsShotFolder()
 {
@@ -37,16 +31,35 @@ QString viewsShotFolder()
     return folder;
 }
 
+// Every anchor written into the document, in order.
+QStringList markdownAnchors(const AssistantMarkdown& view)
+{
+    QStringList anchors;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (format.isAnchor() && !anchors.contains(format.anchorHref()))
+                anchors.append(format.anchorHref());
+        }
+    }
+    return anchors;
+}
+
+bool markdownWritten(const AssistantMarkdown& view)
+{
+    return QTest::qWaitFor([&] { return view.complete(); }, 60000);
+}
+
 } // namespace
 
 TEST(AssistantMarkdownView, KeepsLineBreaksAndEscapesEverything)
 {
     AssistantMarkdown view("one\ntwo <img src=\"https://h.example/x.png\"> &lt;b&gt;");
-    const QStringList texts = markdownTexts(view);
-    ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts[0].contains("one<br>two")) << texts[0].toStdString();
-    EXPECT_FALSE(texts[0].contains("<img")) << texts[0].toStdString();
-    EXPECT_TRUE(texts[0].contains("&lt;img src")) << texts[0].toStdString();
+    ASSERT_TRUE(view.complete());
+    // A soft break stays a line break inside the one paragraph; markup stays text.
+    EXPECT_EQ(view.document()->blockCount(), 1);
+    EXPECT_EQ(view.document()->toPlainText(),
+              QStringLiteral("one\ntwo <img src=\"https://h.example/x.png\"> <b>"));
     view.resize(200, 10);
     EXPECT_GT(view.heightForWidth(200), 0);
 }
@@ -54,68 +67,96 @@ TEST(AssistantMarkdownView, KeepsLineBreaksAndEscapesEverything)
 TEST(AssistantMarkdownView, LinksActOnlyThroughTheHandler)
 {
     AssistantMarkdown inert("see [docs](https://h.example/d \"Docs\") now");
-    const auto* plain = inert.findChild<QLabel*>("markdown.text");
-    ASSERT_NE(plain, nullptr);
-    EXPECT_FALSE(plain->text().contains("<a "));
-    EXPECT_EQ(plain->textInteractionFlags(), Qt::NoTextInteraction);
-    EXPECT_FALSE(plain->openExternalLinks());
+    EXPECT_TRUE(markdownAnchors(inert).isEmpty());
+    EXPECT_TRUE(inert.links().isEmpty());
+    EXPECT_EQ(inert.textInteractionFlags(), Qt::NoTextInteraction);
+    EXPECT_EQ(inert.document()->toPlainText(), QStringLiteral("see docs now"));
 
     QList<QStringList> taps;
     AssistantMarkdown live("see [docs](https://h.example/d \"Docs\") and https://h.example/auto",
                            [&](const QString& text, const std::optional<QString>& href, const std::optional<QString>& title) {
                                taps.append({text, href.value_or("-"), title.value_or("-")});
                            });
-    auto* label = live.findChild<QLabel*>("markdown.text");
-    ASSERT_NE(label, nullptr);
-    EXPECT_TRUE(label->text().contains("<a href=\"0\""));
-    emit label->linkActivated("0");
-    emit label->linkActivated("1");
-    emit label->linkActivated("https://elsewhere.example/");
+    EXPECT_EQ(markdownAnchors(live),
+              (QStringList{AssistantMarkdown::linkAnchor(0), AssistantMarkdown::linkAnchor(1)}));
+    live.activateAnchor(AssistantMarkdown::linkAnchor(1));
+    live.activateAnchor(QStringLiteral("https://elsewhere.example/"));
+    live.activateAnchor(AssistantMarkdown::linkAnchor(7));
+    ASSERT_EQ(taps.size(), 1);
+    EXPECT_EQ(taps[0], (QStringList{"https://h.example/auto", "https://h.example/auto", "-"}));
+
+    // A click on the words of a link taps it; a click beside it does nothing.
+    live.resize(400, live.heightForWidth(400));
+    live.show();
+    QApplication::processEvents();
+    QTextCursor onLink(live.document());
+    onLink.setPosition(int(QStringLiteral("see do").size()));
+    QTest::mouseClick(live.viewport(), Qt::LeftButton, {}, live.cursorRect(onLink).center());
+    QTextCursor beside(live.document());
+    beside.setPosition(1);
+    QTest::mouseClick(live.viewport(), Qt::LeftButton, {}, live.cursorRect(beside).center());
     ASSERT_EQ(taps.size(), 2);
-    EXPECT_EQ(taps[0], (QStringList{"docs", "https://h.example/d", "Docs"}));
-    EXPECT_EQ(taps[1], (QStringList{"https://h.example/auto", "https://h.example/auto", "-"}));
+    EXPECT_EQ(taps[1], (QStringList{"docs", "https://h.example/d", "Docs"}));
 }
 
-TEST(AssistantMarkdownView, ImagesAreTextOrTheBuildersAndNothingLoads)
+TEST(AssistantMarkdownView, ImagesAreTextOrTheBuildersAnchorsAndNothingLoads)
 {
     AssistantMarkdown titled("![](https://h.example/a.png \"Sky\") ![](https://h.example/b.png)");
-    const QString text = markdownTexts(titled).join("|");
-    EXPECT_TRUE(text.contains(">Sky<")) << text.toStdString();
-    EXPECT_TRUE(text.contains(">Image<")) << text.toStdString();
+    EXPECT_EQ(titled.document()->toPlainText(), QStringLiteral("Sky Image"));
     EXPECT_TRUE(titled.findChildren<QNetworkAccessManager*>().isEmpty());
 
     QStringList built;
-    AssistantMarkdown withBuilder("before ![alt](https://h.example/c.png) after",
-                                  {}, [&](const QString& src, const std::optional<QString>&, const std::optional<QString>& alt) {
-                                      built.append(src + "|" + alt.value_or("-"));
-                                      auto* label = new QLabel("built");
-                                      label->setObjectName("built");
-                                      return label;
-                                  });
-    EXPECT_EQ(built, QStringList{"https://h.example/c.png|alt"});
-    EXPECT_NE(withBuilder.findChild<QLabel*>("built"), nullptr);
-    EXPECT_EQ(withBuilder.findChildren<QLabel*>("markdown.text").size(), 2);
+    int opened = 0;
+    AssistantMarkdown withBuilder(
+        "before ![alt](https://h.example/c.png) after ![off](https://h.example/d.png)", {},
+        [&](const QString& src, const std::optional<QString>&, const std::optional<QString>& alt) {
+            built.append(src + "|" + alt.value_or("-"));
+            AssistantMarkdown::ImageAnchor anchor{QStringLiteral("built ") + alt.value_or("-"), {}};
+            if (alt == QStringLiteral("alt"))
+                anchor.activate = [&] { ++opened; };
+            return anchor;
+        });
+    EXPECT_EQ(built, (QStringList{"https://h.example/c.png|alt", "https://h.example/d.png|off"}));
+    // The sign is our own picture; the one without an action is no anchor.
+    EXPECT_TRUE(withBuilder.document()->toPlainText().contains(QStringLiteral("built alt")));
+    EXPECT_TRUE(withBuilder.document()->toPlainText().contains(QStringLiteral("built off")));
+    EXPECT_EQ(markdownAnchors(withBuilder), QStringList{AssistantMarkdown::imageAnchor(0)});
+    withBuilder.activateAnchor(AssistantMarkdown::imageAnchor(1));
+    withBuilder.activateAnchor(AssistantMarkdown::imageAnchor(0));
+    EXPECT_EQ(opened, 1);
 }
 
-TEST(AssistantMarkdownView, CodeScrollsSidewaysAndTablesRender)
+TEST(AssistantMarkdownView, CodeTablesQuotesAndHeadingsRenderInOneDocument)
 {
     const QString source = "# Result\n\n| name | value |\n|---|--:|\n| alpha | 1 |\n| beta | 22 |\n\n```\n" +
                            QString("let line = ") + QString(200, u'x') + "\n  indented\n```\n\n> quoted *text*\n\n- one\n- [x] two";
     for (const Brightness b : {Brightness::light, Brightness::dark}) {
         ThemeContext::instance().apply(b);
         QWidget root;
-        root.resize(420, 600);
+        root.resize(420, 900);
         auto* view = new AssistantMarkdown(source, [](const QString&, const auto&, const auto&) {}, {}, &root);
         view->setGeometry(8, 8, 404, view->heightForWidth(404));
         root.show();
         QApplication::processEvents();
-        auto* scroll = view->findChild<QScrollArea*>("markdown.codeScroll");
-        ASSERT_NE(scroll, nullptr);
-        EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
-        auto* code = qobject_cast<QLabel*>(scroll->widget());
-        ASSERT_NE(code, nullptr);
-        EXPECT_TRUE(code->text().contains("\n  indented"));
-        EXPECT_NE(view->findChild<QLabel*>("markdown.table"), nullptr);
+        EXPECT_TRUE(view->findChildren<QLabel*>().isEmpty());
+        QStringList lines;
+        int tables = 0;
+        int headings = 0;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            lines.append(block.text());
+            headings += block.blockFormat().headingLevel() > 0;
+            if (auto* table = qobject_cast<QTextTable*>(QTextCursor(block).currentFrame());
+                table && block.text() == "name") {
+                ++tables;
+                EXPECT_EQ(table->rows(), 3);
+                EXPECT_EQ(table->columns(), 2);
+            }
+        }
+        EXPECT_EQ(tables, 1);
+        EXPECT_EQ(headings, 1);
+        EXPECT_TRUE(lines.contains(QStringLiteral("  indented"))) << lines.join('|').toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("quoted text")));
+        EXPECT_TRUE(lines.contains(QString::fromUtf8("\u2022 \u2611 two")));
         root.grab().save(QDir(viewsShotFolder()).filePath(
             b == Brightness::dark ? QStringLiteral("markdown-dark.png") : QStringLiteral("markdown-light.png")));
     }
@@ -123,33 +164,39 @@ TEST(AssistantMarkdownView, CodeScrollsSidewaysAndTablesRender)
     QApplication::setLayoutDirection(Qt::RightToLeft);
     {
         QWidget root;
-        root.resize(420, 600);
-        auto* view = new AssistantMarkdown(QString::fromUtf8("# نتيجة\n\nسطر أول\nسطر ثان\n\n") + source, {}, {}, &root);
+        root.resize(420, 900);
+        auto* view = new AssistantMarkdown(
+            QString::fromUtf8("# نتيجة\n\nسطر أول\nسطر ثان\n\nEnglish line\n\n") + source, {}, {}, &root);
         view->setGeometry(8, 8, 404, view->heightForWidth(404));
         ModelIdentity::setDirectory(QStringLiteral(VELK_SOURCE_DIR "/assets/directory"));
         auto* identity = new ModelIdentity("deepseek-chat", "DeepSeek", "Fireworks", "deepseek-v3", &root);
-        identity->setGeometry(8, 540, 404, 56);
+        identity->setGeometry(8, 840, 404, 56);
         root.show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return identity->showsImage(); }, 30000));
+        // Each paragraph runs in its own direction.
+        const QTextBlock arabic = view->document()->findBlockByNumber(1);
+        const QTextBlock english = view->document()->findBlockByNumber(2);
+        EXPECT_EQ(arabic.textDirection(), Qt::RightToLeft);
+        EXPECT_EQ(english.textDirection(), Qt::LeftToRight);
         root.grab().save(QDir(viewsShotFolder()).filePath(QStringLiteral("markdown-rtl.png")));
         ModelIdentity::setDirectory(QString());
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
-// A reply decides how deep it nests. Quotes beyond a few levels join the deepest frame, lists
-// beyond a dozen lose their tags, and none of it recurses (30,000 quote levels used to exhaust the
+// A reply decides how deep it nests: indents stop growing after a few levels, emphasis nested
+// beyond a dozen is plain text, and none of it recurses (30,000 quote levels used to exhaust the
 // stack).
 TEST(AssistantMarkdownView, DeepNestingRendersFlattened)
 {
     AssistantMarkdown quotes(QString(30000, u'>') + QStringLiteral(" deep *text*\n\nafter"));
-    const QList<QFrame*> frames = quotes.findChildren<QFrame*>("markdown.quote");
-    EXPECT_GE(frames.size(), 1);
-    EXPECT_LE(frames.size(), 4);
-    const QStringList texts = markdownTexts(quotes);
-    ASSERT_FALSE(texts.isEmpty());
-    EXPECT_TRUE(texts.first().contains("deep <i>text</i>")) << texts.first().toStdString();
-    EXPECT_TRUE(texts.last().contains("after")) << texts.last().toStdString();
+    ASSERT_TRUE(markdownWritten(quotes));
+    qreal widest = 0;
+    for (QTextBlock block = quotes.document()->begin(); block.isValid(); block = block.next())
+        widest = std::max(widest, block.blockFormat().leftMargin());
+    EXPECT_LE(widest, 4 * 16);
+    EXPECT_TRUE(quotes.document()->toPlainText().contains(QStringLiteral("deep text")));
+    EXPECT_TRUE(quotes.document()->toPlainText().endsWith(QStringLiteral("after")));
     quotes.resize(300, 10);
     EXPECT_GT(quotes.heightForWidth(300), 0);
 
@@ -157,11 +204,53 @@ TEST(AssistantMarkdownView, DeepNestingRendersFlattened)
     for (int level = 0; level < 200; ++level)
         list += QString(level * 2, u' ') + QStringLiteral("- item %1\n").arg(level);
     AssistantMarkdown lists(list);
-    const QStringList listTexts = markdownTexts(lists);
-    ASSERT_EQ(listTexts.size(), 1);
-    EXPECT_LE(listTexts[0].count("<ul>"), 13);
-    EXPECT_EQ(listTexts[0].count("<ul>"), listTexts[0].count("</ul>"));
-    EXPECT_TRUE(listTexts[0].contains("item 199"));
+    ASSERT_TRUE(markdownWritten(lists));
+    EXPECT_TRUE(lists.document()->toPlainText().contains(QStringLiteral("item 199")));
+    widest = 0;
+    for (QTextBlock block = lists.document()->begin(); block.isValid(); block = block.next())
+        widest = std::max(widest, block.blockFormat().leftMargin());
+    EXPECT_LE(widest, 4 * 20);
+}
+
+// A long reply is parsed off the UI thread and written a slice at a time between events, and no
+// block of the document is longer than the view folds them to.
+TEST(AssistantMarkdownView, LongRepliesAreWrittenInSlicesAndFolded)
+{
+    QString paragraphs;
+    for (int i = 0; i < 20000; ++i)
+        paragraphs += QStringLiteral("p%1\n\n").arg(i);
+    AssistantMarkdown many(paragraphs);
+    EXPECT_FALSE(many.complete());
+    int completions = 0;
+    QObject::connect(&many, &AssistantMarkdown::completed, [&] { ++completions; });
+    ASSERT_TRUE(markdownWritten(many));
+    EXPECT_EQ(completions, 1);
+    // Short paragraphs share blocks, a gap line between them, up to the fold.
+    const QStringList shown = many.document()->toPlainText().split(QRegularExpression(QStringLiteral("\n+")));
+    ASSERT_EQ(shown.size(), 20000);
+    EXPECT_EQ(shown.first(), QStringLiteral("p0"));
+    EXPECT_EQ(shown.last(), QStringLiteral("p19999"));
+    EXPECT_LT(many.document()->blockCount(), 400);
+
+    const struct {
+        const char* what;
+        QString markdown;
+    } cases[] = {
+        {"a line without spaces", QString(100000, u'x')},
+        {"a line of words", QStringLiteral("word ").repeated(30000)},
+        {"a line in a code block", QStringLiteral("```\n") + QString(5000, u'y') + QStringLiteral("\n```")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AssistantMarkdown line(c.markdown);
+        ASSERT_TRUE(markdownWritten(line));
+        qsizetype written = 0;
+        for (QTextBlock block = line.document()->begin(); block.isValid(); block = block.next()) {
+            EXPECT_LE(block.length() - 1, kFoldedParagraph);
+            written += block.text().size();
+        }
+        EXPECT_GE(written, c.markdown.trimmed().size() - 8);
+    }
 }
 
 TEST(ModelIdentityView, PicksTheProviderImageOrTheGenericGlyph)

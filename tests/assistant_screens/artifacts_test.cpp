@@ -122,7 +122,7 @@ TEST_F(ArtifactsTest, LinksOpenOnlyArtifactsAndAddressesTheEndpointMayPointAt)
     EXPECT_EQ(shownPreview()->text(), QStringLiteral("{\"ok\":true}"));
 }
 
-TEST_F(ArtifactsTest, ImagesInTheTextAreButtonsEnabledOnlyForArtifacts)
+TEST_F(ArtifactsTest, ImagesInTheTextAreAnchorsLiveOnlyForArtifacts)
 {
     const QString artifactAddress = QStringLiteral("https://example.org/cat.png");
     AssistantReply reply = replyOf(QStringLiteral("![A cat](%1)\n\n![Elsewhere](https://example.org/other.png)\n\n![](https://example.org/x.png)")
@@ -131,13 +131,19 @@ TEST_F(ArtifactsTest, ImagesInTheTextAreButtonsEnabledOnlyForArtifacts)
     AssistantResponseBody* view = body(reply);
     QStringList labels;
     QList<bool> enabled;
-    for (QPushButton* button : view->imageButtons()) {
-        labels.append(button->text());
-        enabled.append(button->isEnabled());
+    for (const AssistantMarkdown::ImageAnchor& image : view->markdown()->images()) {
+        labels.append(image.label);
+        enabled.append(bool(image.activate));
     }
     EXPECT_EQ(labels, (QStringList{"A cat", "Elsewhere", "Image"}));
     EXPECT_EQ(enabled, (QList<bool>{true, false, false}));
     EXPECT_EQ(view->cards().size(), 1);
+    // Only the reply's own picture opens, in the preview.
+    view->markdown()->activateAnchor(AssistantMarkdown::imageAnchor(1));
+    drainEvents();
+    EXPECT_EQ(navigator->depth(), 0);
+    view->markdown()->activateAnchor(AssistantMarkdown::imageAnchor(0));
+    EXPECT_TRUE(waitUntil([&] { return shownPreview() != nullptr; }));
 }
 
 TEST_F(ArtifactsTest, PreviewGoesInAppOrToTheSystemByKind)

@@ -1,6 +1,7 @@
 #include "core/widgets/safe_text.h"
 #include "core/app_services/transient_message_bar.h"
 #include "core/widgets/app_empty_state.h"
+#include "core/widgets/growing_text_view.h"
 #include "features/assistant/presentation/assistant_message.h"
 #include "features/assistant/presentation/assistant_progress.h"
 #include "features/assistant/presentation/assistant_response_body.h"
@@ -117,7 +118,7 @@ TEST_F(EntriesTest, LiveReplyReadsWhatTheModelIsDoing)
     EXPECT_EQ(live->progress()->label(), QStringLiteral("Writing reply…"));
     EXPECT_FALSE(live->progress()->expanded());
     EXPECT_EQ(live->text(), QStringLiteral("Hi"));
-    EXPECT_EQ(live->textLabel()->text(), QStringLiteral("Hi"));
+    EXPECT_EQ(live->textView()->toPlainText(), QStringLiteral("Hi"));
 
     // The user's choice wins over the automatic closing.
     live->progress()->toggle();

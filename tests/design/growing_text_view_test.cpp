@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -340,3 +341,38 @@ TEST(GrowingTextView, EachParagraphRunsInItsOwnDirection)
 }
 
 #include "growing_text_view_test.moc"
+
+// Text from outside is folded into paragraphs no view takes long to lay out: after a space near
+// the fold when there is one, else at the fold; line ends stay paragraph ends.
+TEST(InsertFoldedText, FoldsLongParagraphsAndKeepsLineEnds)
+{
+    const struct {
+        const char* what;
+        QString text;
+        int fold;
+        QStringList blocks;
+    } cases[] = {
+        {"short lines", QStringLiteral("ab\ncd"), 10, {"ab", "cd"}},
+        {"no space", QStringLiteral("abcdefghij"), 4, {"abcd", "efgh", "ij"}},
+        {"a space near the fold", QStringLiteral("abc defgh"), 6, {"abc ", "defgh"}},
+        {"a trailing line end", QStringLiteral("ab\n"), 10, {"ab", ""}},
+        {"empty lines", QStringLiteral("a\n\nb"), 10, {"a", "", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        insertFoldedText(cursor, c.text, QTextCharFormat(), c.fold);
+        QStringList blocks;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            blocks.append(block.text());
+        EXPECT_EQ(blocks, c.blocks);
+    }
+
+    // Appending goes on in the paragraph the text ended in, up to the fold.
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    insertFoldedText(cursor, QStringLiteral("abc"), QTextCharFormat(), 5);
+    insertFoldedText(cursor, QStringLiteral("defg"), QTextCharFormat(), 5);
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("abcde\nfg"));
+}

@@ -278,3 +278,21 @@ TEST(WebsiteArticlePageRender, DISABLED_States)
     QApplication::setLayoutDirection(Qt::LeftToRight);
     ThemeContext::instance().apply(Brightness::light);
 }
+
+// A theme change re-polishes every widget while it walks a list made beforehand: the article view,
+// shown with a long text and its shortened note, must come through switches both ways.
+TEST(ArticleTextThemeSwitch, SurvivesSwitchesWhileShown)
+{
+    const QString text = QStringLiteral("A paragraph of the article.\n\n").repeated(5000);
+    ArticleText view(text);
+    view.resize(600, 800);
+    view.show();
+    QApplication::processEvents();
+    const QString before = view.view()->toPlainText();
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        ThemeContext::instance().apply(brightness);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(view.view()->toPlainText(), before);
+    EXPECT_TRUE(view.isVisible());
+}

@@ -36,6 +36,21 @@ const QString kCancelled = QStringLiteral("Request cancelled. You can try again.
 const QString kUnsupported =
     QStringLiteral("The model did not return a supported interpretation. Try again or choose another text model.");
 
+// A reply card alone on a scrolling page `width` wide, shown.
+WisdomAiReplyCard* wisdomCardOnPage(QScrollArea& page, const WisdomAiResult& result, int width)
+{
+    page.setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    auto* card = new WisdomAiReplyCard(test::fakeWisdomModel(), result, column);
+    layout->addWidget(card);
+    layout->addStretch(1);
+    page.setWidget(column);
+    page.resize(width, 900);
+    page.show();
+    return card;
+}
+
 // A page over fake model services, shown, with the model loaded.
 struct PageRig {
     std::shared_ptr<FakeWisdomAiState> state = std::make_shared<FakeWisdomAiState>();
@@ -401,39 +416,70 @@ TEST(WisdomAiReplyCard, ModelTextStaysTextAndLinksLeadNowhere)
     EXPECT_EQ(metrics[2].label, QStringLiteral("Completed at"));
 }
 
+// In every script: Arabic-Indic digits come from a font that rises higher than the step's words.
 TEST(WisdomAiReplyCard, EachStepsNumberSitsOnItsFirstLine)
 {
-    PageRig rig;
-    rig.state->defaultOutcome.content = QStringLiteral(
-        "{\"summary\":\"A steady week.\",\"steps\":[\"Take a short walk after lunch.\",\"Write one line about "
-        "what went well.\",\"Call a friend.\"],\"reflection\":\"Why?\"}");
-    rig.send();
-    auto* card = rig.page->findChild<WisdomAiReplyCard*>();
-    ASSERT_NE(card, nullptr);
-    QTextDocument* doc = card->text()->document();
-    doc->setTextWidth(600);
-    QTextTable* table = nullptr;
-    for (QTextFrame* frame : doc->rootFrame()->childFrames())
-        if ((table = qobject_cast<QTextTable*>(frame)))
-            break;
-    ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->rows(), 3);
-    const auto baseline = [doc](const QTextBlock& block) {
-        const QTextLine line = block.layout()->lineAt(0);
-        return doc->documentLayout()->blockBoundingRect(block).top() + line.y() + line.ascent();
-    };
-    for (int row = 0; row < table->rows(); ++row) {
-        SCOPED_TRACE(row);
-        const QTextBlock number = table->cellAt(row, 0).firstCursorPosition().block();
-        const QTextBlock step = table->cellAt(row, 1).firstCursorPosition().block();
-        EXPECT_EQ(number.text(), QStringLiteral("%1.").arg(row + 1));
-        EXPECT_NEAR(baseline(number), baseline(step), 1.0);
-        // Steps stand apart by more than their line height.
-        if (row > 0) {
-            const QTextBlock above = table->cellAt(row - 1, 1).firstCursorPosition().block();
-            EXPECT_GE(baseline(step) - baseline(above), above.layout()->lineAt(0).height() + 6);
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::arabic}) {
+        SCOPED_TRACE(int(language));
+        Localization::instance().setLanguage(language);
+        PageRig rig;
+        rig.state->defaultOutcome.content = QStringLiteral(
+            "{\"summary\":\"A steady week.\",\"steps\":[\"Take a short walk after lunch.\",\"Write one line about "
+            "what went well.\",\"Call a friend.\"],\"reflection\":\"Why?\"}");
+        rig.send();
+        auto* card = rig.page->findChild<WisdomAiReplyCard*>();
+        ASSERT_NE(card, nullptr);
+        QTextDocument* doc = card->text()->document();
+        doc->setTextWidth(600);
+        QTextTable* table = nullptr;
+        for (QTextFrame* frame : doc->rootFrame()->childFrames())
+            if ((table = qobject_cast<QTextTable*>(frame)))
+                break;
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->rows(), 3);
+        const auto baseline = [doc](const QTextBlock& block) {
+            const QTextLine line = block.layout()->lineAt(0);
+            return doc->documentLayout()->blockBoundingRect(block).top() + line.y() + line.ascent();
+        };
+        for (int row = 0; row < table->rows(); ++row) {
+            SCOPED_TRACE(row);
+            const QTextBlock number = table->cellAt(row, 0).firstCursorPosition().block();
+            const QTextBlock step = table->cellAt(row, 1).firstCursorPosition().block();
+            if (language == AppLanguage::english) {
+                EXPECT_EQ(number.text(), QStringLiteral("%1.").arg(row + 1));
+            }
+            EXPECT_NEAR(baseline(number), baseline(step), 1.0);
+            // Steps stand apart by more than their line height.
+            if (row > 0) {
+                const QTextBlock above = table->cellAt(row - 1, 1).firstCursorPosition().block();
+                EXPECT_GE(baseline(step) - baseline(above), above.layout()->lineAt(0).height() + 6);
+            }
         }
     }
+    Localization::instance().setLanguage(AppLanguage::english);
+}
+
+// A theme change re-polishes every widget while it walks a list made beforehand: the reply card,
+// shown with every kind of Markdown block, must come through switches both ways.
+TEST(WisdomAiReplyCard, ThemeSwitchesWithEveryKindOfBlockShown)
+{
+    const WisdomAiResult result{
+        WisdomInterpretationReply::parse(QStringLiteral("{\"summary\":\"# Head\\n\\n```\\ncode\\n```\\n\\n| "
+                                                        "a | b |\\n|---|---|\\n| 1 | 2 |\\n\\n> quoted\\n\\n"
+                                                        "[a link](https://example.com/x)\",\"steps\":[\"- "
+                                                        "one\\n- two\",\"Step\"],\"reflection\":\"Why?\"}")),
+        FakeWisdomAiState::usage()};
+    QScrollArea page;
+    WisdomAiReplyCard* card = wisdomCardOnPage(page, result, 600);
+    test::drainEvents();
+    const QString before = card->text()->toPlainText();
+    ASSERT_TRUE(before.contains(QStringLiteral("quoted")));
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        ThemeContext::instance().apply(brightness);
+        test::drainEvents();
+    }
+    EXPECT_EQ(card->text()->toPlainText(), before);
+    EXPECT_TRUE(card->isVisible());
 }
 
 TEST(WisdomAiReplyCard, TheWholeTextShowsAtEveryWidth)
@@ -448,28 +494,12 @@ TEST(WisdomAiReplyCard, TheWholeTextShowsAtEveryWidth)
         FakeWisdomAiState::usage()};
     // Each width on a page of its own, and one page resized through them.
     QScrollArea resized;
-    resized.setWidgetResizable(true);
-    auto* resizedColumn = new QWidget;
-    auto* resizedLayout = new QVBoxLayout(resizedColumn);
-    auto* resizedCard = new WisdomAiReplyCard(test::fakeWisdomModel(), result, resizedColumn);
-    resizedLayout->addWidget(resizedCard);
-    resizedLayout->addStretch(1);
-    resized.setWidget(resizedColumn);
-    resized.resize(1200, 900);
-    resized.show();
+    WisdomAiReplyCard* resizedCard = wisdomCardOnPage(resized, result, 1200);
     test::drainEvents();
     for (const int width : {800, 400, 320, 1200}) {
         SCOPED_TRACE(width);
         QScrollArea page;
-        page.setWidgetResizable(true);
-        auto* column = new QWidget;
-        auto* layout = new QVBoxLayout(column);
-        auto* card = new WisdomAiReplyCard(test::fakeWisdomModel(), result, column);
-        layout->addWidget(card);
-        layout->addStretch(1);
-        page.setWidget(column);
-        page.resize(width, 900);
-        page.show();
+        WisdomAiReplyCard* card = wisdomCardOnPage(page, result, width);
         resized.resize(width, 900);
         test::drainEvents();
         for (WisdomAiReplyCard* shown : {card, resizedCard}) {

@@ -35,6 +35,16 @@ QFont TextStyle::font(const QFont& base) const
     return f;
 }
 
+QTextCharFormat TextStyle::charFormat() const
+{
+    QTextCharFormat format;
+    format.setFontFamilies(font().families());
+    format.setProperty(QTextFormat::FontPixelSize, qRound(size));
+    format.setFontWeight(weight);
+    format.setForeground(color);
+    return format;
+}
+
 qreal TextStyle::lineHeight() const { return height ? size * *height : size * 1.2; }
 
 TextTheme TextTheme::defaults()

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QTextCharFormat>
 
 #include <optional>
 
@@ -26,6 +27,8 @@ struct TextStyle {
 
     QFont font() const;
     QFont font(const QFont& base) const;
+    // The style for text written into a document: families, pixel size, weight and colour.
+    QTextCharFormat charFormat() const;
     // The distance between baselines of wrapped lines.
     qreal lineHeight() const;
 

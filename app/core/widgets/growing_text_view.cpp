@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QTextBlock>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -14,7 +15,47 @@ namespace velk {
 namespace growing_text_view_style {
 // The width a view not yet placed reports as its hint, without laying anything out.
 constexpr int kUnplacedWidth = 400;
+// How far back from the fold a space is looked for.
+constexpr int kFoldSlack = 80;
 } // namespace growing_text_view_style
+
+void insertFoldedText(QTextCursor& cursor, QStringView text, const QTextCharFormat& format, int fold)
+{
+    using namespace growing_text_view_style;
+    // Line ends and folds continue in the paragraph's own format, without its gap above.
+    QTextBlockFormat continuation = cursor.blockFormat();
+    continuation.setTopMargin(0);
+    const auto lineEnd = [](QChar c) { return c == u'\n' || c == QChar::ParagraphSeparator; };
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype room = fold - (cursor.position() - cursor.block().position());
+        if (room <= 0) {
+            cursor.insertBlock(continuation, format);
+            continue;
+        }
+        qsizetype end = start;
+        while (end < text.size() && end - start < room && !lineEnd(text[end]))
+            ++end;
+        const bool full = end < text.size() && !lineEnd(text[end]);
+        if (full) {
+            // Break after the last space near the end, else right here.
+            for (qsizetype at = end; at > start && end - at < kFoldSlack; --at) {
+                if (text[at - 1].isSpace()) {
+                    end = at;
+                    break;
+                }
+            }
+        }
+        if (end > start)
+            cursor.insertText(text.sliced(start, end - start).toString(), format);
+        if (end < text.size()) {
+            cursor.insertBlock(continuation, format);
+            if (!full)
+                ++end; // the line end itself
+        }
+        start = end;
+    }
+}
 
 GrowingTextView::GrowingTextView(QWidget* parent) : GuardedTextEdit(parent)
 {

@@ -2,6 +2,9 @@
 
 #include "core/widgets/guarded_text_edit.h"
 
+#include <QStringView>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVarLengthArray>
 
@@ -49,5 +52,16 @@ private:
     // The heights of the text at the last few widths asked, for the text as it is.
     mutable QVarLengthArray<Measured, kMeasuredWidths> m_measured;
 };
+
+// The longest run of text one paragraph of a document holds: laying out a paragraph costs more
+// than its length (far more without a space to break at), and a changed paragraph is laid out whole.
+inline constexpr int kFoldedParagraph = 1000;
+
+// Inserts `text` at the cursor in `format`, its line ends as paragraph ends, and folds a paragraph
+// that would run past `fold` characters into the next one (after a space near the end when there is
+// one), so that text streamed or pasted from outside never makes one paragraph too long to lay out.
+// Folded paragraphs keep the format of the paragraph they continue.
+void insertFoldedText(QTextCursor& cursor, QStringView text, const QTextCharFormat& format,
+                      int fold = kFoldedParagraph);
 
 } // namespace velk

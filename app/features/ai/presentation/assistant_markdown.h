@@ -1,66 +1,98 @@
 #pragma once
 
+#include "core/widgets/growing_text_view.h"
 #include "features/ai/domain/markdown_tree.h"
 
+#include <QList>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QVBoxLayout;
+class QTimer;
+template <typename T>
+class QFutureWatcher;
 
 namespace velk {
 
-// A model's answer written in Markdown, drawn by our own renderer over the element tree: rich
-// text we build with every piece of text escaped, so nothing in the answer becomes HTML, and
-// nothing is ever loaded. Soft line breaks stay line breaks; code blocks scroll sideways; links
-// act only through onTapLink (without it they look and behave like the text around them);
-// images come from imageBuilder or show as text. Takes the height its content needs. Nesting
-// beyond a few quotes (or a dozen lists and emphases) is flattened, and nothing recurses over it.
-class AssistantMarkdown : public QWidget {
+struct AppTheme;
+
+// A model's answer written in Markdown, shown as one document: text, headings, lists, quotes,
+// code, tables, links and images all go into the same text, so a long answer costs what its text
+// costs and no widget per block. Every piece of the answer is written as text through the
+// document's own insertion (nothing in it becomes markup) and nothing is ever loaded. Soft line
+// breaks stay line breaks; links act only through onTapLink (without it they look and behave like
+// the text around them); images are anchors from imageBuilder, else their description. Each
+// paragraph runs in its own direction. A long answer is parsed off the UI thread and written a
+// slice at a time between events, so the window keeps answering; complete() tells when all is in.
+class AssistantMarkdown : public GrowingTextView {
     Q_OBJECT
 public:
     using TapLink = std::function<void(const QString& text, const std::optional<QString>& href,
                                        const std::optional<QString>& title)>;
-    using ImageBuilder = std::function<QWidget*(const QString& src, const std::optional<QString>& title,
-                                                const std::optional<QString>& alt)>;
-
-    explicit AssistantMarkdown(QString data, TapLink onTapLink = {}, ImageBuilder imageBuilder = {},
-                               QWidget* parent = nullptr);
-
-    const QString& data() const { return m_data; }
-    // Lets the reader select and copy the text of each block (links keep working); off by default.
-    void setSelectable(bool selectable);
-    bool selectable() const { return m_selectable; }
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    struct Inline;
-    void rebuild();
-    void addBlocks(const MarkdownTree& tree);
-    // A block that is not a quote.
-    void addBlock(const MarkdownTree& tree, int index, QVBoxLayout* into, int depth);
-    // A quote's frame in `into`; its blocks go into the layout returned.
-    QVBoxLayout* addQuote(QVBoxLayout* into);
-    void addRichText(const QString& html, QVBoxLayout* into, const QString& name);
-    QString inlineHtml(const MarkdownTree& tree, int index, Inline& state);
-
-    QString m_data;
-    TapLink m_onTapLink;
-    ImageBuilder m_imageBuilder;
-    QVBoxLayout* m_blocks = nullptr;
-    // Links of the current build, by the number their anchors carry.
+    // An image of the answer as the text shows it: a button-like anchor with an image sign and a
+    // label; one without an action shows disabled.
+    struct ImageAnchor {
+        QString label;
+        std::function<void()> activate;
+    };
+    using ImageBuilder = std::function<ImageAnchor(const QString& src, const std::optional<QString>& title,
+                                                   const std::optional<QString>& alt)>;
     struct Link {
         QString text;
         std::optional<QString> href;
         std::optional<QString> title;
     };
-    QList<Link> m_links;
-    bool m_rebuilding = false;
+
+    explicit AssistantMarkdown(QString data, TapLink onTapLink = {}, ImageBuilder imageBuilder = {},
+                               QWidget* parent = nullptr);
+    ~AssistantMarkdown() override;
+
+    const QString& data() const { return m_data; }
+    // Lets the reader select and copy the text (links keep working); off by default.
+    void setSelectable(bool selectable);
+    bool selectable() const { return m_selectable; }
+
+    // Whether the whole answer is written (a long one is written a slice at a time).
+    bool complete() const;
+    // The links and images written so far, in order.
+    const QList<Link>& links() const { return m_links; }
+    const QList<ImageAnchor>& images() const { return m_images; }
+    // What a tap on an anchor does ("link:<n>" or "image:<n>"); anything else does nothing.
+    void activateAnchor(const QString& anchor);
+
+    // The anchor names, for tests.
+    static QString linkAnchor(int index);
+    static QString imageAnchor(int index);
+
+signals:
+    void completed();
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    class Writer;
+    // Writes the answer again from the start, in the theme and language in force.
+    void render();
+    void writeSlice();
+    void applyInteraction();
+
+    QString m_data;
+    TapLink m_onTapLink;
+    ImageBuilder m_imageBuilder;
     bool m_selectable = false;
+    std::shared_ptr<const MarkdownTree> m_tree;
+    // The parse of a long answer, running on a thread of its own.
+    QFutureWatcher<MarkdownTree>* m_parsing = nullptr;
+    std::unique_ptr<Writer> m_writer;
+    QTimer* m_slices = nullptr;
+    QList<Link> m_links;
+    QList<ImageAnchor> m_images;
+    // The anchor under the press that may become a tap.
+    QString m_pressedAnchor;
 };
 
 } // namespace velk

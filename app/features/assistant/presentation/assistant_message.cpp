@@ -6,6 +6,7 @@
 #include "core/localization/localization.h"
 #include "core/widgets/accessibility_roles.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/growing_text_view.h"
 #include "core/widgets/safe_text.h"
 #include "features/assistant/presentation/assistant_progress.h"
 #include "features/assistant/presentation/assistant_response_body.h"
@@ -17,9 +18,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace velk {
 
@@ -86,6 +90,13 @@ AssistantMessage::AssistantMessage(Parts parts, std::shared_ptr<Clipboard> clipb
     }
     if (m_body) {
         content->addWidget(m_body);
+    } else if (!m_isUser) {
+        // The live reply: one document that only grows at its end while the reply streams.
+        m_textView = new GrowingTextView(m_bubble);
+        m_textView->setObjectName(QStringLiteral("assistantMessageText"));
+        m_textView->setVisible(!m_text.isEmpty());
+        content->addWidget(m_textView);
+        appendShown(m_text);
     } else {
         m_textLabel = new QLabel(m_bubble);
         m_textLabel->setObjectName(QStringLiteral("assistantMessageText"));
@@ -159,11 +170,30 @@ void AssistantMessage::setText(const QString& text)
 {
     if (m_text == text)
         return;
-    m_text = text;
+    const QString before = std::exchange(m_text, text);
     if (m_textLabel) {
         m_textLabel->setText(text);
         m_textLabel->setVisible(!text.isEmpty());
     }
+    if (m_textView) {
+        // A streamed reply only grows: only what came since the last update is laid out.
+        if (text.startsWith(before)) {
+            appendShown(QStringView(text).sliced(before.size()));
+        } else {
+            m_textView->document()->clear();
+            appendShown(text);
+        }
+        m_textView->setVisible(!text.isEmpty());
+    }
+}
+
+void AssistantMessage::appendShown(QStringView piece)
+{
+    if (piece.isEmpty())
+        return;
+    QTextCursor end(m_textView->document());
+    end.movePosition(QTextCursor::End);
+    insertFoldedText(end, piece, QTextCharFormat());
 }
 
 bool AssistantMessage::actionsVisible() const
@@ -269,6 +299,10 @@ void AssistantMessage::restyle()
         QPalette palette = m_textLabel->palette();
         palette.setColor(QPalette::WindowText, m_isUser ? theme.scheme.onSecondaryContainer : theme.scheme.onSurface);
         m_textLabel->setPalette(palette);
+    }
+    if (m_textView) {
+        // The text is written in the view's own font and colour.
+        m_textView->setFont(theme.text.bodyLarge.font());
     }
     if (m_sources)
         m_sources->setIcon(AppIcons::icon(AppIcon::citedSources, theme.scheme.onSurfaceVariant));

@@ -5,6 +5,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/accessibility_roles.h"
+#include "core/widgets/growing_text_view.h"
 #include "core/widgets/guarded_text_edit.h"
 
 #include <QHBoxLayout>
@@ -14,6 +15,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -187,8 +190,17 @@ void AssistantProgress::refresh(bool animate)
     setCursor(reasoning ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setAccessibleName(text);
 
-    if (m_reasoning->toPlainText() != m_values.reasoning) {
-        m_reasoning->setPlainText(m_values.reasoning);
+    if (m_shownReasoning != m_values.reasoning) {
+        // Streamed reasoning only grows: only what came since the last update is laid out.
+        QStringView added = m_values.reasoning;
+        if (m_values.reasoning.startsWith(m_shownReasoning))
+            added = added.sliced(m_shownReasoning.size());
+        else
+            m_reasoning->document()->clear();
+        QTextCursor end(m_reasoning->document());
+        end.movePosition(QTextCursor::End);
+        insertFoldedText(end, added, QTextCharFormat());
+        m_shownReasoning = m_values.reasoning;
         // While the model still thinks, the newest reasoning stays in view.
         if (m_values.active)
             m_reasoning->verticalScrollBar()->setValue(m_reasoning->verticalScrollBar()->maximum());

@@ -65,6 +65,8 @@ private:
     QLabel* m_title = nullptr;
     IconView* m_chevron = nullptr;
     QPlainTextEdit* m_reasoning = nullptr;
+    // The reasoning the view holds, to append only what is new.
+    QString m_shownReasoning;
     QVariantAnimation* m_heightAnimation = nullptr;
     bool m_shownExpanded = false;
 };

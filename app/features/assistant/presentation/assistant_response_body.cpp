@@ -1,19 +1,11 @@
 #include "features/assistant/presentation/assistant_response_body.h"
 
-#include "core/design/app_icons.h"
-#include "core/design/theme_context.h"
 #include "core/localization/localization.h"
-#include "core/widgets/safe_text.h"
 #include "features/ai/presentation/assistant_markdown.h"
 
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace velk {
-
-namespace assistant_response_body_style {
-constexpr int kImageIcon = 18;
-} // namespace assistant_response_body_style
 
 AssistantResponseBody::AssistantResponseBody(AssistantReply reply, QUrl endpoint, ArtifactServices services,
                                              QWidget* parent)
@@ -29,7 +21,7 @@ AssistantResponseBody::AssistantResponseBody(AssistantReply reply, QUrl endpoint
                 activateLink(href);
             },
             [this](const QString& source, const std::optional<QString>&, const std::optional<QString>& alt) {
-                return imageButton(source, alt);
+                return imageAnchor(source, alt);
             },
             this);
         m_markdown->setSelectable(true);
@@ -40,16 +32,6 @@ AssistantResponseBody::AssistantResponseBody(AssistantReply reply, QUrl endpoint
         m_cards.append(card);
         column->addWidget(card);
     }
-}
-
-QList<QPushButton*> AssistantResponseBody::imageButtons() const
-{
-    QList<QPushButton*> buttons;
-    for (const QPointer<QPushButton>& button : m_images) {
-        if (button)
-            buttons.append(button);
-    }
-    return buttons;
 }
 
 std::optional<AssistantArtifact> AssistantResponseBody::artifactAt(const QUrl& address) const
@@ -76,26 +58,21 @@ void AssistantResponseBody::activateLink(const std::optional<QString>& target)
         m_services.openWebsite(this, address);
 }
 
-QWidget* AssistantResponseBody::imageButton(const QString& source, const std::optional<QString>& alt)
+AssistantMarkdown::ImageAnchor AssistantResponseBody::imageAnchor(const QString& source,
+                                                                  const std::optional<QString>& alt)
 {
-    const AppTheme& theme = ThemeContext::of(this);
-    const QString label = alt && !alt->trimmed().isEmpty() ? *alt : l10n().chatArtifactImage();
-    auto* button = new QPushButton(escapeMnemonic(label));
-    button->setObjectName(QStringLiteral("replyImage"));
-    button->setFlat(true);
-    button->setIcon(AppIcons::icon(AppIcon::artifactImage, theme.scheme.primary, theme.scheme.outline));
-    button->setIconSize(QSize(assistant_response_body_style::kImageIcon, assistant_response_body_style::kImageIcon));
+    AssistantMarkdown::ImageAnchor anchor;
+    anchor.label = alt && !alt->trimmed().isEmpty() ? *alt : l10n().chatArtifactImage();
     const QUrl address(source.trimmed(), QUrl::StrictMode);
     const std::optional<AssistantArtifact> artifact =
         address.isValid() && !address.isEmpty() ? artifactAt(address) : std::nullopt;
-    button->setEnabled(artifact.has_value());
     if (artifact) {
-        connect(button, &QPushButton::clicked, this,
-                [this, artifact = *artifact] { previewArtifact(this, artifact, m_endpoint, m_services); });
+        anchor.activate = [self = QPointer<AssistantResponseBody>(this), artifact = *artifact] {
+            if (self)
+                previewArtifact(self, artifact, self->m_endpoint, self->m_services);
+        };
     }
-    m_images.removeAll(nullptr);
-    m_images.append(button);
-    return button;
+    return anchor;
 }
 
 } // namespace velk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/ai/domain/chat_response.h"
+#include "features/ai/presentation/assistant_markdown.h"
 #include "features/assistant/presentation/artifact_card.h"
 
 #include <QList>
@@ -10,17 +11,13 @@
 
 #include <optional>
 
-class QPushButton;
-
 namespace velk {
-
-class AssistantMarkdown;
 
 // The body of a finished reply: its Markdown (selectable, with links kept), then one card per
 // artifact. A link opens only when it names one of the reply's artifacts (the preview) or an
 // address the reply's endpoint may point at (the browser); anything else does nothing. Images in
-// the text are never drawn: each is a button with its alternative text, enabled only for the
-// reply's own artifacts.
+// the text are never drawn: each is an anchor with an image sign and its alternative text, live
+// only for the reply's own artifacts.
 class AssistantResponseBody : public QWidget {
     Q_OBJECT
 public:
@@ -29,22 +26,19 @@ public:
     const AssistantReply& reply() const { return m_reply; }
     AssistantMarkdown* markdown() const { return m_markdown; }
     QList<AssistantArtifactCard*> cards() const { return m_cards; }
-    QList<QPushButton*> imageButtons() const;
 
     // What a tap on a link of the text does.
     void activateLink(const std::optional<QString>& target);
 
 private:
     std::optional<AssistantArtifact> artifactAt(const QUrl& address) const;
-    QWidget* imageButton(const QString& source, const std::optional<QString>& alt);
+    AssistantMarkdown::ImageAnchor imageAnchor(const QString& source, const std::optional<QString>& alt);
 
     AssistantReply m_reply;
     QUrl m_endpoint;
     ArtifactServices m_services;
     AssistantMarkdown* m_markdown = nullptr;
     QList<AssistantArtifactCard*> m_cards;
-    // The Markdown view remakes its blocks on theme and language changes; gone buttons drop out.
-    QList<QPointer<QPushButton>> m_images;
 };
 
 } // namespace velk

@@ -1,5 +1,6 @@
 #include "features/assistant/presentation/conversation_entries.h"
 
+#include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
 #include "core/localization/app_date_time_format.h"
@@ -51,7 +52,7 @@ public:
         column->setSpacing(0);
         time = new QPushButton(this);
         time->setObjectName(QStringLiteral("entryTime"));
-        time->setFlat(true);
+        AppButtonStyles::setKind(time, ButtonKind::text);
         time->setIconSize(QSize(conversation_entries_style::kTimeIcon, conversation_entries_style::kTimeIcon));
         time->hide();
         column->addWidget(time, 0, Qt::AlignHCenter);
@@ -107,8 +108,8 @@ QPushButton* replyUsageButton(const ModelUsageRecord& record, std::function<void
                                        : usageSummary(record);
     auto* button = new QPushButton(escapeMnemonic(label), parent);
     button->setObjectName(QStringLiteral("replyUsage"));
-    button->setFlat(true);
-    button->setIcon(AppIcons::icon(AppIcon::chatAnalysis, theme.scheme.onSurfaceVariant));
+    AppButtonStyles::setKind(button, ButtonKind::text);
+    button->setIcon(AppIcons::icon(AppIcon::chatAnalysis, theme.scheme.primary));
     button->setIconSize(QSize(conversation_entries_style::kUsageIcon, conversation_entries_style::kUsageIcon));
     button->setToolTip(plainToolTip(l10n().modelUsageDetails()));
     button->setMinimumHeight(48);
@@ -239,7 +240,7 @@ void ConversationEntries::refresh()
                 const bool expanded = m_state->expandedTimestamps().count(message) > 0;
                 row->time->setText(escapeMnemonic(format.timestamp(*time, expanded)));
                 row->time->setToolTip(plainToolTip(l10n().chatToggleTimestamp()));
-                row->time->setIcon(AppIcons::icon(AppIcon::timeOfDay, theme.scheme.onSurfaceVariant));
+                row->time->setIcon(AppIcons::icon(AppIcon::timeOfDay, theme.scheme.primary));
             }
         }
         previous = time;

@@ -14,12 +14,14 @@
 #include "features/wisdom/domain/wisdom_text.h"
 #include "features/wisdom/presentation/wisdom_markdown_text.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QVBoxLayout>
 
@@ -68,16 +70,6 @@ QFrame* wisdomReplyDivider(QWidget* parent)
     return box;
 }
 
-QTextCharFormat wisdomReplyChars(const TextStyle& style)
-{
-    QTextCharFormat format;
-    format.setFontFamilies(style.font().families());
-    format.setProperty(QTextFormat::FontPixelSize, qRound(style.size));
-    format.setFontWeight(style.weight);
-    format.setForeground(style.color);
-    return format;
-}
-
 // A heading block: the level's text style, marked as a heading for assistive technology.
 void wisdomReplyHeading(QTextCursor& cursor, const QString& text, const TextStyle& style, int level, qreal gapAbove,
                         bool first)
@@ -86,13 +78,41 @@ void wisdomReplyHeading(QTextCursor& cursor, const QString& text, const TextStyl
     block.setHeadingLevel(level);
     block.setTopMargin(first ? 0 : gapAbove);
     block.setBottomMargin(wisdom_ai_reply_card_style::headingGap / 2);
-    const QTextCharFormat chars = wisdomReplyChars(style);
+    const QTextCharFormat chars = style.charFormat();
     if (first)
         cursor.setBlockFormat(block);
     else
         cursor.insertBlock(block, chars);
     cursor.setBlockCharFormat(chars);
     cursor.insertText(text, chars);
+}
+
+// A number and its step's first line share a baseline. They sit in cells of their own, and a number
+// in another script's digits (Arabic-Indic ones) is drawn from a font with a taller ascent than the
+// step's words: the cell whose first line rises less is padded down by the difference.
+void alignStepNumbers(QTextDocument* document, QTextTable* table)
+{
+    const auto ascent = [document](const QTextTableCell& cell) {
+        const QTextBlock block = cell.firstCursorPosition().block();
+        document->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        return layout && layout->lineCount() > 0 ? layout->lineAt(0).ascent() : 0.0;
+    };
+    QTextCursor edit(document);
+    edit.beginEditBlock();
+    for (int row = 0; row < table->rows(); ++row) {
+        QTextTableCell cells[] = {table->cellAt(row, 0), table->cellAt(row, 1)};
+        const qreal rises[] = {ascent(cells[0]), ascent(cells[1])};
+        for (int column = 0; column < 2; ++column) {
+            const qreal lower = rises[1 - column] - rises[column];
+            if (lower <= 0)
+                continue;
+            QTextTableCellFormat format = cells[column].format().toTableCellFormat();
+            format.setTopPadding(format.topPadding() + lower);
+            cells[column].setFormat(format);
+        }
+    }
+    edit.endEditBlock();
 }
 
 QString wisdomReplyNumber(int n)
@@ -269,7 +289,7 @@ void WisdomAiReplyCard::render(const WisdomAiResult& result)
         QTextBlockFormat numberBlock;
         numberBlock.setRightMargin(numberGap);
         number.setBlockFormat(numberBlock);
-        number.insertText(wisdomReplyNumber(i + 1), wisdomReplyChars(numberStyle));
+        number.insertText(wisdomReplyNumber(i + 1), numberStyle.charFormat());
         QTextCursor step = table->cellAt(i, 1).firstCursorPosition();
         insertWisdomMarkdown(step, steps[i], markdown);
         if (i > 0) {
@@ -306,6 +326,7 @@ void WisdomAiReplyCard::render(const WisdomAiResult& result)
     tiny.setProperty(QTextFormat::FontPixelSize, 1);
     tail.setBlockCharFormat(tiny);
     cursor.endEditBlock();
+    alignStepNumbers(document, table);
     // Reading starts at the top: the view's own cursor was carried to the end by the writing.
     m_text->moveCursor(QTextCursor::Start);
     m_text->updateGeometry();

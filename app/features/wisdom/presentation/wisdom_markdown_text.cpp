@@ -25,17 +25,6 @@ constexpr int maxIndentLevels = 4;
 
 namespace {
 
-QTextCharFormat wisdomMarkdownChars(const TextStyle& style)
-{
-    QTextCharFormat format;
-    const QFont font = style.font();
-    format.setFontFamilies(font.families());
-    format.setProperty(QTextFormat::FontPixelSize, qRound(style.size));
-    format.setFontWeight(style.weight);
-    format.setForeground(style.color);
-    return format;
-}
-
 // One writer per insertion: the cursor, the looks and whether the next block may reuse the
 // current (empty) one.
 class WisdomMarkdownWriter {
@@ -86,7 +75,7 @@ private:
     {
         const Level level(m_depth);
         if (tooDeep()) {
-            const QTextCharFormat chars = wisdomMarkdownChars(textStyle(quoteDepth));
+            const QTextCharFormat chars = textStyle(quoteDepth).charFormat();
             startBlock(quoteDepth, chars);
             m_cursor.insertText(flatText(index), chars);
             return;
@@ -94,7 +83,7 @@ private:
         const MarkdownTree::Node& node = m_tree.node(index);
         const QString& name = node.name;
         if (name == u"p" || (name.size() == 2 && name.startsWith(u'h') && name[1].isDigit())) {
-            QTextCharFormat chars = wisdomMarkdownChars(textStyle(quoteDepth));
+            QTextCharFormat chars = textStyle(quoteDepth).charFormat();
             if (name != u"p")
                 chars.setFontWeight(QFont::DemiBold);
             startBlock(quoteDepth, chars);
@@ -104,7 +93,7 @@ private:
         } else if (name == u"ul" || name == u"ol") {
             list(index, quoteDepth, listDepth + 1);
         } else if (name == u"pre") {
-            QTextCharFormat chars = wisdomMarkdownChars(textStyle(quoteDepth));
+            QTextCharFormat chars = textStyle(quoteDepth).charFormat();
             chars.setFontFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
             startBlock(quoteDepth, chars);
             QTextBlockFormat format = m_cursor.blockFormat();
@@ -117,7 +106,7 @@ private:
                 code.chop(1);
             m_cursor.insertText(code.replace(u'\n', QChar::LineSeparator), chars);
         } else if (name == u"hr") {
-            startBlock(quoteDepth, wisdomMarkdownChars(textStyle(quoteDepth)));
+            startBlock(quoteDepth, textStyle(quoteDepth).charFormat());
             QTextBlockFormat format = m_cursor.blockFormat();
             format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
             format.setProperty(QTextFormat::BackgroundBrush, QBrush(m_style.ruleColor));
@@ -126,7 +115,7 @@ private:
             table(index, quoteDepth);
         } else {
             // Anything else (a stray inline at block level): as a paragraph of its own.
-            const QTextCharFormat chars = wisdomMarkdownChars(textStyle(quoteDepth));
+            const QTextCharFormat chars = textStyle(quoteDepth).charFormat();
             startBlock(quoteDepth, chars);
             inline_(index, chars);
         }
@@ -138,7 +127,7 @@ private:
     {
         const Level level(m_depth);
         if (tooDeep()) {
-            const QTextCharFormat chars = wisdomMarkdownChars(textStyle(quoteDepth));
+            const QTextCharFormat chars = textStyle(quoteDepth).charFormat();
             m_cursor.insertText(QString(QChar::LineSeparator) + flatText(index), chars);
             return;
         }
@@ -150,7 +139,7 @@ private:
         bool firstItem = true;
         for (int item : node.children) {
             const MarkdownTree::Node& li = m_tree.node(item);
-            const QTextCharFormat chars = wisdomMarkdownChars(textStyle(quoteDepth));
+            const QTextCharFormat chars = textStyle(quoteDepth).charFormat();
             startBlock(quoteDepth, chars, firstItem && listDepth == 1);
             firstItem = false;
             QTextBlockFormat format = m_cursor.blockFormat();
@@ -190,7 +179,7 @@ private:
             }
         if (rows.isEmpty() || columns == 0)
             return;
-        startBlock(quoteDepth, wisdomMarkdownChars(textStyle(quoteDepth)));
+        startBlock(quoteDepth, textStyle(quoteDepth).charFormat());
         QTextTableFormat format;
         format.setBorder(1);
         format.setBorderBrush(m_style.ruleColor);
@@ -202,7 +191,7 @@ private:
             const QList<int>& cells = m_tree.node(rows[r]).children;
             for (int c = 0; c < cells.size(); ++c) {
                 QTextCursor cell = grid->cellAt(r, c).firstCursorPosition();
-                QTextCharFormat chars = wisdomMarkdownChars(textStyle(quoteDepth));
+                QTextCharFormat chars = textStyle(quoteDepth).charFormat();
                 if (m_tree.node(cells[c]).name == u"th")
                     chars.setFontWeight(QFont::DemiBold);
                 QTextCursor saved = m_cursor;

@@ -1,0 +1,179 @@
+// How the assistant's reply views hold up on the UI thread with very long replies: a 1 MiB reply
+// (and as much reasoning) streamed into the live reply at the workspace's repaint rate, then
+// finished replies of 20,000 short paragraphs and of one 1,000,000-character line shown and
+// resized. A timer that should fire every 2 ms measures how long the event loop could not answer.
+// Run by hand on a release build:
+//   QT_QPA_PLATFORM=offscreen build-rel/bench/assistant_reply_bench
+#include "core/design/theme_context.h"
+#include "features/ai/presentation/assistant_markdown.h"
+#include "features/assistant/presentation/assistant_message.h"
+#include "features/assistant/presentation/assistant_progress.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace velk;
+
+namespace {
+
+// The longest time the event loop took to answer a 2 ms timer while it ran.
+class ReplyBenchLagProbe {
+public:
+    ReplyBenchLagProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const double now = m_clock.nsecsElapsed() / 1e6;
+            m_worst = std::max(m_worst, now - m_last - 2.0);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_worst = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stop()
+    {
+        m_timer.stop();
+        return std::max(0.0, m_worst);
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_worst = 0;
+};
+
+double replyBenchResidentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
+}
+
+void replyBenchWait(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A column in a scroll area, as the conversation holds its entries.
+struct ReplyBenchColumn {
+    QScrollArea area;
+    QWidget* content = new QWidget;
+    QVBoxLayout* column = new QVBoxLayout(content);
+    ReplyBenchColumn()
+    {
+        area.setWidgetResizable(true);
+        area.setWidget(content);
+        area.resize(760, 900);
+        area.show();
+    }
+};
+
+void benchStreaming(const QString& label, const QString& piece, qsizetype total)
+{
+    ReplyBenchColumn shown;
+    AssistantMessage::Parts parts;
+    parts.progress = new AssistantProgress(AssistantProgress::Values{{}, true, false, false});
+    auto* live = new AssistantMessage(std::move(parts), nullptr);
+    shown.column->addWidget(live);
+    shown.column->addStretch(1);
+    QCoreApplication::processEvents();
+    ReplyBenchLagProbe probe;
+    QString content;
+    QString reasoning;
+    QElapsedTimer clock;
+    clock.start();
+    probe.start();
+    double worstUpdate = 0;
+    while (content.size() < total) {
+        // One repaint's worth of deltas, as the pending reply hands them on every 32 ms.
+        content += piece;
+        reasoning += piece;
+        QElapsedTimer update;
+        update.start();
+        live->setText(content);
+        live->progress()->setValues(AssistantProgress::Values{reasoning, true, true, false});
+        QCoreApplication::processEvents();
+        worstUpdate = std::max(worstUpdate, update.nsecsElapsed() / 1e6);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    replyBenchWait(200);
+    std::printf("%s: %lld characters of reply and of reasoning in %.0f ms; worst update %.1f ms, worst stall "
+                "%.1f ms\n",
+                qPrintable(label), static_cast<long long>(content.size()), clock.nsecsElapsed() / 1e6,
+                worstUpdate, probe.stop());
+}
+
+void benchFinished(const QString& label, const QString& markdown)
+{
+    const double before = replyBenchResidentMiB();
+    ReplyBenchColumn shown;
+    ReplyBenchLagProbe probe;
+    probe.start();
+    QElapsedTimer clock;
+    clock.start();
+    auto* view = new AssistantMarkdown(markdown, [](const QString&, const auto&, const auto&) {});
+    view->setSelectable(true);
+    shown.column->addWidget(view);
+    shown.column->addStretch(1);
+    QCoreApplication::processEvents();
+    const double first = clock.nsecsElapsed() / 1e6;
+    while (!view->complete())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double whole = clock.nsecsElapsed() / 1e6;
+    replyBenchWait(200);
+    const double stall = probe.stop();
+    const double added = replyBenchResidentMiB() - before;
+    double worstResize = 0;
+    for (const int width : {520, 760, 400, 760}) {
+        QElapsedTimer resize;
+        resize.start();
+        shown.area.resize(width, 900);
+        QCoreApplication::processEvents();
+        worstResize = std::max(worstResize, resize.nsecsElapsed() / 1e6);
+    }
+    std::printf("%s: first part shown after %.0f ms, all written after %.0f ms, worst stall %.1f ms, "
+                "%.1f MiB added, worst resize %.1f ms\n",
+                qPrintable(label), first, whole, stall, added, worstResize);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ThemeContext::instance().apply(Brightness::light);
+    const QString words = QStringLiteral("streamed words of an ordinary reply, ");
+    benchStreaming(QStringLiteral("1 MiB streamed in 4 KiB pieces"), words.repeated(4096 / words.size()),
+                   1 << 20);
+    benchStreaming(QStringLiteral("1 MiB streamed as one line without spaces"), QString(4096, u'x'), 1 << 20);
+
+    QString paragraphs;
+    for (int i = 0; i < 20000; ++i)
+        paragraphs += QStringLiteral("p%1\n\n").arg(i % 10);
+    benchFinished(QStringLiteral("20,000 short paragraphs"), paragraphs);
+    benchFinished(QStringLiteral("one 1,000,000-character line"), words.repeated(1'000'000 / words.size()));
+    QString table = QStringLiteral("| a | b |\n|---|---|\n");
+    for (int i = 0; i < 20000; ++i)
+        table += QStringLiteral("| %1 | x |\n").arg(i);
+    benchFinished(QStringLiteral("20,000 table rows"), table);
+    return 0;
+}

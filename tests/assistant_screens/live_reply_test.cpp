@@ -1,0 +1,109 @@
+#include "core/widgets/growing_text_view.h"
+#include "features/assistant/application/assistant_workspace_state.h"
+#include "features/assistant/presentation/assistant_message.h"
+#include "features/assistant/presentation/assistant_progress.h"
+#include "features/assistant/presentation/conversation_entries.h"
+
+#include "screens_fixture.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace velk::test {
+namespace {
+
+// What each change of a document did: where, how much went, how much came.
+struct LiveReplyChanges {
+    explicit LiveReplyChanges(QTextDocument* document)
+    {
+        QObject::connect(document, &QTextDocument::contentsChange, document,
+                         [this](int position, int removed, int added) {
+                             changes.append({position, removed, added});
+                         });
+    }
+    QList<QList<int>> changes;
+};
+
+int longestParagraph(const QTextDocument* document)
+{
+    int longest = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        longest = std::max(longest, block.length() - 1);
+    return longest;
+}
+
+// A streamed update costs what came with it: the text already shown is left as it is and only the
+// new piece is written (a reply used to be laid out whole every 32 ms), in paragraphs folded short
+// however long the model's lines run.
+TEST_F(AssistantScreenTest, TheLiveReplyAndItsReasoningOnlyGrowAtTheirEnds)
+{
+    AssistantMessage::Parts parts;
+    parts.progress = new AssistantProgress(AssistantProgress::Values{{}, true, false, false});
+    auto* live = new AssistantMessage(std::move(parts), nullptr, window.get());
+    live->resize(600, 400);
+    showWindow();
+    ASSERT_NE(live->textView(), nullptr);
+    auto* reasoning = live->progress()->reasoningView();
+
+    QString text = QString(5000, u'x');
+    QString thought = QStringLiteral("thinking ").repeated(400);
+    live->setText(text);
+    live->progress()->setValues({thought, true, true, false});
+    LiveReplyChanges textChanges(live->textView()->document());
+    LiveReplyChanges thoughtChanges(reasoning->document());
+    const int shownText = live->textView()->document()->characterCount();
+    const int shownThought = reasoning->document()->characterCount();
+
+    text += QStringLiteral("yyyy");
+    thought += QStringLiteral("more");
+    live->setText(text);
+    live->progress()->setValues({thought, true, true, false});
+    ASSERT_FALSE(textChanges.changes.isEmpty());
+    for (const QList<int>& change : std::as_const(textChanges.changes)) {
+        EXPECT_EQ(change[1], 0); // nothing shown was taken away
+        EXPECT_GE(change[0], shownText - 2);
+    }
+    ASSERT_FALSE(thoughtChanges.changes.isEmpty());
+    for (const QList<int>& change : std::as_const(thoughtChanges.changes)) {
+        EXPECT_EQ(change[1], 0);
+        EXPECT_GE(change[0], shownThought - 2);
+    }
+    EXPECT_EQ(live->text(), text);
+    EXPECT_EQ(live->textView()->toPlainText().remove(u'\n'), text);
+    EXPECT_LE(longestParagraph(live->textView()->document()), kFoldedParagraph);
+    EXPECT_LE(longestParagraph(reasoning->document()), kFoldedParagraph);
+
+    // Text that is no continuation (a reply that starts over) replaces what is shown.
+    live->setText(QStringLiteral("new"));
+    EXPECT_EQ(live->textView()->toPlainText(), QStringLiteral("new"));
+    live->progress()->setValues({QStringLiteral("other"), true, true, false});
+    EXPECT_EQ(reasoning->toPlainText(), QStringLiteral("other"));
+}
+
+// The time and usage buttons are text buttons (no fill) as wide as their text.
+TEST_F(AssistantScreenTest, TimeAndUsageAreTextButtons)
+{
+    ModelUsageRecord record;
+    record.model = QStringLiteral("alpha");
+    record.total = 1234;
+    QPushButton* usage = replyUsageButton(record, {}, window.get());
+    EXPECT_EQ(usage->property("appButton").toString(), QStringLiteral("text"));
+
+    const auto entry = std::make_shared<const Message>(
+        Message::user(QStringLiteral("one"), Instant::fromDateTime(QDateTime::currentDateTime())));
+    state->currentChat()->messages.append(entry);
+    auto* entries = new ConversationEntries(state.get(), {}, window.get());
+    entries->setGeometry(0, 0, 800, 600);
+    showWindow();
+    QPushButton* time = entries->timeButtonOf(entry);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->property("appButton").toString(), QStringLiteral("text"));
+    EXPECT_LE(time->width(), time->sizeHint().width() + 1);
+}
+
+} // namespace
+} // namespace velk::test
