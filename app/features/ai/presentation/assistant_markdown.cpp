@@ -7,6 +7,7 @@
 #include "core/localization/localization.h"
 #include "platform/html/parse_pool.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFutureWatcher>
@@ -678,20 +679,28 @@ void AssistantMarkdown::activateAnchor(const QString& anchor)
 
 bool AssistantMarkdown::viewportEvent(QEvent* event)
 {
-    // A tap: pressed and released on the same anchor, without selecting on the way.
+    // A tap: pressed and released on the same anchor, without dragging a selection on the way.
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);
         m_pressedAnchor =
             press->button() == Qt::LeftButton ? anchorAt(press->position().toPoint()) : QString();
+        m_pressedAt = press->position().toPoint();
+        if (!m_pressedAnchor.isEmpty()) {
+            // Kept even where the text takes no selection, so the release comes back here.
+            GrowingTextView::viewportEvent(event);
+            event->accept();
+            return true;
+        }
     }
     if (event->type() != QEvent::MouseButtonRelease)
         return GrowingTextView::viewportEvent(event);
     const auto* release = static_cast<QMouseEvent*>(event);
     const QString pressed = std::exchange(m_pressedAnchor, QString());
-    const bool tapped = release->button() == Qt::LeftButton && !pressed.isEmpty() &&
-                        anchorAt(release->position().toPoint()) == pressed;
+    const QPoint at = release->position().toPoint();
+    const bool tapped = release->button() == Qt::LeftButton && !pressed.isEmpty() && anchorAt(at) == pressed &&
+                        (at - m_pressedAt).manhattanLength() < QApplication::startDragDistance();
     const bool handled = GrowingTextView::viewportEvent(event);
-    if (tapped && !textCursor().hasSelection())
+    if (tapped)
         activateAnchor(pressed);
     return handled;
 }

@@ -4,6 +4,7 @@
 #include "features/ai/domain/markdown_tree.h"
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -93,6 +94,7 @@ private:
     QList<ImageAnchor> m_images;
     // The anchor under the press that may become a tap.
     QString m_pressedAnchor;
+    QPoint m_pressedAt;
 };
 
 } // namespace velk
