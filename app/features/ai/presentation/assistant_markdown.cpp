@@ -697,7 +697,8 @@ bool AssistantMarkdown::viewportEvent(QEvent* event)
     const auto* release = static_cast<QMouseEvent*>(event);
     const QString pressed = std::exchange(m_pressedAnchor, QString());
     const QPoint at = release->position().toPoint();
-    const bool tapped = release->button() == Qt::LeftButton && !pressed.isEmpty() && anchorAt(at) == pressed &&
+    const bool tapped = release->button() == Qt::LeftButton && !pressed.isEmpty() &&
+                        anchorAt(at) == pressed &&
                         (at - m_pressedAt).manhattanLength() < QApplication::startDragDistance();
     const bool handled = GrowingTextView::viewportEvent(event);
     if (tapped)

@@ -12,8 +12,7 @@
 #include <optional>
 
 class QTimer;
-template <typename T>
-class QFutureWatcher;
+template <typename T> class QFutureWatcher;
 
 namespace velk {
 
