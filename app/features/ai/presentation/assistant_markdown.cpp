@@ -5,6 +5,7 @@
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/widgets/safe_text.h"
 #include "platform/html/parse_pool.h"
 
 #include <QApplication>
@@ -232,25 +233,9 @@ private:
             paragraph(index, chars, quoteDepth);
             if (name == u"p" && quoteDepth == 0 && parent.listDepth == 0 && m_plain.isEmpty()) {
                 m_joinable = true;
-                m_joinedDirection = paragraphDirection(m_cursor.block().text());
+                m_joinedDirection = plainTextDirection(m_cursor.block().text(), Qt::LayoutDirectionAuto);
             }
         }
-    }
-
-    static Qt::LayoutDirection paragraphDirection(const QString& text)
-    {
-        for (const QChar c : text) {
-            switch (c.direction()) {
-            case QChar::DirL:
-                return Qt::LeftToRight;
-            case QChar::DirR:
-            case QChar::DirAL:
-                return Qt::RightToLeft;
-            default:
-                break;
-            }
-        }
-        return Qt::LayoutDirectionAuto;
     }
 
     // Short paragraphs that follow each other go into one block, a small empty line between them
@@ -265,7 +250,7 @@ private:
             parent.listDepth != 0)
             return false;
         const QString text = m_tree->plainText(index);
-        const Qt::LayoutDirection direction = paragraphDirection(text);
+        const Qt::LayoutDirection direction = plainTextDirection(text, Qt::LayoutDirectionAuto);
         if (direction != Qt::LayoutDirectionAuto && m_joinedDirection != Qt::LayoutDirectionAuto &&
             direction != m_joinedDirection)
             return false;
