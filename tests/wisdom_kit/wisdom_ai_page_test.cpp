@@ -423,9 +423,10 @@ TEST(WisdomAiReplyCard, EachStepsNumberSitsOnItsFirstLine)
         SCOPED_TRACE(int(language));
         Localization::instance().setLanguage(language);
         PageRig rig;
-        rig.state->defaultOutcome.content = QStringLiteral(
-            "{\"summary\":\"A steady week.\",\"steps\":[\"Take a short walk after lunch.\",\"Write one line about "
-            "what went well.\",\"Call a friend.\"],\"reflection\":\"Why?\"}");
+        rig.state->defaultOutcome.content =
+            QStringLiteral("{\"summary\":\"A steady week.\",\"steps\":[\"Take a short walk after "
+                           "lunch.\",\"Write one line about "
+                           "what went well.\",\"Call a friend.\"],\"reflection\":\"Why?\"}");
         rig.send();
         auto* card = rig.page->findChild<WisdomAiReplyCard*>();
         ASSERT_NE(card, nullptr);

@@ -5,8 +5,10 @@
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/widgets/safe_text.h"
 #include "platform/html/parse_pool.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFutureWatcher>
@@ -231,25 +233,9 @@ private:
             paragraph(index, chars, quoteDepth);
             if (name == u"p" && quoteDepth == 0 && parent.listDepth == 0 && m_plain.isEmpty()) {
                 m_joinable = true;
-                m_joinedDirection = paragraphDirection(m_cursor.block().text());
+                m_joinedDirection = plainTextDirection(m_cursor.block().text(), Qt::LayoutDirectionAuto);
             }
         }
-    }
-
-    static Qt::LayoutDirection paragraphDirection(const QString& text)
-    {
-        for (const QChar c : text) {
-            switch (c.direction()) {
-            case QChar::DirL:
-                return Qt::LeftToRight;
-            case QChar::DirR:
-            case QChar::DirAL:
-                return Qt::RightToLeft;
-            default:
-                break;
-            }
-        }
-        return Qt::LayoutDirectionAuto;
     }
 
     // Short paragraphs that follow each other go into one block, a small empty line between them
@@ -264,7 +250,7 @@ private:
             parent.listDepth != 0)
             return false;
         const QString text = m_tree->plainText(index);
-        const Qt::LayoutDirection direction = paragraphDirection(text);
+        const Qt::LayoutDirection direction = plainTextDirection(text, Qt::LayoutDirectionAuto);
         if (direction != Qt::LayoutDirectionAuto && m_joinedDirection != Qt::LayoutDirectionAuto &&
             direction != m_joinedDirection)
             return false;
@@ -678,20 +664,29 @@ void AssistantMarkdown::activateAnchor(const QString& anchor)
 
 bool AssistantMarkdown::viewportEvent(QEvent* event)
 {
-    // A tap: pressed and released on the same anchor, without selecting on the way.
+    // A tap: pressed and released on the same anchor, without dragging a selection on the way.
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);
         m_pressedAnchor =
             press->button() == Qt::LeftButton ? anchorAt(press->position().toPoint()) : QString();
+        m_pressedAt = press->position().toPoint();
+        if (!m_pressedAnchor.isEmpty()) {
+            // Kept even where the text takes no selection, so the release comes back here.
+            GrowingTextView::viewportEvent(event);
+            event->accept();
+            return true;
+        }
     }
     if (event->type() != QEvent::MouseButtonRelease)
         return GrowingTextView::viewportEvent(event);
     const auto* release = static_cast<QMouseEvent*>(event);
     const QString pressed = std::exchange(m_pressedAnchor, QString());
+    const QPoint at = release->position().toPoint();
     const bool tapped = release->button() == Qt::LeftButton && !pressed.isEmpty() &&
-                        anchorAt(release->position().toPoint()) == pressed;
+                        anchorAt(at) == pressed &&
+                        (at - m_pressedAt).manhattanLength() < QApplication::startDragDistance();
     const bool handled = GrowingTextView::viewportEvent(event);
-    if (tapped && !textCursor().hasSelection())
+    if (tapped)
         activateAnchor(pressed);
     return handled;
 }

@@ -4,6 +4,7 @@
 #include "features/ai/domain/markdown_tree.h"
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -11,8 +12,7 @@
 #include <optional>
 
 class QTimer;
-template <typename T>
-class QFutureWatcher;
+template <typename T> class QFutureWatcher;
 
 namespace velk {
 
@@ -93,6 +93,7 @@ private:
     QList<ImageAnchor> m_images;
     // The anchor under the press that may become a tap.
     QString m_pressedAnchor;
+    QPoint m_pressedAt;
 };
 
 } // namespace velk
