@@ -1,17 +1,17 @@
 #include "shell/velk_app.h"
 
+#include "core/app_services/app_lifecycle.h"
+#include "core/app_services/app_preferences.h"
+#include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/design/theme_cross_fade.h"
 #include "core/localization/localization.h"
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
-#include "core/app_services/app_lifecycle.h"
-#include "core/app_services/app_preferences.h"
 #include "shell/brand_splash.h"
 #include "shell/first_frame_notice.h"
-#include "core/app_services/page_navigator.h"
-#include "core/app_services/transient_message_bar.h"
 
 #include <QApplication>
 #include <QEvent>

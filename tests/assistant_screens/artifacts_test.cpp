@@ -1,11 +1,11 @@
-#include "core/widgets/safe_text.h"
 #include "core/app_services/page_navigator.h"
 #include "core/app_services/transient_message_bar.h"
-#include "features/ai/data/artifact_transfer.h"
-#include "features/ai/presentation/assistant_markdown.h"
 #include "core/design/theme_context.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/page_top_bar.h"
+#include "core/widgets/safe_text.h"
+#include "features/ai/data/artifact_transfer.h"
+#include "features/ai/presentation/assistant_markdown.h"
 #include "features/assistant/presentation/artifact_card.h"
 #include "features/assistant/presentation/artifact_image_view.h"
 #include "features/assistant/presentation/artifact_preview.h"
@@ -19,10 +19,10 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -356,14 +356,17 @@ TEST_F(ArtifactsTest, EveryPreviewViewHasTheTopBarsArrowAndTitle)
         AssistantArtifact artifact;
         ArtifactPreview::Shown shown;
     } cases[] = {
-        {"an image", artifactOf(dataAddress(QStringLiteral("image/png"), pngOf({40, 30}, Qt::red)),
-                                AssistantArtifactKind::image, QStringLiteral("image/png"), QStringLiteral("cat.png")),
+        {"an image",
+         artifactOf(dataAddress(QStringLiteral("image/png"), pngOf({40, 30}, Qt::red)),
+                    AssistantArtifactKind::image, QStringLiteral("image/png"), QStringLiteral("cat.png")),
          ArtifactPreview::Shown::image},
-        {"the retry view", artifactOf(dataAddress(QStringLiteral("text/plain"), QByteArray(2097153, 'a')),
-                                      AssistantArtifactKind::file, QStringLiteral("text/plain"), QStringLiteral("a.txt")),
+        {"the retry view",
+         artifactOf(dataAddress(QStringLiteral("text/plain"), QByteArray(2097153, 'a')),
+                    AssistantArtifactKind::file, QStringLiteral("text/plain"), QStringLiteral("a.txt")),
          ArtifactPreview::Shown::failed},
-        {"a text", artifactOf(dataAddress(QStringLiteral("text/plain"), "hello"), AssistantArtifactKind::file,
-                              QStringLiteral("text/plain"), QStringLiteral("b.txt")),
+        {"a text",
+         artifactOf(dataAddress(QStringLiteral("text/plain"), "hello"), AssistantArtifactKind::file,
+                    QStringLiteral("text/plain"), QStringLiteral("b.txt")),
          ArtifactPreview::Shown::text},
     };
     for (const auto& c : cases) {
@@ -394,8 +397,9 @@ class ArtifactImageViewTest : public ArtifactsTest {
 protected:
     ArtifactImageView* open(QSize size)
     {
-        const AssistantArtifact artifact = artifactOf(dataAddress(QStringLiteral("image/png"), pngOf(size, Qt::darkGreen)),
-                                                      AssistantArtifactKind::image, QStringLiteral("image/png"));
+        const AssistantArtifact artifact =
+            artifactOf(dataAddress(QStringLiteral("image/png"), pngOf(size, Qt::darkGreen)),
+                       AssistantArtifactKind::image, QStringLiteral("image/png"));
         previewing = startTask(previewArtifact(root, artifact, endpoint, services));
         EXPECT_TRUE(waitUntil([&] { return shownPreview() != nullptr; }));
         ArtifactPreview* page = shownPreview();
@@ -484,7 +488,8 @@ TEST_F(ArtifactImageViewTest, ZoomStaysWithinTheFittedViewAndTheDecodedBounds)
         for (int i = 0; i < 40; ++i)
             ctrlWheel(view, QPointF(10, 10), 120);
         EXPECT_DOUBLE_EQ(view->scale(), c.most);
-        EXPECT_LE(std::max(c.size.width(), c.size.height()) * view->scale(), ArtifactImageView::kMaxShownSide);
+        EXPECT_LE(std::max(c.size.width(), c.size.height()) * view->scale(),
+                  ArtifactImageView::kMaxShownSide);
         for (int i = 0; i < 80; ++i)
             QTest::keyClick(view, Qt::Key_Minus);
         EXPECT_DOUBLE_EQ(view->scale(), least);

@@ -303,8 +303,8 @@ TEST_F(ComposerTest, DraftMenuEntriesFitTheMenuWidthOrSayTheRestInATip)
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
         Localization::instance().setLanguage(language);
         const AppLocalizations texts = l10n();
-        const QString labels[] = {texts.chatPickFiles(),  toolkitTexts::paste(), texts.chatPasteImage(),
-                                  texts.chatAddMessage(), texts.aiPlanTool(),    texts.chatWebSearch(),
+        const QString labels[] = {texts.chatPickFiles(),     toolkitTexts::paste(), texts.chatPasteImage(),
+                                  texts.chatAddMessage(),    texts.aiPlanTool(),    texts.chatWebSearch(),
                                   texts.directoryRecommend()};
         QMenu* menu = composer->draftMenu();
         menu->ensurePolished();

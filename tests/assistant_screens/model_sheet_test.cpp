@@ -100,12 +100,17 @@ TEST_F(ModelSheetTest, TheSelectedRowReadsAtFourAndAHalfToOneInBothThemes)
         const AppTheme& theme = ThemeContext::instance().theme();
         const ModelChoice selected = choices().at(1);
         ASSERT_TRUE(selected.selected);
-        EXPECT_GE(contrastRatio(AssistantModelSheet::rowTextColor(selected, theme), theme.scheme.primaryContainer), 4.5);
-        EXPECT_GE(contrastRatio(AssistantModelSheet::rowTextColor(choices().at(0), theme), theme.dialogBackground), 4.5);
+        EXPECT_GE(
+            contrastRatio(AssistantModelSheet::rowTextColor(selected, theme), theme.scheme.primaryContainer),
+            4.5);
+        EXPECT_GE(
+            contrastRatio(AssistantModelSheet::rowTextColor(choices().at(0), theme), theme.dialogBackground),
+            4.5);
 
         // As drawn: the selected row's fill is the container colour, not the filled button's.
         showWindow();
-        std::unique_ptr<QWidget> content(AssistantModelSheet::content(choices(), [](const QString&) {}, [] {}));
+        std::unique_ptr<QWidget> content(AssistantModelSheet::content(
+            choices(), [](const QString&) {}, [] {}));
         content->resize(400, 400);
         content->show();
         drainEvents();

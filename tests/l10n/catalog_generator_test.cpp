@@ -92,7 +92,8 @@ TEST_F(CatalogGeneratorTest, TheChecksHoldTheRandomCategoryEqualToDiscoveryInPar
         const char* to;
         const char* message;
     } cases[] = {
-        {"a different word", "de", "\"toolCategoryRandom\": \"Zufällig\"", "\"toolCategoryRandom\": \"Zufall\"",
+        {"a different word", "de", "\"toolCategoryRandom\": \"Zufällig\"",
+         "\"toolCategoryRandom\": \"Zufall\"",
          "de: toolCategoryRandom and discoveryRandom must be the same text"},
         {"left in English", "ja", "  \"toolCategoryRandom\": \"ランダム\",\n", "",
          "ja: 1 key(s) without a text of their own, first: toolCategoryRandom"},

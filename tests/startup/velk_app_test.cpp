@@ -1,3 +1,5 @@
+#include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/design/theme_cross_fade.h"
@@ -11,9 +13,7 @@
 #include "platform/in_memory_preferences_store.h"
 #include "shell/brand_splash.h"
 #include "shell/first_frame_notice.h"
-#include "core/app_services/page_navigator.h"
 #include "shell/run_velk.h"
-#include "core/app_services/transient_message_bar.h"
 #include "shell/velk_app.h"
 
 #include "fake_window_host.h"
@@ -241,7 +241,8 @@ TEST(VelkApp, AThemeChangeFadesThePictureOfTheOldThemeOut)
             EXPECT_EQ(fade->animation()->duration(), 200);
             // The picture is the window as it was, and the window under it differs once it is gone.
             EXPECT_EQ(fade->picture().toImage().pixelColor(2, 2), lightCorner);
-            EXPECT_TRUE(test::waitUntil([&] { return ThemeCrossFade::runningOver(rig.root.get()) == nullptr; }));
+            EXPECT_TRUE(
+                test::waitUntil([&] { return ThemeCrossFade::runningOver(rig.root.get()) == nullptr; }));
             EXPECT_NE(rig.root->grab().toImage().pixelColor(2, 2), lightCorner);
         }
         ASSERT_TRUE(rig.select(ThemeMode::light));

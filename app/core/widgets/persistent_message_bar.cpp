@@ -104,8 +104,8 @@ bool PersistentMessageBar::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     if (watched == parent() && type == QEvent::Resize)
         place();
-    else if (watched != parent()
-             && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide))
+    else if (watched != parent() &&
+             (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide))
         place();
     return QWidget::eventFilter(watched, event);
 }

@@ -52,11 +52,15 @@ double ArtifactImageView::fittedScale() const
     if (m_pixmap.isNull())
         return 1.0;
     const QSize view = viewport()->size();
-    const double fit = std::min(double(view.width()) / m_pixmap.width(), double(view.height()) / m_pixmap.height());
+    const double fit =
+        std::min(double(view.width()) / m_pixmap.width(), double(view.height()) / m_pixmap.height());
     return std::clamp(fit, artifact_image_view_style::kLeastScale, 1.0);
 }
 
-double ArtifactImageView::minimumScale() const { return fittedScale(); }
+double ArtifactImageView::minimumScale() const
+{
+    return fittedScale();
+}
 
 double ArtifactImageView::maximumScale() const
 {
@@ -66,7 +70,10 @@ double ArtifactImageView::maximumScale() const
     return std::max(minimumScale(), std::min(kMaxZoom, bySide));
 }
 
-QSizeF ArtifactImageView::shownSize() const { return QSizeF(m_pixmap.size()) * m_scale; }
+QSizeF ArtifactImageView::shownSize() const
+{
+    return QSizeF(m_pixmap.size()) * m_scale;
+}
 
 QPointF ArtifactImageView::pictureOrigin() const
 {
@@ -118,7 +125,8 @@ void ArtifactImageView::zoomBy(double factor, std::optional<QPointF> anchor)
     // Scroll so that the same point of the picture is under the anchor again.
     const QPointF origin = at - point * scale;
     QScrollBar* h = horizontalScrollBar();
-    h->setValue(int(std::lround(layoutDirection() == Qt::RightToLeft ? h->maximum() + origin.x() : -origin.x())));
+    h->setValue(
+        int(std::lround(layoutDirection() == Qt::RightToLeft ? h->maximum() + origin.x() : -origin.x())));
     verticalScrollBar()->setValue(int(std::lround(-origin.y())));
 }
 
@@ -126,7 +134,8 @@ void ArtifactImageView::resetZoom()
 {
     m_fitted = true;
     setScale(fittedScale());
-    horizontalScrollBar()->setValue(layoutDirection() == Qt::RightToLeft ? horizontalScrollBar()->maximum() : 0);
+    horizontalScrollBar()->setValue(layoutDirection() == Qt::RightToLeft ? horizontalScrollBar()->maximum()
+                                                                         : 0);
     verticalScrollBar()->setValue(0);
 }
 
@@ -169,11 +178,15 @@ void ArtifactImageView::paintEvent(QPaintEvent*)
     painter.drawPixmap(shown, m_pixmap, source);
 }
 
-void ArtifactImageView::scrollContentsBy(int, int) { viewport()->update(); }
+void ArtifactImageView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
 
 void ArtifactImageView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::ZoomIn) || event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal) {
+    if (event->matches(QKeySequence::ZoomIn) || event->key() == Qt::Key_Plus ||
+        event->key() == Qt::Key_Equal) {
         zoomIn();
     } else if (event->matches(QKeySequence::ZoomOut) || event->key() == Qt::Key_Minus) {
         zoomOut();

@@ -119,12 +119,20 @@ AssistantWorkspace::AssistantWorkspace(AssistantWorkspaceInputs inputs, Assistan
         [self] { if (self) self->m_state->newChat(); }, m_row);
     m_analysisPane = new AnalysisPane(m_state, [self](QWidget* context) { if (self) self->openUsagePage(context); },
                                       false, m_row);
-    m_historyDivider = new WorkspaceDivider(Qt::Horizontal, [] { return l10n().resizeChatHistory(); }, [self](double d) {
-        if (self) self->resizeHistory(d);
-    }, false, m_row);
-    m_analysisDivider = new WorkspaceDivider(Qt::Horizontal, [] { return l10n().resizeChatAnalysis(); }, [self](double d) {
-        if (self) self->resizeAnalysis(d);
-    }, true, m_row);
+    m_historyDivider = new WorkspaceDivider(
+        Qt::Horizontal, [] { return l10n().resizeChatHistory(); },
+        [self](double d) {
+            if (self)
+                self->resizeHistory(d);
+        },
+        false, m_row);
+    m_analysisDivider = new WorkspaceDivider(
+        Qt::Horizontal, [] { return l10n().resizeChatAnalysis(); },
+        [self](double d) {
+            if (self)
+                self->resizeAnalysis(d);
+        },
+        true, m_row);
 
     m_conversation = makeConversation();
     tarvel::DropTarget::Options drop;

@@ -74,11 +74,14 @@ AttachmentPreview::AttachmentPreview(const AssistantAttachment& attachment, std:
             // Over a picture the glyph alone could vanish: it sits on a disc of the inverse surface.
             m_remove->setIcon(AppIcons::icon(AppIcon::close, theme.scheme.onInverseSurface));
             m_remove->setStyleSheet(
-                QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; padding: 0px; }"
-                               "QToolButton:hover { background: %4; }"
-                               "QToolButton:focus { border: 2px solid %5; }")
-                    .arg(cssColor(withOpacity(theme.scheme.inverseSurface, attachment_preview_style::kBackdropOpacity)),
-                         cssColor(withOpacity(theme.scheme.onInverseSurface, attachment_preview_style::kBackdropRing)))
+                QStringLiteral(
+                    "QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; padding: 0px; }"
+                    "QToolButton:hover { background: %4; }"
+                    "QToolButton:focus { border: 2px solid %5; }")
+                    .arg(cssColor(withOpacity(theme.scheme.inverseSurface,
+                                              attachment_preview_style::kBackdropOpacity)),
+                         cssColor(withOpacity(theme.scheme.onInverseSurface,
+                                              attachment_preview_style::kBackdropRing)))
                     .arg(attachment_preview_style::kCloseButton / 2)
                     .arg(cssColor(theme.scheme.inverseSurface), cssColor(theme.scheme.primary)));
         } else if (m_remove) {

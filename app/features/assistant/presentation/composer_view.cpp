@@ -99,7 +99,8 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     column->setSpacing(0);
 
     m_handle = new WorkspaceDivider(
-        Qt::Vertical, [] { return l10n().resizeChatInput(); }, [this](double d) {
+        Qt::Vertical, [] { return l10n().resizeChatInput(); },
+        [this](double d) {
             if (m_actions.resize)
                 m_actions.resize(d);
         },
@@ -349,7 +350,8 @@ QMenu* AssistantComposer::draftMenu()
         m_menu = new QMenu(this);
         m_menu->setObjectName(QStringLiteral("assistantDraftMenu"));
         // The menu's own item padding: the shared 16 left the longest entry no room in 288.
-        m_menu->setStyleSheet(QStringLiteral("QMenu::item { padding: 0px %1px; }").arg(composer_view_style::kMenuItemPadding));
+        m_menu->setStyleSheet(
+            QStringLiteral("QMenu::item { padding: 0px %1px; }").arg(composer_view_style::kMenuItemPadding));
         m_menu->setMaximumWidth(kMenuMaxWidth);
         m_menu->setToolTipsVisible(true);
         const AppIcon icons[entryCount] = {AppIcon::chatAttach,     AppIcon::chatPaste, AppIcon::chatPasteImage,

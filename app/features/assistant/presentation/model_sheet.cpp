@@ -51,7 +51,8 @@ QString modelRowStyle(const AppTheme& theme)
                           "QPushButton#modelRow:disabled { background: transparent; }")
         .arg(kFocusRing)
         .arg(kRowRadius)
-        .arg(cssColor(withOpacity(s.onSurface, kHoverLayer)), cssColor(s.primaryContainer), cssColor(s.onSurface));
+        .arg(cssColor(withOpacity(s.onSurface, kHoverLayer)), cssColor(s.primaryContainer),
+             cssColor(s.onSurface));
 }
 
 } // namespace
@@ -65,7 +66,8 @@ QColor AssistantModelSheet::rowTextColor(const ModelChoice& choice, const AppThe
     return choice.selected ? theme.scheme.onPrimaryContainer : theme.scheme.onSurface;
 }
 
-QWidget* AssistantModelSheet::content(const QList<ModelChoice>& choices, std::function<void(const QString& id)> onPick,
+QWidget* AssistantModelSheet::content(const QList<ModelChoice>& choices,
+                                      std::function<void(const QString& id)> onPick,
                                       std::function<void()> onCancel)
 {
     using namespace model_sheet_style;

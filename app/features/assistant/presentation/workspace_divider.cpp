@@ -54,9 +54,10 @@ QAccessibleInterface* dividerFactory(const QString&, QObject* object)
 
 } // namespace
 
-WorkspaceDivider::WorkspaceDivider(Qt::Orientation axis, const QString& label, std::function<void(double)> onChanged,
-                                   bool reversed, QWidget* parent)
-    : WorkspaceDivider(axis, [label] { return label; }, std::move(onChanged), reversed, parent)
+WorkspaceDivider::WorkspaceDivider(Qt::Orientation axis, const QString& label,
+                                   std::function<void(double)> onChanged, bool reversed, QWidget* parent)
+    : WorkspaceDivider(
+          axis, [label] { return label; }, std::move(onChanged), reversed, parent)
 {
 }
 

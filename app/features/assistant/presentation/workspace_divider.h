@@ -15,8 +15,8 @@ public:
     static constexpr int step = 8;
 
     // The label is read again after every UI language change.
-    WorkspaceDivider(Qt::Orientation axis, std::function<QString()> label, std::function<void(double)> onChanged,
-                     bool reversed = false, QWidget* parent = nullptr);
+    WorkspaceDivider(Qt::Orientation axis, std::function<QString()> label,
+                     std::function<void(double)> onChanged, bool reversed = false, QWidget* parent = nullptr);
     WorkspaceDivider(Qt::Orientation axis, const QString& label, std::function<void(double)> onChanged,
                      bool reversed = false, QWidget* parent = nullptr);
 
