@@ -283,8 +283,9 @@ TEST_F(ComposerTest, AnEnglishHintKeepsItsEllipsisAtItsEndInARightToLeftWindow)
     makeComposer();
     const QString hint = composer->field()->placeholderText();
     const qsizetype ellipsis = hint.indexOf(QChar(0x2026));
-    const qsizetype first = hint.indexOf(QLatin1Char('W'));
-    ASSERT_GT(ellipsis, first);
+    // A letter inside the run: the cursor at the run's edge is ambiguous in mixed directions.
+    const qsizetype word = hint.indexOf(QStringLiteral("message"));
+    ASSERT_GT(ellipsis, word);
     // Laid out as the field lays out its hint in a right-to-left window.
     QTextLayout layout(hint, composer->field()->font());
     QTextOption option;
@@ -294,7 +295,7 @@ TEST_F(ComposerTest, AnEnglishHintKeepsItsEllipsisAtItsEndInARightToLeftWindow)
     QTextLine line = layout.createLine();
     line.setLineWidth(600);
     layout.endLayout();
-    EXPECT_GT(line.cursorToX(int(ellipsis)), line.cursorToX(int(first)));
+    EXPECT_GT(line.cursorToX(int(ellipsis)), line.cursorToX(int(word)));
 }
 
 TEST_F(ComposerTest, DraftMenuEntriesFitTheMenuWidthOrSayTheRestInATip)
