@@ -393,7 +393,6 @@ QMenu* AssistantComposer::draftMenu()
             });
             m_menuActions.append(action);
         }
-        retranslate();
         restyle();
     }
     refreshMenu();
@@ -529,6 +528,10 @@ void AssistantComposer::restyle()
         for (QAction* action : std::as_const(m_menuActions))
             action->setIcon(AppIcons::icon(AppIcon(action->property("velkIcon").toInt()), theme.scheme.onSurfaceVariant,
                                            theme.scheme.outline));
+        // The menu measures its entries in its own font but the style sheet draws them in the item
+        // font: with the smaller one measured, the longest entry was cut at the edge.
+        m_menu->setFont(theme.text.bodyLarge.font());
+        retranslate();
     }
     refreshToolbar();
     update();
