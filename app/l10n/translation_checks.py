@@ -3,7 +3,7 @@
 Each locale file lists only the keys it has its own text for, so the key sets themselves say which
 texts are translated. The lists below fix those sets: Traditional Chinese takes the Simplified text
 for the keys whose Chinese is the same in both scripts, and thirteen locales translate one shared
-set and show English for every other key.
+set and show English for every other key, except a few keys that copy a shared text.
 """
 
 LOCALES = ["ar", "arz", "bn", "de", "es", "fr", "hi", "id", "ja", "pcm", "pt", "ru", "ur", "zh", "zh_Hant"]
@@ -25,6 +25,9 @@ EQUAL_PAIRS = [
     ("modelUsageCompleted", "discoveryCompleted"),
     ("toolCategoryRandom", "discoveryRandom"),
 ]
+# A key outside the shared set that copies a shared key's text in the partial locales, so that the
+# pair above reads the same there too.
+COPIES_OF_SHARED = {"toolCategoryRandom": "discoveryRandom"}
 # The usage total reads "Total" in English but takes the dice sum's wording in Chinese.
 ENGLISH_EQUAL = [("modelUsageTotal", "toolDiceTotal")]
 CHINESE_EQUAL = [("modelUsageTotal", "toolDiceSum")]
@@ -216,7 +219,7 @@ def check(catalogs):
         problems.append(f"expected 86 inherited and 115 shared keys, the lists hold {len(inherited)} and {len(shared)}")
 
     expected_keys = {"zh": every_key, "zh_Hant": every_key - inherited}
-    expected_keys.update({tag: shared for tag in PARTIAL})
+    expected_keys.update({tag: shared | set(COPIES_OF_SHARED) for tag in PARTIAL})
     for tag in LOCALES:
         own = catalogs[tag]
         lacking = sorted(expected_keys[tag] - set(own))
@@ -226,7 +229,8 @@ def check(catalogs):
         if surplus:
             problems.append(f"{tag}: {len(surplus)} key(s) that must not have a text of their own, first: "
                             f"{', '.join(surplus[:5])}")
-        same = sorted(k for k in own if k in en and own[k] == en[k])
+        # Counted over the translated texts; a copy of a shared text is counted once, as its original.
+        same = sorted(k for k in own if k in en and k not in COPIES_OF_SHARED and own[k] == en[k])
         if len(same) != SAME_AS_ENGLISH[tag]:
             problems.append(f"{tag}: {len(same)} text(s) equal to English, expected {SAME_AS_ENGLISH[tag]}"
                             + (f": {', '.join(same[:12])}" if same else ""))
@@ -249,9 +253,6 @@ def check(catalogs):
 
     for tag in ["en"] + LOCALES:
         for a, b in EQUAL_PAIRS:
-            # A pair split across the shared set (one key translated, the other English) cannot match.
-            if tag in PARTIAL and ((a in shared) != (b in shared)):
-                continue
             if resolve(tag, a) != resolve(tag, b):
                 problems.append(f"{tag}: {a} and {b} must be the same text")
         for a, b in ENGLISH_EQUAL if tag not in ("zh", "zh_Hant") else CHINESE_EQUAL:

@@ -1,16 +1,17 @@
 #include "shell/velk_app.h"
 
+#include "core/app_services/app_lifecycle.h"
+#include "core/app_services/app_preferences.h"
+#include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
+#include "core/design/theme_cross_fade.h"
 #include "core/localization/localization.h"
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
-#include "core/app_services/app_lifecycle.h"
-#include "core/app_services/app_preferences.h"
 #include "shell/brand_splash.h"
 #include "shell/first_frame_notice.h"
-#include "core/app_services/page_navigator.h"
-#include "core/app_services/transient_message_bar.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -173,12 +174,15 @@ void VelkApp::showSaveError(QWidget* context, const QString& message)
 
 void VelkApp::applyTheme()
 {
-    // The theme switches at once; a cross-fade over every widget would cost more than it shows.
     const bool dark = themeModeIsDark(m_theme, PlatformAppearance::instance().darkMode());
     const Brightness brightness = dark ? Brightness::dark : Brightness::light;
     ThemeContext& context = ThemeContext::instance();
-    if (!context.isApplied() || context.brightness() != brightness)
+    if (!context.isApplied()) {
         context.apply(brightness);
+    } else if (context.brightness() != brightness) {
+        // The new theme goes on under a picture of the old one, which fades out.
+        ThemeCrossFade::run(window(), [&context, brightness] { context.apply(brightness); });
+    }
     for (const auto& button : std::as_const(m_themeButtons)) {
         if (button)
             button->setMode(m_theme);

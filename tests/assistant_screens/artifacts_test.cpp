@@ -1,9 +1,13 @@
-#include "core/widgets/safe_text.h"
 #include "core/app_services/page_navigator.h"
 #include "core/app_services/transient_message_bar.h"
+#include "core/design/theme_context.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/page_top_bar.h"
+#include "core/widgets/safe_text.h"
 #include "features/ai/data/artifact_transfer.h"
 #include "features/ai/presentation/assistant_markdown.h"
 #include "features/assistant/presentation/artifact_card.h"
+#include "features/assistant/presentation/artifact_image_view.h"
 #include "features/assistant/presentation/artifact_preview.h"
 #include "features/assistant/presentation/assistant_response_body.h"
 
@@ -15,10 +19,12 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +45,17 @@ AssistantArtifact artifactOf(const QString& address, AssistantArtifactKind kind,
 QString dataAddress(const QString& mime, const QByteArray& bytes)
 {
     return QStringLiteral("data:%1;base64,%2").arg(mime, QString::fromLatin1(bytes.toBase64()));
+}
+
+QByteArray pngOf(QSize size, const QColor& fill)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(fill);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 class ArtifactsTest : public AssistantScreenTest {
@@ -336,6 +353,155 @@ TEST_F(ArtifactsTest, ImagePreviewDecodesAtMost2048Wide)
     EXPECT_TRUE(waitUntil([&] { return shownPreview()->shown() == ArtifactPreview::Shown::undecodable; }));
     navigator->pop();
     EXPECT_TRUE(waitUntil([&] { return again->done; }));
+}
+
+TEST_F(ArtifactsTest, EveryPreviewViewHasTheTopBarsArrowAndTitle)
+{
+    const struct {
+        const char* what;
+        AssistantArtifact artifact;
+        ArtifactPreview::Shown shown;
+    } cases[] = {
+        {"an image",
+         artifactOf(dataAddress(QStringLiteral("image/png"), pngOf({40, 30}, Qt::red)),
+                    AssistantArtifactKind::image, QStringLiteral("image/png"), QStringLiteral("cat.png")),
+         ArtifactPreview::Shown::image},
+        {"the retry view",
+         artifactOf(dataAddress(QStringLiteral("text/plain"), QByteArray(2097153, 'a')),
+                    AssistantArtifactKind::file, QStringLiteral("text/plain"), QStringLiteral("a.txt")),
+         ArtifactPreview::Shown::failed},
+        {"a text",
+         artifactOf(dataAddress(QStringLiteral("text/plain"), "hello"), AssistantArtifactKind::file,
+                    QStringLiteral("text/plain"), QStringLiteral("b.txt")),
+         ArtifactPreview::Shown::text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto previewing = startTask(previewArtifact(root, c.artifact, endpoint, services));
+        ASSERT_TRUE(waitUntil([&] { return shownPreview() != nullptr; }));
+        ArtifactPreview* page = shownPreview();
+        EXPECT_TRUE(waitUntil([&] { return page->shown() == c.shown; }));
+        QToolButton* back = page->topBar()->backButton();
+        EXPECT_FALSE(back->icon().isNull());
+        EXPECT_TRUE(back->isVisible());
+        EXPECT_EQ(back->toolTip(), plainToolTip(QStringLiteral("Back")));
+        // The title is the top bar's title style, not body text.
+        const AppTheme& theme = ThemeContext::instance().theme();
+        EXPECT_EQ(page->topBar()->title()->text(), c.artifact.fileName);
+        EXPECT_EQ(page->topBar()->title()->font().pixelSize(), theme.text.titleLarge.font().pixelSize());
+        EXPECT_EQ(page->topBar()->title()->font().weight(), theme.text.titleLarge.font().weight());
+        if (c.shown == ArtifactPreview::Shown::failed) {
+            // The retry is a text button, not a filled one.
+            EXPECT_EQ(page->retryButton()->property("appButton").toString(), QStringLiteral("text"));
+        }
+        navigator->pop();
+        EXPECT_TRUE(waitUntil([&] { return previewing->done; }));
+    }
+}
+
+class ArtifactImageViewTest : public ArtifactsTest {
+protected:
+    ArtifactImageView* open(QSize size)
+    {
+        const AssistantArtifact artifact =
+            artifactOf(dataAddress(QStringLiteral("image/png"), pngOf(size, Qt::darkGreen)),
+                       AssistantArtifactKind::image, QStringLiteral("image/png"));
+        previewing = startTask(previewArtifact(root, artifact, endpoint, services));
+        EXPECT_TRUE(waitUntil([&] { return shownPreview() != nullptr; }));
+        ArtifactPreview* page = shownPreview();
+        EXPECT_TRUE(waitUntil([&] { return page->shown() == ArtifactPreview::Shown::image; }));
+        drainEvents();
+        return page->imageView();
+    }
+    // The picture's point under a place of the view.
+    static QPointF pictureAt(const ArtifactImageView* view, QPointF at)
+    {
+        return (at - view->pictureOrigin()) / view->scale();
+    }
+    void ctrlWheel(ArtifactImageView* view, QPointF at, int delta)
+    {
+        QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &wheel);
+    }
+    std::shared_ptr<TaskOutcome<void>> previewing;
+};
+
+TEST_F(ArtifactImageViewTest, OpensFittedAndZoomsAroundThePointer)
+{
+    ArtifactImageView* view = open({1600, 1200});
+    const QSize viewport = view->viewport()->size();
+    ASSERT_GT(viewport.width(), 0);
+    // Fitted: the whole picture in view, nothing to pan.
+    EXPECT_TRUE(view->isFitted());
+    EXPECT_NEAR(view->scale(), std::min(viewport.width() / 1600.0, viewport.height() / 1200.0), 1e-9);
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+    // It takes the keys: + and - work without a click first.
+    EXPECT_EQ(view->window()->focusWidget(), view);
+
+    // Ctrl+wheel zooms in by a step per notch and keeps the point under the pointer.
+    const QPointF at(viewport.width() * 0.3, viewport.height() * 0.4);
+    const QPointF before = pictureAt(view, at);
+    const double fitted = view->scale();
+    ctrlWheel(view, at, 120);
+    EXPECT_NEAR(view->scale(), fitted * ArtifactImageView::kStep, 1e-9);
+    EXPECT_FALSE(view->isFitted());
+    EXPECT_GT(view->horizontalScrollBar()->maximum(), 0);
+    const QPointF after = pictureAt(view, at);
+    EXPECT_NEAR(after.x(), before.x(), 1.0 / view->scale() + 1e-6);
+    EXPECT_NEAR(after.y(), before.y(), 1.0 / view->scale() + 1e-6);
+
+    // A drag pans: the picture follows the pointer.
+    const int h = view->horizontalScrollBar()->value();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+    QTest::mouseMove(view->viewport(), QPoint(180, 200));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(180, 200));
+    EXPECT_EQ(view->horizontalScrollBar()->value(), h + 20);
+
+    // The keys: + and - step, 0 goes back to the fitted view.
+    const double zoomed = view->scale();
+    QTest::keyClick(view, Qt::Key_Plus);
+    EXPECT_NEAR(view->scale(), zoomed * ArtifactImageView::kStep, 1e-9);
+    QTest::keyClick(view, Qt::Key_Minus);
+    QTest::keyClick(view, Qt::Key_Minus);
+    EXPECT_NEAR(view->scale(), zoomed / ArtifactImageView::kStep, 1e-9);
+    QTest::keyClick(view, Qt::Key_0);
+    EXPECT_TRUE(view->isFitted());
+    EXPECT_DOUBLE_EQ(view->scale(), fitted);
+    navigator->pop();
+    EXPECT_TRUE(waitUntil([&] { return previewing->done; }));
+}
+
+TEST_F(ArtifactImageViewTest, ZoomStaysWithinTheFittedViewAndTheDecodedBounds)
+{
+    const struct {
+        const char* what;
+        QSize size;
+        double least;
+        double most;
+    } cases[] = {
+        // Smaller than the view: never shown below its own pixels, up to eight times them.
+        {"a small picture", {100, 80}, 1.0, ArtifactImageView::kMaxZoom},
+        // The tallest a preview decodes (2048 by four times that): no side past 16384 pixels.
+        {"the tallest decoded picture", {512, 8192}, -1, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArtifactImageView* view = open(c.size);
+        const double least = c.least > 0 ? c.least : view->minimumScale();
+        EXPECT_DOUBLE_EQ(view->scale(), least);
+        for (int i = 0; i < 40; ++i)
+            ctrlWheel(view, QPointF(10, 10), 120);
+        EXPECT_DOUBLE_EQ(view->scale(), c.most);
+        EXPECT_LE(std::max(c.size.width(), c.size.height()) * view->scale(),
+                  ArtifactImageView::kMaxShownSide);
+        for (int i = 0; i < 80; ++i)
+            QTest::keyClick(view, Qt::Key_Minus);
+        EXPECT_DOUBLE_EQ(view->scale(), least);
+        navigator->pop();
+        EXPECT_TRUE(waitUntil([&] { return previewing->done; }));
+    }
 }
 
 } // namespace

@@ -3,14 +3,16 @@
 #include "core/design/app_layout.h"
 #include "core/json/json_value.h"
 #include "core/localization/app_date_time_format.h"
+#include "core/widgets/bottom_sheet.h"
+#include "core/widgets/persistent_message_bar.h"
 #include "features/ai/presentation/model_usage_page.h"
 #include "features/assistant/presentation/assistant_message.h"
 #include "features/assistant/presentation/assistant_tool_preview.h"
+#include "features/assistant/presentation/composer_view.h"
 #include "features/assistant/presentation/conversation_view.h"
 #include "features/assistant/presentation/tool_recommendation_card.h"
 #include "features/assistant/presentation/workspace_divider.h"
 #include "features/assistant/presentation/workspace_panes.h"
-#include "core/widgets/bottom_sheet.h"
 #include "tarvel/presentation/drop_target.h"
 #include "tarvel/presentation/tarvel_item.h"
 
@@ -571,4 +573,58 @@ TEST_F(AssistantWorkspaceTest, NoDropWhileTheChatAwaitsItsReply)
     drainEvents();
     EXPECT_FALSE(conversation->overlayShown());
     EXPECT_EQ(workspace->composerField()->toPlainText(), "dropped");
+}
+
+TEST_F(AssistantWorkspaceTest, PastedImageNameAndDividerNamesFollowALiveLanguageChange)
+{
+    create();
+    Localization::instance().setLanguage(AppLanguage::simplifiedChinese);
+    drainEvents();
+    const AppLocalizations chinese = l10n();
+    const QList<QPair<WorkspaceDivider*, QString>> dividers = {
+        {workspace->historyDivider(), chinese.resizeChatHistory()},
+        {workspace->analysisDivider(), chinese.resizeChatAnalysis()},
+        {workspace->conversation()->composer()->handle(), chinese.resizeChatInput()},
+    };
+    for (const auto& [divider, name] : dividers) {
+        EXPECT_EQ(divider->accessibleName(), name);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(divider);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), name);
+    }
+
+    QPlainTextEdit* field = workspace->composerField();
+    field->setFocus();
+    clipboard->image = QByteArray("\x89PNG\r\n\x1a\n", 8);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([this] { return !pending().isEmpty(); }));
+    EXPECT_EQ(pending(), QStringList{chinese.chatClipboardImage()});
+    EXPECT_NE(chinese.chatClipboardImage(), englishLocalizations().chatClipboardImage());
+    Localization::instance().setLanguage(AppLanguage::english);
+}
+
+TEST_F(AssistantWorkspaceTest, AWaitingMessageSitsAboveTheComposerNotOverItsButtons)
+{
+    for (const QSize size : {QSize(1280, 720), QSize(400, 720)}) {
+        SCOPED_TRACE(size.width());
+        create(size);
+        auto* message = new PersistentMessageBar(window.get());
+        message->showMessage(QStringLiteral("Could not open the link. Copy it to use in your browser."),
+                             QStringLiteral("Copy"), [] {});
+        drainEvents();
+        AssistantComposer* composer = workspace->conversation()->composer();
+        const QRect composerInWindow(composer->mapTo(window.get(), QPoint(0, 0)), composer->size());
+        EXPECT_LE(message->geometry().bottom(), composerInWindow.top());
+        EXPECT_GE(message->geometry().top(), 0);
+
+        // It follows the composer when that grows, and goes back down once it is gone.
+        QTest::keyClick(composer->handle(), Qt::Key_Up);
+        QTest::keyClick(composer->handle(), Qt::Key_Up);
+        drainEvents();
+        const QRect grown(composer->mapTo(window.get(), QPoint(0, 0)), composer->size());
+        EXPECT_LE(message->geometry().bottom(), grown.top());
+        workspace->hide();
+        drainEvents();
+        EXPECT_EQ(message->geometry().bottom(), window->height() - PersistentMessageBar::kMargin - 1);
+    }
 }

@@ -8,12 +8,15 @@
 #include "features/assistant/presentation/composer_view.h"
 
 #include "screens_fixture.h"
+#include "support/contrast.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -230,6 +233,95 @@ TEST_F(ComposerTest, RemovingTheLastAttachmentDropsTheStrip)
     EXPECT_TRUE(state->currentChat()->attachments.isEmpty());
     EXPECT_FALSE(composer->stripShown());
     EXPECT_EQ(composer->minimumInputHeight(), withStrip - composerHeights::kAttachmentStrip);
+}
+
+TEST_F(ComposerTest, AnImagesRemoveButtonStandsOutOverAnyPicture)
+{
+    makeComposer();
+    // Over a white picture its disc shows; over a black one its ring and cross do.
+    const struct {
+        QColor fill;
+        double share;
+    } cases[] = {{Qt::white, 0.5}, {Qt::black, 0.1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fill.name().toStdString());
+        QImage picture(200, 200, QImage::Format_RGB32);
+        picture.fill(c.fill);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        AssistantAttachment attachment = imageAttachment(QStringLiteral("photo.png"));
+        attachment.bytes = png;
+        state->currentChat()->attachments.clear();
+        attach(attachment);
+        ASSERT_EQ(composer->attachmentPreviews().size(), 1);
+        AttachmentPreview* preview = composer->attachmentPreviews().first();
+        ASSERT_TRUE(waitUntil([&] { return preview->thumbnail().has_value(); }));
+        const QRect button = preview->removeButton()->geometry();
+        // At the upper end corner, inside the tile.
+        EXPECT_GT(button.left(), preview->width() / 2);
+        EXPECT_GT(button.top(), 0);
+        EXPECT_LE(button.right(), preview->width() - 1);
+        const QImage tile = preview->grab().toImage();
+        const qreal ratio = tile.devicePixelRatio();
+        int standingOut = 0;
+        for (int y = button.top(); y <= button.bottom(); ++y) {
+            for (int x = button.left(); x <= button.right(); ++x) {
+                if (contrastRatio(tile.pixelColor((QPointF(x, y) * ratio).toPoint()), c.fill) >= 3.0)
+                    ++standingOut;
+            }
+        }
+        EXPECT_GE(standingOut, c.share * button.width() * button.height());
+    }
+    const ColorScheme& scheme = ThemeContext::instance().theme().scheme;
+    EXPECT_GE(contrastRatio(scheme.onInverseSurface, scheme.inverseSurface), 4.5);
+}
+
+TEST_F(ComposerTest, AnEnglishHintKeepsItsEllipsisAtItsEndInARightToLeftWindow)
+{
+    makeComposer();
+    const QString hint = composer->field()->placeholderText();
+    const qsizetype ellipsis = hint.indexOf(QChar(0x2026));
+    // A letter inside the run: the cursor at the run's edge is ambiguous in mixed directions.
+    const qsizetype word = hint.indexOf(QStringLiteral("message"));
+    ASSERT_GT(ellipsis, word);
+    // Laid out as the field lays out its hint in a right-to-left window.
+    QTextLayout layout(hint, composer->field()->font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(600);
+    layout.endLayout();
+    EXPECT_GT(line.cursorToX(int(ellipsis)), line.cursorToX(int(word)));
+}
+
+TEST_F(ComposerTest, DraftMenuEntriesFitTheMenuWidthOrSayTheRestInATip)
+{
+    makeComposer();
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
+        Localization::instance().setLanguage(language);
+        const AppLocalizations texts = l10n();
+        const QString labels[] = {texts.chatPickFiles(),     toolkitTexts::paste(), texts.chatPasteImage(),
+                                  texts.chatAddMessage(),    texts.aiPlanTool(),    texts.chatWebSearch(),
+                                  texts.directoryRecommend()};
+        QMenu* menu = composer->draftMenu();
+        menu->ensurePolished();
+        // Nothing is cut at the menu's edge.
+        EXPECT_LE(menu->sizeHint().width(), AssistantComposer::kMenuMaxWidth);
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), 7);
+        for (int i = 0; i < 7; ++i) {
+            const QString shown = actions.at(i)->text();
+            if (shown == labels[i])
+                continue;
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_EQ(actions.at(i)->toolTip(), plainToolTip(labels[i]));
+        }
+    }
+    Localization::instance().setLanguage(AppLanguage::english);
 }
 
 TEST_F(ComposerTest, MenuSearchesTheDirectoryWithTheTrimmedDraft)

@@ -3,6 +3,9 @@
 #include "features/assistant/presentation/model_sheet.h"
 
 #include "screens_fixture.h"
+#include "support/contrast.h"
+
+#include "core/design/theme_context.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -50,12 +53,73 @@ TEST_F(ModelSheetTest, RowsMarkTheChatsModelAndPickOne)
     EXPECT_EQ(selected, (QList<bool>{false, true, false}));
     EXPECT_EQ(enabled, (QList<bool>{true, true, false}));
     EXPECT_TRUE(shown.at(1)->findChild<QWidget*>(QStringLiteral("modelCheck"))->isVisible());
+    // Each name is centred in its row, top to bottom.
+    for (QPushButton* row : shown) {
+        const QWidget* name = row->findChild<QWidget*>(QStringLiteral("modelName"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_NEAR(name->geometry().center().y(), row->rect().center().y(), 1);
+    }
     EXPECT_FALSE(shown.at(0)->findChild<QWidget*>(QStringLiteral("modelCheck"))->isVisible());
 
     QTest::mouseClick(shown.at(0), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return choosing->done; }));
     ASSERT_TRUE(choosing->value);
     EXPECT_EQ(*choosing->value, std::optional<QString>(QStringLiteral("a")));
+}
+
+TEST_F(ModelSheetTest, TheSheetTakesSixTenthsOfTheWindowWithCancelInView)
+{
+    for (const int height : {800, 500}) {
+        SCOPED_TRACE(height);
+        window->resize(800, height);
+        showWindow();
+        AssistantModelSheet chooser([this] { return window.get(); });
+        auto choosing = startTask(chooser.choose(choices()));
+        BottomSheet* sheet = BottomSheet::openIn(window.get());
+        ASSERT_TRUE(sheet);
+        drainEvents();
+        EXPECT_EQ(sheet->sheetGeometry().height(), int(height * 0.6));
+        EXPECT_EQ(sheet->sheetGeometry().bottom(), window->rect().bottom());
+        auto* cancel = sheet->content()->findChild<QPushButton*>(QStringLiteral("modelSheetCancel"));
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_TRUE(cancel->isVisible());
+        EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+        const QRect inWindow(cancel->mapTo(window.get(), QPoint(0, 0)), cancel->size());
+        EXPECT_TRUE(sheet->sheetGeometry().contains(inWindow)) << inWindow.y() << " " << inWindow.height();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return choosing->done; }));
+        ASSERT_TRUE(choosing->value);
+        EXPECT_EQ(*choosing->value, std::nullopt);
+    }
+}
+
+TEST_F(ModelSheetTest, TheSelectedRowReadsAtFourAndAHalfToOneInBothThemes)
+{
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        ThemeContext::instance().apply(brightness);
+        const AppTheme& theme = ThemeContext::instance().theme();
+        const ModelChoice selected = choices().at(1);
+        ASSERT_TRUE(selected.selected);
+        EXPECT_GE(
+            contrastRatio(AssistantModelSheet::rowTextColor(selected, theme), theme.scheme.primaryContainer),
+            4.5);
+        EXPECT_GE(
+            contrastRatio(AssistantModelSheet::rowTextColor(choices().at(0), theme), theme.dialogBackground),
+            4.5);
+
+        // As drawn: the selected row's fill is the container colour, not the filled button's.
+        showWindow();
+        std::unique_ptr<QWidget> content(AssistantModelSheet::content(
+            choices(), [](const QString&) {}, [] {}));
+        content->resize(400, 400);
+        content->show();
+        drainEvents();
+        QPushButton* row = content->findChildren<QPushButton*>(QStringLiteral("modelRow")).at(1);
+        const QImage drawn = row->grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(QPoint(row->width() / 2, 4) * drawn.devicePixelRatio()).rgb(),
+                  theme.scheme.primaryContainer.rgb());
+    }
+    ThemeContext::instance().apply(Brightness::light);
 }
 
 TEST_F(ModelSheetTest, ClosingWithoutAChoiceChoosesNothing)

@@ -83,6 +83,44 @@ TEST_F(CatalogGeneratorTest, TheRepositoryCatalogGenerates)
     EXPECT_EQ(messages, 27);
 }
 
+TEST_F(CatalogGeneratorTest, TheChecksHoldTheRandomCategoryEqualToDiscoveryInPartialLocales)
+{
+    const struct {
+        const char* name;
+        const char* locale;
+        const char* from;
+        const char* to;
+        const char* message;
+    } cases[] = {
+        {"a different word", "de", "\"toolCategoryRandom\": \"Zufällig\"",
+         "\"toolCategoryRandom\": \"Zufall\"",
+         "de: toolCategoryRandom and discoveryRandom must be the same text"},
+        {"left in English", "ja", "  \"toolCategoryRandom\": \"ランダム\",\n", "",
+         "ja: 1 key(s) without a text of their own, first: toolCategoryRandom"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir source;
+        QTemporaryDir out;
+        const QDir repository(QStringLiteral(VELK_SOURCE_DIR "/app/l10n"));
+        for (const QString& name : repository.entryList({"*.json", "*.py"}, QDir::Files)) {
+            QFile in(repository.filePath(name));
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            QByteArray content = in.readAll();
+            if (name == QString::fromUtf8(c.locale) + ".json") {
+                ASSERT_TRUE(content.contains(c.from));
+                content.replace(c.from, c.to);
+            }
+            QFile copy(source.filePath(name));
+            ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+            copy.write(content);
+        }
+        const Result result = runIn(source.path(), out.path());
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_TRUE(result.errors.contains(QString::fromUtf8(c.message))) << result.errors.toStdString();
+    }
+}
+
 TEST_F(CatalogGeneratorTest, AcceptsMissingLocaleFilesAndLiteralBraces)
 {
     const Result result = run({

@@ -1,5 +1,8 @@
+#include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
+#include "core/design/theme_cross_fade.h"
 #include "core/desktop_window_kit/desktop_window_service.h"
 #include "core/desktop_window_kit/desktop_windows.h"
 #include "features/settings/data/app_language_store.h"
@@ -10,9 +13,7 @@
 #include "platform/in_memory_preferences_store.h"
 #include "shell/brand_splash.h"
 #include "shell/first_frame_notice.h"
-#include "core/app_services/page_navigator.h"
 #include "shell/run_velk.h"
-#include "core/app_services/transient_message_bar.h"
 #include "shell/velk_app.h"
 
 #include "fake_window_host.h"
@@ -22,6 +23,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QTest>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -208,6 +210,43 @@ TEST(VelkApp, TheButtonsFollowTheChoices)
     EXPECT_EQ(language->language(), AppLanguage::japanese);
     ASSERT_TRUE(rig.select(ThemeMode::system));
     EXPECT_EQ(theme->mode(), ThemeMode::system);
+}
+
+TEST(VelkApp, AThemeChangeFadesThePictureOfTheOldThemeOut)
+{
+    const struct {
+        const char* what;
+        bool reducedMotion;
+    } cases[] = {{"with motion", false}, {"under reduced motion", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RootRig rig(false, false, c.reducedMotion);
+        rig.root->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.root.get()));
+        const QColor lightWindow = rig.root->palette().color(QPalette::Window);
+        const QColor lightCorner = rig.root->grab().toImage().pixelColor(2, 2);
+        auto choosing = test::start(rig.root->selectTheme(rig.root.get(), ThemeMode::dark));
+        ASSERT_TRUE(test::waitUntil([&] { return choosing->done; }));
+        // The new theme is in force under the picture at once.
+        EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::dark);
+        EXPECT_NE(rig.root->palette().color(QPalette::Window), lightWindow);
+        ThemeCrossFade* fade = ThemeCrossFade::runningOver(rig.root.get());
+        if (c.reducedMotion) {
+            EXPECT_EQ(fade, nullptr);
+        } else {
+            ASSERT_NE(fade, nullptr);
+            EXPECT_EQ(fade->geometry(), rig.root->rect());
+            EXPECT_TRUE(fade->isVisible());
+            EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
+            EXPECT_EQ(fade->animation()->duration(), 200);
+            // The picture is the window as it was, and the window under it differs once it is gone.
+            EXPECT_EQ(fade->picture().toImage().pixelColor(2, 2), lightCorner);
+            EXPECT_TRUE(
+                test::waitUntil([&] { return ThemeCrossFade::runningOver(rig.root.get()) == nullptr; }));
+            EXPECT_NE(rig.root->grab().toImage().pixelColor(2, 2), lightCorner);
+        }
+        ASSERT_TRUE(rig.select(ThemeMode::light));
+    }
 }
 
 TEST(VelkApp, TheSplashOpensTheMainWindowUnlessMotionIsReduced)

@@ -181,12 +181,14 @@ TEST(Translations, EqualKeysStayEqualInEveryLocale)
         EXPECT_EQ(l10n.environmentLongitude(), l10n.modeLongitude());
         EXPECT_EQ(l10n.retry(), l10n.toolRetry());
         EXPECT_EQ(l10n.modelUsageCompleted(), l10n.discoveryCompleted());
+        EXPECT_EQ(l10n.toolCategoryRandom(), l10n.discoveryRandom());
     }
     for (const char* tag : {"zh", "zh-Hant"}) {
         const AppLocalizations l10n = catalog(tag);
         EXPECT_EQ(l10n.modelUsageTotal(), l10n.toolDiceSum()) << tag;
-        EXPECT_EQ(l10n.toolCategoryRandom(), l10n.discoveryRandom()) << tag;
     }
+    // The tool category is outside the translated set, yet it reads like the discovery word.
+    EXPECT_EQ(catalog("de").toolCategoryRandom(), u8("Zufällig"));
     EXPECT_EQ(englishLocalizations().modelUsageTotal(), englishLocalizations().toolDiceTotal());
 }
 

@@ -97,6 +97,12 @@ void BottomSheet::setHeightShare(double share)
     place();
 }
 
+void BottomSheet::setExactHeightShare(double share)
+{
+    m_exactHeight = true;
+    setHeightShare(share);
+}
+
 void BottomSheet::place()
 {
     const QScopedValueRollback<bool> placing(m_placing, true);
@@ -108,6 +114,8 @@ void BottomSheet::place()
     int contentHeight = m_content->hasHeightForWidth() ? m_content->heightForWidth(width)
                                                        : m_content->sizeHint().height();
     contentHeight = std::min(std::max(contentHeight, 0), maxHeight - contentTop - 16);
+    if (m_exactHeight)
+        contentHeight = std::max(0, maxHeight - contentTop - 16);
     const int height = contentTop + contentHeight + 16;
     m_sheet = QRect((window->width() - width) / 2, window->height() - height, width, height);
     m_content->setGeometry(m_sheet.x(), m_sheet.y() + contentTop, width, contentHeight);

@@ -28,6 +28,10 @@ public:
     // scrolls inside it. Details sheets use a lower share so the page stays in view.
     void setHeightShare(double share);
     double heightShare() const { return m_heightShare; }
+    // The sheet takes exactly that share of the window's height, however little its content needs
+    // (a list that should open at a fixed size); the content fills it.
+    void setExactHeightShare(double share);
+    bool exactHeight() const { return m_exactHeight; }
 
     QWidget* content() const { return m_content; }
     QRect sheetGeometry() const { return m_sheet; }
@@ -48,6 +52,7 @@ private:
     QWidget* m_content;
     QRect m_sheet;
     double m_heightShare = kMaxHeightShare;
+    bool m_exactHeight = false;
     bool m_placing = false;
     std::function<void()> m_onClosed;
     QPointer<QWidget> m_previousFocus;

@@ -84,9 +84,28 @@ void PersistentMessageBar::dismiss()
 
 QString PersistentMessageBar::text() const { return m_label->text(); }
 
+namespace {
+
+const char* const kKeepClearProperty = "velkMessageBarsKeepClear";
+// Between the bar and a widget it keeps clear of.
+constexpr int kClearGap = 8;
+
+} // namespace
+
+void PersistentMessageBar::keepClearOf(QWidget* widget)
+{
+    widget->setProperty(kKeepClearProperty, true);
+}
+
 bool PersistentMessageBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parent() && event->type() == QEvent::Resize && isVisible())
+    const QEvent::Type type = event->type();
+    if (!isVisible())
+        return QWidget::eventFilter(watched, event);
+    if (watched == parent() && type == QEvent::Resize)
+        place();
+    else if (watched != parent() &&
+             (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide))
         place();
     return QWidget::eventFilter(watched, event);
 }
@@ -107,7 +126,19 @@ void PersistentMessageBar::place()
         return;
     const int width = std::max(0, std::min(kMaxWidth, host->width() - 2 * kMargin));
     const int height = std::max(layout()->totalHeightForWidth(width), layout()->totalMinimumSize().height());
-    setGeometry((host->width() - width) / 2, host->height() - height - kMargin, width, height);
+    int bottom = host->height() - kMargin;
+    // Above the shown widgets it keeps clear of; they are watched so the bar follows them.
+    for (QWidget* widget : host->findChildren<QWidget*>()) {
+        if (!widget->property(kKeepClearProperty).toBool())
+            continue;
+        if (!m_watched.contains(widget)) {
+            m_watched.append(widget);
+            widget->installEventFilter(this);
+        }
+        if (widget->isVisibleTo(host) && widget->isVisible())
+            bottom = std::min(bottom, widget->mapTo(host, QPoint(0, 0)).y() - kClearGap);
+    }
+    setGeometry((host->width() - width) / 2, std::max(0, bottom - height), width, height);
 }
 
 } // namespace velk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -29,6 +31,9 @@ public:
     void dismiss();
     QString text() const;
     QPushButton* actionButton() const { return m_action; }
+    // Marks a widget at the bottom of a window (a composer, say) that bars of that window keep
+    // clear of: while it is shown, they sit above it rather than over its controls.
+    static void keepClearOf(QWidget* widget);
     QToolButton* closeButton() const { return m_close; }
 
 signals:
@@ -43,6 +48,7 @@ private:
     void restyle();
 
     ElidedLabel* m_label;
+    QList<QPointer<QWidget>> m_watched;
     QPushButton* m_action;
     QToolButton* m_close;
     std::function<void()> m_run;

@@ -100,8 +100,8 @@ struct AssistantWorkspaceServices {
     std::function<QCoro::Task<>(ToolProposal)> reviewProposal;
     // Opens a tool's own page.
     std::function<void(DashboardTool)> openTool;
-    // The name of a pasted or keyboard image in the current language.
-    QString clipboardImageName = QStringLiteral("Clipboard image");
+    // The name of a pasted or keyboard image in the language in force when it is added.
+    std::function<QString()> clipboardImageName = [] { return QStringLiteral("Clipboard image"); };
 };
 
 // Everything the assistant destination shows: the chats of this run (in memory only), the

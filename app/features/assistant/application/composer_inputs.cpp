@@ -195,7 +195,7 @@ QCoro::Task<> AssistantWorkspaceState::pasteDraft(bool imageOnly)
     const qsizetype start = m_draft->selectionStart();
     const qsizetype end = m_draft->selectionEnd();
     const std::shared_ptr<Clipboard> clipboard = m_services.clipboard;
-    const QString imageName = m_services.clipboardImageName;
+    const QString imageName = m_services.clipboardImageName ? m_services.clipboardImageName() : QString();
     // The text goes in only when nothing moved meanwhile: same chat, same value, field focused.
     auto unchanged = [self, chat, text, start, end] {
         return self && !self->m_disposed && self->m_composerFocused && self->m_currentChat == chat &&
@@ -230,7 +230,7 @@ QCoro::Task<> AssistantWorkspaceState::pasteDraft(bool imageOnly)
 
 QCoro::Task<> AssistantWorkspaceState::insertKeyboardImage(QByteArray bytes)
 {
-    const QString imageName = m_services.clipboardImageName;
+    const QString imageName = m_services.clipboardImageName ? m_services.clipboardImageName() : QString();
     auto preparing =
         prepareAttachments([imageName, bytes](int freeSlots) -> QCoro::Task<QList<AssistantAttachment>> {
             if (freeSlots <= 0)

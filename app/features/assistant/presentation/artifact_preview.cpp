@@ -1,7 +1,9 @@
 #include "features/assistant/presentation/artifact_preview.h"
 
 #include "core/app_services/page_navigator.h"
+#include "core/design/app_button_styles.h"
 #include "core/design/app_layout.h"
+#include "core/design/app_typography.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
@@ -9,11 +11,14 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/page_top_bar.h"
+#include "core/widgets/safe_text.h"
 #include "features/ai/data/artifact_transfer.h"
+#include "features/assistant/presentation/artifact_image_view.h"
 #include "features/assistant/presentation/assistant_progress.h"
 #include "features/assistant/presentation/attachment_preview.h"
 #include "platform/html/parse_pool.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -84,9 +89,9 @@ ArtifactPreview::ArtifactPreview(AssistantArtifact artifact, QUrl endpoint, Arti
     m_loading = new QWidget(this);
     auto* loadingColumn = new QVBoxLayout(m_loading);
     if (PlatformAppearance::instance().reducedMotion()) {
-        auto* text = new QLabel(l10n().chatArtifactLoading(), m_loading);
-        text->setObjectName(QStringLiteral("artifactLoadingText"));
-        loadingColumn->addWidget(text, 0, Qt::AlignCenter);
+        m_loadingText = new QLabel(m_loading);
+        m_loadingText->setObjectName(QStringLiteral("artifactLoadingText"));
+        loadingColumn->addWidget(m_loadingText, 0, Qt::AlignCenter);
     } else {
         loadingColumn->addWidget(new ProgressSpinner(kSpinner, m_loading), 0, Qt::AlignCenter);
     }
@@ -100,10 +105,10 @@ ArtifactPreview::ArtifactPreview(AssistantArtifact artifact, QUrl endpoint, Arti
     auto* failedColumn = new QVBoxLayout(failedContent);
     const int inset = int(AppLayout::pageInsets(width()));
     failedColumn->setContentsMargins(inset, inset, inset, inset);
-    m_retry = new QPushButton(l10n().toolRetry(), failedContent);
-    m_retry->setFlat(true);
+    m_retry = new QPushButton(failedContent);
+    AppButtonStyles::setKind(m_retry, ButtonKind::text);
     connect(m_retry, &QPushButton::clicked, this, [this] { load(); });
-    m_failedState = new AppEmptyState(AppIcon::warning, l10n().chatArtifactPreviewFailed(), m_retry, failedContent);
+    m_failedState = new AppEmptyState(AppIcon::warning, QString(), m_retry, failedContent);
     failedColumn->addWidget(m_failedState);
     failedColumn->addStretch(1);
     failedScroll->setWidget(failedContent);
@@ -118,25 +123,52 @@ ArtifactPreview::ArtifactPreview(AssistantArtifact artifact, QUrl endpoint, Arti
     m_textView->setFrameShape(QFrame::NoFrame);
     m_textView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_textView->setMaximumWidth(kTextMaxWidth);
-    m_textView->setFont(ThemeContext::of(this).text.bodyLarge.font());
     textRow->addWidget(m_textView);
     m_stack->addWidget(textPage);
 
-    auto* imageScroll = new QScrollArea(this);
-    imageScroll->setFrameShape(QFrame::NoFrame);
-    imageScroll->setAlignment(Qt::AlignCenter);
-    m_imageView = new QLabel(imageScroll);
+    m_imageView = new ArtifactImageView(this);
     m_imageView->setObjectName(QStringLiteral("artifactImage"));
     m_imageView->setAccessibleName(m_artifact.fileName);
-    imageScroll->setWidget(m_imageView);
-    m_stack->addWidget(imageScroll);
+    m_stack->addWidget(m_imageView);
 
-    m_undecodable = new QLabel(l10n().chatArtifactPreviewFailed(), this);
+    m_undecodable = new QLabel(this);
     m_undecodable->setObjectName(QStringLiteral("artifactUndecodable"));
     m_undecodable->setAlignment(Qt::AlignCenter);
     m_undecodable->setWordWrap(true);
-    m_undecodable->setFont(AppTypography::supportingText(ThemeContext::of(this)).font());
     m_stack->addWidget(m_undecodable);
+
+    onThemeChanged(this, [this] { restyle(); });
+    bindRetranslate(this, [this] { retranslate(); });
+}
+
+void ArtifactPreview::restyle()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    m_bar->restyle();
+    m_textView->setFont(theme.text.bodyLarge.font());
+    const TextStyle supporting = AppTypography::supportingText(theme);
+    m_undecodable->setFont(supporting.font());
+    QPalette palette = m_undecodable->palette();
+    palette.setColor(QPalette::WindowText, supporting.color);
+    m_undecodable->setPalette(palette);
+}
+
+void ArtifactPreview::retranslate()
+{
+    const AppLocalizations texts = l10n();
+    if (m_loadingText)
+        m_loadingText->setText(texts.chatArtifactLoading());
+    m_retry->setText(escapeMnemonic(texts.toolRetry()));
+    m_failedState->setMessage(texts.chatArtifactPreviewFailed());
+    m_undecodable->setText(texts.chatArtifactPreviewFailed());
+}
+
+void ArtifactPreview::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The back arrow points the way the page came from.
+    if (event->type() == QEvent::LayoutDirectionChange)
+        m_bar->restyle();
 }
 
 ArtifactPreview::~ArtifactPreview()
@@ -188,12 +220,15 @@ void ArtifactPreview::display(Shown shown)
         m_stack->setCurrentIndex(2);
         break;
     case Shown::image:
-        m_stack->setCurrentIndex(3);
+        m_stack->setCurrentWidget(m_imageView);
         break;
     case Shown::undecodable:
         m_stack->setCurrentWidget(m_undecodable);
         break;
     }
+    // The picture takes the keys, so + and - zoom at once.
+    if (shown == Shown::image && isVisible())
+        m_imageView->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> ArtifactPreview::read(int generation)
@@ -242,8 +277,7 @@ QCoro::Task<> ArtifactPreview::read(int generation)
         co_return;
     }
     self->m_image = *image;
-    self->m_imageView->setPixmap(QPixmap::fromImage(*image));
-    self->m_imageView->adjustSize();
+    self->m_imageView->setImage(*image);
     self->display(Shown::image);
 }
 

@@ -18,12 +18,14 @@ class QStackedLayout;
 namespace velk {
 
 class AppEmptyState;
+class ArtifactImageView;
 class ArtifactTransfer;
 class PageTopBar;
 
 // The full page that shows an image or a text artifact. Its read starts when the page is first
 // shown, under a limit fixed before anything is decoded (2 MiB of text, 24 MiB of image), and is
-// cancelled when the page closes; images are decoded at most 2048 px wide, off the UI thread.
+// cancelled when the page closes; images are decoded at most 2048 px wide, off the UI thread, and
+// shown in a viewer that pans and zooms.
 class ArtifactPreview : public QWidget {
     Q_OBJECT
 public:
@@ -43,15 +45,19 @@ public:
     QString failureText() const;
     QString text() const;
     const QImage& image() const { return m_image; }
+    ArtifactImageView* imageView() const { return m_imageView; }
     // The read of the bytes; started at the first show, again on retry.
     void load();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QCoro::Task<> read(int generation);
     void display(Shown shown);
+    void restyle();
+    void retranslate();
 
     AssistantArtifact m_artifact;
     QUrl m_endpoint;
@@ -69,8 +75,9 @@ private:
     QWidget* m_failed = nullptr;
     AppEmptyState* m_failedState = nullptr;
     QPushButton* m_retry = nullptr;
+    QLabel* m_loadingText = nullptr;
     QPlainTextEdit* m_textView = nullptr;
-    QLabel* m_imageView = nullptr;
+    ArtifactImageView* m_imageView = nullptr;
     QLabel* m_undecodable = nullptr;
 };
 

@@ -119,12 +119,20 @@ AssistantWorkspace::AssistantWorkspace(AssistantWorkspaceInputs inputs, Assistan
         [self] { if (self) self->m_state->newChat(); }, m_row);
     m_analysisPane = new AnalysisPane(m_state, [self](QWidget* context) { if (self) self->openUsagePage(context); },
                                       false, m_row);
-    m_historyDivider = new WorkspaceDivider(Qt::Horizontal, l10n().resizeChatHistory(), [self](double d) {
-        if (self) self->resizeHistory(d);
-    }, false, m_row);
-    m_analysisDivider = new WorkspaceDivider(Qt::Horizontal, l10n().resizeChatAnalysis(), [self](double d) {
-        if (self) self->resizeAnalysis(d);
-    }, true, m_row);
+    m_historyDivider = new WorkspaceDivider(
+        Qt::Horizontal, [] { return l10n().resizeChatHistory(); },
+        [self](double d) {
+            if (self)
+                self->resizeHistory(d);
+        },
+        false, m_row);
+    m_analysisDivider = new WorkspaceDivider(
+        Qt::Horizontal, [] { return l10n().resizeChatAnalysis(); },
+        [self](double d) {
+            if (self)
+                self->resizeAnalysis(d);
+        },
+        true, m_row);
 
     m_conversation = makeConversation();
     tarvel::DropTarget::Options drop;
@@ -241,7 +249,7 @@ AssistantWorkspaceServices AssistantWorkspace::stateServices()
         auto opening = open(self, tool);
         Q_UNUSED(opening);
     };
-    services.clipboardImageName = l10n().chatClipboardImage();
+    services.clipboardImageName = [] { return l10n().chatClipboardImage(); };
     services.chooser = std::make_shared<AssistantModelSheet>([self]() -> QWidget* { return self.data(); });
     return services;
 }

@@ -1,12 +1,15 @@
 #include "features/assistant/presentation/attachment_preview.h"
 
 #include "core/design/app_icons.h"
+#include "core/design/app_style_sheet.h"
+#include "core/design/color_mix.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/safe_text.h"
 #include "platform/html/parse_pool.h"
 
 #include <QBuffer>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -24,7 +27,11 @@ constexpr int kChipPadding = 12;
 constexpr int kIcon = 20;
 constexpr int kCloseButton = 24;
 constexpr int kCloseIcon = 16;
+constexpr int kCloseInset = 4;
 constexpr int kChipMaxName = 200;
+// The remove button's disc over a picture, and the faint ring that keeps it apart from a dark one.
+constexpr double kBackdropOpacity = 0.9;
+constexpr double kBackdropRing = 0.5;
 // A thumbnail that has not decoded by then shows the broken sign.
 constexpr int kDecodeDeadlineMs = 10000;
 } // namespace attachment_preview_style
@@ -45,8 +52,7 @@ AttachmentPreview::AttachmentPreview(const AssistantAttachment& attachment, std:
     }
     if (m_image) {
         setFixedSize(kTile, kTile);
-        if (m_remove)
-            m_remove->move(layoutDirection() == Qt::RightToLeft ? 0 : kTile - kCloseButton, 0);
+        placeRemoveButton();
         decode(attachment.bytes.value_or(QByteArray()));
     } else {
         auto* row = new QHBoxLayout(this);
@@ -64,8 +70,23 @@ AttachmentPreview::AttachmentPreview(const AssistantAttachment& attachment, std:
     }
     onThemeChanged(this, [this] {
         const AppTheme& theme = ThemeContext::of(this);
-        if (m_remove)
+        if (m_remove && m_image) {
+            // Over a picture the glyph alone could vanish: it sits on a disc of the inverse surface.
+            m_remove->setIcon(AppIcons::icon(AppIcon::close, theme.scheme.onInverseSurface));
+            m_remove->setStyleSheet(
+                QStringLiteral(
+                    "QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; padding: 0px; }"
+                    "QToolButton:hover { background: %4; }"
+                    "QToolButton:focus { border: 2px solid %5; }")
+                    .arg(cssColor(withOpacity(theme.scheme.inverseSurface,
+                                              attachment_preview_style::kBackdropOpacity)),
+                         cssColor(withOpacity(theme.scheme.onInverseSurface,
+                                              attachment_preview_style::kBackdropRing)))
+                    .arg(attachment_preview_style::kCloseButton / 2)
+                    .arg(cssColor(theme.scheme.inverseSurface), cssColor(theme.scheme.primary)));
+        } else if (m_remove) {
             m_remove->setIcon(AppIcons::icon(AppIcon::close, theme.scheme.onSurfaceVariant));
+        }
         if (m_label) {
             m_label->setText(fontMetrics().elidedText(m_name, Qt::ElideMiddle, attachment_preview_style::kChipMaxName));
         }
@@ -77,6 +98,23 @@ AttachmentPreview::AttachmentPreview(const AssistantAttachment& attachment, std:
             m_remove->setAccessibleName(l10n().chatRemoveAttachment());
         }
     });
+}
+
+void AttachmentPreview::placeRemoveButton()
+{
+    // At the upper end corner, inset a little so the disc sits inside the rounded tile.
+    using namespace attachment_preview_style;
+    if (!m_remove || !m_image)
+        return;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_remove->move(rtl ? kCloseInset : kTile - kCloseButton - kCloseInset, kCloseInset);
+}
+
+void AttachmentPreview::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeRemoveButton();
 }
 
 QImage AttachmentPreview::decodeScaled(const QByteArray& bytes, int width)

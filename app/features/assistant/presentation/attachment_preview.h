@@ -40,8 +40,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void placeRemoveButton();
     QCoro::Task<> decode(QByteArray bytes);
 
     QString m_name;

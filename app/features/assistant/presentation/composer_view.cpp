@@ -6,6 +6,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/persistent_message_bar.h"
 #include "core/widgets/safe_text.h"
 #include "features/assistant/application/assistant_workspace_state.h"
 #include "features/assistant/presentation/attachment_preview.h"
@@ -50,6 +51,7 @@ constexpr int kModelIcon = 20;
 constexpr double kMenuHeightShare = 0.65;
 constexpr int kMenuMinHeight = 48;
 constexpr int kMenuMaxHeight = 416;
+constexpr int kMenuItemPadding = 12;
 // The gradient's opacity at the top and the bottom, light and dark.
 constexpr double kTopAlpha = 0.82;
 constexpr double kBottomAlpha = 0.69;
@@ -89,13 +91,16 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     using namespace composer_view_style;
     setObjectName(QStringLiteral("assistant-composer-content"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // A link that failed to open says so above the composer, not over its buttons.
+    PersistentMessageBar::keepClearOf(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     m_handle = new WorkspaceDivider(
-        Qt::Vertical, l10n().resizeChatInput(), [this](double d) {
+        Qt::Vertical, [] { return l10n().resizeChatInput(); },
+        [this](double d) {
             if (m_actions.resize)
                 m_actions.resize(d);
         },
@@ -344,7 +349,11 @@ QMenu* AssistantComposer::draftMenu()
     if (!m_menu) {
         m_menu = new QMenu(this);
         m_menu->setObjectName(QStringLiteral("assistantDraftMenu"));
+        // The menu's own item padding: the shared 16 left the longest entry no room in 288.
+        m_menu->setStyleSheet(
+            QStringLiteral("QMenu::item { padding: 0px %1px; }").arg(composer_view_style::kMenuItemPadding));
         m_menu->setMaximumWidth(kMenuMaxWidth);
+        m_menu->setToolTipsVisible(true);
         const AppIcon icons[entryCount] = {AppIcon::chatAttach,     AppIcon::chatPaste, AppIcon::chatPasteImage,
                                            AppIcon::chatAddMessage, AppIcon::toolSearch, AppIcon::webSearch,
                                            AppIcon::webDirectory};
@@ -384,7 +393,6 @@ QMenu* AssistantComposer::draftMenu()
             });
             m_menuActions.append(action);
         }
-        retranslate();
         restyle();
     }
     refreshMenu();
@@ -450,9 +458,9 @@ QMenu* AssistantComposer::createContextMenu()
 void AssistantComposer::retranslate()
 {
     const AppLocalizations texts = l10n();
-    m_handle->setAccessibleName(texts.resizeChatInput());
     m_handle->setToolTip(plainToolTip(texts.resizeChatInput()));
-    m_field->setPlaceholderText(texts.chatInput());
+    // Isolated, so an English hint in a right-to-left window keeps its ellipsis at its end.
+    m_field->setPlaceholderText(QChar(0x2068) + texts.chatInput() + QChar(0x2069));
     m_field->setAccessibleName(texts.chatInput());
     m_attach->setToolTip(plainToolTip(texts.chatAddAttachment()));
     m_attach->setAccessibleName(texts.chatAddAttachment());
@@ -462,10 +470,35 @@ void AssistantComposer::retranslate()
         const QString labels[entryCount] = {texts.chatPickFiles(),  toolkitTexts::paste(), texts.chatPasteImage(),
                                             texts.chatAddMessage(), texts.aiPlanTool(),    texts.chatWebSearch(),
                                             texts.directoryRecommend()};
-        for (int entry = 0; entry < entryCount; ++entry)
+        for (int entry = 0; entry < entryCount; ++entry) {
             m_menuActions[entry]->setText(escapeMnemonic(labels[entry]));
+            m_menuActions[entry]->setToolTip(QString());
+        }
+        fitMenuLabels();
     }
     refreshToolbar();
+}
+
+void AssistantComposer::fitMenuLabels()
+{
+    // The menu is at most kMenuMaxWidth wide: a label that would not fit is cut with an ellipsis
+    // and read whole from its tool tip, never clipped at the menu's edge.
+    m_menu->ensurePolished();
+    const int over = m_menu->sizeHint().width() - kMenuMaxWidth;
+    if (over <= 0)
+        return;
+    const QFontMetrics metrics(ThemeContext::of(this).text.bodyLarge.font());
+    int widest = 0;
+    for (const QAction* action : std::as_const(m_menuActions))
+        widest = std::max(widest, metrics.horizontalAdvance(action->text()));
+    const int room = widest - over;
+    for (QAction* action : std::as_const(m_menuActions)) {
+        const QString full = action->text();
+        if (metrics.horizontalAdvance(full) <= room)
+            continue;
+        action->setText(metrics.elidedText(full, Qt::ElideRight, room));
+        action->setToolTip(plainToolTip(full));
+    }
 }
 
 void AssistantComposer::restyle()
@@ -495,6 +528,10 @@ void AssistantComposer::restyle()
         for (QAction* action : std::as_const(m_menuActions))
             action->setIcon(AppIcons::icon(AppIcon(action->property("velkIcon").toInt()), theme.scheme.onSurfaceVariant,
                                            theme.scheme.outline));
+        // The menu measures its entries in its own font but the style sheet draws them in the item
+        // font: with the smaller one measured, the longest entry was cut at the edge.
+        m_menu->setFont(theme.text.bodyLarge.font());
+        retranslate();
     }
     refreshToolbar();
     update();

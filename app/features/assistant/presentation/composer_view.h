@@ -90,6 +90,7 @@ private:
     void refreshStrip();
     void refreshMenu();
     void retranslate();
+    void fitMenuLabels();
     void restyle();
     bool awaiting() const;
     bool hasText() const;

@@ -2,6 +2,8 @@
 
 #include "features/assistant/application/assistant_workspace_state.h"
 
+#include <QColor>
+
 #include <functional>
 
 class QWidget;
@@ -9,8 +11,8 @@ class QWidget;
 namespace velk {
 
 // The model sheet: "Choose model" over the usable models in their stored order, the chat's model
-// marked with a check, rows the draft cannot go to disabled. A tap closes the sheet with that
-// model's id; closing it otherwise chooses nothing.
+// marked with a check, rows the draft cannot go to disabled. It takes 0.6 of the window's height.
+// A tap closes the sheet with that model's id; Cancel, or closing it otherwise, chooses nothing.
 class AssistantModelSheet : public ModelChooser {
 public:
     static constexpr double kHeightShare = 0.6;
@@ -20,8 +22,12 @@ public:
 
     QCoro::Task<std::optional<QString>> choose(QList<ModelChoice> choices) override;
 
-    // The sheet's content: the heading and one row per choice (object name "modelRow").
-    static QWidget* content(const QList<ModelChoice>& choices, std::function<void(const QString& id)> onPick);
+    // The sheet's content: the heading, one row per choice (object name "modelRow", its label
+    // "modelName" centred in it) and Cancel ("modelSheetCancel").
+    static QWidget* content(const QList<ModelChoice>& choices, std::function<void(const QString& id)> onPick,
+                            std::function<void()> onCancel);
+    // A row's text colour: the selected row takes its fill's own ink.
+    static QColor rowTextColor(const ModelChoice& choice, const struct AppTheme& theme);
 
 private:
     std::function<QWidget*()> m_host;

@@ -1,6 +1,7 @@
 #include "features/assistant/presentation/workspace_divider.h"
 
 #include "core/design/theme_context.h"
+#include "core/localization/localization.h"
 #include "core/widgets/focus_ring.h"
 
 #include <QAccessible>
@@ -53,10 +54,16 @@ QAccessibleInterface* dividerFactory(const QString&, QObject* object)
 
 } // namespace
 
-WorkspaceDivider::WorkspaceDivider(Qt::Orientation axis, QString label, std::function<void(double)> onChanged,
-                                   bool reversed, QWidget* parent)
-    : QWidget(parent), m_axis(axis), m_label(std::move(label)), m_onChanged(std::move(onChanged)),
-      m_reversed(reversed)
+WorkspaceDivider::WorkspaceDivider(Qt::Orientation axis, const QString& label,
+                                   std::function<void(double)> onChanged, bool reversed, QWidget* parent)
+    : WorkspaceDivider(
+          axis, [label] { return label; }, std::move(onChanged), reversed, parent)
+{
+}
+
+WorkspaceDivider::WorkspaceDivider(Qt::Orientation axis, std::function<QString()> label,
+                                   std::function<void(double)> onChanged, bool reversed, QWidget* parent)
+    : QWidget(parent), m_axis(axis), m_onChanged(std::move(onChanged)), m_reversed(reversed)
 {
     static const bool installed = [] {
         QAccessible::installFactory(dividerFactory);
@@ -64,7 +71,7 @@ WorkspaceDivider::WorkspaceDivider(Qt::Orientation axis, QString label, std::fun
     }();
     Q_UNUSED(installed);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(m_label);
+    bindRetranslate(this, [this, label = std::move(label)] { setLabel(label ? label() : QString()); });
     setCursor(horizontal() ? Qt::SplitHCursor : Qt::SplitVCursor);
     if (horizontal())
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -76,6 +83,15 @@ WorkspaceDivider::WorkspaceDivider(Qt::Orientation axis, QString label, std::fun
 QSize WorkspaceDivider::sizeHint() const
 {
     return horizontal() ? QSize(16, 48) : QSize(48, 16);
+}
+
+void WorkspaceDivider::setLabel(const QString& label)
+{
+    if (label == m_label)
+        return;
+    m_label = label;
+    // Also tells assistive technology that the name changed.
+    setAccessibleName(label);
 }
 
 void WorkspaceDivider::move(double delta)

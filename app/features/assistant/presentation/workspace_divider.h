@@ -14,7 +14,10 @@ class WorkspaceDivider : public QWidget {
 public:
     static constexpr int step = 8;
 
-    WorkspaceDivider(Qt::Orientation axis, QString label, std::function<void(double)> onChanged,
+    // The label is read again after every UI language change.
+    WorkspaceDivider(Qt::Orientation axis, std::function<QString()> label,
+                     std::function<void(double)> onChanged, bool reversed = false, QWidget* parent = nullptr);
+    WorkspaceDivider(Qt::Orientation axis, const QString& label, std::function<void(double)> onChanged,
                      bool reversed = false, QWidget* parent = nullptr);
 
     bool horizontal() const { return m_axis == Qt::Horizontal; }
@@ -43,6 +46,7 @@ protected:
 
 private:
     double along(const QPointF& point) const { return horizontal() ? point.x() : point.y(); }
+    void setLabel(const QString& label);
 
     Qt::Orientation m_axis;
     QString m_label;
