@@ -127,10 +127,18 @@ public:
     // The sum of the records' reported totals; none when no record reports one.
     static std::optional<qint64> totalTokens(const QList<ModelUsageRecord>& records);
 
+    // Follows the chat on screen; while the pane is hidden it only notes that it is behind.
     void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
+    // Rows for records that arrived since the last refresh, on top of the list.
+    void addNewRecords();
+    QAbstractButton* recordRow(const ModelUsageRecord& record);
+    void showTotal();
 
     QPointer<AssistantWorkspaceState> m_state;
     std::function<void(QWidget*)> m_openUsage;
@@ -142,6 +150,7 @@ private:
     QLabel* m_totalTitle = nullptr;
     QLabel* m_totalLine = nullptr;
     QList<QAbstractButton*> m_recordRows;
+    QVBoxLayout* m_list = nullptr;
     ChatPointer m_shownChat;
     qsizetype m_shownRecords = -1;
 };
