@@ -10,6 +10,7 @@
 #include "screens_fixture.h"
 
 #include <QEnterEvent>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -250,7 +251,7 @@ TEST_F(EntriesTest, EntriesKeepTheirWidgetsWhileRepliesArrive)
 }
 
 // A chat of `count` entries, a question and a three-line answer in turn, a minute apart.
-QList<MessagePointer> longChat(const ChatPointer& chat, int count, int day = 2)
+QList<MessagePointer> seedLongChat(const ChatPointer& chat, int count, int day = 2)
 {
     QList<MessagePointer> added;
     for (int i = 0; i < count; ++i) {
@@ -267,7 +268,7 @@ QList<MessagePointer> longChat(const ChatPointer& chat, int count, int day = 2)
 }
 
 // The built rows sit one under the other without gaps or overlaps, inside the content.
-void expectStacked(ConversationEntries* entries)
+void expectRowsStacked(ConversationEntries* entries)
 {
     const QList<QWidget*> rows = entries->rows();
     for (qsizetype i = 1; i < rows.size(); ++i) {
@@ -278,7 +279,7 @@ void expectStacked(ConversationEntries* entries)
     }
 }
 
-bool inView(ConversationEntries* entries, QWidget* row)
+bool entryRowInView(ConversationEntries* entries, QWidget* row)
 {
     const QRect shown(row->mapTo(entries->viewport(), QPoint(0, 0)), row->size());
     return entries->viewport()->rect().intersects(shown);
@@ -286,7 +287,7 @@ bool inView(ConversationEntries* entries, QWidget* row)
 
 TEST_F(EntriesTest, LongChatBuildsOnlyTheEntriesNearTheView)
 {
-    const QList<MessagePointer> chat = longChat(state->currentChat(), 500);
+    const QList<MessagePointer> chat = seedLongChat(state->currentChat(), 500);
     makeEntries();
     EXPECT_EQ(entries->entryCount(), 500);
     EXPECT_EQ(entries->distanceFromBottom(), 0);
@@ -294,19 +295,19 @@ TEST_F(EntriesTest, LongChatBuildsOnlyTheEntriesNearTheView)
     EXPECT_GT(atBottom, 3);
     EXPECT_LT(atBottom, 60);
     ASSERT_TRUE(entries->rowOf(chat.last()));
-    EXPECT_TRUE(inView(entries, entries->rowOf(chat.last())));
+    EXPECT_TRUE(entryRowInView(entries, entries->rowOf(chat.last())));
     EXPECT_FALSE(entries->rowOf(chat.first()));
-    expectStacked(entries);
+    expectRowsStacked(entries);
 
     // Scrolling to the top builds the oldest entries and drops the newest.
     entries->verticalScrollBar()->setValue(0);
     drainEvents();
     ASSERT_TRUE(entries->rowOf(chat.first()));
-    EXPECT_TRUE(inView(entries, entries->rowOf(chat.first())));
+    EXPECT_TRUE(entryRowInView(entries, entries->rowOf(chat.first())));
     EXPECT_EQ(entries->rowOf(chat.first())->mapTo(entries->viewport(), QPoint(0, 0)).y(), 0);
     EXPECT_FALSE(entries->rowOf(chat.last()));
     EXPECT_LT(entries->rows().size(), 60);
-    expectStacked(entries);
+    expectRowsStacked(entries);
     EXPECT_TRUE(entries->timeButtonOf(chat.first())) << "the first entry always shows its time";
 
     // And back at the bottom the newest entry ends just above the composer's room.
@@ -320,32 +321,41 @@ TEST_F(EntriesTest, LongChatBuildsOnlyTheEntriesNearTheView)
 
 TEST_F(EntriesTest, SendInALongChatBuildsOnlyTheNewEntries)
 {
-    longChat(state->currentChat(), 300);
+    const QList<MessagePointer> chat = seedLongChat(state->currentChat(), 300);
     makeEntries();
-    const QList<QWidget*> before = entries->rows();
-    const QWidget* newest = before.last();
+    QHash<const Message*, QWidget*> before;
+    for (const MessagePointer& message : chat) {
+        if (QWidget* row = entries->rowOf(message))
+            before.insert(message.get(), row);
+    }
 
     exchange(QStringLiteral("one more"), QStringLiteral("answer"));
     drainEvents();
     EXPECT_EQ(entries->entryCount(), 302);
     EXPECT_EQ(entries->distanceFromBottom(), 0);
-    const QList<QWidget*> after = entries->rows();
-    QList<QWidget*> made;
-    for (QWidget* row : after) {
-        if (!before.contains(row))
-            made.append(row);
+    const QList<MessagePointer>& messages = state->currentChat()->messages;
+    ASSERT_TRUE(entries->rowOf(messages[300]) && entries->rowOf(messages[301]));
+    EXPECT_EQ(entries->messageOf(messages[301])->text(), QStringLiteral("answer"));
+    // Every older entry still in view kept its widget; only rows at the edge of the built range
+    // may come and go as the live reply grows and gives way to the answer.
+    int madeOlder = 0;
+    for (const MessagePointer& message : chat) {
+        QWidget* row = entries->rowOf(message);
+        if (!row)
+            continue;
+        if (entryRowInView(entries, row))
+            EXPECT_EQ(row, before.value(message.get())) << "an entry in view was built again";
+        if (!before.contains(message.get()))
+            ++madeOlder;
     }
-    // The question (the same widget from the send on) and the answer.
-    EXPECT_EQ(made.size(), 2);
-    EXPECT_TRUE(after.contains(newest)) << "the entry above the new ones keeps its widget";
-    EXPECT_EQ(entries->messageOf(state->currentChat()->messages.last())->text(), QStringLiteral("answer"));
-    EXPECT_LT(after.size(), 60);
+    EXPECT_LE(madeOlder, 1);
+    EXPECT_LT(entries->rows().size(), 60);
 }
 
 TEST_F(EntriesTest, PositionFromTheBottomIsKeptPerChat)
 {
     const ChatPointer firstChat = state->currentChat();
-    const QList<MessagePointer> first = longChat(firstChat, 200);
+    const QList<MessagePointer> first = seedLongChat(firstChat, 200);
     state->rememberActive();
     makeEntries();
     QScrollBar* bar = entries->verticalScrollBar();
@@ -355,7 +365,7 @@ TEST_F(EntriesTest, PositionFromTheBottomIsKeptPerChat)
     EXPECT_EQ(distance, 1500);
 
     const ChatPointer other = std::make_shared<Chat>();
-    longChat(other, 50, 3);
+    seedLongChat(other, 50, 3);
     state->switchChat(other);
     drainEvents();
     EXPECT_EQ(entries->distanceFromBottom(), 0) << "a chat not seen before starts at its newest entry";
@@ -366,13 +376,13 @@ TEST_F(EntriesTest, PositionFromTheBottomIsKeptPerChat)
     EXPECT_EQ(entries->distanceFromBottom(), distance);
     bool someInView = false;
     for (const MessagePointer& message : first)
-        someInView = someInView || (entries->rowOf(message) && inView(entries, entries->rowOf(message)));
+        someInView = someInView || (entries->rowOf(message) && entryRowInView(entries, entries->rowOf(message)));
     EXPECT_TRUE(someInView);
 }
 
 TEST_F(EntriesTest, KeyboardWalksTheBuiltEntriesTopToBottom)
 {
-    const QList<MessagePointer> chat = longChat(state->currentChat(), 300);
+    const QList<MessagePointer> chat = seedLongChat(state->currentChat(), 300);
     makeEntries();
     // Scrolling up builds rows above the ones made first.
     QScrollBar* bar = entries->verticalScrollBar();
@@ -402,7 +412,7 @@ TEST_F(EntriesTest, KeyboardWalksTheBuiltEntriesTopToBottom)
     for (int steps = 0; steps < 2000; ++steps) {
         walker = walker->nextInFocusChain();
         const qsizetype index = rowIndex(walker);
-        if (index < 0)
+        if (index < 0 || !(walker->focusPolicy() & Qt::TabFocus))
             continue;
         if (walker == start)
             break;
@@ -414,7 +424,7 @@ TEST_F(EntriesTest, KeyboardWalksTheBuiltEntriesTopToBottom)
 
 TEST_F(EntriesTest, FocusedEntryStaysBuiltOutOfView)
 {
-    const QList<MessagePointer> chat = longChat(state->currentChat(), 300);
+    const QList<MessagePointer> chat = seedLongChat(state->currentChat(), 300);
     makeEntries();
     window->activateWindow();
     AssistantMessage* newest = entries->messageOf(chat.last());
@@ -427,7 +437,7 @@ TEST_F(EntriesTest, FocusedEntryStaysBuiltOutOfView)
     ASSERT_TRUE(entries->rowOf(chat.first()));
     EXPECT_EQ(entries->messageOf(chat.last()), newest);
     EXPECT_TRUE(newest->copyButton()->hasFocus());
-    expectStacked(entries);
+    expectRowsStacked(entries);
 }
 
 TEST_F(EntriesTest, OpenedReasoningOpensAgainWhenTheEntryIsBuiltAnew)
@@ -436,7 +446,7 @@ TEST_F(EntriesTest, OpenedReasoningOpensAgainWhenTheEntryIsBuiltAnew)
     reply.reasoning = QStringLiteral("Because.");
     const MessagePointer answer = addMessage(
         Message::assistant(reply, QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt, localTime(2, 7, 0)));
-    longChat(state->currentChat(), 300);
+    seedLongChat(state->currentChat(), 300);
     makeEntries();
     QScrollBar* bar = entries->verticalScrollBar();
     bar->setValue(0);

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace velk {
 
@@ -160,15 +161,20 @@ ConversationEntries::ConversationEntries(AssistantWorkspaceState* state, Convers
     // A row's size hint changing (text streaming in, a reasoning opened) lands here.
     m_content->installEventFilter(this);
 
-    // Keep the distance from the bottom while the content grows or shrinks.
+    // Keep the distance from the bottom while the content grows or shrinks, or the top when the
+    // view was scrolled all the way up (entries measured there must not push it down).
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
-        m_placing = true;
-        verticalScrollBar()->setValue(std::max(0, maximum - m_distance));
-        m_placing = false;
+        const bool placing = std::exchange(m_placing, true);
+        verticalScrollBar()->setValue(m_atTop ? 0 : std::max(0, maximum - m_distance));
+        if (m_atTop)
+            m_distance = maximum;
+        m_placing = placing;
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (!m_placing)
+        if (!m_placing) {
             m_distance = verticalScrollBar()->maximum() - value;
+            m_atTop = value == 0 && m_distance > 0;
+        }
         relayout();
     });
     connect(state, &AssistantWorkspaceState::changed, this, [this] { refresh(); });
@@ -241,6 +247,8 @@ QList<QWidget*> ConversationEntries::rows() const
     return rows;
 }
 
+int ConversationEntries::entryCount() const { return int(m_items.size()); }
+
 QWidget* ConversationEntries::rowOf(const MessagePointer& message) const { return m_built.value(message.get()); }
 
 AssistantMessage* ConversationEntries::messageOf(const MessagePointer& message) const
@@ -267,6 +275,7 @@ void ConversationEntries::refresh()
         if (const ChatPointer old = m_shownChat.lock())
             m_distances.insert(old.get(), m_distance);
         m_distance = m_distances.value(chat.get(), 0);
+        m_atTop = false;
         m_shownChat = chat;
     }
     PendingReply* pending = chat == m_state->sendingChat() ? m_state->pendingReply() : nullptr;
@@ -392,6 +401,9 @@ void ConversationEntries::dropRow(const void* key)
         else
             m_openReasoning.remove(key);
     }
+    // Hiding the focus would pass it on to the next entry and scroll there; the list keeps it.
+    if (row->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     // Later: the row may be dropped from inside one of its own buttons.
     row->hide();
     row->deleteLater();

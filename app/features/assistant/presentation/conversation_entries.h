@@ -71,7 +71,7 @@ public:
     // have none.
     QList<QWidget*> rows() const;
     // Entries shown, built or not, and the live reply.
-    int entryCount() const { return int(m_items.size()); }
+    int entryCount() const;
     QWidget* rowOf(const MessagePointer& message) const;
     // The entry's message view, when it is built and is one.
     AssistantMessage* messageOf(const MessagePointer& message) const;
@@ -130,6 +130,8 @@ private:
     // The column width entries never measured were estimated at.
     int m_estimateWidth = kMaxColumn;
     bool m_placing = false;
+    // The view sits at the very top of a chat that scrolls.
+    bool m_atTop = false;
     bool m_relayingOut = false;
     bool m_again = false;
 };
