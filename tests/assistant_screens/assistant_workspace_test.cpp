@@ -392,6 +392,35 @@ TEST_F(AssistantWorkspaceTest, AnalysisPaneReadsRecordsOnlyWhileShown)
     EXPECT_LT(pane->recordRows()[0]->y(), pane->recordRows()[1]->y());
 }
 
+TEST_F(AssistantWorkspaceTest, AnalysisPaneMakesOlderRowsAsItScrolls)
+{
+    create();
+    QList<ModelUsageRecord> records;
+    for (int i = 0; i < 100; ++i) {
+        ModelUsageRecord record;
+        record.model = QStringLiteral("model %1").arg(i);
+        records.append(record);
+    }
+    state().currentChat()->usageRecords = records;
+    state().usageRevision()->setValue(100);
+    drainEvents();
+    AnalysisPane* pane = workspace->analysisPane();
+    ASSERT_EQ(pane->recordRows().size(), AnalysisPane::kRecordBatch);
+    EXPECT_EQ(pane->recordRows()[0]->accessibleName(), "model 99");
+
+    auto* scroll = pane->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    for (int i = 0; i < 10 && pane->recordRows().size() < 100; ++i) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        drainEvents();
+    }
+    ASSERT_EQ(pane->recordRows().size(), 100);
+    EXPECT_EQ(pane->recordRows()[30]->accessibleName(), "model 69");
+    EXPECT_EQ(pane->recordRows().last()->accessibleName(), "model 0");
+    // In order down the list.
+    EXPECT_LT(pane->recordRows()[29]->y(), pane->recordRows()[30]->y());
+}
+
 TEST_F(AssistantWorkspaceTest, AnalysisListsRecordsNewestFirstAndFollowsNewOnes)
 {
     create();

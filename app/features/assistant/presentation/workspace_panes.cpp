@@ -19,9 +19,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace velk {
@@ -108,9 +110,11 @@ protected:
 };
 
 // The scrolling column every pane puts its list in.
-QVBoxLayout* scrollingList(QWidget* pane, QVBoxLayout* paneColumn)
+QVBoxLayout* scrollingList(QWidget* pane, QVBoxLayout* paneColumn, QScrollArea** area = nullptr)
 {
     auto* scroll = new QScrollArea(pane);
+    if (area)
+        *area = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -491,6 +495,7 @@ void AnalysisPane::rebuild()
     m_totalTitle = nullptr;
     m_totalLine = nullptr;
     m_list = nullptr;
+    m_olderRecords = 0;
     m_recordRows.clear();
 
     const AppLocalizations texts = l10n();
@@ -501,7 +506,8 @@ void AnalysisPane::rebuild()
         return;
     }
     const AppTheme& theme = ThemeContext::of(this);
-    m_list = scrollingList(m_body, m_bodyLayout);
+    QScrollArea* scroll = nullptr;
+    m_list = scrollingList(m_body, m_bodyLayout, &scroll);
     auto* totalRow = new QWidget(m_list->parentWidget());
     auto* totalColumn = new QVBoxLayout(totalRow);
     totalColumn->setContentsMargins(kRowPadding, kRowPadding, kRowPadding, kRowPadding);
@@ -515,12 +521,29 @@ void AnalysisPane::rebuild()
     totalColumn->addWidget(m_totalLine);
     m_list->addWidget(totalRow);
 
-    for (auto it = records.crbegin(); it != records.crend(); ++it) {
-        QAbstractButton* row = recordRow(*it);
-        m_list->addWidget(row);
+    m_list->addStretch(1);
+    m_olderRecords = records.size();
+    addOlderRecords();
+    // Older records are made as the list is scrolled towards them.
+    const auto more = [this, bar = scroll->verticalScrollBar(), view = scroll->viewport()] {
+        if (m_olderRecords > 0 && bar->value() >= bar->maximum() - view->height())
+            addOlderRecords();
+    };
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, more);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, more);
+}
+
+void AnalysisPane::addOlderRecords()
+{
+    const QList<ModelUsageRecord>& records = m_shownChat->usageRecords;
+    const qsizetype until = std::max<qsizetype>(0, m_olderRecords - kRecordBatch);
+    for (qsizetype i = m_olderRecords - 1; i >= until; --i) {
+        QAbstractButton* row = recordRow(records[i]);
+        // Above the closing stretch.
+        m_list->insertWidget(m_list->count() - 1, row);
         m_recordRows.append(row);
     }
-    m_list->addStretch(1);
+    m_olderRecords = until;
 }
 
 // ---------------------------------------------------------------- sheets
