@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -122,21 +123,25 @@ double residentMiB()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
+// A real event loop, so widgets dropped with deleteLater() are deleted as in the application.
 bool waitFor(const std::function<bool()>& done, int ms)
 {
+    QEventLoop loop;
+    QTimer poll;
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() >= ms)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
     return done();
+}
+
+void settle(int ms)
+{
+    waitFor([] { return false; }, ms);
 }
 
 QString loadAverage()
@@ -252,7 +257,8 @@ int main(int argc, char** argv)
     platform.backends = modelClientAssistantBackends(HttpClient(), preferences);
     auto* workspace = new AssistantWorkspace(std::move(inputs), std::move(platform));
     navigator->setRootPage(workspace);
-    window.resize(1280, 720);
+    window.resize(qEnvironmentVariableIntValue("VELK_BENCH_WIDTH") > 0 ? qEnvironmentVariableIntValue("VELK_BENCH_WIDTH") : 1280,
+                  720);
     window.show();
     window.activateWindow();
     settle(500);
@@ -267,6 +273,9 @@ int main(int argc, char** argv)
         workspace->state()->switchChat(chat);
         settle(300);
         opens.push_back(probe.stop());
+        // A look at the screen: VELK_BENCH_GRAB=file.png saves the window with the chat open.
+        if (const QString grab = qEnvironmentVariable("VELK_BENCH_GRAB"); !grab.isEmpty())
+            window.grab().save(grab);
         const double after = residentMiB();
         std::printf("assistant, chat of %d entries, load average %s%s\n", count, qPrintable(loadAverage()),
                     xdotool ? ", Return through xdotool" : ", in-process key presses");

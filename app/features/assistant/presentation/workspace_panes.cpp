@@ -487,8 +487,11 @@ void AnalysisPane::rebuild()
 {
     using namespace workspace_panes_style;
     while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            // Out of sight at once, not when the deletion comes round.
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     m_emptyState = nullptr;
