@@ -422,6 +422,8 @@ TEST_F(ComposerInputsTest, ComposerKeys)
     EXPECT_TRUE(state->handleComposerKey({Qt::Key_Return, {}, Phase::press}));
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(state->handleComposerKey({Qt::Key_Return, {}, Phase::repeat}));
+    // The request goes out once its user turn is prepared off the UI thread.
+    ASSERT_TRUE(waitUntil([&] { return backends->requests.size() > before; }));
     drainEvents();
     ASSERT_EQ(backends->requests.size(), before + 1);
     lastRequest()->answer(replyOf("ok"));

@@ -358,6 +358,71 @@ TEST_F(AssistantWorkspaceTest, HistoryShowsTheTimeOfTheMessageBeingAnswered)
     ASSERT_TRUE(waitUntil([this] { return state().pendingReply() == nullptr; }));
 }
 
+TEST_F(AssistantWorkspaceTest, AnalysisPaneReadsRecordsOnlyWhileShown)
+{
+    create({799, 600});
+    AnalysisPane* pane = workspace->analysisPane();
+    ASSERT_FALSE(pane->isVisible());
+    ModelUsageRecord older;
+    older.model = QStringLiteral("first");
+    ModelUsageRecord newer;
+    newer.model = QStringLiteral("second");
+    state().currentChat()->usageRecords = {older, newer};
+    state().usageRevision()->setValue(2);
+    drainEvents();
+    EXPECT_TRUE(pane->recordRows().isEmpty()) << "a hidden pane is not rebuilt";
+
+    window->resize(1000, 600);
+    drainEvents();
+    ASSERT_TRUE(pane->isVisible());
+    ASSERT_EQ(pane->recordRows().size(), 2);
+    EXPECT_EQ(pane->recordRows()[0]->accessibleName(), "second");
+    const QList<QAbstractButton*> shown = pane->recordRows();
+
+    // A new record adds its row on top; the others keep theirs.
+    ModelUsageRecord counted;
+    counted.model = QStringLiteral("third");
+    counted.total = 40;
+    state().currentChat()->usageRecords.append(counted);
+    state().usageRevision()->setValue(3);
+    drainEvents();
+    ASSERT_EQ(pane->recordRows().size(), 3);
+    EXPECT_EQ(pane->recordRows()[0]->accessibleName(), "third");
+    EXPECT_EQ(pane->recordRows().mid(1), shown);
+    EXPECT_EQ(pane->totalLine()->text(), "40");
+    // The new row is placed above the older ones, under the total.
+    EXPECT_LT(pane->recordRows()[0]->y(), pane->recordRows()[1]->y());
+}
+
+TEST_F(AssistantWorkspaceTest, AnalysisPaneMakesOlderRowsAsItScrolls)
+{
+    create();
+    QList<ModelUsageRecord> records;
+    for (int i = 0; i < 100; ++i) {
+        ModelUsageRecord record;
+        record.model = QStringLiteral("model %1").arg(i);
+        records.append(record);
+    }
+    state().currentChat()->usageRecords = records;
+    state().usageRevision()->setValue(100);
+    drainEvents();
+    AnalysisPane* pane = workspace->analysisPane();
+    ASSERT_EQ(pane->recordRows().size(), AnalysisPane::kRecordBatch);
+    EXPECT_EQ(pane->recordRows()[0]->accessibleName(), "model 99");
+
+    auto* scroll = pane->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    for (int i = 0; i < 10 && pane->recordRows().size() < 100; ++i) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        drainEvents();
+    }
+    ASSERT_EQ(pane->recordRows().size(), 100);
+    EXPECT_EQ(pane->recordRows()[30]->accessibleName(), "model 69");
+    EXPECT_EQ(pane->recordRows().last()->accessibleName(), "model 0");
+    // In order down the list.
+    EXPECT_LT(pane->recordRows()[29]->y(), pane->recordRows()[30]->y());
+}
+
 TEST_F(AssistantWorkspaceTest, AnalysisListsRecordsNewestFirstAndFollowsNewOnes)
 {
     create();

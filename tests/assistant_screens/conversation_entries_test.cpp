@@ -11,8 +11,10 @@
 #include "screens_fixture.h"
 
 #include <QEnterEvent>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -247,6 +249,223 @@ TEST_F(EntriesTest, EntriesKeepTheirWidgetsWhileRepliesArrive)
     EXPECT_EQ(entries->rowOf(firstQuestion), kept);
     EXPECT_EQ(entries->rows().size(), 4);
     EXPECT_FALSE(entries->liveReply() && entries->liveReply()->isVisible());
+}
+
+// A chat of `count` entries, a question and a three-line answer in turn, a minute apart.
+QList<MessagePointer> seedLongChat(const ChatPointer& chat, int count, int day = 2)
+{
+    QList<MessagePointer> added;
+    for (int i = 0; i < count; ++i) {
+        const Instant time = localTime(day, 8 + i / 60, i % 60);
+        const QString text = QStringLiteral("Entry %1\nsecond line\nthird line").arg(i);
+        auto message = std::make_shared<const Message>(
+            i % 2 == 0 ? Message::user(text, time)
+                       : Message::assistant(replyOf(text), QUrl(QStringLiteral("http://127.0.0.1:1/v1")),
+                                            std::nullopt, time));
+        chat->messages.append(message);
+        added.append(message);
+    }
+    return added;
+}
+
+// The built rows sit one under the other without gaps or overlaps, inside the content.
+void expectRowsStacked(ConversationEntries* entries)
+{
+    const QList<QWidget*> rows = entries->rows();
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        if (rows[i - 1]->geometry().bottom() + 1 == rows[i]->y())
+            continue;
+        // Rows kept out of view (the focus, the live reply) leave a gap of unbuilt entries.
+        EXPECT_LT(rows[i - 1]->geometry().bottom(), rows[i]->y()) << "row " << i;
+    }
+}
+
+bool entryRowInView(ConversationEntries* entries, QWidget* row)
+{
+    const QRect shown(row->mapTo(entries->viewport(), QPoint(0, 0)), row->size());
+    return entries->viewport()->rect().intersects(shown);
+}
+
+TEST_F(EntriesTest, LongChatBuildsOnlyTheEntriesNearTheView)
+{
+    const QList<MessagePointer> chat = seedLongChat(state->currentChat(), 500);
+    makeEntries();
+    EXPECT_EQ(entries->entryCount(), 500);
+    EXPECT_EQ(entries->distanceFromBottom(), 0);
+    const qsizetype atBottom = entries->rows().size();
+    EXPECT_GT(atBottom, 3);
+    EXPECT_LT(atBottom, 60);
+    ASSERT_TRUE(entries->rowOf(chat.last()));
+    EXPECT_TRUE(entryRowInView(entries, entries->rowOf(chat.last())));
+    EXPECT_FALSE(entries->rowOf(chat.first()));
+    expectRowsStacked(entries);
+
+    // Scrolling to the top builds the oldest entries and drops the newest.
+    entries->verticalScrollBar()->setValue(0);
+    drainEvents();
+    ASSERT_TRUE(entries->rowOf(chat.first()));
+    EXPECT_TRUE(entryRowInView(entries, entries->rowOf(chat.first())));
+    EXPECT_EQ(entries->rowOf(chat.first())->mapTo(entries->viewport(), QPoint(0, 0)).y(), 0);
+    EXPECT_FALSE(entries->rowOf(chat.last()));
+    EXPECT_LT(entries->rows().size(), 60);
+    expectRowsStacked(entries);
+    EXPECT_TRUE(entries->timeButtonOf(chat.first())) << "the first entry always shows its time";
+
+    // And back at the bottom the newest entry ends just above the composer's room.
+    entries->verticalScrollBar()->setValue(entries->verticalScrollBar()->maximum());
+    drainEvents();
+    QWidget* last = entries->rowOf(chat.last());
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->mapTo(entries->viewport(), QPoint(0, last->height())).y(),
+              entries->viewport()->height() - entries->bottomInset());
+}
+
+TEST_F(EntriesTest, SendInALongChatBuildsOnlyTheNewEntries)
+{
+    const QList<MessagePointer> chat = seedLongChat(state->currentChat(), 300);
+    makeEntries();
+    QHash<const Message*, QWidget*> before;
+    for (const MessagePointer& message : chat) {
+        if (QWidget* row = entries->rowOf(message))
+            before.insert(message.get(), row);
+    }
+
+    exchange(QStringLiteral("one more"), QStringLiteral("answer"));
+    drainEvents();
+    EXPECT_EQ(entries->entryCount(), 302);
+    EXPECT_EQ(entries->distanceFromBottom(), 0);
+    const QList<MessagePointer>& messages = state->currentChat()->messages;
+    ASSERT_TRUE(entries->rowOf(messages[300]) && entries->rowOf(messages[301]));
+    EXPECT_EQ(entries->messageOf(messages[301])->text(), QStringLiteral("answer"));
+    // Every older entry still in view kept its widget; only rows at the edge of the built range
+    // may come and go as the live reply grows and gives way to the answer.
+    int madeOlder = 0;
+    for (const MessagePointer& message : chat) {
+        QWidget* row = entries->rowOf(message);
+        if (!row)
+            continue;
+        if (entryRowInView(entries, row))
+            EXPECT_EQ(row, before.value(message.get())) << "an entry in view was built again";
+        if (!before.contains(message.get()))
+            ++madeOlder;
+    }
+    EXPECT_LE(madeOlder, 1);
+    EXPECT_LT(entries->rows().size(), 60);
+}
+
+TEST_F(EntriesTest, PositionFromTheBottomIsKeptPerChat)
+{
+    const ChatPointer firstChat = state->currentChat();
+    const QList<MessagePointer> first = seedLongChat(firstChat, 200);
+    state->rememberActive();
+    makeEntries();
+    QScrollBar* bar = entries->verticalScrollBar();
+    bar->setValue(bar->maximum() - 1500);
+    drainEvents();
+    const int distance = entries->distanceFromBottom();
+    EXPECT_EQ(distance, 1500);
+
+    const ChatPointer other = std::make_shared<Chat>();
+    seedLongChat(other, 50, 3);
+    state->switchChat(other);
+    drainEvents();
+    EXPECT_EQ(entries->distanceFromBottom(), 0) << "a chat not seen before starts at its newest entry";
+    EXPECT_FALSE(entries->rowOf(first.last()));
+
+    state->switchChat(firstChat);
+    drainEvents();
+    EXPECT_EQ(entries->distanceFromBottom(), distance);
+    bool someInView = false;
+    for (const MessagePointer& message : first)
+        someInView = someInView || (entries->rowOf(message) && entryRowInView(entries, entries->rowOf(message)));
+    EXPECT_TRUE(someInView);
+}
+
+TEST_F(EntriesTest, KeyboardWalksTheBuiltEntriesTopToBottom)
+{
+    const QList<MessagePointer> chat = seedLongChat(state->currentChat(), 300);
+    makeEntries();
+    // Scrolling up builds rows above the ones made first.
+    QScrollBar* bar = entries->verticalScrollBar();
+    for (int step = 0; step < 6; ++step) {
+        bar->setValue(bar->value() - entries->viewport()->height() / 2);
+        drainEvents();
+    }
+    const QList<QWidget*> rows = entries->rows();
+    ASSERT_GT(rows.size(), 6);
+    const auto rowIndex = [&rows](QWidget* widget) -> qsizetype {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows[i]->isAncestorOf(widget))
+                return i;
+        }
+        return -1;
+    };
+    QWidget* start = nullptr;
+    for (QWidget* child : rows.first()->findChildren<QWidget*>()) {
+        if (child->focusPolicy() & Qt::TabFocus) {
+            start = child;
+            break;
+        }
+    }
+    ASSERT_TRUE(start);
+    qsizetype reached = 0;
+    QWidget* walker = start;
+    for (int steps = 0; steps < 2000; ++steps) {
+        walker = walker->nextInFocusChain();
+        const qsizetype index = rowIndex(walker);
+        if (index < 0 || !(walker->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (walker == start)
+            break;
+        EXPECT_GE(index, reached) << "focus went back up from row " << reached << " to row " << index;
+        reached = std::max(reached, index);
+    }
+    EXPECT_EQ(reached, rows.size() - 1);
+}
+
+TEST_F(EntriesTest, FocusedEntryStaysBuiltOutOfView)
+{
+    const QList<MessagePointer> chat = seedLongChat(state->currentChat(), 300);
+    makeEntries();
+    window->activateWindow();
+    AssistantMessage* newest = entries->messageOf(chat.last());
+    ASSERT_TRUE(newest && newest->copyButton());
+    newest->copyButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return newest->copyButton()->hasFocus(); }));
+
+    entries->verticalScrollBar()->setValue(0);
+    drainEvents();
+    ASSERT_TRUE(entries->rowOf(chat.first()));
+    EXPECT_EQ(entries->messageOf(chat.last()), newest);
+    EXPECT_TRUE(newest->copyButton()->hasFocus());
+    expectRowsStacked(entries);
+}
+
+TEST_F(EntriesTest, OpenedReasoningOpensAgainWhenTheEntryIsBuiltAnew)
+{
+    AssistantReply reply = replyOf(QStringLiteral("Answer"));
+    reply.reasoning = QStringLiteral("Because.");
+    const MessagePointer answer = addMessage(
+        Message::assistant(reply, QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt, localTime(2, 7, 0)));
+    seedLongChat(state->currentChat(), 300);
+    makeEntries();
+    QScrollBar* bar = entries->verticalScrollBar();
+    bar->setValue(0);
+    drainEvents();
+    AssistantMessage* shown = entries->messageOf(answer);
+    ASSERT_TRUE(shown && shown->progress());
+    EXPECT_FALSE(shown->progress()->expanded());
+    shown->progress()->toggle();
+    ASSERT_TRUE(shown->progress()->expanded());
+
+    bar->setValue(bar->maximum());
+    drainEvents();
+    ASSERT_FALSE(entries->rowOf(answer));
+    bar->setValue(0);
+    drainEvents();
+    shown = entries->messageOf(answer);
+    ASSERT_TRUE(shown && shown->progress());
+    EXPECT_TRUE(shown->progress()->expanded());
 }
 
 TEST_F(EntriesTest, DropOverlayOnlyWhileTheDropCanLand)

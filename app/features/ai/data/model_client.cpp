@@ -166,7 +166,10 @@ QCoro::Task<HttpResponse> ModelClient::open(const Attempt& attempt, QString apiK
         request.withHeader("anthropic-version", "2026-10-21");
     if (body) {
         request.withHeader("content-type", "application/json; charset=utf-8");
-        request.body = body->toCompactUtf8();
+        // A chat's body carries its whole kept context and any attachments: written off the UI thread.
+        QFuture<QByteArray> writing = QtConcurrent::run([value = std::move(*body)] { return value.toCompactUtf8(); });
+        request.body = co_await writing;
+        body.reset();
     }
     request.connectTimeout = attempt.timeout;
     request.overallTimeout = attempt.remaining();

@@ -33,9 +33,10 @@ ModelRoute routeOf(const CustomModel& model)
     return {model.id, endpoint, model.name};
 }
 
-// Decoding runs the toolbox's dry run of the proposal (a calculation, JSON formatting); a pool of
-// its own keeps it off the UI thread without waiting behind other work.
-QThreadPool& decodingPool()
+// Work of a send that grows with its input: the user turn (attachments written as base64) and the
+// decoding of a proposal, which runs the toolbox's dry run (a calculation, JSON formatting). A pool
+// of its own keeps it off the UI thread without waiting behind other work.
+QThreadPool& sendPool()
 {
     static QThreadPool* pool = [] {
         auto* created = new QThreadPool();
@@ -214,7 +215,10 @@ QCoro::Task<> AssistantWorkspaceState::sendSteps(std::shared_ptr<Send> send)
         !send->planTool && !send->webSearch && !generatesImages && attachments.isEmpty() && !offered.isEmpty();
 
     QList<JsonValue> turns = reuse ? chat->contextTurns : QList<JsonValue>();
-    turns.append(assistantTurn(QStringLiteral("user"), AssistantAttachment::messageContent(text, attachments)));
+    QFuture<JsonValue> preparing = QtConcurrent::run(&sendPool(), [text, attachments] {
+        return assistantTurn(QStringLiteral("user"), AssistantAttachment::messageContent(text, attachments));
+    });
+    turns.append(co_await preparing);
     if (!send->current())
         co_return;
 
@@ -266,7 +270,7 @@ QCoro::Task<> AssistantWorkspaceState::sendSteps(std::shared_ptr<Send> send)
     std::optional<ToolProposal> proposal;
     if (send->planTool || routed) {
         QFuture<std::optional<ToolProposal>> decoding =
-            QtConcurrent::run(&decodingPool(), [content = reply.content, routed] {
+            QtConcurrent::run(&sendPool(), [content = reply.content, routed] {
                 return ToolPlanning::decode(content, routed);
             });
         proposal = co_await decoding;

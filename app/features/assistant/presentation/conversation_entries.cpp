@@ -16,6 +16,8 @@
 #include "features/assistant/presentation/assistant_response_body.h"
 #include "features/assistant/presentation/attachment_preview.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -23,10 +25,14 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
+#include <QStringView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace velk {
 
@@ -40,31 +46,6 @@ constexpr int kUsageIcon = 16;
 } // namespace conversation_entries_style
 
 namespace {
-
-// An entry's row: the time button (shown when the entry is not close to the one before) over
-// the entry's view.
-class EntryRow : public QWidget {
-public:
-    explicit EntryRow(QWidget* parent) : QWidget(parent)
-    {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        time = new QPushButton(this);
-        time->setObjectName(QStringLiteral("entryTime"));
-        AppButtonStyles::setKind(time, ButtonKind::text);
-        time->setIconSize(QSize(conversation_entries_style::kTimeIcon, conversation_entries_style::kTimeIcon));
-        time->hide();
-        column->addWidget(time, 0, Qt::AlignHCenter);
-    }
-    void setContent(QWidget* widget)
-    {
-        content = widget;
-        static_cast<QVBoxLayout*>(layout())->addWidget(widget);
-    }
-    QPushButton* time = nullptr;
-    QWidget* content = nullptr;
-};
 
 // A proposal of the model to run a tool: the tool, "Review tool and inputs", and a close button.
 class ProposalCard : public QWidget {
@@ -90,13 +71,6 @@ protected:
     }
 };
 
-std::optional<QDateTime> timeOf(const MessagePointer& message)
-{
-    if (!message)
-        return std::nullopt;
-    return message->time.toDateTime();
-}
-
 } // namespace
 
 bool hasUsage(const AssistantReply& reply) { return !reply.usage.model.isEmpty(); }
@@ -120,44 +94,104 @@ QPushButton* replyUsageButton(const ModelUsageRecord& record, std::function<void
     return button;
 }
 
+// An entry's row: the time button (shown when the entry is not close to the one before) over
+// the entry's view.
+class ConversationEntries::EntryRow : public QWidget {
+public:
+    explicit EntryRow(QWidget* parent) : QWidget(parent)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        time = new QPushButton(this);
+        time->setObjectName(QStringLiteral("entryTime"));
+        AppButtonStyles::setKind(time, ButtonKind::text);
+        time->setIconSize(QSize(conversation_entries_style::kTimeIcon, conversation_entries_style::kTimeIcon));
+        time->hide();
+        column->addWidget(time, 0, Qt::AlignHCenter);
+    }
+    void setContent(QWidget* widget)
+    {
+        content = widget;
+        static_cast<QVBoxLayout*>(layout())->addWidget(widget);
+    }
+    // Its height at the column's width.
+    int heightAt(int width) const
+    {
+        return hasHeightForWidth() ? std::max(heightForWidth(width), minimumSizeHint().height())
+                                   : sizeHint().height();
+    }
+    QPushButton* time = nullptr;
+    QWidget* content = nullptr;
+};
+
+// One shown entry (or the live reply, which has no message) and where it sits.
+struct ConversationEntries::Item {
+    const void* key = nullptr;
+    MessagePointer message;
+    bool showsTime = false;
+    bool expandedTime = false;
+    int height = 0;
+    // The width `height` was measured at; -1 while it is an estimate.
+    int measuredWidth = -1;
+    int top = 0;
+};
+
+// A height measured for an entry; the weak pointer tells a reused address from the entry.
+struct ConversationEntries::Measure {
+    std::weak_ptr<const Message> message;
+    int width = -1;
+    int height = 0;
+    bool showsTime = false;
+    bool expandedTime = false;
+};
+
 ConversationEntries::ConversationEntries(AssistantWorkspaceState* state, ConversationEntryServices services,
                                          QWidget* parent)
     : QScrollArea(parent), m_state(state), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("conversationEntries"));
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
+    // The rows are placed by hand: a layout over every entry is what made long chats slow.
+    setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     m_content = new QWidget(this);
     m_content->setAutoFillBackground(false);
-    auto* outer = new QVBoxLayout(m_content);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    // The stretch above pushes a short column to the bottom.
-    outer->addStretch(1);
-    auto* column = new QWidget(m_content);
-    m_column = new QVBoxLayout(column);
-    m_column->setContentsMargins(kMinInset, 0, kMinInset, 0);
-    m_column->setSpacing(0);
-    outer->addWidget(column);
     setWidget(m_content);
-    m_rows = std::make_unique<KeyedWidgets<const void*>>(m_column);
+    // A row's size hint changing (text streaming in, a reasoning opened) lands here.
+    m_content->installEventFilter(this);
 
-    // Keep the distance from the bottom while the content grows or shrinks.
+    // Keep the distance from the bottom while the content grows or shrinks, or the top when the
+    // view was scrolled all the way up (entries measured there must not push it down).
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
-        m_placing = true;
-        verticalScrollBar()->setValue(std::max(0, maximum - m_distance));
-        m_placing = false;
+        const bool placing = std::exchange(m_placing, true);
+        verticalScrollBar()->setValue(m_atTop ? 0 : std::max(0, maximum - m_distance));
+        if (m_atTop)
+            m_distance = maximum;
+        m_placing = placing;
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (!m_placing)
+        if (!m_placing) {
             m_distance = verticalScrollBar()->maximum() - value;
+            m_atTop = value == 0 && m_distance > 0;
+        }
+        relayout();
     });
     connect(state, &AssistantWorkspaceState::changed, this, [this] { refresh(); });
-    bindRetranslate(this, [this] { refresh(); });
+    bindRetranslate(this, [this] {
+        // Every text may change its height: the built rows are made again in the new language.
+        for (const Item& item : m_items)
+            dropRow(item.key);
+        m_heights.clear();
+        for (Item& item : m_items)
+            item.measuredWidth = -1;
+        refresh();
+    });
     refresh();
 }
+
+ConversationEntries::~ConversationEntries() = default;
 
 int ConversationEntries::distanceFromBottom() const
 {
@@ -169,32 +203,64 @@ void ConversationEntries::setBottomInset(int inset)
     if (inset == m_bottomInset)
         return;
     m_bottomInset = inset;
-    placeColumn();
+    relayout();
 }
 
 void ConversationEntries::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
-    placeColumn();
+    relayout();
 }
 
-void ConversationEntries::placeColumn()
+void ConversationEntries::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    relayout();
+}
+
+bool ConversationEntries::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+        // Only built rows can have changed; they are measured again.
+        for (Item& item : m_items) {
+            if (m_built.contains(item.key))
+                item.measuredWidth = -1;
+        }
+        relayout();
+        return true;
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+int ConversationEntries::columnWidth() const
 {
     const int inset = std::max((viewport()->width() - kMaxColumn) / 2, int(kMinInset));
-    m_column->setContentsMargins(inset, 0, inset, m_bottomInset);
+    return std::max(0, viewport()->width() - 2 * inset);
 }
 
-QWidget* ConversationEntries::rowOf(const MessagePointer& message) const { return m_rows->widget(message.get()); }
+QList<QWidget*> ConversationEntries::rows() const
+{
+    QList<QWidget*> rows;
+    for (const Item& item : m_items) {
+        if (EntryRow* row = m_built.value(item.key))
+            rows.append(row);
+    }
+    return rows;
+}
+
+int ConversationEntries::entryCount() const { return int(m_items.size()); }
+
+QWidget* ConversationEntries::rowOf(const MessagePointer& message) const { return m_built.value(message.get()); }
 
 AssistantMessage* ConversationEntries::messageOf(const MessagePointer& message) const
 {
-    auto* row = static_cast<EntryRow*>(rowOf(message));
+    EntryRow* row = m_built.value(message.get());
     return row ? qobject_cast<AssistantMessage*>(row->content) : nullptr;
 }
 
 QPushButton* ConversationEntries::timeButtonOf(const MessagePointer& message) const
 {
-    auto* row = static_cast<EntryRow*>(rowOf(message));
+    EntryRow* row = m_built.value(message.get());
     return row && !row->time->isHidden() ? row->time : nullptr;
 }
 
@@ -210,64 +276,297 @@ void ConversationEntries::refresh()
         if (const ChatPointer old = m_shownChat.lock())
             m_distances.insert(old.get(), m_distance);
         m_distance = m_distances.value(chat.get(), 0);
+        m_atTop = false;
         m_shownChat = chat;
     }
     PendingReply* pending = chat == m_state->sendingChat() ? m_state->pendingReply() : nullptr;
-    QList<MessagePointer> shown = chat->messages;
-    if (pending)
-        shown.append(pending->message());
-    QList<const void*> keys;
-    m_messages.clear();
-    for (const MessagePointer& message : std::as_const(shown)) {
-        keys.append(message.get());
-        m_messages.insert(message.get(), message);
-    }
-    if (pending)
-        keys.append(pending);
-    m_rows->sync(keys, [this](const void* key) { return makeRow(key); });
 
-    // The time buttons follow the entry before each, which a removed entry changes.
-    const AppDateTimeFormat format = AppDateTimeFormat::of(l10n());
-    const AppTheme& theme = ThemeContext::of(this);
+    // The entries as they are now, each keeping what is known of its height. Only data is
+    // touched per entry here; widgets only for the entries that changed.
+    QHash<const void*, qsizetype> before;
+    before.reserve(qsizetype(m_items.size()));
+    for (qsizetype i = 0; i < qsizetype(m_items.size()); ++i)
+        before.insert(m_items[std::size_t(i)].key, i);
+    std::vector<Item> items;
+    items.reserve(std::size_t(chat->messages.size()) + 2);
     std::optional<QDateTime> previous;
-    for (const MessagePointer& message : std::as_const(shown)) {
-        auto* row = static_cast<EntryRow*>(m_rows->widget(message.get()));
-        const std::optional<QDateTime> time = timeOf(message);
-        if (row && time) {
-            const bool showsTime = AppDateTimeFormat::showsMessageTime(*time, previous);
-            row->time->setVisible(showsTime);
-            if (showsTime) {
-                const bool expanded = m_state->expandedTimestamps().count(message) > 0;
-                row->time->setText(escapeMnemonic(format.timestamp(*time, expanded)));
-                row->time->setToolTip(plainToolTip(l10n().chatToggleTimestamp()));
-                row->time->setIcon(AppIcons::icon(AppIcon::timeOfDay, theme.scheme.primary));
-            }
-        }
+    std::optional<QFontMetrics> metrics;
+    const auto add = [&](const MessagePointer& message) {
+        Item item;
+        item.key = message.get();
+        item.message = message;
+        const std::optional<QDateTime> time = message->time.toDateTime();
+        item.showsTime = AppDateTimeFormat::showsMessageTime(*time, previous);
+        item.expandedTime = item.showsTime && m_state->expandedTimestamps().count(message) > 0;
         previous = time;
+        if (const auto found = before.constFind(item.key); found != before.cend()) {
+            const Item& old = m_items[std::size_t(*found)];
+            item.height = old.height;
+            item.measuredWidth = old.measuredWidth;
+            if (old.showsTime != item.showsTime || old.expandedTime != item.expandedTime) {
+                item.measuredWidth = -1;
+                if (EntryRow* row = m_built.value(item.key))
+                    showTime(row, item);
+            }
+        } else if (const auto measured = m_heights.constFind(item.key);
+                   measured != m_heights.cend() && measured->message.lock() == message) {
+            item.height = measured->height;
+            item.measuredWidth = measured->showsTime == item.showsTime && measured->expandedTime == item.expandedTime
+                                     ? measured->width
+                                     : -1;
+        } else {
+            if (!metrics)
+                metrics.emplace(ThemeContext::of(this).text.bodyLarge.font());
+            item.height = estimateHeight(item, m_estimateWidth, *metrics);
+        }
+        items.push_back(std::move(item));
+    };
+    for (const MessagePointer& message : std::as_const(chat->messages))
+        add(message);
+    if (pending) {
+        add(pending->message());
+        Item live;
+        live.key = pending;
+        const auto found = before.constFind(live.key);
+        live.height = found != before.cend() ? m_items[std::size_t(*found)].height : 0;
+        items.push_back(std::move(live));
     }
+
+    QSet<const void*> kept;
+    kept.reserve(qsizetype(items.size()));
+    for (const Item& item : items)
+        kept.insert(item.key);
+    const QList<const void*> built = m_built.keys();
+    for (const void* key : built) {
+        if (!kept.contains(key))
+            dropRow(key);
+    }
+    m_items = std::move(items);
     followPendingReply();
+    relayout();
 }
 
-QWidget* ConversationEntries::makeRow(const void* key)
+void ConversationEntries::showTime(EntryRow* row, const Item& item)
 {
-    auto* row = new EntryRow(m_column->parentWidget());
-    if (m_messages.contains(key)) {
-        const MessagePointer message = m_messages.value(key);
+    row->time->setVisible(item.showsTime);
+    if (!item.showsTime || !item.message)
+        return;
+    const std::optional<QDateTime> time = item.message->time.toDateTime();
+    row->time->setText(escapeMnemonic(AppDateTimeFormat::of(l10n()).timestamp(*time, item.expandedTime)));
+    row->time->setToolTip(plainToolTip(l10n().chatToggleTimestamp()));
+    row->time->setIcon(AppIcons::icon(AppIcon::timeOfDay, ThemeContext::of(this).scheme.primary));
+}
+
+int ConversationEntries::estimateHeight(const Item& item, int width, const QFontMetrics& metrics) const
+{
+    constexpr int kTimeHeight = 48;
+    constexpr int kCardHeight = 96;
+    // The gap above an entry and its actions row.
+    constexpr int kChrome = 12 + 48;
+    const int time = item.showsTime ? kTimeHeight : 0;
+    if (!item.message)
+        return 0;
+    if (item.message->recommendedTool || item.message->proposal)
+        return time + kCardHeight;
+    const int perLine = std::max(1, int(width * 0.8) / std::max(1, metrics.averageCharWidth()));
+    qsizetype lines = 0;
+    for (const QStringView paragraph : QStringView(item.message->text).split(u'\n'))
+        lines += 1 + paragraph.size() / perLine;
+    const int attachments = item.message->attachments.isEmpty() ? 0 : 96;
+    return time + kChrome + attachments + int(std::min<qsizetype>(lines, 100000)) * metrics.lineSpacing();
+}
+
+void ConversationEntries::remember(const Item& item)
+{
+    if (!item.message || item.measuredWidth < 0)
+        return;
+    // Entries gone from every chat leave the cache now and then.
+    if (m_heights.size() > 2 * qsizetype(m_items.size()) + 256) {
+        for (auto it = m_heights.begin(); it != m_heights.end();)
+            it = it->message.expired() ? m_heights.erase(it) : std::next(it);
+    }
+    m_heights.insert(item.key,
+                     Measure{item.message, item.measuredWidth, item.height, item.showsTime, item.expandedTime});
+}
+
+void ConversationEntries::dropRow(const void* key)
+{
+    EntryRow* row = m_built.take(key);
+    if (!row)
+        return;
+    const auto found = std::find_if(m_items.begin(), m_items.end(), [key](const Item& item) { return item.key == key; });
+    if (found != m_items.end() && found->message) {
+        if (auto* message = qobject_cast<AssistantMessage*>(row->content);
+            message && message->progress() && message->progress()->expanded())
+            m_openReasoning.insert(key, found->message);
+        else
+            m_openReasoning.remove(key);
+    }
+    // Hiding the focus would pass it on to the next entry and scroll there; the list keeps it.
+    if (row->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+    // Later: the row may be dropped from inside one of its own buttons.
+    row->hide();
+    row->deleteLater();
+}
+
+void ConversationEntries::relayout()
+{
+    if (m_relayingOut) {
+        m_again = true;
+        return;
+    }
+    m_relayingOut = true;
+    bool madeRows = false;
+    // Measuring built rows changes heights and so the scroll range; a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        m_again = false;
+        madeRows = placeItems() || madeRows;
+        if (!m_again)
+            break;
+    }
+    m_relayingOut = false;
+    if (madeRows)
+        orderFocus();
+}
+
+bool ConversationEntries::placeItems()
+{
+    const int width = columnWidth();
+    const int inset = (viewport()->width() - width) / 2;
+    // Entries never measured are estimated again for a new width.
+    if (isVisible() && width > 0 && width != m_estimateWidth) {
+        m_estimateWidth = width;
+        const QFontMetrics metrics(ThemeContext::of(this).text.bodyLarge.font());
+        for (Item& item : m_items) {
+            if (item.measuredWidth < 0 && !m_built.contains(item.key))
+                item.height = estimateHeight(item, width, metrics);
+        }
+    }
+    const auto sumUp = [this] {
+        int top = 0;
+        for (Item& item : m_items) {
+            item.top = top;
+            top += item.height;
+        }
+        m_total = top;
+        const int content = std::max(viewport()->height(), m_total + m_bottomInset);
+        m_offset = content - m_bottomInset - m_total;
+        // Resizing the content moves the scroll range, which keeps the distance from the bottom.
+        m_content->resize(viewport()->width(), content);
+    };
+    sumUp();
+    // Rows are built for a shown view only: before that its size means nothing.
+    if (!isVisible() || viewport()->height() <= 0 || width <= 0)
+        return false;
+
+    // The view and half a screen on either side.
+    const int margin = std::max(200, viewport()->height() / 2);
+    const int from = verticalScrollBar()->value() - margin - m_offset;
+    const int to = verticalScrollBar()->value() + viewport()->height() + margin - m_offset;
+    const auto first = std::upper_bound(m_items.begin(), m_items.end(), from,
+                                        [](int y, const Item& item) { return y < item.top + item.height; });
+    const auto last = std::lower_bound(first, m_items.end(), to,
+                                       [](const Item& item, int y) { return item.top < y; });
+    QSet<const void*> wanted;
+    bool made = false;
+    bool resized = false;
+    for (auto it = first; it != last; ++it) {
+        Item& item = *it;
+        wanted.insert(item.key);
+        EntryRow* row = m_built.value(item.key);
+        if (!row) {
+            row = makeRow(item);
+            m_built.insert(item.key, row);
+            made = true;
+        }
+        if (item.measuredWidth != width) {
+            const int height = row->heightAt(width);
+            item.measuredWidth = width;
+            resized = resized || height != item.height;
+            item.height = height;
+            remember(item);
+        }
+    }
+    // The live reply and the row holding the focus stay built out of view.
+    QWidget* focus = QApplication::focusWidget();
+    for (Item& item : m_items) {
+        EntryRow* row = m_built.value(item.key);
+        if (!row || wanted.contains(item.key))
+            continue;
+        if (item.message && !(focus && row->isAncestorOf(focus))) {
+            dropRow(item.key);
+            continue;
+        }
+        if (item.measuredWidth != width) {
+            const int height = row->heightAt(width);
+            resized = resized || height != item.height;
+            item.height = height;
+            item.measuredWidth = width;
+            remember(item);
+        }
+    }
+    if (resized) {
+        sumUp();
+        m_again = true;
+    }
+    for (const Item& item : m_items) {
+        if (EntryRow* row = m_built.value(item.key)) {
+            const QRect place(inset, m_offset + item.top, width, item.height);
+            if (row->geometry() != place)
+                row->setGeometry(place);
+        }
+    }
+    return made;
+}
+
+void ConversationEntries::orderFocus()
+{
+    // Rows are made in any order as the view moves; the keyboard walks them top to bottom.
+    QWidget* previous = nullptr;
+    for (const Item& item : m_items) {
+        EntryRow* row = m_built.value(item.key);
+        if (!row)
+            continue;
+        const QList<QWidget*> children = row->findChildren<QWidget*>();
+        for (QWidget* child : children) {
+            if (!(child->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, child);
+            previous = child;
+        }
+    }
+}
+
+ConversationEntries::EntryRow* ConversationEntries::makeRow(const Item& item)
+{
+    auto* row = new EntryRow(m_content);
+    if (item.message) {
+        const MessagePointer message = item.message;
         connect(row->time, &QPushButton::clicked, this, [this, weak = std::weak_ptr<const Message>(message)] {
             if (const MessagePointer entry = weak.lock(); entry && m_state)
                 m_state->toggleTimestamp(entry);
         });
         row->setContent(messageContent(m_state->currentChat(), message, row));
-        return row;
+        showTime(row, item);
+        if (const auto open = m_openReasoning.constFind(item.key);
+            open != m_openReasoning.cend() && open->lock() == message) {
+            m_openReasoning.remove(item.key);
+            if (auto* shown = qobject_cast<AssistantMessage*>(row->content); shown && shown->progress())
+                shown->progress()->toggle();
+        }
+    } else {
+        // The live reply.
+        AssistantMessage::Parts parts;
+        parts.progress = new AssistantProgress(AssistantProgress::Values{{}, true, false, false});
+        auto* live = new AssistantMessage(std::move(parts), m_services.clipboard, row);
+        live->setObjectName(QStringLiteral("liveReply"));
+        row->setContent(live);
+        m_live = live;
+        updateLiveReply();
     }
-    // The live reply.
-    AssistantMessage::Parts parts;
-    parts.progress = new AssistantProgress(AssistantProgress::Values{{}, true, false, false});
-    auto* live = new AssistantMessage(std::move(parts), m_services.clipboard, row);
-    live->setObjectName(QStringLiteral("liveReply"));
-    row->setContent(live);
-    m_live = live;
-    updateLiveReply();
+    row->show();
     return row;
 }
 

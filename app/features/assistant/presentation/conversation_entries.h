@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/widgets/keyed_widgets.h"
 #include "features/assistant/application/assistant_chat.h"
 #include "features/assistant/presentation/artifact_card.h"
 
@@ -10,9 +9,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QFontMetrics;
 class QPushButton;
-class QVBoxLayout;
 
 namespace velk {
 
@@ -43,8 +43,14 @@ QPushButton* replyUsageButton(const ModelUsageRecord& record, std::function<void
 bool hasUsage(const AssistantReply& reply);
 
 // The entries of the chat on screen, oldest at the top, the newest (then the live reply) at the
-// bottom, with the column pushed down when it is shorter than the view. One widget per entry,
-// kept by the entry's identity, so copy feedback and an opened reasoning survive new entries.
+// bottom, with the column pushed down when it is shorter than the view. A chat may hold hundreds
+// of entries, so only the entries in view and a margin around them have widgets; the others are
+// places of a known height (measured when the entry was last built at this width, else
+// estimated from its text). Scrolling builds the entries that come into the margin and drops the
+// ones that leave it, so a send builds the new entries and the cost of the screen follows what
+// is on it. A built entry keeps its widget while it stays in the margin, so copy feedback and an
+// opened reasoning survive new entries; an opened reasoning is also opened again when the entry
+// is built anew. The entry holding the focus and the live reply stay built wherever they are.
 // Only the live reply's widget follows the pending reply. The position is kept per chat as the
 // distance from the bottom, so a chat at its newest entry stays there while entries arrive.
 // Each entry's text is selectable on its own; no selection spans two entries.
@@ -55,15 +61,19 @@ public:
     static constexpr int kMinInset = 16;
 
     ConversationEntries(AssistantWorkspaceState* state, ConversationEntryServices services, QWidget* parent = nullptr);
+    ~ConversationEntries() override;
 
     // Room kept under the last entry for the floating composer.
     void setBottomInset(int inset);
     int bottomInset() const { return m_bottomInset; }
 
-    // The shown rows, top to bottom: entries, then the live reply.
-    QList<QWidget*> rows() const { return m_rows->widgets(); }
+    // The built rows, top to bottom (entries, then the live reply); entries far from the view
+    // have none.
+    QList<QWidget*> rows() const;
+    // Entries shown, built or not, and the live reply.
+    int entryCount() const;
     QWidget* rowOf(const MessagePointer& message) const;
-    // The entry's message view, when it is one.
+    // The entry's message view, when it is built and is one.
     AssistantMessage* messageOf(const MessagePointer& message) const;
     QPushButton* timeButtonOf(const MessagePointer& message) const;
     // The live reply's view while the chat on screen awaits its reply.
@@ -74,21 +84,39 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* makeRow(const void* key);
+    struct Item;
+    class EntryRow;
+
+    EntryRow* makeRow(const Item& item);
     QWidget* messageContent(const ChatPointer& chat, const MessagePointer& message, QWidget* parent);
     QWidget* proposalCard(const ChatPointer& chat, const MessagePointer& message, QWidget* parent);
+    void showTime(EntryRow* row, const Item& item);
+    void dropRow(const void* key);
     void followPendingReply();
     void updateLiveReply();
-    void placeColumn();
+    int columnWidth() const;
+    int estimateHeight(const Item& item, int width, const QFontMetrics& metrics) const;
+    void remember(const Item& item);
+    // Places every entry by its height and builds (and measures) the ones in view.
+    void relayout();
+    bool placeItems();
+    void orderFocus();
 
     QPointer<AssistantWorkspaceState> m_state;
     ConversationEntryServices m_services;
     QWidget* m_content = nullptr;
-    QVBoxLayout* m_column = nullptr;
-    std::unique_ptr<KeyedWidgets<const void*>> m_rows;
-    QHash<const void*, MessagePointer> m_messages;
+    std::vector<Item> m_items;
+    // The built rows by key.
+    QHash<const void*, EntryRow*> m_built;
+    struct Measure;
+    // Heights of entries measured before, per entry, across chats.
+    QHash<const void*, Measure> m_heights;
+    // Entries whose reasoning the user opened, to open again when built anew.
+    QHash<const void*, std::weak_ptr<const Message>> m_openReasoning;
     QPointer<PendingReply> m_followed;
     QPointer<AssistantMessage> m_live;
     std::weak_ptr<Chat> m_shownChat;
@@ -96,7 +124,16 @@ private:
     QHash<const Chat*, int> m_distances;
     int m_distance = 0;
     int m_bottomInset = 0;
+    // Where the first entry starts: the column is pushed down when it is short.
+    int m_offset = 0;
+    int m_total = 0;
+    // The column width entries never measured were estimated at.
+    int m_estimateWidth = kMaxColumn;
     bool m_placing = false;
+    // The view sits at the very top of a chat that scrolls.
+    bool m_atTop = false;
+    bool m_relayingOut = false;
+    bool m_again = false;
 };
 
 } // namespace velk

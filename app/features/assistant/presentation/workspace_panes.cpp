@@ -19,9 +19,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace velk {
@@ -108,9 +110,11 @@ protected:
 };
 
 // The scrolling column every pane puts its list in.
-QVBoxLayout* scrollingList(QWidget* pane, QVBoxLayout* paneColumn)
+QVBoxLayout* scrollingList(QWidget* pane, QVBoxLayout* paneColumn, QScrollArea** area = nullptr)
 {
     auto* scroll = new QScrollArea(pane);
+    if (area)
+        *area = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -418,24 +422,83 @@ void AnalysisPane::refresh()
     if (!m_state)
         return;
     const ChatPointer chat = m_state->currentChat();
-    if (chat == m_shownChat && chat && chat->usageRecords.size() == m_shownRecords)
+    const qsizetype records = chat ? chat->usageRecords.size() : 0;
+    if (chat == m_shownChat && records == m_shownRecords)
         return;
+    // Hidden (the narrow layout, another destination): the records are read when it shows.
+    if (!isVisibleTo(window()))
+        return;
+    // The same chat with more records: only the new rows are made.
+    if (chat == m_shownChat && m_shownRecords > 0 && records > m_shownRecords && m_list) {
+        addNewRecords();
+        return;
+    }
     m_shownChat = chat;
-    m_shownRecords = chat ? chat->usageRecords.size() : 0;
+    m_shownRecords = records;
     rebuild();
+}
+
+void AnalysisPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+QAbstractButton* AnalysisPane::recordRow(const ModelUsageRecord& record)
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    auto* row = new AnalysisRecordRow(m_list->parentWidget());
+    row->setObjectName(QStringLiteral("assistantAnalysisPane.record"));
+    row->column()->addWidget(
+        new ModelIdentity(record.model, record.provider, record.upstreamProvider, record.requestedModel, row));
+    QLabel* summary = paneText(usageSummary(record, l10n(), ModelUsageLocales::current()), row);
+    colourLabel(summary, AppTypography::supportingText(theme));
+    row->column()->addWidget(summary);
+    row->column()->addWidget(new ModelUsageMetadata(record, false, row));
+    row->setAccessibleName(record.model);
+    connect(row, &QAbstractButton::clicked, this, [this, record] {
+        auto showing = ModelUsageDetails::show(this, record);
+        Q_UNUSED(showing);
+    });
+    return row;
+}
+
+void AnalysisPane::showTotal()
+{
+    const std::optional<qint64> total = totalTokens(m_shownChat->usageRecords);
+    m_totalLine->setText(total ? formatTokenCount(ModelUsageLocales::current().ui, *total)
+                               : l10n().modelUsageUnknown());
+}
+
+void AnalysisPane::addNewRecords()
+{
+    const QList<ModelUsageRecord>& records = m_shownChat->usageRecords;
+    // Oldest new record first, each going on top, so the newest ends first.
+    for (qsizetype i = m_shownRecords; i < records.size(); ++i) {
+        QAbstractButton* row = recordRow(records[i]);
+        m_list->insertWidget(1, row);
+        m_recordRows.prepend(row);
+    }
+    m_shownRecords = records.size();
+    showTotal();
 }
 
 void AnalysisPane::rebuild()
 {
     using namespace workspace_panes_style;
     while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            // Out of sight at once, not when the deletion comes round.
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     m_emptyState = nullptr;
     m_totalTitle = nullptr;
     m_totalLine = nullptr;
+    m_list = nullptr;
+    m_olderRecords = 0;
     m_recordRows.clear();
 
     const AppLocalizations texts = l10n();
@@ -446,41 +509,44 @@ void AnalysisPane::rebuild()
         return;
     }
     const AppTheme& theme = ThemeContext::of(this);
-    QVBoxLayout* list = scrollingList(m_body, m_bodyLayout);
-    auto* totalRow = new QWidget(list->parentWidget());
+    QScrollArea* scroll = nullptr;
+    m_list = scrollingList(m_body, m_bodyLayout, &scroll);
+    auto* totalRow = new QWidget(m_list->parentWidget());
     auto* totalColumn = new QVBoxLayout(totalRow);
     totalColumn->setContentsMargins(kRowPadding, kRowPadding, kRowPadding, kRowPadding);
     totalColumn->setSpacing(kLineGap);
     m_totalTitle = paneText(texts.modelUsageReported(), totalRow);
-    const std::optional<qint64> total = totalTokens(records);
-    m_totalLine = paneText(total ? formatTokenCount(ModelUsageLocales::current().ui, *total) : texts.modelUsageUnknown(),
-                           totalRow);
+    m_totalLine = paneText(QString(), totalRow);
+    showTotal();
     colourLabel(m_totalTitle, theme.text.titleSmall.withColor(theme.scheme.onSurface));
     colourLabel(m_totalLine, AppTypography::supportingText(theme));
     totalColumn->addWidget(m_totalTitle);
     totalColumn->addWidget(m_totalLine);
-    list->addWidget(totalRow);
+    m_list->addWidget(totalRow);
 
-    const ModelUsageLocales locales = ModelUsageLocales::current();
-    for (auto it = records.crbegin(); it != records.crend(); ++it) {
-        const ModelUsageRecord record = *it;
-        auto* row = new AnalysisRecordRow(list->parentWidget());
-        row->setObjectName(QStringLiteral("assistantAnalysisPane.record"));
-        row->column()->addWidget(new ModelIdentity(record.model, record.provider, record.upstreamProvider,
-                                                   record.requestedModel, row));
-        QLabel* summary = paneText(usageSummary(record, texts, locales), row);
-        colourLabel(summary, AppTypography::supportingText(theme));
-        row->column()->addWidget(summary);
-        row->column()->addWidget(new ModelUsageMetadata(record, false, row));
-        row->setAccessibleName(record.model);
-        connect(row, &QAbstractButton::clicked, this, [this, record] {
-            auto showing = ModelUsageDetails::show(this, record);
-            Q_UNUSED(showing);
-        });
-        list->addWidget(row);
+    m_list->addStretch(1);
+    m_olderRecords = records.size();
+    addOlderRecords();
+    // Older records are made as the list is scrolled towards them.
+    const auto more = [this, bar = scroll->verticalScrollBar(), view = scroll->viewport()] {
+        if (m_olderRecords > 0 && bar->value() >= bar->maximum() - view->height())
+            addOlderRecords();
+    };
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, more);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, more);
+}
+
+void AnalysisPane::addOlderRecords()
+{
+    const QList<ModelUsageRecord>& records = m_shownChat->usageRecords;
+    const qsizetype until = std::max<qsizetype>(0, m_olderRecords - kRecordBatch);
+    for (qsizetype i = m_olderRecords - 1; i >= until; --i) {
+        QAbstractButton* row = recordRow(records[i]);
+        // Above the closing stretch.
+        m_list->insertWidget(m_list->count() - 1, row);
         m_recordRows.append(row);
     }
-    list->addStretch(1);
+    m_olderRecords = until;
 }
 
 // ---------------------------------------------------------------- sheets

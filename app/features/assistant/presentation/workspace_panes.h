@@ -121,16 +121,28 @@ public:
     // The total line's title and subtitle; none while there are no records.
     QLabel* totalTitle() const { return m_totalTitle; }
     QLabel* totalLine() const { return m_totalLine; }
-    // One row per record, newest first.
+    // One row per record made so far, newest first: the first screen's worth, then more as the
+    // list is scrolled towards the older ones.
     QList<QAbstractButton*> recordRows() const { return m_recordRows; }
+    static constexpr qsizetype kRecordBatch = 30;
 
     // The sum of the records' reported totals; none when no record reports one.
     static std::optional<qint64> totalTokens(const QList<ModelUsageRecord>& records);
 
+    // Follows the chat on screen; while the pane is hidden it only notes that it is behind.
     void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
+    // Rows for records that arrived since the last refresh, on top of the list.
+    void addNewRecords();
+    // The next batch of older records' rows at the end of the list.
+    void addOlderRecords();
+    QAbstractButton* recordRow(const ModelUsageRecord& record);
+    void showTotal();
 
     QPointer<AssistantWorkspaceState> m_state;
     std::function<void(QWidget*)> m_openUsage;
@@ -142,6 +154,9 @@ private:
     QLabel* m_totalTitle = nullptr;
     QLabel* m_totalLine = nullptr;
     QList<QAbstractButton*> m_recordRows;
+    QVBoxLayout* m_list = nullptr;
+    // Records older than the last row made; their rows come as the list scrolls.
+    qsizetype m_olderRecords = 0;
     ChatPointer m_shownChat;
     qsizetype m_shownRecords = -1;
 };
