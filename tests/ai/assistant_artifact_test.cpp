@@ -100,6 +100,43 @@ TEST(AssistantArtifact, NamesAndTypesFromHintsAddressesAndData)
     }
 }
 
+TEST(AssistantArtifact, SaveNamesDropInvisibleCharactersAndFitIn255Bytes)
+{
+    const QString a = QString(u'a');
+    const QString longStem = a.repeated(300);
+    const QString han = QString(u'\u65E5').repeated(200);                // 3 bytes each
+    const QString emoji = QString::fromUcs4(U"\U0001F600").repeated(70); // 4 bytes each
+    const struct {
+        QString hint;
+        std::optional<QString> mime;
+        QString fileName;
+    } cases[] = {
+        {u"re\u0085port.pdf"_qs, {}, u"report.pdf"_qs},
+        {u"a\u200Bb\u202Ec\uFEFF\u00AD.txt"_qs, {}, u"abc.txt"_qs},
+        {u"x"_qs + QString::fromUcs4(U"\U000E0001") + u"y.txt"_qs, {}, u"xy.txt"_qs},
+        {u"a"_qs + QChar(0xD800) + u"b.txt"_qs, {}, u"ab.txt"_qs}, // a lone surrogate
+        {u"a\u0001b"_qs, {}, u"a_b"_qs},                           // ASCII controls stay visible
+        {u"\u200B\u2066"_qs, {}, u"file"_qs},
+        {a.repeated(251) + u".pdf"_qs, {}, a.repeated(251) + u".pdf"_qs}, // exactly 255 bytes
+        {longStem + u".pdf"_qs, {}, a.repeated(251) + u".pdf"_qs},
+        {longStem, u"image/png"_qs, a.repeated(251) + u".png"_qs},
+        {longStem, {}, a.repeated(255)},
+        {han + u".txt"_qs, {}, han.left(83) + u".txt"_qs},
+        {emoji + u".png"_qs, {}, emoji.left(124) + u".png"_qs},
+        {u"a."_qs + QString(u'c').repeated(300), {}, u"a."_qs + QString(u'c').repeated(253)},
+        {a.repeated(250) + u".....x.txt"_qs,
+         {},
+         a.repeated(250) + u".txt"_qs}, // the cut stem keeps no final dot
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hint.toStdString());
+        const auto artifact = artifactFrom(u"https://h.example/f"_qs, hintsOf(c.hint, c.mime));
+        ASSERT_TRUE(artifact.has_value());
+        EXPECT_EQ(artifact->fileName, c.fileName);
+        EXPECT_LE(artifact->fileName.toUtf8().size(), 255);
+    }
+}
+
 TEST(AssistantArtifacts, CollectsPartsThenMarkdownOncePerAddressUpToTwenty)
 {
     const JsonValue imagePart = JsonValue::object(

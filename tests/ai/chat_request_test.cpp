@@ -2,8 +2,11 @@
 #include "features/ai/domain/chat_response.h"
 #include "platform/in_memory_preferences_store.h"
 
+#include "support/qt_message_capture.h"
 #include "support/run_task.h"
 #include "support/scripted_http_server.h"
+#include "support/stalled_listeners.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -315,5 +318,51 @@ TEST(ChatEventReader, OneByteOrderMarkAtTheStartIsSkipped)
         ChatEventReader reader(response);
         reader.push(bytes);
         EXPECT_THROW(reader.finish(), ModelFailureError);
+    }
+}
+
+// Every answer of 500 and every time-out printed Qt's warning that a reply failed twice.
+TEST(ChatRequest, FailuresAndTimeOutsLeaveStderrEmpty)
+{
+    ChatRig rig;
+    SilentTcpServer silent;
+    rig.server.setScript("/error/v1/chat/completions",
+                         jsonScript(500, R"({"error":{"message":"overloaded"}})"));
+    rig.server.setScript("/refused/v1/chat/completions",
+                         jsonScript(400, R"({"error":{"message":"bad request"}})"));
+    rig.server.setScript(
+        "/stalled/v1/chat/completions",
+        HttpScript()
+            .head(200, {{"content-type", "text/event-stream"}, {"transfer-encoding", "chunked"}})
+            .chunk("data: {\"choices\":[{\"delta\":{\"content\":\"Hi\"}}]}\n\n")
+            .hang());
+    struct Case {
+        const char* name;
+        QString endpoint;
+        bool stream;
+        ModelFailure failure;
+    };
+    const Case cases[] = {
+        {"500, streamed", rig.server.url("/error/v1/chat/completions").toString(), true,
+         ModelFailure::server},
+        {"500, whole", rig.server.url("/error/v1/chat/completions").toString(), false, ModelFailure::server},
+        {"400, whole", rig.server.url("/refused/v1/chat/completions").toString(), false,
+         ModelFailure::invalidRequest},
+        {"silent server",
+         silent.url(QStringLiteral("http"), QStringLiteral("/v1/chat/completions")).toString(), true,
+         ModelFailure::timeout},
+        {"stalled stream", rig.server.url("/stalled/v1/chat/completions").toString(), true,
+         ModelFailure::timeout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QtMessageCapture capture;
+        CustomModel model = rig.model();
+        model.endpoint = c.endpoint;
+        model.timeoutSeconds = 1;
+        const auto outcome = rig.chat(model, c.stream);
+        EXPECT_EQ(chatFailureOf(outcome.error), c.failure);
+        drainEvents(20);
+        EXPECT_EQ(capture.taken(), QStringList());
     }
 }

@@ -1,11 +1,14 @@
 #include "http_test_support.h"
 
+#include "support/qt_message_capture.h"
+#include "support/run_task.h"
 #include "support/scripted_http_server.h"
 #include "support/stalled_listeners.h"
 #include "support/test_certificates.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace velk;
@@ -538,6 +541,57 @@ TEST(HttpClient, NoSecretReachesTheLogOrAFailure)
     }
     for (const QString& text : messages)
         EXPECT_TRUE(text.contains(QLatin1String("host 127.0.0.1")));
+}
+
+// Stopping a reply that Qt's network thread has already failed (a status of 400 or more comes as
+// an error queued behind the head) made Qt warn that the reply failed twice, once per request.
+TEST(HttpClient, EndingAnExchangeEarlyLeavesQtSilent)
+{
+    ScriptedHttpServer server;
+    server.setScript("/error", HttpScript::response(500, "{\"error\":\"busy\"}"));
+    server.setScript("/missing", HttpScript::response(404, QByteArray(4096, 'm')));
+    server.setScript("/stalled-error",
+                     HttpScript().head(500, {{"Content-Length", "100"}}).write("par").hang());
+    server.setScript("/slow", HttpScript::slowBody(200, {"<rss>", "<channel>", "</channel>"}, 400));
+    SilentTcpServer silent;
+    struct Case {
+        const char* name;
+        QUrl url;
+        std::function<void(HttpRequest&)> shape;
+    };
+    const Case cases[] = {
+        {"a hook stops at an error head", server.url("/error"),
+         [](HttpRequest& r) { r.onHead = [](const HttpResponseHead&) { return HttpFlow::stop; }; }},
+        {"a hook throws at an error head", server.url("/error"),
+         [](HttpRequest& r) {
+             r.onHead = [](const HttpResponseHead&) -> HttpFlow { throw std::runtime_error("status"); };
+         }},
+        {"a hook stops in an error body", server.url("/missing"),
+         [](HttpRequest& r) { r.onChunk = [](const QByteArray&) { return HttpFlow::stop; }; }},
+        {"the cap is passed in an error body", server.url("/missing"),
+         [](HttpRequest& r) { r.maxBodyBytes = 10; }},
+        {"the deadline passes in an error body", server.url("/stalled-error"),
+         [](HttpRequest& r) { r.overallTimeout = 300ms; }},
+        {"the deadline passes in a slow body", server.url("/slow"),
+         [](HttpRequest& r) { r.overallTimeout = 300ms; }},
+        {"nothing comes before the deadline", silent.url(QStringLiteral("http")),
+         [](HttpRequest& r) { r.overallTimeout = 300ms; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QtMessageCapture capture;
+        HttpRequest request = getRequest(c.url);
+        c.shape(request);
+        const auto run = [](HttpRequest request) -> QCoro::Task<> {
+            try {
+                co_await HttpClient().send(std::move(request));
+            } catch (const std::exception&) {
+            }
+        };
+        EXPECT_TRUE(completes(run(std::move(request))));
+        settle();
+        EXPECT_EQ(capture.taken(), QStringList());
+    }
 }
 
 TEST(HttpClient, AnExceptionFromAHookEndsTheExchangeAndReachesTheCaller)

@@ -188,20 +188,24 @@ TEST(NearbyBluetoothReceiver, RefusesWritesAndReadsThatBreakTheRules)
     EXPECT_FALSE(rig.peripheral.answer(other));
 }
 
-TEST(NearbyBluetoothReceiver, AFifthCentralWaitsUntilAnExchangeExpires)
+TEST(NearbyBluetoothReceiver, AFifthCentralTakesThePlaceOfTheOneThatOnlyWroteAHeader)
 {
     BleRig rig;
     for (int i = 1; i <= 4; ++i) {
         EXPECT_EQ(rig.writeCode(phone + QString::number(i), header(10)), GattAtt::success);
         rig.now += 1s;
     }
+    // The three later ones have started sending their requests.
+    for (int i = 2; i <= 4; ++i)
+        EXPECT_EQ(rig.writeCode(phone + QString::number(i), fragment("abc")), GattAtt::success);
     const QString fifth = QStringLiteral("AA:BB:CC:DD:EE:05");
-    EXPECT_EQ(rig.writeCode(fifth, header(10)), GattAtt::unlikelyError);
-    // A central that already has an exchange may replace it.
-    EXPECT_EQ(rig.writeCode(phone + u"4"_qs, header(12)), GattAtt::success);
-    // The first one is 61 s old at the next header: pruned, and the fifth gets in.
-    rig.now = 1000ms + 61s;
     EXPECT_EQ(rig.writeCode(fifth, header(10)), GattAtt::success);
+    EXPECT_EQ(rig.receiver->openExchanges(), 4);
+    EXPECT_EQ(rig.writeCode(phone + u"1"_qs, fragment("a")), GattAtt::unlikelyError);
+    EXPECT_EQ(rig.writeCode(phone + u"2"_qs, fragment("defghij")), GattAtt::success);
+    EXPECT_EQ(rig.requests, QList<QByteArray>{"abcdefghij"});
+    // A central that already has an exchange replaces it in place.
+    EXPECT_EQ(rig.writeCode(phone + u"4"_qs, header(12)), GattAtt::success);
     EXPECT_EQ(rig.receiver->openExchanges(), 4);
     // An expired exchange takes no fragments.
     rig.now += 61s;

@@ -11,11 +11,15 @@
 #include "support/run_task.h"
 #include "support/test_support.h"
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QHostAddress>
+#include <QPromise>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace velk;
@@ -55,15 +59,21 @@ struct Client {
     }
 };
 
-// A handler that records what it got and echoes a fixed reply, or fails.
+// A handler that records what it got and echoes a fixed reply, or fails; while held, replies
+// wait for the release.
 struct Recorder {
     QList<QByteArray> requests;
     bool failing = false;
+    std::optional<QFuture<void>> held;
 
     NearbyLanReceiver::Handler handler()
     {
         return [this](QByteArray request) -> QCoro::Task<QByteArray> {
             requests.append(request);
+            if (held) {
+                QFuture<void> release = *held;
+                co_await release;
+            }
             if (failing)
                 throw NearbyFormatError(QStringLiteral("Unknown nearby operation"));
             co_return QByteArray("reply");
@@ -176,41 +186,107 @@ TEST(NearbyLanReceiver, AFailedRequestEndsTheConnectionWithoutAReply)
     EXPECT_TRUE(client.received.isEmpty());
 }
 
-TEST(NearbyLanReceiver, ASilentClientIsClosedAfterSixSeconds)
+TEST(NearbyLanReceiver, AClientIsCutWithoutItsLengthInASecondOrItsFrameInSix)
 {
     LanRig rig;
-    Client client(rig.port());
+    Client silent(rig.port());
     ASSERT_TRUE(waitUntil([&] { return rig.receiver->openConnections() == 1; }));
-    rig.timers.advance(5999ms);
+    Client slow(rig.port());
+    ASSERT_TRUE(waitUntil([&] { return rig.receiver->openConnections() == 2; }));
+    // Each runs its frame's and its length's timer until the length has come.
+    slow.send(prefix(10) + "abc");
+    ASSERT_TRUE(waitUntil([&] { return rig.timers.activeCount() == 3; }));
+
+    rig.timers.advance(999ms);
     drainEvents();
-    EXPECT_EQ(client.socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(silent.socket.state(), QAbstractSocket::ConnectedState);
     rig.timers.advance(1ms);
-    ASSERT_TRUE(client.waitClosed());
+    ASSERT_TRUE(silent.waitClosed());
+    EXPECT_EQ(rig.receiver->openConnections(), 1);
+
+    // Two bytes of the length are not the length.
+    Client halting(rig.port());
+    ASSERT_TRUE(waitUntil([&] { return rig.receiver->openConnections() == 2; }));
+    halting.send(prefix(10).left(2));
+    rig.timers.advance(1000ms);
+    ASSERT_TRUE(halting.waitClosed());
+
+    // The one that said its length still has the rest of its six seconds.
+    rig.timers.advance(3999ms);
+    drainEvents();
+    EXPECT_EQ(slow.socket.state(), QAbstractSocket::ConnectedState);
+    rig.timers.advance(1ms);
+    ASSERT_TRUE(slow.waitClosed());
+    EXPECT_TRUE(slow.received.isEmpty());
     EXPECT_EQ(rig.receiver->openConnections(), 0);
     EXPECT_EQ(rig.timers.activeCount(), 0);
 }
 
-TEST(NearbyLanReceiver, ANinthConnectionIsClosedAtOnce)
+// Eight silent connections renewed every few seconds kept the phone out for good.
+TEST(NearbyLanReceiver, ANinthConnectionTakesThePlaceOfTheLeastAdvanced)
 {
     LanRig rig;
     std::vector<std::unique_ptr<Client>> clients;
-    for (int i = 0; i < NearbyLanReceiver::maxConnections; ++i)
+    // Each open connection runs two timers until its length has arrived (the frame's and the
+    // length's), one after: the count tells what the receiver has read.
+    for (int i = 0; i < NearbyLanReceiver::maxConnections; ++i) {
         clients.push_back(std::make_unique<Client>(rig.port()));
-    ASSERT_TRUE(waitUntil([&] { return rig.receiver->openConnections() == 8; }));
+        ASSERT_TRUE(waitUntil([&] { return rig.timers.activeCount() == 2 * (i + 1); }));
+    }
+    // All but the fourth say their length, one after the other.
+    int timers = rig.timers.activeCount();
+    for (int i : {0, 1, 2, 4, 5, 6, 7}) {
+        clients[i]->send(prefix(100) + "a");
+        --timers;
+        ASSERT_TRUE(waitUntil([&] { return rig.timers.activeCount() == timers; }));
+    }
+
+    // The silent one makes way, though it came before half of the others.
+    Client phone(rig.port());
+    ASSERT_TRUE(clients[3]->waitClosed());
+    phone.send(prefix(1) + "p");
+    ASSERT_TRUE(phone.waitClosed());
+    EXPECT_EQ(phone.received, prefix(5) + "reply");
+
+    // With all eight places taken again and no silent one left, the one idle longest makes way.
+    Client filler(rig.port());
+    ASSERT_TRUE(waitUntil([&] { return rig.timers.activeCount() == 9; }));
+    filler.send(prefix(100) + "a");
+    ASSERT_TRUE(waitUntil([&] { return rig.timers.activeCount() == 8; }));
+    Client second(rig.port());
+    ASSERT_TRUE(clients[0]->waitClosed());
+    second.send(prefix(1) + "q");
+    ASSERT_TRUE(second.waitClosed());
+    EXPECT_EQ(second.received, prefix(5) + "reply");
+    for (int i : {1, 2, 4, 5, 6, 7})
+        EXPECT_EQ(clients[i]->socket.state(), QAbstractSocket::ConnectedState) << i;
+    EXPECT_EQ(filler.socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(rig.recorder.requests, (QList<QByteArray>{"p", "q"}));
+}
+
+TEST(NearbyLanReceiver, ANinthConnectionIsClosedWhileEightRequestsAreHandled)
+{
+    LanRig rig;
+    QPromise<void> release;
+    release.start();
+    rig.recorder.held = release.future();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < NearbyLanReceiver::maxConnections; ++i) {
+        clients.push_back(std::make_unique<Client>(rig.port()));
+        clients.back()->send(prefix(1) + QByteArray(1, char('a' + i)));
+        ASSERT_TRUE(waitUntil([&] { return rig.recorder.requests.size() == i + 1; }));
+    }
     Client ninth(rig.port());
     ASSERT_TRUE(ninth.waitClosed());
     EXPECT_EQ(rig.receiver->openConnections(), 8);
-    for (const auto& client : clients)
-        EXPECT_EQ(client->socket.state(), QAbstractSocket::ConnectedState);
 
-    // A place that frees up is taken again.
-    clients[0]->send(prefix(1) + "x");
-    ASSERT_TRUE(clients[0]->waitClosed());
-    Client next(rig.port());
-    ASSERT_TRUE(waitUntil([&] { return rig.receiver->openConnections() == 8; }));
-    next.send(prefix(1) + "y");
-    ASSERT_TRUE(next.waitClosed());
-    EXPECT_EQ(next.received, prefix(5) + "reply");
+    // Every request that was handled gets its reply.
+    release.finish();
+    for (const auto& client : clients) {
+        ASSERT_TRUE(client->waitClosed());
+        EXPECT_EQ(client->received, prefix(5) + "reply");
+    }
+    EXPECT_EQ(rig.receiver->openConnections(), 0);
 }
 
 TEST(NearbyLanReceiver, AConnectionOnAnAddressNotAdvertisedIsClosedBeforeItCounts)

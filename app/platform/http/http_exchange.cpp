@@ -8,6 +8,7 @@
 #include <QSslConfiguration>
 
 #include <algorithm>
+#include <utility>
 
 namespace velk {
 
@@ -67,14 +68,28 @@ void httpExchangeArm(QTimer& timer, std::chrono::milliseconds interval)
 }
 
 // A reply that already failed has given up its connection and finishes by itself; aborting it
-// as well only makes Qt warn that the reply failed twice.
+// as well only makes Qt warn that the reply failed twice. Deleting it at once also drops what
+// Qt's network thread has already queued for it: an error queued before the abort (a status of
+// 400 or more comes as one) would otherwise arrive after it and fail the reply a second time.
 void httpExchangeStop(QNetworkReply* reply)
 {
     if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
         reply->abort();
+    delete reply;
 }
 
 } // namespace
+
+// Marks the time spent inside a slot of the reply's signals: the reply may not be deleted there.
+struct HttpExchange::ReplySignal {
+    explicit ReplySignal(HttpExchange& exchange) : m_exchange(exchange) { ++m_exchange.m_replySignals; }
+    ~ReplySignal() { --m_exchange.m_replySignals; }
+    ReplySignal(const ReplySignal&) = delete;
+    ReplySignal& operator=(const ReplySignal&) = delete;
+
+private:
+    HttpExchange& m_exchange;
+};
 
 template <typename Hook, typename Argument>
 HttpFlow HttpExchange::callHook(const Hook& hook, const Argument& argument)
@@ -109,10 +124,15 @@ HttpExchange::HttpExchange(HttpRequest request, HttpCancelToken cancel, const QL
 HttpExchange::~HttpExchange()
 {
     m_cancel.unsubscribe(m_cancelSubscription);
-    if (m_reply) {
-        disconnect(m_reply, nullptr, this, nullptr);
-        httpExchangeStop(m_reply);
-    }
+    stopReply();
+}
+
+void HttpExchange::stopReply()
+{
+    if (!m_reply)
+        return;
+    disconnect(m_reply, nullptr, this, nullptr);
+    httpExchangeStop(std::exchange(m_reply, nullptr));
 }
 
 void HttpExchange::start()
@@ -167,6 +187,7 @@ void HttpExchange::start()
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::bodyArrived);
     connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::replyFinished);
     connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
+        const ReplySignal inSignal(*this);
         // Recorded to tell the caller why; never ignored, so Qt goes on to fail the handshake.
         for (const QSslError& error : errors)
             m_tlsErrors.append(error.error());
@@ -179,6 +200,7 @@ void HttpExchange::start()
 
 void HttpExchange::connectionUp()
 {
+    const ReplySignal inSignal(*this);
     if (m_ended || m_connected)
         return;
     m_connected = true;
@@ -189,6 +211,7 @@ void HttpExchange::connectionUp()
 
 void HttpExchange::headArrived()
 {
+    const ReplySignal inSignal(*this);
     if (m_ended || m_headSeen)
         return;
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -212,6 +235,7 @@ void HttpExchange::headArrived()
 
 void HttpExchange::bodyArrived()
 {
+    const ReplySignal inSignal(*this);
     if (m_ended)
         return;
     if (!m_headSeen) {
@@ -242,6 +266,7 @@ void HttpExchange::bodyArrived()
 
 void HttpExchange::replyFinished()
 {
+    const ReplySignal inSignal(*this);
     if (m_ended)
         return;
     headArrived();
@@ -292,10 +317,13 @@ void HttpExchange::finish()
     m_overallTimer.stop();
     m_cancel.unsubscribe(m_cancelSubscription);
     m_cancelSubscription = 0;
-    if (m_reply) {
+    // Aborting drops the connection at once, whatever state the exchange was in; from inside one
+    // of the reply's own signals that waits until the signal is done.
+    if (m_reply && m_replySignals > 0) {
         disconnect(m_reply, nullptr, this, nullptr);
-        // Aborting drops the connection at once, whatever state the exchange was in.
-        httpExchangeStop(m_reply);
+        QMetaObject::invokeMethod(this, &HttpExchange::stopReply, Qt::QueuedConnection);
+    } else {
+        stopReply();
     }
     emit ended();
 }

@@ -43,6 +43,8 @@ private:
     void succeed(bool complete);
     void fail(HttpErrorKind kind);
     void finish();
+    // Aborts the reply when it still runs and deletes it; nothing it had queued arrives after.
+    void stopReply();
     // Runs a caller's hook; an exception from it ends the exchange and is passed on by takeResult.
     template <typename Hook, typename Argument> HttpFlow callHook(const Hook& hook, const Argument& argument);
     std::optional<int> statusSoFar() const;
@@ -60,6 +62,8 @@ private:
     QTimer m_bodyTimer;
     QTimer m_overallTimer;
 
+    struct ReplySignal;
+    int m_replySignals = 0;
     bool m_connected = false;
     bool m_headSeen = false;
     bool m_ended = false;

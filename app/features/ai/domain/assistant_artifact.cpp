@@ -104,14 +104,35 @@ bool assistantArtifactIsDeviceName(const QString& name)
     return device.match(dot < 0 ? name : name.left(dot)).hasMatch();
 }
 
+// Control and format characters (U+0085, bidirectional and zero-width marks) cannot be seen in a
+// name, and a lone surrogate cannot be written to a file system at all.
+bool assistantArtifactInvisible(char32_t codePoint)
+{
+    const QChar::Category category = QChar::category(codePoint);
+    return category == QChar::Other_Control || category == QChar::Other_Format ||
+           category == QChar::Other_Surrogate;
+}
+
 QString assistantArtifactCleanName(const QString& name)
 {
-    QString out = name;
-    for (QChar& c : out) {
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            if (!assistantArtifactInvisible(QChar::surrogateToUcs4(c, name[i + 1]))) {
+                out.append(c);
+                out.append(name[i + 1]);
+            }
+            ++i;
+            continue;
+        }
         const char16_t u = c.unicode();
         if (u <= 0x1F || u == 0x7F || u == u'<' || u == u'>' || u == u':' || u == u'"' || u == u'/' ||
             u == u'\\' || u == u'|' || u == u'?' || u == u'*')
-            c = u'_';
+            out.append(u'_');
+        else if (!assistantArtifactInvisible(u))
+            out.append(c);
     }
     out = out.trimmed();
     qsizetype start = 0;
@@ -121,6 +142,45 @@ QString assistantArtifactCleanName(const QString& name)
     while (end > start && (out[end - 1] == u'.' || out[end - 1] == u' '))
         --end;
     return out.mid(start, end - start);
+}
+
+// The UTF-8 length of the code point that starts at `i` (a whole pair for a surrogate pair).
+qsizetype assistantArtifactUtf8Bytes(const QString& text, qsizetype i)
+{
+    const char16_t u = text[i].unicode();
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return 4;
+    return u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+}
+
+// File systems take at most 255 bytes for a name: longer ones are cut before the extension, on a
+// code point boundary. An "extension" too long to be one is cut with the rest.
+QString assistantArtifactFitName(const QString& name)
+{
+    constexpr qsizetype maxNameBytes = 255;
+    constexpr qsizetype maxExtensionBytes = 32;
+    if (name.toUtf8().size() <= maxNameBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    QString extension = dot > 0 ? name.mid(dot) : QString();
+    if (extension.toUtf8().size() > maxExtensionBytes)
+        extension.clear();
+    QString stem = extension.isEmpty() ? name : name.left(dot);
+    const qsizetype room = maxNameBytes - extension.toUtf8().size();
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < stem.size()) {
+        const qsizetype next = assistantArtifactUtf8Bytes(stem, end);
+        if (bytes + next > room)
+            break;
+        bytes += next;
+        end += next == 4 ? 2 : 1;
+    }
+    stem.truncate(end);
+    // Windows drops a name's trailing dots and blanks, so the saved name would not be this one.
+    while (!stem.isEmpty() && (stem.back() == u'.' || stem.back() == u' '))
+        stem.chop(1);
+    return stem + extension;
 }
 
 std::optional<QString> assistantArtifactText(const JsonValue& value)
@@ -249,7 +309,7 @@ std::optional<AssistantArtifact> AssistantArtifact::fromSource(const QString& so
     // A save name such as "con.txt" is a device on Windows, whatever the folder.
     if (assistantArtifactIsDeviceName(fileName))
         fileName.prepend(u'_');
-    return AssistantArtifact{url, fileName, kind, mime};
+    return AssistantArtifact{url, assistantArtifactFitName(fileName), kind, mime};
 }
 
 QList<AssistantArtifact> AssistantArtifacts::collect(const QString& text, const QList<JsonValue>& candidates,

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace velk {
 
 namespace {
@@ -60,6 +62,14 @@ QStringList productQueryValues(const QUrl& url, const QString& name)
     return QUrlQuery(url).allQueryItemValues(name, QUrl::FullyDecoded);
 }
 
+// A "." or ".." segment, also percent-encoded: a browser resolves it before it asks, so
+// "/a/b/../../evil" names one product here and opens another page there.
+bool productHasDotSegment(const QStringList& segments)
+{
+    return std::any_of(segments.begin(), segments.end(),
+                       [](const QString& segment) { return segment == u"." || segment == u".."; });
+}
+
 } // namespace
 
 QString productSourceName(ProductSource source) { return QString::fromLatin1(productSourceRow(source).name); }
@@ -69,11 +79,15 @@ bool productSourcePrimary(ProductSource source) { return productSourceRow(source
 
 std::optional<ProductIdentity> identifyProductSource(const QUrl& url)
 {
-    if (!url.isValid() || url.scheme() != u"https" || !url.userInfo().isEmpty() || url.port(443) != 443)
+    // Any "@" in the authority is user information, even an empty one ("https://@github.com/").
+    if (!url.isValid() || url.scheme() != u"https" || url.authority(QUrl::FullyEncoded).contains(u'@') ||
+        url.port(443) != 443)
         return std::nullopt;
     const QString host = url.host(QUrl::FullyDecoded);
     const QString path = url.path(QUrl::FullyDecoded);
     QStringList segments = productPathSegments(url);
+    if (productHasDotSegment(segments))
+        return std::nullopt;
 
     if (host == productSourceHost(ProductSource::googlePlay)) {
         const QStringList ids = productQueryValues(url, QStringLiteral("id"));

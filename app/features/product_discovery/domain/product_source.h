@@ -31,7 +31,8 @@ struct ProductIdentity {
 };
 
 // The source and product id of a direct product page; none for anything else (search pages,
-// profiles, another scheme or port, user information). Patterns are case-sensitive and ASCII.
+// profiles, another scheme or port, user information even when empty, a "." or ".." path segment
+// plain or percent-encoded). Patterns are case-sensitive and ASCII.
 std::optional<ProductIdentity> identifyProductSource(const QUrl& url);
 
 } // namespace velk

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdlib>
 
 namespace velk {
 
@@ -13,6 +14,9 @@ constexpr std::array<QStringView, 7> feedDateLongDays = {u"Monday", u"Tuesday", 
                                                           u"Friday", u"Saturday", u"Sunday"};
 constexpr std::array<QStringView, 12> feedDateMonths = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
                                                          u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+constexpr std::array<QStringView, 12> feedDateLongMonths = {
+    u"January", u"February", u"March",     u"April",   u"May",      u"June",
+    u"July",    u"August",   u"September", u"October", u"November", u"December"};
 
 template <std::size_t N>
 int feedDateIndexOf(const std::array<QStringView, N>& names, QStringView text)
@@ -144,58 +148,134 @@ bool feedDateMailTime(QStringView text, int& hour, int& minute, int& second)
     return feedDateTime(text, hour, minute, second);
 }
 
-// The zone of a mail date in minutes east of UTC: the names RFC 822 gives (military letters
-// other than "Z" are left out, as RFC 2822 says they carry no information) or "+hhmm"/"-hhmm".
-std::optional<int> feedDateMailZone(QStringView zone)
+// "+hhmm" or "+hh:mm" (also with "-") in minutes east of UTC.
+std::optional<int> feedDateNumericZone(QStringView zone)
 {
-    static constexpr struct {
-        QStringView name;
-        int hours;
-    } names[] = {{u"UT", 0},   {u"GMT", 0},  {u"Z", 0},    {u"EST", -5}, {u"EDT", -4}, {u"CST", -6},
-                 {u"CDT", -5}, {u"MST", -7}, {u"MDT", -6}, {u"PST", -8}, {u"PDT", -7}};
-    for (const auto& entry : names) {
-        if (entry.name == zone)
-            return entry.hours * 60;
-    }
-    if (zone.size() != 5 || (zone[0] != u'+' && zone[0] != u'-'))
+    const bool colon = zone.size() == 6 && zone[3] == u':';
+    if ((zone.size() != 5 && !colon) || (zone[0] != u'+' && zone[0] != u'-'))
         return std::nullopt;
     const auto hours = feedDateDigits(zone.mid(1, 2), 2);
-    const auto minutes = feedDateDigits(zone.mid(3, 2), 2);
+    const auto minutes = feedDateDigits(zone.mid(colon ? 4 : 3, 2), 2);
     if (!hours || !minutes || *minutes > 59)
         return std::nullopt;
     const int offset = *hours * 60 + *minutes;
     return zone[0] == u'+' ? offset : -offset;
 }
 
-// The date of RSS documents (RFC 822 as RFC 2822 reads it): an optional "Tue," then a day of one
-// or two digits, the month, a year of four digits (or two: 00-49 is 20xx, 50-99 is 19xx), the
-// time with or without seconds and a zone.
-std::optional<Instant> feedDateMail(QStringView text)
+// The zone of a mail date in minutes east of UTC: the names RFC 822 gives (military letters
+// other than "Z" are left out, as RFC 2822 says they carry no information), the names feeds use
+// besides them (UTC, Etc/GMT, the Central European MET/MEST, the American ET/CT/MT/PT as standard
+// time), a numeric offset with or without a colon, and "GMT" or "UTC" followed by one.
+std::optional<int> feedDateMailZone(QStringView zone)
 {
-    QList<QStringView> f = feedDateFields(text);
-    if (!f.isEmpty() && f[0].endsWith(u',')) {
-        if (feedDateIndexOf(feedDateShortDays, f[0].chopped(1)) < 0)
-            return std::nullopt;
-        f.removeFirst();
+    static constexpr struct {
+        QStringView name;
+        int hours;
+    } names[] = {{u"UT", 0},      {u"GMT", 0},  {u"Z", 0},    {u"UTC", 0},  {u"Etc/GMT", 0},
+                 {u"Etc/UTC", 0}, {u"EST", -5}, {u"EDT", -4}, {u"CST", -6}, {u"CDT", -5},
+                 {u"MST", -7},    {u"MDT", -6}, {u"PST", -8}, {u"PDT", -7}, {u"ET", -5},
+                 {u"CT", -6},     {u"MT", -7},  {u"PT", -8},  {u"MET", 1},  {u"MEST", 2}};
+    for (const auto& entry : names) {
+        if (entry.name == zone)
+            return entry.hours * 60;
     }
-    if (f.size() != 5)
-        return std::nullopt;
-    const auto day = f[0].size() <= 2 ? feedDateDigits(f[0], f[0].size()) : std::nullopt;
-    const int month = feedDateIndexOf(feedDateMonths, f[1]);
-    std::optional<int> year;
-    if (f[2].size() == 4) {
-        year = feedDateDigits(f[2], 4);
-    } else if (const auto shortYear = feedDateDigits(f[2], 2)) {
-        year = *shortYear + (*shortYear < 50 ? 2000 : 1900);
-    }
-    int hour = 0, minute = 0, second = 0;
-    const std::optional<int> zone = feedDateMailZone(f[4]);
-    if (!day || month < 0 || !year || !zone || !feedDateMailTime(f[3], hour, minute, second))
-        return std::nullopt;
-    const std::optional<Instant> wall = feedDateBuild(*year, month + 1, *day, hour, minute, second);
+    if (zone.startsWith(u"GMT") || zone.startsWith(u"UTC"))
+        zone = zone.sliced(3);
+    return feedDateNumericZone(zone);
+}
+
+// A month by its English name, short or long, first letter upper-case.
+int feedDateMonthOf(QStringView text)
+{
+    const int month = feedDateIndexOf(feedDateMonths, text);
+    return month >= 0 ? month : feedDateIndexOf(feedDateLongMonths, text);
+}
+
+// A year of four digits, or of two (00-49 is 20xx, 50-99 is 19xx).
+std::optional<int> feedDateMailYear(QStringView text)
+{
+    if (text.size() == 4)
+        return feedDateDigits(text, 4);
+    if (const auto shortYear = feedDateDigits(text, 2))
+        return *shortYear + (*shortYear < 50 ? 2000 : 1900);
+    return std::nullopt;
+}
+
+std::optional<Instant> feedDateShifted(const std::optional<Instant>& wall, int zoneMinutes)
+{
     if (!wall)
         return std::nullopt;
-    return wall->addMicroseconds(-qint64(*zone) * 60 * 1000000);
+    return wall->addMicroseconds(-qint64(zoneMinutes) * 60 * 1000000);
+}
+
+// The date of RSS documents (RFC 822 as RFC 2822 reads it): an optional "Tue," then a day of one
+// or two digits, the month, a year of four or two digits, the time with or without seconds and a
+// zone. Read as leniently as feeds write it: the weekday's comma followed by no blank, or by two
+// before a one-digit day; long month names and a comma after the month; no time and no zone at
+// all, which is the local midnight of that day like an ISO date without time.
+std::optional<Instant> feedDateMail(QStringView text)
+{
+    if (text.size() > 4 && text[3] == u',' && feedDateIndexOf(feedDateShortDays, text.first(3)) >= 0) {
+        text = text.sliced(4);
+        if (text.size() > 3 && text.startsWith(u"  ") && text[2].isDigit() && text[3] == u' ')
+            text = text.sliced(2);
+        else if (text.startsWith(u' '))
+            text = text.sliced(1);
+    }
+    const QList<QStringView> f = feedDateFields(text);
+    if (f.size() != 3 && f.size() != 5)
+        return std::nullopt;
+    const auto day = f[0].size() <= 2 ? feedDateDigits(f[0], f[0].size()) : std::nullopt;
+    const int month = feedDateMonthOf(f[1].endsWith(u',') ? f[1].chopped(1) : f[1]);
+    const std::optional<int> year = feedDateMailYear(f[2]);
+    if (!day || month < 0 || !year || *year < 1)
+        return std::nullopt;
+    if (f.size() == 3)
+        return Instant::fromCivil(*year, month + 1, *day);
+    int hour = 0, minute = 0, second = 0;
+    const std::optional<int> zone = feedDateMailZone(f[4]);
+    if (!zone || !feedDateMailTime(f[3], hour, minute, second))
+        return std::nullopt;
+    return feedDateShifted(feedDateBuild(*year, month + 1, *day, hour, minute, second), *zone);
+}
+
+// asctime with a zone before the year, as some services write it: "Sun Jul 15 01:16:00 +0000
+// 2012" (a one-digit day with or without the blank that pads it).
+std::optional<Instant> feedDateAsctimeZoned(QStringView text)
+{
+    QList<QStringView> f = feedDateFields(text);
+    if (f.size() == 7 && f[2].isEmpty() && f[3].size() == 1)
+        f.removeAt(2);
+    if (f.size() != 6 || feedDateIndexOf(feedDateShortDays, f[0]) < 0)
+        return std::nullopt;
+    const int month = feedDateIndexOf(feedDateMonths, f[1]);
+    const auto day = f[2].size() <= 2 ? feedDateDigits(f[2], f[2].size()) : std::nullopt;
+    const auto year = feedDateDigits(f[5], 4);
+    const std::optional<int> zone = feedDateMailZone(f[4]);
+    int hour = 0, minute = 0, second = 0;
+    if (month < 0 || !day || !year || !zone || !feedDateTime(f[3], hour, minute, second))
+        return std::nullopt;
+    return feedDateShifted(feedDateBuild(*year, month + 1, *day, hour, minute, second), *zone);
+}
+
+// An ISO date and time with its zone after a blank: "2004-07-08 23:56:58 -00:20", "... UTC".
+std::optional<Instant> feedDateIsoSpacedZone(QStringView text)
+{
+    const qsizetype blank = text.lastIndexOf(u' ');
+    if (blank <= 10)
+        return std::nullopt;
+    const std::optional<int> zone = feedDateMailZone(text.sliced(blank + 1));
+    const QStringView wall = text.first(blank);
+    // The wall time alone must read without a zone; the zone then goes on as "+hh:mm".
+    const std::optional<Instant> local = Instant::parse(wall);
+    if (!zone || !local || local->isUtc())
+        return std::nullopt;
+    const int minutes = std::abs(*zone);
+    const QString offset = QStringLiteral("%1%2:%3")
+                               .arg(QChar(*zone < 0 ? u'-' : u'+'))
+                               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return Instant::parse(wall.toString() + offset);
 }
 
 // W3C dates of reduced precision that the ISO reader leaves out: "2003" and "2003-12", local
@@ -239,6 +319,10 @@ std::optional<Instant> websiteFeedDate(QStringView text)
         return reduced;
     if (auto mail = feedDateMail(text))
         return mail;
+    if (auto zoned = feedDateAsctimeZoned(text))
+        return zoned;
+    if (auto spaced = feedDateIsoSpacedZone(text))
+        return feedDateIsoYearBelowOne(text) ? std::nullopt : spaced;
     // The HTTP forms with a numeric zone in place of "GMT" (the RFC 850 form among them).
     if (text.size() >= 5) {
         const QStringView zone = text.right(5);

@@ -11,6 +11,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <utility>
+
 namespace velk {
 
 namespace {
@@ -23,6 +25,9 @@ struct NearbyLanReceiver::Connection {
     QTcpSocket* socket = nullptr;
     NearbyLanFrameReader reader;
     std::unique_ptr<TimerHandle> timer;
+    std::unique_ptr<TimerHandle> lengthTimer;
+    quint64 arrived = 0;
+    quint64 lastBytes = 0;
     bool ended = false;
 };
 
@@ -70,6 +75,7 @@ NearbyLanReceiver::~NearbyLanReceiver()
     for (const std::shared_ptr<Connection>& connection : std::as_const(m_connections)) {
         connection->ended = true;
         connection->timer.reset();
+        connection->lengthTimer.reset();
         connection->socket->disconnect(this);
     }
     m_connections.clear();
@@ -94,16 +100,29 @@ void NearbyLanReceiver::serve(QTcpSocket* socket)
     bool advertised = false;
     for (const QString& address : std::as_const(m_addresses))
         advertised = advertised || QHostAddress(address).isEqual(local, QHostAddress::ConvertV4MappedToIPv4);
-    if (m_closed || !advertised || m_connections.size() >= maxConnections) {
+    std::shared_ptr<Connection> yielding;
+    if (!m_closed && advertised && m_connections.size() >= maxConnections)
+        yielding = leastAdvanced();
+    if (m_closed || !advertised || (m_connections.size() >= maxConnections && !yielding)) {
         socket->abort();
         socket->deleteLater();
         return;
     }
+    if (yielding)
+        end(yielding);
     auto connection = std::make_shared<Connection>();
     connection->socket = socket;
+    connection->arrived = ++m_ticks;
+    connection->lastBytes = connection->arrived;
     m_connections.insert(socket, connection);
     std::weak_ptr<Connection> weak = connection;
     connection->timer = m_timers.startSingleShot(frameTimeout, [this, weak] {
+        if (const auto strong = weak.lock())
+            end(strong);
+    });
+    // The phone sends its frame in one go; a connection that cannot even say how long it is only
+    // holds a place.
+    connection->lengthTimer = m_timers.startSingleShot(lengthTimeout, [this, weak] {
         if (const auto strong = weak.lock())
             end(strong);
     });
@@ -137,6 +156,9 @@ void NearbyLanReceiver::readFrom(const std::shared_ptr<Connection>& connection)
     }
     if (before != NearbyLanFrameReader::State::reading)
         return;
+    connection->lastBytes = ++m_ticks;
+    if (connection->reader.hasLength())
+        connection->lengthTimer.reset();
     switch (connection->reader.state()) {
     case NearbyLanFrameReader::State::reading:
         return;
@@ -148,6 +170,22 @@ void NearbyLanReceiver::readFrom(const std::shared_ptr<Connection>& connection)
         reply(connection, connection->reader.payload());
         return;
     }
+}
+
+std::shared_ptr<NearbyLanReceiver::Connection> NearbyLanReceiver::leastAdvanced() const
+{
+    const auto rank = [](const Connection& connection) {
+        return connection.reader.hasLength() ? std::make_pair(true, connection.lastBytes)
+                                             : std::make_pair(false, connection.arrived);
+    };
+    std::shared_ptr<Connection> least;
+    for (const std::shared_ptr<Connection>& connection : m_connections) {
+        if (connection->ended || connection->reader.state() != NearbyLanFrameReader::State::reading)
+            continue;
+        if (!least || rank(*connection) < rank(*least))
+            least = connection;
+    }
+    return least;
 }
 
 namespace {
@@ -207,6 +245,7 @@ void NearbyLanReceiver::finish(const std::shared_ptr<Connection>& connection)
         return;
     connection->ended = true;
     connection->timer.reset();
+    connection->lengthTimer.reset();
     m_connections.remove(connection->socket);
     QTcpSocket* socket = connection->socket;
     socket->disconnect(this);
@@ -221,6 +260,7 @@ void NearbyLanReceiver::end(const std::shared_ptr<Connection>& connection)
         return;
     connection->ended = true;
     connection->timer.reset();
+    connection->lengthTimer.reset();
     m_connections.remove(connection->socket);
     QTcpSocket* socket = connection->socket;
     socket->disconnect(this);

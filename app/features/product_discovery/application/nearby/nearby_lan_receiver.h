@@ -27,7 +27,11 @@ QStringList nearbyInterfaceAddresses();
 // to the handler and writes the reply back as one frame. The port is bound on the any-address,
 // but only connections that arrived on an advertised address are served: any other is closed at
 // once, before it takes one of the 8 places, so a host on a public or VPN interface cannot
-// occupy them or reach the frame reader. Lives on the thread that starts it.
+// occupy them or reach the frame reader. Any device on the network can still connect and say
+// nothing: a connection that has not sent its 4-byte length within a second is cut, and when all
+// 8 places are taken a newcomer takes the place of the least advanced connection (no length yet,
+// the oldest first; else the one idle longest). A connection whose frame is complete keeps its
+// place; while all 8 have one, the newcomer is closed at once. Lives on the thread that starts it.
 class NearbyLanReceiver : public QObject {
 public:
     using Handler = std::function<QCoro::Task<QByteArray>(QByteArray)>;
@@ -35,6 +39,7 @@ public:
 
     static constexpr int maxConnections = 8;
     static constexpr std::chrono::milliseconds frameTimeout{6000};
+    static constexpr std::chrono::milliseconds lengthTimeout{1000};
     static constexpr std::chrono::milliseconds flushTimeout{6000};
 
     // Binds `port` (0: the system picks) and starts serving. `advertised` gives the addresses a
@@ -58,6 +63,8 @@ private:
 
     void acceptPending();
     void serve(QTcpSocket* socket);
+    // The open connection a newcomer may take the place of; null when every one has its frame.
+    std::shared_ptr<Connection> leastAdvanced() const;
     void readFrom(const std::shared_ptr<Connection>& connection);
     void reply(std::shared_ptr<Connection> connection, QByteArray payload);
     void finish(const std::shared_ptr<Connection>& connection);
@@ -68,6 +75,8 @@ private:
     QStringList m_addresses;
     QTcpServer* m_server = nullptr;
     QHash<QTcpSocket*, std::shared_ptr<Connection>> m_connections;
+    // Ticks that order connections by arrival and by their last bytes, without a clock.
+    quint64 m_ticks = 0;
     bool m_closed = false;
 };
 

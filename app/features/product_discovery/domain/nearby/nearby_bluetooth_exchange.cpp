@@ -1,5 +1,7 @@
 #include "features/product_discovery/domain/nearby/nearby_bluetooth_exchange.h"
 
+#include <tuple>
+
 namespace velk {
 
 namespace {
@@ -36,13 +38,21 @@ NearbyBluetoothExchanges::WriteResult NearbyBluetoothExchanges::write(const QStr
         for (auto it = m_exchanges.begin(); it != m_exchanges.end();)
             it = expired(*it) ? m_exchanges.erase(it) : std::next(it);
         const int length = (int(quint8(value[1])) << 8) | int(quint8(value[2]));
-        if (length < 1 || length > maxRequestBytes ||
-            (m_exchanges.size() >= maxExchanges && !m_exchanges.contains(central)))
+        if (length < 1 || length > maxRequestBytes)
             return refuse(central, QStringLiteral("BLE request exceeds limits"));
+        if (m_exchanges.size() >= maxExchanges && !m_exchanges.contains(central)) {
+            // Any device in range may write a header: one that only holds a place must not keep
+            // the paired phone out, so the newcomer takes the place of the least advanced.
+            const auto yielding = leastAdvanced();
+            if (yielding == m_exchanges.end())
+                return refuse(central, QStringLiteral("BLE request exceeds limits"));
+            m_exchanges.erase(yielding);
+        }
         BluetoothExchange exchange;
         exchange.id = m_nextId++;
         exchange.expected = length;
         exchange.start = m_clock();
+        exchange.lastWrite = exchange.start;
         m_exchanges.insert(central, exchange);
         WriteResult result;
         result.kind = WriteResult::Kind::accepted;
@@ -56,6 +66,7 @@ NearbyBluetoothExchanges::WriteResult NearbyBluetoothExchanges::write(const QStr
         it->received.size() + carried > it->expected)
         return refuse(central, QStringLiteral("Invalid BLE frame fragment"));
     it->received.append(value.constData() + 1, carried);
+    it->lastWrite = m_clock();
     WriteResult result;
     result.exchange = it->id;
     if (it->received.size() == it->expected) {
@@ -65,6 +76,25 @@ NearbyBluetoothExchanges::WriteResult NearbyBluetoothExchanges::write(const QStr
         result.kind = WriteResult::Kind::accepted;
     }
     return result;
+}
+
+QHash<QString, NearbyBluetoothExchanges::BluetoothExchange>::iterator
+NearbyBluetoothExchanges::leastAdvanced()
+{
+    // A complete request is in the handler or its reply is being read: only the paired phone gets
+    // that far, so those are never given up. Of the rest, one without any request byte goes first,
+    // then the one idle longest; the older exchange on a tie.
+    const auto rank = [](const BluetoothExchange& exchange) {
+        return std::make_tuple(!exchange.received.isEmpty(), exchange.lastWrite, exchange.id);
+    };
+    auto least = m_exchanges.end();
+    for (auto it = m_exchanges.begin(); it != m_exchanges.end(); ++it) {
+        if (it->reply || it->received.size() == it->expected)
+            continue;
+        if (least == m_exchanges.end() || rank(*it) < rank(*least))
+            least = it;
+    }
+    return least;
 }
 
 std::optional<QString> NearbyBluetoothExchanges::storeReply(const QString& central, quint64 exchange,

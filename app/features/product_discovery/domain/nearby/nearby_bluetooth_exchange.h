@@ -11,8 +11,10 @@
 namespace velk {
 
 // The request exchanges of every central on the nearby Bluetooth characteristic: a 3-byte header
-// opens one, fragments fill it, the reply is read back in 20-byte pieces. Pure bookkeeping over an
-// injected monotonic clock; the receiver does the I/O and calls the handler.
+// opens one, fragments fill it, the reply is read back in 20-byte pieces. At most four at once: a
+// header from a fifth central takes the place of the least advanced exchange (no request byte yet,
+// else idle the longest) and is refused only while all four hold a complete request. Pure
+// bookkeeping over an injected monotonic clock; the receiver does the I/O and calls the handler.
 class NearbyBluetoothExchanges {
 public:
     using Clock = std::function<std::chrono::milliseconds()>;
@@ -60,12 +62,15 @@ private:
         quint64 id = 0;
         int expected = 0;
         std::chrono::milliseconds start{0};
+        std::chrono::milliseconds lastWrite{0};
         QByteArray received;
         std::optional<QByteArray> reply;
         qsizetype readOffset = 0;
     };
 
     bool expired(const BluetoothExchange& exchange) const;
+    // The exchange a newcomer may take the place of, or end() when every one holds a whole request.
+    QHash<QString, BluetoothExchange>::iterator leastAdvanced();
     WriteResult refuse(const QString& central, const QString& failure);
 
     Clock m_clock;

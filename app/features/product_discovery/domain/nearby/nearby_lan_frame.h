@@ -24,6 +24,10 @@ public:
     State feed(QByteArrayView chunk);
 
     State state() const { return m_state; }
+    // Whether the 4-byte length has arrived (and been found valid, or the frame already failed).
+    bool hasLength() const { return m_state != State::reading || m_bytes.size() >= prefixBytes; }
+    // Bytes taken so far, prefix included; 0 once failed.
+    qsizetype received() const { return m_bytes.size(); }
     // The payload once complete; empty before.
     QByteArray payload() const;
     // The failure's fixed English text once failed; empty before.
