@@ -13,6 +13,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/eliding_combo_box.h"
 #include "core/widgets/safe_text.h"
+#include "support/contrast.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -813,23 +814,6 @@ TEST(ElidedLabel, WordsWholeBreakBetweenWordsAndCutAWordTooLongWithAnEllipsis)
     EXPECT_FALSE(anywhere.isElided());
 }
 
-namespace {
-
-double relativeLuminance(const QColor& color)
-{
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double contrastRatio(const QColor& a, const QColor& b)
-{
-    const double la = relativeLuminance(a);
-    const double lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-} // namespace
-
 // The list of every drop-down draws its current row in the theme's selected colours, readable at
 // 4.5:1, in both themes and under the toolbox palette.
 TEST(ComboBoxPopup, TheCurrentRowIsReadable)
@@ -858,9 +842,9 @@ TEST(ComboBoxPopup, TheCurrentRowIsReadable)
             EXPECT_EQ(background, theme.scheme.secondaryContainer) << int(brightness) << toolbox;
             EXPECT_EQ(text, theme.scheme.onSecondaryContainer) << int(brightness) << toolbox;
             EXPECT_EQ(background.alpha(), 255);
-            EXPECT_GE(contrastRatio(text, background), 4.5) << int(brightness) << toolbox;
+            EXPECT_GE(test::contrastRatio(text, background), 4.5) << int(brightness) << toolbox;
             // The other rows keep the list's own colours.
-            EXPECT_GE(contrastRatio(list->palette().color(QPalette::Text), theme.menu.background), 4.5);
+            EXPECT_GE(test::contrastRatio(list->palette().color(QPalette::Text), theme.menu.background), 4.5);
             combo->hidePopup();
         }
     }

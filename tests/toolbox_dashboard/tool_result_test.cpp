@@ -5,6 +5,7 @@
 #include "features/toolbox/presentation/shared/tool_readout.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
+#include "support/contrast.h"
 
 #include <QApplication>
 #include <QImage>
@@ -213,19 +214,6 @@ TEST(ToolReadoutFit, ALongNumberShrinksInsteadOfWrapping)
     EXPECT_GT(readout.fitScale(), 0.4);
 }
 
-double resultLuminance(const QColor& color)
-{
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double resultContrast(const QColor& a, const QColor& b)
-{
-    const double la = resultLuminance(a);
-    const double lb = resultLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The three dots of the overflow button stand out from the bar by at least 3:1 in both themes,
 // as the other controls' outlines do.
 TEST_F(ToolResultTest, TheOverflowDotsStandOutInBothThemes)
@@ -241,7 +229,7 @@ TEST_F(ToolResultTest, TheOverflowDotsStandOutInBothThemes)
         double best = 1;
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x)
-                best = std::max(best, resultContrast(image.pixelColor(x, y), background));
+                best = std::max(best, contrastRatio(image.pixelColor(x, y), background));
         EXPECT_GE(best, 3.0);
         // Drawn at the size it was made for, not shrunk into a smaller icon box.
         EXPECT_GE(more->iconSize().height(), 20);

@@ -7,6 +7,7 @@
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/presentation/manage/dashboard_mode_title.h"
 #include "features/toolbox/presentation/manage/tool_picker.h"
+#include "support/contrast.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -158,26 +159,13 @@ TEST_F(PickerTest, TickingInTheEverydayModeAppendsAndTurnsTheAutomaticOrderOff)
 
 namespace {
 
-double pickerLuminance(const QColor& color)
-{
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double pickerContrast(const QColor& a, const QColor& b)
-{
-    const double la = pickerLuminance(a);
-    const double lb = pickerLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The strongest contrast any pixel of the image has against the given background.
 double pickerStrongestContrast(const QImage& image, const QColor& background)
 {
     double best = 1;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            best = std::max(best, pickerContrast(image.pixelColor(x, y), background));
+            best = std::max(best, contrastRatio(image.pixelColor(x, y), background));
     return best;
 }
 

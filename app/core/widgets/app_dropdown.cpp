@@ -23,17 +23,19 @@
 
 namespace velk {
 
-namespace {
-
-constexpr int kEntryPadding = 16;
-constexpr int kCheckSize = 20;
-constexpr int kCheckGap = 12;
-constexpr int kIconSize = 24;
-constexpr int kIconGap = 12;
-constexpr int kDividerHeight = 16;
+namespace app_dropdown_style {
+constexpr int entryPadding = 16;
+constexpr int checkSize = 20;
+constexpr int checkGap = 12;
+constexpr int entryIconSize = 24;
+constexpr int entryIconGap = 12;
+constexpr int dividerHeight = 16;
 // The entry the keyboard is on stands out a step more than the one under the pointer.
-constexpr qreal kHoverLayer = 0.08;
-constexpr qreal kFocusLayer = 0.12;
+constexpr qreal hoverLayer = 0.08;
+constexpr qreal focusLayer = 0.12;
+} // namespace app_dropdown_style
+
+namespace {
 
 // One entry of the menu: an optional icon and the label, and the check mark at the trailing end
 // when it is current.
@@ -57,31 +59,33 @@ public:
 
     int naturalWidth() const
     {
+        using namespace app_dropdown_style;
         const QFontMetrics metrics(labelFont());
-        return metrics.horizontalAdvance(m_label) + 2 * kEntryPadding + kCheckSize + kCheckGap + 2 +
-               (m_icon ? kIconSize + kIconGap : 0);
+        return metrics.horizontalAdvance(m_label) + 2 * entryPadding + checkSize + checkGap + 2 +
+               (m_icon ? entryIconSize + entryIconGap : 0);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        using namespace app_dropdown_style;
         const AppTheme& theme = ThemeContext::of(this);
         QPainter painter(this);
         if (underMouse() || hasFocus() || isDown()) {
             QColor layer = theme.scheme.onSurface;
-            layer.setAlphaF(isDown() || hasFocus() ? kFocusLayer : kHoverLayer);
+            layer.setAlphaF(isDown() || hasFocus() ? focusLayer : hoverLayer);
             painter.fillRect(rect(), layer);
         }
-        const QRect content = rect().adjusted(kEntryPadding, 0, -kEntryPadding, 0);
+        const QRect content = rect().adjusted(entryPadding, 0, -entryPadding, 0);
         const QRect checkBox = QStyle::visualRect(
             layoutDirection(), content,
-            QRect(content.right() - kCheckSize + 1, content.center().y() - kCheckSize / 2, kCheckSize, kCheckSize));
-        QRect text = content.adjusted(0, 0, -(kCheckSize + kCheckGap), 0);
+            QRect(content.right() - checkSize + 1, content.center().y() - checkSize / 2, checkSize, checkSize));
+        QRect text = content.adjusted(0, 0, -(checkSize + checkGap), 0);
         if (m_icon) {
-            const QRect icon(text.left(), text.center().y() - kIconSize / 2, kIconSize, kIconSize);
+            const QRect icon(text.left(), text.center().y() - entryIconSize / 2, entryIconSize, entryIconSize);
             AppIcons::paint(painter, QRectF(QStyle::visualRect(layoutDirection(), content, icon)), *m_icon,
                             theme.scheme.onSurfaceVariant);
-            text.setLeft(text.left() + kIconSize + kIconGap);
+            text.setLeft(text.left() + entryIconSize + entryIconGap);
         }
         painter.setFont(labelFont());
         painter.setPen(theme.scheme.onSurface);
@@ -109,7 +113,7 @@ private:
 // A line between groups of entries.
 class DropdownDivider : public QWidget {
 public:
-    explicit DropdownDivider(QWidget* parent) : QWidget(parent) { setFixedHeight(kDividerHeight); }
+    explicit DropdownDivider(QWidget* parent) : QWidget(parent) { setFixedHeight(app_dropdown_style::dividerHeight); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -146,7 +150,7 @@ public:
         for (int i = 0; i < entries.size(); ++i) {
             if (entries.at(i).divider) {
                 rows->addWidget(new DropdownDivider(list));
-                m_contentHeight += kDividerHeight;
+                m_contentHeight += app_dropdown_style::dividerHeight;
                 continue;
             }
             auto* entry = new DropdownEntry(entries.at(i), list);
