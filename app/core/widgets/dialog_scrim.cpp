@@ -1,5 +1,6 @@
 #include "core/widgets/dialog_scrim.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,6 +33,23 @@ DialogScrim* DialogScrim::cover(QWidget* context, QDialog* dialog, Placement pla
     auto* scrim = new DialogScrim(context->window(), dialog, placement);
     scrim->show();
     scrim->raise();
+    return scrim;
+}
+
+DialogScrim* DialogScrim::open(QWidget* context, QDialog* dialog, Placement placement, QWidget* focus)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    DialogScrim* scrim = cover(context, dialog, placement);
+    dialog->open();
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+    else if (!dialog->isAncestorOf(QApplication::focusWidget()))
+        for (QWidget* next = dialog->nextInFocusChain(); next && next != dialog; next = next->nextInFocusChain())
+            if (dialog->isAncestorOf(next) && next->isVisibleTo(dialog) && next->isEnabled()
+                && (next->focusPolicy() & Qt::TabFocus)) {
+                next->setFocus(Qt::TabFocusReason);
+                break;
+            }
     return scrim;
 }
 
