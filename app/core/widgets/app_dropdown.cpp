@@ -282,10 +282,13 @@ bool AppDropdownBase::openMenu()
     const QSize size = menu->preferredSize(menuHeightLimit(screenHeight));
     menu->resize(size);
 
-    // Directly below the button, its start edge on the button's start edge, kept on the screen.
+    // Directly below the button, its start edge on the button's start edge, kept on the screen and,
+    // beside a button at the window's edge, inside the window.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     QPoint at = mapToGlobal(rtl ? QPoint(width() - size.width(), height()) : QPoint(0, height()));
-    at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - size.width() + 1)));
+    const QRect inWindow = available.intersected(QRect(window()->mapToGlobal(QPoint(0, 0)), window()->size()));
+    const QRect across = inWindow.width() >= size.width() ? inWindow : available;
+    at.setX(std::clamp(at.x(), across.left(), std::max(across.left(), across.right() - size.width() + 1)));
     at.setY(std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() - size.height() + 1)));
     menu->move(at);
 
