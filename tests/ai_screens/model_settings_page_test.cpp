@@ -300,7 +300,10 @@ TEST_F(ModelSettingsPageTest, TheMenuDotsStandOutInBothThemes)
         drainEvents();
         QToolButton* button = page->menuButtonFor(QStringLiteral("a"));
         ASSERT_NE(button, nullptr);
-        const QImage picture = button->grab().toImage();
+        // Drawn with the card behind it: the button itself is transparent.
+        QWidget* card = button->parentWidget()->parentWidget();
+        const QImage whole = card->grab().toImage();
+        const QImage picture = whole.copy(QRect(button->mapTo(card, QPoint(0, 0)), button->size()));
         const QColor ground = picture.pixelColor(1, 1);
         const auto luminance = [](const QColor& c) {
             const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };

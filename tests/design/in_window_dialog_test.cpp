@@ -76,8 +76,7 @@ TEST(InWindowDialog, OpensInsideTheWindowAndEscapeHandsTheKeyboardBack)
     EXPECT_EQ(QApplication::focusWidget(), field);
 
     QTest::keyClick(field, Qt::Key_Escape);
-    drainEvents();
-    EXPECT_FALSE(dialog);
+    EXPECT_TRUE(waitUntil([&] { return !dialog; }));
     EXPECT_EQ(QApplication::focusWidget(), w.opener);
 }
 

@@ -38,7 +38,9 @@ DialogScrim* DialogScrim::cover(QWidget* context, QDialog* dialog, Placement pla
 
 DialogScrim* DialogScrim::open(QWidget* context, QDialog* dialog, Placement placement, QWidget* focus)
 {
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Qt deletes a closed dialog of its own window only; one inside the window goes this way
+    // (after the callers of finished, which may still read it, have run).
+    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     DialogScrim* scrim = cover(context, dialog, placement);
     dialog->open();
     if (focus)

@@ -142,7 +142,8 @@ void KeyboardNavigation::noteFocus(QWidget* old, QWidget* now)
 {
     // Qt hands the keyboard on when the focused control is disabled; that is not the user acting
     // elsewhere, so the opener stays and the control gets the keyboard back when enabled.
-    if (old && now && !old->isEnabled() && old->isVisible() && !keyboardInPopup(now)) {
+    // Qt may also find nowhere else to put it (the page's other controls greyed out too).
+    if (old && !old->isEnabled() && old->isVisible() && (!now || !keyboardInPopup(now))) {
         m_displaced = old;
         m_displacedTo = now;
         return;
@@ -194,10 +195,9 @@ void KeyboardNavigation::returnDisplaced(QWidget* enabled)
     QWidget* control = m_displaced;
     QWidget* focused = QApplication::focusWidget();
     m_displaced.clear();
-    const bool stayed = focused && focused == m_displacedTo;
+    const bool stayed = focused ? focused == m_displacedTo && control->window() == focused->window() : !m_displacedTo;
     m_displacedTo.clear();
-    if (stayed && control->isVisible() && (control->focusPolicy() & Qt::TabFocus)
-        && control->window() == focused->window())
+    if (stayed && control->isVisible() && (control->focusPolicy() & Qt::TabFocus))
         control->setFocus(Qt::OtherFocusReason);
 }
 

@@ -514,7 +514,8 @@ void ModelSettingsPage::rebuildSections()
             menuButton->setProperty("focusKey", model.id);
             menuButton->setAutoRaise(true);
             menuButton->setPopupMode(QToolButton::InstantPopup);
-            menuButton->setIcon(AppIcons::icon(AppIcon::moreActions, theme.scheme.onSurfaceVariant));
+            // The thin dots in on-surface: the muted variant gave them under 4.5:1 on the light card.
+            menuButton->setIcon(AppIcons::icon(AppIcon::moreActions, theme.scheme.onSurface));
             menuButton->setToolTip(plainToolTip(texts.modelActions(model.name)));
             menuButton->setAccessibleName(texts.modelActions(model.name));
             menuButton->setEnabled(!m_saving);

@@ -40,8 +40,8 @@ constexpr int clockShare = 3;
 constexpr int taskShare = 2;
 constexpr int pairGap = 24;
 constexpr int minTap = 48;
-// The narrowest the clock and the task box each stand side by side.
-constexpr double pairMinimum = 296;
+// The narrowest the task box may be beside the clock: its lines still hold several words.
+constexpr double taskMinimum = 180;
 } // namespace mode_business_overview_style
 
 namespace {
@@ -241,7 +241,8 @@ void ModeBusinessOverview::placePair()
     // The dashboard asks for the pair by its own width; beside the other panels the overview can be
     // much narrower, and the task box would then break its text into a column of single words.
     // The choice rests on the content's width alone, which stacking does not change.
-    const int needed = qRound(2 * pairMinimum * PlatformAppearance::instance().textScale()) + gap;
+    const double task = taskMinimum * PlatformAppearance::instance().textScale();
+    const int needed = qRound(task * (clockShare + taskShare) / taskShare) + gap;
     m_pair->setDirection(m_content->width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
