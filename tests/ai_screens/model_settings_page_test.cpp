@@ -4,10 +4,18 @@
 #include "features/ai/presentation/user_center_page.h"
 #include "model_pages_rig.h"
 
+#include "core/design/theme_context.h"
+#include "core/widgets/keyboard_navigation.h"
+
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace velk {
 namespace {
@@ -222,6 +230,97 @@ TEST_F(ModelSettingsPageTest, EditingReplacesTheModelInPlace)
     EXPECT_EQ(stored()->models()[1].id, QStringLiteral("b"));
     EXPECT_EQ(stored()->models()[1].name, QStringLiteral("B2"));
     EXPECT_EQ(page->rowFor(QStringLiteral("b"))->title(), QStringLiteral("B2"));
+}
+
+// Saving in the editor rebuilds the list under it; the keyboard still comes back to what opened
+// the editor: the model's row, or the header of the section a model was added to.
+TEST_F(ModelSettingsPageTest, AfterASaveTheKeyboardIsBackOnTheRowThatOpenedTheEditor)
+{
+    KeyboardNavigation::install();
+    store(ModelSettings({storedModel("a", "A"), storedModel("b", "B")}));
+    ModelSettingsPage* page = open();
+    rig.window->activateWindow();
+    drainEvents();
+    page->rowFor(QStringLiteral("b"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->rowFor(QStringLiteral("b")), Qt::Key_Space);
+    drainEvents();
+    auto* editor = qobject_cast<ModelEditorPage*>(rig.navigator->topPage());
+    ASSERT_NE(editor, nullptr);
+    editor->nameField()->setText(QStringLiteral("B2"));
+    editor->save();
+    ASSERT_TRUE(waitUntil([&] { return rig.navigator->isOnTop(page); }));
+    drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), page->rowFor(QStringLiteral("b")));
+
+    ModelListRow* internet = page->sectionHeaders()[1];
+    internet->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(internet, Qt::Key_Space);
+    drainEvents();
+    editor = qobject_cast<ModelEditorPage*>(rig.navigator->topPage());
+    ASSERT_NE(editor, nullptr);
+    editor->endpointField()->setText(QStringLiteral("api.openai.com"));
+    editor->nameField()->setText(QStringLiteral("gpt"));
+    editor->save();
+    ASSERT_TRUE(waitUntil([&] { return rig.navigator->isOnTop(page); }));
+    drainEvents();
+    ASSERT_EQ(page->settings()->models().size(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), page->sectionHeaders()[1]);
+}
+
+// In a right-to-left window the introduction, which falls back to English there, starts at the
+// page's start edge like the rows under it, while its words still read left to right.
+TEST_F(ModelSettingsPageTest, InRightToLeftTheIntroductionStartsWhereTheRowsStart)
+{
+    ModelSettingsPage* page = open();
+    rig.window->setLayoutDirection(Qt::RightToLeft);
+    drainEvents();
+    QLabel* intro = page->descriptionLabel();
+    EXPECT_EQ(intro->layoutDirection(), Qt::LeftToRight);
+    // Where the ink lies: its rightmost column is at the label's right edge, as the rows' titles are.
+    const QImage picture = intro->grab().toImage();
+    const QColor ground = picture.pixelColor(0, 0);
+    int rightmost = -1;
+    for (int x = 0; x < picture.width(); ++x)
+        for (int y = 0; y < picture.height(); ++y)
+            if (picture.pixelColor(x, y) != ground)
+                rightmost = x;
+    EXPECT_GE(rightmost, picture.width() - 8);
+    rig.window->setLayoutDirection(Qt::LeftToRight);
+    drainEvents();
+}
+
+// The row's menu button reads against its card: its dots reach 4.5:1 in both themes.
+TEST_F(ModelSettingsPageTest, TheMenuDotsStandOutInBothThemes)
+{
+    store(ModelSettings({storedModel("a", "A")}));
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(int(brightness));
+        ThemeContext::instance().apply(brightness);
+        ModelSettingsPage* page = open();
+        drainEvents();
+        QToolButton* button = page->menuButtonFor(QStringLiteral("a"));
+        ASSERT_NE(button, nullptr);
+        // Drawn with the card behind it: the button itself is transparent.
+        QWidget* card = button->parentWidget()->parentWidget();
+        const QImage whole = card->grab().toImage();
+        const QImage picture = whole.copy(QRect(button->mapTo(card, QPoint(0, 0)), button->size()));
+        const QColor ground = picture.pixelColor(1, 1);
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        double strongest = 1;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const double a = luminance(picture.pixelColor(x, y));
+                const double b = luminance(ground);
+                strongest = std::max(strongest, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+            }
+        EXPECT_GE(strongest, 4.5);
+        rig.navigator->pop();
+        drainEvents();
+    }
+    ThemeContext::instance().apply(Brightness::light);
 }
 
 TEST_F(ModelSettingsPageTest, AFailedSaveFromTheEditorStaysInTheEditor)

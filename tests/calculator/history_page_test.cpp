@@ -34,7 +34,7 @@ protected:
     }
     static QDialog* confirmation()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* w : QApplication::allWidgets())
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
                 return d;
         return nullptr;
@@ -65,9 +65,14 @@ TEST_F(CalculatorHistoryPageTest, UnreadableHistoryOffersRetryAndClear)
     EXPECT_EQ(page->retryButton()->text(), QStringLiteral("Retry"));
     EXPECT_TRUE(page->clearButton()->isEnabled());
 
-    // Cancelling changes nothing.
+    // Cancelling changes nothing. The question sits inside the page's window, on its dimmed
+    // layer, with the answer that changes nothing holding the keyboard.
     page->clearButton()->click();
     ASSERT_TRUE(waitUntil([] { return confirmation() != nullptr; }));
+    EXPECT_FALSE(confirmation()->isWindow());
+    EXPECT_EQ(confirmation()->window(), page->window());
+    EXPECT_EQ(QApplication::focusWidget(),
+              confirmation()->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.cancel")));
     confirmation()->reject();
     drainEvents();
     EXPECT_EQ(page->phase(), CalculatorHistoryPage::Phase::failed);

@@ -77,7 +77,7 @@ protected:
     // The visible dialog with that object name, or none.
     static QDialog* dialogNamed(const QString& name)
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* w : QApplication::allWidgets())
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == name)
                 return d;
         return nullptr;

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
+#include <utility>
+
 namespace velk {
 namespace {
 
@@ -150,6 +153,58 @@ TEST(DirectoryLayout, AHostLineFollowsTheSiteNamesDirection)
         }
     }
     EXPECT_GT(last, ink.width() - 8) << last << " of " << ink.width();
+}
+
+// The columns of a widget's ink, in the coordinates of an ancestor: [first, last].
+std::pair<int, int> inkColumns(QWidget* widget, QWidget* ancestor)
+{
+    const QImage ink = widget->grab().toImage();
+    const QRgb ground = ink.pixel(0, 0);
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < ink.width(); ++x)
+        for (int y = 0; y < ink.height(); ++y)
+            if (ink.pixel(x, y) != ground) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    const int offset = widget->mapTo(ancestor, QPoint(0, 0)).x();
+    return {first + offset, last + offset};
+}
+
+// A custom site shows its host under its name; in a right-to-left window a Latin host under an
+// Arabic name sits at the name's side (the right), and under a Latin name at the left.
+TEST(DirectoryLayout, AHostLineSitsOnTheSideOfItsSiteName)
+{
+    const QString arabicName = QStringLiteral("\u0645\u0648\u0642\u0639\u064a");
+    for (const bool arabic : {true, false}) {
+        SCOPED_TRACE(arabic);
+        DirectoryRig rig;
+        rig.storePreferences({{},
+                              {customSite(QStringLiteral("c1"), arabic ? arabicName : QStringLiteral("Team wiki"),
+                                          QStringLiteral("https://example.com/wiki"))}});
+        DirectoryPage& page = rig.start(true, false);
+        rig.window->setLayoutDirection(Qt::RightToLeft);
+        rig.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window.get()));
+        ASSERT_TRUE(waitUntil([&] { return page.isLoaded(); }));
+        page.chooseView(DirectoryPage::View::custom);
+        drainEvents();
+        SiteCard* card = page.cardFor(QStringLiteral("c1"));
+        ASSERT_NE(card, nullptr);
+        auto* name = card->findChild<ElidedLabel*>(QStringLiteral("siteCardName"));
+        auto* host = card->findChild<ElidedLabel*>(QStringLiteral("siteCardDescription"));
+        ASSERT_TRUE(name && host);
+        ASSERT_EQ(host->text(), QStringLiteral("example.com"));
+        const auto [nameFirst, nameLast] = inkColumns(name, card);
+        const auto [hostFirst, hostLast] = inkColumns(host, card);
+        if (arabic)
+            EXPECT_LE(std::abs(nameLast - hostLast), 4) << nameLast << " / " << hostLast;
+        else
+            EXPECT_LE(std::abs(nameFirst - hostFirst), 4) << nameFirst << " / " << hostFirst;
+    }
 }
 
 // Every destination lays out for the window it is shown in, also when the window changed size

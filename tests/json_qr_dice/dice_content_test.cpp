@@ -2,14 +2,17 @@
 #include "core/system/secure_random.h"
 #include "core/widgets/app_dropdown.h"
 #include "core/widgets/collapsible_section.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "features/toolbox/presentation/tools/dice_content.h"
 #include "features/toolbox/presentation/tools/dice_cube.h"
 #include "toolbox_tools/tools_fixture.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -106,6 +109,48 @@ TEST_F(DiceContentTest, ModifierDialogRefusesOutOfRangeAndStaysOpen)
     field->setText(QStringLiteral("\u22125"));
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(controller->diceSetup().modifier, -5);
+}
+
+// The dialog sits in the page's window with the keyboard in its field; the error takes room of
+// its own below the field instead of squeezing the typed value, and after OK the keyboard is back
+// on the Modifier button, which the change rebuilt.
+TEST_F(DiceContentTest, TheModifierDialogOpensInTheWindowAndItsErrorSqueezesNothing)
+{
+    KeyboardNavigation::install();
+    load();
+    DiceContent* page = make(true);
+    page->window()->activateWindow();
+    auto* section = page->findChild<CollapsibleSection*>(QStringLiteral("dice.rules"));
+    ASSERT_NE(section, nullptr);
+    section->setExpanded(true);
+    drainEvents();
+    page->modifierButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->modifierButton(), Qt::Key_Space);
+    drainEvents();
+    QDialog* dialog = page->modifierDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_EQ(dialog->window(), page->window());
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("dice.modifierField"));
+    auto* error = dialog->findChild<QLabel*>(QStringLiteral("dice.modifierError"));
+    ASSERT_TRUE(field && error);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    const int fieldHeight = field->height();
+    EXPECT_GE(fieldHeight, field->sizeHint().height());
+    field->setText(QStringLiteral("100"));
+    QTest::keyClick(field, Qt::Key_Return);
+    drainEvents();
+    ASSERT_FALSE(error->isHidden());
+    EXPECT_EQ(field->height(), fieldHeight);
+    const QRect line(error->mapTo(dialog, QPoint(0, 0)), error->size());
+    EXPECT_TRUE(dialog->rect().contains(line));
+    EXPECT_GE(line.top(), field->mapTo(dialog, QPoint(0, field->height())).y());
+
+    field->setText(QStringLiteral("+2"));
+    QTest::keyClick(field, Qt::Key_Return);
+    drainEvents();
+    EXPECT_EQ(controller->diceSetup().modifier, 2);
+    EXPECT_EQ(QApplication::focusWidget(), page->modifierButton());
 }
 
 TEST_F(DiceContentTest, TheRuleAndTheModifierStandOnOneLine)

@@ -56,7 +56,7 @@ protected:
     void setView(LevelView view) { inputs->level().view->setValue(view); }
     static QDialog* dialogNamed(const QString& name)
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* w : QApplication::allWidgets())
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == name)
                 return d;
         return nullptr;

@@ -7,6 +7,8 @@
 #include "core/widgets/app_text_link.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -64,6 +66,25 @@ TEST_F(BusinessOverviewTest, PlaceSummaryNamesThePlaceItsCountryOrItsZone)
     EXPECT_EQ(ModeBusinessOverview::placeSummary(texts, zoneOnly), QStringLiteral("Asia/Tokyo"));
     EXPECT_EQ(ModeBusinessOverview::placeSummary(texts, panelPlace(1, 2)), QStringLiteral("Location not set"));
     EXPECT_EQ(ModeBusinessOverview::placeSummary(texts, std::nullopt), QStringLiteral("Location not set"));
+}
+
+// The dashboard asks for the pair by its own width; the overview beside the other panels may be
+// far narrower, and then the task box stands under the clock instead of breaking its text into a
+// column of single words.
+TEST_F(BusinessOverviewTest, TheClockAndTheTaskStandSideBySideOnlyWhereBothFit)
+{
+    start();
+    ASSERT_TRUE(completes(controller->addChecklistItems({QStringLiteral("Send the quarterly report to finance")})));
+    for (const int width : {900, 360}) {
+        SCOPED_TRACE(width);
+        ModeBusinessOverview* view = host(new ModeBusinessOverview(controller.get(), true, {}), width);
+        drainEvents();
+        ASSERT_NE(view->taskLine(), nullptr);
+        EXPECT_EQ(view->pairSideBySide(), width == 900);
+        // Either way the task's words share lines.
+        const QFontMetrics metrics(view->taskLine()->font());
+        EXPECT_LT(view->taskLine()->height(), 4 * metrics.lineSpacing()) << view->taskLine()->width();
+    }
 }
 
 TEST_F(BusinessOverviewTest, WithoutAPlaceItRunsOnDeviceTime)

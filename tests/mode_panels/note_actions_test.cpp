@@ -35,14 +35,14 @@ protected:
 
     static QDialog* visibleDialog(const QString& name)
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* w : QApplication::allWidgets())
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == name)
                 return d;
         return nullptr;
     }
     static ChecklistReminderDialog* reminderDialog()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* w : QApplication::allWidgets())
             if (auto* d = qobject_cast<ChecklistReminderDialog*>(w); d && d->isVisible())
                 return d;
         return nullptr;

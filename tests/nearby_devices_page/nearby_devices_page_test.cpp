@@ -71,7 +71,7 @@ protected:
 
     static void rejectDialogs()
     {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
+        for (QWidget* widget : QApplication::allWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
                 dialog->reject();
         }
@@ -79,7 +79,7 @@ protected:
 
     static QDialog* confirmDialog()
     {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
+        for (QWidget* widget : QApplication::allWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(widget);
                 dialog && dialog->isVisible() && dialog->objectName() == u"toolbox.confirm"_qs)
                 return dialog;

@@ -120,7 +120,7 @@ protected:
     // The confirmation dialog open now, or none.
     static QDialog* confirmation()
     {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
+        for (QWidget* widget : QApplication::allWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(widget);
                 dialog && dialog->objectName() == QStringLiteral("toolbox.confirm") && dialog->isVisible())
                 return dialog;

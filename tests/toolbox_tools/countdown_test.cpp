@@ -32,6 +32,27 @@ TEST(CountdownText, RoundsStartedSecondsUp)
     }
 }
 
+// The number leads in the word's own reading order: in an Arabic window an untranslated English
+// word must not read "Minutes 5", and the number of an Arabic word sits on its right.
+TEST(CountdownPresetLabel, TheNumberLeadsInTheWordsOwnOrder)
+{
+    const QString arabic = QStringLiteral("\u062f\u0642\u0627\u0626\u0642");
+    const struct {
+        QString word;
+        Qt::LayoutDirection window;
+        QString label;
+    } cases[] = {
+        {QStringLiteral("Minutes"), Qt::LeftToRight, QStringLiteral("5 Minutes")},
+        {QStringLiteral("Minutes"), Qt::RightToLeft, QStringLiteral("\u200e5 Minutes")},
+        {arabic, Qt::RightToLeft, QStringLiteral("5 ") + arabic},
+        {arabic, Qt::LeftToRight, QStringLiteral("\u200f5 ") + arabic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label.toStdString());
+        EXPECT_EQ(countdownPresetLabel(5, c.word, c.window), c.label);
+    }
+}
+
 class CountdownToolTest : public ToolsTest {
 protected:
     CountdownTool* make(bool expanded = false, bool sideBySide = false)
@@ -106,6 +127,10 @@ TEST_F(CountdownToolTest, CustomEntryOpensTheDialogAndUsesItsDuration)
     ASSERT_TRUE(waitUntil([] { return openDialog() != nullptr; }));
     auto* picker = qobject_cast<CountdownDurationPicker*>(openDialog());
     ASSERT_NE(picker, nullptr);
+    // Inside the tool's window, on its dimmed layer, with the keyboard in the minutes.
+    EXPECT_FALSE(picker->isWindow());
+    EXPECT_EQ(picker->window(), tool->window());
+    EXPECT_EQ(QApplication::focusWidget(), picker->minutesField());
     QTest::keyClicks(picker->minutesField(), QStringLiteral("7"));
     QTest::keyClicks(picker->secondsField(), QStringLiteral("30"));
     QTest::mouseClick(picker->okButton(), Qt::LeftButton);

@@ -14,6 +14,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,6 +109,50 @@ TEST_F(ToolDialogs, TheDatePickerTakesTheDesignSystemsColoursAndShowsTheWholeYea
         drainEvents();
         saveDialogShot(&picker, QStringLiteral("date-picker-%1").arg(QLatin1String(look.name)));
     }
+}
+
+// The year typed in the calendar's header is the year OK gives, confirmed with Enter or left with
+// Tab, without a day clicked after it.
+TEST_F(ToolDialogs, ATypedYearIsTheYearTheDatePickerGives)
+{
+    QWidget* context = show(new QWidget);
+    for (const Qt::Key confirm : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(int(confirm));
+        auto picked = startTask(pickDate(context, QDate(2001, 12, 1), QDate(1900, 1, 1), QDate(2026, 3, 2)));
+        ASSERT_TRUE(waitUntil([] { return openDialog() != nullptr; }));
+        QPointer<DatePickerDialog> picker = qobject_cast<DatePickerDialog*>(openDialog());
+        ASSERT_TRUE(picker);
+        EXPECT_FALSE(picker->isWindow());
+        EXPECT_EQ(picker->window(), context->window());
+        auto* year = picker->calendar()->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+        auto* yearButton = picker->calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        ASSERT_TRUE(year && yearButton);
+        QTest::mouseClick(yearButton, Qt::LeftButton);
+        drainEvents();
+        ASSERT_TRUE(year->isVisible());
+        year->selectAll();
+        QTest::keyClicks(year, QStringLiteral("1990"));
+        QTest::keyClick(year, confirm);
+        drainEvents();
+        // Enter applied the year only; the dialog waits for OK.
+        ASSERT_TRUE(picker);
+        EXPECT_FALSE(year->isVisible());
+        EXPECT_EQ(picker->selectedDate(), QDate(1990, 12, 1));
+        QTest::mouseClick(picker->okButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return picked->done; }));
+        ASSERT_TRUE(picked->value && picked->value->has_value());
+        EXPECT_EQ(picked->value->value(), QDate(1990, 12, 1));
+    }
+}
+
+// A month turned to takes the chosen day along, kept inside the month and the allowed range.
+TEST_F(ToolDialogs, TheChosenDayFollowsTheMonthOnScreen)
+{
+    DatePickerDialog picker(QDate(2026, 1, 31), QDate(1900, 1, 1), QDate(2026, 3, 2));
+    picker.calendar()->setCurrentPage(2026, 2);
+    EXPECT_EQ(picker.selectedDate(), QDate(2026, 2, 28));
+    picker.calendar()->setCurrentPage(2026, 3);
+    EXPECT_EQ(picker.selectedDate(), QDate(2026, 3, 2));
 }
 
 TEST_F(ToolDialogs, TheCustomDurationDialogGrowsToShowItsErrorLine)

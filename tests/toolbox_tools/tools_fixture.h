@@ -94,14 +94,14 @@ protected:
 
     static QDialog* openDialog()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* w : QApplication::allWidgets())
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
                 return d;
         return nullptr;
     }
     static void closeDialogs()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
+        for (QWidget* w : QApplication::allWidgets())
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
                 d->reject();
         drainEvents();

@@ -89,7 +89,7 @@ protected:
     static QList<QDialog*> allDialogs()
     {
         QList<QDialog*> dialogs;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
+        for (QWidget* widget : QApplication::allWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(widget))
                 dialogs.append(dialog);
         }
@@ -99,7 +99,7 @@ protected:
     template <typename T = QDialog>
     static T* openDialog(const QString& name)
     {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
+        for (QWidget* widget : QApplication::allWidgets()) {
             auto* dialog = qobject_cast<T*>(widget);
             if (dialog && dialog->isVisible() && (name.isEmpty() || dialog->objectName() == name))
                 return dialog;

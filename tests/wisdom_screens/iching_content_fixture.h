@@ -61,7 +61,7 @@ protected:
 
     void TearDown() override
     {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
+        for (QWidget* widget : QApplication::allWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
                 dialog->reject();
         }
@@ -129,7 +129,7 @@ protected:
 
     QDialog* confirmDialog() const
     {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
+        for (QWidget* widget : QApplication::allWidgets()) {
             if (auto* dialog = qobject_cast<QDialog*>(widget);
                 dialog && dialog->isVisible() && dialog->objectName() == u"toolbox.confirm"_qs)
                 return dialog;

@@ -1,6 +1,7 @@
 #include "fortune_zodiac_fixture.h"
 
 #include "core/widgets/filter_chip.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
 #include "features/wisdom/data/wisdom_store.h"
@@ -10,6 +11,7 @@
 #include "features/wisdom/presentation/zodiac_wheel.h"
 #include "features/wisdom/presentation/zodiac_content.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -205,6 +207,28 @@ TEST_F(ZodiacPageTest, PickerOffersNineteenHundredToTodayAndSavesTheDate)
     EXPECT_EQ(picker->selectedDate(), QDate(1990, 7, 15));
     picker->reject();
     drainEvents();
+}
+
+// The picker opens inside the window; once the chosen date is saved the keyboard is back on the
+// date button (greyed while the date saved), not on a section below it.
+TEST_F(ZodiacPageTest, AfterChoosingABirthDateTheKeyboardIsBackOnTheDateButton)
+{
+    KeyboardNavigation::install();
+    open();
+    root->activateWindow();
+    drainEvents();
+    page->dateButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->dateButton(), Qt::Key_Space);
+    DatePickerDialog* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (picker = openDialog<DatePickerDialog>({})) != nullptr; }));
+    EXPECT_FALSE(picker->isWindow());
+    EXPECT_EQ(picker->window(), root.get());
+    picker->calendar()->setSelectedDate(QDate(1990, 7, 15));
+    picker->okButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(picker->okButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return page->birthDate() == QDate(1990, 7, 15) && !page->loading(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(QApplication::focusWidget(), page->dateButton());
 }
 
 TEST_F(ZodiacPageTest, ClearingTheBirthDateRemovesBothStoredReadings)

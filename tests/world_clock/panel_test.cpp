@@ -264,6 +264,36 @@ TEST_F(PanelTest, NarrowCurrentCardShowsTheChipAndWideOneTheRibbon)
     EXPECT_TRUE(narrow->cards().first()->hasLocalChip());
 }
 
+// The country stands beside the title while it fits whole, and takes a line of its own under the
+// title when it would be cut there ("New York · United St…"), in either reading direction.
+TEST_F(PanelTest, TheCountryTakesALineOfItsOwnRatherThanBeingCut)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const int width : {240, 620, 1200}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(direction)).arg(width).toStdString());
+            auto view = panel(std::nullopt, slotCities, false, [](int, C) {}, width);
+            view->setLayoutDirection(direction);
+            view->show();
+            drainEvents();
+            int ownLines = 0;
+            for (ClockCard* card : view->cards()) {
+                if (card->countryText().isEmpty())
+                    continue;
+                auto* beside = card->findChild<ElidedLabel*>(u"clock.country"_qs);
+                auto* own = card->findChild<ElidedLabel*>(u"clock.countryLine"_qs);
+                ASSERT_TRUE(beside && own);
+                ElidedLabel* shown = card->countryOnOwnLine() ? own : beside;
+                EXPECT_TRUE(shown->isVisible()) << card->title().toStdString();
+                EXPECT_FALSE((shown == own ? beside : own)->isVisible()) << card->title().toStdString();
+                EXPECT_FALSE(shown->isElided()) << card->title().toStdString();
+                ownLines += card->countryOnOwnLine() ? 1 : 0;
+            }
+            if (width == 240)
+                EXPECT_GT(ownLines, 0);
+        }
+    }
+}
+
 TEST_F(PanelTest, RendersInLightDarkAndRightToLeft)
 {
     const DashboardLocation vienna = placeAt(48.21, 16.37, u"Europe/Vienna"_qs, u"AT"_qs);

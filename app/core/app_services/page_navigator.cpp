@@ -48,7 +48,7 @@ void PageNavigator::push(const QString& name, QWidget* page, PopHandler onPopped
     if (!page)
         return;
     // The control that opened the page, clicked or focused, so the keyboard can return to it.
-    m_entries.push_back({name, page, std::move(onPopped), {}, KeyboardNavigation::opener(this)});
+    m_entries.push_back({name, page, std::move(onPopped), {}, FocusTrail::of(KeyboardNavigation::opener(this))});
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     // A page that put the keyboard somewhere on showing (a search field) keeps it there; the
@@ -75,8 +75,8 @@ bool PageNavigator::pop(const QVariant& result)
         m_stack->setCurrentWidget(top);
         // The keyboard goes back where it was before the page opened, so keyboard users keep
         // their place (and the back keys keep working).
-        if (entry.focusBefore && entry.focusBefore->isVisible() && top->isAncestorOf(entry.focusBefore))
-            entry.focusBefore->setFocus(Qt::OtherFocusReason);
+        if (QWidget* back = entry.focusBefore.find(); back && top->isAncestorOf(back))
+            back->setFocus(Qt::OtherFocusReason);
         else if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()) || !QApplication::focusWidget()->isVisible())
             top->setFocus(Qt::OtherFocusReason);
     }

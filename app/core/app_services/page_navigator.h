@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/keyboard_navigation.h"
+
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -66,8 +68,9 @@ private:
         QPointer<QWidget> page;
         PopHandler onPopped;
         CloseGuard mayClose;
-        // Where the keyboard was when this page covered it, to return there when it leaves.
-        QPointer<QWidget> focusBefore;
+        // Where the keyboard was when this page covered it, to return there when it leaves (or to
+        // the control that replaced it, when the page's work rebuilt the one below).
+        FocusTrail focusBefore;
     };
     void closeMenusAndDialogs();
 

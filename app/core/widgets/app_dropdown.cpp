@@ -367,11 +367,15 @@ QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::f
         menu->preferredSize(AppDropdownBase::menuHeightLimit(screenHeight > 0 ? screenHeight : available.height()));
     menu->resize(size);
 
-    // Directly below the anchor, its start edge on the anchor's start edge, kept on the screen.
+    // Directly below the anchor, its start edge on the anchor's start edge, kept on the screen and,
+    // beside an anchor at the window's edge, inside the window.
     const bool rtl = anchor->layoutDirection() == Qt::RightToLeft;
     QPoint at = anchor->mapToGlobal(rtl ? QPoint(anchor->width() - size.width(), anchor->height())
                                         : QPoint(0, anchor->height()));
-    at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - size.width() + 1)));
+    const QWidget* window = anchor->window();
+    const QRect inWindow = available.intersected(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    const QRect across = inWindow.width() >= size.width() ? inWindow : available;
+    at.setX(std::clamp(at.x(), across.left(), std::max(across.left(), across.right() - size.width() + 1)));
     at.setY(std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() - size.height() + 1)));
     menu->move(at);
     menu->setOnClosed(std::move(onClosed));

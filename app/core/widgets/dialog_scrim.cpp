@@ -46,6 +46,25 @@ void DialogScrim::lift()
         m_opener->setFocus(Qt::OtherFocusReason);
 }
 
+DialogScrim* DialogScrim::open(QWidget* context, QDialog* dialog, Placement placement, QWidget* focus)
+{
+    // Qt deletes a closed dialog of its own window only; one inside the window goes this way
+    // (after the callers of finished, which may still read it, have run).
+    QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    DialogScrim* scrim = cover(context, dialog, placement);
+    dialog->open();
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+    else if (!dialog->isAncestorOf(QApplication::focusWidget()))
+        for (QWidget* next = dialog->nextInFocusChain(); next && next != dialog; next = next->nextInFocusChain())
+            if (dialog->isAncestorOf(next) && next->isVisibleTo(dialog) && next->isEnabled()
+                && (next->focusPolicy() & Qt::TabFocus)) {
+                next->setFocus(Qt::TabFocusReason);
+                break;
+            }
+    return scrim;
+}
+
 void DialogScrim::place()
 {
     if (!m_dialog)

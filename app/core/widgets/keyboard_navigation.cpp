@@ -60,7 +60,52 @@ QScrollArea* keyboardPageScroll(const QWidget* page)
     return best;
 }
 
+bool keyboardCanTake(const QWidget* widget)
+{
+    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+const char* const keyboardFocusKey = "focusKey";
+
 } // namespace
+
+FocusTrail FocusTrail::of(QWidget* control)
+{
+    FocusTrail trail;
+    if (!control)
+        return trail;
+    for (QWidget* widget = control; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
+        trail.chain.append(widget);
+    trail.name = control->objectName();
+    trail.key = control->property(keyboardFocusKey);
+    return trail;
+}
+
+QWidget* FocusTrail::find() const
+{
+    if (chain.isEmpty())
+        return nullptr;
+    if (QWidget* control = chain.first(); control && control->isVisible())
+        return control;
+    if (name.isEmpty())
+        return nullptr;
+    for (int i = 1; i < chain.size(); ++i) {
+        QWidget* ancestor = chain.at(i);
+        if (!ancestor || !ancestor->isVisible())
+            continue;
+        QWidget* found = nullptr;
+        for (QWidget* candidate : ancestor->findChildren<QWidget*>(name)) {
+            if (candidate == chain.first() || !keyboardCanTake(candidate) || candidate->property(keyboardFocusKey) != key)
+                continue;
+            if (found)
+                return nullptr;
+            found = candidate;
+        }
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
 
 void KeyboardNavigation::install()
 {
@@ -97,14 +142,31 @@ void KeyboardNavigation::noteFocus(QWidget* old, QWidget* now)
 {
     // Qt hands the keyboard on when the focused control is disabled; that is not the user acting
     // elsewhere, so the opener stays and the control gets the keyboard back when enabled.
-    if (old && now && !old->isEnabled() && old->isVisible() && !keyboardInPopup(now)) {
+    // Qt may also find nowhere else to put it (the page's other controls greyed out too).
+    if (old && !old->isEnabled() && old->isVisible() && (!now || !keyboardInPopup(now))) {
         m_displaced = old;
         m_displacedTo = now;
+        return;
+    }
+    // Qt moves the keyboard on from a control that a rebuild hides; the user did not act either.
+    const bool hidden = old && now && !old->isVisible() && !keyboardInPopup(now) && old->window() == now->window();
+    if (hidden && old == m_displacedTo) {
+        m_displacedTo = now;
+        return;
+    }
+    if (hidden && !qobject_cast<QDialog*>(old->window())) {
+        if (old != m_lostTo)
+            m_lost = FocusTrail::of(old);
+        m_lostTo = now;
         return;
     }
     if (now != m_displacedTo) {
         m_displaced.clear();
         m_displacedTo.clear();
+    }
+    if (now != m_lostTo) {
+        m_lost = {};
+        m_lostTo.clear();
     }
     // A menu taking the keyboard is not what the user acted on: its entries open things on
     // behalf of the control that showed it.
@@ -133,10 +195,9 @@ void KeyboardNavigation::returnDisplaced(QWidget* enabled)
     QWidget* control = m_displaced;
     QWidget* focused = QApplication::focusWidget();
     m_displaced.clear();
-    const bool stayed = focused && focused == m_displacedTo;
+    const bool stayed = focused ? focused == m_displacedTo && control->window() == focused->window() : !m_displacedTo;
     m_displacedTo.clear();
-    if (stayed && control->isVisible() && (control->focusPolicy() & Qt::TabFocus)
-        && control->window() == focused->window())
+    if (stayed && control->isVisible() && (control->focusPolicy() & Qt::TabFocus))
         control->setFocus(Qt::OtherFocusReason);
 }
 
@@ -194,20 +255,23 @@ void KeyboardNavigation::dialogShown(QWidget* dialog)
         m_returns.remove(dialog);
         return;
     }
-    QList<QPointer<QWidget>> chain;
-    for (QWidget* widget = from; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
-        chain.append(widget);
-    m_returns.insert(dialog, chain);
+    m_returns.insert(dialog, FocusTrail::of(from));
 }
 
 void KeyboardNavigation::dialogHidden(QWidget* dialog)
 {
-    const QList<QPointer<QWidget>> chain = m_returns.take(dialog);
-    // The opener first; when it went away with the dialog's work (a rebuilt row, say), the nearest
-    // ancestor that can take the keyboard, else the nearest one still shown.
+    const FocusTrail back = m_returns.take(dialog);
+    const QList<QPointer<QWidget>>& chain = back.chain;
+    // The opener first, or the control that replaced it when the dialog's work rebuilt its row;
+    // else the nearest ancestor that can take the keyboard, else the nearest one still shown.
     QWidget* target = nullptr;
     QWidget* fallback = nullptr;
+    if (QWidget* found = back.find(); found && found != chain.first() && keyboardCanTake(found))
+        target = found;
+    const bool replaced = target != nullptr;
     for (const QPointer<QWidget>& widget : chain) {
+        if (target)
+            break;
         if (!widget || !widget->isVisible() || !widget->isEnabled())
             continue;
         if (widget->focusPolicy() & Qt::TabFocus) {
@@ -222,6 +286,12 @@ void KeyboardNavigation::dialogHidden(QWidget* dialog)
     if (!target)
         return;
     target->setFocus(Qt::OtherFocusReason);
+    // The opener's replacement may show only once the rebuild is laid out: it takes the keyboard then.
+    if (QWidget* opener = chain.isEmpty() ? nullptr : chain.first().data();
+        !replaced && (!opener || !opener->isVisible()) && !back.name.isEmpty()) {
+        m_lost = back;
+        m_lostTo = QApplication::focusWidget();
+    }
     // An opener greyed out while the dialog's work saves gets the keyboard back once enabled.
     QWidget* opener = chain.isEmpty() ? nullptr : chain.first().data();
     if (opener && opener != target && opener->isVisible() && !opener->isEnabled()
@@ -229,6 +299,20 @@ void KeyboardNavigation::dialogHidden(QWidget* dialog)
         m_displaced = opener;
         m_displacedTo = QApplication::focusWidget();
     }
+}
+
+void KeyboardNavigation::replacementShown(QWidget* shown)
+{
+    if (shown->objectName() != m_lost.name || !keyboardCanTake(shown))
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused != m_lostTo)
+        return;
+    if (m_lost.find() != shown)
+        return;
+    m_lost = {};
+    m_lostTo.clear();
+    shown->setFocus(Qt::OtherFocusReason);
 }
 
 bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
@@ -263,6 +347,15 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Show:
         if (qobject_cast<QDialog*>(widget))
             dialogShown(widget);
+        else if (!m_lost.isEmpty() && m_lostTo && widget->objectName() == m_lost.name)
+            // Checked once the rebuild that shows it has finished (its row laid out, enabled).
+            QMetaObject::invokeMethod(
+                this,
+                [this, shown = QPointer<QWidget>(widget)] {
+                    if (shown && !m_lost.isEmpty())
+                        replacementShown(shown);
+                },
+                Qt::QueuedConnection);
         return false;
     case QEvent::Hide:
         if (qobject_cast<QDialog*>(widget) && m_returns.contains(widget))

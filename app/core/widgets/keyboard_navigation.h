@@ -6,15 +6,33 @@
 
 #include <QHash>
 #include <QList>
+#include <QString>
+#include <QVariant>
 
 class QKeyEvent;
 
 namespace velk {
 
+// Where the keyboard goes back to: a control, and how to find the one that took its place when a
+// rebuild replaced it meanwhile: the one shown control of the same object name (and the same
+// "focusKey" property, which rows rebuilt by key carry) inside its nearest ancestor still there.
+struct FocusTrail {
+    static FocusTrail of(QWidget* control);
+    // The control while it is shown, else its replacement, else null.
+    QWidget* find() const;
+    bool isEmpty() const { return chain.isEmpty(); }
+
+    // The control and its ancestors up to its window, nearest first.
+    QList<QPointer<QWidget>> chain;
+    QString name;
+    QVariant key;
+};
+
 // The keyboard rules every screen shares, kept in one application-wide filter rather than per
 // widget: Enter or Return on a focused button presses it as Space does, and a closed dialog hands
-// the keyboard back to the control that opened it (or, when that is gone, the nearest part of the
-// page that is still there), so the back keys keep working after it.
+// the keyboard back to the control that opened it (or, when that is gone, the control of the same
+// name that took its place, else the nearest part of the page that is still there), so the back
+// keys keep working after it.
 // It also remembers that control, the opener: the widget that last took the focus or was clicked
 // (tool buttons and cards take no focus from a click, yet they are what the user acted on).
 // A scroll area is no Tab stop (it draws no ring, so Tab seemed to go nowhere); its controls are,
@@ -43,6 +61,7 @@ private:
     bool scrollFromPage(QWidget* receiver, QKeyEvent* event);
     void dialogShown(QWidget* dialog);
     void dialogHidden(QWidget* dialog);
+    void replacementShown(QWidget* shown);
 
     QPointer<QWidget> m_opener;
     // A control that lost the keyboard only because it was disabled (a button greyed while its
@@ -52,8 +71,12 @@ private:
     QPointer<QWidget> m_displacedTo;
     const QEvent* m_lastPress = nullptr;
     quint64 m_lastPressTime = 0;
-    // For each open dialog: its opener and that opener's ancestors, nearest first.
-    QHash<QWidget*, QList<QPointer<QWidget>>> m_returns;
+    // A control that lost the keyboard because a rebuild hid it, and where Qt put the keyboard
+    // instead: the control's replacement gets it once shown, while the user has not moved on.
+    FocusTrail m_lost;
+    QPointer<QWidget> m_lostTo;
+    // For each open dialog: its opener, found again when a rebuild replaced it meanwhile.
+    QHash<QWidget*, FocusTrail> m_returns;
 };
 
 } // namespace velk

@@ -4,6 +4,7 @@
 #include "core/design/app_typography.h"
 #include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/safe_text.h"
 #include "core/localization/qt_translations.h"
 #include "core/app_services/transient_message_bar.h"
@@ -24,6 +25,7 @@ constexpr int dialogPadding = 24;
 constexpr int contentGap = 24;
 constexpr int actionGap = 8;
 constexpr int maxDialogWidth = 560;
+constexpr int windowMargin = 16;
 } // namespace tool_feedback_style
 
 } // namespace
@@ -39,10 +41,8 @@ QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString c
         co_return false;
     auto* dialog = new QDialog(context->window());
     dialog->setObjectName(QStringLiteral("toolbox.confirm"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setMaximumWidth(tool_feedback_style::maxDialogWidth);
-    // A window of its own, so it takes the toolbox's colours from its opener explicitly.
+    // It sits on the window's layer, outside the toolbox's pages, so it takes the toolbox's
+    // colours from its opener explicitly.
     if (ThemeContext::isDashboardScoped(context))
         DashboardPalette::scope(dialog);
     const AppTheme& theme = ThemeContext::of(context);
@@ -73,8 +73,12 @@ QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString c
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
 
-    dialog->open();
-    const int code = co_await awaitDialog(dialog);
+    // The answer that changes nothing has the keyboard first.
+    DialogScrim::open(context, dialog,
+                      {tool_feedback_style::maxDialogWidth, tool_feedback_style::windowMargin, /*pressBesideRejects=*/true},
+                      cancel);
+    auto waiting = awaitDialog(dialog);
+    const int code = co_await waiting;
     co_return code == QDialog::Accepted;
 }
 

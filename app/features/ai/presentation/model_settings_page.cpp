@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -203,6 +204,20 @@ void ModelListRow::paintEvent(QPaintEvent*)
                      horizontal | Qt::AlignVCenter, subMetrics.elidedText(m_subtitle, Qt::ElideMiddle, textWidth));
 }
 
+namespace {
+
+// Texts this language lacks show in English: read left to right even in an Arabic window, yet
+// they start at the page's start edge like the rows under them, so the page keeps one edge.
+void placeAtPageStart(QLabel* label)
+{
+    followTextDirection(label);
+    const QWidget* page = label->parentWidget();
+    const Qt::LayoutDirection direction = page ? page->layoutDirection() : QGuiApplication::layoutDirection();
+    label->setAlignment(Qt::AlignTop | Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+}
+
+} // namespace
+
 ModelSettingsPage::ModelSettingsPage(ModelPageServices services, QWidget* parent)
     : AiFullPage(parent), m_services(std::move(services))
 {
@@ -282,13 +297,21 @@ void ModelSettingsPage::retranslate()
     const AppLocalizations texts = l10n();
     setTitle(texts.modelSettings());
     m_description->setText(texts.modelConnectionDescription());
-    // Texts this language lacks show in English, laid out left to right even in an Arabic window.
-    followTextDirection(m_description);
+    placeAtPageStart(m_description);
     m_usageEntry->setTitle(texts.modelUsage());
     m_failure->setText(texts.chatModelLoadFailed());
-    followTextDirection(m_failure);
+    placeAtPageStart(m_failure);
     m_retry->setText(escapeMnemonic(texts.toolRetry()));
     rebuildSections();
+}
+
+void ModelSettingsPage::changeEvent(QEvent* event)
+{
+    AiFullPage::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeAtPageStart(m_description);
+        placeAtPageStart(m_failure);
+    }
 }
 
 void ModelSettingsPage::reload() { load(QPointer<ModelSettingsPage>(this)); }
@@ -462,6 +485,8 @@ void ModelSettingsPage::rebuildSections()
         layout->setSpacing(0);
         auto* header = new ModelListRow(section.icon, card);
         header->setObjectName(QStringLiteral("modelSectionHeader"));
+        // Rebuilt after every save: the key lets the keyboard find the new entry again.
+        header->setProperty("focusKey", modelKindName(section.kind));
         header->setTitle(ModelKindLabel::label(section.kind, texts), true);
         header->setEnabled(!m_saving);
         connect(header, &QAbstractButton::clicked, this, [this, kind = section.kind] { openEditor(kind, std::nullopt); });
@@ -478,6 +503,7 @@ void ModelSettingsPage::rebuildSections()
             auto* row = new ModelListRow(std::nullopt, card);
             row->setObjectName(QStringLiteral("modelRow"));
             row->setProperty("modelId", model.id);
+            row->setProperty("focusKey", model.id);
             row->setSubtitle(isDefault ? texts.modelDefaultEndpoint(model.endpoint) : model.endpoint);
             row->setTitle(model.name, false);
             row->setEnabled(!m_saving);
@@ -485,9 +511,11 @@ void ModelSettingsPage::rebuildSections()
 
             auto* menuButton = new QToolButton;
             menuButton->setObjectName(QStringLiteral("modelMenu"));
+            menuButton->setProperty("focusKey", model.id);
             menuButton->setAutoRaise(true);
             menuButton->setPopupMode(QToolButton::InstantPopup);
-            menuButton->setIcon(AppIcons::icon(AppIcon::moreActions, theme.scheme.onSurfaceVariant));
+            // The thin dots in on-surface: the muted variant gave them under 4.5:1 on the light card.
+            menuButton->setIcon(AppIcons::icon(AppIcon::moreActions, theme.scheme.onSurface));
             menuButton->setToolTip(plainToolTip(texts.modelActions(model.name)));
             menuButton->setAccessibleName(texts.modelActions(model.name));
             menuButton->setEnabled(!m_saving);

@@ -81,6 +81,7 @@ public:
     UserCenterEntry* usageEntry() const { return m_usageEntry; }
     QProgressBar* progressBar() const { return m_progress; }
     QLabel* failureLabel() const { return m_failure; }
+    QLabel* descriptionLabel() const { return m_description; }
     QPushButton* retryButton() const { return m_retry; }
     // The header rows of the three sections, once loaded.
     QList<ModelListRow*> sectionHeaders() const { return m_headers; }
@@ -94,6 +95,9 @@ public:
 signals:
     // The shown state changed (loaded, failed, saving started or ended).
     void refreshed();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     static QCoro::Task<> load(QPointer<ModelSettingsPage> self);

@@ -301,10 +301,12 @@ void SiteCard::changeEvent(QEvent* event)
 
 void SiteCard::placeHostLine()
 {
-    // A host name has no direction of its own ("127.0.0.1"): it runs and aligns with the site's
-    // name above it, not with the window.
-    if (m_showsHost)
+    // A host name has no direction of its own ("127.0.0.1"), and a Latin one ("example.com")
+    // would start at its own side under an Arabic name: it aligns with the site's name above it.
+    if (m_showsHost) {
         m_description->setLayoutDirection(paragraphDirection(m_site.name, layoutDirection()));
+        m_description->setPlacedByWindow(true);
+    }
 }
 
 void SiteCard::restyle()

@@ -8,6 +8,7 @@
 #include "core/localization/qt_translations.h"
 #include "core/text/text_measures.h"
 #include "core/widgets/app_heading.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
@@ -46,6 +47,7 @@ constexpr int menuIcon = 20;
 constexpr int editorPadding = 24;
 constexpr int editorGap = 16;
 constexpr int editorWidth = 360;
+constexpr int editorMargin = 16;
 } // namespace checklist_content_style
 
 // ---------------------------------------------------------------- add button
@@ -182,14 +184,15 @@ QCoro::Task<> editChecklistItem(QWidget* context, DashboardController* controlle
     QPointer<QWidget> guard(context);
     QPointer<DashboardController> owner(controller);
     const QString title = item ? l10n().personalEditItem() : l10n().personalAddItem();
-    auto* dialog =
-        new ChecklistEditor(title, item ? item->text : QString(), context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
+    if (!context || !context->window())
+        co_return;
+    auto* dialog = new ChecklistEditor(title, item ? item->text : QString(), context->window());
     auto chosen = std::make_shared<std::optional<QString>>();
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->result(); });
-    dialog->open();
-    const int answer = co_await awaitDialog(dialog);
+    DialogScrim::open(context, dialog, {checklist_content_style::editorWidth, checklist_content_style::editorMargin, /*pressBesideRejects=*/true},
+                      dialog->field());
+    auto waiting = awaitDialog(dialog);
+    const int answer = co_await waiting;
     if (answer != QDialog::Accepted || !*chosen || !guard || !owner)
         co_return;
     bool saved = false;

@@ -11,6 +11,7 @@
 #include "core/text/text_measures.h"
 #include "core/widgets/accessibility_roles.h"
 #include "core/widgets/app_heading.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
@@ -46,6 +47,7 @@ constexpr double zeroBelow = 0.05;
 constexpr int dialogPadding = 24;
 constexpr int dialogGap = 16;
 constexpr int dialogWidth = 360;
+constexpr int dialogMargin = 16;
 constexpr int errorLines = 4;
 } // namespace level_content_style
 
@@ -77,7 +79,6 @@ LevelLabelDialog::LevelLabelDialog(const QString& label, QWidget* parent) : QDia
     namespace level_content_style = level_content_style;
     setObjectName(QStringLiteral("level.labelDialog"));
     setWindowTitle(l10n().toolLevelEditLabel());
-    setMinimumWidth(level_content_style::dialogWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(level_content_style::dialogPadding, level_content_style::dialogPadding, level_content_style::dialogPadding,
                                level_content_style::dialogPadding);
@@ -459,12 +460,13 @@ QCoro::Task<> LevelContent::editLabel(LevelRecord record)
 {
     QPointer<LevelContent> self(this);
     auto* dialog = new LevelLabelDialog(record.label, window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
     auto chosen = std::make_shared<std::optional<QString>>();
     connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->field()->text(); });
-    dialog->open();
-    const int answer = co_await awaitDialog(dialog);
+    DialogScrim::open(this, dialog,
+                      {level_content_style::dialogWidth, level_content_style::dialogMargin, /*pressBesideRejects=*/true},
+                      dialog->field());
+    auto waiting = awaitDialog(dialog);
+    const int answer = co_await waiting;
     if (answer != QDialog::Accepted || !*chosen || !self)
         co_return;
     const QString id = record.id;

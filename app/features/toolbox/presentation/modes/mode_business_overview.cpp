@@ -1,5 +1,6 @@
 #include "features/toolbox/presentation/modes/mode_business_overview.h"
 
+#include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/date_patterns.h"
 #include "core/localization/localization.h"
@@ -16,6 +17,7 @@
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 #include "features/toolbox/presentation/world_clock/world_clock_labels.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +40,8 @@ constexpr int clockShare = 3;
 constexpr int taskShare = 2;
 constexpr int pairGap = 24;
 constexpr int minTap = 48;
+// The narrowest the task box may be beside the clock: its lines still hold several words.
+constexpr double taskMinimum = 180;
 } // namespace mode_business_overview_style
 
 namespace {
@@ -181,6 +185,7 @@ void ModeBusinessOverview::rebuild()
     m_taskBox = m_coordinates = nullptr;
     m_add = nullptr;
     m_forecast = nullptr;
+    m_pair = nullptr;
 
     m_content = new QWidget(m_sections);
     auto* column = new QVBoxLayout(m_content);
@@ -193,11 +198,13 @@ void ModeBusinessOverview::rebuild()
         // The width goes by the shares alone, whatever the texts ask for.
         for (QWidget* part : {clock, box})
             part->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(gap);
-        row->addWidget(clock, clockShare);
-        row->addWidget(box, taskShare);
-        column->addLayout(row);
+        m_pair = new QBoxLayout(QBoxLayout::LeftToRight);
+        m_pair->setSpacing(gap);
+        m_pair->addWidget(clock, clockShare);
+        m_pair->addWidget(box, taskShare);
+        column->addLayout(m_pair);
+        m_content->installEventFilter(this);
+        placePair();
     } else {
         column->addWidget(clock);
         column->addWidget(box);
@@ -224,6 +231,26 @@ void ModeBusinessOverview::rebuild()
     }
     static_cast<QVBoxLayout*>(m_sections->layout())->addWidget(m_content);
     m_content->show();
+}
+
+void ModeBusinessOverview::placePair()
+{
+    using namespace mode_business_overview_style;
+    if (!m_pair || !m_content)
+        return;
+    // The dashboard asks for the pair by its own width; beside the other panels the overview can be
+    // much narrower, and the task box would then break its text into a column of single words.
+    // The choice rests on the content's width alone, which stacking does not change.
+    const double task = taskMinimum * PlatformAppearance::instance().textScale();
+    const int needed = qRound(task * (clockShare + taskShare) / taskShare) + gap;
+    m_pair->setDirection(m_content->width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+bool ModeBusinessOverview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize)
+        placePair();
+    return ModePanel::eventFilter(watched, event);
 }
 
 QWidget* ModeBusinessOverview::buildClock(QWidget* parent)

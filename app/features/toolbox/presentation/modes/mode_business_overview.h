@@ -5,6 +5,7 @@
 #include "features/toolbox/presentation/environment/weather_source_links.h"
 #include "features/toolbox/presentation/shared/mode_panel.h"
 
+#include <QBoxLayout>
 #include <QPointer>
 
 #include <functional>
@@ -48,6 +49,8 @@ public:
                                                       const LocalClock::Reading& reading);
 
     bool wide() const { return m_wide; }
+    // Whether the clock and the task box stand side by side now (wide, and room for both).
+    bool pairSideBySide() const { return m_pair && m_pair->direction() == QBoxLayout::LeftToRight; }
     bool hasAddTask() const { return bool(m_addTask); }
     // Where the weather credit opens its page; the overview draws again with it.
     void setOpenWebsite(WeatherSourceLinks::OpenWebsite openWebsite);
@@ -67,8 +70,12 @@ public:
     QWidget* coordinates() const { return m_coordinates; }
     BusinessForecast* forecast() const { return m_forecast; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onControllerChanged();
+    void placePair();
     void rebuild();
     QWidget* buildClock(QWidget* parent);
     QWidget* buildTaskBox(QWidget* parent);
@@ -82,6 +89,7 @@ private:
     LocalClock* m_clock = nullptr;
     QWidget* m_sections = nullptr;
     QWidget* m_content = nullptr;
+    QBoxLayout* m_pair = nullptr;
 
     QLabel* m_clockLabel = nullptr;
     ToolReadout* m_time = nullptr;

@@ -38,6 +38,7 @@
 namespace velk {
 
 namespace calculator_content_style {
+constexpr int groupMark = 20;
 constexpr qsizetype fieldLimit = 256;
 constexpr int sectionGap = 8;
 constexpr int captionGap = 4;
@@ -313,8 +314,17 @@ QWidget* CalculatorContent::buildToolbar()
         auto* menu = new QMenu(m_groupButton);
         menu->setObjectName(QStringLiteral("calculator.groupMenu"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The mark comes as the entries' icon, checked or blank: the menu then keeps a column for
+        // it apart from the labels, where its own indicator was drawn against them.
+        const int markSize = calculator_content_style::groupMark;
+        QPixmap blank(markSize, markSize);
+        blank.fill(Qt::transparent);
+        QIcon mark;
+        mark.addPixmap(AppIcons::pixmap(AppIcon::check, markSize, ThemeContext::of(this).scheme.primary), QIcon::Normal,
+                       QIcon::On);
+        mark.addPixmap(blank, QIcon::Normal, QIcon::Off);
         for (KeypadGroup group : allKeypadGroups) {
-            QAction* action = menu->addAction(escapeMnemonic(keypadGroupLabel(group)));
+            QAction* action = menu->addAction(mark, escapeMnemonic(keypadGroupLabel(group)));
             action->setCheckable(true);
             action->setChecked(group == m_group);
             connect(action, &QAction::triggered, this, [this, group] { setGroup(group); });

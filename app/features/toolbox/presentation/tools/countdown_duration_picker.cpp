@@ -3,6 +3,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/app_heading.h"
+#include "core/widgets/dialog_scrim.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
@@ -23,6 +24,7 @@ constexpr int gap = 8;
 constexpr int sectionGap = 16;
 constexpr int captionGap = 4;
 constexpr int width = 320;
+constexpr int windowMargin = 16;
 constexpr int maxDigits = 4;
 constexpr int maxMinutes = 1440;
 constexpr int maxSeconds = 59;
@@ -63,7 +65,6 @@ CountdownDurationPicker::CountdownDurationPicker(Duration initial, QWidget* pare
     m_minutes = int(qMin<qint64>(wholeSeconds / 60, 9999));
     m_seconds = int(wholeSeconds % 60);
 
-    setMinimumWidth(countdown_duration_picker_style::width);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(countdown_duration_picker_style::padding, countdown_duration_picker_style::padding, countdown_duration_picker_style::padding, countdown_duration_picker_style::padding);
     column->setSpacing(countdown_duration_picker_style::sectionGap);
@@ -153,8 +154,10 @@ void CountdownDurationPicker::fitToContent()
     m_fitted = true;
     m_body->adjustSize();
     const int wanted = m_body->sizeHint().height();
+    // Inside the window it is the window's height that runs short, not the screen's.
     const QScreen* screen = this->screen();
-    const int limit = screen ? int(screen->availableGeometry().height() * countdown_duration_picker_style::screenShare) : wanted;
+    const int room = parentWidget() ? window()->height() : screen ? screen->availableGeometry().height() : 0;
+    const int limit = room > 0 ? int(room * countdown_duration_picker_style::screenShare) : wanted;
     m_scroll->setMinimumHeight(qMin(wanted, limit));
     if (layout())
         layout()->activate();
@@ -165,14 +168,18 @@ QCoro::Task<std::optional<std::chrono::microseconds>> pickCountdownDuration(QWid
                                                                             std::chrono::microseconds initial)
 {
     QPointer<QWidget> guard(context);
-    auto* dialog = new CountdownDurationPicker(initial, context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
+    if (!context || !context->window())
+        co_return std::nullopt;
+    auto* dialog = new CountdownDurationPicker(initial, context->window());
     // Read when accepted: the dialog deletes itself once closed.
     auto chosen = std::make_shared<std::optional<std::chrono::microseconds>>();
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->total(); });
-    dialog->open();
-    const int answer = co_await awaitDialog(dialog);
+    DialogScrim::open(context, dialog,
+                      {countdown_duration_picker_style::width, countdown_duration_picker_style::windowMargin,
+                       /*pressBesideRejects=*/true},
+                      dialog->minutesField());
+    auto waiting = awaitDialog(dialog);
+    const int answer = co_await waiting;
     if (answer != QDialog::Accepted || !guard)
         co_return std::nullopt;
     co_return *chosen;

@@ -66,6 +66,17 @@ QString countdownText(std::chrono::microseconds left)
     return two(m) + QLatin1Char(':') + two(sec);
 }
 
+QString countdownPresetLabel(int minutes, const QString& word, Qt::LayoutDirection window)
+{
+    QString label = QString::number(minutes) + QLatin1Char(' ') + word;
+    // The number leads in the word's own reading order: an English word left untranslated in an
+    // Arabic window would otherwise read "Minutes 5".
+    const Qt::LayoutDirection own = plainTextDirection(word, window);
+    if (own != window)
+        label.prepend(own == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E));
+    return label;
+}
+
 CountdownTool::CountdownTool(DashboardController* controller, DashboardProfile profile, bool expanded,
                              bool sideBySide, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_expanded(expanded), m_sideBySide(sideBySide),
@@ -237,7 +248,7 @@ void CountdownTool::refresh()
     }
     for (int minutes : presetMinutes) {
         values.append(minutes);
-        labels.append(QString::number(minutes) + QLatin1Char(' ') + l10n().toolTimerMinutes());
+        labels.append(countdownPresetLabel(minutes, l10n().toolTimerMinutes(), layoutDirection()));
     }
     values.append(customEntry);
     labels.append(l10n().toolCustomDuration());

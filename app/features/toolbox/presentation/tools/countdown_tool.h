@@ -22,6 +22,9 @@ class VisibleClock;
 
 // "04:59", or "1:05:09" from an hour on; a started second counts as whole, so 0.4 s reads "00:01".
 QString countdownText(std::chrono::microseconds left);
+// A preset of the choice list: "5 Minutes", with the number before the word in the word's own
+// reading order whatever the window's direction.
+QString countdownPresetLabel(int minutes, const QString& word, Qt::LayoutDirection window);
 
 // The countdown: a chosen duration counted down to zero, or a count down to a date chosen in the
 // date difference tool. All its state is the controller's; the view shows it, ticking once a

@@ -6,9 +6,11 @@
 #include "core/design/app_icons.h"
 #include "core/design/app_style_sheet.h"
 #include "core/design/theme_context.h"
+#include "core/widgets/dialog_scrim.h"
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
@@ -26,6 +28,8 @@ constexpr int gap = 8;
 constexpr int navigationHeight = 48;
 constexpr int arrowIcon = 24;
 constexpr int yearPadding = 6;
+constexpr int maxWidth = 400;
+constexpr int windowMargin = 16;
 } // namespace date_picker_dialog_style
 
 namespace {
@@ -68,7 +72,34 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidg
 
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
+    // A year typed in the header, or a month turned to, only shows another page; the chosen day
+    // follows it, so OK takes the date on screen rather than one left on a page out of sight.
+    connect(m_calendar, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
+        const QDate selected = m_calendar->selectedDate();
+        const QDate page(year, month, 1);
+        if (!selected.isValid() || !page.isValid() || (selected.year() == year && selected.month() == month))
+            return;
+        const QDate moved(year, month, qMin(selected.day(), page.daysInMonth()));
+        m_calendar->setSelectedDate(qBound(m_calendar->minimumDate(), moved, m_calendar->maximumDate()));
+    });
+    m_yearEdit = m_calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+    if (m_yearEdit)
+        m_yearEdit->installEventFilter(this);
     onThemeChanged(this, [this] { restyle(); });
+}
+
+bool DatePickerDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_yearEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter applies the typed year (the field closes as it leaves the keyboard, and the
+            // page turns) without confirming the dialog: a day may still be chosen on that page.
+            m_calendar->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void DatePickerDialog::changeEvent(QEvent* event)
@@ -140,15 +171,18 @@ QDate DatePickerDialog::selectedDate() const { return m_calendar->selectedDate()
 
 QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDate first, QDate last)
 {
+    if (!context || !context->window())
+        co_return std::nullopt;
     QPointer<QWidget> guard(context);
-    auto* dialog = new DatePickerDialog(initial, first, last, context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
+    auto* dialog = new DatePickerDialog(initial, first, last, context->window());
     // Read when accepted: the dialog deletes itself once closed.
     auto chosen = std::make_shared<std::optional<QDate>>();
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->selectedDate(); });
-    dialog->open();
-    const int answer = co_await awaitDialog(dialog);
+    DialogScrim::open(context, dialog,
+                      {date_picker_dialog_style::maxWidth, date_picker_dialog_style::windowMargin, /*pressBesideRejects=*/true},
+                      dialog->calendar());
+    auto waiting = awaitDialog(dialog);
+    const int answer = co_await waiting;
     if (answer != QDialog::Accepted || !guard)
         co_return std::nullopt;
     co_return *chosen;

@@ -24,11 +24,13 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void restyle();
 
     QCalendarWidget* m_calendar;
+    QWidget* m_yearEdit = nullptr;
     QPushButton* m_ok;
     QPushButton* m_cancel;
 };

@@ -9,6 +9,7 @@
 #include "core/widgets/app_dropdown.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/collapsible_section.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
@@ -36,6 +37,7 @@ constexpr int keptMark = 16;
 constexpr int pendingFace = 5;
 constexpr int dialogPadding = 24;
 constexpr int dialogWidth = 320;
+constexpr int dialogMargin = 16;
 constexpr int captionGap = 4;
 } // namespace dice_content_style
 
@@ -375,12 +377,10 @@ void DiceContent::editModifier()
 {
     if (!m_controller || m_dialog)
         return;
-    auto* dialog = new QDialog(this);
+    auto* dialog = new QDialog(window());
     m_dialog = dialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("dice.modifierDialog"));
     dialog->setWindowTitle(l10n().toolDiceModifier());
-    dialog->setMinimumWidth(dice_content_style::dialogWidth);
     auto* column = new QVBoxLayout(dialog);
     const int pad = dice_content_style::dialogPadding;
     column->setContentsMargins(pad, pad, pad, pad);
@@ -420,8 +420,8 @@ void DiceContent::editModifier()
     };
     connect(buttons.ok, &QPushButton::clicked, dialog, submit);
     connect(field, &QLineEdit::returnPressed, dialog, submit);
-    dialog->open();
-    field->setFocus();
+    DialogScrim::open(this, dialog,
+                      {dice_content_style::dialogWidth, dice_content_style::dialogMargin, /*pressBesideRejects=*/true}, field);
     field->selectAll();
 }
 

@@ -358,6 +358,13 @@ void ClockCard::build()
     titleRow->addWidget(m_country, 1);
     titleRow->addWidget(m_dropIcon);
     headerColumn->addWidget(m_titleRow);
+    // The country on a line of its own when it would be cut beside the title.
+    m_countryLine = new ElidedLabel(header);
+    m_countryLine->setObjectName(QStringLiteral("clock.countryLine"));
+    m_countryLine->setMaxLines(1);
+    m_countryLine->hide();
+    headerColumn->addWidget(m_countryLine);
+    m_titleRow->installEventFilter(this);
     m_coordinates = clockPlainLabel(header, QStringLiteral("clock.coordinates"));
     headerColumn->addWidget(m_coordinates);
     headerColumn->addStretch(1);
@@ -437,11 +444,12 @@ void ClockCard::refresh()
 
     m_title->setText(m_titleText);
     m_country->setText(m_countryText.isEmpty() ? QString() : QStringLiteral(" · ") + m_countryText);
-    m_country->setVisible(!m_countryText.isEmpty());
+    m_countryLine->setText(m_countryText);
     m_flag->setVisible(country.has_value());
     m_flag->setCountryCode(code.value_or(QString()));
     m_flag->setToolTip(country ? plainToolTip(*country) : QString());
     m_dropIcon->setVisible(bool(m.onCityChanged));
+    placeCountry();
 
     std::optional<GeoPoint> point;
     if (m.city)
@@ -537,6 +545,7 @@ void ClockCard::restyle()
     const TextStyle titleStyle = m_model.compact ? theme.text.labelLarge : theme.text.titleMedium;
     m_title->setTextStyle(titleStyle.withColor(theme.scheme.onSurface));
     m_country->setTextStyle(theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant));
+    m_countryLine->setTextStyle(theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant));
     m_flag->setFlagHeight(std::clamp(titleStyle.size, ccs::kFlagMin, ccs::kFlagMax));
     m_dropIcon->setColor(theme.scheme.onSurfaceVariant);
     TextStyle coordinates = theme.text.labelSmall;
@@ -576,6 +585,30 @@ void ClockCard::placeOverlays()
     m_border->raise();
 }
 
+void ClockCard::placeCountry()
+{
+    // Whether " · country" fits whole beside the flag, the title and the drop-down icon; the
+    // decision rests on the row's width alone, which the card gives it, so it cannot flip back
+    // and forth with its own result.
+    const int gap = ccs::kHeaderItemGap;
+    int wanted = m_title->sizeHint().width() + gap + m_country->sizeHint().width();
+    if (!m_flag->isHidden())
+        wanted += m_flag->sizeHint().width() + gap;
+    if (!m_dropIcon->isHidden())
+        wanted += m_dropIcon->sizeHint().width() + gap;
+    const bool has = !m_countryText.isEmpty();
+    const bool ownLine = has && m_titleRow->width() > 0 && wanted > m_titleRow->width();
+    m_country->setVisible(has && !ownLine);
+    m_countryLine->setVisible(ownLine);
+}
+
+bool ClockCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_titleRow && event->type() == QEvent::Resize)
+        placeCountry();
+    return QFrame::eventFilter(watched, event);
+}
+
 void ClockCard::changeEvent(QEvent* event)
 {
     QFrame::changeEvent(event);
@@ -601,6 +634,7 @@ void ClockCard::paintEvent(QPaintEvent*)
 
 QString ClockCard::title() const { return m_titleText; }
 QString ClockCard::countryText() const { return m_countryText; }
+bool ClockCard::countryOnOwnLine() const { return !m_countryLine->isHidden(); }
 QString ClockCard::timeText() const { return m_time->text(); }
 QString ClockCard::dateText() const { return m_date->text(); }
 QString ClockCard::offsetText() const { return m_offset->text(); }

@@ -118,6 +118,8 @@ public:
     // For callers and tests.
     QString title() const;
     QString countryText() const;
+    // Whether the country stands on a line of its own under the title (it did not fit beside it).
+    bool countryOnOwnLine() const;
     QString timeText() const;
     QString dateText() const;
     QString offsetText() const;
@@ -136,6 +138,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Border;
@@ -143,6 +146,7 @@ private:
     void refresh();
     void restyle();
     void placeOverlays();
+    void placeCountry();
 
     ClockCardModel m_model;
     QVBoxLayout* m_column = nullptr;
@@ -154,6 +158,7 @@ private:
     WorldClockFlag* m_flag = nullptr;
     ElidedLabel* m_title = nullptr;
     ElidedLabel* m_country = nullptr;
+    ElidedLabel* m_countryLine = nullptr;
     IconView* m_dropIcon = nullptr;
     QLabel* m_coordinates = nullptr;
     QWidget* m_titleRow = nullptr;

@@ -1,0 +1,216 @@
+#include "core/app_services/page_navigator.h"
+#include "core/widgets/app_dropdown.h"
+#include "core/widgets/dialog_scrim.h"
+#include "core/widgets/keyboard_navigation.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velk {
+namespace {
+
+using namespace velk::test;
+
+// A shown window with a row of two buttons; the first opens things.
+struct DialogWindow {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QWidget* row = new QWidget(window.get());
+    QPushButton* opener = new QPushButton(QStringLiteral("Open"), row);
+    QPushButton* other = new QPushButton(QStringLiteral("Other"), row);
+
+    DialogWindow()
+    {
+        KeyboardNavigation::install();
+        auto* column = new QVBoxLayout(window.get());
+        column->addWidget(row);
+        auto* rowColumn = new QVBoxLayout(row);
+        rowColumn->addWidget(opener);
+        rowColumn->addWidget(other);
+        window->resize(500, 400);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        drainEvents();
+    }
+
+    // A dialog with one field, opened from the opener on the window's layer.
+    QDialog* open(QLineEdit** field)
+    {
+        opener->setFocus(Qt::TabFocusReason);
+        auto* dialog = new QDialog(window.get());
+        auto* column = new QVBoxLayout(dialog);
+        *field = new QLineEdit(dialog);
+        column->addWidget(*field);
+        column->addWidget(new QPushButton(QStringLiteral("OK"), dialog));
+        DialogScrim::open(opener, dialog, {320, 16, /*pressBesideRejects=*/true}, *field);
+        drainEvents();
+        return dialog;
+    }
+};
+
+// The dialog sits inside the window (no window of its own for a window manager to frame), centred
+// over a dimmed layer, with the keyboard in its field; Escape closes it and the keyboard goes back
+// to the control that opened it.
+TEST(InWindowDialog, OpensInsideTheWindowAndEscapeHandsTheKeyboardBack)
+{
+    DialogWindow w;
+    QLineEdit* field = nullptr;
+    QPointer<QDialog> dialog = w.open(&field);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_EQ(dialog->window(), w.window.get());
+    auto* scrim = qobject_cast<DialogScrim*>(dialog->parentWidget());
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_EQ(scrim->geometry(), w.window->rect());
+    EXPECT_EQ(dialog->width(), 320);
+    EXPECT_EQ(dialog->geometry().center().x(), scrim->rect().center().x());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !dialog; }));
+    EXPECT_EQ(QApplication::focusWidget(), w.opener);
+}
+
+// A narrow window keeps the dialog clear of its edges.
+TEST(InWindowDialog, ANarrowWindowKeepsTheDialogInside)
+{
+    DialogWindow w;
+    w.window->resize(300, 400);
+    drainEvents();
+    QLineEdit* field = nullptr;
+    QDialog* dialog = w.open(&field);
+    EXPECT_EQ(dialog->geometry().left(), 16);
+    EXPECT_EQ(dialog->geometry().right(), 300 - 16 - 1);
+    dialog->reject();
+    drainEvents();
+}
+
+// The dialog's work rebuilt the row that opened it: the keyboard goes to the control that took
+// the opener's place (the same name and key), not to the page.
+TEST(InWindowDialog, TheKeyboardFindsTheRebuiltOpener)
+{
+    DialogWindow w;
+    w.opener->setObjectName(QStringLiteral("row.open"));
+    w.opener->setProperty("focusKey", QStringLiteral("b"));
+    // Another row's button of the same name, told apart by its key.
+    auto* sibling = new QPushButton(QStringLiteral("Open a"), w.row);
+    sibling->setObjectName(QStringLiteral("row.open"));
+    sibling->setProperty("focusKey", QStringLiteral("a"));
+    w.row->layout()->addWidget(sibling);
+    drainEvents();
+    QLineEdit* field = nullptr;
+    QDialog* dialog = w.open(&field);
+    delete w.opener;
+    auto* rebuilt = new QPushButton(QStringLiteral("Open"), w.row);
+    rebuilt->setObjectName(QStringLiteral("row.open"));
+    rebuilt->setProperty("focusKey", QStringLiteral("b"));
+    w.row->layout()->addWidget(rebuilt);
+    rebuilt->show();
+    dialog->accept();
+    drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), rebuilt);
+}
+
+// A rebuild hid the focused control and Qt moved the keyboard on; once its replacement shows, the
+// keyboard goes there, unless the user went elsewhere meanwhile.
+TEST(InWindowDialog, AControlReplacedByARebuildGetsTheKeyboardBack)
+{
+    for (const bool userMoves : {false, true}) {
+        SCOPED_TRACE(userMoves);
+        DialogWindow w;
+        auto* part = new QWidget(w.row);
+        w.row->layout()->addWidget(part);
+        auto* control = new QPushButton(QStringLiteral("Place"), part);
+        control->setObjectName(QStringLiteral("part.place"));
+        drainEvents();
+        control->setFocus(Qt::TabFocusReason);
+        part->hide();
+        part->deleteLater();
+        ASSERT_NE(QApplication::focusWidget(), control);
+        if (userMoves)
+            w.other->setFocus(Qt::TabFocusReason);
+        auto* rebuilt = new QWidget(w.row);
+        auto* again = new QPushButton(QStringLiteral("Place"), rebuilt);
+        again->setObjectName(QStringLiteral("part.place"));
+        w.row->layout()->addWidget(rebuilt);
+        rebuilt->show();
+        drainEvents();
+        if (userMoves)
+            EXPECT_EQ(QApplication::focusWidget(), w.other);
+        else
+            EXPECT_EQ(QApplication::focusWidget(), again);
+    }
+}
+
+// Leaving a page whose work rebuilt the row under it: the keyboard goes to the rebuilt control.
+TEST(InWindowDialog, LeavingAPageFindsTheRebuiltOpener)
+{
+    auto window = std::make_unique<QWidget>();
+    KeyboardNavigation::install();
+    auto* column = new QVBoxLayout(window.get());
+    auto* navigator = new PageNavigator(window.get());
+    column->addWidget(navigator);
+    auto* root = new QWidget;
+    auto* rows = new QVBoxLayout(root);
+    auto* opener = new QPushButton(QStringLiteral("Edit"), root);
+    opener->setObjectName(QStringLiteral("row"));
+    opener->setProperty("focusKey", QStringLiteral("model-1"));
+    rows->addWidget(opener);
+    navigator->setRootPage(root);
+    window->resize(400, 300);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    opener->setFocus(Qt::TabFocusReason);
+    navigator->push(QStringLiteral("/editor"), new QWidget);
+    drainEvents();
+    // The save rebuilt the list while the editor was open.
+    opener->hide();
+    opener->deleteLater();
+    auto* rebuilt = new QPushButton(QStringLiteral("Edit"), root);
+    rebuilt->setObjectName(QStringLiteral("row"));
+    rebuilt->setProperty("focusKey", QStringLiteral("model-1"));
+    rows->addWidget(rebuilt);
+    drainEvents();
+    navigator->pop();
+    drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), rebuilt);
+}
+
+// A drop-down at the window's edge opens its menu inside the window, in either direction.
+TEST(DropDownMenu, StaysInsideTheWindowAtItsEdge)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(int(direction));
+        QWidget window;
+        window.setLayoutDirection(direction);
+        window.setGeometry(100, 100, 500, 300);
+        auto* dropdown = new AppDropdown<int>(QStringLiteral("Theme"), 1, {1, 2, 3},
+                                              [](const int& n) { return QStringLiteral("Choice %1").arg(n); },
+                                              [](const int&) {}, &window);
+        dropdown->setFixedSize(48, 48);
+        // At the trailing edge: the side the menu would grow past.
+        dropdown->move(direction == Qt::LeftToRight ? 500 - 48 : 0, 0);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(dropdown->openMenu());
+        QWidget* menu = dropdown->menu();
+        ASSERT_NE(menu, nullptr);
+        const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+        EXPECT_GE(menu->geometry().left(), inside.left());
+        EXPECT_LE(menu->geometry().right(), inside.right());
+        menu->close();
+        drainEvents();
+    }
+}
+
+} // namespace
+} // namespace velk
