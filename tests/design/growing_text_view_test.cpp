@@ -339,7 +339,6 @@ TEST(GrowingTextView, EachParagraphRunsInItsOwnDirection)
     }
 }
 
-#include "growing_text_view_test.moc"
 
 namespace {
 
@@ -356,8 +355,16 @@ QStringList sliceBlocks(int count)
 
 TEST(GrowingTextView, ALongTextGoesInAScreenAtATimeBetweenEvents)
 {
+    // In a page that scrolls as a whole, as the reader has it.
     Column column(720, 900);
-    column.show();
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    page.setFrameShape(QFrame::NoFrame);
+    page.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    page.setWidget(column.host.release());
+    page.resize(720, 900);
+    page.show();
+    Column::settle();
     // Far more than a screen: the first part is in at once, the rest follows on later turns.
     const QStringList blocks = sliceBlocks(1200);
     QTextBlockFormat gap;
@@ -385,7 +392,7 @@ TEST(GrowingTextView, ALongTextGoesInAScreenAtATimeBetweenEvents)
     EXPECT_EQ(document->lastBlock().blockFormat().bottomMargin(), 0);
     // Then it is as tall as all of its text, like any other.
     EXPECT_EQ(column.view->height(), column.laidOutHeight());
-    EXPECT_EQ(column.after->y(), column.view->geometry().bottom() + 1 + column.host->layout()->spacing());
+    EXPECT_EQ(column.after->y(), column.view->geometry().bottom() + 1 + page.widget()->layout()->spacing());
 }
 
 TEST(GrowingTextView, OtherTextDropsWhatHasNotGoneInYet)
@@ -418,3 +425,5 @@ TEST(GrowingTextView, OtherTextDropsWhatHasNotGoneInYet)
     EXPECT_EQ(column.view->toPlainText(), QString());
     EXPECT_EQ(filled, 3);
 }
+
+#include "growing_text_view_test.moc"
