@@ -88,6 +88,8 @@ def one_run(probe, count, work):
                          capture_output=True, text=True, env=env).stdout.split()
     env["DBUS_SESSION_BUS_ADDRESS"] = bus[0]
     log = os.path.join(home, "stalls.log")
+    # xdotool gets the display and the bus but not the probe, which would start its own log afresh.
+    xenv = dict(env)
     env.update({"LD_PRELOAD": probe, "STALLPROBE_OUT": log, "STALLPROBE_MIN_MS": "0",
                 # A sanitized build wants its runtime first; the probe does not mind.
                 "ASAN_OPTIONS": "verify_asan_link_order=0:detect_leaks=0"})
@@ -99,7 +101,7 @@ def one_run(probe, count, work):
         window = ""
         deadline = time.monotonic() + 60
         while not window and time.monotonic() < deadline:
-            window = xdotool("search", "--onlyvisible", "--name", "^Velk$", env=env).split("\n")[0]
+            window = xdotool("search", "--onlyvisible", "--name", "^Velk$", env=xenv).split("\n")[0]
             time.sleep(0.05)
         if not window:
             raise RuntimeError("velk's window did not show")
@@ -108,14 +110,14 @@ def one_run(probe, count, work):
         marks["opened"] = time.monotonic() - started
         rss = resident_mib(velk.pid)
         geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window,
-                                                              env=env).splitlines() if "=" in line)
+                                                              env=xenv).splitlines() if "=" in line)
         x = int(geometry.get("X", 0)) + int(geometry.get("WIDTH", 800)) // 3
         y = int(geometry.get("Y", 0)) + int(geometry.get("HEIGHT", 600)) // 2
-        xdotool("mousemove", "--sync", str(x), str(y), env=env)
+        xdotool("mousemove", "--sync", str(x), str(y), env=xenv)
         time.sleep(0.5)
         marks["scroll"] = time.monotonic() - started
-        xdotool("click", "--repeat", "30", "--delay", "60", "5", env=env)
-        xdotool("click", "--repeat", "30", "--delay", "60", "4", env=env)
+        xdotool("click", "--repeat", "30", "--delay", "60", "5", env=xenv)
+        xdotool("click", "--repeat", "30", "--delay", "60", "4", env=xenv)
         time.sleep(1)
         marks["scrolled"] = time.monotonic() - started
     finally:
@@ -128,7 +130,7 @@ def one_run(probe, count, work):
     stalls = []
     with open(log, errors="replace") as f:
         for line in f:
-            # Helper processes velk starts inherit the probe and write the same file: keep whole lines.
+            # Keep whole lines only (a run stopped mid-line leaves a partial one).
             fields = line.replace("\x00", "").split()
             if len(fields) != 2 or line.startswith("#"):
                 continue

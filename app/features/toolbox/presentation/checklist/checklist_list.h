@@ -143,7 +143,7 @@ private:
     QIcon m_moreIcon;
     // Text heights by text for the last few text widths: a change of one item measures that item,
     // a new width measures each text once.
-    static constexpr qsizetype kMeasuredWidths = 4;
+    static constexpr qsizetype kMeasuredWidths = 16;
     mutable QList<QPair<int, QHash<QString, int>>> m_textHeights;
     // Where each row starts at m_rowsWidth (one more entry: the end of the last row), until an
     // item or the width changes.
