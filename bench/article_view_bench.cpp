@@ -1,5 +1,7 @@
 // How long the reader's article view takes on the UI thread with the longest text it shows: made,
-// shown and laid out once, then resized between two widths. Run by hand on a release build:
+// shown and laid out with its first screen, the rest going in between events (the longest of those
+// turns and the time until all is in), then resized between two widths. Run by hand on a release
+// build:
 //   QT_QPA_PLATFORM=offscreen build/bench/article_view_bench
 #include "features/web_directory/presentation/article_text.h"
 
@@ -33,6 +35,8 @@ int main(int argc, char** argv)
         article += paragraph + QStringLiteral("\n\n");
 
     std::vector<double> opens;
+    std::vector<double> turns;
+    std::vector<double> fills;
     std::vector<double> resizes;
     for (int run = 0; run < 7; ++run) {
         QElapsedTimer timer;
@@ -43,6 +47,16 @@ int main(int argc, char** argv)
         text.view()->heightForWidth(720);
         QCoreApplication::processEvents();
         opens.push_back(timer.nsecsElapsed() / 1e6);
+        // Each later turn of the event loop while the rest of the text goes in.
+        double longest = 0;
+        while (text.view()->isFilling()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        }
+        turns.push_back(longest);
+        fills.push_back(timer.nsecsElapsed() / 1e6);
         for (const int width : {480, 720}) {
             timer.restart();
             text.resize(width, 800);
@@ -51,7 +65,9 @@ int main(int argc, char** argv)
             resizes.push_back(timer.nsecsElapsed() / 1e6);
         }
     }
-    std::printf("article view, %lld code points shown: open %.1f ms, resize %.1f ms (medians)\n",
-                static_cast<long long>(articleTextMaxCodePoints), articleBenchMedian(opens), articleBenchMedian(resizes));
+    std::printf("article view, %lld code points shown (medians of 7): open %.1f ms, longest later turn %.1f ms "
+                "(worst run %.1f ms), all in after %.1f ms, resize %.1f ms\n",
+                static_cast<long long>(articleTextMaxCodePoints), articleBenchMedian(opens), articleBenchMedian(turns),
+                *std::max_element(turns.begin(), turns.end()), articleBenchMedian(fills), articleBenchMedian(resizes));
     return 0;
 }

@@ -2,22 +2,24 @@
 
 #include "support/run_task.h"
 
+#include "core/design/theme_context.h"
 #include "core/widgets/app_switch.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/presentation/checklist/checklist_content.h"
 #include "features/toolbox/presentation/checklist/checklist_reminder_dialog.h"
 
+#include <QAccessible>
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace velk::test {
 namespace {
@@ -256,10 +258,8 @@ TEST_F(ChecklistTest, SavedReminderIsReportedAndAFailedOneToo)
                           << (dialogNamed(QStringLiteral("checklistReminder")) != nullptr) << " bar "
                           << (bar ? bar->text().toStdString() : "none");
     ASSERT_TRUE(controller->library().checklist.first().reminder);
-    // The tile shows the due line once the reminder is armed.
-    ChecklistTile* tile = view->tiles().first();
-    EXPECT_TRUE(tile->reminderLine()->isVisibleTo(view));
-    EXPECT_TRUE(tile->reminderLine()->text().endsWith(QStringLiteral(" · 10:01")));
+    // The row shows the due line once the reminder is armed.
+    EXPECT_TRUE(view->list()->checklist()->reminderLine(0).endsWith(QStringLiteral(" · 10:01")));
 
     preferences->setWritesFail(true);
     item = controller->library().checklist.first();
@@ -284,7 +284,8 @@ TEST_F(ChecklistTest, EmptyChecklistOnPageAndCard)
     EXPECT_TRUE(page->emptyText()->isVisibleTo(page));
     EXPECT_EQ(card->addButton(), nullptr);
     EXPECT_TRUE(card->emptyText()->isVisibleTo(card));
-    EXPECT_TRUE(card->tiles().isEmpty());
+    EXPECT_EQ(card->list()->model()->rowCount(), 0);
+    EXPECT_FALSE(card->list()->isVisibleTo(card));
 }
 
 TEST_F(ChecklistTest, ReminderLineAndActionFollowDoneAndArmedState)
@@ -296,33 +297,45 @@ TEST_F(ChecklistTest, ReminderLineAndActionFollowDoneAndArmedState)
     ChecklistItem done = addItem(QStringLiteral("done"), reminderAt(utc("2026-03-03T08:00:00Z")));
     ASSERT_TRUE(finishTask(controller->updateChecklistItem(done.id, true)));
     auto* view = host(new ChecklistContent(controller.get(), true));
-    ASSERT_EQ(view->tiles().size(), 3);
+    ChecklistListView* list = view->list();
+    ASSERT_EQ(list->model()->rowCount(), 3);
     const struct {
-        int index;
+        int row;
         bool line;
         QList<ChecklistAction> actions;
-        bool struck;
+        bool done;
     } cases[] = {
         {0, true, {ChecklistAction::edit, ChecklistAction::reminder, ChecklistAction::deleteItem}, false},
         {1, false, {ChecklistAction::edit, ChecklistAction::reminder, ChecklistAction::deleteItem}, false},
         {2, false, {ChecklistAction::edit, ChecklistAction::deleteItem}, true},
     };
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(accessible, nullptr);
     for (const auto& c : cases) {
-        ChecklistTile* tile = view->tiles().at(c.index);
-        SCOPED_TRACE(tile->item().text.toStdString());
-        EXPECT_EQ(tile->reminderLine()->isVisibleTo(view), c.line);
-        EXPECT_EQ(tile->menuActions(), c.actions);
-        EXPECT_EQ(tile->textLabel()->font().strikeOut(), c.struck);
-        EXPECT_EQ(tile->doneBox()->isChecked(), c.struck);
-        EXPECT_EQ(tile->doneBox()->accessibleName(), tile->item().text);
+        const QModelIndex index = list->model()->index(c.row, 0);
+        SCOPED_TRACE(index.data().toString().toStdString());
+        EXPECT_EQ(!list->checklist()->reminderLine(c.row).isEmpty(), c.line);
+        EXPECT_EQ(list->menuActions(c.row), c.actions);
+        EXPECT_EQ(index.data(Qt::CheckStateRole).toInt(), c.done ? Qt::Checked : Qt::Unchecked);
+        // What a screen reader hears: the item's text, a tick box and whether it is ticked.
+        QAccessibleInterface* row = nullptr;
+        for (int i = 0; i < accessible->childCount() && !row; ++i) {
+            QAccessibleInterface* child = accessible->child(i);
+            if (child && child->text(QAccessible::Name) == index.data().toString())
+                row = child;
+        }
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->state().checkable);
+        EXPECT_EQ(bool(row->state().checked), c.done);
     }
-    EXPECT_EQ(view->tiles().at(0)->reminderLine()->text(), QStringLiteral("Tue Mar 3 · 09:00"));
+    EXPECT_EQ(list->checklist()->reminderLine(0), QStringLiteral("Tue Mar 3 · 09:00"));
 
     // Ticking the armed item done switches its reminder off and drops the line.
-    QTest::mouseClick(view->tiles().at(0)->doneBox(), Qt::LeftButton);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->doneBoxRect(0).center() - list->viewport()->pos());
     ASSERT_TRUE(waitUntil([&] { return controller->library().checklist.first().done; }));
     EXPECT_FALSE(controller->library().checklist.first().reminder->enabled);
-    EXPECT_FALSE(view->tiles().at(0)->reminderLine()->isVisibleTo(view));
+    EXPECT_TRUE(list->checklist()->reminderLine(0).isEmpty());
+    EXPECT_EQ(list->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
 }
 
 TEST_F(ChecklistTest, EditorTrimsAndRefusesBlankText)
@@ -343,8 +356,8 @@ TEST_F(ChecklistTest, EditorTrimsAndRefusesBlankText)
     QTest::keyClick(dialog->field(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return controller->library().checklist.size() == 1; }));
     EXPECT_EQ(controller->library().checklist.first().text, QStringLiteral("a"));
-    ASSERT_EQ(view->tiles().size(), 1);
-    EXPECT_EQ(view->tiles().first()->textLabel()->text(), QStringLiteral("a"));
+    ASSERT_EQ(view->list()->model()->rowCount(), 1);
+    EXPECT_EQ(view->list()->model()->index(0, 0).data().toString(), QStringLiteral("a"));
 
     // Editing keeps the item and changes its text.
     view->runAction(controller->library().checklist.first(), ChecklistAction::edit);
@@ -380,28 +393,103 @@ TEST_F(ChecklistTest, DecliningTheDeleteKeepsTheItem)
     load();
     addItem(QStringLiteral("keep me"));
     auto* view = host(new ChecklistContent(controller.get(), true));
-    view->tiles().first()->action(ChecklistAction::deleteItem)->trigger();
+    ChecklistListView* list = view->list();
+    // The menu button opens the row's menu; its Delete asks first.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(0).center() - list->viewport()->pos());
+    ASSERT_TRUE(waitUntil([&] { return list->menu()->isVisible(); }));
+    list->action(ChecklistAction::deleteItem)->trigger();
     answerConfirm(false);
     drainEvents();
     EXPECT_EQ(controller->library().checklist.size(), 1);
-    view->tiles().first()->action(ChecklistAction::deleteItem)->trigger();
+    list->openMenu(0);
+    list->action(ChecklistAction::deleteItem)->trigger();
     answerConfirm(true);
     ASSERT_TRUE(waitUntil([&] { return controller->library().checklist.isEmpty(); }));
-    EXPECT_TRUE(view->tiles().isEmpty());
+    EXPECT_EQ(list->model()->rowCount(), 0);
     EXPECT_TRUE(view->emptyText()->isVisibleTo(view));
 }
 
-TEST_F(ChecklistTest, TilesKeepTheirIdentityAcrossChanges)
+TEST_F(ChecklistTest, TheCurrentRowFollowsItsItemAcrossChanges)
 {
     load();
     ChecklistItem first = addItem(QStringLiteral("one"));
+    ChecklistItem second = addItem(QStringLiteral("two"));
     auto* view = host(new ChecklistContent(controller.get(), true));
-    ChecklistTile* tile = view->tile(first.id);
-    ASSERT_NE(tile, nullptr);
+    ChecklistListView* list = view->list();
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(1, 0));
+    addItem(QStringLiteral("three"));
+    EXPECT_EQ(list->currentIndex().data(ChecklistModel::IdRole).toString(), second.id);
+    ASSERT_TRUE(finishTask(controller->deleteChecklistItem(first)));
+    EXPECT_EQ(list->currentIndex().data(ChecklistModel::IdRole).toString(), second.id);
+    EXPECT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("three"));
+}
+
+// The keyboard reaches every row: the arrows move, Space ticks, Enter edits, the menu key opens the
+// row's menu; Tab leaves the list for what follows.
+TEST_F(ChecklistTest, KeyboardTicksEditsAndOpensTheMenu)
+{
+    load();
+    addItem(QStringLiteral("one"));
     addItem(QStringLiteral("two"));
-    EXPECT_EQ(view->tile(first.id), tile);
-    EXPECT_EQ(view->tiles().size(), 2);
-    EXPECT_EQ(view->tiles().at(1)->item().text, QStringLiteral("two"));
+    auto* view = host(new ChecklistContent(controller.get(), true));
+    ChecklistListView* list = view->list();
+    view->addButton()->button()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return controller->library().checklist.at(1).done; }));
+    EXPECT_FALSE(controller->library().checklist.at(0).done);
+
+    QTest::keyClick(list, Qt::Key_Menu);
+    ASSERT_TRUE(waitUntil([&] { return list->menu()->isVisible(); }));
+    EXPECT_FALSE(list->action(ChecklistAction::reminder)->isVisible()); // the row is done now
+    list->menu()->close();
+
+    QTest::keyClick(list, Qt::Key_Return);
+    ChecklistEditor* dialog = editor();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->field()->text(), QStringLiteral("two"));
+    dialog->reject();
+    drainEvents();
+}
+
+// A long checklist costs what its rows on screen cost: no widget per item, and the page shows the
+// rows as tall as they need.
+TEST_F(ChecklistTest, ALongChecklistBuildsNoWidgetPerItem)
+{
+    load();
+    QStringList texts;
+    for (int i = 0; i < 1000; ++i)
+        texts.append(QStringLiteral("Item %1").arg(i));
+    ASSERT_TRUE(finishTask(controller->addChecklistItems(texts)));
+    // On a card, in the page that scrolls.
+    auto* page = new QScrollArea;
+    page->setWidgetResizable(true);
+    auto* view = new ChecklistContent(controller.get(), false);
+    page->setWidget(view);
+    host(page);
+    const int few = int(view->findChildren<QWidget*>().size());
+    ChecklistListView* list = view->list();
+    EXPECT_EQ(list->model()->rowCount(), 1000);
+    EXPECT_LT(few, 40);
+    EXPECT_GE(list->height(), 1000 * ChecklistListView::kMinimumRowHeight);
+    EXPECT_EQ(list->rowRect(999).bottom() + 1, list->height());
+    // Rows lie one under the other with no gap.
+    for (int row = 1; row < 1000; row += 111)
+        EXPECT_EQ(list->rowRect(row).top(), list->rowRect(row - 1).bottom() + 1);
+
+    // The keyboard walks to the last row and the page follows it.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->currentIndex().row(), 999);
+    const QRect last(list->mapTo(page->viewport(), list->rowRect(999).topLeft()), list->rowRect(999).size());
+    EXPECT_GT(page->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(page->viewport()->rect().contains(last)) << last.y() << " in " << page->viewport()->height();
 }
 
 TEST_F(ChecklistTest, AddButtonDropsItsLabelWhenNarrow)
@@ -435,15 +523,16 @@ TEST_F(ChecklistTest, LongItemsWrapInsideTheirRows)
     addItem(word);
     addItem(lines);
     auto* view = host(new ChecklistContent(controller.get(), true));
-    ASSERT_EQ(view->tiles().size(), 2);
-    for (ChecklistTile* tile : view->tiles()) {
-        ElidedLabel* text = tile->textLabel();
-        SCOPED_TRACE(text->text().left(10).toStdString());
-        EXPECT_LE(tile->mapTo(view, QPoint(tile->width(), 0)).x(), view->width());
-        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
-        EXPECT_FALSE(text->isElided());
-        EXPECT_GE(text->visibleLines().size(), 2);
+    ChecklistListView* list = view->list();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const int oneLine = QFontMetrics(ThemeContext::of(list).text.bodyLarge.font()).height();
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_LE(list->mapTo(view, list->rowRect(row).topRight()).x(), view->width());
+        EXPECT_GE(list->textLineCount(row), 2);
+        EXPECT_GE(list->rowHeight(row), list->textLineCount(row) * oneLine);
     }
+    EXPECT_GE(list->textLineCount(1), 4);
 }
 
 // Renders the list with long items and the add dialog, light, dark and Arabic, 800 and 400 wide,

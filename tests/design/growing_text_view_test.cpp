@@ -340,6 +340,93 @@ TEST(GrowingTextView, EachParagraphRunsInItsOwnDirection)
     }
 }
 
+
+namespace {
+
+QStringList sliceBlocks(int count)
+{
+    QStringList blocks;
+    const QString sentence = QStringLiteral("A sentence of a long article, of ordinary words and length. ");
+    for (int i = 0; i < count; ++i)
+        blocks.append(QStringLiteral("%1. ").arg(i) + sentence.repeated(3));
+    return blocks;
+}
+
+} // namespace
+
+TEST(GrowingTextView, ALongTextGoesInAScreenAtATimeBetweenEvents)
+{
+    // In a page that scrolls as a whole, as the reader has it.
+    Column column(720, 900);
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    page.setFrameShape(QFrame::NoFrame);
+    page.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    page.setWidget(column.host.release());
+    page.resize(720, 900);
+    page.show();
+    Column::settle();
+    // Far more than a screen: the first part is in at once, the rest follows on later turns.
+    const QStringList blocks = sliceBlocks(1200);
+    QTextBlockFormat gap;
+    gap.setBottomMargin(12);
+    int filled = 0;
+    QObject::connect(column.view, &GrowingTextView::filled, [&filled] { ++filled; });
+    column.view->setBlocksInSlices(blocks, gap, QTextBlockFormat());
+    const qsizetype first = column.view->toPlainText().size();
+    EXPECT_TRUE(column.view->isFilling());
+    EXPECT_GE(first, GrowingTextView::kFirstSliceCharacters);
+    EXPECT_LT(first, GrowingTextView::kFirstSliceCharacters + 2 * blocks.first().size());
+    // The text shows from its start while the rest goes in.
+    EXPECT_EQ(column.view->textCursor().position(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_GT(column.view->toPlainText().size(), first);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !column.view->isFilling(); }, 30000));
+    Column::settle();
+    EXPECT_EQ(filled, 1);
+    EXPECT_EQ(column.view->toPlainText(), blocks.join(u'\n'));
+    QTextDocument* document = column.view->document();
+    ASSERT_EQ(document->blockCount(), blocks.size());
+    EXPECT_EQ(document->firstBlock().blockFormat().bottomMargin(), 12);
+    EXPECT_EQ(document->findBlockByNumber(600).blockFormat().bottomMargin(), 12);
+    EXPECT_EQ(document->lastBlock().blockFormat().bottomMargin(), 0);
+    // Then it is as tall as all of its text, like any other.
+    EXPECT_EQ(column.view->height(), column.laidOutHeight());
+    EXPECT_EQ(column.after->y(), column.view->geometry().bottom() + 1 + page.widget()->layout()->spacing());
+}
+
+TEST(GrowingTextView, OtherTextDropsWhatHasNotGoneInYet)
+{
+    Column column;
+    column.show();
+    int filled = 0;
+    QObject::connect(column.view, &GrowingTextView::filled, [&filled] { ++filled; });
+    column.view->setBlocksInSlices(sliceBlocks(1200));
+    ASSERT_TRUE(column.view->isFilling());
+    column.view->setPlainText(QStringLiteral("Something else"));
+    Column::settle();
+    EXPECT_FALSE(column.view->isFilling());
+    EXPECT_EQ(column.view->toPlainText(), QStringLiteral("Something else"));
+    EXPECT_EQ(filled, 0);
+
+    // A new fill replaces one in progress, and finishing puts everything in at once.
+    column.view->setBlocksInSlices(sliceBlocks(1200));
+    column.view->setBlocksInSlices(sliceBlocks(3));
+    EXPECT_FALSE(column.view->isFilling());
+    EXPECT_EQ(column.view->toPlainText(), sliceBlocks(3).join(u'\n'));
+    column.view->setBlocksInSlices(sliceBlocks(1200));
+    column.view->finishFilling();
+    EXPECT_FALSE(column.view->isFilling());
+    EXPECT_EQ(column.view->toPlainText(), sliceBlocks(1200).join(u'\n'));
+    Column::settle();
+    EXPECT_EQ(filled, 2);
+    // No blocks: an empty text.
+    column.view->setBlocksInSlices({});
+    EXPECT_EQ(column.view->toPlainText(), QString());
+    EXPECT_EQ(filled, 3);
+}
+
 #include "growing_text_view_test.moc"
 
 // Text from outside is folded into paragraphs no view takes long to lay out: after a space near

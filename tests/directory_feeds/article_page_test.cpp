@@ -143,7 +143,12 @@ TEST(ArticleText, ALongArticleIsCutAndSaysSo)
     text.show();
     EXPECT_TRUE(text.shortened());
     EXPECT_EQ(text.findChildren<QTextEdit*>().size(), 1);
+    // The first screen is in at once, the rest follows between events; the note waits for the end.
+    EXPECT_TRUE(text.view()->isFilling());
+    EXPECT_FALSE(text.shortenedNote()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text.view()->isFilling(); }, 30000));
     EXPECT_LE(text.view()->toPlainText().size(), articleTextMaxCodePoints);
+    EXPECT_EQ(text.view()->document()->blockCount(), text.paragraphs().size());
     EXPECT_TRUE(text.shortenedNote()->isVisible());
     EXPECT_EQ(text.shortenedNote()->text(), QStringLiteral("The article is cut short here. Open the original to read the rest."));
     // The view is as tall as its text at each width: narrower is taller, and nothing scrolls inside.

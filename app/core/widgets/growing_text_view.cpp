@@ -3,9 +3,11 @@
 #include "core/design/theme_context.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -83,6 +85,93 @@ GrowingTextView::GrowingTextView(QWidget* parent) : GuardedTextEdit(parent)
                     updateGeometry();
             });
     onThemeChanged(this, [this] { restyle(); });
+    m_fillTimer.setSingleShot(true);
+    m_fillTimer.setInterval(0);
+    connect(&m_fillTimer, &QTimer::timeout, this, &GrowingTextView::fillSlice);
+}
+
+void GrowingTextView::setBlocksInSlices(const QStringList& blocks, const QTextBlockFormat& format,
+                                        const QTextBlockFormat& lastFormat)
+{
+    m_fillTimer.stop();
+    m_blocks = blocks;
+    m_nextBlock = 0;
+    m_blockFormat = format;
+    m_lastBlockFormat = lastFormat;
+    setPlainText(QString());
+    m_filledLength = document()->characterCount();
+    qsizetype characters = 0;
+    while (characters < kFirstSliceCharacters && isFilling()) {
+        characters += m_blocks.at(m_nextBlock).size();
+        if (!appendNextBlock())
+            break;
+    }
+    moveCursor(QTextCursor::Start);
+    if (isFilling()) {
+        m_fillTimer.start();
+        return;
+    }
+    m_nextBlock = 0;
+    emit filled();
+}
+
+bool GrowingTextView::appendNextBlock()
+{
+    if (!isFilling())
+        return false;
+    if (document()->characterCount() != m_filledLength) {
+        // Other text was set meanwhile: the rest of this fill no longer belongs to it.
+        m_blocks.clear();
+        m_nextBlock = 0;
+        return false;
+    }
+    const bool first = m_nextBlock == 0;
+    const bool last = m_nextBlock + 1 == m_blocks.size();
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    // One edit per block: the layout takes in just that block.
+    cursor.beginEditBlock();
+    if (first) {
+        cursor.setBlockFormat(last ? m_lastBlockFormat : m_blockFormat);
+    } else {
+        cursor.setBlockFormat(m_blockFormat);
+        cursor.insertBlock(last ? m_lastBlockFormat : m_blockFormat);
+    }
+    cursor.insertText(m_blocks.at(m_nextBlock));
+    cursor.endEditBlock();
+    ++m_nextBlock;
+    m_filledLength = document()->characterCount();
+    if (!isFilling())
+        m_blocks.clear();
+    return true;
+}
+
+void GrowingTextView::fillSlice()
+{
+    QElapsedTimer slice;
+    slice.start();
+    do {
+        if (!appendNextBlock())
+            break;
+    } while (isFilling() && slice.elapsed() < kSliceMilliseconds);
+    if (isFilling()) {
+        m_fillTimer.start();
+        return;
+    }
+    if (m_nextBlock > 0)
+        emit filled();
+    m_nextBlock = 0;
+}
+
+void GrowingTextView::finishFilling()
+{
+    m_fillTimer.stop();
+    while (appendNextBlock()) {
+    }
+    if (m_nextBlock > 0) {
+        m_nextBlock = 0;
+        emit filled();
+    }
 }
 
 void GrowingTextView::restyle()

@@ -2,10 +2,13 @@
 
 #include "core/widgets/guarded_text_edit.h"
 
+#include <QStringList>
 #include <QStringView>
+#include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVarLengthArray>
 
 namespace velk {
@@ -27,6 +30,27 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Replaces the text with `blocks`, one paragraph each in plain text: every block but the last
+    // gets `format`, the last `lastFormat`. About a screenful goes in at once; the rest follows on
+    // later event-loop turns a few milliseconds at a time, each block laid out as it goes in, so a
+    // long text never holds the UI thread for the layout of all of it. Setting other text (or
+    // changing the document) meanwhile drops what has not gone in yet.
+    void setBlocksInSlices(const QStringList& blocks, const QTextBlockFormat& format = {},
+                           const QTextBlockFormat& lastFormat = {});
+    // Whether blocks of the last setBlocksInSlices are still waiting to go in.
+    bool isFilling() const { return m_nextBlock < m_blocks.size(); }
+    // Puts every waiting block in now.
+    void finishFilling();
+    // The characters that go in at once before the rest is left to later turns: a screen of text
+    // at the widest a reading column gets, with room to spare.
+    static constexpr qsizetype kFirstSliceCharacters = 6000;
+    // The time one later turn spends putting blocks in.
+    static constexpr int kSliceMilliseconds = 8;
+
+signals:
+    // The last block of setBlocksInSlices went in.
+    void filled();
+
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -42,6 +66,9 @@ private:
     };
 
     void restyle();
+    // Puts the next block in; false once none is left or the document changed under the fill.
+    bool appendNextBlock();
+    void fillSlice();
     // The text's width inside a view `width` wide.
     int textWidthFor(int width) const;
     // Lays the text out at `textWidth` unless it is laid out there already.
@@ -51,6 +78,15 @@ private:
 
     // The heights of the text at the last few widths asked, for the text as it is.
     mutable QVarLengthArray<Measured, kMeasuredWidths> m_measured;
+
+    // The blocks of a fill in progress and the next one to go in.
+    QStringList m_blocks;
+    qsizetype m_nextBlock = 0;
+    QTextBlockFormat m_blockFormat;
+    QTextBlockFormat m_lastBlockFormat;
+    // The document's length after the fill's last block: another length means someone else set text.
+    int m_filledLength = 0;
+    QTimer m_fillTimer;
 };
 
 // The longest run of text one paragraph of a document holds: laying out a paragraph costs more

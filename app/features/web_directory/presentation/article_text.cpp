@@ -7,8 +7,7 @@
 
 #include <QLabel>
 #include <QRegularExpression>
-#include <QTextBlock>
-#include <QTextCursor>
+#include <QTextBlockFormat>
 #include <QVBoxLayout>
 
 namespace velk {
@@ -51,29 +50,28 @@ ArticleText::ArticleText(const QString& text, QWidget* parent) : QWidget(parent)
     m_view->setObjectName(QStringLiteral("articleTextView"));
     column->addWidget(m_view);
 
-    QTextCursor cursor(m_view->document());
-    cursor.beginEditBlock();
-    QTextBlockFormat paragraph;
-    paragraph.setBottomMargin(article_text_style::kParagraphGap);
-    for (qsizetype i = 0; i < m_paragraphs.size(); ++i) {
-        if (i > 0)
-            cursor.insertBlock();
-        cursor.setBlockFormat(i + 1 < m_paragraphs.size() ? paragraph : QTextBlockFormat());
+    QStringList lines;
+    lines.reserve(m_paragraphs.size());
+    for (const QString& paragraph : std::as_const(m_paragraphs)) {
         // A single line break stays inside its paragraph; copying turns it back into one.
-        QString line = m_paragraphs[i];
+        QString line = paragraph;
         line.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
         line.replace(u'\n', QChar::LineSeparator);
         line.replace(u'\r', QChar::LineSeparator);
-        cursor.insertText(line);
+        lines.append(line);
     }
-    cursor.endEditBlock();
-    m_view->moveCursor(QTextCursor::Start);
+    QTextBlockFormat paragraph;
+    paragraph.setBottomMargin(article_text_style::kParagraphGap);
+    // The first screen at once, the rest on later turns: a long article opens without a pause.
+    m_view->setBlocksInSlices(lines, paragraph, QTextBlockFormat());
 
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("articleShortened"));
     m_note->setTextFormat(Qt::PlainText);
     m_note->setWordWrap(true);
-    m_note->setVisible(m_shortened);
+    // Under the whole text, once it is all in.
+    m_note->setVisible(m_shortened && !m_view->isFilling());
+    connect(m_view, &GrowingTextView::filled, m_note, [this] { m_note->setVisible(m_shortened); });
     column->addWidget(m_note);
     bindRetranslate(m_note, [this] { m_note->setText(l10n().directoryArticleShortened()); });
     onThemeChanged(this, [this] { restyle(); });

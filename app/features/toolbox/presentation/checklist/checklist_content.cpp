@@ -2,31 +2,22 @@
 
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
-#include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
-#include "core/localization/qt_translations.h"
 #include "core/text/text_measures.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/dialog_scrim.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
-#include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/checklist/checklist_reminder_dialog.h"
-#include "features/toolbox/presentation/shared/overflow_icon.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
-#include <QCheckBox>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -40,10 +31,7 @@ constexpr int compactIcon = 18;
 constexpr int outlinedMinimum = 32;
 constexpr int outlinedRadius = 8;
 constexpr int outlinedPadding = 8;
-constexpr int tileGap = 8;
 constexpr int tileLineGap = 2;
-constexpr int menuButton = 40;
-constexpr int menuIcon = 20;
 constexpr int editorPadding = 24;
 constexpr int editorGap = 16;
 constexpr int editorWidth = 360;
@@ -207,145 +195,6 @@ QCoro::Task<> editChecklistItem(QWidget* context, DashboardController* controlle
         toolFeedback(guard, l10n().personalSaveFailed());
 }
 
-// ---------------------------------------------------------------- tile
-
-ChecklistTile::ChecklistTile(QWidget* parent) : QFrame(parent)
-{
-    namespace checklist_content_style = checklist_content_style;
-    setObjectName(QStringLiteral("checklist.tile"));
-    setMinimumHeight(kMinimumHeight);
-    setCursor(Qt::PointingHandCursor);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    m_divider = new QFrame(this);
-    m_divider->setProperty("appDivider", "true");
-    m_divider->setFrameShape(QFrame::HLine);
-    m_divider->setFixedHeight(1);
-    outer->addWidget(m_divider);
-
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, checklist_content_style::tileLineGap, 0, checklist_content_style::tileLineGap);
-    row->setSpacing(checklist_content_style::tileGap);
-    m_done = new QCheckBox(this);
-    m_done->setObjectName(QStringLiteral("checklist.tile.done"));
-    m_done->setCursor(Qt::ArrowCursor);
-    row->addWidget(m_done, 0, Qt::AlignVCenter);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(checklist_content_style::tileLineGap);
-    // Wraps anywhere when a word is longer than the row, and tells its layout how tall it is at
-    // each width, so no line of a long item is cut off or runs past the page.
-    m_text = new ElidedLabel(this);
-    m_text->setObjectName(QStringLiteral("checklist.tile.text"));
-    m_reminder = toolparts::label(this, QStringLiteral("checklist.tile.reminder"));
-    texts->addStretch(1);
-    texts->addWidget(m_text);
-    texts->addWidget(m_reminder);
-    texts->addStretch(1);
-    row->addLayout(texts, 1);
-
-    m_menuButton = new QToolButton(this);
-    m_menuButton->setObjectName(QStringLiteral("checklist.tile.menu"));
-    m_menuButton->setAutoRaise(true);
-    m_menuButton->setFixedSize(checklist_content_style::menuButton, checklist_content_style::menuButton);
-    m_menuButton->setIconSize(QSize(checklist_content_style::menuIcon, checklist_content_style::menuIcon));
-    m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setCursor(Qt::ArrowCursor);
-    m_menu = new QMenu(m_menuButton);
-    m_edit = m_menu->addAction(QString());
-    m_setReminder = m_menu->addAction(QString());
-    m_delete = m_menu->addAction(QString());
-    m_menuButton->setMenu(m_menu);
-    row->addWidget(m_menuButton, 0, Qt::AlignVCenter);
-    outer->addLayout(row, 1);
-
-    connect(m_done, &QCheckBox::clicked, this, [this](bool checked) { emit doneToggled(checked); });
-    connect(m_edit, &QAction::triggered, this, [this] { emit actionChosen(ChecklistAction::edit); });
-    connect(m_setReminder, &QAction::triggered, this,
-            [this] { emit actionChosen(ChecklistAction::reminder); });
-    connect(m_delete, &QAction::triggered, this, [this] { emit actionChosen(ChecklistAction::deleteItem); });
-    bindRetranslate(this, [this] { retranslate(); });
-    onThemeChanged(this, [this] { restyle(); });
-    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] { setItem(m_item); });
-}
-
-void ChecklistTile::setItem(const ChecklistItem& item)
-{
-    m_item = item;
-    // The text is the user's (or the assistant's): plain text only.
-    m_text->setText(item.text);
-    QFont font = m_text->font();
-    font.setStrikeOut(item.done);
-    m_text->setFont(font);
-    m_done->setChecked(item.done);
-    m_done->setAccessibleName(item.text);
-    const bool armed = item.reminder && item.reminder->enabled && !item.done;
-    if (armed) {
-        const QTimeZone zone = ClockServices::current().clock->localZone();
-        m_reminder->setText(checklistReminderTime(Localization::instance().locale().toUnderscoreName(),
-                                                  PlatformAppearance::instance().use24HourFormat(),
-                                                  item.reminder->dueAt, zone));
-    }
-    m_reminder->setVisible(armed);
-    m_setReminder->setVisible(!item.done);
-}
-
-void ChecklistTile::setDividerVisible(bool visible)
-{
-    m_divider->setVisible(visible);
-}
-
-QList<ChecklistAction> ChecklistTile::menuActions() const
-{
-    QList<ChecklistAction> actions{ChecklistAction::edit};
-    if (m_setReminder->isVisible())
-        actions.append(ChecklistAction::reminder);
-    actions.append(ChecklistAction::deleteItem);
-    return actions;
-}
-
-QAction* ChecklistTile::action(ChecklistAction action) const
-{
-    switch (action) {
-    case ChecklistAction::edit:
-        return m_edit;
-    case ChecklistAction::reminder:
-        return m_setReminder;
-    case ChecklistAction::deleteItem:
-        return m_delete;
-    }
-    return nullptr;
-}
-
-void ChecklistTile::mouseReleaseEvent(QMouseEvent* event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit actionChosen(ChecklistAction::edit);
-}
-
-void ChecklistTile::retranslate()
-{
-    m_edit->setText(escapeMnemonic(l10n().personalEditItem()));
-    m_setReminder->setText(escapeMnemonic(l10n().checklistReminder()));
-    m_delete->setText(escapeMnemonic(l10n().personalDelete()));
-    m_menuButton->setToolTip(plainToolTip(toolkitTexts::menu()));
-    m_menuButton->setAccessibleName(toolkitTexts::menu());
-    setItem(m_item);
-}
-
-void ChecklistTile::restyle()
-{
-    const AppTheme& theme = ThemeContext::of(this);
-    TextStyle textStyle = theme.text.bodyLarge;
-    textStyle.color = theme.scheme.onSurface;
-    m_text->setTextStyle(textStyle);
-    toolparts::setLabelStyle(m_reminder, theme.text.bodySmall, theme.scheme.primary);
-    m_menuButton->setIcon(overflowIcon(theme.scheme.onSurfaceVariant, checklist_content_style::menuIcon));
-    setItem(m_item);
-}
-
 // ---------------------------------------------------------------- content
 
 ChecklistContent::ChecklistContent(DashboardController* controller, bool expanded, QWidget* parent)
@@ -362,12 +211,11 @@ ChecklistContent::ChecklistContent(DashboardController* controller, bool expande
     m_empty = toolparts::label(this, QStringLiteral("checklist.empty"));
     m_empty->setWordWrap(true);
     column->addWidget(m_empty);
-    m_list = new QWidget(this);
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(0);
-    m_tiles = std::make_unique<KeyedWidgets<QString, ChecklistTile>>(m_listLayout);
+    m_list = new ChecklistListView(this);
     column->addWidget(m_list);
+    connect(m_list, &ChecklistListView::doneToggled, this, [this](const QString& id, bool done) { setDone(id, done); });
+    connect(m_list, &ChecklistListView::actionChosen, this,
+            [this](const ChecklistItem& item, ChecklistAction action) { runAction(item, action); });
 
     if (controller)
         connect(controller, &DashboardController::changed, this, &ChecklistContent::refresh);
@@ -379,45 +227,13 @@ ChecklistContent::ChecklistContent(DashboardController* controller, bool expande
     refresh();
 }
 
-QList<ChecklistTile*> ChecklistContent::tiles() const
-{
-    return m_tiles->widgets();
-}
-
-ChecklistTile* ChecklistContent::tile(const QString& id) const
-{
-    return m_tiles->widget(id);
-}
-
 void ChecklistContent::refresh()
 {
     const QList<ChecklistItem> items =
         m_controller ? m_controller->library().checklist : QList<ChecklistItem>();
     m_empty->setVisible(items.isEmpty());
     m_list->setVisible(!items.isEmpty());
-
-    QList<QString> ids;
-    QHash<QString, ChecklistItem> byId;
-    for (const ChecklistItem& item : items) {
-        if (byId.contains(item.id))
-            continue; // a duplicated id shows once
-        ids.append(item.id);
-        byId.insert(item.id, item);
-    }
-    m_tiles->sync(ids, [this, &byId](const QString& id) {
-        auto* tile = new ChecklistTile(m_list);
-        // Filled before it is first shown: the style sheet keeps the font it finds then.
-        tile->setItem(byId.value(id));
-        connect(tile, &ChecklistTile::doneToggled, this, [this, id](bool done) { setDone(id, done); });
-        connect(tile, &ChecklistTile::actionChosen, this,
-                [this, tile](ChecklistAction action) { runAction(tile->item(), action); });
-        return tile;
-    });
-    const QList<ChecklistTile*> shown = m_tiles->widgets();
-    for (int i = 0; i < shown.size(); ++i) {
-        shown.at(i)->setItem(byId.value(ids.at(i)));
-        shown.at(i)->setDividerVisible(i > 0);
-    }
+    m_list->setItems(items);
 }
 
 void ChecklistContent::runAction(const ChecklistItem& item, ChecklistAction action)

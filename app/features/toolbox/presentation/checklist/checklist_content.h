@@ -1,36 +1,24 @@
 #pragma once
 
-#include "core/widgets/keyed_widgets.h"
 #include "features/toolbox/domain/checklist_item.h"
+#include "features/toolbox/presentation/checklist/checklist_list.h"
 
 #include <QCoroTask>
 #include <QDialog>
-#include <QFrame>
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
-class QAction;
-class QCheckBox;
 class QLabel;
-class QMenu;
 class QPushButton;
-class QToolButton;
 class QVBoxLayout;
 
 namespace velk {
 
-class ElidedLabel;
-
 class DashboardController;
 class LimitedLineEdit;
 class TextCounter;
-
-// The actions of an item's menu.
-enum class ChecklistAction { edit, reminder, deleteItem };
 
 // "Add item": opens the editor for a new item. Without an available width a compact filled
 // button; with one, an outlined button that drops its label (keeping it as the tooltip) when the
@@ -92,51 +80,9 @@ private:
 QCoro::Task<> editChecklistItem(QWidget* context, DashboardController* controller,
                                 std::optional<ChecklistItem> item);
 
-// One checklist entry: done box, text, the due time of an armed reminder and the item's menu.
-class ChecklistTile : public QFrame {
-    Q_OBJECT
-public:
-    static constexpr int kMinimumHeight = 48;
-
-    explicit ChecklistTile(QWidget* parent = nullptr);
-
-    void setItem(const ChecklistItem& item);
-    const ChecklistItem& item() const { return m_item; }
-    void setDividerVisible(bool visible);
-
-    QCheckBox* doneBox() const { return m_done; }
-    ElidedLabel* textLabel() const { return m_text; }
-    QLabel* reminderLine() const { return m_reminder; }
-    QToolButton* menuButton() const { return m_menuButton; }
-    // The menu's actions shown now, in order.
-    QList<ChecklistAction> menuActions() const;
-    QAction* action(ChecklistAction action) const;
-
-signals:
-    void doneToggled(bool done);
-    void actionChosen(ChecklistAction action);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    void restyle();
-    void retranslate();
-
-    ChecklistItem m_item;
-    QFrame* m_divider;
-    QCheckBox* m_done;
-    ElidedLabel* m_text;
-    QLabel* m_reminder;
-    QToolButton* m_menuButton;
-    QMenu* m_menu;
-    QAction* m_edit;
-    QAction* m_setReminder;
-    QAction* m_delete;
-};
-
 // The checklist tool on a card and on the full page: its items with done boxes, reminder lines and
-// menus, refreshed from the controller on every change.
+// menus, refreshed from the controller on every change. However long the checklist, it costs what
+// its rows on screen cost.
 class ChecklistContent : public QWidget {
     Q_OBJECT
 public:
@@ -145,9 +91,8 @@ public:
     // Null on the card, where the card's header carries it.
     ChecklistAddButton* addButton() const { return m_add; }
     QLabel* emptyText() const { return m_empty; }
-    // The tiles in checklist order.
-    QList<ChecklistTile*> tiles() const;
-    ChecklistTile* tile(const QString& id) const;
+    // The items as one list that paints only the rows on screen.
+    ChecklistListView* list() const { return m_list; }
 
     // Runs an item's menu action.
     void runAction(const ChecklistItem& item, ChecklistAction action);
@@ -161,10 +106,7 @@ private:
     bool m_expanded;
     ChecklistAddButton* m_add = nullptr;
     QLabel* m_empty;
-    QWidget* m_list;
-    QVBoxLayout* m_listLayout;
-    // Tiles by item id, so a tile keeps its identity (and its open menu) across changes.
-    std::unique_ptr<KeyedWidgets<QString, ChecklistTile>> m_tiles;
+    ChecklistListView* m_list;
 };
 
 } // namespace velk

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "features/toolbox/domain/checklist_item.h"
+
+#include <QAbstractListModel>
+#include <QFont>
+#include <QHash>
+#include <QIcon>
+#include <QListView>
+#include <QPair>
+
+#include <optional>
+
+class QAction;
+class QMenu;
+
+namespace velk {
+
+// The actions of an item's menu.
+enum class ChecklistAction { edit, reminder, deleteItem };
+
+// The checklist items as rows: text, done state as the check state, and the due line of an armed
+// reminder as the row's description, which accessibility reads too. An item id listed twice shows
+// once. Ticking a row asks for the change (the controller decides) rather than changing the row.
+class ChecklistModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { ReminderLineRole = Qt::UserRole + 1, IdRole };
+
+    explicit ChecklistModel(QObject* parent = nullptr);
+
+    // Keeps rows that stay (so the current row follows its item) and updates only what changed.
+    void setItems(const QList<ChecklistItem>& items);
+    const QList<ChecklistItem>& items() const { return m_items; }
+    int rowOf(const QString& id) const;
+    // The due line of an armed reminder on an undone item, else empty.
+    QString reminderLine(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    void doneRequested(const QString& id, bool done);
+
+private:
+    QList<ChecklistItem> m_items;
+    QList<QString> m_reminderLines;
+};
+
+// The checklist as one list that paints only the rows on screen: each row a done box, the text
+// (wrapped, struck through when done), the due line of an armed reminder and a menu button. As
+// tall as all its rows, for the page around it to scroll; the row heights are measured once per
+// width and text. Keyboard: the arrows move between rows, Space ticks, Enter edits, the menu key
+// (or Shift+F10) opens the row's menu.
+class ChecklistListView : public QListView {
+    Q_OBJECT
+public:
+    static constexpr int kMinimumRowHeight = 48;
+
+    explicit ChecklistListView(QWidget* parent = nullptr);
+
+    ChecklistModel* checklist() const { return m_model; }
+    void setItems(const QList<ChecklistItem>& items);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // A row's height at the view's width.
+    int rowHeight(int row) const;
+    // A row's box, its done box and its menu button in the view's coordinates.
+    QRect rowRect(int row) const;
+    QRect doneBoxRect(int row) const;
+    QRect menuButtonRect(int row) const;
+    // How many lines the row's text takes at the view's width.
+    int textLineCount(int row) const;
+    // The actions the row's menu offers, in order.
+    QList<ChecklistAction> menuActions(int row) const;
+    // Opens the row's menu under its menu button; the menu stays until chosen or dismissed.
+    void openMenu(int row);
+    QMenu* menu() const { return m_menu; }
+    QAction* action(ChecklistAction action) const;
+
+    // The list never scrolls inside itself: the page around it brings a row into view.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+signals:
+    void doneToggled(const QString& id, bool done);
+    void actionChosen(const ChecklistItem& item, ChecklistAction action);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    enum class Part { none, row, doneBox, menuButton };
+    struct RowGeometry {
+        QRect row;
+        QRect doneBox;
+        QRect text;
+        QRect reminder;
+        QRect menuButton;
+    };
+
+    void restyle();
+    void retranslate();
+    void forgetHeights();
+    // The text's height at `textWidth` in the text font, measured once per text and width.
+    int textHeight(const QString& text, int textWidth) const;
+    int rowHeightFor(int row, int textWidth) const;
+    int textWidthFor(int width) const;
+    RowGeometry geometryOf(int row) const;
+    Part partAt(const QPoint& point, int* row) const;
+    void paintRow(QPainter& painter, int row, const RowGeometry& box) const;
+    void toggle(int row);
+    void edit(int row);
+    void chooseAction(ChecklistAction action);
+    // Brings the row into view in the page that scrolls the list.
+    void revealRow(int row);
+
+    ChecklistModel* m_model;
+    QFont m_textFont;
+    QFont m_reminderFont;
+    QColor m_textColour;
+    QColor m_mutedColour;
+    QColor m_reminderColour;
+    QColor m_primary;
+    QColor m_onPrimary;
+    QColor m_divider;
+    QIcon m_moreIcon;
+    // Text heights by text for the last few text widths: a change of one item measures that item,
+    // a new width measures each text once.
+    static constexpr qsizetype kMeasuredWidths = 16;
+    mutable QList<QPair<int, QHash<QString, int>>> m_textHeights;
+    // Where each row starts at m_rowsWidth (one more entry: the end of the last row), until an
+    // item or the width changes.
+    mutable QList<int> m_rowTops;
+    mutable int m_rowsWidth = -1;
+    // Lays the rows out at `width` unless they are laid out there already.
+    void layOutRows(int width) const;
+    int rowAt(int y) const;
+
+    QMenu* m_menu;
+    QAction* m_edit;
+    QAction* m_setReminder;
+    QAction* m_delete;
+    std::optional<ChecklistItem> m_menuItem;
+    Part m_pressedPart = Part::none;
+    int m_pressedRow = -1;
+};
+
+} // namespace velk
