@@ -1,9 +1,12 @@
 #include "features/product_discovery/data/nearby_inbox.h"
 
 #include "core/json/json_error.h"
+#include "core/json/json_value.h"
 #include "core/system/serial_queue.h"
 #include "features/product_discovery/domain/development/development_errors.h"
 #include "platform/preferences_store.h"
+
+#include <QSet>
 
 #include <functional>
 
@@ -11,7 +14,14 @@ namespace velk {
 
 namespace {
 
-using NearbyInboxChange = std::function<void(QList<NearbyInboxEntry>&)>;
+// One stored text as read: the entry shown for it, or none when its task does not read. Texts of
+// entries no change touched are written back as they were read.
+struct NearbyInboxItem {
+    QString text;
+    std::optional<NearbyInboxEntry> entry;
+};
+
+using NearbyInboxChange = std::function<void(QList<NearbyInboxItem>&)>;
 
 // One chain for the whole process. Never destroyed: a late write at exit must not find it gone.
 SerialQueue& nearbyInboxChain()
@@ -20,36 +30,72 @@ SerialQueue& nearbyInboxChain()
     return *chain;
 }
 
-QCoro::Task<QList<NearbyInboxEntry>> nearbyInboxRead(std::shared_ptr<PreferencesStore> preferences)
+// The entry of a text whose report does not read: its task without the report.
+std::optional<NearbyInboxEntry> nearbyInboxTaskOnly(const QString& text)
+{
+    std::optional<JsonValue> value = JsonValue::parse(text);
+    if (!value || !value->isObject() || (*value)["report"].isNull())
+        return std::nullopt;
+    value->insert(QStringLiteral("report"), JsonValue());
+    try {
+        return NearbyInboxEntry::fromStoredText(value->toCompactString());
+    } catch (const JsonFormatError&) {
+    } catch (const DevelopmentFormatError&) {
+    }
+    return std::nullopt;
+}
+
+NearbyInboxItem nearbyInboxItem(const QString& text)
+{
+    // Only format errors count as unreadable; any other failure ends the read.
+    try {
+        return {text, NearbyInboxEntry::fromStoredText(text)};
+    } catch (const JsonFormatError&) {
+        return {text, std::nullopt};
+    } catch (const DevelopmentFormatError&) {
+        return {text, nearbyInboxTaskOnly(text)};
+    }
+}
+
+// The entries shown: each task once, at its first place (a second copy can only be damage).
+QList<NearbyInboxEntry> nearbyInboxEntries(const QList<NearbyInboxItem>& items)
+{
+    QList<NearbyInboxEntry> entries;
+    entries.reserve(items.size());
+    QSet<QString> shown;
+    for (const NearbyInboxItem& item : items) {
+        if (item.entry && !shown.contains(item.entry->task.id())) {
+            shown.insert(item.entry->task.id());
+            entries.append(*item.entry);
+        }
+    }
+    return entries;
+}
+
+QCoro::Task<QList<NearbyInboxItem>> nearbyInboxRead(std::shared_ptr<PreferencesStore> preferences)
 {
     auto reading = preferences->getStringList(NearbyInbox::key);
     const std::optional<QStringList> stored = co_await reading;
-    QList<NearbyInboxEntry> entries;
-    for (const QString& text : stored.value_or(QStringList())) {
-        // A text that no longer reads is skipped whole; any other failure ends the read.
-        try {
-            entries.append(NearbyInboxEntry::fromStoredText(text));
-        } catch (const JsonFormatError&) {
-        } catch (const DevelopmentFormatError&) {
-        }
-    }
-    co_return entries;
+    QList<NearbyInboxItem> items;
+    for (const QString& text : stored.value_or(QStringList()))
+        items.append(nearbyInboxItem(text));
+    co_return items;
 }
 
 QCoro::Task<QList<NearbyInboxEntry>> nearbyInboxWriteStep(std::shared_ptr<PreferencesStore> preferences,
                                                           NearbyInboxChange change)
 {
     auto reading = nearbyInboxRead(preferences);
-    QList<NearbyInboxEntry> entries = co_await reading;
+    QList<NearbyInboxItem> items = co_await reading;
     // A change that throws ends the step before anything is written.
-    change(entries);
+    change(items);
     QStringList texts;
-    texts.reserve(entries.size());
-    for (const NearbyInboxEntry& entry : entries)
-        texts.append(entry.toStoredText());
+    texts.reserve(items.size());
+    for (const NearbyInboxItem& item : items)
+        texts.append(item.text);
     auto writing = preferences->setStringList(NearbyInbox::key, std::move(texts));
     co_await writing;
-    co_return entries;
+    co_return nearbyInboxEntries(items);
 }
 
 QCoro::Task<QList<NearbyInboxEntry>> nearbyInboxWrite(std::shared_ptr<PreferencesStore> preferences,
@@ -79,29 +125,35 @@ QCoro::Task<QList<NearbyInboxEntry>> NearbyInbox::load() const
         co_await previous;
     }
     auto reading = nearbyInboxRead(preferences);
-    co_return co_await reading;
+    const QList<NearbyInboxItem> items = co_await reading;
+    co_return nearbyInboxEntries(items);
 }
 
 QCoro::Task<QList<NearbyInboxEntry>> NearbyInbox::receive(DevelopmentTask task) const
 {
-    return nearbyInboxWrite(m_preferences, [task = std::move(task)](QList<NearbyInboxEntry>& entries) {
-        for (const NearbyInboxEntry& entry : entries) {
-            if (entry.task.id() == task.id())
+    return nearbyInboxWrite(m_preferences, [task = std::move(task)](QList<NearbyInboxItem>& items) {
+        for (const NearbyInboxItem& item : items) {
+            if (item.entry && item.entry->task.id() == task.id())
                 return;
         }
-        entries.prepend(NearbyInboxEntry{task, std::nullopt});
+        if (items.size() >= capacity)
+            throw NearbyInboxFullError();
+        NearbyInboxEntry entry{task, std::nullopt};
+        items.prepend(NearbyInboxItem{entry.toStoredText(), entry});
     });
 }
 
 QCoro::Task<QList<NearbyInboxEntry>> NearbyInbox::saveReport(DevelopmentReport report) const
 {
-    return nearbyInboxWrite(m_preferences, [report = std::move(report)](QList<NearbyInboxEntry>& entries) {
-        for (NearbyInboxEntry& entry : entries) {
-            if (entry.task.id() != report.taskId())
+    return nearbyInboxWrite(m_preferences, [report = std::move(report)](QList<NearbyInboxItem>& items) {
+        for (NearbyInboxItem& item : items) {
+            if (!item.entry || item.entry->task.id() != report.taskId())
                 continue;
-            if (entry.report && report.updatedAt() <= entry.report->updatedAt())
+            // A stored report that did not read is replaced: nothing shows it, and this one is news.
+            if (item.entry->report && report.updatedAt() <= item.entry->report->updatedAt())
                 throw DevelopmentStateError(QStringLiteral("Report is already up to date"));
-            entry.report = report;
+            item.entry->report = report;
+            item.text = item.entry->toStoredText();
             return;
         }
         throw DevelopmentStateError(QStringLiteral("Report has no matching received task"));
