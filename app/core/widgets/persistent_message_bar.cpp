@@ -84,6 +84,13 @@ void PersistentMessageBar::dismiss()
 
 QString PersistentMessageBar::text() const { return m_label->text(); }
 
+void PersistentMessageBar::setMaxLines(int lines)
+{
+    m_label->setMaxLines(lines);
+    if (isVisible())
+        place();
+}
+
 bool PersistentMessageBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parent() && event->type() == QEvent::Resize && isVisible())

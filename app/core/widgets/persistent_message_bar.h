@@ -28,6 +28,8 @@ public:
                      std::function<void()> action = {});
     void dismiss();
     QString text() const;
+    // Three lines by default; 0 shows the whole text, for a message whose end matters (a file name).
+    void setMaxLines(int lines);
     QPushButton* actionButton() const { return m_action; }
     QToolButton* closeButton() const { return m_close; }
 
