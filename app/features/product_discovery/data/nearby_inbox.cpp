@@ -22,6 +22,8 @@ struct NearbyInboxItem {
 };
 
 using NearbyInboxChange = std::function<void(QList<NearbyInboxItem>&)>;
+// Runs on the stored texts before they are read, to refuse a change early; may throw.
+using NearbyInboxPrecheck = std::function<void(const QStringList&)>;
 
 // One chain for the whole process. Never destroyed: a late write at exit must not find it gone.
 SerialQueue& nearbyInboxChain()
@@ -72,21 +74,38 @@ QList<NearbyInboxEntry> nearbyInboxEntries(const QList<NearbyInboxItem>& items)
     return entries;
 }
 
-QCoro::Task<QList<NearbyInboxItem>> nearbyInboxRead(std::shared_ptr<PreferencesStore> preferences)
+QList<NearbyInboxItem> nearbyInboxItems(const QStringList& texts)
+{
+    QList<NearbyInboxItem> items;
+    items.reserve(texts.size());
+    for (const QString& text : texts)
+        items.append(nearbyInboxItem(text));
+    return items;
+}
+
+QCoro::Task<QStringList> nearbyInboxTexts(std::shared_ptr<PreferencesStore> preferences)
 {
     auto reading = preferences->getStringList(NearbyInbox::key);
-    const std::optional<QStringList> stored = co_await reading;
-    QList<NearbyInboxItem> items;
-    for (const QString& text : stored.value_or(QStringList()))
-        items.append(nearbyInboxItem(text));
-    co_return items;
+    std::optional<QStringList> stored = co_await reading;
+    co_return stored.value_or(QStringList());
+}
+
+QCoro::Task<QList<NearbyInboxItem>> nearbyInboxRead(std::shared_ptr<PreferencesStore> preferences)
+{
+    auto reading = nearbyInboxTexts(preferences);
+    const QStringList texts = co_await reading;
+    co_return nearbyInboxItems(texts);
 }
 
 QCoro::Task<QList<NearbyInboxEntry>> nearbyInboxWriteStep(std::shared_ptr<PreferencesStore> preferences,
-                                                          NearbyInboxChange change)
+                                                          NearbyInboxChange change,
+                                                          NearbyInboxPrecheck precheck)
 {
-    auto reading = nearbyInboxRead(preferences);
-    QList<NearbyInboxItem> items = co_await reading;
+    auto reading = nearbyInboxTexts(preferences);
+    const QStringList stored = co_await reading;
+    if (precheck)
+        precheck(stored);
+    QList<NearbyInboxItem> items = nearbyInboxItems(stored);
     // A change that throws ends the step before anything is written.
     change(items);
     QStringList texts;
@@ -99,12 +118,14 @@ QCoro::Task<QList<NearbyInboxEntry>> nearbyInboxWriteStep(std::shared_ptr<Prefer
 }
 
 QCoro::Task<QList<NearbyInboxEntry>> nearbyInboxWrite(std::shared_ptr<PreferencesStore> preferences,
-                                                      NearbyInboxChange change)
+                                                      NearbyInboxChange change,
+                                                      NearbyInboxPrecheck precheck = {})
 {
     // Not a coroutine: the step is queued at the call, so writes keep the order they were started in.
-    return nearbyInboxChain().run([preferences = std::move(preferences), change = std::move(change)]() {
-        return nearbyInboxWriteStep(preferences, change);
-    });
+    return nearbyInboxChain().run(
+        [preferences = std::move(preferences), change = std::move(change), precheck = std::move(precheck)]() {
+            return nearbyInboxWriteStep(preferences, change, precheck);
+        });
 }
 
 QCoro::Task<> nearbyInboxNothing()
@@ -131,16 +152,31 @@ QCoro::Task<QList<NearbyInboxEntry>> NearbyInbox::load() const
 
 QCoro::Task<QList<NearbyInboxEntry>> NearbyInbox::receive(DevelopmentTask task) const
 {
-    return nearbyInboxWrite(m_preferences, [task = std::move(task)](QList<NearbyInboxItem>& items) {
-        for (const NearbyInboxItem& item : items) {
-            if (item.entry && item.entry->task.id() == task.id())
+    // A full inbox is refused before its entries are read, so a sender that keeps sending costs
+    // little. A stored copy of the task holds its file's very Base64 text (only the canonical
+    // form reads), so a task already there is never refused.
+    NearbyInboxPrecheck refuseWhenFull =
+        [encoded = QString::fromLatin1(task.encode().toBase64())](const QStringList& texts) {
+            if (texts.size() < capacity)
                 return;
-        }
-        if (items.size() >= capacity)
+            for (const QString& text : texts)
+                if (text.contains(encoded))
+                    return;
             throw NearbyInboxFullError();
-        NearbyInboxEntry entry{task, std::nullopt};
-        items.prepend(NearbyInboxItem{entry.toStoredText(), entry});
-    });
+        };
+    return nearbyInboxWrite(
+        m_preferences,
+        [task = std::move(task)](QList<NearbyInboxItem>& items) {
+            for (const NearbyInboxItem& item : items) {
+                if (item.entry && item.entry->task.id() == task.id())
+                    return;
+            }
+            if (items.size() >= capacity)
+                throw NearbyInboxFullError();
+            NearbyInboxEntry entry{task, std::nullopt};
+            items.prepend(NearbyInboxItem{entry.toStoredText(), entry});
+        },
+        std::move(refuseWhenFull));
 }
 
 QCoro::Task<QList<NearbyInboxEntry>> NearbyInbox::saveReport(DevelopmentReport report) const
