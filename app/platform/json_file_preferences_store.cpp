@@ -212,6 +212,16 @@ Outcome keepAside(const std::shared_ptr<JsonFilePreferencesStore::State>& state)
     return outcome;
 }
 
+QCoro::Task<std::optional<QString>> keepAsideTask(std::shared_ptr<JsonFilePreferencesStore::State> state)
+{
+    const auto work = [state] { return guarded([&] { return keepAside(state); }); };
+    QFuture<Outcome> future = QtConcurrent::run(fileThread(), work);
+    const Outcome outcome = co_await future;
+    if (!outcome.error.isEmpty())
+        throw PreferencesError(outcome.error);
+    co_return outcome.value.asString();
+}
+
 std::optional<QString> stringOf(const JsonValue& value) { return value.asString(); }
 std::optional<QStringList> stringListOf(const JsonValue& value) { return value.asStringList(); }
 
@@ -284,13 +294,7 @@ QCoro::Task<> JsonFilePreferencesStore::removeAll(QStringList keys)
 
 QCoro::Task<std::optional<QString>> JsonFilePreferencesStore::keepUnreadableAside()
 {
-    std::shared_ptr<State> state = m_state;
-    const auto work = [state] { return guarded([&] { return keepAside(state); }); };
-    QFuture<Outcome> future = QtConcurrent::run(fileThread(), work);
-    const Outcome outcome = co_await future;
-    if (!outcome.error.isEmpty())
-        throw PreferencesError(outcome.error);
-    co_return outcome.value.asString();
+    return keepAsideTask(m_state);
 }
 
 } // namespace velk

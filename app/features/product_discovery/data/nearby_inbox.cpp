@@ -97,6 +97,13 @@ QCoro::Task<QList<NearbyInboxItem>> nearbyInboxRead(std::shared_ptr<PreferencesS
     co_return nearbyInboxItems(texts);
 }
 
+QCoro::Task<QList<NearbyInboxEntry>> nearbyInboxLoad(std::shared_ptr<PreferencesStore> preferences)
+{
+    auto reading = nearbyInboxRead(std::move(preferences));
+    const QList<NearbyInboxItem> items = co_await reading;
+    co_return nearbyInboxEntries(items);
+}
+
 QCoro::Task<QList<NearbyInboxEntry>> nearbyInboxWriteStep(std::shared_ptr<PreferencesStore> preferences,
                                                           NearbyInboxChange change,
                                                           NearbyInboxPrecheck precheck)
@@ -145,9 +152,8 @@ QCoro::Task<QList<NearbyInboxEntry>> NearbyInbox::load() const
         auto previous = nearbyInboxChain().run([]() { return nearbyInboxNothing(); });
         co_await previous;
     }
-    auto reading = nearbyInboxRead(preferences);
-    const QList<NearbyInboxItem> items = co_await reading;
-    co_return nearbyInboxEntries(items);
+    auto loading = nearbyInboxLoad(preferences);
+    co_return co_await loading;
 }
 
 QCoro::Task<QList<NearbyInboxEntry>> NearbyInbox::receive(DevelopmentTask task) const
