@@ -84,8 +84,9 @@ QString freeAsideName(const QString& path)
     return candidate;
 }
 
-// Moves the unreadable file aside; an error text when it stays where it is.
-QString keepUnreadableAside(JsonFilePreferencesStore::State& state)
+// Moves the unreadable file aside; an error text when it stays where it is. `keptAs` gets the
+// name it is kept under when it was moved.
+QString keepUnreadableAside(JsonFilePreferencesStore::State& state, QString* keptAs = nullptr)
 {
     if (!state.unreadable)
         return {};
@@ -95,6 +96,8 @@ QString keepUnreadableAside(JsonFilePreferencesStore::State& state)
             return QStringLiteral("The unreadable preferences file could not be kept as %1; it was left as it is.")
                 .arg(aside);
         }
+        if (keptAs)
+            *keptAs = aside;
     }
     state.unreadable = false;
     return {};
@@ -196,6 +199,29 @@ QCoro::Task<> changeTask(std::shared_ptr<JsonFilePreferencesStore::State> state,
         throw PreferencesError(outcome.error);
 }
 
+Outcome keepAside(const std::shared_ptr<JsonFilePreferencesStore::State>& state)
+{
+    QMutexLocker lock(&state->mutex);
+    Outcome outcome;
+    outcome.error = ensureLoaded(*state);
+    QString keptAs;
+    if (outcome.error.isEmpty())
+        outcome.error = keepUnreadableAside(*state, &keptAs);
+    if (!keptAs.isEmpty())
+        outcome.value = keptAs;
+    return outcome;
+}
+
+QCoro::Task<std::optional<QString>> keepAsideTask(std::shared_ptr<JsonFilePreferencesStore::State> state)
+{
+    const auto work = [state] { return guarded([&] { return keepAside(state); }); };
+    QFuture<Outcome> future = QtConcurrent::run(fileThread(), work);
+    const Outcome outcome = co_await future;
+    if (!outcome.error.isEmpty())
+        throw PreferencesError(outcome.error);
+    co_return outcome.value.asString();
+}
+
 std::optional<QString> stringOf(const JsonValue& value) { return value.asString(); }
 std::optional<QStringList> stringListOf(const JsonValue& value) { return value.asStringList(); }
 
@@ -264,6 +290,11 @@ QCoro::Task<> JsonFilePreferencesStore::removeAll(QStringList keys)
             data.remove(key);
     };
     return changeTask(m_state, std::move(edit));
+}
+
+QCoro::Task<std::optional<QString>> JsonFilePreferencesStore::keepUnreadableAside()
+{
+    return keepAsideTask(m_state);
 }
 
 } // namespace velk

@@ -16,6 +16,7 @@ namespace velk {
 // A file that exists but is not such JSON reads as an empty store; the first write moves it aside
 // to "<name>.unreadable" (or "<name>.unreadable.N" when an earlier copy is kept there) and then
 // writes a fresh file, so every setting and record saves again and nothing is lost silently.
+// The application moves it at start instead (keepUnreadableAside) to tell the user where it went.
 //
 // A key holding a value that is not a text or a list of texts fails its read with
 // PreferencesUnreadableError (null reads as absent); writes of other keys keep it as it is, and
@@ -36,6 +37,11 @@ public:
     QCoro::Task<> setStringList(QString key, QStringList value) override;
     QCoro::Task<> remove(QString key) override;
     QCoro::Task<> removeAll(QStringList keys) override;
+
+    // When the file did not read, moves it aside now, as the first write would, and gives the
+    // name it is kept under; none when the file read, was absent or was already moved. Throws
+    // PreferencesError when it cannot be moved (it then stays where it is).
+    QCoro::Task<std::optional<QString>> keepUnreadableAside();
 
     struct State;
 

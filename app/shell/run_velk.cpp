@@ -10,11 +10,13 @@
 #include "features/toolbox/data/world_clock_holiday_store.h"
 #include "platform/http/http_client.h"
 #include "platform/in_memory_preferences_store.h"
+#include "platform/json_file_preferences_store.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/widgets/qt_clipboard.h"
 #include "platform/widgets/qt_url_launcher.h"
 #include "shell/first_frame_notice.h"
 #include "shell/home/home_page.h"
+#include "shell/storage_notice.h"
 #include "shell/velk_app.h"
 
 #include <QApplication>
@@ -89,6 +91,18 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
     QCoro::Task<AppLanguage> languageLoad = languageStore.load();
     const AppLanguage language = co_await languageLoad;
     const ThemeMode theme = co_await themeLoad;
+    // A preferences file that did not read is kept aside now, before anything is saved over it,
+    // so the home page can say where it went; it moves once, so the notice shows once.
+    std::optional<QString> keptAside;
+    if (auto* file = dynamic_cast<JsonFilePreferencesStore*>(preferences.get())) {
+        try {
+            auto keeping = file->keepUnreadableAside();
+            keptAside = co_await keeping;
+        } catch (const PreferencesError& error) {
+            // Left in place: the first save tries again and reports its failure.
+            qWarning("%s", error.what());
+        }
+    }
 
     auto* service = new DesktopWindowService(entry.windowHost, launch ? launch->windowId : 0, pages);
     QPointer<DesktopWindowService> serviceRef(service);
@@ -117,7 +131,12 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
     services.logoPath = QDir(entry.assetsPath).filePath(QStringLiteral("branding/splash_logo.png"));
     services.assetsPath = entry.assetsPath;
     ClockServices::setHolidayFile(worldClockHolidaysPath(entry.assetsPath));
-    services.homePage = [](VelkApp& root) -> QWidget* { return new HomePage(HomePage::servicesFor(root)); };
+    services.homePage = [keptAside](VelkApp& root) -> QWidget* {
+        auto* page = new HomePage(HomePage::servicesFor(root));
+        if (keptAside)
+            showStorageNoticeWhenShown(page, *keptAside);
+        return page;
+    };
 
     auto* root = new VelkApp(std::move(config), std::move(services));
     service->setParent(root);

@@ -246,6 +246,39 @@ TEST(JsonFilePreferencesStore, AnEarlierKeptCopyIsNeverReplaced)
     EXPECT_EQ(JsonValue::parseUtf8(readAll(path)), JsonValue::object());
 }
 
+TEST(JsonFilePreferencesStore, KeepsAnUnreadableFileAsideWhenAskedAndSaysWhere)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.json");
+    writeAll(path + ".unreadable", "earlier");
+    // Cut in half, as a crash in another program's editor would leave it.
+    const QByteArray cut = "{\"velk.ui.themeMode\":\"dark\",\"velk.discovery.briefs.v1\":[\"{\\\"createdAt";
+    writeAll(path, cut);
+    {
+        JsonFilePreferencesStore store(path);
+        EXPECT_EQ(*runTask(store.getString("velk.ui.themeMode")).value, std::nullopt);
+        const auto kept = runTask(store.keepUnreadableAside());
+        ASSERT_FALSE(kept.error);
+        EXPECT_EQ(*kept.value, std::optional<QString>(QDir::cleanPath(path) + ".unreadable.1"));
+        EXPECT_EQ(readAll(path + ".unreadable.1"), cut);
+        EXPECT_EQ(readAll(path + ".unreadable"), QByteArray("earlier"));
+        EXPECT_FALSE(QFile::exists(path));
+        // Moved once: asking again, or the first write, keeps nothing further.
+        EXPECT_EQ(*runTask(store.keepUnreadableAside()).value, std::nullopt);
+        EXPECT_FALSE(runTask(store.setString("velk.ui.themeMode", "light")).error);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+    }
+    // The next start finds a good file: nothing to keep, so nothing to tell.
+    JsonFilePreferencesStore restarted(path);
+    EXPECT_EQ(*runTask(restarted.keepUnreadableAside()).value, std::nullopt);
+    EXPECT_EQ(**runTask(restarted.getString("velk.ui.themeMode")).value, QString("light"));
+
+    QTemporaryDir empty;
+    JsonFilePreferencesStore absent(empty.filePath("preferences.json"));
+    EXPECT_EQ(*runTask(absent.keepUnreadableAside()).value, std::nullopt);
+    EXPECT_TRUE(QDir(empty.path()).entryList(QDir::Files).isEmpty());
+}
+
 TEST(JsonFilePreferencesStore, DefaultsToTheApplicationDataFolder)
 {
     EXPECT_TRUE(JsonFilePreferencesStore::defaultFilePath().endsWith("/preferences.json"));

@@ -1,14 +1,18 @@
+#include "core/json/json_value.h"
 #include "core/time/instant.h"
 #include "features/product_discovery/data/nearby_inbox.h"
 #include "features/product_discovery/data/nearby_saved_pairing.h"
 #include "features/product_discovery/domain/development/development_errors.h"
 #include "features/product_discovery/domain/nearby/nearby_errors.h"
 #include "platform/in_memory_preferences_store.h"
+#include "platform/json_file_preferences_store.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/preferences_store.h"
 #include "support/in_memory_secure_store.h"
 #include "support/run_task.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -106,7 +110,7 @@ TEST(NearbyInbox, KeepsTheLatestReportOfAReceivedTask)
     EXPECT_EQ(rig.load(), newer);
 }
 
-TEST(NearbyInbox, SkipsStoredTextsThatNoLongerRead)
+TEST(NearbyInbox, StoredTextsThatNoLongerReadAreNotShownButKeptInTheirPlace)
 {
     InboxRig rig;
     const DevelopmentTask kept = inboxTask(u"Kept"_qs);
@@ -117,12 +121,14 @@ TEST(NearbyInbox, SkipsStoredTextsThatNoLongerRead)
                                   + u"\",\"report\":"_qs + inboxReport(kept, 2).toJson().toCompactString() + u"}"_qs;
     QByteArray edited = kept.encode();
     edited.replace("Kept", "Edit");
-    rig.preferences->putStringList(
-        NearbyInbox::key,
-        {u"not json"_qs, u"[]"_qs, u"{\"task\":5}"_qs, u"{\"task\":\"***\"}"_qs,
-         u"{\"task\":\""_qs + QString::fromLatin1(edited.toBase64()) + u"\"}"_qs, good.toStoredText(),
-         u"{\"task\":\""_qs + QString::fromLatin1(kept.encode().toBase64()) + u"\",\"report\":{\"kind\":\"x\"}}"_qs,
-         foreignReport});
+    const QStringList stored = {
+        u"not json"_qs, u"[]"_qs, u"{\"task\":5}"_qs, u"{\"task\":\"***\"}"_qs,
+        u"{\"task\":\""_qs + QString::fromLatin1(edited.toBase64()) + u"\"}"_qs, good.toStoredText(),
+        // The same task again with a report that does not read: shown once, as the first copy.
+        u"{\"task\":\""_qs + QString::fromLatin1(kept.encode().toBase64()) +
+            u"\",\"report\":{\"kind\":\"x\"}}"_qs,
+        foreignReport};
+    rig.preferences->putStringList(NearbyInbox::key, stored);
 
     const QList<NearbyInboxEntry> entries = rig.load();
     ASSERT_EQ(entries.size(), 2);
@@ -130,9 +136,74 @@ TEST(NearbyInbox, SkipsStoredTextsThatNoLongerRead)
     EXPECT_EQ(entries[1].task, other);
     EXPECT_FALSE(entries[1].report.has_value());
 
-    // The next write drops what did not read.
-    rig.receive(kept);
-    EXPECT_EQ(rig.stored(), QStringList({good.toStoredText(), NearbyInboxEntry{other, std::nullopt}.toStoredText()}));
+    // The next write keeps every text as it was, where it was.
+    EXPECT_EQ(rig.receive(kept), entries);
+    EXPECT_EQ(rig.stored(), stored);
+    const DevelopmentTask fresh = inboxTask(u"Fresh"_qs);
+    rig.receive(fresh);
+    EXPECT_EQ(rig.stored(), (QStringList{NearbyInboxEntry{fresh, std::nullopt}.toStoredText()} + stored));
+}
+
+// On the real preferences file: a task whose latest report does not read (its step one code point
+// over the limit) still shows, and the stored text stays byte for byte until a new report comes.
+TEST(NearbyInbox, AnUnreadableReportKeepsItsTaskAndItsBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"preferences.json"_qs);
+    auto preferences = std::make_shared<JsonFilePreferencesStore>(path);
+    NearbyInbox inbox(preferences);
+    const DevelopmentTask task = inboxTask(u"Task"_qs);
+    const QString step =
+        QString(int(DevelopmentReport::maxStepCodePoints), u'\u00e9') + QString::fromUcs4(U"\U0001F600", 1);
+    const QString damaged = NearbyInboxEntry{task, inboxReport(task, 1, step)}.toStoredText();
+    finishTask(preferences->setStringList(NearbyInbox::key, {damaged}));
+
+    const QList<NearbyInboxEntry> loaded = finishTask(inbox.load());
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded[0].task, task);
+    EXPECT_FALSE(loaded[0].report.has_value());
+
+    const DevelopmentTask next = inboxTask(u"Next"_qs);
+    EXPECT_EQ(titlesOf(finishTask(inbox.receive(next))), QStringList({u"Next"_qs, u"Task"_qs}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains(jsonQuoted(damaged).toUtf8()));
+    const auto written = JsonValue::parseUtf8(bytes);
+    ASSERT_TRUE(written);
+    EXPECT_EQ((*written)[NearbyInbox::key].asStringList(),
+              QStringList({NearbyInboxEntry{next, std::nullopt}.toStoredText(), damaged}));
+
+    // A report that reads takes the unread one's place.
+    const QList<NearbyInboxEntry> reported = finishTask(inbox.saveReport(inboxReport(task, 0)));
+    ASSERT_TRUE(reported[1].report.has_value());
+    EXPECT_EQ(finishTask(preferences->getStringList(NearbyInbox::key))->at(1),
+              (NearbyInboxEntry{task, inboxReport(task, 0)}.toStoredText()));
+}
+
+TEST(NearbyInbox, AFullInboxRefusesNewTasksAndKeepsEveryStoredOne)
+{
+    InboxRig rig;
+    QStringList stored;
+    for (int i = 0; i < NearbyInbox::capacity - 1; ++i)
+        stored.append(
+            NearbyInboxEntry{inboxTask(u"Task "_qs + QString::number(i)), std::nullopt}.toStoredText());
+    // An unreadable text takes its room like any other.
+    stored.append(u"not json"_qs);
+    rig.preferences->putStringList(NearbyInbox::key, stored);
+
+    const auto refused = runTask(rig.inbox.receive(inboxTask(u"One more"_qs)));
+    EXPECT_TRUE(raised<NearbyInboxFullError>(refused.error));
+    EXPECT_TRUE(raised<DevelopmentStateError>(refused.error));
+    EXPECT_EQ(errorMessage(refused.error), "Nearby inbox is full");
+    EXPECT_EQ(rig.stored(), stored);
+
+    // A task already there is still answered, and reports still arrive.
+    const DevelopmentTask first = inboxTask(u"Task 0"_qs);
+    EXPECT_EQ(rig.receive(first).size(), NearbyInbox::capacity - 1);
+    const QList<NearbyInboxEntry> reported = finishTask(rig.inbox.saveReport(inboxReport(first, 1)));
+    EXPECT_TRUE(reported[0].report.has_value());
+    EXPECT_EQ(rig.stored().size(), NearbyInbox::capacity);
 }
 
 TEST(NearbyInbox, WritesStartedTogetherApplyInCallOrder)

@@ -1,7 +1,11 @@
 #include "brief_fixtures.h"
 #include "features/product_discovery/data/product_brief_store.h"
 #include "platform/in_memory_preferences_store.h"
+#include "platform/json_file_preferences_store.h"
 #include "support/run_task.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +69,9 @@ TEST_F(ProductBriefStoreTest, KeepsThirtyUnapprovedAndEveryApproved)
     // The two oldest unapproved ones went.
     EXPECT_EQ(kept.last().day(), QStringLiteral("2026-01-01"));
     EXPECT_EQ(kept[kept.size() - 6].day(), QStringLiteral("2026-01-08"));
-    EXPECT_EQ(preferences->stringList(ProductBriefStore::briefsKey)->size(), 35);
+    // The text that does not read stays too, after the briefs.
+    EXPECT_EQ(preferences->stringList(ProductBriefStore::briefsKey)->size(), 36);
+    EXPECT_EQ(preferences->stringList(ProductBriefStore::briefsKey)->last(), QStringLiteral("{not json"));
 }
 
 TEST_F(ProductBriefStoreTest, ChangesApplyToTheStoredCopy)
@@ -154,3 +160,64 @@ TEST_F(ProductBriefStoreTest, ScheduleReadsAsDefaultsWhenUnreadable)
 }
 
 } // namespace
+
+// On the real preferences file: briefs that do not read, whole or in part, keep their bytes
+// through the next write, and the parts that read still show.
+TEST(ProductBriefStoreFile, UnreadableBriefsKeepTheirBytesThroughTheNextWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    auto preferences = std::make_shared<JsonFilePreferencesStore>(path);
+    const ProductBriefStore store(preferences);
+
+    const ProductBrief approved = [] {
+        const ProductBrief made = brief("2026-03-04T08:00:00Z", DashboardTool::dice, {storedA});
+        return made.approve(made.findings()[0]);
+    }();
+    const ProductBrief partial = [] {
+        const ProductBrief made = brief("2026-03-03T08:00:00Z", DashboardTool::notes, {storedA, storedB});
+        return made.approve(made.findings()[0]).approve(made.findings()[1]);
+    }();
+    JsonValue partialJson = partial.toJson();
+    JsonValue findings = partialJson["findings"];
+    partialJson.insert("findings",
+                       JsonValue::array({withMember(findings.at(0), "effort", "huge"), findings.at(1)}));
+    const QStringList unreadable = {
+        withMember(approved.toJson(), "createdAt", 1772611200).toCompactString(),
+        withMember(approved.toJson(), "topic", "stopwatch2").toCompactString(),
+        QStringLiteral("{\"createdAt\":\"2026-03-0"),
+    };
+    const QString partialText = partialJson.toCompactString();
+    const ProductBrief readable = brief("2026-03-02T08:00:00Z", std::nullopt, {storedB});
+    finishTask(preferences->setStringList(ProductBriefStore::briefsKey,
+                                          QStringList{unreadable[0], partialText, unreadable[1],
+                                                      readable.toJson().toCompactString(), unreadable[2]}));
+
+    const QList<ProductBrief> shown = finishTask(store.load());
+    ASSERT_EQ(shown.size(), 2);
+    ASSERT_EQ(shown[0].findings().size(), 1);
+    EXPECT_EQ(shown[0].findings()[0].urlText(), storedB);
+    EXPECT_EQ(shown[0].developmentStatus(shown[0].findings()[0]), DevelopmentStatus::pending);
+
+    const ProductBrief added = brief("2026-03-05T08:00:00Z", DashboardTool::dice, {storedA});
+    EXPECT_EQ(finishTask(store.add(added)).size(), 3);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QStringList keptTexts = unreadable + QStringList{partialText};
+    for (const QString& text : keptTexts)
+        EXPECT_TRUE(bytes.contains(jsonQuoted(text).toUtf8())) << text.toStdString();
+    const QStringList written = finishTask(preferences->getStringList(ProductBriefStore::briefsKey)).value();
+    EXPECT_EQ(written, (QStringList{added.toJson().toCompactString(), partialText,
+                                    readable.toJson().toCompactString()} +
+                        unreadable));
+
+    // A change to what shows of the partial brief keeps its unreadable finding and approval.
+    finishTask(store.updateDevelopmentStatus(shown[0], shown[0].findings()[0], DevelopmentStatus::failed));
+    const auto changed =
+        JsonValue::parse(finishTask(preferences->getStringList(ProductBriefStore::briefsKey))->at(1));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ((*changed)["findings"], partialJson["findings"]);
+    EXPECT_EQ((*changed)["approvedUrls"], partialJson["approvedUrls"]);
+    EXPECT_EQ((*changed)["developmentStatuses"][storedB].asString(), QStringLiteral("failed"));
+}

@@ -102,6 +102,47 @@ TEST(ProductBrief, RestoreDropsWhatNoLongerFits)
     EXPECT_EQ(noUsage->usage(), std::nullopt);
 }
 
+TEST(ProductBrief, WhatDoesNotReadIsWrittenBackUntilAChangeReplacesIt)
+{
+    const ProductBrief fresh = brief("2026-03-05T10:00:00.000Z", DashboardTool::dice, {briefA, briefB});
+    const ProductFinding& first = fresh.findings()[0];
+    const ProductFinding& second = fresh.findings()[1];
+    const DevelopmentReport secondReport = report(fresh, second, "2026-03-06T10:00:00Z");
+    JsonValue json = fresh.approve(first).approve(second).applyReport(second, secondReport).toJson();
+    // A later version's effort name, status name, report and usage record.
+    JsonValue findings = json["findings"];
+    findings = JsonValue::array({findings.at(0), withMember(findings.at(1), "effort", "huge")});
+    json.insert("findings", findings);
+    json.insert("developmentStatuses", JsonValue::object({{briefA, "shipped"}, {briefB, "inProgress"}}));
+    json.insert(
+        "developmentReports",
+        JsonValue::object({{briefA, JsonValue::object({{"kind", "velk-development-report"}, {"version", 2}})},
+                           {briefB, secondReport.toJson()}}));
+    json.insert("usage", JsonValue::object({{"model", 3}}));
+
+    const auto restored = ProductBrief::restore(json);
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(restored->keepsUnreadParts());
+    // What reads shows; the approval of the finding that does not read stays.
+    ASSERT_EQ(restored->findings().size(), 1);
+    EXPECT_EQ(restored->findings()[0], first);
+    EXPECT_EQ(restored->approvedUrls(), QStringList({briefA, briefB}));
+    EXPECT_EQ(restored->developmentStatus(first), DevelopmentStatus::pending);
+    EXPECT_EQ(restored->developmentReport(first), std::nullopt);
+    EXPECT_EQ(restored->usage(), std::nullopt);
+    EXPECT_EQ(restored->toJson().toCompactString(), json.toCompactString());
+
+    // A status set by the user replaces the unread one; the rest is still written as stored.
+    const JsonValue changed = restored->updateDevelopmentStatus(first, DevelopmentStatus::completed).toJson();
+    EXPECT_EQ(changed["developmentStatuses"],
+              JsonValue::object({{briefA, "completed"}, {briefB, "inProgress"}}));
+    for (const char* key : {"createdAt", "findings", "approvedUrls", "developmentReports", "usage"})
+        EXPECT_EQ(changed[key], json[key]) << key;
+
+    // A brief that reads whole keeps nothing aside, and an approval no finding ever had still goes.
+    EXPECT_FALSE(ProductBrief::restore(fresh.toJson())->keepsUnreadParts());
+}
+
 TEST(ProductBrief, TaskOfACleanedFindingTravels)
 {
     const ProductBrief fresh(instantAt("2026-03-05T10:00:00Z"), "2026-03-05",

@@ -97,6 +97,13 @@ void PersistentMessageBar::keepClearOf(QWidget* widget)
     widget->setProperty(kKeepClearProperty, true);
 }
 
+void PersistentMessageBar::setMaxLines(int lines)
+{
+    m_label->setMaxLines(lines);
+    if (isVisible())
+        place();
+}
+
 bool PersistentMessageBar::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();

@@ -30,6 +30,8 @@ public:
                      std::function<void()> action = {});
     void dismiss();
     QString text() const;
+    // Three lines by default; 0 shows the whole text, for a message whose end matters (a file name).
+    void setMaxLines(int lines);
     QPushButton* actionButton() const { return m_action; }
     // Marks a widget at the bottom of a window (a composer, say) that bars of that window keep
     // clear of: while it is shown, they sit above it rather than over its controls.

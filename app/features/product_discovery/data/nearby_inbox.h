@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/product_discovery/domain/development/development_errors.h"
 #include "features/product_discovery/domain/development/development_report.h"
 #include "features/product_discovery/domain/development/development_task.h"
 #include "features/product_discovery/domain/nearby/nearby_inbox_entry.h"
@@ -14,8 +15,20 @@ namespace velk {
 
 class PreferencesStore;
 
+// A task that arrives while the inbox already holds NearbyInbox::capacity entries.
+class NearbyInboxFullError : public DevelopmentStateError {
+public:
+    NearbyInboxFullError() : DevelopmentStateError(QStringLiteral("Nearby inbox is full")) {}
+};
+
 // The tasks received on this computer, newest first, each with its latest report: one list of
-// texts in the preferences store, without a count limit.
+// texts in the preferences store, at most `capacity` of them. Every write rewrites the whole
+// list, so the cap is what keeps receiving cheap; a full inbox refuses new tasks rather than
+// dropping ones the user may still be working on.
+//
+// A stored text that does not read is never dropped: one whose task reads shows that task (an
+// unreadable report left out), one whose task does not is not shown; both are written back
+// unchanged, in their place, until a new report replaces the unread one.
 //
 // The one thing shared: every inbox object in the process writes through a single chain, so a
 // task arriving from a phone and a report attached on the page at the same moment apply one after
@@ -23,6 +36,9 @@ class PreferencesStore;
 class NearbyInbox {
 public:
     static inline const QString key = QStringLiteral("velk.discovery.nearbyInbox.v1");
+    // Stored texts, unreadable ones included. A task file is at most a few kilobytes once its
+    // fields are within their limits, so the list stays under about a megabyte.
+    static constexpr int capacity = 100;
 
     explicit NearbyInbox(std::shared_ptr<PreferencesStore> preferences);
 
@@ -32,7 +48,8 @@ public:
 
     // Puts the task in front unless a task with its identifier is already there (then nothing
     // changes, the list is still written back). Gives the list after the change. Throws
-    // PreferencesError, leaving the stored list as it was.
+    // NearbyInboxFullError when a new task finds `capacity` entries stored, or PreferencesError;
+    // the stored list is then left as it was.
     QCoro::Task<QList<NearbyInboxEntry>> receive(DevelopmentTask task) const;
 
     // Replaces the report of the entry whose task the report names, in place. Throws

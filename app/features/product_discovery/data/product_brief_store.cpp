@@ -34,7 +34,13 @@ struct ProductBriefStore::WriteStep {
 
 struct ProductBriefStore::LoadStep {
     std::shared_ptr<PreferencesStore> preferences;
-    QCoro::Task<QList<ProductBrief>> operator()() const { return read(preferences); }
+    QCoro::Task<QList<ProductBrief>> operator()() const { return load(preferences); }
+    static QCoro::Task<QList<ProductBrief>> load(std::shared_ptr<PreferencesStore> preferences)
+    {
+        auto reading = read(std::move(preferences));
+        Stored stored = co_await reading;
+        co_return std::move(stored.briefs);
+    }
 };
 
 ProductBriefStore::ProductBriefStore(std::shared_ptr<PreferencesStore> preferences)
@@ -42,17 +48,18 @@ ProductBriefStore::ProductBriefStore(std::shared_ptr<PreferencesStore> preferenc
 {
 }
 
-QList<ProductBrief> ProductBriefStore::decode(const QStringList& texts)
+ProductBriefStore::Stored ProductBriefStore::decode(const QStringList& texts)
 {
-    QList<ProductBrief> briefs;
+    Stored stored;
     for (const QString& text : texts) {
         const std::optional<JsonValue> value = JsonValue::parse(text);
-        if (!value)
-            continue;
-        if (std::optional<ProductBrief> brief = ProductBrief::restore(*value))
-            briefs.append(std::move(*brief));
+        std::optional<ProductBrief> brief = value ? ProductBrief::restore(*value) : std::nullopt;
+        if (brief)
+            stored.briefs.append(std::move(*brief));
+        else
+            stored.unreadable.append(text);
     }
-    return briefs;
+    return stored;
 }
 
 QList<ProductBrief> ProductBriefStore::retained(QList<ProductBrief> briefs)
@@ -77,25 +84,28 @@ QStringList ProductBriefStore::encode(const QList<ProductBrief>& briefs)
     return texts;
 }
 
-QCoro::Task<QList<ProductBrief>> ProductBriefStore::read(std::shared_ptr<PreferencesStore> preferences)
+QCoro::Task<ProductBriefStore::Stored> ProductBriefStore::read(std::shared_ptr<PreferencesStore> preferences)
 {
     auto reading = preferences->getStringList(briefsKey);
     const std::optional<QStringList> texts = co_await reading;
     if (!texts)
-        co_return QList<ProductBrief>();
+        co_return Stored();
     // Dozens of briefs of eight findings each: decoded off the UI thread.
-    QFuture<QList<ProductBrief>> decoding = QtConcurrent::run(&ProductBriefStore::decode, *texts);
-    QList<ProductBrief> briefs = co_await decoding;
-    co_return briefs;
+    QFuture<Stored> decoding = QtConcurrent::run(&ProductBriefStore::decode, *texts);
+    Stored stored = co_await decoding;
+    co_return stored;
 }
 
 QCoro::Task<QList<ProductBrief>> ProductBriefStore::write(std::shared_ptr<PreferencesStore> preferences, Change change)
 {
     auto reading = read(preferences);
-    QList<ProductBrief> current = co_await reading;
-    QList<ProductBrief> changed = retained(change(std::move(current)));
+    Stored current = co_await reading;
+    QList<ProductBrief> changed = retained(change(std::move(current.briefs)));
     QFuture<QStringList> encoding = QtConcurrent::run(&ProductBriefStore::encode, changed);
     QStringList texts = co_await encoding;
+    // What did not read goes back as it was; retention never counts it, so nothing is pruned
+    // to make room for it either.
+    texts.append(current.unreadable);
     auto writing = preferences->setStringList(briefsKey, texts);
     co_await writing;
     co_return changed;

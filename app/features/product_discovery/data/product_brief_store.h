@@ -19,6 +19,9 @@ class PreferencesStore;
 // Keeps the research briefs (newest first, one JSON text each) and the discovery schedule in the
 // preferences store. Stateless: the stored list is the only copy.
 //
+// A stored text that does not read as a brief (a field this version cannot read, a damaged text)
+// is never shown and never dropped: every write puts it back unchanged after the briefs.
+//
 // The one thing shared between store objects: every brief operation (loads included) runs on one
 // queue for the whole process, in call order, so each change reads the list the change before
 // it wrote, and a load waits for the writes asked for before it. A failed change writes nothing
@@ -54,8 +57,13 @@ public:
     // Nothing stored, or a value that does not read, gives the defaults.
     QCoro::Task<DiscoverySchedule> loadSchedule() const;
 
-    // The stored list as read: each text decoded and restored, unreadable ones dropped, order kept.
-    static QList<ProductBrief> decode(const QStringList& texts);
+    // The stored list as read: the texts that restore as briefs, in order, and the others as
+    // they were stored.
+    struct Stored {
+        QList<ProductBrief> briefs;
+        QStringList unreadable;
+    };
+    static Stored decode(const QStringList& texts);
     // Newest first by creation time, then pruned: past the 30th unapproved brief, unapproved
     // ones go.
     static QList<ProductBrief> retained(QList<ProductBrief> briefs);
@@ -65,7 +73,7 @@ private:
     using Change = std::function<QList<ProductBrief>(QList<ProductBrief>)>;
     struct WriteStep;
     struct LoadStep;
-    static QCoro::Task<QList<ProductBrief>> read(std::shared_ptr<PreferencesStore> preferences);
+    static QCoro::Task<Stored> read(std::shared_ptr<PreferencesStore> preferences);
     static QCoro::Task<QList<ProductBrief>> write(std::shared_ptr<PreferencesStore> preferences, Change change);
     QCoro::Task<QList<ProductBrief>> queueWrite(Change change) const;
     QCoro::Task<QList<ProductBrief>> updateFinding(

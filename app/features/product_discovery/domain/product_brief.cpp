@@ -8,6 +8,17 @@
 
 namespace velk {
 
+struct ProductBrief::UnreadParts {
+    // The stored findings, when one of them did not read (or more were stored than a brief holds).
+    std::optional<JsonValue> findings;
+    // Approved url -> the stored status or report this version could not read.
+    JsonValue statuses = JsonValue::object();
+    JsonValue reports = JsonValue::object();
+    std::optional<JsonValue> usage;
+
+    bool isEmpty() const { return !findings && statuses.isEmpty() && reports.isEmpty() && !usage; }
+};
+
 ProductBrief::ProductBrief(Instant createdAt, QString day, QList<ProductFinding> findings,
                            std::optional<DashboardTool> topic, std::optional<ModelUsageRecord> usage,
                            QStringList approvedUrls, std::map<QString, DevelopmentStatus> developmentStatuses,
@@ -51,8 +62,11 @@ std::optional<DevelopmentReport> ProductBrief::developmentReport(const ProductFi
 ProductBrief ProductBrief::withTasks(QStringList approvedUrls, std::map<QString, DevelopmentStatus> statuses,
                                      std::optional<std::map<QString, DevelopmentReport>> reports) const
 {
-    return ProductBrief(m_createdAt, m_day, m_findings, m_topic, m_usage, std::move(approvedUrls), std::move(statuses),
-                        reports ? std::move(*reports) : m_developmentReports);
+    ProductBrief changed(m_createdAt, m_day, m_findings, m_topic, m_usage, std::move(approvedUrls),
+                         std::move(statuses), reports ? std::move(*reports) : m_developmentReports);
+    // A status or report set now is written in place of the unread one it replaces (toJson).
+    changed.m_unread = m_unread;
+    return changed;
 }
 
 ProductBrief ProductBrief::approve(const ProductFinding& finding) const
@@ -97,8 +111,16 @@ ProductBrief ProductBrief::applyReport(const ProductFinding& finding, const Deve
 JsonValue ProductBrief::toJson() const
 {
     JsonValue findings = JsonValue::array();
-    for (const ProductFinding& finding : m_findings)
-        findings.append(finding.toJson());
+    if (m_unread && m_unread->findings) {
+        // Findings never change once researched, so the stored list is still the brief's.
+        findings = *m_unread->findings;
+    } else {
+        for (const ProductFinding& finding : m_findings)
+            findings.append(finding.toJson());
+    }
+    const JsonValue noneUnread = JsonValue::object();
+    const JsonValue& unreadStatuses = m_unread ? m_unread->statuses : noneUnread;
+    const JsonValue& unreadReports = m_unread ? m_unread->reports : noneUnread;
     JsonValue json = JsonValue::object({
         {QStringLiteral("createdAt"), m_createdAt.toUtc().toIsoString()},
         {QStringLiteral("day"), m_day},
@@ -107,21 +129,26 @@ JsonValue ProductBrief::toJson() const
         {QStringLiteral("approvedUrls"), JsonValue(m_approvedUrls)},
     });
     // Written in approval order, so the text of a brief does not depend on the map's order.
-    if (!m_developmentStatuses.empty()) {
-        JsonValue statuses = JsonValue::object();
-        for (const QString& url : m_approvedUrls)
-            if (const auto status = m_developmentStatuses.find(url); status != m_developmentStatuses.end())
-                statuses.insert(url, developmentStatusName(status->second));
+    JsonValue statuses = JsonValue::object();
+    JsonValue reports = JsonValue::object();
+    for (const QString& url : m_approvedUrls) {
+        if (const auto status = m_developmentStatuses.find(url); status != m_developmentStatuses.end())
+            statuses.insert(url, developmentStatusName(status->second));
+        else if (const JsonValue* unread = unreadStatuses.find(url))
+            statuses.insert(url, *unread);
+        if (const auto report = m_developmentReports.find(url); report != m_developmentReports.end())
+            reports.insert(url, report->second.toJson());
+        else if (const JsonValue* unread = unreadReports.find(url))
+            reports.insert(url, *unread);
+    }
+    if (!statuses.isEmpty())
         json.insert(QStringLiteral("developmentStatuses"), statuses);
-    }
-    if (!m_developmentReports.empty()) {
-        JsonValue reports = JsonValue::object();
-        for (const QString& url : m_approvedUrls)
-            if (const auto report = m_developmentReports.find(url); report != m_developmentReports.end())
-                reports.insert(url, report->second.toJson());
+    if (!reports.isEmpty())
         json.insert(QStringLiteral("developmentReports"), reports);
-    }
-    json.insert(QStringLiteral("usage"), m_usage ? m_usage->toJson() : JsonValue());
+    if (m_usage)
+        json.insert(QStringLiteral("usage"), m_usage->toJson());
+    else
+        json.insert(QStringLiteral("usage"), m_unread && m_unread->usage ? *m_unread->usage : JsonValue());
     return json;
 }
 
@@ -148,18 +175,21 @@ std::optional<ProductBrief> ProductBrief::restore(const JsonValue& value)
             findings.append(*finding);
     if (findings.isEmpty())
         return std::nullopt;
+    UnreadParts unread;
+    if (findings.size() < storedFindings.size())
+        unread.findings = storedFindings;
 
     QStringList approved;
     for (const JsonValue& url : value["approvedUrls"].values()) {
         const std::optional<QString> text = url.asString();
         if (!text || approved.contains(*text))
             continue;
-        for (const ProductFinding& finding : findings) {
-            if (finding.urlText() == *text) {
-                approved.append(*text);
-                break;
-            }
-        }
+        // With a finding left unread, an approval no finding here has may well be that one's.
+        bool kept = bool(unread.findings);
+        for (const ProductFinding& finding : findings)
+            kept = kept || finding.urlText() == *text;
+        if (kept)
+            approved.append(*text);
     }
 
     std::map<QString, DevelopmentStatus> statuses;
@@ -167,30 +197,36 @@ std::optional<ProductBrief> ProductBrief::restore(const JsonValue& value)
     const JsonValue& storedStatuses = value["developmentStatuses"];
     const JsonValue& storedReports = value["developmentReports"];
     for (const QString& url : approved) {
-        if (storedStatuses.isObject())
-            if (const auto name = storedStatuses[url].asString())
-                if (const auto status = developmentStatusFromName(*name))
-                    statuses.insert_or_assign(url, *status);
-        if (storedReports.isObject()) {
-            const JsonValue& report = storedReports[url];
-            if (!report.isNull()) {
-                try {
-                    reports.insert_or_assign(url, DevelopmentReport::fromJson(report));
-                } catch (const DevelopmentFormatError&) {
-                }
+        const JsonValue status = storedStatuses.isObject() ? storedStatuses[url] : JsonValue();
+        if (const auto known = developmentStatusFromName(status.asString().value_or(QString())))
+            statuses.insert_or_assign(url, *known);
+        else if (!status.isNull())
+            unread.statuses.insert(url, status);
+        const JsonValue report = storedReports.isObject() ? storedReports[url] : JsonValue();
+        if (!report.isNull()) {
+            try {
+                reports.insert_or_assign(url, DevelopmentReport::fromJson(report));
+            } catch (const DevelopmentFormatError&) {
+                unread.reports.insert(url, report);
             }
         }
     }
 
     std::optional<ModelUsageRecord> usage;
-    if (value["usage"].isObject()) {
+    const JsonValue& storedUsage = value["usage"];
+    if (storedUsage.isObject()) {
         try {
-            usage = ModelUsageRecord::fromJson(value["usage"]);
+            usage = ModelUsageRecord::fromJson(storedUsage);
         } catch (const ModelRecordError&) {
         }
     }
-    return ProductBrief(*createdAt, day, std::move(findings), topic, std::move(usage), std::move(approved),
-                        std::move(statuses), std::move(reports));
+    if (!usage && !storedUsage.isNull())
+        unread.usage = storedUsage;
+    ProductBrief brief(*createdAt, day, std::move(findings), topic, std::move(usage), std::move(approved),
+                       std::move(statuses), std::move(reports));
+    if (!unread.isEmpty())
+        brief.m_unread = std::make_shared<const UnreadParts>(std::move(unread));
+    return brief;
 }
 
 } // namespace velk

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -78,9 +79,19 @@ public:
     // A stored brief; none unless it has a time, a day, a known topic and at least one finding.
     // Approvals of urls no finding has are dropped with their statuses and reports; an unknown
     // status reads as pending; unreadable reports and usage records are left out. Never throws.
+    //
+    // What is left out because this version cannot read it (a finding, a status name, a report,
+    // the usage record) is kept as stored and written back by toJson until a change replaces it,
+    // so a brief never loses it at the next write. The approvals of findings that did not read
+    // stay among approvedUrls with no finding to show.
     static std::optional<ProductBrief> restore(const JsonValue& value);
 
+    // Whether restore kept stored parts it could not read.
+    bool keepsUnreadParts() const { return m_unread != nullptr; }
+
 private:
+    struct UnreadParts;
+
     ProductBrief withTasks(QStringList approvedUrls, std::map<QString, DevelopmentStatus> statuses,
                            std::optional<std::map<QString, DevelopmentReport>> reports = std::nullopt) const;
 
@@ -92,6 +103,8 @@ private:
     std::map<QString, DevelopmentStatus> m_developmentStatuses;
     std::map<QString, DevelopmentReport> m_developmentReports;
     std::optional<ModelUsageRecord> m_usage;
+    // Shared by the copies the changing operations make; none when everything read.
+    std::shared_ptr<const UnreadParts> m_unread;
 };
 
 } // namespace velk
