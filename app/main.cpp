@@ -24,7 +24,8 @@ struct StartState {
 
 // Runs the start and reports its failure: before the entry has returned through its result, later
 // through the engine, which ends the process with a non-zero code either way.
-QCoro::Task<> start(velk::VelkEntry entry, QPointer<velk::engine::Engine> engine, std::shared_ptr<StartState> state)
+QCoro::Task<> start(velk::VelkEntry entry, QPointer<velk::engine::Engine> engine,
+                    std::shared_ptr<StartState> state)
 {
     QString reason;
     try {

@@ -30,7 +30,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Paragraphs of ordinary prose, well past what the view shows, so it shows its most.
     QString article;
-    const QString paragraph = QStringLiteral("A sentence of an ordinary article, of ordinary words and length. ").repeated(6);
+    const QString paragraph =
+        QStringLiteral("A sentence of an ordinary article, of ordinary words and length. ").repeated(6);
     while (article.size() < 2 * articleTextMaxCodePoints)
         article += paragraph + QStringLiteral("\n\n");
 
@@ -65,9 +66,11 @@ int main(int argc, char** argv)
             resizes.push_back(timer.nsecsElapsed() / 1e6);
         }
     }
-    std::printf("article view, %lld code points shown (medians of 7): open %.1f ms, longest later turn %.1f ms "
-                "(worst run %.1f ms), all in after %.1f ms, resize %.1f ms\n",
-                static_cast<long long>(articleTextMaxCodePoints), articleBenchMedian(opens), articleBenchMedian(turns),
-                *std::max_element(turns.begin(), turns.end()), articleBenchMedian(fills), articleBenchMedian(resizes));
+    std::printf(
+        "article view, %lld code points shown (medians of 7): open %.1f ms, longest later turn %.1f ms "
+        "(worst run %.1f ms), all in after %.1f ms, resize %.1f ms\n",
+        static_cast<long long>(articleTextMaxCodePoints), articleBenchMedian(opens),
+        articleBenchMedian(turns), *std::max_element(turns.begin(), turns.end()), articleBenchMedian(fills),
+        articleBenchMedian(resizes));
     return 0;
 }

@@ -96,7 +96,9 @@ protected:
     {
         ScriptedHttpServer server;
         HttpScript script;
-        script.head(200, {{"Content-Type", "text/event-stream"}, {"Transfer-Encoding", "chunked"}, {"Connection", "close"}});
+        script.head(200, {{"Content-Type", "text/event-stream"},
+                          {"Transfer-Encoding", "chunked"},
+                          {"Connection", "close"}});
         for (int i = 0; i < 12; ++i) {
             const QByteArray piece = QByteArray("Piece ") + QByteArray::number(i) +
                                      " of a streamed answer with a few ordinary words in it. ";
@@ -147,7 +149,8 @@ void settle(int ms)
 QString loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 2) : QString();
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 2)
+                                          : QString();
 }
 
 void print(const char* what, std::vector<double> values)
@@ -163,14 +166,17 @@ ChatPointer seededChat(int count, const CustomModel& model)
 {
     auto chat = std::make_shared<Chat>();
     const Instant start = Instant::parse(QStringLiteral("2026-03-01T08:00:00.000Z")).value();
-    const QString question = QStringLiteral("How would you plan the next step of this small garden project? ").repeated(5);
+    const QString question =
+        QStringLiteral("How would you plan the next step of this small garden project? ").repeated(5);
     const QString answer =
         QStringLiteral("Start with the soil.\n\n- Test it first\n- Add compost where it is thin\n\n") +
-        QStringLiteral("Then water early in the morning so the roots take it before the heat of the day. ").repeated(10);
+        QStringLiteral("Then water early in the morning so the roots take it before the heat of the day. ")
+            .repeated(10);
     for (int i = 0; i < count; ++i) {
         const Instant time = Instant::fromDateTime(start.toDateTime().addSecs(60 * i));
         if (i % 2 == 0) {
-            chat->messages.append(std::make_shared<const Message>(Message::user(question + QString::number(i), time)));
+            chat->messages.append(
+                std::make_shared<const Message>(Message::user(question + QString::number(i), time)));
             chat->contextTurns.append(JsonValue::object({{"role", "user"}, {"content", question}}));
         } else {
             AssistantReply reply;
@@ -202,7 +208,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(2, QByteArray(argv[1]).toInt()) : 100;
     const bool xdotool = qEnvironmentVariableIntValue("VELK_BENCH_XDOTOOL") == 1;
-    const int sends = qEnvironmentVariableIsSet("VELK_BENCH_SENDS") ? qEnvironmentVariableIntValue("VELK_BENCH_SENDS") : 9;
+    const int sends =
+        qEnvironmentVariableIsSet("VELK_BENCH_SENDS") ? qEnvironmentVariableIntValue("VELK_BENCH_SENDS") : 9;
 
     PlatformAppearance::Overrides overrides;
     overrides.reducedMotion = true;
@@ -257,7 +264,9 @@ int main(int argc, char** argv)
     platform.backends = modelClientAssistantBackends(HttpClient(), preferences);
     auto* workspace = new AssistantWorkspace(std::move(inputs), std::move(platform));
     navigator->setRootPage(workspace);
-    window.resize(qEnvironmentVariableIntValue("VELK_BENCH_WIDTH") > 0 ? qEnvironmentVariableIntValue("VELK_BENCH_WIDTH") : 1280,
+    window.resize(qEnvironmentVariableIntValue("VELK_BENCH_WIDTH") > 0
+                      ? qEnvironmentVariableIntValue("VELK_BENCH_WIDTH")
+                      : 1280,
                   720);
     window.show();
     window.activateWindow();
@@ -279,24 +288,28 @@ int main(int argc, char** argv)
         const double after = residentMiB();
         std::printf("assistant, chat of %d entries, load average %s%s\n", count, qPrintable(loadAverage()),
                     xdotool ? ", Return through xdotool" : ", in-process key presses");
-        std::printf("  memory: %.1f MiB for the chat shown, %.1f KiB an entry, %.1f KiB of it text (UTF-16)\n",
-                    after - before, (after - before) * 1024.0 / count, bytes / 1024.0 / count);
+        std::printf(
+            "  memory: %.1f MiB for the chat shown, %.1f KiB an entry, %.1f KiB of it text (UTF-16)\n",
+            after - before, (after - before) * 1024.0 / count, bytes / 1024.0 / count);
     }
 
     std::vector<double> stalls;
     for (int i = 0; i < sends; ++i) {
         QPlainTextEdit* field = workspace->composerField();
         field->setFocus();
-        field->setPlainText(QStringLiteral("Please continue the story from where we stopped, number %1").arg(i));
+        field->setPlainText(
+            QStringLiteral("Please continue the story from where we stopped, number %1").arg(i));
         settle(100);
         const qsizetype entries = workspace->state()->currentChat()->messages.size();
         probe.start();
         if (xdotool)
-            QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+            QProcess::startDetached(QStringLiteral("xdotool"),
+                                    {QStringLiteral("key"), QStringLiteral("Return")});
         else
             QTest::keyClick(field, Qt::Key_Return);
         const bool started = waitFor([&] { return workspace->state()->pendingReply() != nullptr; }, 5000);
-        const bool ended = started && waitFor([&] { return workspace->state()->pendingReply() == nullptr; }, 30000);
+        const bool ended =
+            started && waitFor([&] { return workspace->state()->pendingReply() == nullptr; }, 30000);
         settle(100);
         stalls.push_back(probe.stop());
         if (!ended || workspace->state()->currentChat()->messages.size() != entries + 2) {

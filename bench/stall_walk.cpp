@@ -33,7 +33,10 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point origin;
 FILE* out = nullptr;
 
-double sinceStart() { return std::chrono::duration<double, std::milli>(Clock::now() - origin).count(); }
+double sinceStart()
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - origin).count();
+}
 
 void note(const QString& text)
 {
@@ -76,8 +79,8 @@ bool click(QWidget* widget)
 void goBack()
 {
     for (QWidget* widget : QApplication::allWidgets()) {
-        if (widget->isVisible() && widget->objectName().endsWith(QLatin1String("back"), Qt::CaseInsensitive)
-            && click(widget))
+        if (widget->isVisible() &&
+            widget->objectName().endsWith(QLatin1String("back"), Qt::CaseInsensitive) && click(widget))
             return;
     }
     if (QWidget* window = QApplication::activeWindow())
@@ -106,7 +109,10 @@ void runNext()
     QTimer::singleShot(step.waitMs, qApp, runNext);
 }
 
-void add(QString name, std::function<void()> run, int waitMs) { steps.push_back({std::move(name), std::move(run), waitMs}); }
+void add(QString name, std::function<void()> run, int waitMs)
+{
+    steps.push_back({std::move(name), std::move(run), waitMs});
+}
 
 QWidget* destination(int index)
 {
@@ -117,14 +123,15 @@ QWidget* destination(int index)
 void plan()
 {
     const int settle = qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS") > 0
-        ? qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS")
-        : 1500;
+                           ? qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS")
+                           : 1500;
     // Destinations in rail order: the toolbox first shows at start, the others on their click.
     const char* destinations[] = {"web directory", "assistant", "mine", "toolbox"};
     const int order[] = {1, 2, 3, 0};
     for (int i = 0; i < 4; ++i) {
         const int index = order[i];
-        add(QStringLiteral("destination: ") + QLatin1String(destinations[i]),
+        add(
+            QStringLiteral("destination: ") + QLatin1String(destinations[i]),
             [index] {
                 if (!click(destination(index)))
                     note(QStringLiteral("missing destination"));
@@ -132,9 +139,11 @@ void plan()
             settle);
     }
     // The personal menu lives on "mine".
-    add(QStringLiteral("(to mine)"), [] { click(destination(3)); }, settle);
+    add(
+        QStringLiteral("(to mine)"), [] { click(destination(3)); }, settle);
     for (int entry = 0; entry < 7; ++entry) {
-        add(QStringLiteral("personal menu page %1").arg(entry + 1),
+        add(
+            QStringLiteral("personal menu page %1").arg(entry + 1),
             [entry] {
                 const QList<QWidget*> entries = visibleWidgets("velk::PersonalMenuEntry");
                 if (entry >= entries.size() || !click(entries.at(entry)))
@@ -144,13 +153,17 @@ void plan()
         add(QStringLiteral("(back)"), goBack, settle / 2);
     }
     // The wisdom tools open from their cards on the toolbox.
-    add(QStringLiteral("(to toolbox)"), [] { click(destination(0)); }, settle);
+    add(
+        QStringLiteral("(to toolbox)"), [] { click(destination(0)); }, settle);
     for (const char* tool : {"zodiacDaily", "dailyFortune", "ichingDivination"}) {
         const QString name = QLatin1String(tool);
-        add(QStringLiteral("wisdom page ") + name,
+        add(
+            QStringLiteral("wisdom page ") + name,
             [name] {
                 const QList<QWidget*> cards = visibleWidgets(nullptr, QStringLiteral("toolbox.card.") + name);
-                QWidget* open = cards.isEmpty() ? nullptr : cards.first()->findChild<QWidget*>(QStringLiteral("toolbox.card.open"));
+                QWidget* open = cards.isEmpty()
+                                    ? nullptr
+                                    : cards.first()->findChild<QWidget*>(QStringLiteral("toolbox.card.open"));
                 if (!open || !click(open))
                     note(QStringLiteral("missing card"));
             },
@@ -158,8 +171,10 @@ void plan()
         add(QStringLiteral("(back)"), goBack, settle / 2);
     }
     // The web directory's updates view, then a refresh of every feed it lists.
-    add(QStringLiteral("(to web directory)"), [] { click(destination(1)); }, settle);
-    add(QStringLiteral("directory updates view"),
+    add(
+        QStringLiteral("(to web directory)"), [] { click(destination(1)); }, settle);
+    add(
+        QStringLiteral("directory updates view"),
         [] {
             const QList<QWidget*> filters = visibleWidgets(nullptr, QStringLiteral("directoryFilter"));
             if (filters.isEmpty() || !click(filters.first())) {
@@ -170,7 +185,8 @@ void plan()
             QTimer::singleShot(300, qApp, [] {
                 for (QWidget* widget : QApplication::topLevelWidgets()) {
                     auto* menu = qobject_cast<QMenu*>(widget);
-                    if (!menu || !menu->isVisible() || menu->objectName() != QLatin1String("directoryFilterMenu"))
+                    if (!menu || !menu->isVisible() ||
+                        menu->objectName() != QLatin1String("directoryFilterMenu"))
                         continue;
                     const QList<QAction*> actions = menu->actions();
                     if (actions.size() > 4) {
@@ -185,9 +201,10 @@ void plan()
         },
         settle);
     const int refreshWait = qEnvironmentVariableIntValue("STALLWALK_REFRESH_MS") > 0
-        ? qEnvironmentVariableIntValue("STALLWALK_REFRESH_MS")
-        : 8000;
-    add(QStringLiteral("feed refresh"),
+                                ? qEnvironmentVariableIntValue("STALLWALK_REFRESH_MS")
+                                : 8000;
+    add(
+        QStringLiteral("feed refresh"),
         [] {
             const QList<QWidget*> refresh = visibleWidgets(nullptr, QStringLiteral("directoryRefresh"));
             if (refresh.isEmpty() || !click(refresh.first()))
@@ -203,7 +220,8 @@ void useLocalServer()
     if (proxy.isEmpty())
         return;
     QNetworkProxyFactory::setUseSystemConfiguration(false);
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.toUShort()));
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.toUShort()));
     const QString ca = qEnvironmentVariable("STALLWALK_CA");
     if (!ca.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -217,8 +235,8 @@ void begin()
     useLocalServer();
     plan();
     const int startWait = qEnvironmentVariableIntValue("STALLWALK_START_MS") > 0
-        ? qEnvironmentVariableIntValue("STALLWALK_START_MS")
-        : 4000;
+                              ? qEnvironmentVariableIntValue("STALLWALK_START_MS")
+                              : 4000;
     note(QStringLiteral("step start"));
     QTimer::singleShot(startWait, qApp, runNext);
 }

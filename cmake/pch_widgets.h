@@ -1,7 +1,7 @@
 #pragma once
 #include "pch_core.h"
-#include <QPainter>
-#include <QWidget>
-#include <QLabel>
 #include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QWidget>

@@ -64,7 +64,13 @@ MessengerHub::MessengerHub(QObject* parent)
 
 MessengerHub::~MessengerHub() = default;
 
-BinaryMessenger* MessengerHub::platform() const { return m_platform.get(); }
-BinaryMessenger* MessengerHub::application() const { return m_application.get(); }
+BinaryMessenger* MessengerHub::platform() const
+{
+    return m_platform.get();
+}
+BinaryMessenger* MessengerHub::application() const
+{
+    return m_application.get();
+}
 
 } // namespace velk::engine

@@ -27,7 +27,8 @@ public:
 };
 
 // The two ends of the engine's channels: the platform side (native plugins) and the application side.
-// A message sent on one end reaches the handler of the same channel on the other end, queued on the event loop.
+// A message sent on one end reaches the handler of the same channel on the other end, queued on the event
+// loop.
 class VELK_ENGINE_EXPORT MessengerHub : public QObject {
     Q_OBJECT
 public:

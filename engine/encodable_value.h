@@ -45,7 +45,10 @@ public:
     const EncodableValue& operator[](const QString& key) const;
     bool contains(const QString& key) const;
 
-    friend bool operator==(const EncodableValue& a, const EncodableValue& b) { return a.m_value == b.m_value; }
+    friend bool operator==(const EncodableValue& a, const EncodableValue& b)
+    {
+        return a.m_value == b.m_value;
+    }
 
     // A readable form for test failures and logs.
     QString debugString() const;

@@ -22,8 +22,7 @@ EngineProject EngineProject::fromFolder(const QString& dataFolder, const QString
 }
 
 Engine::Engine(EngineProject project, QObject* parent)
-    : QObject(parent), m_project(std::move(project)), m_hub(new MessengerHub(this)),
-      m_view(new EngineView())
+    : QObject(parent), m_project(std::move(project)), m_hub(new MessengerHub(this)), m_view(new EngineView())
 {
     g_current = this;
 }
@@ -40,7 +39,10 @@ Engine::~Engine()
         g_current = nullptr;
 }
 
-Engine* Engine::current() { return g_current; }
+Engine* Engine::current()
+{
+    return g_current;
+}
 
 bool Engine::load(QString* error)
 {

@@ -29,7 +29,10 @@ void MethodResult::error(const QString& code, const QString& message, const Enco
     answer(StandardCodec::encodeErrorEnvelope(code, message, details));
 }
 
-void MethodResult::notImplemented() { answer(QByteArray()); }
+void MethodResult::notImplemented()
+{
+    answer(QByteArray());
+}
 
 MethodChannel::MethodChannel(BinaryMessenger* messenger, QString name)
     : m_messenger(messenger), m_name(std::move(name))

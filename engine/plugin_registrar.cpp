@@ -7,7 +7,10 @@ PluginRegistrar::PluginRegistrar(QString name, BinaryMessenger* messenger, Engin
 {
 }
 
-PluginRegistrar::~PluginRegistrar() { releasePlugins(); }
+PluginRegistrar::~PluginRegistrar()
+{
+    releasePlugins();
+}
 
 void PluginRegistrar::addPlugin(std::unique_ptr<Plugin> plugin)
 {

@@ -342,7 +342,7 @@ QByteArray StandardCodec::encodeSuccessEnvelope(const EncodableValue& value)
 }
 
 QByteArray StandardCodec::encodeErrorEnvelope(const QString& code, const QString& message,
-                                             const EncodableValue& details)
+                                              const EncodableValue& details)
 {
     Writer w;
     w.byte(1);

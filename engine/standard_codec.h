@@ -19,9 +19,9 @@ struct VELK_ENGINE_EXPORT MethodCall {
 struct VELK_ENGINE_EXPORT MethodReply {
     enum class Kind { Success, Error, NotImplemented };
     Kind kind = Kind::NotImplemented;
-    EncodableValue value;       // success
-    QString errorCode;          // error
-    QString errorMessage;       // error; empty when none was sent
+    EncodableValue value; // success
+    QString errorCode;    // error
+    QString errorMessage; // error; empty when none was sent
     EncodableValue errorDetails;
 
     static MethodReply success(EncodableValue v) { return {Kind::Success, std::move(v), {}, {}, {}}; }

@@ -63,7 +63,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Velk"));
     QApplication::setApplicationVersion(QStringLiteral(VELK_VERSION "+" VELK_BUILD_NUMBER));
 
-    const QString dataFolder = QDir(QApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("data"));
+    const QString dataFolder =
+        QDir(QApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("data"));
     velk::runner::HostWindow window(velk::engine::EngineProject::fromFolder(dataFolder, arguments));
 
     QString error;

@@ -7,10 +7,10 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-#include <windows.h>
 #include <dwmapi.h>
 #include <io.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <iostream>
@@ -20,7 +20,8 @@ namespace velk::runner {
 namespace {
 
 constexpr DWORD kImmersiveDarkMode = 20;
-constexpr const wchar_t* kPersonalizeKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+constexpr const wchar_t* kPersonalizeKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 constexpr const wchar_t* kLightThemeValue = L"AppsUseLightTheme";
 
 bool g_comInitialised = false;

@@ -78,7 +78,8 @@ DialogRequest dialogRequest(DialogRequest::Kind kind, const EncodableValue& argu
 
 EncodableValue dialogResult(DialogRequest::Kind kind, const DialogOutcome& outcome)
 {
-    const bool several = kind == DialogRequest::Kind::OpenFiles || kind == DialogRequest::Kind::OpenDirectories;
+    const bool several =
+        kind == DialogRequest::Kind::OpenFiles || kind == DialogRequest::Kind::OpenDirectories;
     if (several) {
         EncodableList paths;
         if (outcome.accepted) {
@@ -101,7 +102,8 @@ EncodableValue dialogResult(DialogRequest::Kind kind, const DialogOutcome& outco
                         {EncodableValue("activeFilterIndex"), index}};
 }
 
-void QtDialogRunner::run(const DialogRequest& request, QWidget* owner, std::function<void(DialogOutcome)> done)
+void QtDialogRunner::run(const DialogRequest& request, QWidget* owner,
+                         std::function<void(DialogOutcome)> done)
 {
     auto* dialog = new QFileDialog(owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

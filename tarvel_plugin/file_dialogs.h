@@ -55,7 +55,8 @@ struct DialogOutcome {
 class DialogRunner {
 public:
     virtual ~DialogRunner() = default;
-    virtual void run(const DialogRequest& request, QWidget* owner, std::function<void(DialogOutcome)> done) = 0;
+    virtual void run(const DialogRequest& request, QWidget* owner,
+                     std::function<void(DialogOutcome)> done) = 0;
 };
 
 class QtDialogRunner : public DialogRunner {

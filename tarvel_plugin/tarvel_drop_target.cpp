@@ -1,11 +1,11 @@
 #include "tarvel_plugin/tarvel_drop_target.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -111,8 +111,9 @@ EncodableValue dropMessage(QPointF position, const QMimeData* data)
     QString rawText;
     for (const QString& path : localPaths(data)) {
         const QFileInfo info(path);
-        items.push_back(EncodableMap{{EncodableValue("path"), EncodableValue(QDir::toNativeSeparators(path))},
-                                     {EncodableValue("isDirectory"), EncodableValue(info.exists() && info.isDir())}});
+        items.push_back(
+            EncodableMap{{EncodableValue("path"), EncodableValue(QDir::toNativeSeparators(path))},
+                         {EncodableValue("isDirectory"), EncodableValue(info.exists() && info.isDir())}});
     }
     // Files win: text is read only when no file came.
     if (items.empty()) {
@@ -150,7 +151,10 @@ TarvelDropTarget::TarvelDropTarget(QWidget* view, std::shared_ptr<engine::Method
     }
 }
 
-TarvelDropTarget::~TarvelDropTarget() { detach(); }
+TarvelDropTarget::~TarvelDropTarget()
+{
+    detach();
+}
 
 void TarvelDropTarget::detach()
 {

@@ -3,8 +3,8 @@
 #include "engine/method_channel.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 
 #include <memory>
 

@@ -26,7 +26,8 @@ TarvelPlugin::~TarvelPlugin()
 void TarvelPlugin::handleCall(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result)
 {
     // Arguments that are not a map count as an empty map.
-    const EncodableValue arguments = call.arguments.is<EncodableMap>() ? call.arguments : EncodableValue(EncodableMap{});
+    const EncodableValue arguments =
+        call.arguments.is<EncodableMap>() ? call.arguments : EncodableValue(EncodableMap{});
     const QString& method = call.method;
     if (method == QLatin1String("openFile"))
         showDialog(DialogRequest::Kind::OpenFile, arguments, std::move(result));

@@ -8,8 +8,8 @@ void TarvelPluginCApiRegisterWithRegistrar(VelkDesktopPluginRegistrarRef ref)
     auto* registrar = velk::engine::PluginRegistrar::fromRef(ref);
     if (!registrar)
         return;
-    auto channel = std::make_shared<velk::engine::MethodChannel>(registrar->messenger(),
-                                                                 QString::fromLatin1(velk::tarvel::kDropChannel));
+    auto channel = std::make_shared<velk::engine::MethodChannel>(
+        registrar->messenger(), QString::fromLatin1(velk::tarvel::kDropChannel));
     auto plugin = std::make_unique<velk::tarvel::TarvelPlugin>(registrar->view(), channel);
     velk::tarvel::TarvelPlugin* raw = plugin.get();
     channel->setMethodCallHandler(

@@ -15,7 +15,8 @@ constexpr std::array<std::u16string_view, 15> kLanguages = {
 
 QString rawString(std::u16string_view text)
 {
-    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()),
+                                static_cast<qsizetype>(text.size()));
 }
 
 int localeIndex(std::u16string_view tag)

@@ -25,7 +25,10 @@ public:
 
 #include "l10n/app_localizations_members.inc"
 
-    friend bool operator==(const AppLocalizations& a, const AppLocalizations& b) { return a.m_locale == b.m_locale; }
+    friend bool operator==(const AppLocalizations& a, const AppLocalizations& b)
+    {
+        return a.m_locale == b.m_locale;
+    }
 
 private:
     friend AppLocalizations lookupAppLocalizations(const LocaleTag& locale);

@@ -5,9 +5,10 @@ namespace velk {
 bool cldrCardinalIsOne(QStringView localeTag, long long count)
 {
     // Integer counts only: the visible-fraction operands of the rules are always zero here.
-    const unsigned long long i = count < 0 ? 0ULL - static_cast<unsigned long long>(count)
-                                           : static_cast<unsigned long long>(count);
-    if (localeTag == u"en" || localeTag == u"de" || localeTag == u"ur" || localeTag == u"es" || localeTag == u"ar")
+    const unsigned long long i =
+        count < 0 ? 0ULL - static_cast<unsigned long long>(count) : static_cast<unsigned long long>(count);
+    if (localeTag == u"en" || localeTag == u"de" || localeTag == u"ur" || localeTag == u"es" ||
+        localeTag == u"ar")
         return i == 1;
     if (localeTag == u"hi" || localeTag == u"bn" || localeTag == u"fr" || localeTag == u"pt")
         return i == 0 || i == 1;

@@ -118,14 +118,38 @@ QCoro::Task<> InMemoryPreferencesStore::removeAll(QStringList keys)
         state->values.remove(key);
 }
 
-void InMemoryPreferencesStore::setReadsFail(bool fail) { m_state->readsFail = fail; }
-void InMemoryPreferencesStore::setWritesFail(bool fail) { m_state->writesFail = fail; }
-void InMemoryPreferencesStore::setReadsHeld(bool held) { m_state->readsHeld = held; }
-void InMemoryPreferencesStore::setWritesHeld(bool held) { m_state->writesHeld = held; }
-void InMemoryPreferencesStore::releaseReads() { emit m_state->readGate.opened(); }
-void InMemoryPreferencesStore::releaseWrites() { emit m_state->writeGate.opened(); }
-int InMemoryPreferencesStore::heldReads() const { return m_state->readGate.waiting; }
-int InMemoryPreferencesStore::heldWrites() const { return m_state->writeGate.waiting; }
+void InMemoryPreferencesStore::setReadsFail(bool fail)
+{
+    m_state->readsFail = fail;
+}
+void InMemoryPreferencesStore::setWritesFail(bool fail)
+{
+    m_state->writesFail = fail;
+}
+void InMemoryPreferencesStore::setReadsHeld(bool held)
+{
+    m_state->readsHeld = held;
+}
+void InMemoryPreferencesStore::setWritesHeld(bool held)
+{
+    m_state->writesHeld = held;
+}
+void InMemoryPreferencesStore::releaseReads()
+{
+    emit m_state->readGate.opened();
+}
+void InMemoryPreferencesStore::releaseWrites()
+{
+    emit m_state->writeGate.opened();
+}
+int InMemoryPreferencesStore::heldReads() const
+{
+    return m_state->readGate.waiting;
+}
+int InMemoryPreferencesStore::heldWrites() const
+{
+    return m_state->writeGate.waiting;
+}
 
 std::optional<QString> InMemoryPreferencesStore::string(const QString& key) const
 {
@@ -143,7 +167,10 @@ std::optional<QStringList> InMemoryPreferencesStore::stringList(const QString& k
     return std::get<QStringList>(*it);
 }
 
-bool InMemoryPreferencesStore::contains(const QString& key) const { return m_state->values.contains(key); }
+bool InMemoryPreferencesStore::contains(const QString& key) const
+{
+    return m_state->values.contains(key);
+}
 
 QStringList InMemoryPreferencesStore::keys() const
 {
@@ -152,7 +179,10 @@ QStringList InMemoryPreferencesStore::keys() const
     return result;
 }
 
-void InMemoryPreferencesStore::putString(const QString& key, const QString& value) { m_state->values.insert(key, value); }
+void InMemoryPreferencesStore::putString(const QString& key, const QString& value)
+{
+    m_state->values.insert(key, value);
+}
 void InMemoryPreferencesStore::putStringList(const QString& key, const QStringList& value)
 {
     m_state->values.insert(key, value);
@@ -170,9 +200,21 @@ std::optional<QString> InMemoryPreferencesStore::unreadable(const QString& key) 
     return std::get<Unreadable>(*it).json;
 }
 
-void InMemoryPreferencesStore::erase(const QString& key) { m_state->values.remove(key); }
-void InMemoryPreferencesStore::clear() { m_state->values.clear(); }
-int InMemoryPreferencesStore::readCount() const { return m_state->reads; }
-int InMemoryPreferencesStore::writeCount() const { return m_state->writes; }
+void InMemoryPreferencesStore::erase(const QString& key)
+{
+    m_state->values.remove(key);
+}
+void InMemoryPreferencesStore::clear()
+{
+    m_state->values.clear();
+}
+int InMemoryPreferencesStore::readCount() const
+{
+    return m_state->reads;
+}
+int InMemoryPreferencesStore::writeCount() const
+{
+    return m_state->writes;
+}
 
 } // namespace velk

@@ -93,7 +93,8 @@ QString keepUnreadableAside(JsonFilePreferencesStore::State& state, QString* kep
     if (QFileInfo::exists(state.filePath)) {
         const QString aside = freeAsideName(state.filePath);
         if (!QFile::rename(state.filePath, aside)) {
-            return QStringLiteral("The unreadable preferences file could not be kept as %1; it was left as it is.")
+            return QStringLiteral(
+                       "The unreadable preferences file could not be kept as %1; it was left as it is.")
                 .arg(aside);
         }
         if (keptAs)
@@ -125,14 +126,14 @@ QString writeFile(const QString& path, const JsonValue& data)
 
 // Whatever goes wrong on the worker (a full disk, memory, a value the writer refuses) comes back
 // as an error text, so callers see PreferencesError and never QUnhandledException.
-template<typename Work>
-Outcome guarded(Work&& work)
+template <typename Work> Outcome guarded(Work&& work)
 {
     try {
         return work();
     } catch (const std::exception& error) {
         Outcome outcome;
-        outcome.error = QStringLiteral("The preferences file could not be used: %1").arg(QString::fromUtf8(error.what()));
+        outcome.error =
+            QStringLiteral("The preferences file could not be used: %1").arg(QString::fromUtf8(error.what()));
         return outcome;
     } catch (...) {
         Outcome outcome;
@@ -171,7 +172,7 @@ Outcome change(const std::shared_ptr<JsonFilePreferencesStore::State>& state,
 
 // GCC 12 mishandles non-trivial temporaries inside co_await expressions (they can be destroyed
 // twice), so the coroutines below await only named locals.
-template<typename T>
+template <typename T>
 QCoro::Task<std::optional<T>> readTask(std::shared_ptr<JsonFilePreferencesStore::State> state, QString key,
                                        std::optional<T> (*convert)(const JsonValue&))
 {
@@ -222,8 +223,14 @@ QCoro::Task<std::optional<QString>> keepAsideTask(std::shared_ptr<JsonFilePrefer
     co_return outcome.value.asString();
 }
 
-std::optional<QString> stringOf(const JsonValue& value) { return value.asString(); }
-std::optional<QStringList> stringListOf(const JsonValue& value) { return value.asStringList(); }
+std::optional<QString> stringOf(const JsonValue& value)
+{
+    return value.asString();
+}
+std::optional<QStringList> stringListOf(const JsonValue& value)
+{
+    return value.asStringList();
+}
 
 } // namespace
 
@@ -253,7 +260,10 @@ QString JsonFilePreferencesStore::defaultFilePath()
         .filePath(QStringLiteral("preferences.json"));
 }
 
-QString JsonFilePreferencesStore::filePath() const { return m_state->filePath; }
+QString JsonFilePreferencesStore::filePath() const
+{
+    return m_state->filePath;
+}
 
 QCoro::Task<std::optional<QString>> JsonFilePreferencesStore::getString(QString key)
 {
@@ -273,7 +283,9 @@ QCoro::Task<> JsonFilePreferencesStore::setString(QString key, QString value)
 
 QCoro::Task<> JsonFilePreferencesStore::setStringList(QString key, QStringList value)
 {
-    std::function<void(JsonValue&)> edit = [key, value](JsonValue& data) { data.insert(key, JsonValue(value)); };
+    std::function<void(JsonValue&)> edit = [key, value](JsonValue& data) {
+        data.insert(key, JsonValue(value));
+    };
     return changeTask(m_state, std::move(edit));
 }
 

@@ -22,8 +22,9 @@ QList<DetectedCode> readQrCodes(const uchar* grey, int width, int height, qsizet
             continue;
         // ZXing-cpp 1.4's own text; its UTF-8 switch changes the library's interface, so it stays off.
         const std::wstring text = result.text();
-        found.append(DetectedCode{result.format() == ZXing::BarcodeFormat::QRCode ? DetectedCode::Format::qr
-                                                                                  : DetectedCode::Format::other,
+        found.append(DetectedCode{result.format() == ZXing::BarcodeFormat::QRCode
+                                      ? DetectedCode::Format::qr
+                                      : DetectedCode::Format::other,
                                   QString::fromStdWString(text)});
     }
     return found;

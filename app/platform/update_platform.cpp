@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QFuture>
-#include <QPromise>
 #include <QProcess>
+#include <QPromise>
 
 #include <memory>
 

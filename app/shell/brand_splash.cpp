@@ -23,7 +23,8 @@ constexpr double kNameLetterSpacing = -1.5;
 constexpr double kNameLineHeight = 1.1;
 } // namespace brand_splash_style
 
-void paintBrandMark(QPainter& painter, const QRectF& square, const BrandSplashFrame& frame, const QPixmap& logo)
+void paintBrandMark(QPainter& painter, const QRectF& square, const BrandSplashFrame& frame,
+                    const QPixmap& logo)
 {
     if (logo.isNull())
         return;
@@ -78,14 +79,16 @@ protected:
         const double nameHeight = brand_splash_style::kNameFontPixels * brand_splash_style::kNameLineHeight;
         const double contentHeight = brand_splash_style::kMarkSize + brand_splash_style::kGap + nameHeight;
         const double top = std::max(brand_splash_style::kPadding, (height() - contentHeight) / 2);
-        const QRectF mark((width() - brand_splash_style::kMarkSize) / 2, top, brand_splash_style::kMarkSize, brand_splash_style::kMarkSize);
+        const QRectF mark((width() - brand_splash_style::kMarkSize) / 2, top, brand_splash_style::kMarkSize,
+                          brand_splash_style::kMarkSize);
         const BrandSplashFrame frame = m_splash->frame();
         paintBrandMark(painter, mark, frame, m_splash->m_logo);
 
         painter.setFont(font);
         painter.setOpacity(frame.nameOpacity);
         painter.setPen(palette().color(QPalette::WindowText));
-        const QRectF nameBox(brand_splash_style::kPadding, mark.bottom() + brand_splash_style::kGap, width() - 2 * brand_splash_style::kPadding, nameHeight);
+        const QRectF nameBox(brand_splash_style::kPadding, mark.bottom() + brand_splash_style::kGap,
+                             width() - 2 * brand_splash_style::kPadding, nameHeight);
         painter.drawText(nameBox, Qt::AlignCenter | Qt::TextSingleLine, title);
     }
 
@@ -94,7 +97,8 @@ private:
 };
 
 BrandSplash::BrandSplash(Options options, QWidget* parent)
-    : QWidget(parent), m_options(std::move(options)), m_stack(new QStackedLayout(this)), m_page(new Page(this))
+    : QWidget(parent), m_options(std::move(options)), m_stack(new QStackedLayout(this)),
+      m_page(new Page(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_page);

@@ -77,6 +77,7 @@ private:
 };
 
 // Paints the four quarters of the logo in a square of the given side, as the frame places them.
-void paintBrandMark(QPainter& painter, const QRectF& square, const BrandSplashFrame& frame, const QPixmap& logo);
+void paintBrandMark(QPainter& painter, const QRectF& square, const BrandSplashFrame& frame,
+                    const QPixmap& logo);
 
 } // namespace velk

@@ -29,7 +29,10 @@ double interval(double progress, double begin, double end, const CubicBezierCurv
     return curve.transform(t);
 }
 
-double lerp(double from, double to, double t) { return from + (to - from) * t; }
+double lerp(double from, double to, double t)
+{
+    return from + (to - from) * t;
+}
 
 } // namespace
 

@@ -20,8 +20,8 @@ inline constexpr CubicBezierCurve kSineEaseInOut{0.445, 0.05, 0.55, 0.95};
 struct BrandSplashFrame {
     double logoOpacity = 0;
     double logoScale = 0;
-    double rotationTurns = 0;   // negative turns counter-clockwise
-    double quarterOffset = 0;   // outward displacement as a fraction of one quarter's size
+    double rotationTurns = 0; // negative turns counter-clockwise
+    double quarterOffset = 0; // outward displacement as a fraction of one quarter's size
     double nameOpacity = 0;
 };
 

@@ -25,8 +25,9 @@ void FirstFrameNotice::whenDone(QObject* receiver, std::function<void()> step)
         step();
         return;
     }
-    connect(this, &FirstFrameNotice::done, receiver, [step = std::move(step)] { step(); },
-            Qt::SingleShotConnection);
+    connect(
+        this, &FirstFrameNotice::done, receiver, [step = std::move(step)] { step(); },
+        Qt::SingleShotConnection);
 }
 
 void FirstFrameNotice::watchFirstPaint(QWidget* widget)
@@ -41,8 +42,8 @@ void FirstFrameNotice::watchFirstPaint(QWidget* widget)
 
 bool FirstFrameNotice::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Paint && m_watched && watched->isWidgetType()
-        && static_cast<QWidget*>(watched)->window() == m_watched->window()) {
+    if (event->type() == QEvent::Paint && m_watched && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == m_watched->window()) {
         qApp->removeEventFilter(this);
         // The paint is still under way here; the frame counts as drawn once it has returned.
         QTimer::singleShot(0, this, &FirstFrameNotice::markDone);

@@ -7,7 +7,8 @@ namespace velk {
 namespace {
 WindowChannelError unavailable()
 {
-    return WindowChannelError(QStringLiteral("unavailable"), QStringLiteral("No multi-window host is available"));
+    return WindowChannelError(QStringLiteral("unavailable"),
+                              QStringLiteral("No multi-window host is available"));
 }
 } // namespace
 
@@ -19,7 +20,10 @@ QCoro::Task<qint64> MainWindowHost::createWindow(QString)
     co_return 0;
 }
 
-QCoro::Task<QList<qint64>> MainWindowHost::liveWindowIds() { co_return QList<qint64>{}; }
+QCoro::Task<QList<qint64>> MainWindowHost::liveWindowIds()
+{
+    co_return QList<qint64>{};
+}
 
 QCoro::Task<> MainWindowHost::setFrame(qint64 windowId, QRectF)
 {
@@ -66,6 +70,9 @@ QCoro::Task<JsonValue> MainWindowHost::invoke(qint64 targetWindowId, QString, Js
     co_return JsonValue();
 }
 
-void MainWindowHost::setCallHandler(CallHandler handler) { m_handler = std::move(handler); }
+void MainWindowHost::setCallHandler(CallHandler handler)
+{
+    m_handler = std::move(handler);
+}
 
 } // namespace velk

@@ -18,8 +18,9 @@ std::vector<PlatformRegistration> velkPlatformRegistrations(AppPlatformServices&
         {QStringLiteral("secure_store"), nothingYet},
         {QStringLiteral("package_info"),
          [] {
-             QCoreApplication::setApplicationVersion(QString::fromLatin1(engine::kPackageVersion) + QLatin1Char('+')
-                                                     + QString::fromLatin1(engine::kPackageBuild));
+             QCoreApplication::setApplicationVersion(QString::fromLatin1(engine::kPackageVersion) +
+                                                     QLatin1Char('+') +
+                                                     QString::fromLatin1(engine::kPackageBuild));
          }},
         {QStringLiteral("folders"), nothingYet},
         {QStringLiteral("share"), nothingYet},
@@ -52,7 +53,8 @@ int registerPlatformServices(const std::vector<PlatformRegistration>& registrati
                 qWarning().noquote() << line;
         } catch (...) {
             ++failures;
-            const QString line = QStringLiteral("Error registering plugin %1: unknown error").arg(registration.name);
+            const QString line =
+                QStringLiteral("Error registering plugin %1: unknown error").arg(registration.name);
             if (report)
                 report(line);
             else

@@ -24,7 +24,10 @@
 
 namespace velk {
 
-QSet<QString> registeredWindowPages() { return {}; }
+QSet<QString> registeredWindowPages()
+{
+    return {};
+}
 
 namespace {
 
@@ -126,7 +129,9 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
     services.httpClient = std::make_shared<const HttpClient>();
     services.clipboard = std::make_shared<QtClipboard>();
     services.urlLauncher = std::make_shared<QtUrlLauncher>();
-    services.saveLanguage = [preferences](AppLanguage choice) { return saveLanguageChoice(preferences, choice); };
+    services.saveLanguage = [preferences](AppLanguage choice) {
+        return saveLanguageChoice(preferences, choice);
+    };
     services.saveTheme = [preferences](ThemeMode choice) { return saveThemeChoice(preferences, choice); };
     services.logoPath = QDir(entry.assetsPath).filePath(QStringLiteral("branding/splash_logo.png"));
     services.assetsPath = entry.assetsPath;

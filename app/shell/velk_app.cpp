@@ -22,8 +22,8 @@ namespace velk {
 
 VelkApp::VelkApp(Config config, Services services, QWidget* parent)
     : QWidget(parent), m_config(std::move(config)), m_services(std::move(services)),
-      m_language(m_config.initialLanguage), m_theme(m_config.initialThemeMode), m_navigator(new PageNavigator(this)),
-      m_messageBar(nullptr), m_lifecycle(new AppLifecycle(this))
+      m_language(m_config.initialLanguage), m_theme(m_config.initialThemeMode),
+      m_navigator(new PageNavigator(this)), m_messageBar(nullptr), m_lifecycle(new AppLifecycle(this))
 {
     setObjectName(QStringLiteral("velkApp"));
     auto* layout = new QVBoxLayout(this);
@@ -71,7 +71,10 @@ VelkApp::VelkApp(Config config, Services services, QWidget* parent)
 
 VelkApp::~VelkApp() = default;
 
-BrandSplash* VelkApp::splash() const { return m_splash; }
+BrandSplash* VelkApp::splash() const
+{
+    return m_splash;
+}
 
 VelkApp* VelkApp::of(const QWidget* widget)
 {
@@ -142,8 +145,9 @@ QCoro::Task<> VelkApp::selectTheme(QWidget* context, ThemeMode mode)
         [] { return l10n().themeSaveFailed(); });
 }
 
-QCoro::Task<> VelkApp::saveThenApply(QWidget* context, bool VelkApp::*saving, std::function<QCoro::Task<>()> save,
-                                     std::function<void()> apply, std::function<QString()> failureText)
+QCoro::Task<> VelkApp::saveThenApply(QWidget* context, bool VelkApp::*saving,
+                                     std::function<QCoro::Task<>()> save, std::function<void()> apply,
+                                     std::function<QString()> failureText)
 {
     this->*saving = true;
     QPointer<VelkApp> self(this);
@@ -226,7 +230,8 @@ void VelkApp::scheduleWindowTitle()
 void VelkApp::runAfterFrame(std::function<void()> step)
 {
     if (m_config.firstFrame && !m_config.firstFrame->isDone()) {
-        m_config.firstFrame->whenDone(this, [this, step = std::move(step)] { QTimer::singleShot(0, this, step); });
+        m_config.firstFrame->whenDone(this,
+                                      [this, step = std::move(step)] { QTimer::singleShot(0, this, step); });
         return;
     }
     QTimer::singleShot(0, this, std::move(step));

@@ -3,8 +3,8 @@
 #include "core/localization/app_language.h"
 #include "features/settings/data/theme_mode.h"
 #include "platform/clipboard.h"
-#include "platform/preferences_store.h"
 #include "platform/http/http_client.h"
+#include "platform/preferences_store.h"
 #include "platform/secure_store.h"
 #include "platform/url_launcher.h"
 

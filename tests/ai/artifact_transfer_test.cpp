@@ -19,7 +19,8 @@ AssistantArtifact transferArtifact(const QUrl& uri)
     return AssistantArtifact{uri, QStringLiteral("a.bin"), AssistantArtifactKind::file, std::nullopt};
 }
 
-TaskOutcome<QByteArray> transferRead(ArtifactTransfer& transfer, const QUrl& uri, qint64 limit = ArtifactTransfer::defaultLimit)
+TaskOutcome<QByteArray> transferRead(ArtifactTransfer& transfer, const QUrl& uri,
+                                     qint64 limit = ArtifactTransfer::defaultLimit)
 {
     return runTask(transfer.read(transferArtifact(uri), limit));
 }
@@ -30,7 +31,8 @@ TEST(ArtifactTransfer, FollowsFourRedirectsButNotAFifth)
 {
     ScriptedHttpServer server;
     for (int i = 0; i < 5; ++i)
-        server.setScript("/r" + QByteArray::number(i), HttpScript::redirect(i % 2 ? 307 : 302, "/r" + QByteArray::number(i + 1)));
+        server.setScript("/r" + QByteArray::number(i),
+                         HttpScript::redirect(i % 2 ? 307 : 302, "/r" + QByteArray::number(i + 1)));
     server.setScript("/r5", HttpScript::response(200, "bytes"));
     ArtifactTransfer transfer(server.url("/v1/chat/completions"));
     const auto four = transferRead(transfer, server.url("/r1"));
@@ -53,17 +55,21 @@ TEST(ArtifactTransfer, RefusesStatusesSizesAndRedirectsThatBreakTheRules)
     server.setScript("/big", HttpScript::largeBody(2000, true));
     server.setScript("/streamed", HttpScript::largeBody(2000, false));
     server.setScript("/exact", HttpScript::largeBody(1000, true));
-    server.setScript("/nowhere", HttpScript().write("HTTP/1.1 302 Found\r\ncontent-length: 0\r\nconnection: close\r\n\r\n"));
+    server.setScript("/nowhere", HttpScript().write(
+                                     "HTTP/1.1 302 Found\r\ncontent-length: 0\r\nconnection: close\r\n\r\n"));
     server.setScript("/public-http", HttpScript::redirect(302, "http://public.example/x"));
-    server.setScript("/onto-model",
-                     HttpScript::redirect(302, server.url("/x").toString().replace("127.0.0.1", "localhost").toUtf8()));
+    server.setScript(
+        "/onto-model",
+        HttpScript::redirect(302, server.url("/x").toString().replace("127.0.0.1", "localhost").toUtf8()));
     ArtifactTransfer transfer(endpoint);
     for (const char* path : {"/missing", "/big", "/streamed", "/nowhere", "/public-http"})
-        EXPECT_TRUE(raised<ArtifactTransferError>(transferRead(transfer, server.url(path), 1000).error)) << path;
+        EXPECT_TRUE(raised<ArtifactTransferError>(transferRead(transfer, server.url(path), 1000).error))
+            << path;
     const auto exact = transferRead(transfer, server.url("/exact"), 1000);
     ASSERT_FALSE(exact.error) << errorMessage(exact.error);
     EXPECT_EQ(exact.value->size(), 1000);
-    EXPECT_TRUE(raised<ArtifactTransferError>(transferRead(transfer, QUrl("http://public.example/a.png")).error));
+    EXPECT_TRUE(
+        raised<ArtifactTransferError>(transferRead(transfer, QUrl("http://public.example/a.png")).error));
 }
 
 TEST(ArtifactTransfer, ARedirectFromAnotherHostOntoTheModelsHostFails)

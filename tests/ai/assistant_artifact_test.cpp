@@ -80,13 +80,18 @@ TEST(AssistantArtifact, NamesAndTypesFromHintsAddressesAndData)
         {"https://h.example/f", hintsOf("../a/b?c"), "_a_b_c", AssistantArtifactKind::file, std::nullopt},
         {"https://h.example/f.bin", hintsOf(". . ."), "file", AssistantArtifactKind::file, std::nullopt},
         {png, hintsOf(" .. "), "image.png", AssistantArtifactKind::image, "image/png"},
-        {"https://h.example/f", hintsOf({}, "IMAGE/PNG; q=1"), "f.png", AssistantArtifactKind::image, "image/png"},
-        {"https://h.example/about", hintsOf({}, {}, {}, true), std::nullopt, AssistantArtifactKind::file, std::nullopt},
-        {"https://h.example/clip", hintsOf({}, {}, "output_video"), "clip", AssistantArtifactKind::video, std::nullopt},
+        {"https://h.example/f", hintsOf({}, "IMAGE/PNG; q=1"), "f.png", AssistantArtifactKind::image,
+         "image/png"},
+        {"https://h.example/about", hintsOf({}, {}, {}, true), std::nullopt, AssistantArtifactKind::file,
+         std::nullopt},
+        {"https://h.example/clip", hintsOf({}, {}, "output_video"), "clip", AssistantArtifactKind::video,
+         std::nullopt},
         {"https://h.example/con.txt", {}, "_con.txt", AssistantArtifactKind::file, "text/plain"},
         {"https://h.example/x", hintsOf("LPT9"), "_LPT9", AssistantArtifactKind::file, std::nullopt},
-        {"https://h.example/x", hintsOf("Aux.tar.gz"), "_Aux.tar.gz", AssistantArtifactKind::file, std::nullopt},
-        {"https://h.example/x", hintsOf("console.txt"), "console.txt", AssistantArtifactKind::file, "text/plain"},
+        {"https://h.example/x", hintsOf("Aux.tar.gz"), "_Aux.tar.gz", AssistantArtifactKind::file,
+         std::nullopt},
+        {"https://h.example/x", hintsOf("console.txt"), "console.txt", AssistantArtifactKind::file,
+         "text/plain"},
         {"https://h.example/x", hintsOf("com10"), "com10", AssistantArtifactKind::file, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -143,10 +148,13 @@ TEST(AssistantArtifacts, CollectsPartsThenMarkdownOncePerAddressUpToTwenty)
         {{"type", "image_url"}, {"image_url", JsonValue::object({{"url", "https://h.example/a.png"}})}});
     const JsonValue again = JsonValue::object({{"image", "https://h.example/a.png"}, {"name", "other"}});
     const JsonValue filePart = JsonValue::object(
-        {{"type", "file"}, {"file", JsonValue::object({{"file_data", "https://h.example/d"}, {"filename", "data.csv"}})}});
-    const QString text = "See [the report](https://h.example/report.pdf), [about](https://h.example/about) and "
-                         "![chart](https://h.example/x.png). Bare https://h.example/raw.zip too.";
-    const auto artifacts = AssistantArtifacts::collect(text, {imagePart, again, filePart, JsonValue(42)}, kCloud);
+        {{"type", "file"},
+         {"file", JsonValue::object({{"file_data", "https://h.example/d"}, {"filename", "data.csv"}})}});
+    const QString text =
+        "See [the report](https://h.example/report.pdf), [about](https://h.example/about) and "
+        "![chart](https://h.example/x.png). Bare https://h.example/raw.zip too.";
+    const auto artifacts =
+        AssistantArtifacts::collect(text, {imagePart, again, filePart, JsonValue(42)}, kCloud);
     QStringList names;
     for (const auto& a : artifacts)
         names.append(a.fileName);
@@ -163,14 +171,16 @@ TEST(AssistantArtifacts, CollectsPartsThenMarkdownOncePerAddressUpToTwenty)
 
 TEST(MarkdownTree, KeepsLineBreaksImagesLinksAndNoHtml)
 {
-    const MarkdownTree tree = MarkdownTree::parse(
-        "one\ntwo  \nthree <b>x</b> &amp; &#65;\n\n![alt *x*](https://h/a.png \"T\") [l](https://h/ \"t\")\n\n"
-        "| a | b |\n|---|--:|\n| 1 | 2 |\n\n```cpp\nint x;\n```\n- [x] done");
+    const MarkdownTree tree =
+        MarkdownTree::parse("one\ntwo  \nthree <b>x</b> &amp; &#65;\n\n![alt *x*](https://h/a.png \"T\") "
+                            "[l](https://h/ \"t\")\n\n"
+                            "| a | b |\n|---|--:|\n| 1 | 2 |\n\n```cpp\nint x;\n```\n- [x] done");
     QStringList names;
     for (int index : tree.documentOrder())
         names.append(tree.node(index).isText() ? "#" : tree.node(index).name);
-    EXPECT_EQ(names.join(' '), "body p # softbr # br # p img # em # # a # table thead tr th # th # tbody tr td # "
-                               "td # pre # ul li #");
+    EXPECT_EQ(names.join(' '),
+              "body p # softbr # br # p img # em # # a # table thead tr th # th # tbody tr td # "
+              "td # pre # ul li #");
     const auto& first = tree.node(tree.root().children[0]);
     EXPECT_EQ(tree.plainText(tree.root().children[0]), "one\ntwo\nthree <b>x</b> & A");
     EXPECT_EQ(first.name, "p");
@@ -229,12 +239,14 @@ TEST(AssistantAttachment, BuildsTheMessageContent)
     EXPECT_EQ(AssistantAttachment::messageContent("", {n, m}), JsonValue("n.txt:\n1\n\nm.csv:\na,b"));
 
     const auto jpeg = AssistantAttachment::image("p.jpg", QByteArray("\xff\xd8\xff", 3));
-    EXPECT_EQ(AssistantAttachment::messageContent("Q", {jpeg}).toCompactString(),
-              R"([{"type":"text","text":"Q"},{"type":"image_url","image_url":{"url":"data:image/jpeg;base64,/9j/"}}])");
+    EXPECT_EQ(
+        AssistantAttachment::messageContent("Q", {jpeg}).toCompactString(),
+        R"([{"type":"text","text":"Q"},{"type":"image_url","image_url":{"url":"data:image/jpeg;base64,/9j/"}}])");
     EXPECT_EQ(AssistantAttachment::messageContent("", {jpeg}).size(), 1);
 
     const auto pdf = AssistantAttachment::fromFile("r.pdf", "%PDF-");
     const auto mixed = AssistantAttachment::messageContent("Read", {n, pdf});
-    EXPECT_EQ(mixed.toCompactString(),
-              R"([{"type":"text","text":"Read\n\nn.txt:\n1"},{"type":"file","file":{"filename":"r.pdf","file_data":"data:application/pdf;base64,JVBERi0="}}])");
+    EXPECT_EQ(
+        mixed.toCompactString(),
+        R"([{"type":"text","text":"Read\n\nn.txt:\n1"},{"type":"file","file":{"filename":"r.pdf","file_data":"data:application/pdf;base64,JVBERi0="}}])");
 }

@@ -73,10 +73,11 @@ TEST(AssistantMarkdownView, LinksActOnlyThroughTheHandler)
     EXPECT_EQ(inert.document()->toPlainText(), QStringLiteral("see docs now"));
 
     QList<QStringList> taps;
-    AssistantMarkdown live("see [docs](https://h.example/d \"Docs\") and https://h.example/auto",
-                           [&](const QString& text, const std::optional<QString>& href, const std::optional<QString>& title) {
-                               taps.append({text, href.value_or("-"), title.value_or("-")});
-                           });
+    AssistantMarkdown live(
+        "see [docs](https://h.example/d \"Docs\") and https://h.example/auto",
+        [&](const QString& text, const std::optional<QString>& href, const std::optional<QString>& title) {
+            taps.append({text, href.value_or("-"), title.value_or("-")});
+        });
     EXPECT_EQ(markdownAnchors(live),
               (QStringList{AssistantMarkdown::linkAnchor(0), AssistantMarkdown::linkAnchor(1)}));
     live.activateAnchor(AssistantMarkdown::linkAnchor(1));
@@ -129,12 +130,14 @@ TEST(AssistantMarkdownView, ImagesAreTextOrTheBuildersAnchorsAndNothingLoads)
 TEST(AssistantMarkdownView, CodeTablesQuotesAndHeadingsRenderInOneDocument)
 {
     const QString source = "# Result\n\n| name | value |\n|---|--:|\n| alpha | 1 |\n| beta | 22 |\n\n```\n" +
-                           QString("let line = ") + QString(200, u'x') + "\n  indented\n```\n\n> quoted *text*\n\n- one\n- [x] two";
+                           QString("let line = ") + QString(200, u'x') +
+                           "\n  indented\n```\n\n> quoted *text*\n\n- one\n- [x] two";
     for (const Brightness b : {Brightness::light, Brightness::dark}) {
         ThemeContext::instance().apply(b);
         QWidget root;
         root.resize(420, 900);
-        auto* view = new AssistantMarkdown(source, [](const QString&, const auto&, const auto&) {}, {}, &root);
+        auto* view = new AssistantMarkdown(
+            source, [](const QString&, const auto&, const auto&) {}, {}, &root);
         view->setGeometry(8, 8, 404, view->heightForWidth(404));
         root.show();
         QApplication::processEvents();
@@ -157,8 +160,9 @@ TEST(AssistantMarkdownView, CodeTablesQuotesAndHeadingsRenderInOneDocument)
         EXPECT_TRUE(lines.contains(QStringLiteral("  indented"))) << lines.join('|').toStdString();
         EXPECT_TRUE(lines.contains(QStringLiteral("quoted text")));
         EXPECT_TRUE(lines.contains(QString::fromUtf8("\u2022 \u2611 two")));
-        root.grab().save(QDir(viewsShotFolder()).filePath(
-            b == Brightness::dark ? QStringLiteral("markdown-dark.png") : QStringLiteral("markdown-light.png")));
+        root.grab().save(QDir(viewsShotFolder())
+                             .filePath(b == Brightness::dark ? QStringLiteral("markdown-dark.png")
+                                                             : QStringLiteral("markdown-light.png")));
     }
     ThemeContext::instance().apply(Brightness::light);
     QApplication::setLayoutDirection(Qt::RightToLeft);
@@ -291,9 +295,12 @@ TEST(ModelIdentityView, ShowsOnlyTheLinesThatSaySomething)
     EXPECT_TRUE(same.findChild<ElidedLabel*>("modelIdentity.requested")->isHidden());
 
     ModelIdentity routed("gpt-4o-2024", std::nullopt, "Azure", "gpt-4o");
-    EXPECT_EQ(routed.findChild<ElidedLabel*>("modelIdentity.provider")->text(), "Service provider unavailable");
-    EXPECT_EQ(routed.findChild<ElidedLabel*>("modelIdentity.upstream")->text(), QString::fromUtf8("Serving provider · Azure"));
-    EXPECT_EQ(routed.findChild<ElidedLabel*>("modelIdentity.requested")->text(), QString::fromUtf8("Requested model · gpt-4o"));
+    EXPECT_EQ(routed.findChild<ElidedLabel*>("modelIdentity.provider")->text(),
+              "Service provider unavailable");
+    EXPECT_EQ(routed.findChild<ElidedLabel*>("modelIdentity.upstream")->text(),
+              QString::fromUtf8("Serving provider · Azure"));
+    EXPECT_EQ(routed.findChild<ElidedLabel*>("modelIdentity.requested")->text(),
+              QString::fromUtf8("Requested model · gpt-4o"));
 }
 
 TEST(ModelIdentityView, ALongLatinNameWrapsWholeAndStartsAtTheLeftInArabic)

@@ -60,7 +60,9 @@ struct ChatRig {
         const QList<JsonValue> messages{JsonValue::object({{"role", "user"}, {"content", "Q"}})};
         return runTask(client.chat(
             model, messages, stream,
-            [this](const QString& content, const QString& reasoning) { updates.append({content, reasoning}); },
+            [this](const QString& content, const QString& reasoning) {
+                updates.append({content, reasoning});
+            },
             [this](const ModelUsageRecord& record) { records.append(record); }));
     }
     QList<JsonValue> bodies() const
@@ -89,7 +91,8 @@ TEST(ChatRequest, ReadsAnEventStreamLineByLine)
     ASSERT_FALSE(outcome.error) << errorMessage(outcome.error);
     EXPECT_EQ(outcome.value->content, QString::fromUtf8("Hello \xc3\xa9"));
     EXPECT_EQ(outcome.value->reasoning, "r");
-    EXPECT_EQ(rig.updates, (QList<std::pair<QString, QString>>{{"Hel", ""}, {QString::fromUtf8("lo \xc3\xa9"), "r"}}));
+    EXPECT_EQ(rig.updates,
+              (QList<std::pair<QString, QString>>{{"Hel", ""}, {QString::fromUtf8("lo \xc3\xa9"), "r"}}));
     ASSERT_EQ(rig.records.size(), 1);
     EXPECT_EQ(rig.records[0].input, 2);
     EXPECT_EQ(rig.records[0].output, 1);
@@ -98,8 +101,9 @@ TEST(ChatRequest, ReadsAnEventStreamLineByLine)
 
     const auto bodies = rig.bodies();
     ASSERT_EQ(bodies.size(), 1);
-    EXPECT_EQ(bodies[0].toCompactString(),
-              R"({"model":"llama-3","messages":[{"role":"user","content":"Q"}],"stream":true,"stream_options":{"include_usage":true}})");
+    EXPECT_EQ(
+        bodies[0].toCompactString(),
+        R"({"model":"llama-3","messages":[{"role":"user","content":"Q"}],"stream":true,"stream_options":{"include_usage":true}})");
     EXPECT_EQ(rig.server.requests()[0].header("accept"), "text/event-stream, application/json");
 }
 
@@ -118,11 +122,14 @@ TEST(ChatRequest, EndsOfStreamsAndErrorsInside)
          {"data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}],\"usage\":{\"prompt_tokens\":4}}\n\n"},
          ModelFailure::invalidResponse},
         {"an error member", {"data: {\"error\":{\"message\":\"x\"}}\n\n"}, ModelFailure::server},
-        {"a choice finishing with error", {"data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"error\"}]}\n\n"},
+        {"a choice finishing with error",
+         {"data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"error\"}]}\n\n"},
          ModelFailure::server},
         {"no choices", {"data: {\"id\":1}\n\n"}, ModelFailure::invalidResponse},
         {"not an object", {"data: [1]\n\n"}, ModelFailure::invalidResponse},
-        {"bad UTF-8", {"data: {\"choices\":[{\"delta\":{\"content\":\"\xff\"}}]}\n\n"}, ModelFailure::invalidResponse},
+        {"bad UTF-8",
+         {"data: {\"choices\":[{\"delta\":{\"content\":\"\xff\"}}]}\n\n"},
+         ModelFailure::invalidResponse},
         {"done without a blank line at the end", {"data: {\"choices\":[]}\n\ndata: [DONE]"}, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -131,7 +138,8 @@ TEST(ChatRequest, EndsOfStreamsAndErrorsInside)
         const auto outcome = rig.chat(rig.model());
         EXPECT_EQ(chatFailureOf(outcome.error), c.failure) << c.what << ": " << errorMessage(outcome.error);
         ASSERT_EQ(rig.records.size(), 1) << c.what;
-        EXPECT_EQ(rig.records[0].status, c.failure ? ModelUsageStatus::failed : ModelUsageStatus::completed) << c.what;
+        EXPECT_EQ(rig.records[0].status, c.failure ? ModelUsageStatus::failed : ModelUsageStatus::completed)
+            << c.what;
         if (std::string(c.what) == "broken off after content") {
             EXPECT_EQ(rig.records[0].input, 4);
         }
@@ -143,8 +151,9 @@ TEST(ChatRequest, ReadsAWholeJsonAnswerToAStreamedRequest)
     ChatRig rig;
     rig.server.setScript(
         kChatRequestPath,
-        jsonScript(200, R"({"model":"m-2","choices":[{"index":0,"message":{"content":[{"type":"text","text":"Hi"},)"
-                        R"({"type":"image_url","image_url":{"url":"https://h.example/a.png"}}]}}]})"));
+        jsonScript(
+            200, R"({"model":"m-2","choices":[{"index":0,"message":{"content":[{"type":"text","text":"Hi"},)"
+                 R"({"type":"image_url","image_url":{"url":"https://h.example/a.png"}}]}}]})"));
     const auto outcome = rig.chat(rig.model());
     ASSERT_FALSE(outcome.error) << errorMessage(outcome.error);
     EXPECT_EQ(outcome.value->content, "Hi");
@@ -157,7 +166,8 @@ TEST(ChatRequest, ReadsAWholeJsonAnswerToAStreamedRequest)
 TEST(ChatRequest, WholeAnswersThatDoNotHold)
 {
     const std::vector<std::tuple<const char*, QByteArray, std::optional<ModelFailure>, bool>> table{
-        {"reasoning alone", R"({"choices":[{"message":{"reasoning_content":"think"}}]})", std::nullopt, false},
+        {"reasoning alone", R"({"choices":[{"message":{"reasoning_content":"think"}}]})", std::nullopt,
+         false},
         {"a refusal", R"({"choices":[{"message":{"content":null,"refusal":"No."}}]})", std::nullopt, true},
         {"only choice with index 1", R"({"choices":[{"index":1,"message":{"content":"x"}}]})",
          ModelFailure::invalidResponse, false},
@@ -179,7 +189,8 @@ TEST(ChatRequest, FallsBackFromStreamOptionsThenFromStreaming)
     ChatRig rig;
     rig.server.queueScript(kChatRequestPath, jsonScript(400, R"({"error":"include_usage is unknown"})"));
     rig.server.queueScript(kChatRequestPath, jsonScript(400, R"({"error":"stream must be false"})"));
-    rig.server.queueScript(kChatRequestPath, jsonScript(200, R"({"choices":[{"message":{"content":"ok"}}]})"));
+    rig.server.queueScript(kChatRequestPath,
+                           jsonScript(200, R"({"choices":[{"message":{"content":"ok"}}]})"));
     const auto outcome = rig.chat(rig.model());
     ASSERT_FALSE(outcome.error) << errorMessage(outcome.error);
     EXPECT_EQ(outcome.value->content, "ok");
@@ -210,7 +221,8 @@ TEST(ChatRequest, ACustomProtocolModelNeverStreamsAndSendsItsParametersFirst)
     model.requestParameters = JsonValue::object({{"temperature", 0.2}, {"reasoning_effort", "high"}});
     ASSERT_FALSE(rig.chat(model).error);
     const QByteArray body = rig.server.requests()[0].body;
-    EXPECT_TRUE(body.startsWith(R"({"reasoning_effort":"high","temperature":0.2,"model":)")) << body.constData();
+    EXPECT_TRUE(body.startsWith(R"({"reasoning_effort":"high","temperature":0.2,"model":)"))
+        << body.constData();
     EXPECT_TRUE(body.contains(R"("stream":false)"));
     EXPECT_FALSE(body.contains("stream_options"));
 }
@@ -232,9 +244,10 @@ TEST(ModelRequests, ImageAddressesKeepOnlyUsableOnes)
     const QByteArray gif = QByteArray("GIF89a").toBase64();
     const QByteArray shortRiff = QByteArray("RIFF0000WE").toBase64();
     const JsonValue reply = *JsonValue::parseUtf8(
-        "{\"data\":[{\"url\":\"http://public.example/a.png\"},{\"b64_json\":\"" + gif + "\"},{\"b64_json\":\"" +
-        shortRiff + "\"},{\"b64_json\":\"" + png + "\"},{\"b64_json\":\"!!\"}]}");
-    EXPECT_EQ(ModelClient::imageAddresses(reply, endpoint, false), QStringList{"data:image/png;base64," + png});
+        "{\"data\":[{\"url\":\"http://public.example/a.png\"},{\"b64_json\":\"" + gif +
+        "\"},{\"b64_json\":\"" + shortRiff + "\"},{\"b64_json\":\"" + png + "\"},{\"b64_json\":\"!!\"}]}");
+    EXPECT_EQ(ModelClient::imageAddresses(reply, endpoint, false),
+              QStringList{"data:image/png;base64," + png});
 
     const JsonValue dash = *JsonValue::parseUtf8(
         R"({"output":{"choices":[{"message":{"content":[{"image":"https://oss.example/1.png"},)"
@@ -245,15 +258,16 @@ TEST(ModelRequests, ImageAddressesKeepOnlyUsableOnes)
 TEST(ModelRequests, ListsModelsAndTestsConnections)
 {
     ChatRig rig;
-    rig.server.setScript("/v1/models",
-                         jsonScript(200, R"({"data":[{"id":" Zeta "},{"id":"gpt-4o"},{"id":"gpt-4o"},{"id":7},)"
-                                         R"({"id":""},{"id":"alpha"}]})"));
+    rig.server.setScript(
+        "/v1/models", jsonScript(200, R"({"data":[{"id":" Zeta "},{"id":"gpt-4o"},{"id":"gpt-4o"},{"id":7},)"
+                                      R"({"id":""},{"id":"alpha"}]})"));
     const auto listed = runTask(rig.client.listModels(rig.model()));
     ASSERT_FALSE(listed.error) << errorMessage(listed.error);
     EXPECT_EQ(*listed.value, (QStringList{"Zeta", "alpha", "gpt-4o"}));
     EXPECT_EQ(rig.server.requests()[0].method, "GET");
 
-    rig.server.queueScript(kChatRequestPath, jsonScript(200, R"({"choices":[{"message":{"content":"hello"}}]})"));
+    rig.server.queueScript(kChatRequestPath,
+                           jsonScript(200, R"({"choices":[{"message":{"content":"hello"}}]})"));
     rig.server.queueScript(kChatRequestPath, jsonScript(500, "{}"));
     const auto tested = runTask(rig.client.test(rig.model()));
     ASSERT_FALSE(tested.error) << errorMessage(tested.error);
@@ -261,7 +275,8 @@ TEST(ModelRequests, ListsModelsAndTestsConnections)
     EXPECT_EQ(chatFailureOf(failed.error), ModelFailure::server);
     const auto requests = rig.server.requests();
     ASSERT_EQ(requests.size(), 3);
-    EXPECT_EQ(requests[1].body, R"({"model":"llama-3","messages":[{"role":"user","content":"Hi"}],"stream":false})");
+    EXPECT_EQ(requests[1].body,
+              R"({"model":"llama-3","messages":[{"role":"user","content":"Hi"}],"stream":false})");
     const QStringList stored = rig.preferences->stringList(ModelUsageStore::key).value_or(QStringList());
     ASSERT_EQ(stored.size(), 1);
     EXPECT_TRUE(stored[0].contains("connectionTest"));
@@ -272,25 +287,29 @@ TEST(ModelRequests, GeneratesImagesUpToSix)
     ChatRig rig;
     QByteArray data = "{\"data\":[";
     for (int i = 0; i < 7; ++i)
-        data += (i ? "," : "") + QByteArray("{\"url\":\"https://h.example/") + QByteArray::number(i) + ".png\"}";
+        data +=
+            (i ? "," : "") + QByteArray("{\"url\":\"https://h.example/") + QByteArray::number(i) + ".png\"}";
     data += "]}";
     rig.server.queueScript("/v1/images/generations", jsonScript(200, data));
-    rig.server.queueScript("/v1/images/generations", jsonScript(200, R"({"data":[{"url":"http://h.example/a.png"}]})"));
+    rig.server.queueScript("/v1/images/generations",
+                           jsonScript(200, R"({"data":[{"url":"http://h.example/a.png"}]})"));
     CustomModel model = rig.model();
     model.endpoint = rig.server.url("/v1/images/generations").toString();
     const auto six = runTask(rig.client.generateImage(model, "cat"));
     ASSERT_FALSE(six.error) << errorMessage(six.error);
     EXPECT_EQ(six.value->size(), 6);
     EXPECT_EQ(rig.server.requests()[0].body, R"({"model":"llama-3","prompt":"cat","n":1})");
-    EXPECT_EQ(chatFailureOf(runTask(rig.client.generateImage(model, "cat")).error), ModelFailure::invalidResponse);
+    EXPECT_EQ(chatFailureOf(runTask(rig.client.generateImage(model, "cat")).error),
+              ModelFailure::invalidResponse);
 }
 
 TEST(ChatEventReader, OneByteOrderMarkAtTheStartIsSkipped)
 {
     // Two events after a mark; whatever way the bytes are cut, both arrive. A second mark is text
     // of the first line, which then is no data line.
-    const QByteArray events = "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n"
-                              "data: {\"choices\":[{\"delta\":{\"content\":\"b\"},\"finish_reason\":\"stop\"}]}\n\n";
+    const QByteArray events =
+        "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n"
+        "data: {\"choices\":[{\"delta\":{\"content\":\"b\"},\"finish_reason\":\"stop\"}]}\n\n";
     const QByteArray mark = "\xEF\xBB\xBF";
     const struct {
         const char* what;

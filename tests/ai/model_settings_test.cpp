@@ -2,8 +2,8 @@
 #include "features/ai/domain/model_record_error.h"
 #include "platform/keychain_secure_store.h"
 
-#include "support/run_task.h"
 #include "support/in_memory_secure_store.h"
+#include "support/run_task.h"
 
 #include <QUuid>
 
@@ -277,7 +277,8 @@ TEST(ModelSettingsStore, RefusesToSaveAnInvalidModelAndPassesKeyringFailuresOn)
     EXPECT_EQ(secure->value(ModelSettingsStore::key), QStringLiteral("previous"));
 }
 
-// CTest runs this program on a private session bus with an unlocked keyring (tests/support/with_session_keyring.sh).
+// CTest runs this program on a private session bus with an unlocked keyring
+// (tests/support/with_session_keyring.sh).
 TEST(ModelSettingsStore, RoundTripsThroughTheSystemKeyring)
 {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))

@@ -38,7 +38,8 @@ TEST(WebSearch, EndpointsOnlyForServicesThatSearch)
         {searchModel("https://api.openai.com/v1/chat/completions"), "https://api.openai.com/v1/responses"},
         {searchModel("https://dashscope.aliyuncs.com/compatible-mode/v1/chat/completions"),
          "https://dashscope.aliyuncs.com/compatible-mode/v1/responses"},
-        {searchModel("https://api.deepseek.com/chat/completions", "deepseek-flash"), "https://api.deepseek.com/responses"},
+        {searchModel("https://api.deepseek.com/chat/completions", "deepseek-flash"),
+         "https://api.deepseek.com/responses"},
         {searchModel("https://api.deepseek.com/chat/completions", "deepseek-pro"), std::nullopt},
         {searchModel("https://openrouter.ai/api/v1/chat/completions"), std::nullopt},
         {searchModel("https://api.moonshot.cn/v1/chat/completions"), std::nullopt},
@@ -56,8 +57,8 @@ TEST(WebSearch, ABlankQueryIsRefusedWithoutARecord)
     auto preferences = std::make_shared<InMemoryPreferencesStore>();
     ModelClient client{HttpClient(), ModelUsageStore(preferences)};
     int records = 0;
-    const auto outcome = runTask(client.searchWeb(searchModel("https://api.openai.com/v1/chat/completions"), "   ",
-                                                  [&](const ModelUsageRecord&) { ++records; }));
+    const auto outcome = runTask(client.searchWeb(searchModel("https://api.openai.com/v1/chat/completions"),
+                                                  "   ", [&](const ModelUsageRecord&) { ++records; }));
     ASSERT_TRUE(raised<ModelFailureError>(outcome.error));
     EXPECT_EQ(records, 0);
 }
@@ -73,23 +74,32 @@ TEST(WebSearch, ReadsResponsesApiRepliesAndCitedSources)
     ASSERT_TRUE(reply);
     const WebSearchResponse response = WebSearchResponse::fromResponsesApi(*reply);
     EXPECT_EQ(response.text, "One\n\nTwo");
-    EXPECT_EQ(searchAddresses(response.sources), (QStringList{"https://a.example/|A", "https://b.example/x|"}));
-    EXPECT_TRUE(WebSearchResponse::fromResponsesApi(JsonValue::object({{"output", JsonValue::object({{"a", 1}})}}))
-                    .text.isEmpty());
+    EXPECT_EQ(searchAddresses(response.sources),
+              (QStringList{"https://a.example/|A", "https://b.example/x|"}));
+    EXPECT_TRUE(
+        WebSearchResponse::fromResponsesApi(JsonValue::object({{"output", JsonValue::object({{"a", 1}})}}))
+            .text.isEmpty());
 }
 
 TEST(WebSearch, ChatSourcesGatherEveryPlaceOnce)
 {
     const auto object = JsonValue::parseUtf8(R"({"citations":["https://c.example/"],
         "search_info":{"search_results":[{"url":"https://s.example/","title":"S"}]}})");
-    const auto part = JsonValue::parseUtf8(R"({"annotations":[{"url_citation":{"url":"https://c.example/","title":"C"}},
+    const auto part =
+        JsonValue::parseUtf8(R"({"annotations":[{"url_citation":{"url":"https://c.example/","title":"C"}},
         {"url":"ftp://bad.example/"}]})");
     EXPECT_EQ(searchAddresses(WebSearchResponse::chatSources(*object, *part)),
               (QStringList{"https://c.example/|C", "https://s.example/|S"}));
 
     // Across chunks the source stays in its first place and takes the title when it comes.
     ChatResponse response;
-    response.read(*JsonValue::parseUtf8(R"({"choices":[{"delta":{"content":"a"}}],"citations":["https://c.example/"]})"), true);
-    response.read(*JsonValue::parseUtf8(R"({"choices":[],"search_results":[{"url":"https://d.example/"},{"url":"https://c.example/","title":"C"}]})"), true);
-    EXPECT_EQ(searchAddresses(response.sources()), (QStringList{"https://c.example/|C", "https://d.example/|"}));
+    response.read(*JsonValue::parseUtf8(
+                      R"({"choices":[{"delta":{"content":"a"}}],"citations":["https://c.example/"]})"),
+                  true);
+    response.read(
+        *JsonValue::parseUtf8(
+            R"({"choices":[],"search_results":[{"url":"https://d.example/"},{"url":"https://c.example/","title":"C"}]})"),
+        true);
+    EXPECT_EQ(searchAddresses(response.sources()),
+              (QStringList{"https://c.example/|C", "https://d.example/|"}));
 }

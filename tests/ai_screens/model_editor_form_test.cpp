@@ -18,7 +18,8 @@ TEST(ModelEditorFormTest, TimeoutsOutsideOneToThreeHundredSecondsAreRefused)
     const struct {
         const char* text;
         bool accepted;
-    } cases[] = {{"0", false}, {"301", false}, {"abc", false}, {"", false}, {"1", true}, {"300", true}, {" 90 ", true}};
+    } cases[] = {{"0", false}, {"301", false}, {"abc", false}, {"", false},
+                 {"1", true},  {"300", true},  {" 90 ", true}};
     for (const auto& c : cases) {
         ModelEditorFields fields = validLocalFields();
         fields.timeout = QString::fromLatin1(c.text);
@@ -34,8 +35,8 @@ TEST(ModelEditorFormTest, LimitsAreEmptyOrPositiveWholeNumbers)
     const struct {
         const char* text;
         bool accepted;
-    } cases[] = {{"0", false}, {"-3", false}, {"1.5", false}, {"8k", false}, {"", true}, {"  ", true}, {"1", true},
-                 {"131072", true}};
+    } cases[] = {{"0", false}, {"-3", false}, {"1.5", false}, {"8k", false},
+                 {"", true},   {"  ", true},  {"1", true},    {"131072", true}};
     for (const auto& c : cases) {
         const auto error = ModelEditorFields::validateLimit(QString::fromLatin1(c.text));
         EXPECT_EQ(!error, c.accepted) << c.text;
@@ -52,8 +53,14 @@ TEST(ModelEditorFormTest, LimitsAreEmptyOrPositiveWholeNumbers)
 
 TEST(ModelEditorFormTest, ParametersMustBeAnObjectWithoutReservedKeys)
 {
-    const char* refused[] = {"[]", "{", R"({"stream": true})", R"({"tool_choice": "auto"})", R"({"model": "x"})", "3",
-                             R"({"temperature": 1e999})", R"({"a": {"b": [-1e400]}})"};
+    const char* refused[] = {"[]",
+                             "{",
+                             R"({"stream": true})",
+                             R"({"tool_choice": "auto"})",
+                             R"({"model": "x"})",
+                             "3",
+                             R"({"temperature": 1e999})",
+                             R"({"a": {"b": [-1e400]}})"};
     for (const char* text : refused)
         EXPECT_FALSE(ModelEditorFields::requestParameters(QString::fromUtf8(text))) << text;
     for (const char* text : {"", "  ", "{}"}) {

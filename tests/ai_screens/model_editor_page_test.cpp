@@ -8,14 +8,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
 #include <QCoroTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <chrono>
@@ -122,7 +122,8 @@ TEST_F(ModelEditorPageTest, TheDiscardQuestionSaysWhatIsLostOnADimmedWindowAndSt
     QDialog* dialog = rig.dialog(modelDialogNames::choice);
     auto* message = dialog->findChild<QLabel*>(QStringLiteral("modelDialogMessage"));
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), QStringLiteral("Your changes to this model are not saved yet and will be lost."));
+    EXPECT_EQ(message->text(),
+              QStringLiteral("Your changes to this model are not saved yet and will be lost."));
     // The keyboard is in the question, on the answer that keeps the page.
     EXPECT_EQ(rig.window->focusWidget(),
               dialog->findChild<QPushButton*>(QString::fromLatin1(modelDialogNames::choiceReject)));
@@ -221,11 +222,15 @@ TEST_F(ModelEditorPageTest, ValidationMessagesShowUnderTheirFields)
     page->keyField()->setText(QStringLiteral("a\tb"));
     page->save();
     drainEvents();
-    EXPECT_EQ(page->fieldError(QStringLiteral("endpoint")),
-              QStringLiteral("Enter a valid address. HTTP is available for loopback and private LAN addresses."));
-    EXPECT_EQ(page->fieldError(QStringLiteral("timeout")), QStringLiteral("Enter a timeout from 1 to 300 seconds."));
-    EXPECT_EQ(page->fieldError(QStringLiteral("key")), QStringLiteral("The API key cannot contain control characters."));
-    EXPECT_EQ(page->fieldError(QStringLiteral("name")), QStringLiteral("Enter the model name provided by the service."));
+    EXPECT_EQ(
+        page->fieldError(QStringLiteral("endpoint")),
+        QStringLiteral("Enter a valid address. HTTP is available for loopback and private LAN addresses."));
+    EXPECT_EQ(page->fieldError(QStringLiteral("timeout")),
+              QStringLiteral("Enter a timeout from 1 to 300 seconds."));
+    EXPECT_EQ(page->fieldError(QStringLiteral("key")),
+              QStringLiteral("The API key cannot contain control characters."));
+    EXPECT_EQ(page->fieldError(QStringLiteral("name")),
+              QStringLiteral("Enter the model name provided by the service."));
     // Limits are fine, so the section stays folded.
     EXPECT_FALSE(page->advancedSection()->isExpanded());
     // The messages stay while typing, until the next validation.
@@ -269,7 +274,8 @@ TEST_F(ModelEditorPageTest, AFailedSaveStaysWithTheErrorAndKeepsTheId)
     EXPECT_FALSE(rig.navigator->pop());
     ASSERT_TRUE(waitUntil([&] { return !page->saving(); }));
     ASSERT_TRUE(page->status());
-    EXPECT_EQ(page->status()->text, QStringLiteral("Could not save the change. Check this device’s secure storage."));
+    EXPECT_EQ(page->status()->text,
+              QStringLiteral("Could not save the change. Check this device’s secure storage."));
     EXPECT_TRUE(page->status()->error);
     EXPECT_TRUE(rig.navigator->isOnTop(page));
     EXPECT_EQ(page->nameField()->text(), QStringLiteral("llama"));
@@ -301,7 +307,8 @@ TEST_F(ModelEditorPageTest, AnImageEndpointHidesChatOnlyParts)
     EXPECT_TRUE(page->limitGroups()->isHidden());
     EXPECT_FALSE(page->imageTestNote()->isHidden());
     EXPECT_FALSE(page->listButton()->isEnabled());
-    EXPECT_EQ(page->resolvedAddress()->text(), QStringLiteral("https://api.openai.com/v1/images/generations"));
+    EXPECT_EQ(page->resolvedAddress()->text(),
+              QStringLiteral("https://api.openai.com/v1/images/generations"));
     // The hidden switches keep their values in the draft, and the form asks for no chat path.
     EXPECT_TRUE(page->draft().tools);
     page->inputLimitField()->setText(QStringLiteral("bad"));
@@ -381,7 +388,8 @@ TEST_F(ModelEditorPageTest, TheProviderDialogAppliesTheChosenPreset)
 
 TEST_F(ModelEditorPageTest, AListFetchWithoutANameOffersTheIdsAndPicksOne)
 {
-    server.queueScript("/v1/models", editorJson(R"({"data":[{"id":"zeta"},{"id":" alpha "},{"id":"zeta"}]})"));
+    server.queueScript("/v1/models",
+                       editorJson(R"({"data":[{"id":"zeta"},{"id":" alpha "},{"id":"zeta"}]})"));
     ModelEditorPage* page = openAtServer(QString());
     page->keyField()->setText(QStringLiteral("  sk-local  "));
     page->check(true);
@@ -391,7 +399,8 @@ TEST_F(ModelEditorPageTest, AListFetchWithoutANameOffersTheIdsAndPicksOne)
     EXPECT_FALSE(page->nameField()->isEnabled());
     EXPECT_TRUE(page->backButton()->isEnabled());
     ASSERT_TRUE(rig.waitForDialog(modelDialogNames::models));
-    auto* list = rig.dialog(modelDialogNames::models)->findChild<QListWidget*>(QString::fromLatin1(modelDialogNames::modelList));
+    auto* list = rig.dialog(modelDialogNames::models)
+                     ->findChild<QListWidget*>(QString::fromLatin1(modelDialogNames::modelList));
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("alpha"));
     emit list->itemClicked(list->item(1));
@@ -416,7 +425,8 @@ TEST_F(ModelEditorPageTest, AListFetchWithABadKeySendsNothing)
     EXPECT_EQ(page->status()->text, QStringLiteral("The API key cannot contain control characters."));
     EXPECT_TRUE(page->status()->error);
     EXPECT_FALSE(page->checking());
-    EXPECT_EQ(page->fieldError(QStringLiteral("key")), QString()) << "list refusals go to the status line only";
+    EXPECT_EQ(page->fieldError(QStringLiteral("key")), QString())
+        << "list refusals go to the status line only";
     EXPECT_EQ(server.connectionCount(), 0);
 }
 
@@ -427,7 +437,8 @@ TEST_F(ModelEditorPageTest, AnEmptyListIsANoticeNotAnError)
     page->check(true);
     ASSERT_TRUE(waitUntil([&] { return !page->checking(); }));
     ASSERT_TRUE(page->status());
-    EXPECT_EQ(page->status()->text, QStringLiteral("The service returned no models. Enter a model name manually."));
+    EXPECT_EQ(page->status()->text,
+              QStringLiteral("The service returned no models. Enter a model name manually."));
     EXPECT_FALSE(page->status()->error);
     EXPECT_EQ(rig.dialog(modelDialogNames::models), nullptr);
 }
@@ -456,7 +467,8 @@ TEST_F(ModelEditorPageTest, ATestWithoutANameIsRefusedUnderTheField)
     page->check(false);
     drainEvents();
     EXPECT_FALSE(page->checking());
-    EXPECT_EQ(page->fieldError(QStringLiteral("name")), QStringLiteral("Enter the model name provided by the service."));
+    EXPECT_EQ(page->fieldError(QStringLiteral("name")),
+              QStringLiteral("Enter the model name provided by the service."));
     EXPECT_EQ(server.connectionCount(), 0);
 }
 

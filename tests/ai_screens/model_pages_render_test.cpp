@@ -19,7 +19,8 @@ using test::waitUntil;
 // Pictures go to $VELK_GALLERY_DIR or the temp folder.
 QString modelGalleryFolder()
 {
-    const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-model-pages"));
+    const QString dir =
+        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-model-pages"));
     QDir().mkpath(dir);
     return dir;
 }
@@ -43,7 +44,8 @@ TEST(ModelPagesRender, DISABLED_SettingsEditorAndUsage)
     cloud.name = QStringLiteral("gpt-5-mini");
     cloud.kind = ModelKind::internet;
     cloud.endpoint = QStringLiteral("https://api.openai.com/v1");
-    rig.secure->put(ModelSettingsStore::key, ModelSettings({local, cloud}, QStringLiteral("c")).toStoredText());
+    rig.secure->put(ModelSettingsStore::key,
+                    ModelSettings({local, cloud}, QStringLiteral("c")).toStoredText());
     ModelUsageRecord record;
     record.model = QStringLiteral("gpt-5-mini");
     record.provider = QStringLiteral("OpenAI");
@@ -72,7 +74,8 @@ TEST(ModelPagesRender, DISABLED_SettingsEditorAndUsage)
         rig.navigator->push(QStringLiteral("/s"), settings);
         ASSERT_TRUE(waitUntil([&] { return settings->settings().has_value(); }));
         drainEvents(20);
-        rig.window->grab().save(modelGalleryFolder() + QStringLiteral("/settings-%1.png").arg(QLatin1String(shot.name)));
+        rig.window->grab().save(modelGalleryFolder() +
+                                QStringLiteral("/settings-%1.png").arg(QLatin1String(shot.name)));
 
         settings->openEditor(ModelKind::local, std::nullopt);
         auto* editor = qobject_cast<ModelEditorPage*>(rig.navigator->topPage());
@@ -84,7 +87,8 @@ TEST(ModelPagesRender, DISABLED_SettingsEditorAndUsage)
         editor->inputLimitField()->setText(QStringLiteral("8k"));
         editor->save();
         drainEvents(20);
-        rig.window->grab().save(modelGalleryFolder() + QStringLiteral("/editor-%1.png").arg(QLatin1String(shot.name)));
+        rig.window->grab().save(modelGalleryFolder() +
+                                QStringLiteral("/editor-%1.png").arg(QLatin1String(shot.name)));
         rig.navigator->setCloseGuard(editor, {});
         rig.navigator->pop();
 
@@ -92,7 +96,8 @@ TEST(ModelPagesRender, DISABLED_SettingsEditorAndUsage)
         rig.navigator->push(QStringLiteral("/u"), usage);
         ASSERT_TRUE(waitUntil([&] { return usage->state() == ModelUsagePage::State::loaded; }));
         drainEvents(20);
-        rig.window->grab().save(modelGalleryFolder() + QStringLiteral("/usage-%1.png").arg(QLatin1String(shot.name)));
+        rig.window->grab().save(modelGalleryFolder() +
+                                QStringLiteral("/usage-%1.png").arg(QLatin1String(shot.name)));
         rig.navigator->popToRoot();
         drainEvents();
     }

@@ -37,7 +37,10 @@ CustomModel storedModel(const char* id, const char* name, ModelKind kind = Model
 
 class ModelSettingsPageTest : public ::testing::Test {
 protected:
-    void store(const ModelSettings& settings) { rig.secure->put(ModelSettingsStore::key, settings.toStoredText()); }
+    void store(const ModelSettings& settings)
+    {
+        rig.secure->put(ModelSettingsStore::key, settings.toStoredText());
+    }
     std::optional<ModelSettings> stored() const
     {
         const std::optional<QString> text = rig.secure->value(ModelSettingsStore::key);
@@ -119,7 +122,8 @@ TEST_F(ModelSettingsPageTest, OnlyOtherModelsOfferSetAsDefault)
 
 TEST_F(ModelSettingsPageTest, DeletingTheDefaultPromotesTheFirstRemaining)
 {
-    store(ModelSettings({storedModel("a", "A"), storedModel("b", "B"), storedModel("c", "C")}, QStringLiteral("b")));
+    store(ModelSettings({storedModel("a", "A"), storedModel("b", "B"), storedModel("c", "C")},
+                        QStringLiteral("b")));
     ModelSettingsPage* page = open();
     choose(page, QStringLiteral("b"), ModelSettingsPage::ModelAction::remove);
     ASSERT_TRUE(rig.waitForDialog(modelDialogNames::choice));
@@ -167,7 +171,8 @@ TEST_F(ModelSettingsPageTest, AStoredInvalidModelMakesADefaultChangeFail)
     EXPECT_EQ(page->modelRows().size(), 2) << "invalid models are listed";
     choose(page, QStringLiteral("a"), ModelSettingsPage::ModelAction::makeDefault);
     ASSERT_TRUE(waitUntil([&] { return rig.bar->isShowing(); }));
-    EXPECT_EQ(rig.bar->text(), QStringLiteral("Could not save the change. Check this device’s secure storage."));
+    EXPECT_EQ(rig.bar->text(),
+              QStringLiteral("Could not save the change. Check this device’s secure storage."));
     EXPECT_EQ(page->settings()->defaultId(), QStringLiteral("bad"));
     EXPECT_EQ(stored()->defaultId(), QStringLiteral("bad"));
 }
@@ -207,11 +212,13 @@ TEST_F(ModelSettingsPageTest, WhileSavingTapsAndMenusAreOff)
     EXPECT_FALSE(page->rowFor(QStringLiteral("a"))->isEnabled());
     EXPECT_FALSE(page->menuButtonFor(QStringLiteral("a"))->isEnabled());
     // The list keeps the old default until the save succeeds.
-    EXPECT_EQ(page->rowFor(QStringLiteral("a"))->subtitle(), QStringLiteral("Default model · https://api.openai.com/v1"));
+    EXPECT_EQ(page->rowFor(QStringLiteral("a"))->subtitle(),
+              QStringLiteral("Default model · https://api.openai.com/v1"));
     rig.secure->setHeld(false);
     rig.secure->release();
     ASSERT_TRUE(waitUntil([&] { return !page->saving(); }));
-    EXPECT_EQ(page->rowFor(QStringLiteral("b"))->subtitle(), QStringLiteral("Default model · https://api.openai.com/v1"));
+    EXPECT_EQ(page->rowFor(QStringLiteral("b"))->subtitle(),
+              QStringLiteral("Default model · https://api.openai.com/v1"));
 }
 
 TEST_F(ModelSettingsPageTest, EditingReplacesTheModelInPlace)
@@ -306,7 +313,9 @@ TEST_F(ModelSettingsPageTest, TheMenuDotsStandOutInBothThemes)
         const QImage picture = whole.copy(QRect(button->mapTo(card, QPoint(0, 0)), button->size()));
         const QColor ground = picture.pixelColor(1, 1);
         const auto luminance = [](const QColor& c) {
-            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
             return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
         };
         double strongest = 1;
@@ -354,7 +363,8 @@ TEST_F(ModelSettingsPageTest, TheLinkCallsBackOnlyWhileItIsStillThere)
     int returned = 0;
     auto* holder = new QWidget;
     rig.navigator->setRootPage(holder);
-    QPointer<ModelSettingsLink> link = new ModelSettingsLink(rig.services(), [&returned] { ++returned; }, holder);
+    QPointer<ModelSettingsLink> link = new ModelSettingsLink(
+        rig.services(), [&returned] { ++returned; }, holder);
     EXPECT_EQ(link->text(), QStringLiteral("Model settings"));
     link->click();
     ASSERT_NE(qobject_cast<ModelSettingsPage*>(rig.navigator->topPage()), nullptr);

@@ -28,7 +28,11 @@ TEST(ModelUsageFormatTest, CountsDurationsAndCostsInEnglish)
     const struct {
         double amount;
         const char* text;
-    } costs[] = {{0, "0.00 USD"}, {0.5, "0.50 USD"}, {1.25, "1.25 USD"}, {0.000123, "0.000123 USD"}, {5e-13, "5E-13 USD"}};
+    } costs[] = {{0, "0.00 USD"},
+                 {0.5, "0.50 USD"},
+                 {1.25, "1.25 USD"},
+                 {0.000123, "0.000123 USD"},
+                 {5e-13, "5E-13 USD"}};
     for (const auto& c : costs)
         EXPECT_EQ(formatUsageCost(kEnglish, c.amount), QString::fromLatin1(c.text)) << c.amount;
 }
@@ -39,7 +43,8 @@ TEST(ModelUsageFormatTest, EgyptianArabicUsesItsOwnDigits)
     const QString cost = formatUsageCost(number, 1.25);
     EXPECT_TRUE(cost.endsWith(QStringLiteral(" USD")));
     EXPECT_FALSE(cost.contains(QLatin1Char('1')));
-    EXPECT_TRUE(cost.contains(number.zeroDigit() == QStringLiteral("0") ? QStringLiteral("1") : QString(QChar(0x0661))));
+    EXPECT_TRUE(cost.contains(number.zeroDigit() == QStringLiteral("0") ? QStringLiteral("1")
+                                                                        : QString(QChar(0x0661))));
 }
 
 } // namespace

@@ -49,11 +49,13 @@ TEST(ModelUsageSummaryTest, CountsInOrderOrTheUnknownText)
     record.cachedInput = 2000;
     record.images = 2;
     EXPECT_EQ(usageSummary(record, texts, kEnglishLocales),
-              QStringLiteral("Input 12 · Output 3 · Total 15 Tokens · Reasoning 1 · Cached input 2,000 · Images 2"));
+              QStringLiteral(
+                  "Input 12 · Output 3 · Total 15 Tokens · Reasoning 1 · Cached input 2,000 · Images 2"));
 
     ModelUsageRecord imagesOnly = usageRecord();
     imagesOnly.images = 3;
-    EXPECT_EQ(usageSummary(imagesOnly, texts, kEnglishLocales), QStringLiteral("Usage was not reported · Images 3"));
+    EXPECT_EQ(usageSummary(imagesOnly, texts, kEnglishLocales),
+              QStringLiteral("Usage was not reported · Images 3"));
     EXPECT_EQ(usageSummary(usageRecord(), texts, kEnglishLocales), QStringLiteral("Usage was not reported"));
 }
 
@@ -63,8 +65,8 @@ TEST(ModelUsageGridTest, ColumnsFollowWidthAndTextScale)
         int width;
         qreal scale;
         int columns;
-    } cases[] = {{0, 1.0, 1},   {200, 1.0, 2},  {304, 1.0, 3}, {303, 1.0, 2}, {720, 1.0, 3},
-                 {720, 3.0, 2}, {300, 4.0, 1},  {90, 1.0, 1},  {720, 0.0, 3}};
+    } cases[] = {{0, 1.0, 1},   {200, 1.0, 2}, {304, 1.0, 3}, {303, 1.0, 2}, {720, 1.0, 3},
+                 {720, 3.0, 2}, {300, 4.0, 1}, {90, 1.0, 1},  {720, 0.0, 3}};
     for (const auto& c : cases)
         EXPECT_EQ(modelUsageGridColumns(c.width, c.scale), c.columns) << c.width << " at " << c.scale;
 }

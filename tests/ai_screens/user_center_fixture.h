@@ -33,7 +33,9 @@ protected:
         navigator->resize(480, 640);
         navigator->show();
         UserCenterPage::Services services;
-        services.openWebsite = [opened = opened](QWidget*, const QUrl& address) { opened->addresses.append(address); };
+        services.openWebsite = [opened = opened](QWidget*, const QUrl& address) {
+            opened->addresses.append(address);
+        };
         services.appUpdatePage = [opened = opened] {
             ++opened->appUpdates;
             auto* page = new QWidget;

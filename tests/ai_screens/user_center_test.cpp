@@ -1,3 +1,4 @@
+#include "ai_screens/user_center_fixture.h"
 #include "core/app_services/page_navigator.h"
 #include "core/design/theme_context.h"
 #include "core/localization/app_language.h"
@@ -8,7 +9,6 @@
 #include "core/widgets/elided_label.h"
 #include "features/ai/presentation/privacy_agreement_page.h"
 #include "features/ai/presentation/user_center_page.h"
-#include "ai_screens/user_center_fixture.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -36,7 +36,8 @@ TEST_F(UserCenterTest, EntriesKeepTheirOrderInEveryLanguage)
         const QList<UserCenterEntry*> entries = center->entries();
         ASSERT_EQ(entries.size(), 3);
         EXPECT_EQ(center->title(), texts.userCenter()) << appLanguageName(language).toStdString();
-        EXPECT_EQ(entries[0]->title(), texts.privacyAgreementTitle()) << appLanguageName(language).toStdString();
+        EXPECT_EQ(entries[0]->title(), texts.privacyAgreementTitle())
+            << appLanguageName(language).toStdString();
         EXPECT_EQ(entries[1]->title(), texts.appUpdateTitle()) << appLanguageName(language).toStdString();
         EXPECT_EQ(entries[2]->title(), texts.discoverySettings()) << appLanguageName(language).toStdString();
     }
@@ -112,10 +113,13 @@ TEST_F(UserCenterTest, PrivacyPageShowsThreeSectionsAndLinksToThePolicy)
     EXPECT_EQ(privacy->title(), QStringLiteral("Privacy and permissions"));
     ASSERT_EQ(privacy->sections().size(), 3);
     EXPECT_EQ(privacy->sections()[0]->heading()->text(), QStringLiteral("Your data stays on your device"));
-    EXPECT_EQ(privacy->sections()[1]->heading()->text(), QStringLiteral("You choose which permissions to grant"));
-    EXPECT_EQ(privacy->sections()[2]->heading()->text(), QStringLiteral("When Velk connects to other services"));
+    EXPECT_EQ(privacy->sections()[1]->heading()->text(),
+              QStringLiteral("You choose which permissions to grant"));
+    EXPECT_EQ(privacy->sections()[2]->heading()->text(),
+              QStringLiteral("When Velk connects to other services"));
     EXPECT_TRUE(privacy->paragraphs()[0]->text().startsWith(QStringLiteral("Velk runs on your device")));
-    EXPECT_TRUE(privacy->paragraphs()[2]->text().endsWith(QStringLiteral("the Velk release site or your app store.")));
+    EXPECT_TRUE(privacy->paragraphs()[2]->text().endsWith(
+        QStringLiteral("the Velk release site or your app store.")));
     EXPECT_EQ(privacy->policyLink()->linkText(), QStringLiteral("Read the online privacy policy"));
 
     QTest::mouseClick(privacy->policyLink(), Qt::LeftButton);

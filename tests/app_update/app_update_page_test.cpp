@@ -90,14 +90,17 @@ protected:
     {
         InnoEntry entry = InnoEntry::forFile(installer);
         entry.build = build;
-        server.queueScript(kPageFeedPath, HttpScript::response(200, updateFeedWith(QStringLiteral("windows-inno-x64"), entry.json())));
+        server.queueScript(
+            kPageFeedPath,
+            HttpScript::response(200, updateFeedWith(QStringLiteral("windows-inno-x64"), entry.json())));
     }
 
     void checkUntilDone()
     {
         QTest::mouseClick(page->checkButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([this] { return !AppUpdatePage::isBusy(page->phase()); }))
-            << int(page->phase()) << " requests " << server.requests().size() << " visible " << page->checkButton()->isVisible();
+            << int(page->phase()) << " requests " << server.requests().size() << " visible "
+            << page->checkButton()->isVisible();
     }
 
     TestCertificates certificates;
@@ -188,7 +191,8 @@ TEST_F(AppUpdatePageTest, UpdatingHandsTheVerifiedInstallerOver)
     const QByteArray installer(200000, 'i');
     serveRelease(installer);
     checkUntilDone();
-    server.queueScript(kPageDownloadPath, HttpScript().head(200, {{"Content-Length", "200000"}})
+    server.queueScript(kPageDownloadPath, HttpScript()
+                                              .head(200, {{"Content-Length", "200000"}})
                                               .write(installer.left(100000))
                                               .waitForRelease()
                                               .write(installer.mid(100000)));
@@ -203,7 +207,8 @@ TEST_F(AppUpdatePageTest, UpdatingHandsTheVerifiedInstallerOver)
     EXPECT_EQ(page->shownButtons(), QList<QPushButton*>{page->cancelButton()});
     server.release();
     ASSERT_TRUE(waitUntil([this] { return page->phase() == AppUpdatePage::Phase::handedOff; }));
-    EXPECT_EQ(page->messageText(), QStringLiteral("Follow the prompts in the installer or store to finish updating."));
+    EXPECT_EQ(page->messageText(),
+              QStringLiteral("Follow the prompts in the installer or store to finish updating."));
     ASSERT_EQ(platform->started.size(), 1);
     // The installer reads its file after the hand-over: its folder stays.
     EXPECT_EQ(downloadFolders().size(), 1);
@@ -235,7 +240,8 @@ TEST_F(AppUpdatePageTest, AFailedUpdateOffersBothButtonsAndLeavesNoFolder)
     EXPECT_TRUE(downloadFolders().isEmpty());
 
     // A cancelled download returns to the release.
-    server.queueScript(kPageDownloadPath, HttpScript().head(200, {{"Content-Length", "9"}}).write("inst").hang());
+    server.queueScript(kPageDownloadPath,
+                       HttpScript().head(200, {{"Content-Length", "9"}}).write("inst").hang());
     QTest::mouseClick(page->updateButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return page->hasTransfer() && page->progress() > 0; }));
     QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
@@ -248,23 +254,27 @@ TEST_F(AppUpdatePageTest, APackageDeploymentAsksForARestartWithoutButtons)
     open("1.0.1.0");
     EXPECT_EQ(page->installedText(), QStringLiteral("Installed version 1.0.1 (1.0.1.0)"));
     const QByteArray package("msix bytes");
-    server.queueScript(kPageFeedPath,
-                       HttpScript::response(200, updateFeedWith(QStringLiteral("windows-x64"),
-                                                                JsonValue::object({{"version", "1.0.2"},
-                                                                                   {"build", "1.0.2.0"},
-                                                                                   {"path", "velk/update.msix"},
-                                                                                   {"size", qint64(package.size())},
-                                                                                   {"sha256", sha256Hex(package)}}))));
+    server.queueScript(
+        kPageFeedPath,
+        HttpScript::response(200, updateFeedWith(QStringLiteral("windows-x64"),
+                                                 JsonValue::object({{"version", "1.0.2"},
+                                                                    {"build", "1.0.2.0"},
+                                                                    {"path", "velk/update.msix"},
+                                                                    {"size", qint64(package.size())},
+                                                                    {"sha256", sha256Hex(package)}}))));
     checkUntilDone();
     ASSERT_EQ(page->phase(), AppUpdatePage::Phase::available);
     server.queueScript("/velk/updates/velk/update.msix", HttpScript::response(200, package));
     QString deployed;
-    platform->beforeAnswer = [&] { deployed = platform->runs.last().environment.value(QStringLiteral("VELK_PENDING_MSIX")); };
+    platform->beforeAnswer = [&] {
+        deployed = platform->runs.last().environment.value(QStringLiteral("VELK_PENDING_MSIX"));
+    };
     platform->answer("1.0.2.0");
     QTest::mouseClick(page->updateButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return !AppUpdatePage::isBusy(page->phase()); }));
     EXPECT_EQ(page->phase(), AppUpdatePage::Phase::restart);
-    EXPECT_EQ(page->messageText(), QStringLiteral("Update ready. Close all Velk windows and open Velk again to apply it."));
+    EXPECT_EQ(page->messageText(),
+              QStringLiteral("Update ready. Close all Velk windows and open Velk again to apply it."));
     EXPECT_TRUE(page->shownButtons().isEmpty());
     // Deployed from its own folder directly under the base, which is removed afterwards.
     EXPECT_TRUE(deployed.startsWith(base.path() + QStringLiteral("/velk-release-")));
@@ -276,7 +286,8 @@ TEST_F(AppUpdatePageTest, ClosingDuringADownloadLeavesNoFolder)
     open();
     serveRelease("installer");
     checkUntilDone();
-    server.queueScript(kPageDownloadPath, HttpScript().head(200, {{"Content-Length", "9"}}).write("inst").hang());
+    server.queueScript(kPageDownloadPath,
+                       HttpScript().head(200, {{"Content-Length", "9"}}).write("inst").hang());
     QTest::mouseClick(page->updateButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return page->progress() > 0; }));
     EXPECT_EQ(downloadFolders().size(), 1);
@@ -302,7 +313,8 @@ TEST_F(AppUpdatePageTest, ReducedMotionHidesOnlyTheIndeterminateBar)
 
     serveRelease("installer");
     checkUntilDone();
-    server.queueScript(kPageDownloadPath, HttpScript().head(200, {{"Content-Length", "9"}}).write("inst").hang());
+    server.queueScript(kPageDownloadPath,
+                       HttpScript().head(200, {{"Content-Length", "9"}}).write("inst").hang());
     QTest::mouseClick(page->updateButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return page->progress() > 0; }));
     EXPECT_TRUE(page->progressShown());
@@ -370,7 +382,8 @@ TEST_F(AppUpdatePageTest, TheHomeScreensOpenTheBuildsOwnPage)
 
 TEST_F(AppUpdatePageTest, RendersInLightDarkAndRightToLeft)
 {
-    const QString directory = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::temp().filePath(QStringLiteral("velk-app-update")));
+    const QString directory =
+        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::temp().filePath(QStringLiteral("velk-app-update")));
     QDir().mkpath(directory);
     open();
     serveRelease("installer");
@@ -379,12 +392,14 @@ TEST_F(AppUpdatePageTest, RendersInLightDarkAndRightToLeft)
         for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
             ThemeContext::instance().apply(brightness);
             // Right to left in Arabic, so the texts take their own direction as they would.
-            Localization::instance().setLocale(LocaleTag(direction == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en")));
+            Localization::instance().setLocale(
+                LocaleTag(direction == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en")));
             page->setLayoutDirection(direction);
             drainEvents(5);
-            const QString name = QStringLiteral("app_update_%1_%2.png")
-                                     .arg(brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"),
-                                          direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"));
+            const QString name =
+                QStringLiteral("app_update_%1_%2.png")
+                    .arg(brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                         direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"));
             EXPECT_TRUE(page->grab().save(QDir(directory).filePath(name)));
         }
     }

@@ -62,11 +62,13 @@ TEST(UpdateFeedReader, FeedAndEntryShapesFailWithTheirRule)
         {"number build", updateFeedWith("windows-inno-x64", numberBuild), "Invalid build"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(releaseReaderFailure([&] { readWithTestKey(c.feed, innoTarget()); }), QLatin1String(c.error)) << c.name;
+        EXPECT_EQ(releaseReaderFailure([&] { readWithTestKey(c.feed, innoTarget()); }),
+                  QLatin1String(c.error))
+            << c.name;
 
     // Not UTF-8, not JSON: format errors too, with the parser's own message.
-    for (const QByteArray& broken : {QByteArray("{\"schema\":1,\"releases\":{\"a\":\"\xff\"}}"), QByteArray("{"),
-                                     QByteArray()})
+    for (const QByteArray& broken :
+         {QByteArray("{\"schema\":1,\"releases\":{\"a\":\"\xff\"}}"), QByteArray("{"), QByteArray()})
         EXPECT_THROW(readWithTestKey(broken, innoTarget()), UpdateFormatError);
 }
 
@@ -76,13 +78,15 @@ TEST(UpdateFeedReader, VersionsAreOneToThreeNumericParts)
         const char* version;
         bool valid;
     };
-    const Case cases[] = {{"1.2.x", false},  {"", false},        {"1.12345678901", false}, {"1.2.3.4", false},
-                          {"1..2", false},   {".1", false},      {"1.", false},            {"\u0661.2", false},
-                          {"01.2", true},    {"1", true},        {"1234567890.0.1", true}};
+    const Case cases[] = {
+        {"1.2.x", false},        {"", false},   {"1.12345678901", false}, {"1.2.3.4", false}, {"1..2", false},
+        {".1", false},           {"1.", false}, {"\u0661.2", false},      {"01.2", true},     {"1", true},
+        {"1234567890.0.1", true}};
     for (const Case& c : cases) {
         InnoEntry inno = InnoEntry::forFile("installer");
         inno.version = QString::fromUtf8(c.version);
-        const QString failure = releaseReaderFailure([&] { readWithTestKey(updateFeedWith("windows-inno-x64", inno.json()), innoTarget()); });
+        const QString failure = releaseReaderFailure(
+            [&] { readWithTestKey(updateFeedWith("windows-inno-x64", inno.json()), innoTarget()); });
         EXPECT_EQ(failure, c.valid ? QString() : QStringLiteral("Invalid numeric version")) << c.version;
     }
     EXPECT_EQ(updateVersionParts(QStringLiteral("01.2"), 3), (QList<qint64>{1, 2, 0}));
@@ -135,8 +139,10 @@ TEST(UpdateFeedReader, PackagePathSizeAndDigestFollowTheirRules)
         JsonValue entry = inno.json();
         entry.insert("size", c.size);
         std::optional<AppRelease> release;
-        const QString failure = releaseReaderFailure([&] { release = readWithTestKey(updateFeedWith("windows-inno-x64", entry), innoTarget()); });
-        EXPECT_EQ(failure, c.valid ? QString() : QStringLiteral("Invalid update package")) << c.path.toStdString();
+        const QString failure = releaseReaderFailure(
+            [&] { release = readWithTestKey(updateFeedWith("windows-inno-x64", entry), innoTarget()); });
+        EXPECT_EQ(failure, c.valid ? QString() : QStringLiteral("Invalid update package"))
+            << c.path.toStdString();
         if (c.valid) {
             ASSERT_TRUE(release && release->package);
             EXPECT_EQ(release->package->path, c.path);
@@ -172,12 +178,16 @@ TEST(UpdateFeedReader, PackageBuildsCompareInFourPartsBeforeThePackageIsRead)
             EXPECT_EQ(release->package->build, QString::fromLatin1(c.feedBuild));
         }
     }
-    EXPECT_EQ(releaseReaderFailure([] { readWithTestKey(updateFeedWith("windows-x64", packageEntry("1.0.1.0.1", "a.msix")), packageTarget()); }),
+    EXPECT_EQ(releaseReaderFailure([] {
+                  readWithTestKey(updateFeedWith("windows-x64", packageEntry("1.0.1.0.1", "a.msix")),
+                                  packageTarget());
+              }),
               QStringLiteral("Invalid numeric version"));
     // The feed key carries the architecture: an entry for another one is not this channel's.
     UpdateTarget arm = packageTarget();
     arm.architecture = QStringLiteral("arm64");
-    EXPECT_EQ(releaseReaderFailure([&] { readWithTestKey(updateFeedWith("windows-x64", packageEntry("2", "a.msix")), arm); }),
+    EXPECT_EQ(releaseReaderFailure(
+                  [&] { readWithTestKey(updateFeedWith("windows-x64", packageEntry("2", "a.msix")), arm); }),
               QStringLiteral("Channel is not published"));
 }
 
@@ -203,7 +213,8 @@ TEST(UpdateFeedReader, InstallerReleasesNeedTheirSignatureEvenWhenOlder)
         return QString::fromLatin1(bytes.toBase64());
     };
     const auto shortened = [](const JsonValue& entry) {
-        return QString::fromLatin1(QByteArray::fromBase64(entry["signature"].asString()->toLatin1()).left(383).toBase64());
+        return QString::fromLatin1(
+            QByteArray::fromBase64(entry["signature"].asString()->toLatin1()).left(383).toBase64());
     };
     for (const InnoEntry& base : {newer, older}) {
         const JsonValue signedEntry = base.json();
@@ -214,7 +225,8 @@ TEST(UpdateFeedReader, InstallerReleasesNeedTheirSignatureEvenWhenOlder)
         };
         const Case cases[] = {
             {"1025 characters", QString(1025, QLatin1Char('A')), std::nullopt},
-            {"bad Base64", signedEntry["signature"].asString()->replace(0, 1, QStringLiteral("*")), std::nullopt},
+            {"bad Base64", signedEntry["signature"].asString()->replace(0, 1, QStringLiteral("*")),
+             std::nullopt},
             {"unpadded", signedEntry["signature"].asString()->left(511), std::nullopt},
             {"one flipped bit", flipped(signedEntry), std::nullopt},
             {"383 bytes", shortened(signedEntry), std::nullopt},
@@ -230,13 +242,16 @@ TEST(UpdateFeedReader, InstallerReleasesNeedTheirSignatureEvenWhenOlder)
                 entry.insert("signature", c.signature);
             if (c.size)
                 entry.insert("size", *c.size);
-            EXPECT_EQ(releaseReaderFailure([&] { readWithTestKey(updateFeedWith("windows-inno-x64", entry), innoTarget("104")); }),
+            EXPECT_EQ(releaseReaderFailure([&] {
+                          readWithTestKey(updateFeedWith("windows-inno-x64", entry), innoTarget("104"));
+                      }),
                       QStringLiteral("Invalid Windows release signature"))
                 << c.name << " on build " << base.build.toStdString();
         }
     }
     // Signed under the test key, so the built-in key refuses it.
-    EXPECT_EQ(releaseReaderFailure([&] { readAppRelease(updateFeedWith("windows-inno-x64", newer.json()), innoTarget()); }),
+    EXPECT_EQ(releaseReaderFailure(
+                  [&] { readAppRelease(updateFeedWith("windows-inno-x64", newer.json()), innoTarget()); }),
               QStringLiteral("Invalid Windows release signature"));
 }
 
@@ -245,8 +260,16 @@ TEST(UpdateFeedReader, TheBuiltInKeyChecksWhatTheSigningScriptSigns)
     // Made by scripts/sign_release.sh with the release key for a six-byte installer "hello\n".
     const QByteArray message = windowsInnoReleaseMessage(
         QStringLiteral("105"), QStringLiteral("velk/update.exe"),
-        QStringLiteral("5891B5B522D5DF086D0FF0B110FBD9D21BB4FC7163AF34D08286A2E846F6BE03"), 6, QStringLiteral("1.0.2"));
-    const JsonValue signature = QStringLiteral("C40aSJlw8IG7XztXnJoOKNvL4s8ZsNUuyg86EgtY1wpQ+DoS5CS8ov994GglwLq0/HwORqE9DCz2z3BC4xwUphCFjgXh88p1YUHI7BzgGrekjm09NckchaRvmLuSEL6mN1jtZJ2KA+HH1GLMtAeYp6b9n3U7DlTqOrCIX5ZQq6b9nYabDs0D0C5jCH5w7AP61UxIxOhsDlpNM6SU/sQ6mIu9PibpGJMjVB1iQ3eCP3wh7OiFYyD905vzhueDzxSzF1bZLFLDTt2rI90p0HvPfj9bBWhXS0BM/Of2jn/zE0yg21evogVOJMX9cJEblERC64z76imSASxaljzFHy9yews+nVPNmIHzdKr7tB9gJLe5EOfl9zhlQpOclZDAvSNouZFflT+2MZL4GVIhCpuw2TjyprqLfJ4zu5WcwRJ9RVpstjWA4cbQMW+4yN9gS//fEL4bqFwIoX1KQzaFIwt4bCzQTMrFzfZLePrcs/cUIxNHSZas8y5DtOv+z92tZ8w3");
+        QStringLiteral("5891B5B522D5DF086D0FF0B110FBD9D21BB4FC7163AF34D08286A2E846F6BE03"), 6,
+        QStringLiteral("1.0.2"));
+    const JsonValue signature = QStringLiteral(
+        "C40aSJlw8IG7XztXnJoOKNvL4s8ZsNUuyg86EgtY1wpQ+DoS5CS8ov994GglwLq0/"
+        "HwORqE9DCz2z3BC4xwUphCFjgXh88p1YUHI7BzgGrekjm09NckchaRvmLuSEL6mN1jtZJ2KA+"
+        "HH1GLMtAeYp6b9n3U7DlTqOrCIX5ZQq6b9nYabDs0D0C5jCH5w7AP61UxIxOhsDlpNM6SU/"
+        "sQ6mIu9PibpGJMjVB1iQ3eCP3wh7OiFYyD905vzhueDzxSzF1bZLFLDTt2rI90p0HvPfj9bBWhXS0BM/Of2jn/"
+        "zE0yg21evogVOJMX9cJEblERC64z76imSASxaljzFHy9yews+nVPNmIHzdKr7tB9gJLe5EOfl9zhlQpOclZDAvSNouZFflT+"
+        "2MZL4GVIhCpuw2TjyprqLfJ4zu5WcwRJ9RVpstjWA4cbQMW+4yN9gS//fEL4bqFwIoX1KQzaFIwt4bCzQTMrFzfZLePrcs/"
+        "cUIxNHSZas8y5DtOv+z92tZ8w3");
     EXPECT_EQ(ReleaseKey::builtIn().modulusBytes(), 384);
     EXPECT_EQ(windowsInnoReleaseLabel().size(), 24);
     EXPECT_TRUE(message.startsWith(windowsInnoReleaseLabel() + "\n1.0.2\n105\nvelk/update.exe\n6\n5891b5b5"));
@@ -257,8 +280,10 @@ TEST(UpdateFeedReader, TheBuiltInKeyChecksWhatTheSigningScriptSigns)
 
 TEST(UpdateFeedReader, StoreAndUnservedChannels)
 {
-    const QByteArray feed = R"({"schema":1,"releases":{"ios":{"version":"1.0.2","storeId":"123"},"macos":{"version":"1.0.1","storeId":"9"}}})";
-    const auto ios = readWithTestKey(feed, UpdateTarget{UpdateChannel::iosStore, "1.0.1", "104", std::nullopt});
+    const QByteArray feed =
+        R"({"schema":1,"releases":{"ios":{"version":"1.0.2","storeId":"123"},"macos":{"version":"1.0.1","storeId":"9"}}})";
+    const auto ios =
+        readWithTestKey(feed, UpdateTarget{UpdateChannel::iosStore, "1.0.1", "104", std::nullopt});
     ASSERT_TRUE(ios);
     EXPECT_EQ(ios->storeId, QStringLiteral("123"));
     EXPECT_FALSE(readWithTestKey(feed, UpdateTarget{UpdateChannel::macStore, "1.0.1", "104", std::nullopt}));
@@ -267,5 +292,6 @@ TEST(UpdateFeedReader, StoreAndUnservedChannels)
                                   UpdateTarget{UpdateChannel::iosStore, "1.0.1", "104", std::nullopt});
               }),
               QStringLiteral("Invalid App Store ID"));
-    EXPECT_EQ(releaseReaderFailure([&] { readWithTestKey(feed, UpdateTarget{}); }), QStringLiteral("Channel is not published"));
+    EXPECT_EQ(releaseReaderFailure([&] { readWithTestKey(feed, UpdateTarget{}); }),
+              QStringLiteral("Channel is not published"));
 }

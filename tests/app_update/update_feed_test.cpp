@@ -28,8 +28,7 @@ namespace {
 const QByteArray kFeedPath = "/velk/updates/v1.json";
 
 // The message of what the task raised: "cancelled" for UpdateCancelled, "timeout" for a deadline.
-template <typename T>
-QString updateFailureOf(const TaskOutcome<T>& outcome)
+template <typename T> QString updateFailureOf(const TaskOutcome<T>& outcome)
 {
     if (!outcome.done)
         return QStringLiteral("did not finish");
@@ -40,7 +39,8 @@ QString updateFailureOf(const TaskOutcome<T>& outcome)
     } catch (const UpdateCancelled&) {
         return QStringLiteral("cancelled");
     } catch (const HttpError& error) {
-        return error.isTimeout() ? QStringLiteral("timeout") : QStringLiteral("http ") + httpErrorKindName(error.kind());
+        return error.isTimeout() ? QStringLiteral("timeout")
+                                 : QStringLiteral("http ") + httpErrorKindName(error.kind());
     } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());
     }
@@ -57,11 +57,15 @@ protected:
         options.key = TestReleaseSigner::instance().key();
         return UpdateFeed(options);
     }
-    UpdateFeed feed(UpdateTimeouts timeouts = {}) const { return feedFor({server.url(QString::fromLatin1(kFeedPath))}, timeouts); }
+    UpdateFeed feed(UpdateTimeouts timeouts = {}) const
+    {
+        return feedFor({server.url(QString::fromLatin1(kFeedPath))}, timeouts);
+    }
 
     QStringList rootEntries() const
     {
-        return QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        return QDir(root.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
     TestCertificates certificates;
@@ -79,8 +83,8 @@ QByteArray updateFeedOfSize(qsizetype bytes)
 
 UpdatePackage updatePackageFor(const QByteArray& bytes, const QString& digest)
 {
-    const JsonValue entry = JsonValue::object(
-        {{"path", "velk/update.exe"}, {"size", qint64(bytes.size())}, {"sha256", digest}});
+    const JsonValue entry =
+        JsonValue::object({{"path", "velk/update.exe"}, {"size", qint64(bytes.size())}, {"sha256", digest}});
     return readUpdatePackage(entry, QStringLiteral("exe"), QStringLiteral("105"));
 }
 
@@ -95,7 +99,8 @@ void setUpdateFolderTime(const QString& path, qint64 secondsSinceEpoch)
 TEST_F(UpdateFeedTest, ChecksTheFeedWithoutRedirectsOrCompression)
 {
     const InnoEntry entry = InnoEntry::forFile("installer");
-    server.queueScript(kFeedPath, HttpScript::response(200, updateFeedWith(QStringLiteral("windows-inno-x64"), entry.json())));
+    server.queueScript(kFeedPath, HttpScript::response(
+                                      200, updateFeedWith(QStringLiteral("windows-inno-x64"), entry.json())));
     auto transfer = std::make_shared<UpdateTransfer>();
     const auto release = finishTask(feed().check(innoTarget(), transfer));
     ASSERT_TRUE(release && release->package);
@@ -104,7 +109,8 @@ TEST_F(UpdateFeedTest, ChecksTheFeedWithoutRedirectsOrCompression)
     EXPECT_EQ(server.requests()[0].header("accept-encoding"), QByteArray("identity"));
     EXPECT_FALSE(transfer->hasClient());
 
-    server.queueScript(kFeedPath, HttpScript::redirect(302, server.url(QStringLiteral("/elsewhere")).toEncoded()));
+    server.queueScript(kFeedPath,
+                       HttpScript::redirect(302, server.url(QStringLiteral("/elsewhere")).toEncoded()));
     EXPECT_EQ(updateFailureOf(runTask(feed().check(innoTarget(), std::make_shared<UpdateTransfer>()))),
               QStringLiteral("Update response 302"));
     EXPECT_EQ(server.requests().size(), 2);
@@ -117,12 +123,15 @@ TEST_F(UpdateFeedTest, TheFeedIsAtMost256KiB)
         bool declared;
         const char* failure;
     };
-    const Case cases[] = {{262144, true, ""}, {262144, false, ""}, {262145, true, "Update feed is too large"},
+    const Case cases[] = {{262144, true, ""},
+                          {262144, false, ""},
+                          {262145, true, "Update feed is too large"},
                           {262145, false, "Update feed is too large"}};
     for (const Case& c : cases) {
         const QByteArray body = updateFeedOfSize(c.bytes);
-        server.queueScript(kFeedPath, c.declared ? HttpScript::response(200, body)
-                                                 : HttpScript::chunked(200, {body.left(100000), body.mid(100000)}, 0));
+        server.queueScript(kFeedPath,
+                           c.declared ? HttpScript::response(200, body)
+                                      : HttpScript::chunked(200, {body.left(100000), body.mid(100000)}, 0));
         EXPECT_EQ(updateFailureOf(runTask(feed().check(innoTarget(), std::make_shared<UpdateTransfer>()))),
                   QLatin1String(c.failure))
             << c.bytes << (c.declared ? " declared" : " chunked");
@@ -132,20 +141,23 @@ TEST_F(UpdateFeedTest, TheFeedIsAtMost256KiB)
 TEST_F(UpdateFeedTest, OnlyPlainHttpsSourcesAreKept)
 {
     const QUrl good(QStringLiteral("https://updates.example/velk/updates/v1.json"));
-    const UpdateFeed kept = feedFor({QUrl(QStringLiteral("http://updates.example/velk/updates/v1.json")), good,
-                                     QUrl(QStringLiteral("https://user@updates.example/velk/updates/v1.json")),
-                                     QUrl(QStringLiteral("https://updates.example/velk/updates/v1.json?x=1")),
-                                     QUrl(QStringLiteral("https://updates.example/velk/updates/v1.json#top")), QUrl(),
-                                     QUrl(QStringLiteral("https:///velk/updates/v1.json")), good});
+    const UpdateFeed kept =
+        feedFor({QUrl(QStringLiteral("http://updates.example/velk/updates/v1.json")), good,
+                 QUrl(QStringLiteral("https://user@updates.example/velk/updates/v1.json")),
+                 QUrl(QStringLiteral("https://updates.example/velk/updates/v1.json?x=1")),
+                 QUrl(QStringLiteral("https://updates.example/velk/updates/v1.json#top")), QUrl(),
+                 QUrl(QStringLiteral("https:///velk/updates/v1.json")), good});
     EXPECT_EQ(kept.sources(), QList<QUrl>{good});
 
-    const UpdateFeed none = feedFor({QUrl(QStringLiteral("http://updates.example/velk/updates/v1.json")), QUrl()});
+    const UpdateFeed none =
+        feedFor({QUrl(QStringLiteral("http://updates.example/velk/updates/v1.json")), QUrl()});
     EXPECT_TRUE(none.sources().isEmpty());
     EXPECT_EQ(updateFailureOf(runTask(none.check(innoTarget(), std::make_shared<UpdateTransfer>()))),
               QStringLiteral("Missing HTTPS update source"));
     const UpdatePackage package = updatePackageFor("abc", sha256Hex("abc"));
-    EXPECT_EQ(updateFailureOf(runTask(none.download(package, root.path(), std::make_shared<UpdateTransfer>(), {}))),
-              QStringLiteral("Missing HTTPS update source"));
+    EXPECT_EQ(
+        updateFailureOf(runTask(none.download(package, root.path(), std::make_shared<UpdateTransfer>(), {}))),
+        QStringLiteral("Missing HTTPS update source"));
 
     // The build's own address is the only source of this configuration.
     ASSERT_EQ(UpdateFeed().sources().size(), 1);
@@ -157,8 +169,9 @@ TEST_F(UpdateFeedTest, AFailingSourceGivesWayToTheNextButACancelDoesNot)
 {
     const QList<QUrl> two{server.url(QStringLiteral("/a/v1.json")), server.url(QStringLiteral("/b/v1.json"))};
     server.queueScript("/a/v1.json", HttpScript::response(500));
-    server.queueScript("/b/v1.json", HttpScript::response(200, updateFeedWith(QStringLiteral("windows-inno-x64"),
-                                                                               InnoEntry::forFile("x").json())));
+    server.queueScript("/b/v1.json",
+                       HttpScript::response(200, updateFeedWith(QStringLiteral("windows-inno-x64"),
+                                                                InnoEntry::forFile("x").json())));
     EXPECT_TRUE(finishTask(feedFor(two).check(innoTarget(), std::make_shared<UpdateTransfer>())));
 
     // Both failing: the last one's failure is what comes out.
@@ -180,14 +193,16 @@ TEST_F(UpdateFeedTest, AFailingSourceGivesWayToTheNextButACancelDoesNot)
     EXPECT_EQ(server.requests().size(), before + 1);
     EXPECT_EQ(server.requests().last().target, QByteArray("/a/v1.json"));
     // A cancelled transfer starts nothing more.
-    EXPECT_EQ(updateFailureOf(runTask(feedFor(two).check(innoTarget(), transfer))), QStringLiteral("cancelled"));
+    EXPECT_EQ(updateFailureOf(runTask(feedFor(two).check(innoTarget(), transfer))),
+              QStringLiteral("cancelled"));
 }
 
 TEST_F(UpdateFeedTest, StalledAndEndlessBodiesTimeOut)
 {
     UpdateTimeouts stall;
     stall.feedChunkGap = 200ms;
-    server.queueScript(kFeedPath, HttpScript().head(200, {{"Content-Length", "100"}}).write("{\"schema\":").hang());
+    server.queueScript(kFeedPath,
+                       HttpScript().head(200, {{"Content-Length", "100"}}).write("{\"schema\":").hang());
     EXPECT_EQ(updateFailureOf(runTask(feed(stall).check(innoTarget(), std::make_shared<UpdateTransfer>()))),
               QStringLiteral("timeout"));
 
@@ -205,17 +220,21 @@ TEST_F(UpdateFeedTest, DownloadsWithoutALengthAndChecksTheDigestInLowerCase)
 {
     const QByteArray bytes = QByteArray(200000, 'v') + "end";
     const UpdatePackage package = updatePackageFor(bytes, sha256Hex(bytes).toUpper());
-    server.queueScript("/velk/updates/velk/update.exe",
-                       HttpScript::chunked(200, {bytes.left(70000), bytes.mid(70000, 70000), bytes.mid(140000)}, 0));
+    server.queueScript(
+        "/velk/updates/velk/update.exe",
+        HttpScript::chunked(200, {bytes.left(70000), bytes.mid(70000, 70000), bytes.mid(140000)}, 0));
     QList<std::pair<qint64, qint64>> progress;
     const QString file = finishTask(feed().download(package, root.path(), std::make_shared<UpdateTransfer>(),
-                                                    [&](qint64 received, qint64 total) { progress.append({received, total}); }));
+                                                    [&](qint64 received, qint64 total) {
+                                                        progress.append({received, total});
+                                                    }));
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), bytes);
     EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("update.exe"));
     EXPECT_TRUE(QFileInfo(file).absolutePath().startsWith(root.path() + QStringLiteral("/velk-release-")));
-    EXPECT_EQ(QFile::permissions(QFileInfo(file).absolutePath()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+    EXPECT_EQ(QFile::permissions(QFileInfo(file).absolutePath()) &
+                  (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
     ASSERT_GE(progress.size(), 2);
     EXPECT_EQ(progress.first(), (std::pair<qint64, qint64>(0, bytes.size())));
@@ -247,8 +266,9 @@ TEST_F(UpdateFeedTest, AFailedDownloadLeavesNoFolder)
     for (const Case& c : cases) {
         server.queueScript("/velk/updates/velk/update.exe", c.script);
         qint64 mostReceived = 0;
-        const auto outcome = runTask(feed().download(package, root.path(), std::make_shared<UpdateTransfer>(),
-                                                     [&](qint64 received, qint64) { mostReceived = std::max(mostReceived, received); }));
+        const auto outcome = runTask(feed().download(
+            package, root.path(), std::make_shared<UpdateTransfer>(),
+            [&](qint64 received, qint64) { mostReceived = std::max(mostReceived, received); }));
         EXPECT_EQ(updateFailureOf(outcome), QLatin1String(c.failure)) << c.name;
         EXPECT_TRUE(rootEntries().isEmpty()) << c.name;
         EXPECT_LE(mostReceived, bytes.size()) << c.name;
@@ -263,7 +283,8 @@ TEST_F(UpdateFeedTest, CancellingMidBodyEndsAsCancelledWithoutAFolder)
                        HttpScript().head(200, {{"Content-Length", "300000"}}).write(bytes.left(1000)).hang());
     auto transfer = std::make_shared<UpdateTransfer>();
     qint64 received = 0;
-    const auto outcome = startTask(feed().download(package, root.path(), transfer, [&](qint64 now, qint64) { received = now; }));
+    const auto outcome = startTask(
+        feed().download(package, root.path(), transfer, [&](qint64 now, qint64) { received = now; }));
     ASSERT_TRUE(waitUntil([&] { return received > 0; }));
     EXPECT_FALSE(rootEntries().isEmpty());
     transfer->cancel();
@@ -275,7 +296,8 @@ TEST_F(UpdateFeedTest, CancellingMidBodyEndsAsCancelledWithoutAFolder)
     stall.downloadChunkGap = 200ms;
     server.queueScript("/velk/updates/velk/update.exe",
                        HttpScript().head(200, {{"Content-Length", "300000"}}).write(bytes.left(1000)).hang());
-    EXPECT_EQ(updateFailureOf(runTask(feed(stall).download(package, root.path(), std::make_shared<UpdateTransfer>(), {}))),
+    EXPECT_EQ(updateFailureOf(runTask(
+                  feed(stall).download(package, root.path(), std::make_shared<UpdateTransfer>(), {}))),
               QStringLiteral("timeout"));
     EXPECT_TRUE(rootEntries().isEmpty());
 }
@@ -288,8 +310,9 @@ TEST_F(UpdateFeedTest, ADownloadTriesTheNextSourceWithAFreshFile)
     server.queueScript("/a/velk/update.exe", HttpScript::closeMidBody(200, 3000, bytes.left(1000)));
     server.queueScript("/b/velk/update.exe", HttpScript::response(200, bytes));
     int starts = 0;
-    const QString file = finishTask(feedFor(two).download(package, root.path(), std::make_shared<UpdateTransfer>(),
-                                                          [&](qint64 received, qint64) { starts += received == 0; }));
+    const QString file =
+        finishTask(feedFor(two).download(package, root.path(), std::make_shared<UpdateTransfer>(),
+                                         [&](qint64 received, qint64) { starts += received == 0; }));
     EXPECT_EQ(starts, 2);
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -365,10 +388,12 @@ TEST_F(UpdateFeedTest, PruningKeepsTwoDaysAndNeverFollowsALink)
     options.downloadBase = linkedBase.path();
     const AppUpdateService linked(options);
     EXPECT_THROW(linked.downloadRoot(UpdateChannel::windowsInno), UpdateStateError);
-    EXPECT_THROW(makeUpdateDownloadFolder(QDir(linkedBase.path()).filePath(QStringLiteral("velk-inno-updates"))),
-                 UpdateStateError);
+    EXPECT_THROW(
+        makeUpdateDownloadFolder(QDir(linkedBase.path()).filePath(QStringLiteral("velk-inno-updates"))),
+        UpdateStateError);
     EXPECT_TRUE(QFileInfo::exists(QDir(target).filePath(QStringLiteral("precious"))));
-    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("precious")});
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("precious")});
 }
 
 TEST_F(UpdateFeedTest, ANewTransferWorksAfterACancelledOne)
@@ -380,7 +405,8 @@ TEST_F(UpdateFeedTest, ANewTransferWorksAfterACancelledOne)
     cancelled->cancel();
     ASSERT_TRUE(waitUntil([&] { return first->done; }));
     server.queueScript(kFeedPath, HttpScript::response(200, updateFeedWith(QStringLiteral("windows-inno-x64"),
-                                                                            InnoEntry::forFile("x").json())));
+                                                                           InnoEntry::forFile("x").json())));
     const auto second = runTask(feed().check(innoTarget(), std::make_shared<UpdateTransfer>()), 15000);
-    EXPECT_EQ(updateFailureOf(second), QString()) << server.requests().size() << " " << server.connectionCount();
+    EXPECT_EQ(updateFailureOf(second), QString())
+        << server.requests().size() << " " << server.connectionCount();
 }

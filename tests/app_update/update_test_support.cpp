@@ -35,14 +35,15 @@ QString TestReleaseSigner::sign(const QByteArray& message) const
 {
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     EVP_PKEY_CTX* keyContext = nullptr;
-    EVP_DigestSignInit_ex(context, &keyContext, "SHA256", nullptr, nullptr, static_cast<EVP_PKEY*>(m_pair.get()),
-                          nullptr);
+    EVP_DigestSignInit_ex(context, &keyContext, "SHA256", nullptr, nullptr,
+                          static_cast<EVP_PKEY*>(m_pair.get()), nullptr);
     EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_PADDING);
     size_t length = 0;
     const auto* data = reinterpret_cast<const unsigned char*>(message.constData());
     EVP_DigestSign(context, nullptr, &length, data, size_t(message.size()));
     QByteArray signature(qsizetype(length), '\0');
-    EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length, data, size_t(message.size()));
+    EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length, data,
+                   size_t(message.size()));
     EVP_MD_CTX_free(context);
     signature.resize(qsizetype(length));
     return QString::fromLatin1(signature.toBase64());
@@ -69,7 +70,8 @@ JsonValue InnoEntry::json() const
 
 QByteArray updateFeedWith(const QString& key, const JsonValue& entry)
 {
-    return JsonValue::object({{"schema", 1}, {"releases", JsonValue::object({{key, entry}})}}).toCompactUtf8();
+    return JsonValue::object({{"schema", 1}, {"releases", JsonValue::object({{key, entry}})}})
+        .toCompactUtf8();
 }
 
 QString sha256Hex(const QByteArray& bytes)

@@ -18,8 +18,7 @@ using namespace velk::test;
 
 namespace {
 
-template <typename T>
-QString windowsFailureOf(const TaskOutcome<T>& outcome)
+template <typename T> QString windowsFailureOf(const TaskOutcome<T>& outcome)
 {
     if (!outcome.done)
         return QStringLiteral("did not finish");
@@ -77,9 +76,11 @@ TEST(WindowsUpdate, DetectsTheInstallationFromTheScriptsOutput)
         const UpdateTarget target = finishTask(fixture.service(build).installed());
         EXPECT_EQ(target.channel, c.channel) << c.output << " " << c.build;
         EXPECT_EQ(target.version, QStringLiteral("1.0.1"));
-        EXPECT_EQ(target.build, c.channel == UpdateChannel::unavailable ? build : QString::fromLatin1(c.targetBuild));
-        EXPECT_EQ(target.architecture, c.channel == UpdateChannel::windows ? std::optional<QString>(QStringLiteral("x64"))
-                                                                          : std::nullopt);
+        EXPECT_EQ(target.build,
+                  c.channel == UpdateChannel::unavailable ? build : QString::fromLatin1(c.targetBuild));
+        EXPECT_EQ(target.architecture, c.channel == UpdateChannel::windows
+                                           ? std::optional<QString>(QStringLiteral("x64"))
+                                           : std::nullopt);
     }
 }
 
@@ -90,33 +91,39 @@ TEST(WindowsUpdate, RunsTheScriptWithExactlyItsProgramArgumentsAndVariables)
     finishTask(fixture.service().installed());
     ASSERT_EQ(fixture.platform->runs.size(), 1);
     const UpdateProcess& process = fixture.platform->runs[0];
-    EXPECT_EQ(process.program, QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe"));
+    EXPECT_EQ(process.program,
+              QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe"));
     EXPECT_EQ(process.arguments, (QStringList{QStringLiteral("-NoLogo"), QStringLiteral("-NoProfile"),
                                               QStringLiteral("-NonInteractive"), QStringLiteral("-Command"),
                                               windowsInstallScript()}));
     EXPECT_EQ(process.environment.value(QStringLiteral("PATH")), QStringLiteral("C:\\Windows\\System32"));
     EXPECT_EQ(process.environment.value(QStringLiteral("VELK_RUNNING_EXE")), fixture.platform->exe);
     EXPECT_TRUE(process.environment.contains(QStringLiteral("VELK_PENDING_MSIX")));
-    EXPECT_EQ(process.environment.value(QStringLiteral("VELK_PENDING_MSIX"), QStringLiteral("unset")), QString());
-    EXPECT_EQ(process.environment.value(QStringLiteral("VELK_PENDING_VERSION"), QStringLiteral("unset")), QString());
+    EXPECT_EQ(process.environment.value(QStringLiteral("VELK_PENDING_MSIX"), QStringLiteral("unset")),
+              QString());
+    EXPECT_EQ(process.environment.value(QStringLiteral("VELK_PENDING_VERSION"), QStringLiteral("unset")),
+              QString());
 
     // The deployment hands the package and version in the same variables.
     fixture.platform->answer("1.0.2.0");
-    finishTask(fixture.service().installPackage(UpdateChannel::windows, QStringLiteral("C:\\Temp\\velk-release-1\\update.msix"),
-                                                UpdatePackage{"velk/update.msix", "update.msix", QString(64, 'a'), 10, "1.0.2.0"}));
+    finishTask(fixture.service().installPackage(
+        UpdateChannel::windows, QStringLiteral("C:\\Temp\\velk-release-1\\update.msix"),
+        UpdatePackage{"velk/update.msix", "update.msix", QString(64, 'a'), 10, "1.0.2.0"}));
     ASSERT_EQ(fixture.platform->runs.size(), 2);
     const QProcessEnvironment& deploy = fixture.platform->runs[1].environment;
-    EXPECT_EQ(deploy.value(QStringLiteral("VELK_PENDING_MSIX")), QStringLiteral("C:\\Temp\\velk-release-1\\update.msix"));
+    EXPECT_EQ(deploy.value(QStringLiteral("VELK_PENDING_MSIX")),
+              QStringLiteral("C:\\Temp\\velk-release-1\\update.msix"));
     EXPECT_EQ(deploy.value(QStringLiteral("VELK_PENDING_VERSION")), QStringLiteral("1.0.2.0"));
 
     // The script is one fixed text that reaches its inputs only through those variables.
     const QString script = windowsInstallScript();
     EXPECT_FALSE(script.contains(QLatin1Char('"')));
-    for (const char* piece : {"$env:VELK_RUNNING_EXE", "$env:VELK_PENDING_MSIX", "$env:VELK_PENDING_VERSION",
-                              "Velk.com.sorvik.velk_is1", "InstallLocation", "'velk.exe'", "'AppxManifest.xml'",
-                              "262144", "DtdProcessing]::Prohibit", "-DeferRegistrationWhenPackagesAreInUse",
-                              "Velk is not running from its MSIX package", "Invalid MSIX manifest",
-                              "MSIX identity or version does not match"})
+    for (const char* piece :
+         {"$env:VELK_RUNNING_EXE", "$env:VELK_PENDING_MSIX", "$env:VELK_PENDING_VERSION",
+          "Velk.com.sorvik.velk_is1", "InstallLocation", "'velk.exe'", "'AppxManifest.xml'", "262144",
+          "DtdProcessing]::Prohibit", "-DeferRegistrationWhenPackagesAreInUse",
+          "Velk is not running from its MSIX package", "Invalid MSIX manifest",
+          "MSIX identity or version does not match"})
         EXPECT_TRUE(script.contains(QLatin1String(piece))) << piece;
 }
 
@@ -124,21 +131,25 @@ TEST(WindowsUpdate, ScriptFailuresAreStateErrors)
 {
     WindowsServiceFixture fixture;
     fixture.platform->env.remove(QStringLiteral("SystemRoot"));
-    EXPECT_EQ(windowsFailureOf(runTask(fixture.service().installed())), QStringLiteral("Windows system directory is missing"));
+    EXPECT_EQ(windowsFailureOf(runTask(fixture.service().installed())),
+              QStringLiteral("Windows system directory is missing"));
     EXPECT_TRUE(fixture.platform->runs.isEmpty());
 
     fixture.platform->env.insert(QStringLiteral("SystemRoot"), QStringLiteral("C:\\Windows"));
     for (const int code : {1, -1, 255}) {
         fixture.platform->answer("inno", code);
-        EXPECT_EQ(windowsFailureOf(runTask(fixture.service().installed())), QStringLiteral("Windows deployment failed"));
+        EXPECT_EQ(windowsFailureOf(runTask(fixture.service().installed())),
+                  QStringLiteral("Windows deployment failed"));
     }
     const UpdatePackage package{"velk/update.msix", "update.msix", QString(64, 'a'), 10, "1.0.2.0"};
     for (const QByteArray& output : {QByteArray("1.0.2"), QByteArray("1.0.2.1"), QByteArray("")}) {
         fixture.platform->answer(output);
-        EXPECT_EQ(windowsFailureOf(runTask(fixture.service().installPackage(UpdateChannel::windows, "update.msix", package))),
+        EXPECT_EQ(windowsFailureOf(runTask(
+                      fixture.service().installPackage(UpdateChannel::windows, "update.msix", package))),
                   QStringLiteral("Windows deployment did not accept the update"));
     }
-    for (const UpdateChannel channel : {UpdateChannel::unavailable, UpdateChannel::androidDirect, UpdateChannel::iosStore}) {
+    for (const UpdateChannel channel :
+         {UpdateChannel::unavailable, UpdateChannel::androidDirect, UpdateChannel::iosStore}) {
         EXPECT_EQ(windowsFailureOf(runTask(fixture.service().installPackage(channel, "f", package))),
                   QStringLiteral("Missing package installer"));
     }
@@ -175,7 +186,8 @@ TEST(WindowsUpdate, StartsOnlyTheInstallerThatWasDownloaded)
         WindowsServiceFixture fixture;
         writeFile(c.content);
         fixture.platform->answer(c.script);
-        EXPECT_EQ(windowsFailureOf(runTask(fixture.service().installPackage(UpdateChannel::windowsInno, file, package))),
+        EXPECT_EQ(windowsFailureOf(
+                      runTask(fixture.service().installPackage(UpdateChannel::windowsInno, file, package))),
                   QLatin1String(c.failure))
             << c.name;
         EXPECT_TRUE(fixture.platform->started.isEmpty()) << c.name;
@@ -187,14 +199,15 @@ TEST(WindowsUpdate, StartsOnlyTheInstallerThatWasDownloaded)
     EXPECT_TRUE(completes(fixture.service().installPackage(UpdateChannel::windowsInno, file, package)));
     ASSERT_EQ(fixture.platform->started.size(), 1);
     EXPECT_EQ(fixture.platform->started[0].first, file);
-    EXPECT_EQ(fixture.platform->started[0].second, (QStringList{QStringLiteral("/CLOSEAPPLICATIONS"),
-                                                                QStringLiteral("/RESTARTAPPLICATIONS"),
-                                                                QStringLiteral("/NORESTART")}));
+    EXPECT_EQ(fixture.platform->started[0].second,
+              (QStringList{QStringLiteral("/CLOSEAPPLICATIONS"), QStringLiteral("/RESTARTAPPLICATIONS"),
+                           QStringLiteral("/NORESTART")}));
 
     // A start that did not happen is a failure, never a hand-over.
     fixture.platform->answer("inno");
     fixture.platform->startWorks = false;
-    EXPECT_EQ(windowsFailureOf(runTask(fixture.service().installPackage(UpdateChannel::windowsInno, file, package))),
+    EXPECT_EQ(windowsFailureOf(
+                  runTask(fixture.service().installPackage(UpdateChannel::windowsInno, file, package))),
               QStringLiteral("Windows installer could not be started"));
 }
 
@@ -203,7 +216,8 @@ TEST(WindowsUpdate, ElsewhereTheCopyIsUnavailableAndGetsTheDownloadPage)
     WindowsServiceFixture fixture;
     fixture.platform->detects = false;
     const UpdateTarget target = finishTask(fixture.service().installed());
-    EXPECT_EQ(target, (UpdateTarget{UpdateChannel::unavailable, QStringLiteral("1.0.1"), QStringLiteral("104"), std::nullopt}));
+    EXPECT_EQ(target, (UpdateTarget{UpdateChannel::unavailable, QStringLiteral("1.0.1"),
+                                    QStringLiteral("104"), std::nullopt}));
     EXPECT_TRUE(fixture.platform->runs.isEmpty());
 
     EXPECT_TRUE(completes(fixture.service().openDownloadPage()));
@@ -230,7 +244,8 @@ TEST(WindowsUpdate, TheSystemPlatformRunsAProgramToItsEnd)
     QtUpdatePlatform platform;
     UpdateProcess process;
     process.program = QStringLiteral("/bin/sh");
-    process.arguments = {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$VELK_PENDING_VERSION\"; echo oops >&2; exit 3")};
+    process.arguments = {QStringLiteral("-c"),
+                         QStringLiteral("printf '%s' \"$VELK_PENDING_VERSION\"; echo oops >&2; exit 3")};
     process.environment = QProcessEnvironment::systemEnvironment();
     process.environment.insert(QStringLiteral("VELK_PENDING_VERSION"), QStringLiteral("1.0.2.0"));
     const UpdateProcessResult result = finishTask(platform.run(process));

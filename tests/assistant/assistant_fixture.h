@@ -292,7 +292,8 @@ protected:
     {
         preferences = std::make_shared<InMemoryPreferencesStore>();
         secure = std::make_shared<InMemorySecureStore>();
-        clock = std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value());
+        clock =
+            std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value());
         timers = std::make_shared<FakeTimerSource>();
         backends = std::make_shared<ScriptedBackends>();
         feedback = std::make_shared<RecordingFeedback>();
@@ -337,7 +338,8 @@ protected:
         services.websiteInsert = websiteInsert.get();
         services.history = history.get();
         auto shared = backends;
-        services.backends = [shared](std::function<void()> onUsageSaveFailed) -> std::unique_ptr<AssistantBackend> {
+        services.backends =
+            [shared](std::function<void()> onUsageSaveFailed) -> std::unique_ptr<AssistantBackend> {
             ++shared->made;
             shared->lastUsageSaveFailed = std::move(onUsageSaveFailed);
             return std::make_unique<ScriptedBackend>(shared);
@@ -345,7 +347,9 @@ protected:
         services.settings = std::make_shared<ModelSettingsStore>(secure);
         services.clock = clock;
         services.timers = timers;
-        services.labels = [](DashboardTool tool) { return DashboardToolLabels::label(tool, englishLocalizations()); };
+        services.labels = [](DashboardTool tool) {
+            return DashboardToolLabels::label(tool, englishLocalizations());
+        };
         services.feedback = feedback;
         services.chooser = chooser;
         services.fileDialogs = fileDialogs;
@@ -359,7 +363,8 @@ protected:
     }
 
     // Types the text and sends it; the send runs until it awaits its request (or ends).
-    std::shared_ptr<TaskOutcome<void>> send(const QString& text, bool planTool = false, bool webSearch = false)
+    std::shared_ptr<TaskOutcome<void>> send(const QString& text, bool planTool = false,
+                                            bool webSearch = false)
     {
         state->draft()->setText(text);
         auto outcome = startTask(state->sendMessage(planTool, webSearch));
@@ -367,7 +372,10 @@ protected:
         waitUntil([&] { return outcome->done || backends->requests.size() > before; });
         return outcome;
     }
-    RequestPointer lastRequest() const { return backends->requests.isEmpty() ? nullptr : backends->requests.last(); }
+    RequestPointer lastRequest() const
+    {
+        return backends->requests.isEmpty() ? nullptr : backends->requests.last();
+    }
     bool finishes(const std::shared_ptr<TaskOutcome<void>>& outcome)
     {
         return waitUntil([&] { return outcome->done; }) && !outcome->error;

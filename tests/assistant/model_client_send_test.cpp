@@ -12,13 +12,14 @@ using namespace velk::test;
 TEST_F(AssistantTest, StreamsAReplyThroughTheModelClient)
 {
     ScriptedHttpServer server;
-    server.setScript("/v1/chat/completions",
-                     HttpScript::eventStream({R"({"choices":[{"delta":{"content":"Hel"}}]})",
-                                              R"({"choices":[{"delta":{"content":"lo","reasoning_content":"r"}}]})",
-                                              R"({"choices":[{"delta":{"content":" world"},"finish_reason":"stop"}],)"
-                                              R"("usage":{"prompt_tokens":5,"completion_tokens":3}})",
-                                              "[DONE]"},
-                                             true));
+    server.setScript(
+        "/v1/chat/completions",
+        HttpScript::eventStream({R"({"choices":[{"delta":{"content":"Hel"}}]})",
+                                 R"({"choices":[{"delta":{"content":"lo","reasoning_content":"r"}}]})",
+                                 R"({"choices":[{"delta":{"content":" world"},"finish_reason":"stop"}],)"
+                                 R"("usage":{"prompt_tokens":5,"completion_tokens":3}})",
+                                 "[DONE]"},
+                                true));
     CustomModel model = localModel("L", "local-llama");
     model.endpoint = server.url("/v1/chat/completions").toString();
     storeModels({model});
@@ -37,7 +38,8 @@ TEST_F(AssistantTest, StreamsAReplyThroughTheModelClient)
     const ChatPointer chat = state->currentChat();
     state->draft()->setText("Say hello");
     auto outcome = startTask(state->sendMessage());
-    ASSERT_TRUE(waitUntil([&] { return state->pendingReply() && state->pendingReply()->content() == "Hel"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return state->pendingReply() && state->pendingReply()->content() == "Hel"; }));
     server.release();
     ASSERT_TRUE(waitUntil([&] { return state->pendingReply()->content() == "Hello"; }));
     EXPECT_EQ(state->pendingReply()->reasoning(), "r");

@@ -91,10 +91,8 @@ TEST_F(AssistantTest, ContextIsKeptPerRoute)
     exchange("u4", "a4");
     sent.append(conversation(*lastRequest()));
 
-    EXPECT_EQ(sent, (QList<QStringList>{{"user:u1"},
-                                         {"user:u1", "assistant:a1", "user:u2"},
-                                         {"user:u3"},
-                                         {"user:u4"}}));
+    EXPECT_EQ(sent, (QList<QStringList>{
+                        {"user:u1"}, {"user:u1", "assistant:a1", "user:u2"}, {"user:u3"}, {"user:u4"}}));
     const ChatPointer chat = state->currentChat();
     EXPECT_EQ(chat->route, (ModelRoute{"m", "http://127.0.0.1:1/v1/chat/completions", "llama"}));
     EXPECT_EQ(chat->messages.size(), 8);
@@ -115,8 +113,8 @@ TEST_F(AssistantTest, ToolPlansAndWebSearchesAndTheContext)
     ASSERT_TRUE(lastRequest());
     EXPECT_EQ(lastRequest()->messages.size(), 2);
     EXPECT_TRUE(hasSystemTurn(*lastRequest()));
-    EXPECT_TRUE(lastRequest()->messages[0]["content"].asString()->contains(
-        "Respond with one JSON object only"));
+    EXPECT_TRUE(
+        lastRequest()->messages[0]["content"].asString()->contains("Respond with one JSON object only"));
     EXPECT_EQ(conversation(*lastRequest()), QStringList{"user:add milk and eggs to my list"});
     EXPECT_FALSE(lastRequest()->stream);
     EXPECT_FALSE(lastRequest()->onUpdate);
@@ -234,15 +232,47 @@ TEST_F(AssistantTest, NoticesEndTheSendAndRestoreTheDraft)
         ChatError notice;
     };
     const std::vector<Case> cases{
-        {"unreadable settings", {}, true, {}, false, false, {ChatNotice::modelLoadFailed, std::nullopt, true}},
-        {"no usable model", {invalidModel("C")}, false, {}, false, false, {ChatNotice::modelRequired, std::nullopt, true}},
-        {"image model with an attachment", {imageModel("I")}, false, {textAttachment("notes.txt", "x")}, false, false,
+        {"unreadable settings",
+         {},
+         true,
+         {},
+         false,
+         false,
+         {ChatNotice::modelLoadFailed, std::nullopt, true}},
+        {"no usable model",
+         {invalidModel("C")},
+         false,
+         {},
+         false,
+         false,
+         {ChatNotice::modelRequired, std::nullopt, true}},
+        {"image model with an attachment",
+         {imageModel("I")},
+         false,
+         {textAttachment("notes.txt", "x")},
+         false,
+         false,
          {ChatNotice::attachmentModelRequired, std::nullopt, true}},
-        {"text model with a picture", {localModel("A", "alpha")}, false, {imageAttachment("a.png")}, false, false,
+        {"text model with a picture",
+         {localModel("A", "alpha")},
+         false,
+         {imageAttachment("a.png")},
+         false,
+         false,
          {ChatNotice::attachmentModelRequired, std::nullopt, true}},
-        {"image model asked for a tool plan", {imageModel("I")}, false, {}, true, false,
+        {"image model asked for a tool plan",
+         {imageModel("I")},
+         false,
+         {},
+         true,
+         false,
          {ChatNotice::imagePromptRequired, std::nullopt, false}},
-        {"no web search", {localModel("A", "alpha")}, false, {}, false, true,
+        {"no web search",
+         {localModel("A", "alpha")},
+         false,
+         {},
+         false,
+         true,
          {ChatNotice::webSearchUnavailable, std::nullopt, true}},
     };
     create();
@@ -316,7 +346,8 @@ TEST_F(AssistantTest, RepliesProposalsAndFailures)
          ChatError{ChatNotice::toolInvalid, std::nullopt, false}, false},
         {"a tool that is not offered", R"(<velk-tool>{"tool":"stopwatch","arguments":{"x":"1"}}</velk-tool>)",
          std::nullopt, ChatError{ChatNotice::toolInvalid, std::nullopt, false}, false},
-        {"nothing but reasoning", "  ", std::nullopt, ChatError{ChatNotice::modelEmpty, std::nullopt, true}, false},
+        {"nothing but reasoning", "  ", std::nullopt, ChatError{ChatNotice::modelEmpty, std::nullopt, true},
+         false},
         {"a model failure", "", ModelFailure::rateLimit,
          ChatError{ChatNotice::modelFailure, ModelFailure::rateLimit, true}, false},
     };
@@ -378,7 +409,8 @@ TEST_F(AssistantTest, ImagesAndCitedSources)
     ASSERT_TRUE(completes(state->saveSources(reply.sources, false)));
     EXPECT_EQ(feedback->shown, QList<AssistantFeedback>{AssistantFeedback::sourcesSaved});
     preferences->setWritesFail(true);
-    ASSERT_TRUE(completes(state->saveSources({WebsiteSource::restore(QStringLiteral("https://b.example/")).value()}, false)));
+    ASSERT_TRUE(completes(
+        state->saveSources({WebsiteSource::restore(QStringLiteral("https://b.example/")).value()}, false)));
     EXPECT_EQ(feedback->shown.last(), AssistantFeedback::saveFailed);
     preferences->setWritesFail(false);
 

@@ -28,8 +28,9 @@ const QString calculatorCall = QStringLiteral(R"({"tool":"calculator","arguments
 TEST(ToolPlanning, ToolMapKeepsTheRegistryOrderAndRequiredBeforeOptional)
 {
     // A sorting writer would put "optional" first; the prompt's example has it last.
-    EXPECT_EQ(ToolPlanning::toolMap({DashboardTool::calculator, DashboardTool::checklist}),
-              R"({"calculator":{"required":["expression"]},"checklist":{"required":["items"],"optional":["delaySeconds"]}})");
+    EXPECT_EQ(
+        ToolPlanning::toolMap({DashboardTool::calculator, DashboardTool::checklist}),
+        R"({"calculator":{"required":["expression"]},"checklist":{"required":["items"],"optional":["delaySeconds"]}})");
     // Tools without required arguments are never offered.
     EXPECT_EQ(ToolPlanning::toolMap({DashboardTool::stopwatch, DashboardTool::dice}),
               R"({"dice":{"required":["expression"]}})");
@@ -50,7 +51,8 @@ TEST(ToolPlanning, ChatPromptWithDiceAndChecklistIsWordForWord)
         "and use the conversation when the user provides it. Reply normally to general\n"
         "questions, explanations, and unsupported requests.\n"
         "\nUse at most one of these enabled local tools and only its declared arguments:\n"
-        "{\"dice\":{\"required\":[\"expression\"]},\"checklist\":{\"required\":[\"items\"],\"optional\":[\"delaySeconds\"]}}"
+        "{\"dice\":{\"required\":[\"expression\"]},\"checklist\":{\"required\":[\"items\"],\"optional\":["
+        "\"delaySeconds\"]}}"
         "\nDo not invent inputs. Convert distances and consumption to km and L/100 km for\n"
         "fuel. Use ISO dates YYYY-MM-DD. Converter units: mm, cm, m, km, in, ft, yd, mi, nmi"
         ".\nText operations: trim, deduplicate, sort, count. JSON operations: format, compact.\n"
@@ -58,7 +60,8 @@ TEST(ToolPlanning, ChatPromptWithDiceAndChecklistIsWordForWord)
         "log, sqrt, root(value, degree), nCr, nPr, ^, !, and pi. Trig defaults to degrees.\n"
         "Use rad(expression) for radians. Do not use Ans or rand().\n"
         "Dice expression examples: 1d6, 2d20kh1+3 (keep highest), 2d20kl1-2 (keep lowest). Use 1\xe2\x80\x93"
-        "10 dice with one of these side counts: 4, 6, 8, 10, 12, 20, 100. The optional modifier ranges from -99 to "
+        "10 dice with one of these side counts: 4, 6, 8, 10, 12, 20, 100. The optional modifier ranges from "
+        "-99 to "
         "+99.\n"
         "For a checklist, put newline-separated tasks in items. For an explicit \"remind\n"
         "me in N seconds/minutes/hours/days\" request, use the checklist with one item\n"
@@ -67,9 +70,11 @@ TEST(ToolPlanning, ChatPromptWithDiceAndChecklistIsWordForWord)
         "user confirms. This creates an in-app reminder, shown when the app is open or\n"
         "on return to the app. Only relative one-time reminders are supported here.\n"
         "Do not substitute an unscheduled checklist item for an unsupported reminder.\n"
-        "Example for \"\xe4\xb8\xa4\xe5\x88\x86\xe9\x92\x9f\xe5\x90\x8e\xe6\x8f\x90\xe9\x86\x92\xe6\x88\x91\xe5\x81\x9a"
+        "Example for "
+        "\"\xe4\xb8\xa4\xe5\x88\x86\xe9\x92\x9f\xe5\x90\x8e\xe6\x8f\x90\xe9\x86\x92\xe6\x88\x91\xe5\x81\x9a"
         "\xe9\x94\xbb\xe7\x82\xbc\":\n"
-        "<velk-tool>{\"tool\":\"checklist\",\"arguments\":{\"items\":\"\xe5\x81\x9a\xe9\x94\xbb\xe7\x82\xbc\","
+        "<velk-tool>{\"tool\":\"checklist\",\"arguments\":{\"items\":"
+        "\"\xe5\x81\x9a\xe9\x94\xbb\xe7\x82\xbc\","
         "\"delaySeconds\":\"120\"}}</velk-tool>\n"
         "Notes use the note's complete text.\n");
     EXPECT_EQ(ToolPlanning::instructions({DashboardTool::dice, DashboardTool::checklist}, false), expected);
@@ -78,10 +83,10 @@ TEST(ToolPlanning, ChatPromptWithDiceAndChecklistIsWordForWord)
 TEST(ToolPlanning, PlanPromptAndOptionalParagraphs)
 {
     const QString plan = ToolPlanning::instructions({DashboardTool::checklist}, true);
-    EXPECT_TRUE(plan.startsWith(
-        "You are the assistant in Velk. Respond with one JSON object only: "
-        "{\"tool\":\"<tool id>\",\"arguments\":{\"<parameter>\":\"<value>\"}}. "
-        "Return {} if the task is unsupported or an input is missing.\nUse at most one"));
+    EXPECT_TRUE(
+        plan.startsWith("You are the assistant in Velk. Respond with one JSON object only: "
+                        "{\"tool\":\"<tool id>\",\"arguments\":{\"<parameter>\":\"<value>\"}}. "
+                        "Return {} if the task is unsupported or an input is missing.\nUse at most one"));
     EXPECT_TRUE(plan.contains(QString::fromUtf8(
         ":\n{\"tool\":\"checklist\",\"arguments\":{\"items\":\"\xe5\x81\x9a\xe9\x94\xbb\xe7\x82\xbc\","
         "\"delaySeconds\":\"120\"}}\nNotes use")));
@@ -89,13 +94,14 @@ TEST(ToolPlanning, PlanPromptAndOptionalParagraphs)
     EXPECT_FALSE(plan.contains("Dice expression"));
 
     const QString chat = ToolPlanning::instructions({DashboardTool::checklist}, false);
-    EXPECT_TRUE(chat.contains(QString::fromUtf8(
-        ":\n<velk-tool>{\"tool\":\"checklist\",\"arguments\":{\"items\":\"\xe5\x81\x9a\xe9\x94\xbb\xe7\x82\xbc\","
-        "\"delaySeconds\":\"120\"}}</velk-tool>\nNotes use")));
+    EXPECT_TRUE(chat.contains(QString::fromUtf8(":\n<velk-tool>{\"tool\":\"checklist\",\"arguments\":{"
+                                                "\"items\":\"\xe5\x81\x9a\xe9\x94\xbb\xe7\x82\xbc\","
+                                                "\"delaySeconds\":\"120\"}}</velk-tool>\nNotes use")));
 
     // Neither dice nor checklist offered: neither paragraph; a listed tool without required
     // arguments does not bring its paragraph either.
-    const QString plain = ToolPlanning::instructions({DashboardTool::calculator, DashboardTool::notes}, false);
+    const QString plain =
+        ToolPlanning::instructions({DashboardTool::calculator, DashboardTool::notes}, false);
     EXPECT_FALSE(plain.contains("Dice expression"));
     EXPECT_FALSE(plain.contains("For a checklist"));
     EXPECT_TRUE(plain.endsWith("Do not use Ans or rand().\nNotes use the note's complete text.\n"));
@@ -134,20 +140,25 @@ TEST(ToolPlanning, RecommendationOverEnglishLabels)
     };
     const auto labels = englishLabels();
     for (const Case& c : cases) {
-        EXPECT_EQ(ToolPlanning::recommend(QString::fromUtf8(c.query), everyTool(), labels), c.tool) << c.query;
+        EXPECT_EQ(ToolPlanning::recommend(QString::fromUtf8(c.query), everyTool(), labels), c.tool)
+            << c.query;
     }
     // Only the tools given take part.
-    EXPECT_EQ(ToolPlanning::recommend("open timer", {DashboardTool::stopwatch, DashboardTool::calculator}, labels),
-              DashboardTool::stopwatch);
+    EXPECT_EQ(
+        ToolPlanning::recommend("open timer", {DashboardTool::stopwatch, DashboardTool::calculator}, labels),
+        DashboardTool::stopwatch);
 }
 
 TEST(ToolPlanning, ScoresOfEachRule)
 {
     const auto labels = [](DashboardTool tool) -> QString {
         switch (tool) {
-        case DashboardTool::calculator: return QString::fromUtf8("\xe8\xae\xa1\xe7\xae\x97\xe5\x99\xa8"); // 计算器
-        case DashboardTool::compass: return QString::fromUtf8("\xe7\xbd\x97"); // 罗
-        default: return toolName(tool);
+        case DashboardTool::calculator:
+            return QString::fromUtf8("\xe8\xae\xa1\xe7\xae\x97\xe5\x99\xa8"); // 计算器
+        case DashboardTool::compass:
+            return QString::fromUtf8("\xe7\xbd\x97"); // 罗
+        default:
+            return toolName(tool);
         }
     };
     struct Case {
@@ -157,16 +168,17 @@ TEST(ToolPlanning, ScoresOfEachRule)
     };
     const std::vector<Case> cases{
         // 请打开计算器。: prefix and full stop removed, the label itself.
-        {"\xe8\xaf\xb7\xe6\x89\x93\xe5\xbc\x80\xe8\xae\xa1\xe7\xae\x97\xe5\x99\xa8\xe3\x80\x82", DashboardTool::calculator, 4},
+        {"\xe8\xaf\xb7\xe6\x89\x93\xe5\xbc\x80\xe8\xae\xa1\xe7\xae\x97\xe5\x99\xa8\xe3\x80\x82",
+         DashboardTool::calculator, 4},
         {"Calculator", DashboardTool::calculator, 4},
         {"math", DashboardTool::calculator, 3},
         {"open some math", DashboardTool::calculator, 2},
         {"some math", DashboardTool::calculator, 0},
         {"open calculator now", DashboardTool::calculator, 2},
         {"calculator now", DashboardTool::calculator, 0},
-        {"\xe8\xae\xa1\xe7\xae\x97", DashboardTool::calculator, 1},  // 计算
-        {"\xe8\xae\xa1", DashboardTool::calculator, 0},              // 计: one code unit
-        {"\xe7\xbd\x97", DashboardTool::compass, 4},                  // 罗 is the whole label
+        {"\xe8\xae\xa1\xe7\xae\x97", DashboardTool::calculator, 1}, // 计算
+        {"\xe8\xae\xa1", DashboardTool::calculator, 0},             // 计: one code unit
+        {"\xe7\xbd\x97", DashboardTool::compass, 4},                // 罗 is the whole label
         {"open jsonl", DashboardTool::json, 0},
     };
     for (const Case& c : cases)
@@ -178,7 +190,7 @@ TEST(ToolPlanning, MentionsWholeAsciiWordsAndAnyOtherText)
     EXPECT_TRUE(ToolPlanning::mentions("json tool", "json"));
     EXPECT_FALSE(ToolPlanning::mentions("jsonl tool", "json"));
     EXPECT_TRUE(ToolPlanning::mentions("a.b c", "a.b"));
-    EXPECT_FALSE(ToolPlanning::mentions("axb c", "a.b"));  // the dot is escaped
+    EXPECT_FALSE(ToolPlanning::mentions("axb c", "a.b")); // the dot is escaped
     EXPECT_TRUE(ToolPlanning::mentions("word count here", "word count"));
     EXPECT_TRUE(ToolPlanning::mentions(QString::fromUtf8("打开骰子吧"), QString::fromUtf8("骰子")));
     // Word boundaries are ASCII: a letter with an accent is no word character.
@@ -186,14 +198,16 @@ TEST(ToolPlanning, MentionsWholeAsciiWordsAndAnyOtherText)
 
     // The same answers as the pattern \b<escaped term>\b (without Unicode properties).
     const QList<std::pair<QString, QString>> pairs{
-        {"use .net now", ".net"}, {"asp.net", ".net"}, {"c++ code", "c++"}, {"xc++", "c++"},
-        {"d20 d20x", "d20"},      {"a_b a", "a"},      {"json", "json"}, {"", "json"},
-        {"json-tool", "json"},    {"jso", "json"},     {"text text", "text text"},
-        {QString::fromUtf8("\xc3\xa9t\xc3\xa9"), "t"}};
+        {"use .net now", ".net"},   {"asp.net", ".net"},
+        {"c++ code", "c++"},        {"xc++", "c++"},
+        {"d20 d20x", "d20"},        {"a_b a", "a"},
+        {"json", "json"},           {"", "json"},
+        {"json-tool", "json"},      {"jso", "json"},
+        {"text text", "text text"}, {QString::fromUtf8("\xc3\xa9t\xc3\xa9"), "t"}};
     for (const auto& [text, term] : pairs) {
         const QRegularExpression pattern("\\b" + QRegularExpression::escape(term) + "\\b");
-        EXPECT_EQ(ToolPlanning::mentions(text, term), pattern.match(text).hasMatch()) << text.toStdString() << " / "
-                                                                                     << term.toStdString();
+        EXPECT_EQ(ToolPlanning::mentions(text, term), pattern.match(text).hasMatch())
+            << text.toStdString() << " / " << term.toStdString();
     }
 }
 
@@ -217,7 +231,8 @@ TEST(ToolPlanning, DecodesTaggedAndBareProposals)
     const std::vector<Case> cases{
         {"tagged", tagged, true, true},
         {"white space around the tags", " \n" + tagged + "\n\t ", true, true},
-        {"fenced body between the tags", "<velk-tool>```json\n" + calculatorCall + "\n```</velk-tool>", true, true},
+        {"fenced body between the tags", "<velk-tool>```json\n" + calculatorCall + "\n```</velk-tool>", true,
+         true},
         {"text after the close tag", tagged + " Done.", true, false},
         {"text before the open tag", "Sure! " + tagged, true, false},
         {"tags only", "<velk-tool></velk-tool>", true, false},
@@ -231,8 +246,8 @@ TEST(ToolPlanning, DecodesTaggedAndBareProposals)
         {"unknown tool", R"({"tool":"teleporter","arguments":{"x":"1"}})", false, false},
         {"not json", "{tool: calculator}", false, false},
         {"too long", calculatorCall + QString(ToolPlanning::maxReplyLength, u' '), false, false},
-        {"just long enough", calculatorCall + QString(ToolPlanning::maxReplyLength - calculatorCall.size(), u' '),
-         false, true},
+        {"just long enough",
+         calculatorCall + QString(ToolPlanning::maxReplyLength - calculatorCall.size(), u' '), false, true},
     };
     for (const Case& c : cases) {
         const auto proposal = ToolPlanning::decode(c.reply, c.tagged);

@@ -37,7 +37,9 @@ TEST(AssistantModelChoice, ChatChoiceThenDefaultThenFirstUsable)
     }
 
     // The default names a model that is not usable: the first usable one.
-    EXPECT_EQ(AssistantWorkspaceState::selectedModel(Chat(), ModelSettings({modelC, modelA, modelB}, QStringLiteral("C")))->id,
+    EXPECT_EQ(AssistantWorkspaceState::selectedModel(
+                  Chat(), ModelSettings({modelC, modelA, modelB}, QStringLiteral("C")))
+                  ->id,
               "A");
     EXPECT_FALSE(AssistantWorkspaceState::selectedModel(Chat(), ModelSettings({modelC})));
     EXPECT_FALSE(AssistantWorkspaceState::selectedModel(Chat(), std::nullopt));
@@ -129,10 +131,17 @@ TEST(AssistantChat, Titles)
     };
     const Instant time;
     const std::vector<Case> cases{
-        {"the first message's first line", {Message::user("Plan\nthe trip", time), Message::user("b", time)}, "d", {}, "Plan"},
+        {"the first message's first line",
+         {Message::user("Plan\nthe trip", time), Message::user("b", time)},
+         "d",
+         {},
+         "Plan"},
         {"the trimmed draft", {}, "  \n Draft one\ntwo", {}, "Draft one"},
         {"a message of attachments only",
-         {Message::user("", time, {textAttachment("a.txt", "x")})}, "", {textAttachment("b.txt", "y")}, "a.txt"},
+         {Message::user("", time, {textAttachment("a.txt", "x")})},
+         "",
+         {textAttachment("b.txt", "y")},
+         "a.txt"},
         {"only a pending attachment", {}, "", {textAttachment("notes.txt", "x")}, "notes.txt"},
         {"nothing", {}, "   ", {}, ""},
     };
@@ -219,7 +228,8 @@ TEST_F(AssistantTest, WebsiteHandOverIntoTheDraft)
         {"blank composer", " \n ", "https://a.example/", "https://a.example/"},
         {"appended on a line of its own", "Compare  \n", "https://a.example/", "Compare\nhttps://a.example/"},
         {"already a word", "see https://a.example/ now", "https://a.example/", "see https://a.example/ now"},
-        {"inside a longer word", "xhttps://a.example/", "https://a.example/", "xhttps://a.example/\nhttps://a.example/"},
+        {"inside a longer word", "xhttps://a.example/", "https://a.example/",
+         "xhttps://a.example/\nhttps://a.example/"},
     };
     for (const Case& c : cases) {
         state->draft()->setText(c.draft);

@@ -113,8 +113,9 @@ TEST_F(ArtifactsTest, LinksOpenOnlyArtifactsAndAddressesTheEndpointMayPointAt)
 {
     const QString artifactAddress = server.url(QStringLiteral("/files/report.json")).toString();
     const QString otherPort = QStringLiteral("http://127.0.0.1:%1/x").arg(server.port() == 1 ? 2 : 1);
-    AssistantReply reply = replyOf(QStringLiteral("[a](%1) [b](https://example.org/page) [c](%2) [d](not a url)")
-                                       .arg(artifactAddress, otherPort));
+    AssistantReply reply =
+        replyOf(QStringLiteral("[a](%1) [b](https://example.org/page) [c](%2) [d](not a url)")
+                    .arg(artifactAddress, otherPort));
     reply.artifacts.append(artifactOf(artifactAddress, AssistantArtifactKind::file,
                                       QStringLiteral("application/json"), QStringLiteral("report.json")));
     server.setScript("/files/report.json", HttpScript::response(200, "{\"ok\":true}"));
@@ -142,9 +143,12 @@ TEST_F(ArtifactsTest, LinksOpenOnlyArtifactsAndAddressesTheEndpointMayPointAt)
 TEST_F(ArtifactsTest, ImagesInTheTextAreAnchorsLiveOnlyForArtifacts)
 {
     const QString artifactAddress = QStringLiteral("https://example.org/cat.png");
-    AssistantReply reply = replyOf(QStringLiteral("![A cat](%1)\n\n![Elsewhere](https://example.org/other.png)\n\n![](https://example.org/x.png)")
-                                       .arg(artifactAddress));
-    reply.artifacts.append(artifactOf(artifactAddress, AssistantArtifactKind::image, QStringLiteral("image/png")));
+    AssistantReply reply = replyOf(
+        QStringLiteral(
+            "![A cat](%1)\n\n![Elsewhere](https://example.org/other.png)\n\n![](https://example.org/x.png)")
+            .arg(artifactAddress));
+    reply.artifacts.append(
+        artifactOf(artifactAddress, AssistantArtifactKind::image, QStringLiteral("image/png")));
     AssistantResponseBody* view = body(reply);
     QStringList labels;
     QList<bool> enabled;
@@ -173,17 +177,20 @@ TEST_F(ArtifactsTest, PreviewGoesInAppOrToTheSystemByKind)
         bool launched;
         bool failedMessage;
     } cases[] = {
-        {"a JSON file", artifactOf(QStringLiteral("https://example.org/a.json"), AssistantArtifactKind::file,
-                                   QStringLiteral("application/json")),
+        {"a JSON file",
+         artifactOf(QStringLiteral("https://example.org/a.json"), AssistantArtifactKind::file,
+                    QStringLiteral("application/json")),
          "Preview", true, false, false},
-        {"a PDF", artifactOf(QStringLiteral("https://example.org/a.pdf"), AssistantArtifactKind::file,
-                             QStringLiteral("application/pdf")),
+        {"a PDF",
+         artifactOf(QStringLiteral("https://example.org/a.pdf"), AssistantArtifactKind::file,
+                    QStringLiteral("application/pdf")),
          "Open preview", false, true, false},
-        {"a file without a type", artifactOf(QStringLiteral("https://example.org/a.bin"), AssistantArtifactKind::file,
-                                             std::nullopt),
+        {"a file without a type",
+         artifactOf(QStringLiteral("https://example.org/a.bin"), AssistantArtifactKind::file, std::nullopt),
          "Open preview", false, true, false},
-        {"a video on https", artifactOf(QStringLiteral("https://example.org/v.mp4"), AssistantArtifactKind::video,
-                                        QStringLiteral("video/mp4")),
+        {"a video on https",
+         artifactOf(QStringLiteral("https://example.org/v.mp4"), AssistantArtifactKind::video,
+                    QStringLiteral("video/mp4")),
          "Open preview", false, true, false},
         {"a video as a data address",
          artifactOf(dataAddress(QStringLiteral("video/mp4"), "0000"), AssistantArtifactKind::video,
@@ -202,8 +209,9 @@ TEST_F(ArtifactsTest, PreviewGoesInAppOrToTheSystemByKind)
         EXPECT_EQ(launcher->opened.size() == 1, c.launched);
         EXPECT_EQ(bar->isShowing(), c.failedMessage);
         if (c.failedMessage) {
-            EXPECT_EQ(bar->text(),
-                      QStringLiteral("Preview unavailable. You can download the file and open it on your device."));
+            EXPECT_EQ(
+                bar->text(),
+                QStringLiteral("Preview unavailable. You can download the file and open it on your device."));
         }
     }
 }
@@ -213,9 +221,9 @@ TEST_F(ArtifactsTest, DataVideoStillDownloads)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("clip.mp4"));
     fileDialogs->answer(path);
-    AssistantArtifactCard* view = card(artifactOf(dataAddress(QStringLiteral("video/mp4"), "frames"),
-                                                  AssistantArtifactKind::video, QStringLiteral("video/mp4"),
-                                                  QStringLiteral("clip.mp4")));
+    AssistantArtifactCard* view =
+        card(artifactOf(dataAddress(QStringLiteral("video/mp4"), "frames"), AssistantArtifactKind::video,
+                        QStringLiteral("video/mp4"), QStringLiteral("clip.mp4")));
     EXPECT_EQ(view->downloadButton()->toolTip(), plainToolTip(QStringLiteral("Download")));
     QTest::mouseClick(view->downloadButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !view->downloading() && bar->isShowing(); }));
@@ -272,16 +280,18 @@ TEST_F(ArtifactsTest, TextPreviewLimitIsTwoMebibytes)
         while (text.size() < c.size)
             text += c.oneLine ? QByteArray(c.size, 'a') : QByteArray(63, 'a') + '\n';
         text.truncate(c.size);
-        const AssistantArtifact artifact = artifactOf(dataAddress(QStringLiteral("text/plain"), text),
-                                                      AssistantArtifactKind::file, QStringLiteral("text/plain"));
+        const AssistantArtifact artifact =
+            artifactOf(dataAddress(QStringLiteral("text/plain"), text), AssistantArtifactKind::file,
+                       QStringLiteral("text/plain"));
         card(artifact);
         auto previewing = startTask(previewArtifact(root, artifact, endpoint, services));
         ASSERT_TRUE(waitUntil([&] { return shownPreview() != nullptr; }));
         ArtifactPreview* page = shownPreview();
         EXPECT_TRUE(waitUntil([&] { return page->shown() == c.shown; }));
         if (c.shown == ArtifactPreview::Shown::failed) {
-            EXPECT_EQ(page->failureText(),
-                      QStringLiteral("Preview unavailable. You can download the file and open it on your device."));
+            EXPECT_EQ(
+                page->failureText(),
+                QStringLiteral("Preview unavailable. You can download the file and open it on your device."));
             EXPECT_EQ(page->retryButton()->text(), QStringLiteral("Retry"));
         } else {
             EXPECT_EQ(page->text().size(), c.size);
@@ -334,9 +344,11 @@ TEST_F(ArtifactsTest, ImagePreviewDecodesAtMost2048Wide)
     QBuffer tallBuffer(&tallPng);
     tallBuffer.open(QIODevice::WriteOnly);
     tall.save(&tallBuffer, "PNG");
-    previewing = startTask(previewArtifact(root, artifactOf(dataAddress(QStringLiteral("image/png"), tallPng),
-                                                            AssistantArtifactKind::image, QStringLiteral("image/png")),
-                                           endpoint, services));
+    previewing =
+        startTask(previewArtifact(root,
+                                  artifactOf(dataAddress(QStringLiteral("image/png"), tallPng),
+                                             AssistantArtifactKind::image, QStringLiteral("image/png")),
+                                  endpoint, services));
     ASSERT_TRUE(waitUntil([&] { return shownPreview() != nullptr; }));
     page = shownPreview();
     EXPECT_TRUE(waitUntil([&] { return page->shown() == ArtifactPreview::Shown::image; }));

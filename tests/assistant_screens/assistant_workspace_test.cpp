@@ -20,8 +20,8 @@
 #include <QAccessibleActionInterface>
 #include <QInputMethodEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -65,7 +65,10 @@ protected:
         }
         return list;
     }
-    QToolButton* headerButton(int index) const { return workspace->conversation()->headerButtons().at(index); }
+    QToolButton* headerButton(int index) const
+    {
+        return workspace->conversation()->headerButtons().at(index);
+    }
     void drop(QList<std::shared_ptr<const tarvel::TarvelItem>> items)
     {
         tarvel::DropDetails details;
@@ -163,7 +166,8 @@ TEST_F(AssistantWorkspaceTest, AReviewedProposalLeavesTheChatEvenWhenNotRun)
     const ChatPointer chat = state().currentChat();
     const auto user = std::make_shared<const Message>(Message::user("note this", clock->now()));
     const auto entry = std::make_shared<const Message>(Message::assistant(
-        AssistantReply(), std::nullopt, workspaceProposal(R"({"tool":"notes","arguments":{"text":"this"}})"), clock->now()));
+        AssistantReply(), std::nullopt, workspaceProposal(R"({"tool":"notes","arguments":{"text":"this"}})"),
+        clock->now()));
     chat->messages = {user, entry};
     emit state().changed();
     drainEvents();
@@ -171,7 +175,8 @@ TEST_F(AssistantWorkspaceTest, AReviewedProposalLeavesTheChatEvenWhenNotRun)
     auto* review = workspace->findChild<QWidget*>(QStringLiteral("proposalCard"));
     ASSERT_NE(review, nullptr);
     QTest::mouseClick(review, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this] { return qobject_cast<AssistantToolPreview*>(navigator->topPage()) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([this] { return qobject_cast<AssistantToolPreview*>(navigator->topPage()) != nullptr; }));
     EXPECT_EQ(entryTexts(), QStringList{"note this"});
     navigator->pop();
     drainEvents();
@@ -205,8 +210,8 @@ TEST_F(AssistantWorkspaceTest, DropsAddFilesOrInsertTheFirstPlainText)
     // A dropped directory is no file: with text beside it, the text goes in.
     tarvel::TarvelItem::Fields folder;
     folder.path = dir.path();
-    drop({std::make_shared<tarvel::DropDirectoryItem>(folder, tarvel::DropItemDirectory::fileSystem(dir.path()),
-                                                      dir.path()),
+    drop({std::make_shared<tarvel::DropDirectoryItem>(
+              folder, tarvel::DropItemDirectory::fileSystem(dir.path()), dir.path()),
           textItem("text/plain", "Z")});
     EXPECT_EQ(pending(), QStringList{"notes.txt"});
     EXPECT_EQ(workspace->composerField()->toPlainText(), "abXYZ");
@@ -316,7 +321,8 @@ TEST_F(AssistantWorkspaceTest, DividersResizeTheirPanes)
         EXPECT_EQ((c.history ? workspace->historyWidth() : workspace->analysisWidth()) - before, 8) << c.what;
         EXPECT_EQ(c.history ? workspace->analysisWidth() : workspace->historyWidth(), other) << c.what;
         // The pane really moved on screen.
-        QWidget* pane = c.history ? static_cast<QWidget*>(workspace->historyPane()) : workspace->analysisPane();
+        QWidget* pane =
+            c.history ? static_cast<QWidget*>(workspace->historyPane()) : workspace->analysisPane();
         EXPECT_EQ(pane->width(), before + 8) << c.what;
 
         // The accessibility increase action grows it by 8 more, whatever the direction.
@@ -324,7 +330,8 @@ TEST_F(AssistantWorkspaceTest, DividersResizeTheirPanes)
         ASSERT_NE(access, nullptr);
         ASSERT_NE(access->actionInterface(), nullptr);
         access->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
-        EXPECT_EQ((c.history ? workspace->historyWidth() : workspace->analysisWidth()) - before, 16) << c.what;
+        EXPECT_EQ((c.history ? workspace->historyWidth() : workspace->analysisWidth()) - before, 16)
+            << c.what;
         window.reset();
     }
 }
@@ -499,13 +506,15 @@ void dragDivider(QWidget* divider, int dx)
 {
     const QPointF local(divider->width() / 2.0, divider->height() / 2.0);
     const QPointF global = divider->mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(divider, &press);
     const QPointF moved = global + QPointF(dx, 0);
-    QMouseEvent move(QEvent::MouseMove, local + QPointF(dx, 0), moved, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, local + QPointF(dx, 0), moved, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(divider, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, local + QPointF(dx, 0), moved, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local + QPointF(dx, 0), moved, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(divider, &release);
     drainEvents();
 }
@@ -586,8 +595,8 @@ TEST_F(AssistantWorkspaceTest, AShortWindowScrollsTheWholeWorkspace)
     workspace->setProperty(AppLayout::kBottomObstructionProperty, 88);
     drainEvents();
     EXPECT_EQ(workspace->conversation()->height(), 720 - 88);
-    EXPECT_LE(workspace->conversation()->composer()->mapTo(workspace, QPoint(0, 0)).y()
-                  + workspace->conversation()->composer()->height(),
+    EXPECT_LE(workspace->conversation()->composer()->mapTo(workspace, QPoint(0, 0)).y() +
+                  workspace->conversation()->composer()->height(),
               720 - 88);
 }
 

@@ -1,8 +1,8 @@
-#include "core/widgets/safe_text.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
+#include "core/widgets/safe_text.h"
 #include "features/assistant/presentation/attachment_preview.h"
 #include "features/assistant/presentation/composer_heights.h"
 #include "features/assistant/presentation/composer_view.h"
@@ -70,15 +70,51 @@ TEST_F(ComposerTest, ControlsFollowTheDraftAttachmentsAndRequests)
         bool modelEnabled;
         bool removable;
     } cases[] = {
-        {"empty draft, no attachment", Setup::empty, false, "Send",
-         {true, true, true, false, false, false, false}, false, true, true, false},
-        {"one attachment", Setup::oneAttachment, true, "Send",
-         {true, true, true, false, false, false, false}, false, true, true, true},
-        {"a draft", Setup::text, true, "Send", {true, true, true, true, true, true, true}, false, true, true, false},
-        {"another chat's request in flight", Setup::otherChatInFlight, true, "Cancel request",
-         {true, true, true, false, false, false, true}, false, true, true, true},
-        {"own chat awaiting", Setup::ownChatAwaiting, true, "Cancel request",
-         {true, true, true, false, false, false, false}, true, false, false, false},
+        {"empty draft, no attachment",
+         Setup::empty,
+         false,
+         "Send",
+         {true, true, true, false, false, false, false},
+         false,
+         true,
+         true,
+         false},
+        {"one attachment",
+         Setup::oneAttachment,
+         true,
+         "Send",
+         {true, true, true, false, false, false, false},
+         false,
+         true,
+         true,
+         true},
+        {"a draft",
+         Setup::text,
+         true,
+         "Send",
+         {true, true, true, true, true, true, true},
+         false,
+         true,
+         true,
+         false},
+        {"another chat's request in flight",
+         Setup::otherChatInFlight,
+         true,
+         "Cancel request",
+         {true, true, true, false, false, false, true},
+         false,
+         true,
+         true,
+         true},
+        {"own chat awaiting",
+         Setup::ownChatAwaiting,
+         true,
+         "Cancel request",
+         {true, true, true, false, false, false, false},
+         true,
+         false,
+         false,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,7 +196,8 @@ TEST_F(ComposerTest, AReturnedDraftGetsBackTheFocusAndCaretOnlyIfNothingElseTook
     } cases[] = {
         {"no model chosen", End::noModel, true, QStringLiteral("hello")},
         {"the request failed", End::failed, true, QStringLiteral("hello")},
-        {"focus moved elsewhere, then the request failed", End::focusMovedThenFailed, false, QStringLiteral("hello")},
+        {"focus moved elsewhere, then the request failed", End::focusMovedThenFailed, false,
+         QStringLiteral("hello")},
         {"the request was cancelled", End::cancelled, true, QStringLiteral("hello")},
         {"answered: nothing comes back", End::answered, false, QString()},
     };
@@ -336,8 +373,9 @@ TEST_F(ComposerTest, MenuSearchesTheDirectoryWithTheTrimmedDraft)
             texts.append(action->text());
         return texts;
     }();
-    EXPECT_EQ(labels, (QStringList{"Choose files", toolkitTexts::paste(), "Paste image", "Add message to this chat",
-                                   "Find a tool with AI", "Search the web with AI", "Search the website directory"}));
+    EXPECT_EQ(labels,
+              (QStringList{"Choose files", toolkitTexts::paste(), "Paste image", "Add message to this chat",
+                           "Find a tool with AI", "Search the web with AI", "Search the website directory"}));
 }
 
 TEST_F(ComposerTest, SelectionMenuPastesThroughTheWorkspace)
@@ -403,7 +441,8 @@ TEST(ComposerHeightsTest, ResizeAndMinimumsFollowTheRules)
         {"below least", double(least), -40, double(least), std::nullopt},
         {"back to least", 200, -64, double(least), std::nullopt},
         {"taller", double(least), 64, double(least + 64), (least + 64) / (tall - 8)},
-        {"up to the conversation's minimum", double(least), 2000, tall - 8 - display, (tall - 8 - display) / (tall - 8)},
+        {"up to the conversation's minimum", double(least), 2000, tall - 8 - display,
+         (tall - 8 - display) / (tall - 8)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

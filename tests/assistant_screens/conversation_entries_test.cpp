@@ -1,7 +1,7 @@
-#include "core/widgets/safe_text.h"
 #include "core/app_services/transient_message_bar.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/growing_text_view.h"
+#include "core/widgets/safe_text.h"
 #include "features/assistant/presentation/assistant_message.h"
 #include "features/assistant/presentation/assistant_progress.h"
 #include "features/assistant/presentation/assistant_response_body.h"
@@ -34,7 +34,9 @@ protected:
     {
         ConversationEntryServices services;
         services.clipboard = clipboard;
-        services.showSources = [this](QWidget*, const QList<WebsiteSource>& sources) { shownSources = sources; };
+        services.showSources = [this](QWidget*, const QList<WebsiteSource>& sources) {
+            shownSources = sources;
+        };
         entries = new ConversationEntries(state.get(), services, window.get());
         entries->setGeometry(0, 0, 800, 600);
         showWindow();
@@ -156,9 +158,8 @@ TEST_F(EntriesTest, FinishedReplyShowsReasoningCollapsedOnlyWhenThere)
         SetUp();
         AssistantReply reply = replyOf(QStringLiteral("Answer"));
         reply.reasoning = c.reasoning;
-        const MessagePointer answer =
-            addMessage(Message::assistant(reply, QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt,
-                                          localTime(2, 10, 0)));
+        const MessagePointer answer = addMessage(Message::assistant(
+            reply, QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt, localTime(2, 10, 0)));
         makeEntries();
         AssistantMessage* message = entries->messageOf(answer);
         ASSERT_TRUE(message);
@@ -175,10 +176,11 @@ TEST_F(EntriesTest, FinishedReplyShowsReasoningCollapsedOnlyWhenThere)
 
 TEST_F(EntriesTest, UserActionsShowOnHoverFocusOrAfterACopy)
 {
-    const MessagePointer question = addMessage(Message::user(QStringLiteral("question"), localTime(2, 10, 0)));
-    const MessagePointer answer = addMessage(Message::assistant(
-        replyOf(QStringLiteral("answer")), QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt,
-        localTime(2, 10, 1)));
+    const MessagePointer question =
+        addMessage(Message::user(QStringLiteral("question"), localTime(2, 10, 0)));
+    const MessagePointer answer = addMessage(Message::assistant(replyOf(QStringLiteral("answer")),
+                                                                QUrl(QStringLiteral("http://127.0.0.1:1/v1")),
+                                                                std::nullopt, localTime(2, 10, 1)));
     makeEntries();
     AssistantMessage* user = entries->messageOf(question);
     AssistantMessage* assistant = entries->messageOf(answer);
@@ -212,7 +214,8 @@ TEST_F(EntriesTest, UserActionsShowOnHoverFocusOrAfterACopy)
 TEST_F(EntriesTest, CopyFailureShowsTheMessageAndKeepsTheButton)
 {
     auto* bar = new TransientMessageBar(window.get());
-    const MessagePointer question = addMessage(Message::user(QStringLiteral("question"), localTime(2, 10, 0)));
+    const MessagePointer question =
+        addMessage(Message::user(QStringLiteral("question"), localTime(2, 10, 0)));
     makeEntries();
     clipboard->refuseWrites = true;
     AssistantMessage* user = entries->messageOf(question);
@@ -228,8 +231,8 @@ TEST_F(EntriesTest, SourcesButtonOpensTheReplysSources)
 {
     AssistantReply reply = replyOf(QStringLiteral("See the sources."));
     reply.sources.append(*WebsiteSource::restore(QStringLiteral("https://example.org/a")));
-    const MessagePointer answer = addMessage(
-        Message::assistant(reply, QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt, localTime(2, 10, 0)));
+    const MessagePointer answer = addMessage(Message::assistant(
+        reply, QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt, localTime(2, 10, 0)));
     makeEntries();
     AssistantMessage* message = entries->messageOf(answer);
     ASSERT_TRUE(message && message->sourcesButton());
@@ -377,7 +380,8 @@ TEST_F(EntriesTest, PositionFromTheBottomIsKeptPerChat)
     EXPECT_EQ(entries->distanceFromBottom(), distance);
     bool someInView = false;
     for (const MessagePointer& message : first)
-        someInView = someInView || (entries->rowOf(message) && entryRowInView(entries, entries->rowOf(message)));
+        someInView =
+            someInView || (entries->rowOf(message) && entryRowInView(entries, entries->rowOf(message)));
     EXPECT_TRUE(someInView);
 }
 
@@ -445,8 +449,8 @@ TEST_F(EntriesTest, OpenedReasoningOpensAgainWhenTheEntryIsBuiltAnew)
 {
     AssistantReply reply = replyOf(QStringLiteral("Answer"));
     reply.reasoning = QStringLiteral("Because.");
-    const MessagePointer answer = addMessage(
-        Message::assistant(reply, QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt, localTime(2, 7, 0)));
+    const MessagePointer answer = addMessage(Message::assistant(
+        reply, QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt, localTime(2, 7, 0)));
     seedLongChat(state->currentChat(), 300);
     makeEntries();
     QScrollBar* bar = entries->verticalScrollBar();
@@ -503,7 +507,8 @@ TEST_F(EntriesTest, ModelRequiredNoticeCarriesTheSettingsLink)
     EXPECT_TRUE(waitUntil([&] { return sending->done; }));
     drainEvents();
     EXPECT_TRUE(conversation->noticeShown());
-    EXPECT_EQ(conversation->notice()->text(), QStringLiteral("Choose a default chat model in Model settings."));
+    EXPECT_EQ(conversation->notice()->text(),
+              QStringLiteral("Choose a default chat model in Model settings."));
     EXPECT_EQ(links, 1);
     ASSERT_TRUE(conversation->notice()->action());
     EXPECT_EQ(conversation->composer()->field()->toPlainText(), QStringLiteral("hello"));

@@ -67,19 +67,32 @@ TEST_F(ToolPreviewTest, ShowsTheToolAndItsInputsAsGiven)
         QStringList values;
         QStringList supporting;
     } cases[] = {
-        {"a reminder an hour away", R"({"tool":"checklist","arguments":{"items":"stretch","delaySeconds":"3600"}})",
-         "Checklist", {"Checklist", "Scheduled task"}, {"stretch", "60 Minutes"},
+        {"a reminder an hour away",
+         R"({"tool":"checklist","arguments":{"items":"stretch","delaySeconds":"3600"}})",
+         "Checklist",
+         {"Checklist", "Scheduled task"},
+         {"stretch", "60 Minutes"},
          {"Add the previewed items to your checklist?",
           "Velk shows reminders in the foreground. Missed reminders appear when you return."}},
-        {"a delay that is not whole minutes", R"({"tool":"checklist","arguments":{"items":"a","delaySeconds":"61"}})",
-         "Checklist", {"Checklist", "Scheduled task"}, {"a", "61 Seconds"},
+        {"a delay that is not whole minutes",
+         R"({"tool":"checklist","arguments":{"items":"a","delaySeconds":"61"}})",
+         "Checklist",
+         {"Checklist", "Scheduled task"},
+         {"a", "61 Seconds"},
          {"Add the previewed items to your checklist?",
           "Velk shows reminders in the foreground. Missed reminders appear when you return."}},
-        {"a note, its markup kept as text", R"({"tool":"notes","arguments":{"text":"<b>bold</b> & more"}})",
-         "Quick note", {"Input text"}, {"<b>bold</b> & more"},
+        {"a note, its markup kept as text",
+         R"({"tool":"notes","arguments":{"text":"<b>bold</b> & more"}})",
+         "Quick note",
+         {"Input text"},
+         {"<b>bold</b> & more"},
          {"Replace the current Quick note with the previewed text?"}},
-        {"a tool whose result is not saved", R"({"tool":"text","arguments":{"text":"b\na","operation":"sort"}})",
-         "Text tools", {"Input text", "operation"}, {"b\na", "sort"}, {}},
+        {"a tool whose result is not saved",
+         R"({"tool":"text","arguments":{"text":"b\na","operation":"sort"}})",
+         "Text tools",
+         {"Input text", "operation"},
+         {"b\na", "sort"},
+         {}},
     };
     for (const auto& c : cases) {
         AssistantToolPreview& preview = open(QString::fromUtf8(c.json));
@@ -129,7 +142,8 @@ TEST_F(ToolPreviewTest, ChecklistRunsEndInTheirSavedLine)
     ASSERT_NE(page->savedLine(), nullptr);
     const Instant due = clock->now().addMicroseconds(120LL * 1'000'000);
     EXPECT_EQ(page->savedLine()->text(),
-              "Reminder saved\n" + checklistReminderTime(QStringLiteral("en"), true, due, clock->localZone()));
+              "Reminder saved\n" +
+                  checklistReminderTime(QStringLiteral("en"), true, due, clock->localZone()));
     ASSERT_EQ(controller->library().checklist.size(), 3);
     const ChecklistItem reminded = controller->library().checklist.last();
     EXPECT_EQ(reminded.text, "stretch");

@@ -102,7 +102,8 @@ protected:
         AppIcons::setDirectory(QStringLiteral(VELK_BINARY_DIR "/data/assets/icons"));
 
         preferences = std::make_shared<InMemoryPreferencesStore>();
-        clock = std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value());
+        clock =
+            std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value());
         DashboardControllerServices services;
         services.store = std::make_shared<DashboardStore>(*preferences);
         services.environment = std::make_shared<UnavailableEnvironmentRepository>();
@@ -148,10 +149,9 @@ protected:
         inputs.draftImport = &draftImport;
         inputs.websiteInsert = &websiteInsert;
         inputs.history = history.get();
-        inputs.onOpenTool = onOpenTool ? onOpenTool
-                                       : [this](QWidget* context, DashboardTool tool) {
-                                             return openDashboardTool(context, tool, controller.get(), &toolInputs);
-                                         };
+        inputs.onOpenTool = onOpenTool ? onOpenTool : [this](QWidget* context, DashboardTool tool) {
+            return openDashboardTool(context, tool, controller.get(), &toolInputs);
+        };
         AssistantWorkspacePlatform platform;
         platform.models.settings = std::make_shared<const ModelSettingsStore>(secure);
         platform.models.usage = std::make_shared<const ModelUsageStore>(preferences);

@@ -144,8 +144,9 @@ TEST_F(FinderTest, TrackingFollowsOneDeviceUntilFortyFiveSecondsAfterTheTap)
     EXPECT_EQ(finder->targetCard()->strengthText(), u"Medium signal"_qs);
     central->advertise(deviceA, -70);
     EXPECT_EQ(finder->targetSignal().samples().size(), 5);
-    EXPECT_EQ(finder->targetCard()->message(),
-              u"Signal is similar to the starting point. Try moving a little farther or in another direction."_qs);
+    EXPECT_EQ(
+        finder->targetCard()->message(),
+        u"Signal is similar to the starting point. Try moving a little farther or in another direction."_qs);
     // The device records stay as they were at the tap.
     EXPECT_EQ(finder->devices().at(1).strongest(), -55);
 
@@ -427,8 +428,9 @@ TEST_F(FinderTest, NoScannerMeansUnavailableWithoutAMainButton)
 {
     open(false);
     EXPECT_EQ(finder->state(), State::unsupported);
-    EXPECT_EQ(finder->statusText(),
-              u"Bluetooth Low Energy scanning is unavailable on this device. Try a device that supports BLE."_qs);
+    EXPECT_EQ(
+        finder->statusText(),
+        u"Bluetooth Low Energy scanning is unavailable on this device. Try a device that supports BLE."_qs);
     EXPECT_FALSE(finder->mainButton());
     EXPECT_FALSE(finder->indicator());
 }
@@ -446,8 +448,9 @@ TEST_F(FinderTest, DeniedAccessOffersRetryWhereThePlatformCannotAsk)
     central->currentState = BleCentralState::unauthorized;
     open();
     EXPECT_EQ(finder->state(), State::denied);
-    EXPECT_EQ(finder->statusText(),
-              u"Allow Velk to use Bluetooth or nearby devices, then scan again. You can change access in system settings."_qs);
+    EXPECT_EQ(
+        finder->statusText(),
+        u"Allow Velk to use Bluetooth or nearby devices, then scan again. You can change access in system settings."_qs);
     EXPECT_EQ(finder->mainButton()->text(), u"Retry"_qs);
     click(finder->mainButton());
     EXPECT_EQ(central->permissionRequests, 0);

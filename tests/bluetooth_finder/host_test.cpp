@@ -58,8 +58,9 @@ TEST_F(BluetoothHostTest, ThePageIsTheFinderOnThePlatformsScanner)
     EXPECT_NE(finder->state(), BluetoothFinderContent::ScanState::stopped);
     if (BluetoothFinderScanner::forPlatform()->availability() == BluetoothFinderAvailability::unsupported) {
         EXPECT_EQ(finder->state(), BluetoothFinderContent::ScanState::unsupported);
-        EXPECT_EQ(finder->statusText(),
-                  u"Bluetooth Low Energy scanning is unavailable on this device. Try a device that supports BLE."_qs);
+        EXPECT_EQ(
+            finder->statusText(),
+            u"Bluetooth Low Energy scanning is unavailable on this device. Try a device that supports BLE."_qs);
         EXPECT_FALSE(finder->mainButton());
     }
 }

@@ -55,7 +55,8 @@ TEST(BluetoothFinderSignal, TheTrendComparesTheMedianOfAFullWindowWithTheBaselin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.later);
-        const auto signal = signalOf({{-70, 0}, {-70, 1}, {-70, 2}, {c.later, 3}, {c.later, 3}, {c.later, 4}});
+        const auto signal =
+            signalOf({{-70, 0}, {-70, 1}, {-70, 2}, {c.later, 3}, {c.later, 3}, {c.later, 4}});
         EXPECT_EQ(signal.samples(), (QList<int>{-70, -70, c.later, c.later, c.later}));
         EXPECT_EQ(signal.baseline(), -70);
         EXPECT_EQ(signal.current(), c.current);

@@ -25,12 +25,20 @@ TEST(DiceSetup, ParsesNotation)
         {"1d6-0", DiceSetup{1, 6, DiceRule::sum, 0}, "1d6"},
         {"4d6kh1+2", DiceSetup{4, 6, DiceRule::highest, 2}, "4d6kh1+2"},
         {"01d4-99", DiceSetup{1, 4, DiceRule::sum, -99}, "1d4-99"},
-        {"0d6", std::nullopt, ""},      {"00d6", std::nullopt, ""},    {"11d6", std::nullopt, ""},
-        {"3d7", std::nullopt, ""},      {"1d2", std::nullopt, ""},     {"1d1000", std::nullopt, ""},
-        {"2d20kh2", std::nullopt, ""},  {"2d20k", std::nullopt, ""},   {"2d20+", std::nullopt, ""},
-        {"2d20+100", std::nullopt, ""}, {"2d20 + 5", std::nullopt, ""}, {"2d20+5x", std::nullopt, ""},
+        {"0d6", std::nullopt, ""},
+        {"00d6", std::nullopt, ""},
+        {"11d6", std::nullopt, ""},
+        {"3d7", std::nullopt, ""},
+        {"1d2", std::nullopt, ""},
+        {"1d1000", std::nullopt, ""},
+        {"2d20kh2", std::nullopt, ""},
+        {"2d20k", std::nullopt, ""},
+        {"2d20+", std::nullopt, ""},
+        {"2d20+100", std::nullopt, ""},
+        {"2d20 + 5", std::nullopt, ""},
+        {"2d20+5x", std::nullopt, ""},
         {"2d20\n", DiceSetup{2, 20, DiceRule::sum, 0}, "2d20"}, // trimmed
-        {"2d\u0662\u0660", std::nullopt, ""},                  // no non-ASCII digits
+        {"2d\u0662\u0660", std::nullopt, ""},                   // no non-ASCII digits
         {"", std::nullopt, ""},
     };
     for (const auto& c : cases) {
@@ -125,8 +133,10 @@ TEST(Fuel, CalculatesCostAndLitres)
 
 TEST(Fuel, ConvertsConsumption)
 {
-    EXPECT_DOUBLE_EQ(convertConsumption(FuelConsumption::litersPer100Km, FuelConsumption::kilometersPerLiter, 8), 12.5);
-    EXPECT_DOUBLE_EQ(convertConsumption(FuelConsumption::litersPer100Km, FuelConsumption::usMpg, 8), 235.2145833333333 / 8);
+    EXPECT_DOUBLE_EQ(
+        convertConsumption(FuelConsumption::litersPer100Km, FuelConsumption::kilometersPerLiter, 8), 12.5);
+    EXPECT_DOUBLE_EQ(convertConsumption(FuelConsumption::litersPer100Km, FuelConsumption::usMpg, 8),
+                     235.2145833333333 / 8);
     EXPECT_DOUBLE_EQ(convertConsumption(FuelConsumption::usMpg, FuelConsumption::imperialMpg, 30),
                      282.48093633182214 / (235.2145833333333 / 30));
     EXPECT_EQ(convertConsumption(FuelConsumption::usMpg, FuelConsumption::usMpg, 0), 0);

@@ -13,10 +13,10 @@
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/tool_inputs.h"
-#include "support/unavailable_environment_repository.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "features/toolbox/presentation/tools/calculator_content.h"
 #include "platform/in_memory_preferences_store.h"
+#include "support/unavailable_environment_repository.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -42,8 +42,8 @@ protected:
     {
         ThemeContext::instance().apply(Brightness::light);
         preferences = std::make_shared<InMemoryPreferencesStore>();
-        clock = std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2025-06-10T08:00:00.000Z")).value(),
-                                            QTimeZone::utc());
+        clock = std::make_shared<FakeClock>(
+            Instant::parse(QStringLiteral("2025-06-10T08:00:00.000Z")).value(), QTimeZone::utc());
         timers = std::make_shared<FakeTimerSource>();
         ClockServices::set({clock, timers});
         DashboardControllerServices services;

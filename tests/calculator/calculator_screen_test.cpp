@@ -246,8 +246,9 @@ namespace {
 // The backspace key's tooltip is Qt's own "Delete" of the line edit, in the UI language.
 TEST(CalculatorKeyTexts, BackspaceTooltipFollowsTheLanguage)
 {
-    const std::pair<AppLanguage, const char*> cases[] = {
-        {AppLanguage::german, "Löschen"}, {AppLanguage::simplifiedChinese, "删除"}, {AppLanguage::english, "Delete"}};
+    const std::pair<AppLanguage, const char*> cases[] = {{AppLanguage::german, "Löschen"},
+                                                         {AppLanguage::simplifiedChinese, "删除"},
+                                                         {AppLanguage::english, "Delete"}};
     for (const auto& [language, text] : cases) {
         Localization::instance().setLanguage(language);
         EXPECT_EQ(toolkitTexts::remove(), QString::fromUtf8(text));

@@ -13,15 +13,13 @@ namespace {
 
 QString historyRow(const QString& expression, const QString& value, const QString& angle, const QString& at)
 {
-    return QStringLiteral(R"({"expression":"%1","value":%2,"angle":"%3","at":"%4"})").arg(expression, value, angle, at);
+    return QStringLiteral(R"({"expression":"%1","value":%2,"angle":"%3","at":"%4"})")
+        .arg(expression, value, angle, at);
 }
 
 class CalculatorHistoryPageTest : public CalculatorScreenTest {
 protected:
-    void store(const QString& text)
-    {
-        preferences->putString(CalculatorHistoryStore::key, text);
-    }
+    void store(const QString& text) { preferences->putString(CalculatorHistoryStore::key, text); }
     // Opens the page from the calculator's history button, as the user does.
     CalculatorHistoryPage* open(CalculatorContent* content)
     {
@@ -82,9 +80,8 @@ TEST_F(CalculatorHistoryPageTest, UnreadableHistoryOffersRetryAndClear)
     page->clearButton()->click();
     ASSERT_TRUE(waitUntil([] { return confirmation() != nullptr; }));
     confirmation()->accept();
-    ASSERT_TRUE(waitUntil([page] {
-        return page->phase() == CalculatorHistoryPage::Phase::loaded && !page->clearing();
-    }));
+    ASSERT_TRUE(waitUntil(
+        [page] { return page->phase() == CalculatorHistoryPage::Phase::loaded && !page->clearing(); }));
     EXPECT_EQ(page->emptyState()->message(), QStringLiteral("Nothing saved here yet."));
     EXPECT_FALSE(preferences->contains(CalculatorHistoryStore::key));
     EXPECT_FALSE(page->clearButton()->isEnabled());
@@ -93,13 +90,13 @@ TEST_F(CalculatorHistoryPageTest, UnreadableHistoryOffersRetryAndClear)
 TEST_F(CalculatorHistoryPageTest, EntriesShowTimesAndComeBackWhenTapped)
 {
     const QString longExpression = QStringLiteral("1 + ").repeated(60) + QStringLiteral("1");
-    store(QLatin1Char('[')
-          + historyRow(QStringLiteral("asin(1)"), QStringLiteral("1.5707963267948966"), QStringLiteral("radians"),
-                       QStringLiteral("2025-06-10T07:45:00.000Z"))
-          + QLatin1Char(',')
-          + historyRow(longExpression, QStringLiteral("61.0"), QStringLiteral("degrees"),
-                       QStringLiteral("2025-06-09T21:10:00.000Z"))
-          + QLatin1Char(']'));
+    store(QLatin1Char('[') +
+          historyRow(QStringLiteral("asin(1)"), QStringLiteral("1.5707963267948966"),
+                     QStringLiteral("radians"), QStringLiteral("2025-06-10T07:45:00.000Z")) +
+          QLatin1Char(',') +
+          historyRow(longExpression, QStringLiteral("61.0"), QStringLiteral("degrees"),
+                     QStringLiteral("2025-06-09T21:10:00.000Z")) +
+          QLatin1Char(']'));
     CalculatorContent* content = show(true);
     content->toggleScientific();
     CalculatorHistoryPage* page = open(content);

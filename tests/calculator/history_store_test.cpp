@@ -60,10 +60,11 @@ TEST(CalculatorHistoryStore, KeepsTwoHundredNewestFirst)
     HistoryStoreRig rig;
     std::vector<JsonValue> rows;
     for (int i = 0; i < 200; ++i)
-        rows.push_back(JsonValue::object({{QStringLiteral("expression"), QStringLiteral("old %1").arg(i)},
-                                          {QStringLiteral("value"), double(i)},
-                                          {QStringLiteral("angle"), QStringLiteral("degrees")},
-                                          {QStringLiteral("at"), QStringLiteral("2025-06-01T10:00:00.000Z")}}));
+        rows.push_back(
+            JsonValue::object({{QStringLiteral("expression"), QStringLiteral("old %1").arg(i)},
+                               {QStringLiteral("value"), double(i)},
+                               {QStringLiteral("angle"), QStringLiteral("degrees")},
+                               {QStringLiteral("at"), QStringLiteral("2025-06-01T10:00:00.000Z")}}));
     rig.preferences->putString(CalculatorHistoryStore::key,
                                JsonValue::array(std::move(rows)).toCompactString());
     ASSERT_TRUE(rig.add(QStringLiteral("new"), 1));
@@ -80,22 +81,25 @@ TEST(CalculatorHistoryStore, KeepsTwoHundredNewestFirst)
 TEST(CalculatorHistoryStore, LoadSkipsMalformedRowsOnly)
 {
     HistoryStoreRig rig;
-    const QString good1 = QStringLiteral(R"({"expression":"1+1","value":2,"angle":"degrees","at":"2025-06-10T07:45:00Z"})");
-    const QString good2 = QStringLiteral(R"({"expression":"2×3","value":6.0,"angle":"radians","at":"2025-06-09T21:10:00.123Z"})");
+    const QString good1 =
+        QStringLiteral(R"({"expression":"1+1","value":2,"angle":"degrees","at":"2025-06-10T07:45:00Z"})");
+    const QString good2 = QStringLiteral(
+        R"({"expression":"2×3","value":6.0,"angle":"radians","at":"2025-06-09T21:10:00.123Z"})");
     const QString longExpression = QString(257, QLatin1Char('1'));
     const QStringList bad{
         QStringLiteral("5"),
         QStringLiteral(R"({"expression":"","value":2,"angle":"degrees","at":"2025-06-10T07:45:00Z"})"),
-        QStringLiteral(R"({"expression":"%1","value":2,"angle":"degrees","at":"2025-06-10T07:45:00Z"})").arg(longExpression),
+        QStringLiteral(R"({"expression":"%1","value":2,"angle":"degrees","at":"2025-06-10T07:45:00Z"})")
+            .arg(longExpression),
         QStringLiteral(R"({"expression":"1","value":"2","angle":"degrees","at":"2025-06-10T07:45:00Z"})"),
         QStringLiteral(R"({"expression":"1","value":2,"angle":"grads","at":"2025-06-10T07:45:00Z"})"),
         QStringLiteral(R"({"expression":"1","value":2,"angle":"degrees","at":"soon"})"),
     };
     for (const QString& row : bad) {
         SCOPED_TRACE(row.left(60).toStdString());
-        rig.preferences->putString(CalculatorHistoryStore::key,
-                                   QLatin1Char('[') + good1 + QLatin1Char(',') + row + QLatin1Char(',') + good2
-                                       + QLatin1Char(']'));
+        rig.preferences->putString(CalculatorHistoryStore::key, QLatin1Char('[') + good1 + QLatin1Char(',') +
+                                                                    row + QLatin1Char(',') + good2 +
+                                                                    QLatin1Char(']'));
         const auto entries = rig.load();
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_EQ(entries[0].expression, QStringLiteral("1+1"));
@@ -127,8 +131,8 @@ TEST(CalculatorHistoryStore, LoadWaitsForWritesQueuedBeforeIt)
 {
     HistoryStoreRig rig;
     // Not awaited: the load still sees it.
-    auto pending = startTask(rig.store.add(
-        {QStringLiteral("7×6"), 42, CalculatorAngle::degrees, *Instant::parse(QStringLiteral("2025-06-10T07:45:00Z"))}));
+    auto pending = startTask(rig.store.add({QStringLiteral("7×6"), 42, CalculatorAngle::degrees,
+                                            *Instant::parse(QStringLiteral("2025-06-10T07:45:00Z"))}));
     const auto entries = rig.load();
     EXPECT_EQ(historyExpressions(entries), QStringList{QStringLiteral("7×6")});
     EXPECT_TRUE(pending->done);

@@ -331,7 +331,8 @@ TEST_F(ChecklistTest, ReminderLineAndActionFollowDoneAndArmedState)
     EXPECT_EQ(list->checklist()->reminderLine(0), QStringLiteral("Tue Mar 3 · 09:00"));
 
     // Ticking the armed item done switches its reminder off and drops the line.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->doneBoxRect(0).center() - list->viewport()->pos());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->doneBoxRect(0).center() - list->viewport()->pos());
     ASSERT_TRUE(waitUntil([&] { return controller->library().checklist.first().done; }));
     EXPECT_FALSE(controller->library().checklist.first().reminder->enabled);
     EXPECT_TRUE(list->checklist()->reminderLine(0).isEmpty());
@@ -395,7 +396,8 @@ TEST_F(ChecklistTest, DecliningTheDeleteKeepsTheItem)
     auto* view = host(new ChecklistContent(controller.get(), true));
     ChecklistListView* list = view->list();
     // The menu button opens the row's menu; its Delete asks first.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(0).center() - list->viewport()->pos());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->menuButtonRect(0).center() - list->viewport()->pos());
     ASSERT_TRUE(waitUntil([&] { return list->menu()->isVisible(); }));
     list->action(ChecklistAction::deleteItem)->trigger();
     answerConfirm(false);
@@ -540,7 +542,8 @@ TEST_F(ChecklistTest, LongItemsWrapInsideTheirRows)
 // $VELK_GALLERY_DIR or the temp folder.
 TEST_F(ChecklistTest, DISABLED_ListAndAddDialogRender)
 {
-    const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-checklist"));
+    const QString dir =
+        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-checklist"));
     QDir().mkpath(dir);
     load();
     addItem(QString(300, QLatin1Char('w')));
@@ -548,7 +551,8 @@ TEST_F(ChecklistTest, DISABLED_ListAndAddDialogRender)
     for (const char* look : {"light", "dark", "arabic"}) {
         for (const int width : {800, 400}) {
             const bool arabic = QLatin1String(look) == QLatin1String("arabic");
-            ThemeContext::instance().apply(QLatin1String(look) == QLatin1String("dark") ? Brightness::dark : Brightness::light);
+            ThemeContext::instance().apply(QLatin1String(look) == QLatin1String("dark") ? Brightness::dark
+                                                                                        : Brightness::light);
             if (arabic)
                 Localization::instance().setLanguage(AppLanguage::arabic);
             QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);

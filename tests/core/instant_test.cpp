@@ -10,9 +10,9 @@ using namespace velk;
 TEST(Instant, RoundTripsItsTextExactly)
 {
     const char* texts[] = {
-        "2024-05-01T10:00:00.000Z",        "2024-05-01T10:00:00.123456Z", "1969-12-31T23:59:59.999999Z",
-        "2000-02-29T00:00:00.001Z",        "0001-01-01T00:00:00.000Z",    "+010000-01-01T00:00:00.000Z",
-        "2024-05-01T10:00:00.000",         "2024-05-01T10:00:00.000001",  "2024-12-31T23:59:59.999",
+        "2024-05-01T10:00:00.000Z", "2024-05-01T10:00:00.123456Z", "1969-12-31T23:59:59.999999Z",
+        "2000-02-29T00:00:00.001Z", "0001-01-01T00:00:00.000Z",    "+010000-01-01T00:00:00.000Z",
+        "2024-05-01T10:00:00.000",  "2024-05-01T10:00:00.000001",  "2024-12-31T23:59:59.999",
     };
     for (const char* text : texts) {
         const auto instant = Instant::parse(QString::fromLatin1(text));
@@ -93,8 +93,7 @@ TEST(Clock, FakeClockMovesOnlyWhenTold)
 namespace {
 
 // Runs the body with the process's local zone set to `zone`, then puts the old one back.
-template<typename Body>
-void withLocalZone(const char* zone, Body body)
+template <typename Body> void withLocalZone(const char* zone, Body body)
 {
     const QByteArray saved = qgetenv("TZ");
     const bool had = qEnvironmentVariableIsSet("TZ");

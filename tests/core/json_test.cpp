@@ -8,8 +8,14 @@ using Kind = JsonToken::Kind;
 
 namespace {
 
-QString compact(const char* text) { return formatJson(QString::fromUtf8(text), true); }
-QString indented(const char* text) { return formatJson(QString::fromUtf8(text), false); }
+QString compact(const char* text)
+{
+    return formatJson(QString::fromUtf8(text), true);
+}
+QString indented(const char* text)
+{
+    return formatJson(QString::fromUtf8(text), false);
+}
 
 qsizetype formatErrorOffset(const QString& text)
 {
@@ -84,10 +90,9 @@ TEST(JsonFormat, InvalidTextRaisesTheFormatErrorWithItsOffset)
         const char* text;
         qsizetype offset;
     } cases[] = {
-        {"[1, 2,]", 6},       {"", 0},          {"[1 2]", 3},       {"{'a': 1}", 1},  {"01", 1},
-        {"[1.]", 3},          {"{\"a\" 1}", 5}, {"[1] x", 4},       {"/* c */ 1", 0}, {"\"a\nb\"", 2},
-        {"\"\\x\"", 1},       {"[tru]", 1},     {"{\"a\":1,}", 7},  {"-", 1},         {"[", 1},
-        {"\"abc", 0},
+        {"[1, 2,]", 6},    {"", 0},      {"[1 2]", 3},     {"{'a': 1}", 1}, {"01", 1},      {"[1.]", 3},
+        {"{\"a\" 1}", 5},  {"[1] x", 4}, {"/* c */ 1", 0}, {"\"a\nb\"", 2}, {"\"\\x\"", 1}, {"[tru]", 1},
+        {"{\"a\":1,}", 7}, {"-", 1},     {"[", 1},         {"\"abc", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatErrorOffset(QString::fromUtf8(c.text)), c.offset) << c.text;
@@ -120,7 +125,8 @@ TEST(JsonValue, DeepNestingNeverExhaustsTheStack)
 
 TEST(JsonValue, BuildsAndReadsRecords)
 {
-    JsonValue record = JsonValue::object({{"expression", "128 + 64"}, {"value", 192.0}, {"angle", "degrees"}});
+    JsonValue record =
+        JsonValue::object({{"expression", "128 + 64"}, {"value", 192.0}, {"angle", "degrees"}});
     record.insert("at", "2024-05-01T10:00:00.000");
     record.insert("value", 193.5); // replaced in place
     EXPECT_EQ(record.toCompactString(),
@@ -169,21 +175,30 @@ TEST(JsonScan, SplitsAnyTextIntoTokens)
         return out;
     };
     using T = std::tuple<qsizetype, qsizetype, Kind, bool>;
-    EXPECT_EQ(kinds("a/b"), (std::vector<T>{{0, 1, Kind::word, true}, {1, 2, Kind::word, true},
-                                            {2, 3, Kind::word, true}, {3, 3, Kind::end, true}}));
+    EXPECT_EQ(kinds("a/b"), (std::vector<T>{{0, 1, Kind::word, true},
+                                            {1, 2, Kind::word, true},
+                                            {2, 3, Kind::word, true},
+                                            {3, 3, Kind::end, true}}));
     EXPECT_EQ(kinds("'abc"), (std::vector<T>{{0, 4, Kind::quoted, false}, {4, 4, Kind::end, true}}));
-    EXPECT_EQ(kinds("\"ab\\\nc"), (std::vector<T>{{0, 4, Kind::quoted, false}, {5, 6, Kind::word, true},
-                                                 {6, 6, Kind::end, true}}));
-    EXPECT_EQ(kinds("x /* y"), (std::vector<T>{{0, 1, Kind::word, true}, {2, 6, Kind::comment, false},
-                                               {6, 6, Kind::end, true}}));
+    EXPECT_EQ(
+        kinds("\"ab\\\nc"),
+        (std::vector<T>{{0, 4, Kind::quoted, false}, {5, 6, Kind::word, true}, {6, 6, Kind::end, true}}));
+    EXPECT_EQ(
+        kinds("x /* y"),
+        (std::vector<T>{{0, 1, Kind::word, true}, {2, 6, Kind::comment, false}, {6, 6, Kind::end, true}}));
     EXPECT_EQ(kinds("/*/ */"), (std::vector<T>{{0, 6, Kind::comment, true}, {6, 6, Kind::end, true}}));
-    EXPECT_EQ(kinds("// c\r\n{"), (std::vector<T>{{0, 4, Kind::comment, true}, {6, 7, Kind::object, true},
-                                                 {7, 7, Kind::end, true}}));
-    EXPECT_EQ(kinds(" [:,]} \t"), (std::vector<T>{{1, 2, Kind::array, true}, {2, 3, Kind::colon, true},
-                                                 {3, 4, Kind::comma, true}, {4, 5, Kind::arrayEnd, true},
-                                                 {5, 6, Kind::objectEnd, true}, {8, 8, Kind::end, true}}));
-    EXPECT_EQ(kinds("\"a\\\"b\" 'c'"), (std::vector<T>{{0, 6, Kind::quoted, true}, {7, 10, Kind::quoted, true},
-                                                        {10, 10, Kind::end, true}}));
+    EXPECT_EQ(
+        kinds("// c\r\n{"),
+        (std::vector<T>{{0, 4, Kind::comment, true}, {6, 7, Kind::object, true}, {7, 7, Kind::end, true}}));
+    EXPECT_EQ(kinds(" [:,]} \t"), (std::vector<T>{{1, 2, Kind::array, true},
+                                                  {2, 3, Kind::colon, true},
+                                                  {3, 4, Kind::comma, true},
+                                                  {4, 5, Kind::arrayEnd, true},
+                                                  {5, 6, Kind::objectEnd, true},
+                                                  {8, 8, Kind::end, true}}));
+    EXPECT_EQ(
+        kinds("\"a\\\"b\" 'c'"),
+        (std::vector<T>{{0, 6, Kind::quoted, true}, {7, 10, Kind::quoted, true}, {10, 10, Kind::end, true}}));
     EXPECT_EQ(stringEnd(u"\"ab\\", 0), std::make_pair(qsizetype(4), false));
 }
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <limits>
+#include <random>
 
 using namespace velk;
 
@@ -17,13 +17,19 @@ TEST(NumberText, ShortestRealTextIsTheStoredForm)
         const char* text;
         const char* plain;
     } cases[] = {
-        {192.0, "192.0", "192"},          {2.5, "2.5", "2.5"},
-        {0.0, "0.0", "0"},                {-0.0, "-0.0", "0"},
-        {1e21, "1e+21", "1e+21"},         {1e20, "100000000000000000000.0", "100000000000000000000"},
-        {1.5e-7, "1.5e-7", "1.5e-7"},     {0.000001, "0.000001", "0.000001"},
+        {192.0, "192.0", "192"},
+        {2.5, "2.5", "2.5"},
+        {0.0, "0.0", "0"},
+        {-0.0, "-0.0", "0"},
+        {1e21, "1e+21", "1e+21"},
+        {1e20, "100000000000000000000.0", "100000000000000000000"},
+        {1.5e-7, "1.5e-7", "1.5e-7"},
+        {0.000001, "0.000001", "0.000001"},
         {0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
-        {-123.456, "-123.456", "-123.456"}, {5e-324, "5e-324", "5e-324"},
-        {inf, "Infinity", "Infinity"},    {-inf, "-Infinity", "-Infinity"},
+        {-123.456, "-123.456", "-123.456"},
+        {5e-324, "5e-324", "5e-324"},
+        {inf, "Infinity", "Infinity"},
+        {-inf, "-Infinity", "-Infinity"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shortestRealText(c.value), c.text);
@@ -39,10 +45,17 @@ TEST(NumberText, PrecisionTextFollowsToPrecision)
         int precision;
         const char* text;
     } cases[] = {
-        {1.23456789e8, 7, "1.234568e+8"}, {0.000001, 7, "0.000001000000"}, {0.00000015, 7, "1.500000e-7"},
-        {0.000005, 7, "0.000005000000"},  {123.0, 7, "123.0000"},          {1234567.0, 7, "1234567"},
-        {12345678.0, 7, "1.234568e+7"},   {0.0, 3, "0.00"},                {-2.5, 2, "-2.5"},
-        {9007199254740992.0, 15, "9.00719925474099e+15"}, {1e-7, 15, "1.00000000000000e-7"},
+        {1.23456789e8, 7, "1.234568e+8"},
+        {0.000001, 7, "0.000001000000"},
+        {0.00000015, 7, "1.500000e-7"},
+        {0.000005, 7, "0.000005000000"},
+        {123.0, 7, "123.0000"},
+        {1234567.0, 7, "1234567"},
+        {12345678.0, 7, "1.234568e+7"},
+        {0.0, 3, "0.00"},
+        {-2.5, 2, "-2.5"},
+        {9007199254740992.0, 15, "9.00719925474099e+15"},
+        {1e-7, 15, "1.00000000000000e-7"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(precisionText(c.value, c.precision), c.text) << c.value;
@@ -54,9 +67,17 @@ TEST(NumberText, FractionPatternTextDropsTrailingZeros)
         double value;
         const char* text;
     } cases[] = {
-        {2.0, "2"},       {0.1 + 0.2, "0.3"}, {1234.5678901, "1234.56789"}, {16.09344, "16.09344"},
-        {-0.000012345, "-0.00001"}, {0.0, "0"}, {-0.0, "0"}, {1e8, "100000000"}, {0.00001, "0.00001"},
-        {-0.000001, "0"}, {123456789012.5, "123456789012.5"},
+        {2.0, "2"},
+        {0.1 + 0.2, "0.3"},
+        {1234.5678901, "1234.56789"},
+        {16.09344, "16.09344"},
+        {-0.000012345, "-0.00001"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {1e8, "100000000"},
+        {0.00001, "0.00001"},
+        {-0.000001, "0"},
+        {123456789012.5, "123456789012.5"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fractionPatternText(c.value, 5), c.text) << c.value;
@@ -69,14 +90,29 @@ TEST(NumberText, ParseDecimalIsStrict)
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"12", 12.0},      {"-1.5", -1.5},   {"+2", 2.0},  {"5.", 5.0},     {".5", 0.5},
-        {"1e3", 1000.0},   {"1E-2", 0.01},   {"1e400", std::numeric_limits<double>::infinity()},
+        {"12", 12.0},
+        {"-1.5", -1.5},
+        {"+2", 2.0},
+        {"5.", 5.0},
+        {".5", 0.5},
+        {"1e3", 1000.0},
+        {"1E-2", 0.01},
+        {"1e400", std::numeric_limits<double>::infinity()},
         {"-1e400", -std::numeric_limits<double>::infinity()},
-        {"1e-400", 0.0},   {"0.00000000000000000000000000000000000000001e500", std::numeric_limits<double>::infinity()},
+        {"1e-400", 0.0},
+        {"0.00000000000000000000000000000000000000001e500", std::numeric_limits<double>::infinity()},
         {"1000e-326", 1e-323},
-        {"", std::nullopt}, {".", std::nullopt}, {"1e", std::nullopt}, {"0x10", std::nullopt},
-        {" 1", std::nullopt}, {"1 ", std::nullopt}, {"1,5", std::nullopt}, {"inf", std::nullopt},
-        {"nan", std::nullopt}, {"--1", std::nullopt}, {"١", std::nullopt},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"1e", std::nullopt},
+        {"0x10", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1,5", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"--1", std::nullopt},
+        {"١", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseDecimal(QString::fromUtf8(c.text)), c.value) << c.text;

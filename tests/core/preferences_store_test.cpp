@@ -68,10 +68,12 @@ TEST(InMemoryPreferencesStore, StoresStringsAndListsUnderExactKeys)
 
     EXPECT_EQ(runTask(store.getString("velk.ui.themeMode")).value, std::optional<QString>("dark"));
     EXPECT_EQ(*runTask(store.getString("Velk.ui.themeMode")).value, std::nullopt);
-    EXPECT_EQ(*runTask(store.getStringList("velk.toolbox.calculator.history.v1")).value, QStringList({"a", "b"}));
+    EXPECT_EQ(*runTask(store.getStringList("velk.toolbox.calculator.history.v1")).value,
+              QStringList({"a", "b"}));
     // A key holding the other kind is present but unreadable, never absent.
     EXPECT_TRUE(failedAsUnreadable(runTask(store.getStringList("velk.ui.themeMode")).error, "\"dark\""));
-    EXPECT_TRUE(failedAsUnreadable(runTask(store.getString("velk.toolbox.calculator.history.v1")).error, R"(["a","b"])"));
+    EXPECT_TRUE(failedAsUnreadable(runTask(store.getString("velk.toolbox.calculator.history.v1")).error,
+                                   R"(["a","b"])"));
 
     EXPECT_FALSE(runTask(store.removeAll({"velk.ui.themeMode", "velk.toolbox.calculator.history.v1"})).error);
     EXPECT_TRUE(store.keys().isEmpty());
@@ -156,7 +158,9 @@ TEST(JsonFilePreferencesStore, SurvivesARestart)
     {
         JsonFilePreferencesStore store(path);
         EXPECT_FALSE(runTask(store.setString("velk.ui.languageTag", "zh-Hant")).error);
-        EXPECT_FALSE(runTask(store.setStringList("velk.toolbox.calculator.history.v1", {"{\"a\":1}", "é\n\"x\""})).error);
+        EXPECT_FALSE(
+            runTask(store.setStringList("velk.toolbox.calculator.history.v1", {"{\"a\":1}", "é\n\"x\""}))
+                .error);
         EXPECT_FALSE(runTask(store.setString("velk.ui.themeMode", "dark")).error);
         EXPECT_FALSE(runTask(store.remove("velk.ui.themeMode")).error);
     }
@@ -171,7 +175,8 @@ TEST(JsonFilePreferencesStore, SurvivesARestart)
     // The file is whole JSON and nothing else was left in the folder.
     const auto stored = JsonValue::parseUtf8(readAll(path));
     ASSERT_TRUE(stored && stored->isObject());
-    EXPECT_EQ(stored->keys(), (std::vector<QString>{"velk.ui.languageTag", "velk.toolbox.calculator.history.v1"}));
+    EXPECT_EQ(stored->keys(),
+              (std::vector<QString>{"velk.ui.languageTag", "velk.toolbox.calculator.history.v1"}));
     EXPECT_EQ(QDir(dir.filePath("app")).entryList(QDir::Files), QStringList{"preferences.json"});
 }
 

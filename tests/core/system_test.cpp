@@ -13,7 +13,8 @@ TEST(FakeTimerSource, FiresDueTimersInOrderOfTime)
     FakeTimerSource timers;
     QStringList fired;
     auto late = timers.startSingleShot(300ms, [&] { fired << "late"; });
-    auto tick = timers.startPeriodic(100ms, [&] { fired << QString("tick%1").arg(timers.elapsed().count()); });
+    auto tick =
+        timers.startPeriodic(100ms, [&] { fired << QString("tick%1").arg(timers.elapsed().count()); });
     std::unique_ptr<TimerHandle> nested;
     auto early = timers.startSingleShot(150ms, [&] {
         fired << "early";

@@ -6,10 +6,10 @@
 using namespace velk;
 
 namespace {
-const QString family = QString::fromUtf8("👨‍👩‍👧‍👦");  // ZWJ sequence
-const QString flag = QString::fromUtf8("🇯🇵");             // regional indicator pair
-const QString eAcute = QString::fromUtf8("e\u0301");     // combining mark
-const QString thumbs = QString::fromUtf8("👍🏽");          // skin-tone modifier
+const QString family = QString::fromUtf8("👨‍👩‍👧‍👦"); // ZWJ sequence
+const QString flag = QString::fromUtf8("🇯🇵");                          // regional indicator pair
+const QString eAcute = QString::fromUtf8("e\u0301");                   // combining mark
+const QString thumbs = QString::fromUtf8("👍🏽");                  // skin-tone modifier
 } // namespace
 
 TEST(TextMeasures, CountsGraphemesAndCodePoints)
@@ -19,14 +19,10 @@ TEST(TextMeasures, CountsGraphemesAndCodePoints)
         qsizetype graphemes;
         qsizetype codePoints;
     } cases[] = {
-        {"", 0, 0},
-        {"abc", 3, 3},
-        {family, 1, 7},
-        {flag, 1, 2},
-        {eAcute, 1, 2},
-        {thumbs + " ok\n", 5, 6},
-        {"a\r\nb", 3, 4},
-        {QString(QChar(0xD800)), 1, 1},
+        {"", 0, 0},       {"abc", 3, 3},
+        {family, 1, 7},   {flag, 1, 2},
+        {eAcute, 1, 2},   {thumbs + " ok\n", 5, 6},
+        {"a\r\nb", 3, 4}, {QString(QChar(0xD800)), 1, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(graphemeCount(c.text), c.graphemes) << c.text.toStdString();
@@ -60,13 +56,13 @@ TEST(LimitedText, KeepsEditsWithinTheLimitAndCutsOnlyTheInsertedPiece)
         bool limited;
     } cases[] = {
         {"ab", "abc", 3, "abc", 3, false},
-        {"abc", "abcd", 3, "abc", 3, true},                  // refused
-        {"ad", "abcxd", 4, "abcd", 3, true},                 // pasted "bcx" cut to "bc"
+        {"abc", "abcd", 3, "abc", 3, true},  // refused
+        {"ad", "abcxd", 4, "abcd", 3, true}, // pasted "bcx" cut to "bc"
         {"ab", QString("a") + family + family + "b", 3, QString("a") + family + "b", 1 + family.size(), true},
         {"xy", QString("x") + flag + flag + "y", 3, QString("x") + flag + "y", 1 + flag.size(), true},
-        {"abcdef", "abcdefg", 4, "abcdef", 6, true},         // already above: growing is refused
-        {"abcdef", "abcde", 4, "abcde", 5, false},           // shrinking is always taken
-        {"abc", "aXYc", 3, "aXc", 2, true},                  // a replaced selection keeps what fits
+        {"abcdef", "abcdefg", 4, "abcdef", 6, true}, // already above: growing is refused
+        {"abcdef", "abcde", 4, "abcde", 5, false},   // shrinking is always taken
+        {"abc", "aXYc", 3, "aXc", 2, true},          // a replaced selection keeps what fits
     };
     for (const auto& c : cases) {
         const LimitedEdit edit = limitEdit(c.before, c.after, c.limit);
@@ -81,7 +77,8 @@ TEST(LimitedText, AJoiningMarkCountsWithItsBase)
     // A combining mark typed after "e" at the limit joins the last character: it fits.
     EXPECT_EQ(limitEdit(u"abe", QString("ab") + eAcute, 3).text, QString("ab") + eAcute);
     // In code points it does not.
-    const LimitedEdit points = limitEdit(u"abe", QString::fromUtf8("abe\u0301"), 3, TextLimitUnit::codePoints);
+    const LimitedEdit points =
+        limitEdit(u"abe", QString::fromUtf8("abe\u0301"), 3, TextLimitUnit::codePoints);
     EXPECT_EQ(points.text, "abe");
     EXPECT_TRUE(points.limited);
     // A surrogate pair is never split.

@@ -113,8 +113,8 @@ TEST(ElidedLabel, StopsAfterTheLineLimitWithAnEllipsis)
     // Markup and mnemonics are shown as written; every line break style breaks once.
     ElidedLabel plain(QStringLiteral("<b>A & B</b>\r\nnext\rlast"));
     plain.resize(2000, 200);
-    EXPECT_EQ(plain.visibleLines(), (QStringList{QStringLiteral("<b>A & B</b>"), QStringLiteral("next"),
-                                                 QStringLiteral("last")}));
+    EXPECT_EQ(plain.visibleLines(),
+              (QStringList{QStringLiteral("<b>A & B</b>"), QStringLiteral("next"), QStringLiteral("last")}));
     EXPECT_FALSE(plain.isElided());
 
     // A break right at the limit still shows that more follows.
@@ -217,8 +217,9 @@ TEST(ElidedLabel, EachParagraphStartsAtItsOwnDirectionsEdge)
 TEST(ElidedLabel, AMixedArabicLineEndsWithItsEllipsisAtTheLeft)
 {
     // Opens with a Latin name, then Arabic: in an Arabic window it reads right to left.
-    const QString text = QStringLiteral("Velk ")
-                         + QStringLiteral("\u064A\u0639\u0631\u0636 \u0627\u0644\u0637\u0642\u0633 ").repeated(12);
+    const QString text =
+        QStringLiteral("Velk ") +
+        QStringLiteral("\u064A\u0639\u0631\u0636 \u0627\u0644\u0637\u0642\u0633 ").repeated(12);
     ElidedLabel label(text);
     label.setLayoutDirection(Qt::RightToLeft);
     label.setMaxLines(1);
@@ -351,7 +352,8 @@ TEST(IconBesideText, StandsTheButtonTokensGapFromTheText)
         ASSERT_GE(iconFirst, 0);
         ASSERT_GE(textFirst, 0);
         EXPECT_EQ(iconLast - iconFirst + 1, 16);
-        const int between = direction == Qt::LeftToRight ? textFirst - iconLast - 1 : iconFirst - textLast - 1;
+        const int between =
+            direction == Qt::LeftToRight ? textFirst - iconLast - 1 : iconFirst - textLast - 1;
         // A letter's own side bearing moves it by a pixel or two.
         EXPECT_GE(between, gap - 1);
         EXPECT_LE(between, gap + 2);
@@ -367,7 +369,8 @@ TEST(ElidingComboBox, ANarrowBoxEndsItsChoiceWithAnEllipsis)
     box.show();
     EXPECT_EQ(box.shownText(), QStringLiteral("Custom duration"));
     EXPECT_TRUE(box.toolTip().isEmpty());
-    box.resize(box.fontMetrics().horizontalAdvance(QStringLiteral("Custom du")) + 30, box.sizeHint().height());
+    box.resize(box.fontMetrics().horizontalAdvance(QStringLiteral("Custom du")) + 30,
+               box.sizeHint().height());
     EXPECT_TRUE(box.shownText().endsWith(QChar(0x2026))) << box.shownText().toStdString();
     EXPECT_EQ(box.toolTip(), plainToolTip(QStringLiteral("Custom duration")));
     box.setCurrentIndex(0);
@@ -383,7 +386,8 @@ TEST(AppEmptyState, ActionFollowsTheMessage)
     QApplication::processEvents();
     EXPECT_EQ(bare.action(), nullptr);
     EXPECT_EQ(bare.messageLabel()->textStyle().size, 16); // body large
-    EXPECT_EQ(bare.messageLabel()->textStyle().color, ThemeContext::instance().theme().scheme.onSurfaceVariant);
+    EXPECT_EQ(bare.messageLabel()->textStyle().color,
+              ThemeContext::instance().theme().scheme.onSurfaceVariant);
     const QRect badge = bare.badge()->geometry();
     EXPECT_EQ(badge.size(), QSize(48, 48));
     EXPECT_EQ(bare.badge()->mapTo(&bare, QPoint(0, 0)).y(), AppEmptyState::kPaddingVertical);
@@ -399,8 +403,8 @@ TEST(AppEmptyState, ActionFollowsTheMessage)
     const int messageBottom = message->mapTo(&withAction, QPoint(0, message->height())).y();
     EXPECT_EQ(action->mapTo(&withAction, QPoint(0, 0)).y(), messageBottom + AppEmptyState::kMessageToAction);
     // Only as high as its content.
-    EXPECT_EQ(withAction.sizeHint().height(), action->mapTo(&withAction, QPoint(0, action->height())).y() +
-                                                  AppEmptyState::kPaddingVertical);
+    EXPECT_EQ(withAction.sizeHint().height(),
+              action->mapTo(&withAction, QPoint(0, action->height())).y() + AppEmptyState::kPaddingVertical);
 
     // Never wider than 720, centred.
     AppEmptyState wide(AppIcon::empty, QStringLiteral("x"));
@@ -457,7 +461,8 @@ TEST(AppDropdown, MenuHeightLimit)
 
 TEST(AppDropdown, DisabledWithoutACallback)
 {
-    AppDropdown<int> dropdown(QStringLiteral("Pick"), 1, {1, 2, 3}, [](const int& v) { return QString::number(v); });
+    AppDropdown<int> dropdown(QStringLiteral("Pick"), 1, {1, 2, 3},
+                              [](const int& v) { return QString::number(v); });
     EXPECT_FALSE(dropdown.isEnabled());
     EXPECT_FALSE(dropdown.openMenu());
     EXPECT_EQ(dropdown.menu(), nullptr);
@@ -476,8 +481,9 @@ TEST(AppDropdown, ALongLabelInAScrollingMenuIsNotCut)
     for (int i = 0; i < labels.size(); ++i)
         values << i;
     QWidget window;
-    auto* dropdown = new AppDropdown<int>(QStringLiteral("Language"), 0, values,
-                                          [labels](const int& v) { return labels.at(v); }, [](const int&) {}, &window);
+    auto* dropdown = new AppDropdown<int>(
+        QStringLiteral("Language"), 0, values, [labels](const int& v) { return labels.at(v); },
+        [](const int&) {}, &window);
     dropdown->setScreenHeightForLayout(600);
     window.resize(400, 300);
     window.show();
@@ -502,8 +508,9 @@ TEST(AppDropdown, TheKeyboardFocusDrawsARing)
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     auto* before = new QPushButton(QStringLiteral("Before"), &window);
-    auto* dropdown = new AppDropdown<int>(QStringLiteral("Pick"), 0, {1, 2}, [](const int& v) { return QString::number(v); },
-                                          [](const int&) {}, &window);
+    auto* dropdown = new AppDropdown<int>(
+        QStringLiteral("Pick"), 0, {1, 2}, [](const int& v) { return QString::number(v); }, [](const int&) {},
+        &window);
     dropdown->setFaceIcon(AppIcon::language);
     column->addWidget(before);
     column->addWidget(dropdown);
@@ -541,7 +548,8 @@ TEST(AppDropdown, OneCheckMarkAndChoosingCallsBack)
     QList<int> chosen;
     QWidget window;
     auto* dropdown = new AppDropdown<int>(
-        QStringLiteral("Search & reference"), 2, {1, 2, 3}, [](const int& v) { return QStringLiteral("Item %1").arg(v); },
+        QStringLiteral("Search & reference"), 2, {1, 2, 3},
+        [](const int& v) { return QStringLiteral("Item %1").arg(v); },
         [&chosen](const int& v) { chosen.append(v); }, &window);
     dropdown->setFaceIcon(AppIcon::language);
     window.resize(300, 200);
@@ -569,7 +577,8 @@ TEST(AppDropdown, OneCheckMarkAndChoosingCallsBack)
     // The arrow keys move onto an entry from wherever the focus starts and Return chooses it.
     ASSERT_TRUE(dropdown->openMenu());
     QTest::keyClick(dropdown->menu(), Qt::Key_Down);
-    const int focused = int(menuEntries(*dropdown).indexOf(qobject_cast<QAbstractButton*>(dropdown->menu()->focusWidget())));
+    const int focused =
+        int(menuEntries(*dropdown).indexOf(qobject_cast<QAbstractButton*>(dropdown->menu()->focusWidget())));
     ASSERT_GE(focused, 0);
     QTest::keyClick(dropdown->menu(), Qt::Key_Return);
     test::waitUntil([&] { return dropdown->menu() == nullptr && chosen.size() == 2; });
@@ -596,8 +605,9 @@ TEST(AppDropdown, LongMenusStopAtTheScreenLimitAndScroll)
     for (int i = 0; i < 30; ++i)
         values.append(i);
     QWidget window;
-    auto* dropdown = new AppDropdown<int>(QStringLiteral("Pick"), 0, values,
-                                          [](const int& v) { return QString::number(v); }, [](const int&) {}, &window);
+    auto* dropdown = new AppDropdown<int>(
+        QStringLiteral("Pick"), 0, values, [](const int& v) { return QString::number(v); }, [](const int&) {},
+        &window);
     dropdown->setFaceIcon(AppIcon::language);
     window.show();
     for (const auto& [screen, limit] : {std::pair{500, 340}, std::pair{800, 416}}) {
@@ -657,8 +667,9 @@ TEST(AppDropdown, OpensUnderItsStartEdgeInRightToLeft)
     QWidget window;
     window.setLayoutDirection(Qt::RightToLeft);
     window.resize(400, 300);
-    auto* dropdown = new AppDropdown<int>(QStringLiteral("Pick"), 1, {1, 2},
-                                          [](const int& v) { return QString::number(v); }, [](const int&) {}, &window);
+    auto* dropdown = new AppDropdown<int>(
+        QStringLiteral("Pick"), 1, {1, 2}, [](const int& v) { return QString::number(v); }, [](const int&) {},
+        &window);
     dropdown->setFaceIcon(AppIcon::language);
     dropdown->setGeometry(300, 10, 60, 48);
     window.show();
@@ -674,13 +685,13 @@ TEST(AppDropdown, CallbackMayDestroyTheButton)
     auto* window = new QWidget;
     QPointer<QWidget> guard(window);
     int calls = 0;
-    auto* dropdown = new AppDropdown<int>(QStringLiteral("Pick"), 1, {1, 2},
-                                          [](const int& v) { return QString::number(v); },
-                                          [window, &calls](const int&) {
-                                              ++calls;
-                                              delete window;
-                                          },
-                                          window);
+    auto* dropdown = new AppDropdown<int>(
+        QStringLiteral("Pick"), 1, {1, 2}, [](const int& v) { return QString::number(v); },
+        [window, &calls](const int&) {
+            ++calls;
+            delete window;
+        },
+        window);
     window->show();
     ASSERT_TRUE(dropdown->openMenu());
     QTest::mouseClick(menuEntries(*dropdown).at(0), Qt::LeftButton);
@@ -836,7 +847,8 @@ TEST(ComboBoxPopup, TheCurrentRowIsReadable)
             QAbstractItemView* list = combo->view();
             ASSERT_TRUE(test::waitUntil([&] { return list->isVisible(); }));
             EXPECT_EQ(list->currentIndex().row(), 1);
-            const AppTheme& theme = toolbox ? ThemeContext::instance().dashboardTheme() : ThemeContext::instance().theme();
+            const AppTheme& theme =
+                toolbox ? ThemeContext::instance().dashboardTheme() : ThemeContext::instance().theme();
             const QColor background = list->palette().color(QPalette::Active, QPalette::Highlight);
             const QColor text = list->palette().color(QPalette::Active, QPalette::HighlightedText);
             EXPECT_EQ(background, theme.scheme.secondaryContainer) << int(brightness) << toolbox;
@@ -876,8 +888,9 @@ TEST(AppMenu, DividersAndIconsAndTheChosenIndex)
     EXPECT_EQ(menu->geometry().top(), anchor->mapToGlobal(QPoint(0, anchor->height())).y());
     // The label of an entry with an icon stands after the icon.
     const QFontMetrics metrics(ThemeContext::instance().theme().text.bodyLarge.font(buttons.at(1)->font()));
-    EXPECT_GE(menu->width(), std::min(AppDropdownBase::kMenuMaxWidth,
-                                      metrics.horizontalAdvance(QStringLiteral("Ranking")) + 2 * 16 + 24 + 12 + 20 + 12));
+    EXPECT_GE(menu->width(),
+              std::min(AppDropdownBase::kMenuMaxWidth,
+                       metrics.horizontalAdvance(QStringLiteral("Ranking")) + 2 * 16 + 24 + 12 + 20 + 12));
     QTest::mouseClick(buttons.at(2), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !closed.isEmpty(); }));
     EXPECT_EQ(closed, QList<int>{3});

@@ -1,9 +1,9 @@
 #include "core/design/app_button_styles.h"
-#include "features/toolbox/presentation/shared/tool_accent.h"
 #include "core/design/app_layout.h"
 #include "core/design/app_theme.h"
 #include "core/design/dashboard_palette.h"
 #include "core/design/tonal_palette.h"
+#include "features/toolbox/presentation/shared/tool_accent.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,10 @@ using namespace velk;
 
 namespace {
 
-QRgb rgba(const QColor& c) { return c.rgba(); }
+QRgb rgba(const QColor& c)
+{
+    return c.rgba();
+}
 
 } // namespace
 
@@ -83,18 +86,43 @@ TEST(ColorScheme, TheSeedsSolvedAheadMatchTheSolver)
 {
     // The app's own seeds come from a table; it must say what solving them says.
     const QColor ColorScheme::*roles[] = {
-        &ColorScheme::primary, &ColorScheme::onPrimary, &ColorScheme::primaryContainer,
-        &ColorScheme::onPrimaryContainer, &ColorScheme::secondary, &ColorScheme::onSecondary,
-        &ColorScheme::secondaryContainer, &ColorScheme::onSecondaryContainer, &ColorScheme::tertiary,
-        &ColorScheme::onTertiary, &ColorScheme::tertiaryContainer, &ColorScheme::onTertiaryContainer,
-        &ColorScheme::error, &ColorScheme::onError, &ColorScheme::errorContainer, &ColorScheme::onErrorContainer,
-        &ColorScheme::surface, &ColorScheme::onSurface, &ColorScheme::surfaceVariant,
-        &ColorScheme::onSurfaceVariant, &ColorScheme::surfaceDim, &ColorScheme::surfaceBright,
-        &ColorScheme::surfaceContainerLowest, &ColorScheme::surfaceContainerLow, &ColorScheme::surfaceContainer,
-        &ColorScheme::surfaceContainerHigh, &ColorScheme::surfaceContainerHighest, &ColorScheme::outline,
-        &ColorScheme::outlineVariant, &ColorScheme::inverseSurface, &ColorScheme::onInverseSurface,
-        &ColorScheme::inversePrimary, &ColorScheme::background, &ColorScheme::onBackground,
-        &ColorScheme::shadow, &ColorScheme::scrim, &ColorScheme::surfaceTint,
+        &ColorScheme::primary,
+        &ColorScheme::onPrimary,
+        &ColorScheme::primaryContainer,
+        &ColorScheme::onPrimaryContainer,
+        &ColorScheme::secondary,
+        &ColorScheme::onSecondary,
+        &ColorScheme::secondaryContainer,
+        &ColorScheme::onSecondaryContainer,
+        &ColorScheme::tertiary,
+        &ColorScheme::onTertiary,
+        &ColorScheme::tertiaryContainer,
+        &ColorScheme::onTertiaryContainer,
+        &ColorScheme::error,
+        &ColorScheme::onError,
+        &ColorScheme::errorContainer,
+        &ColorScheme::onErrorContainer,
+        &ColorScheme::surface,
+        &ColorScheme::onSurface,
+        &ColorScheme::surfaceVariant,
+        &ColorScheme::onSurfaceVariant,
+        &ColorScheme::surfaceDim,
+        &ColorScheme::surfaceBright,
+        &ColorScheme::surfaceContainerLowest,
+        &ColorScheme::surfaceContainerLow,
+        &ColorScheme::surfaceContainer,
+        &ColorScheme::surfaceContainerHigh,
+        &ColorScheme::surfaceContainerHighest,
+        &ColorScheme::outline,
+        &ColorScheme::outlineVariant,
+        &ColorScheme::inverseSurface,
+        &ColorScheme::onInverseSurface,
+        &ColorScheme::inversePrimary,
+        &ColorScheme::background,
+        &ColorScheme::onBackground,
+        &ColorScheme::shadow,
+        &ColorScheme::scrim,
+        &ColorScheme::surfaceTint,
     };
     const QRgb lightSeed = BasePalette::of(Brightness::light).seed;
     const QRgb darkSeed = BasePalette::of(Brightness::dark).seed;
@@ -105,11 +133,14 @@ TEST(ColorScheme, TheSeedsSolvedAheadMatchTheSolver)
         const ColorScheme solved = ColorScheme::solveFromSeed(seed, brightness);
         QString solvedRow;
         for (int i = 0; i < 32; ++i)
-            solvedRow += QStringLiteral("0x%1, ").arg((solved.*roles[i]).rgba(), 8, 16, QLatin1Char('0')).toUpper();
+            solvedRow +=
+                QStringLiteral("0x%1, ").arg((solved.*roles[i]).rgba(), 8, 16, QLatin1Char('0')).toUpper();
         for (const auto role : roles)
-            EXPECT_EQ(rgba(table.*role), rgba(solved.*role)) << std::hex << seed << " solved: " << qPrintable(solvedRow);
+            EXPECT_EQ(rgba(table.*role), rgba(solved.*role))
+                << std::hex << seed << " solved: " << qPrintable(solvedRow);
         EXPECT_EQ(table.brightness, brightness);
-        EXPECT_TRUE(ColorScheme::solvedAhead(seed, brightness)) << std::hex << seed << " solved: " << qPrintable(solvedRow);
+        EXPECT_TRUE(ColorScheme::solvedAhead(seed, brightness))
+            << std::hex << seed << " solved: " << qPrintable(solvedRow);
     }
 }
 
@@ -138,21 +169,21 @@ TEST(AppTypography, ScaleAndColours)
         std::optional<qreal> height;
     };
     const TextTheme& x = t.text;
-    for (const Case& c : {Case{"displaySmall", x.displaySmall, 32, 600, 44.0 / 36},
-                          Case{"headlineSmall", x.headlineSmall, 24, 600, 1.25},
-                          Case{"titleLarge", x.titleLarge, 22, 600, 1.2},
-                          Case{"titleMedium", x.titleMedium, 18, 600, 1.35},
-                          Case{"titleSmall", x.titleSmall, 16, 600, 1.35},
-                          Case{"bodyLarge", x.bodyLarge, 16, 400, 1.5}, Case{"bodyMedium", x.bodyMedium, 14, 400, 1.5},
-                          Case{"bodySmall", x.bodySmall, 12, 400, 1.5},
-                          Case{"labelLarge", x.labelLarge, 14, 500, 20.0 / 14}}) {
+    for (const Case& c :
+         {Case{"displaySmall", x.displaySmall, 32, 600, 44.0 / 36},
+          Case{"headlineSmall", x.headlineSmall, 24, 600, 1.25},
+          Case{"titleLarge", x.titleLarge, 22, 600, 1.2}, Case{"titleMedium", x.titleMedium, 18, 600, 1.35},
+          Case{"titleSmall", x.titleSmall, 16, 600, 1.35}, Case{"bodyLarge", x.bodyLarge, 16, 400, 1.5},
+          Case{"bodyMedium", x.bodyMedium, 14, 400, 1.5}, Case{"bodySmall", x.bodySmall, 12, 400, 1.5},
+          Case{"labelLarge", x.labelLarge, 14, 500, 20.0 / 14}}) {
         EXPECT_EQ(c.style.size, c.size) << c.role;
         EXPECT_EQ(c.style.weight, c.weight) << c.role;
         ASSERT_TRUE(c.style.height.has_value()) << c.role;
         EXPECT_DOUBLE_EQ(*c.style.height, *c.height) << c.role;
         // Body small alone takes the variant colour.
-        const QColor expected = QStringLiteral("bodySmall") == QLatin1String(c.role) ? t.scheme.onSurfaceVariant
-                                                                                      : t.scheme.onSurface;
+        const QColor expected = QStringLiteral("bodySmall") == QLatin1String(c.role)
+                                    ? t.scheme.onSurfaceVariant
+                                    : t.scheme.onSurface;
         EXPECT_EQ(c.style.color, expected) << c.role;
     }
     EXPECT_EQ(AppTypography::supportingText(t).color, t.scheme.onSurfaceVariant);
@@ -238,13 +269,13 @@ TEST(DashboardPalette, ToolAccentByCategory)
         QRgb light;
         QRgb dark;
     };
-    for (const Case& c : {Case{ToolCategory::calculation, 0xFF4056D6, 0xFFE2BC80},
-                          Case{ToolCategory::time, 0xFF22685D, 0xFF84C9BA},
-                          Case{ToolCategory::text, 0xFF374BAF, 0xFFAABAFF},
-                          Case{ToolCategory::personal, 0xFF374BAF, 0xFFAABAFF},
-                          Case{ToolCategory::random, 0xFF4056D6, 0xFFE2BC80},
-                          Case{ToolCategory::device, 0xFF22685D, 0xFF84C9BA},
-                          Case{ToolCategory::wisdom, 0xFF4056D6, 0xFFE2BC80}}) {
+    for (const Case& c :
+         {Case{ToolCategory::calculation, 0xFF4056D6, 0xFFE2BC80},
+          Case{ToolCategory::time, 0xFF22685D, 0xFF84C9BA}, Case{ToolCategory::text, 0xFF374BAF, 0xFFAABAFF},
+          Case{ToolCategory::personal, 0xFF374BAF, 0xFFAABAFF},
+          Case{ToolCategory::random, 0xFF4056D6, 0xFFE2BC80},
+          Case{ToolCategory::device, 0xFF22685D, 0xFF84C9BA},
+          Case{ToolCategory::wisdom, 0xFF4056D6, 0xFFE2BC80}}) {
         EXPECT_EQ(rgba(toolAccent(lightToolbox, c.category)), c.light) << int(c.category);
         EXPECT_EQ(rgba(toolAccent(darkToolbox, c.category)), c.dark) << int(c.category);
     }

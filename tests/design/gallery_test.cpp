@@ -11,16 +11,16 @@
 #include "core/widgets/app_dropdown.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_heading.h"
-#include "core/widgets/app_text_link.h"
 #include "core/widgets/app_switch.h"
+#include "core/widgets/app_text_link.h"
 #include "core/widgets/app_text_section.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/collapsible_section.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/persistent_message_bar.h"
-#include "core/widgets/elided_label.h"
 #include "core/widgets/responsive_masonry.h"
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
@@ -45,7 +45,8 @@ namespace {
 ElidedLabel* supporting(const QString& text, QWidget* parent)
 {
     auto* label = new ElidedLabel(text, parent);
-    onThemeChanged(label, [label] { label->setTextStyle(AppTypography::supportingText(ThemeContext::of(label))); });
+    onThemeChanged(label,
+                   [label] { label->setTextStyle(AppTypography::supportingText(ThemeContext::of(label))); });
     return label;
 }
 
@@ -59,9 +60,8 @@ QFrame* card(const QString& title, const QString& body, AppIcon icon, ToolCatego
     layout->setSpacing(8);
     auto* header = new QHBoxLayout;
     auto* glyph = new IconView(icon, 24, frame);
-    onThemeChanged(glyph, [glyph, category] {
-        glyph->setColor(toolAccent(ThemeContext::of(glyph).scheme, category));
-    });
+    onThemeChanged(
+        glyph, [glyph, category] { glyph->setColor(toolAccent(ThemeContext::of(glyph).scheme, category)); });
     header->addWidget(glyph);
     header->addWidget(new AppHeading(title, 3, 1, frame), 1);
     layout->addLayout(header);
@@ -83,29 +83,36 @@ QWidget* buildPage(const QString& userText)
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(new AppHeading(QStringLiteral("Design gallery"), 1, 1, page), 1);
-    bar->addWidget(new ThemeButton(ThemeMode::dark, [](ThemeMode) {}, page));
-    bar->addWidget(new LanguageButton(AppLanguage::system, [](AppLanguage) {}, page));
-    auto* disabled = new AppDropdown<int>(QStringLiteral("Disabled"), 0, {0}, [](const int&) { return QString(); },
-                                          {}, page);
+    bar->addWidget(new ThemeButton(
+        ThemeMode::dark, [](ThemeMode) {}, page));
+    bar->addWidget(new LanguageButton(
+        AppLanguage::system, [](AppLanguage) {}, page));
+    auto* disabled = new AppDropdown<int>(
+        QStringLiteral("Disabled"), 0, {0}, [](const int&) { return QString(); }, {}, page);
     disabled->setFaceIcon(AppIcon::moreTools);
     bar->addWidget(disabled);
     column->addLayout(bar);
 
     auto* section = new AppTextSection(QStringLiteral("Text styles"), 2, page);
-    section->addWidget(supporting(QStringLiteral("Supporting text: body medium in the variant colour."), section));
-    auto* technical = new ElidedLabel(QStringLiteral("Technical 0123456789 · 52.5200° N, 13.4050° E"), section);
-    onThemeChanged(technical,
-                   [technical] { technical->setTextStyle(AppTypography::technicalText(ThemeContext::of(technical))); });
+    section->addWidget(
+        supporting(QStringLiteral("Supporting text: body medium in the variant colour."), section));
+    auto* technical =
+        new ElidedLabel(QStringLiteral("Technical 0123456789 · 52.5200° N, 13.4050° E"), section);
+    onThemeChanged(technical, [technical] {
+        technical->setTextStyle(AppTypography::technicalText(ThemeContext::of(technical)));
+    });
     section->addWidget(technical);
     auto* outside = new ElidedLabel(userText, section);
     outside->setMaxLines(2);
     section->addWidget(outside);
-    section->addWidget(new AppTextLink(QStringLiteral("Search & reference"), [] {}, section));
+    section->addWidget(new AppTextLink(
+        QStringLiteral("Search & reference"), [] {}, section));
     column->addWidget(section);
 
     auto* buttons = new QHBoxLayout;
-    for (const auto& [kind, text] : {std::pair{ButtonKind::filled, "Filled"}, std::pair{ButtonKind::tonal, "Tonal"},
-                                     std::pair{ButtonKind::outlined, "Outlined"}, std::pair{ButtonKind::text, "Text"}}) {
+    for (const auto& [kind, text] :
+         {std::pair{ButtonKind::filled, "Filled"}, std::pair{ButtonKind::tonal, "Tonal"},
+          std::pair{ButtonKind::outlined, "Outlined"}, std::pair{ButtonKind::text, "Text"}}) {
         auto* b = new QPushButton(QString::fromLatin1(text), page);
         AppButtonStyles::setKind(b, kind);
         buttons->addWidget(b);
@@ -160,19 +167,20 @@ QWidget* buildPage(const QString& userText)
     auto* masonry = new ResponsiveMasonry(200, 3, 12, grid);
     masonry->addWidget(card(QStringLiteral("1 Calculator"), QStringLiteral("Calculation accent"),
                             AppIcon::toolCalculator, ToolCategory::calculation, 2, grid));
-    masonry->addWidget(card(QStringLiteral("2 Stopwatch"), QStringLiteral("Time accent"), AppIcon::toolStopwatch,
-                            ToolCategory::time, 0, grid));
+    masonry->addWidget(card(QStringLiteral("2 Stopwatch"), QStringLiteral("Time accent"),
+                            AppIcon::toolStopwatch, ToolCategory::time, 0, grid));
     masonry->addWidget(card(QStringLiteral("3 Text tools"), QStringLiteral("Text accent"), AppIcon::toolText,
                             ToolCategory::text, 1, grid));
-    masonry->addWidget(card(QStringLiteral("4 Dice roller"), QStringLiteral("Random accent"), AppIcon::toolDice,
-                            ToolCategory::random, 0, grid));
+    masonry->addWidget(card(QStringLiteral("4 Dice roller"), QStringLiteral("Random accent"),
+                            AppIcon::toolDice, ToolCategory::random, 0, grid));
     masonry->addWidget(card(QStringLiteral("5 Bluetooth signal finder"), QStringLiteral("Device accent"),
                             AppIcon::toolBluetoothFinder, ToolCategory::device, 3, grid));
     toolboxColumn->addWidget(grid);
     column->addWidget(toolbox);
 
-    auto* empty = new AppEmptyState(AppIcon::empty, QStringLiteral("Nothing saved yet. Results you keep appear here."),
-                                    new QPushButton(QStringLiteral("Open a tool")), page);
+    auto* empty =
+        new AppEmptyState(AppIcon::empty, QStringLiteral("Nothing saved yet. Results you keep appear here."),
+                          new QPushButton(QStringLiteral("Open a tool")), page);
     column->addWidget(empty);
     column->addStretch();
     return page;
@@ -180,7 +188,8 @@ QWidget* buildPage(const QString& userText)
 
 QImage render(QWidget* page, int width)
 {
-    page->resize(width, page->heightForWidth(width) > 0 ? page->heightForWidth(width) : page->sizeHint().height());
+    page->resize(width,
+                 page->heightForWidth(width) > 0 ? page->heightForWidth(width) : page->sizeHint().height());
     page->show();
     QApplication::processEvents();
     page->resize(width, std::max(page->sizeHint().height(), page->layout()->totalHeightForWidth(width)));
@@ -195,22 +204,25 @@ TEST(DesignGallery, RendersLightDarkLeftToRightAndRightToLeft)
     test::useBuiltIcons();
     Localization::instance().setLanguage(AppLanguage::english);
     QDir().mkpath(test::galleryDir());
-    const QString outside = QStringLiteral("<b>Name from the web</b> & a very long device name that goes on and "
-                                           "on and on so that it has to stop after two lines with an ellipsis at "
-                                           "the end of the second line");
+    const QString outside =
+        QStringLiteral("<b>Name from the web</b> & a very long device name that goes on and "
+                       "on and on so that it has to stop after two lines with an ellipsis at "
+                       "the end of the second line");
     for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
         for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
             ThemeContext::instance().apply(brightness);
             QApplication::setLayoutDirection(direction);
             std::unique_ptr<QWidget> page(buildPage(outside));
             const QImage image = render(page.get(), 760);
-            const QString name = QStringLiteral("gallery-%1-%2.png")
-                                     .arg(brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"),
-                                          direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"));
+            const QString name =
+                QStringLiteral("gallery-%1-%2.png")
+                    .arg(brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                         direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"));
             ASSERT_FALSE(image.isNull());
             EXPECT_TRUE(image.save(QDir(test::galleryDir()).filePath(name)));
             // The page is painted in the theme's page colour.
-            EXPECT_EQ(image.pixelColor(2, 2).rgb(), ThemeContext::instance().theme().pageBackground.rgb()) << name.toStdString();
+            EXPECT_EQ(image.pixelColor(2, 2).rgb(), ThemeContext::instance().theme().pageBackground.rgb())
+                << name.toStdString();
 
             // The open language menu, on its own.
             auto* language = page->findChild<LanguageButton*>();
@@ -224,15 +236,18 @@ TEST(DesignGallery, RendersLightDarkLeftToRightAndRightToLeft)
 
             // The bars and the sheet float over the page.
             auto* bar = new PersistentMessageBar(page.get());
-            bar->showMessage(QStringLiteral("Removed 3 tools from the dashboard"), QStringLiteral("Undo"), [] {});
+            bar->showMessage(QStringLiteral("Removed 3 tools from the dashboard"), QStringLiteral("Undo"),
+                             [] {});
             QApplication::processEvents();
             EXPECT_TRUE(bar->grab().save(QDir(test::galleryDir()).filePath(QStringLiteral("bar-") + name)));
             auto* sheetContent = new AppTextSection(QStringLiteral("Bottom sheet"), 2);
             sheetContent->setContentsMargins(24, 0, 24, 0);
-            sheetContent->addWidget(supporting(QStringLiteral("A modal sheet over a dimmed page."), sheetContent));
+            sheetContent->addWidget(
+                supporting(QStringLiteral("A modal sheet over a dimmed page."), sheetContent));
             BottomSheet::open(page.get(), sheetContent);
             QApplication::processEvents();
-            EXPECT_TRUE(page->grab().save(QDir(test::galleryDir()).filePath(QStringLiteral("overlays-") + name)));
+            EXPECT_TRUE(
+                page->grab().save(QDir(test::galleryDir()).filePath(QStringLiteral("overlays-") + name)));
         }
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);

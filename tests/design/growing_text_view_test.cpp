@@ -51,7 +51,10 @@ struct Column {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }
-    int laidOutHeight() const { return int(std::ceil(view->document()->documentLayout()->documentSize().height())); }
+    int laidOutHeight() const
+    {
+        return int(std::ceil(view->document()->documentLayout()->documentSize().height()));
+    }
 };
 
 // Counts layouts of the whole text: each one reports the whole document as changed.
@@ -73,7 +76,9 @@ QString paragraphs(int count)
 {
     QStringList out;
     for (int i = 0; i < count; ++i)
-        out.append(QStringLiteral("Paragraph %1 of a text that runs over a few lines at the widths tried here.").arg(i));
+        out.append(
+            QStringLiteral("Paragraph %1 of a text that runs over a few lines at the widths tried here.")
+                .arg(i));
     return out.join(u'\n');
 }
 
@@ -95,12 +100,9 @@ TEST(GrowingTextView, HeightFollowsTheWidthAndTheText)
         QString text;
         int trend;
     } steps[] = {
-        {"narrower", 200, paragraphs(3), +1},
-        {"wider again", 400, paragraphs(3), -1},
-        {"more text", 400, paragraphs(9), +1},
-        {"less text", 400, paragraphs(1), -1},
-        {"no text", 400, QString(), -1},
-        {"text again, narrow", 250, paragraphs(4), +1},
+        {"narrower", 200, paragraphs(3), +1},  {"wider again", 400, paragraphs(3), -1},
+        {"more text", 400, paragraphs(9), +1}, {"less text", 400, paragraphs(1), -1},
+        {"no text", 400, QString(), -1},       {"text again, narrow", 250, paragraphs(4), +1},
     };
     int previous = wide;
     for (const auto& step : steps) {
@@ -242,7 +244,8 @@ TEST(GrowingTextView, SelectionSpansParagraphsWithTheStandardMenu)
     QTest::mouseClick(column.view->viewport(), Qt::LeftButton, {}, QPoint(2, 4));
     QTest::mouseClick(column.view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                       QPoint(int(last.right()) - 1, int(last.center().y())));
-    EXPECT_EQ(column.view->textCursor().selection().toPlainText(), QStringLiteral("First paragraph.\nSecond paragraph."));
+    EXPECT_EQ(column.view->textCursor().selection().toPlainText(),
+              QStringLiteral("First paragraph.\nSecond paragraph."));
     // By keyboard as well.
     column.view->setFocus();
     QTest::keyClick(column.view, Qt::Key_Home, Qt::ControlModifier);
@@ -307,7 +310,8 @@ TEST(GrowingTextView, WheelTurnsAreLeftToThePage)
     const QPoint at = column.view->viewport()->rect().center();
     const QPointF global = column.view->viewport()->mapToGlobal(QPointF(at));
     const qreal pointSize = column.view->font().pointSizeF();
-    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
         for (const int delta : {-120, 120}) {
             QWheelEvent turn(QPointF(at), global, QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
                              Qt::NoScrollPhase, false);
@@ -339,7 +343,6 @@ TEST(GrowingTextView, EachParagraphRunsInItsOwnDirection)
         EXPECT_NEAR(second.layout()->lineAt(0).cursorToX(0), 0, 1);
     }
 }
-
 
 namespace {
 

@@ -91,7 +91,8 @@ TEST(GuardedTextEdit, PastesAndDropsOnlyText)
 
             // A drag of the same data is refused unless it holds text.
             const std::unique_ptr<QMimeData> dragged(clip.mime());
-            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, dragged.get(), Qt::LeftButton,
+                                  Qt::NoModifier);
             QCoreApplication::sendEvent(edit->viewport(), &enter);
             EXPECT_EQ(enter.isAccepted(), !clip.inserted.isEmpty());
         }

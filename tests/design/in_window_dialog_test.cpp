@@ -193,9 +193,9 @@ TEST(DropDownMenu, StaysInsideTheWindowAtItsEdge)
         QWidget window;
         window.setLayoutDirection(direction);
         window.setGeometry(100, 100, 500, 300);
-        auto* dropdown = new AppDropdown<int>(QStringLiteral("Theme"), 1, {1, 2, 3},
-                                              [](const int& n) { return QStringLiteral("Choice %1").arg(n); },
-                                              [](const int&) {}, &window);
+        auto* dropdown = new AppDropdown<int>(
+            QStringLiteral("Theme"), 1, {1, 2, 3},
+            [](const int& n) { return QStringLiteral("Choice %1").arg(n); }, [](const int&) {}, &window);
         dropdown->setFixedSize(48, 48);
         // At the trailing edge: the side the menu would grow past.
         dropdown->move(direction == Qt::LeftToRight ? 500 - 48 : 0, 0);

@@ -16,8 +16,8 @@ TEST(MasonryPlacement, ColumnCountFollowsTheWidth)
         double width;
         int columns;
     };
-    for (const Case& c : {Case{560, 1}, Case{572, 2}, Case{863.9, 2}, Case{864, 3}, Case{10, 1}, Case{0, 1},
-                          Case{100000, 4}})
+    for (const Case& c :
+         {Case{560, 1}, Case{572, 2}, Case{863.9, 2}, Case{864, 3}, Case{10, 1}, Case{0, 1}, Case{100000, 4}})
         EXPECT_EQ(masonryColumnCount(config, c.width), c.columns) << c.width;
     EXPECT_EQ(masonryColumnCount({280, 1, 12, Qt::LeftToRight}, 5000), 1);
 }
@@ -58,7 +58,8 @@ TEST(MasonryPlacement, RightToLeftPutsColumnZeroAtTheRight)
 
 TEST(MasonryPlacement, EmptyIsZeroHigh)
 {
-    const MasonryPlacement p = placeMasonry({280, 4, 12, Qt::LeftToRight}, 900, 0, [](int, double) { return 1.0; });
+    const MasonryPlacement p =
+        placeMasonry({280, 4, 12, Qt::LeftToRight}, 900, 0, [](int, double) { return 1.0; });
     EXPECT_EQ(p.contentHeight, 0);
     EXPECT_TRUE(p.tiles.empty());
 }

@@ -78,8 +78,8 @@ TEST(FlowLayout, WrapsAndMirrors)
         flow->addWidget(w);
         items.append(w);
     }
-    EXPECT_EQ(flow->heightForWidth(200), 20);  // 60 + 8 + 60 + 8 + 60 = 196
-    EXPECT_EQ(flow->heightForWidth(150), 48);  // two rows
+    EXPECT_EQ(flow->heightForWidth(200), 20); // 60 + 8 + 60 + 8 + 60 = 196
+    EXPECT_EQ(flow->heightForWidth(150), 48); // two rows
     host.resize(150, 48);
     host.show();
     flow->activate();
@@ -264,7 +264,8 @@ TEST(CollapsibleSection, HeaderFoldsTheContent)
     section.show();
     EXPECT_FALSE(content->isVisible());
     QList<bool> changes;
-    QObject::connect(&section, &CollapsibleSection::expandedChanged, [&changes](bool e) { changes.append(e); });
+    QObject::connect(&section, &CollapsibleSection::expandedChanged,
+                     [&changes](bool e) { changes.append(e); });
     QTest::mouseClick(section.header(), Qt::LeftButton);
     EXPECT_TRUE(section.isExpanded());
     EXPECT_TRUE(content->isVisible());
@@ -324,7 +325,8 @@ TEST(BottomSheet, OpensWithoutBlockingAndClosesOnce)
     EXPECT_TRUE(sheet.isNull());
     EXPECT_EQ(closed, 1);
 
-    QPointer<BottomSheet> second = BottomSheet::open(&window, new QPushButton(QStringLiteral("Again")), [&closed] { ++closed; });
+    QPointer<BottomSheet> second =
+        BottomSheet::open(&window, new QPushButton(QStringLiteral("Again")), [&closed] { ++closed; });
     QTest::keyClick(second->content(), Qt::Key_Escape);
     test::waitUntil([&] { return second.isNull() && closed == 2; });
     EXPECT_EQ(closed, 2);
@@ -334,7 +336,8 @@ TEST(BottomSheet, OpensWithoutBlockingAndClosesOnce)
     QPointer<QWidget> hostGuard(host);
     host->resize(400, 300);
     host->show();
-    BottomSheet* third = BottomSheet::open(host, new QPushButton(QStringLiteral("Last")), [host] { delete host; });
+    BottomSheet* third =
+        BottomSheet::open(host, new QPushButton(QStringLiteral("Last")), [host] { delete host; });
     third->close();
     test::waitUntil([&] { return hostGuard.isNull(); });
     EXPECT_TRUE(hostGuard.isNull());
@@ -342,8 +345,8 @@ TEST(BottomSheet, OpensWithoutBlockingAndClosesOnce)
 
 TEST(PlatformAppearance, EnvironmentTextAndOverrides)
 {
-    const PlatformAppearance::Overrides o =
-        PlatformAppearance::parseEnvironment(QStringLiteral("dark, reduced-motion,high-contrast,12h,text-scale=1.25,bogus"));
+    const PlatformAppearance::Overrides o = PlatformAppearance::parseEnvironment(
+        QStringLiteral("dark, reduced-motion,high-contrast,12h,text-scale=1.25,bogus"));
     EXPECT_EQ(o.darkMode, true);
     EXPECT_EQ(o.reducedMotion, true);
     EXPECT_EQ(o.highContrast, true);

@@ -18,7 +18,10 @@ using velk::test::finishTask;
 
 namespace {
 
-QStringList menuLabels(const AppDropdownBase& dropdown) { return dropdown.entryLabels(); }
+QStringList menuLabels(const AppDropdownBase& dropdown)
+{
+    return dropdown.entryLabels();
+}
 
 } // namespace
 
@@ -28,8 +31,8 @@ TEST(AppThemeStore, LoadsOnlyExactNames)
         std::optional<const char*> stored;
         ThemeMode expected;
     } cases[] = {
-        {"light", ThemeMode::light}, {"dark", ThemeMode::dark},     {"system", ThemeMode::system},
-        {"Dark", ThemeMode::system}, {"", ThemeMode::system},       {"LIGHT", ThemeMode::system},
+        {"light", ThemeMode::light},  {"dark", ThemeMode::dark},         {"system", ThemeMode::system},
+        {"Dark", ThemeMode::system},  {"", ThemeMode::system},           {"LIGHT", ThemeMode::system},
         {" dark", ThemeMode::system}, {std::nullopt, ThemeMode::system},
     };
     for (const auto& c : cases) {
@@ -83,8 +86,8 @@ TEST(ThemeButton, MenuOrderLabelsIconAndChoice)
     QList<ThemeMode> chosen;
     ThemeButton button(ThemeMode::dark, [&chosen](ThemeMode m) { chosen.append(m); });
     EXPECT_EQ(button.tooltipText(), QStringLiteral("Theme"));
-    EXPECT_EQ(menuLabels(button),
-              (QStringList{QStringLiteral("Follow system"), QStringLiteral("Light"), QStringLiteral("Dark")}));
+    EXPECT_EQ(menuLabels(button), (QStringList{QStringLiteral("Follow system"), QStringLiteral("Light"),
+                                               QStringLiteral("Dark")}));
     EXPECT_EQ(button.checkedIndex(), 2);
     EXPECT_EQ(button.faceIcon(), AppIcon::themeDark);
     for (const auto& [mode, icon] : {std::pair{ThemeMode::system, AppIcon::themeSystem},

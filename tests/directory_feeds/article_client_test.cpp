@@ -54,10 +54,12 @@ TEST(WebsiteArticleClient, FindsTheArticleBySelectorGroups)
         const char* html;
         std::optional<QString> text;
     } cases[] = {
-        {"<article><p>First</p></article><div class=\"x entry-content\"><p>Entry</p></div>", QStringLiteral("Entry")},
+        {"<article><p>First</p></article><div class=\"x entry-content\"><p>Entry</p></div>",
+         QStringLiteral("Entry")},
         {"<article>No paragraphs here</article><main><p>Main text</p></main>", QStringLiteral("Main text")},
         {"<div role=\"main\"><ul><li>a</li></ul></div>", QStringLiteral("a")},
-        {"<div itemprop=\"articleBody\"><p></p></div><article><blockquote>q</blockquote></article>", QStringLiteral("q")},
+        {"<div itemprop=\"articleBody\"><p></p></div><article><blockquote>q</blockquote></article>",
+         QStringLiteral("q")},
         {"<div id=\"article_content\"><pre>code</pre></div>", QStringLiteral("code")},
         {"<div><p>no container</p></div>", std::nullopt},
         {"<article><p><script>x()</script></p></article>", std::nullopt},
@@ -77,19 +79,28 @@ TEST(WebsiteArticleClient, FetchesAndDecodesPages)
         HttpScript script;
         std::optional<QString> text;
     } cases[] = {
-        {"html", HttpScript::response(200, articleClientTestPage, {{"content-type", "text/html; charset=utf-8"}}),
+        {"html",
+         HttpScript::response(200, articleClientTestPage, {{"content-type", "text/html; charset=utf-8"}}),
          QStringLiteral("Hello\n\nWorld")},
-        {"no content type", HttpScript::response(200, articleClientTestPage), QStringLiteral("Hello\n\nWorld")},
-        {"json", HttpScript::response(200, articleClientTestPage, {{"content-type", "application/json"}}), std::nullopt},
-        {"not found", HttpScript::response(404, articleClientTestPage, {{"content-type", "text/html"}}), std::nullopt},
+        {"no content type", HttpScript::response(200, articleClientTestPage),
+         QStringLiteral("Hello\n\nWorld")},
+        {"json", HttpScript::response(200, articleClientTestPage, {{"content-type", "application/json"}}),
+         std::nullopt},
+        {"not found", HttpScript::response(404, articleClientTestPage, {{"content-type", "text/html"}}),
+         std::nullopt},
         {"too large", HttpScript::largeBody(WebsiteArticleClient::maxPageBytes + 1, false), std::nullopt},
-        {"declared too large", HttpScript::largeBody(WebsiteArticleClient::maxPageBytes + 1, true), std::nullopt},
+        {"declared too large", HttpScript::largeBody(WebsiteArticleClient::maxPageBytes + 1, true),
+         std::nullopt},
         {"gbk by header",
          HttpScript::response(200, "<article><p>" + articleClientTestGbk(chinese) + "</p></article>",
                               {{"content-type", "text/html; charset=GBK"}}),
          chinese},
-        {"gbk by meta", HttpScript::response(200, gbkHead + articleClientTestGbk(chinese) + "</p></article>"), chinese},
-        {"bad utf-8", HttpScript::response(200, "<article><p>a\xff" "b</p></article>"), QStringLiteral("a\uFFFDb")},
+        {"gbk by meta", HttpScript::response(200, gbkHead + articleClientTestGbk(chinese) + "</p></article>"),
+         chinese},
+        {"bad utf-8",
+         HttpScript::response(200, "<article><p>a\xff"
+                                   "b</p></article>"),
+         QStringLiteral("a\uFFFDb")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +122,8 @@ TEST(WebsiteArticleClient, FollowsFiveRedirectsButNotSix)
         for (int i = 0; i < redirects; ++i)
             server.queueScript("/r" + QByteArray::number(i),
                                HttpScript::redirect(302, "/r" + QByteArray::number(i + 1)));
-        server.queueScript("/r" + QByteArray::number(redirects), HttpScript::response(200, articleClientTestPage));
+        server.queueScript("/r" + QByteArray::number(redirects),
+                           HttpScript::response(200, articleClientTestPage));
         WebsiteArticleClient client;
         const auto outcome = runTask(client.fetch(server.url(QStringLiteral("/r0"))));
         ASSERT_FALSE(outcome.error);

@@ -89,7 +89,8 @@ struct ArticlePageTestRig {
 
 QString articlePageGalleryDir()
 {
-    const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-directory"));
+    const QString dir =
+        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-directory"));
     QDir().mkpath(dir);
     return dir;
 }
@@ -120,14 +121,16 @@ TEST(ArticleText, ASelectionSpansParagraphs)
     text.view()->setFocus();
     QTest::mouseClick(text.view()->viewport(), Qt::LeftButton);
     QTest::keyClick(text.view(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(text.view()->textCursor().selection().toPlainText(), QStringLiteral("First paragraph.\nSecond paragraph."));
+    EXPECT_EQ(text.view()->textCursor().selection().toPlainText(),
+              QStringLiteral("First paragraph.\nSecond paragraph."));
 }
 
 TEST(ArticleText, ALongArticleIsCutAndSaysSo)
 {
     // Far more than the reader shows, in many paragraphs: one view with the first part, then the note.
     QString article;
-    const QString paragraph = QStringLiteral("A sentence of the article that goes on for a while. ").repeated(8);
+    const QString paragraph =
+        QStringLiteral("A sentence of the article that goes on for a while. ").repeated(8);
     while (article.size() < 3 * articleTextMaxCodePoints)
         article += paragraph + QStringLiteral("\n\n");
     const ArticleShownText shown = articleShownText(article);
@@ -150,7 +153,8 @@ TEST(ArticleText, ALongArticleIsCutAndSaysSo)
     EXPECT_LE(text.view()->toPlainText().size(), articleTextMaxCodePoints);
     EXPECT_EQ(text.view()->document()->blockCount(), text.paragraphs().size());
     EXPECT_TRUE(text.shortenedNote()->isVisible());
-    EXPECT_EQ(text.shortenedNote()->text(), QStringLiteral("The article is cut short here. Open the original to read the rest."));
+    EXPECT_EQ(text.shortenedNote()->text(),
+              QStringLiteral("The article is cut short here. Open the original to read the rest."));
     // The view is as tall as its text at each width: narrower is taller, and nothing scrolls inside.
     const int wide = text.view()->heightForWidth(720);
     const int narrow = text.view()->heightForWidth(360);
@@ -251,10 +255,12 @@ TEST(WebsiteMetadataTest, DateTimeFollowsTheHourPreference)
     PlatformAppearance::Overrides overrides;
     overrides.use24HourFormat = true;
     PlatformAppearance::instance().setOverrides(overrides);
-    EXPECT_TRUE(websiteDateTime(time).contains(QStringLiteral("15:07"))) << websiteDateTime(time).toStdString();
+    EXPECT_TRUE(websiteDateTime(time).contains(QStringLiteral("15:07")))
+        << websiteDateTime(time).toStdString();
     overrides.use24HourFormat = false;
     PlatformAppearance::instance().setOverrides(overrides);
-    EXPECT_TRUE(websiteDateTime(time).contains(QStringLiteral("3:07"))) << websiteDateTime(time).toStdString();
+    EXPECT_TRUE(websiteDateTime(time).contains(QStringLiteral("3:07")))
+        << websiteDateTime(time).toStdString();
     PlatformAppearance::instance().setOverrides({});
 }
 
@@ -262,22 +268,28 @@ TEST(WebsiteArticlePageRender, DISABLED_States)
 {
     for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
         ThemeContext::instance().apply(brightness);
-        const QString suffix = brightness == Brightness::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        const QString suffix =
+            brightness == Brightness::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
         for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
             QApplication::setLayoutDirection(direction);
             const QString name = suffix + (direction == Qt::RightToLeft ? QStringLiteral("-rtl") : QString());
             ArticlePageTestRig rig;
             rig.open(articlePageTestEntry(QStringLiteral("https://news.example.org/a")));
-            rig.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-loading") + name + QStringLiteral(".png"));
+            rig.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-loading") + name +
+                                  QStringLiteral(".png"));
             rig.answer(std::nullopt);
-            rig.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-unavailable") + name + QStringLiteral(".png"));
+            rig.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-unavailable") + name +
+                                  QStringLiteral(".png"));
             rig.page->retryButton()->click();
-            rig.answer(QStringLiteral("First paragraph of the article, long enough to wrap across the reader's "
-                                      "column at its widest.\n\nSecond paragraph."));
-            rig.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-text") + name + QStringLiteral(".png"));
+            rig.answer(
+                QStringLiteral("First paragraph of the article, long enough to wrap across the reader's "
+                               "column at its widest.\n\nSecond paragraph."));
+            rig.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-text") + name +
+                                  QStringLiteral(".png"));
             ArticlePageTestRig excluded;
             excluded.open(articlePageTestEntry(QStringLiteral("https://www.apple.com/newsroom/x")));
-            excluded.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-excluded") + name + QStringLiteral(".png"));
+            excluded.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-excluded") + name +
+                                       QStringLiteral(".png"));
         }
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);

@@ -53,12 +53,15 @@ TEST(WebsiteCollector, RefusesPagesThatAreNotSmallHtml)
         HttpScript script;
         const char* error;
     } cases[] = {
-        {"plain text", HttpScript::response(200, "<a href=\"https://a.example/\">a</a>", {{"content-type", "text/plain"}}),
+        {"plain text",
+         HttpScript::response(200, "<a href=\"https://a.example/\">a</a>", {{"content-type", "text/plain"}}),
          "Expected an HTML page of up to 1 MB"},
-        {"not found", HttpScript::response(404, "", {{"content-type", "text/html"}}), "Expected an HTML page of up to 1 MB"},
+        {"not found", HttpScript::response(404, "", {{"content-type", "text/html"}}),
+         "Expected an HTML page of up to 1 MB"},
         {"declared too large", HttpScript::largeBody(WebsiteCollector::maxPageBytes + 1, true),
          "Expected an HTML page of up to 1 MB"},
-        {"too large", HttpScript::largeBody(WebsiteCollector::maxPageBytes + 1, false), "Directory page exceeds 1 MB"},
+        {"too large", HttpScript::largeBody(WebsiteCollector::maxPageBytes + 1, false),
+         "Directory page exceeds 1 MB"},
         {"redirect to ftp", HttpScript::redirect(302, "ftp://a.example/"), "This page cannot be imported"},
     };
     for (const auto& c : cases) {
@@ -72,7 +75,8 @@ TEST(WebsiteCollector, KeepsTheFirstFiftyNewLinks)
 {
     QByteArray page = "<ul>";
     for (int i = 0; i < 80; ++i)
-        page += "<li><a href=\"https://s" + QByteArray::number(i) + ".example/\">Site " + QByteArray::number(i) + "</a>";
+        page += "<li><a href=\"https://s" + QByteArray::number(i) + ".example/\">Site " +
+                QByteArray::number(i) + "</a>";
     const CollectorTestRun run = collectorTestCollect(collectorTestPage(page));
     ASSERT_TRUE(run.links.has_value());
     ASSERT_EQ(run.links->size(), 50);
@@ -94,10 +98,12 @@ TEST(WebsiteCollector, NamesAndSkips)
                             "<a href=\"https://known.example/#x\">Known</a>"
                             "<a href=\"https://twice.example/a#one\">Twice</a>"
                             "<a href=\"https://twice.example/a#two\">Twice again</a>"
-                            "<a href=\"https://fam.example/\">" + family.toUtf8() + "</a>"
+                            "<a href=\"https://fam.example/\">" +
+                            family.toUtf8() +
+                            "</a>"
                             "<a href=\"https://t.example/\" title=\"  Spaced \n title \">  </a>";
-    const CollectorTestRun run = collectorTestCollect(collectorTestPage(page), {}, {}, {},
-                                                      {QStringLiteral("https://known.example/")});
+    const CollectorTestRun run =
+        collectorTestCollect(collectorTestPage(page), {}, {}, {}, {QStringLiteral("https://known.example/")});
     ASSERT_TRUE(run.links.has_value());
     QList<WebsiteCollectedLink> expected{
         {QStringLiteral("Docs"), QUrl(QStringLiteral("https://base.example/dir/docs"))},
@@ -120,14 +126,16 @@ TEST(WebsiteCollector, FiltersByDomainPathAndKeyword)
                             "<a href=\"https://docs.example.com/a%20b/c\">Docs Guide</a>"
                             "<a href=\"https://badexample.com/a%20b\">Bad</a>"
                             "<a href=\"https://docs.example.com/other\">Other GUIDE</a>";
-    const CollectorTestRun byDomain = collectorTestCollect(collectorTestPage(page), QStringLiteral(" Example.COM "));
+    const CollectorTestRun byDomain =
+        collectorTestCollect(collectorTestPage(page), QStringLiteral(" Example.COM "));
     ASSERT_TRUE(byDomain.links.has_value());
     EXPECT_EQ(byDomain.links->size(), 3);
     const CollectorTestRun byPath = collectorTestCollect(collectorTestPage(page), {}, QStringLiteral("/a b"));
     ASSERT_TRUE(byPath.links.has_value());
     ASSERT_EQ(byPath.links->size(), 2);
     EXPECT_EQ(byPath.links->at(0).name, QStringLiteral("Docs Guide"));
-    const CollectorTestRun byKeyword = collectorTestCollect(collectorTestPage(page), {}, {}, QStringLiteral("guide"));
+    const CollectorTestRun byKeyword =
+        collectorTestCollect(collectorTestPage(page), {}, {}, QStringLiteral("guide"));
     ASSERT_TRUE(byKeyword.links.has_value());
     EXPECT_EQ(byKeyword.links->size(), 2);
 }
@@ -135,8 +143,9 @@ TEST(WebsiteCollector, FiltersByDomainPathAndKeyword)
 TEST(WebsiteCollector, AGbkPageDeclaredOnlyByMetaGivesChineseNames)
 {
     QStringEncoder gbk("GBK");
-    const QByteArray page = "<html><head><meta charset=\"gbk\"></head><body><a href=\"https://cn.example/\">"
-        + QByteArray(gbk(QStringLiteral("中文网站"))) + "</a></body></html>";
+    const QByteArray page =
+        "<html><head><meta charset=\"gbk\"></head><body><a href=\"https://cn.example/\">" +
+        QByteArray(gbk(QStringLiteral("中文网站"))) + "</a></body></html>";
     const CollectorTestRun run = collectorTestCollect(HttpScript::response(200, page));
     ASSERT_TRUE(run.links.has_value());
     ASSERT_EQ(run.links->size(), 1);
@@ -167,12 +176,14 @@ TEST(WebsiteHtmlEncoding, SniffingOrder)
         {"bom wins", "\xEF\xBB\xBF<p>\xC3\xA9</p>", "windows-1252", QStringLiteral("<p>é</p>")},
         {"transport", "<p>\xE9</p>", "latin1", QStringLiteral("<p>é</p>")},
         {"meta", "<meta charset='koi8-r'><p>\xC1</p>", "", QStringLiteral("<meta charset='koi8-r'><p>а</p>")},
-        {"http-equiv", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\">\xA4\xA4",
-         "", QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\">中")},
+        {"http-equiv", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\">\xA4\xA4", "",
+         QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\">中")},
         {"content without pragma", "<meta content=\"charset=big5\">\xE9", "",
          QStringLiteral("<meta content=\"charset=big5\">é")},
-        {"meta in a comment", "<!-- <meta charset=gbk> -->\xE9", "", QStringLiteral("<!-- <meta charset=gbk> -->é")},
-        {"utf-16 meta reads as utf-8", "<meta charset=utf-16>\xC3\xA9", "", QStringLiteral("<meta charset=utf-16>é")},
+        {"meta in a comment", "<!-- <meta charset=gbk> -->\xE9", "",
+         QStringLiteral("<!-- <meta charset=gbk> -->é")},
+        {"utf-16 meta reads as utf-8", "<meta charset=utf-16>\xC3\xA9", "",
+         QStringLiteral("<meta charset=utf-16>é")},
         {"fallback", "\xE9", "bogus", QStringLiteral("é")},
     };
     for (const auto& c : cases) {

@@ -33,13 +33,15 @@ std::string feedClientTestMessage(const std::exception_ptr& error)
 TEST(WebsiteFeedClient, ReadsAFeedAndAsksForFeedTypes)
 {
     ScriptedHttpServer server;
-    server.queueScript("/rss.xml", HttpScript::response(200, feedClientTestRss, {{"content-type", "application/rss+xml"}}));
+    server.queueScript(
+        "/rss.xml", HttpScript::response(200, feedClientTestRss, {{"content-type", "application/rss+xml"}}));
     WebsiteFeedClient client;
     const auto outcome = runTask(client.fetch(server.url(QStringLiteral("/rss.xml"))));
     ASSERT_TRUE(outcome.done);
     ASSERT_FALSE(outcome.error);
     ASSERT_EQ(outcome.value->size(), 1);
-    EXPECT_EQ(outcome.value->front().address(), server.url(QStringLiteral("/posts/1")).toString(QUrl::FullyEncoded));
+    EXPECT_EQ(outcome.value->front().address(),
+              server.url(QStringLiteral("/posts/1")).toString(QUrl::FullyEncoded));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().front().header("accept"),
               QByteArray("application/rss+xml, application/atom+xml, application/xml, text/xml"));
@@ -54,9 +56,12 @@ TEST(WebsiteFeedClient, StatusSizeAndEncodingFailures)
     } cases[] = {
         {"redirect", HttpScript::redirect(301, "/elsewhere"), "Feed unavailable"},
         {"not found", HttpScript::response(404, feedClientTestRss), "Feed unavailable"},
-        {"declared too long", HttpScript::largeBody(WebsiteFeedClient::maxBodyBytes + 1, true), "Feed unavailable"},
-        {"undeclared too long", HttpScript::largeBody(WebsiteFeedClient::maxBodyBytes + 1, false), "Feed too large"},
-        {"not utf-8", HttpScript::response(200, "<rss><channel><item><title>\xff\xfe</title></item></channel></rss>"),
+        {"declared too long", HttpScript::largeBody(WebsiteFeedClient::maxBodyBytes + 1, true),
+         "Feed unavailable"},
+        {"undeclared too long", HttpScript::largeBody(WebsiteFeedClient::maxBodyBytes + 1, false),
+         "Feed too large"},
+        {"not utf-8",
+         HttpScript::response(200, "<rss><channel><item><title>\xff\xfe</title></item></channel></rss>"),
          "Invalid feed encoding"},
         {"not a feed", HttpScript::response(200, "<html><body>x</body></html>"), "Invalid feed"},
     };
@@ -138,7 +143,8 @@ TEST(WebsiteFeedClient, ReadsFeedsInTheEncodingTheyDeclare)
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss><channel><item><title>Caf\xe9 cr\xe8me</title>"
          "<link>/a</link></item></channel></rss>",
          "application/rss+xml"},
-        {"HTTP charset", "<rss><channel><item><title>Caf\xe9 cr\xe8me</title><link>/a</link></item></channel></rss>",
+        {"HTTP charset",
+         "<rss><channel><item><title>Caf\xe9 cr\xe8me</title><link>/a</link></item></channel></rss>",
          "application/rss+xml; charset=\"iso-8859-1\""},
     };
     for (const auto& c : cases) {
@@ -162,7 +168,8 @@ TEST(WebsiteFeedClient, ADeepTitleParsesInTimeWhileOtherWorkHoldsThePools)
     for (int i = 0; i < 40000; ++i)
         title += QStringLiteral("&lt;i&gt;&lt;span&gt;");
     title += QStringLiteral("Deep");
-    const QByteArray feed = "<rss><channel><item><link>/a</link><title>" + title.toUtf8() + "</title></item></channel></rss>";
+    const QByteArray feed =
+        "<rss><channel><item><link>/a</link><title>" + title.toUtf8() + "</title></item></channel></rss>";
     ScriptedHttpServer server;
     server.queueScript("/rss.xml", HttpScript::response(200, feed));
 

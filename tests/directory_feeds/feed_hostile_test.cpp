@@ -31,24 +31,31 @@ TEST(WebsiteFeedDecode, ReadsTheDeclaredEncoding)
         QByteArray charset;
         QString text;
     } cases[] = {
-        {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>Caf\xe9 \xe0 la carte</t>", "",
-         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>") + cafe + QStringLiteral("</t>")},
+        {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>Caf\xe9 \xe0 la carte</t>",
+         "",
+         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>") + cafe +
+             QStringLiteral("</t>")},
         {"windows-1252 quotes, single quotes and spaces",
          "<?xml  version='1.0'  encoding = 'windows-1252' ?><t>\x93x\x94</t>", "",
-         QString::fromUtf8("<?xml  version='1.0'  encoding = 'windows-1252' ?><t>\xe2\x80\x9cx\xe2\x80\x9d</t>")},
-        {"the declaration before the HTTP charset", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><t>\xe9</t>", "utf-8",
+         QString::fromUtf8(
+             "<?xml  version='1.0'  encoding = 'windows-1252' ?><t>\xe2\x80\x9cx\xe2\x80\x9d</t>")},
+        {"the declaration before the HTTP charset",
+         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><t>\xe9</t>", "utf-8",
          QString::fromUtf8("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><t>\xc3\xa9</t>")},
-        {"the HTTP charset without a declaration", "<t>\xe9</t>", "latin1", QString::fromUtf8("<t>\xc3\xa9</t>")},
-        {"a declaration without encoding takes the charset", "<?xml version=\"1.0\"?><t>\xe9</t>", "ISO-8859-1",
-         QString::fromUtf8("<?xml version=\"1.0\"?><t>\xc3\xa9</t>")},
+        {"the HTTP charset without a declaration", "<t>\xe9</t>", "latin1",
+         QString::fromUtf8("<t>\xc3\xa9</t>")},
+        {"a declaration without encoding takes the charset", "<?xml version=\"1.0\"?><t>\xe9</t>",
+         "ISO-8859-1", QString::fromUtf8("<?xml version=\"1.0\"?><t>\xc3\xa9</t>")},
         {"GBK", "<?xml version=\"1.0\" encoding=\"gb2312\"?><t>\xd6\xd0\xce\xc4</t>", "",
          QString::fromUtf8("<?xml version=\"1.0\" encoding=\"gb2312\"?><t>\xe4\xb8\xad\xe6\x96\x87</t>")},
         {"undeclared is UTF-8", "<t>\xc3\xa9</t>", "", QString::fromUtf8("<t>\xc3\xa9</t>")},
-        {"a UTF-8 mark goes first", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>\xc3\xa9</t>", "",
+        {"a UTF-8 mark goes first",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>\xc3\xa9</t>", "",
          QString::fromUtf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>\xc3\xa9</t>")},
         {"only the first mark is one; a second is text", "\xEF\xBB\xBF\xEF\xBB\xBF<t/>", "",
          QString(QChar(0xFEFF)) + QStringLiteral("<t/>")},
-        {"UTF-16 by its mark", QByteArray("\xFF\xFE<\0t\0>\0\xe9\0<\0/\0t\0>\0", 18), "", QString::fromUtf8("<t>\xc3\xa9</t>")},
+        {"UTF-16 by its mark", QByteArray("\xFF\xFE<\0t\0>\0\xe9\0<\0/\0t\0>\0", 18), "",
+         QString::fromUtf8("<t>\xc3\xa9</t>")},
         {"UTF-16 declared in single bytes is UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><t/>", "",
          QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><t/>")},
     };
@@ -73,7 +80,8 @@ TEST(WebsiteFeedDecode, BytesTheEncodingCannotReadAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(feedHostileTestError([&] { decodeWebsiteFeed(c.bytes, c.charset); }), "Invalid feed encoding");
+        EXPECT_EQ(feedHostileTestError([&] { decodeWebsiteFeed(c.bytes, c.charset); }),
+                  "Invalid feed encoding");
     }
 }
 
@@ -83,7 +91,8 @@ TEST(WebsiteFeedDecode, AnIsoLatinFeedReadsItsEntries)
                             "<item><title>Cr\xe8me br\xfbl\xe9\x65</title><link>/a</link>"
                             "<description>Une recette \xe0 essayer</description></item>"
                             "<item><title>\xc9t\xe9</title><link>/b</link></item></channel></rss>";
-    const QList<WebsiteUpdate> updates = parseWebsiteFeed(decodeWebsiteFeed(feed, ""), feedHostileTestAddress);
+    const QList<WebsiteUpdate> updates =
+        parseWebsiteFeed(decodeWebsiteFeed(feed, ""), feedHostileTestAddress);
     ASSERT_EQ(updates.size(), 2);
     EXPECT_EQ(updates[0].title, QString::fromUtf8("Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9\x65"));
     EXPECT_EQ(updates[0].summary, QString::fromUtf8("Une recette \xc3\xa0 essayer"));
@@ -94,13 +103,14 @@ TEST(WebsiteFeedParse, AFeedDeclaringEntitiesIsRefusedBeforeAnyExpansion)
 {
     // About 100 KB: one entity of 4,000 characters referenced 20,000 times would expand to 80
     // million characters. The document type is read before any content, so nothing expands.
-    QString feed = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY big \"") + QString(4000, u'x')
-        + QStringLiteral("\">]><rss><channel><item><link>/a</link><title>");
+    QString feed = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY big \"") +
+                   QString(4000, u'x') + QStringLiteral("\">]><rss><channel><item><link>/a</link><title>");
     for (int i = 0; i < 20000; ++i)
         feed += QStringLiteral("&big;");
     feed += QStringLiteral("</title></item></channel></rss>");
     ASSERT_LT(feed.toUtf8().size(), 110 * 1000);
-    EXPECT_EQ(feedHostileTestError([&] { parseWebsiteFeed(feed, feedHostileTestAddress); }), "Feed declares entities");
+    EXPECT_EQ(feedHostileTestError([&] { parseWebsiteFeed(feed, feedHostileTestAddress); }),
+              "Feed declares entities");
 
     // Nested declarations and parameter entities are refused the same way.
     const char* declaring[] = {
@@ -109,8 +119,9 @@ TEST(WebsiteFeedParse, AFeedDeclaringEntitiesIsRefusedBeforeAnyExpansion)
     };
     for (const char* text : declaring) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(feedHostileTestError([&] { parseWebsiteFeed(QString::fromUtf8(text), feedHostileTestAddress); }),
-                  "Feed declares entities");
+        EXPECT_EQ(
+            feedHostileTestError([&] { parseWebsiteFeed(QString::fromUtf8(text), feedHostileTestAddress); }),
+            "Feed declares entities");
     }
 }
 
@@ -137,10 +148,11 @@ TEST(WebsiteFeedParse, MarkupNestedTensOfThousandsDeepIsFlattened)
     nested += QStringLiteral("deep");
     for (int i = 0; i < depth; ++i)
         nested += QStringLiteral("&lt;/span&gt;");
-    const QList<WebsiteUpdate> updates = parseWebsiteFeed(
-        QStringLiteral("<rss><channel><item><link>/a</link><title>Title ") + nested
-            + QStringLiteral("</title><description>") + nested + QStringLiteral(" summary</description></item></channel></rss>"),
-        feedHostileTestAddress);
+    const QList<WebsiteUpdate> updates =
+        parseWebsiteFeed(QStringLiteral("<rss><channel><item><link>/a</link><title>Title ") + nested +
+                             QStringLiteral("</title><description>") + nested +
+                             QStringLiteral(" summary</description></item></channel></rss>"),
+                         feedHostileTestAddress);
     ASSERT_EQ(updates.size(), 1);
     EXPECT_EQ(updates[0].title, QStringLiteral("Title deep"));
     EXPECT_EQ(updates[0].summary, QStringLiteral("deep summary"));

@@ -10,14 +10,16 @@ const QUrl feedParseTestAddress(QStringLiteral("https://news.example.org/rss.xml
 
 QList<WebsiteUpdate> feedParseRss(const QString& items)
 {
-    return parseWebsiteFeed(QStringLiteral("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title>") + items
-                                + QStringLiteral("</channel></rss>"),
-                            feedParseTestAddress);
+    return parseWebsiteFeed(
+        QStringLiteral("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title>") + items +
+            QStringLiteral("</channel></rss>"),
+        feedParseTestAddress);
 }
 
 QString feedParseItem(const QString& link, const QString& title, const QString& extra = {})
 {
-    return QStringLiteral("<item><link>") + link + QStringLiteral("</link><title>") + title + QStringLiteral("</title>") + extra + QStringLiteral("</item>");
+    return QStringLiteral("<item><link>") + link + QStringLiteral("</link><title>") + title +
+           QStringLiteral("</title>") + extra + QStringLiteral("</item>");
 }
 
 } // namespace
@@ -26,8 +28,9 @@ TEST(WebsiteFeedParse, EmptyFeedsGiveNoEntriesAndOtherRootsFail)
 {
     EXPECT_TRUE(feedParseRss({}).isEmpty());
     EXPECT_TRUE(parseWebsiteFeed(u"<rss version=\"2.0\"/>", feedParseTestAddress).isEmpty());
-    EXPECT_TRUE(parseWebsiteFeed(u"<rss><item><link>/a</link><title>t</title></item></rss>", feedParseTestAddress)
-                    .isEmpty());
+    EXPECT_TRUE(
+        parseWebsiteFeed(u"<rss><item><link>/a</link><title>t</title></item></rss>", feedParseTestAddress)
+            .isEmpty());
     const char* failing[] = {"<html><body/></html>", "", "not xml", "<rss><channel>"};
     for (const char* text : failing) {
         SCOPED_TRACE(text);
@@ -43,10 +46,13 @@ TEST(WebsiteFeedParse, EmptyFeedsGiveNoEntriesAndOtherRootsFail)
 TEST(WebsiteFeedParse, LinksResolveAgainstTheFeedAndRepeatsAreDropped)
 {
     const QList<WebsiteUpdate> updates = feedParseRss(
-        feedParseItem(QStringLiteral("/posts/2"), QStringLiteral("Two")) + feedParseItem(QStringLiteral("https://news.example.org/posts/2"), QStringLiteral("Again"))
-        + feedParseItem(QStringLiteral("ftp://news.example.org/x"), QStringLiteral("Ftp")) + feedParseItem(QStringLiteral(""), QStringLiteral("No link"))
-        + feedParseItem(QStringLiteral("https://a.example/") + QString(2040, u'x'), QStringLiteral("Too long"))
-        + feedParseItem(QStringLiteral("https://user@news.example.org/"), QStringLiteral("User")));
+        feedParseItem(QStringLiteral("/posts/2"), QStringLiteral("Two")) +
+        feedParseItem(QStringLiteral("https://news.example.org/posts/2"), QStringLiteral("Again")) +
+        feedParseItem(QStringLiteral("ftp://news.example.org/x"), QStringLiteral("Ftp")) +
+        feedParseItem(QStringLiteral(""), QStringLiteral("No link")) +
+        feedParseItem(QStringLiteral("https://a.example/") + QString(2040, u'x'),
+                      QStringLiteral("Too long")) +
+        feedParseItem(QStringLiteral("https://user@news.example.org/"), QStringLiteral("User")));
     ASSERT_EQ(updates.size(), 1);
     EXPECT_EQ(updates[0].address(), QStringLiteral("https://news.example.org/posts/2"));
     EXPECT_EQ(updates[0].title, QStringLiteral("Two"));
@@ -56,10 +62,12 @@ TEST(WebsiteFeedParse, LinksResolveAgainstTheFeedAndRepeatsAreDropped)
 TEST(WebsiteFeedParse, AtomTakesTheFirstAlternateLink)
 {
     const QList<WebsiteUpdate> updates = parseWebsiteFeed(
-        u"<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title type=\"html\">A &lt;b&gt;x&lt;/b&gt;</title>"
+        u"<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title type=\"html\">A "
+        u"&lt;b&gt;x&lt;/b&gt;</title>"
         u"<link rel=\"edit\" href=\"https://blog.example/edit\"/><link href=\"https://blog.example/a\"/>"
         u"<link href=\"https://blog.example/b\"/><updated>2024-01-02T00:00:00Z</updated>"
-        u"<content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><p>First</p><p>Second</p></div></content>"
+        u"<content type=\"xhtml\"><div "
+        u"xmlns=\"http://www.w3.org/1999/xhtml\"><p>First</p><p>Second</p></div></content>"
         u"</entry></feed>",
         feedParseTestAddress);
     ASSERT_EQ(updates.size(), 1);
@@ -74,8 +82,9 @@ TEST(WebsiteFeedParse, AtomTakesTheFirstAlternateLink)
 
 TEST(WebsiteFeedParse, ATitleEmptyOnceItsMarkupIsGoneDropsTheEntry)
 {
-    const QList<WebsiteUpdate> updates = feedParseRss(feedParseItem(QStringLiteral("/a"), QStringLiteral("<![CDATA[<b> </b>]]>"))
-                                                      + feedParseItem(QStringLiteral("/b"), QStringLiteral("<![CDATA[<b>B</b>]]>")));
+    const QList<WebsiteUpdate> updates =
+        feedParseRss(feedParseItem(QStringLiteral("/a"), QStringLiteral("<![CDATA[<b> </b>]]>")) +
+                     feedParseItem(QStringLiteral("/b"), QStringLiteral("<![CDATA[<b>B</b>]]>")));
     ASSERT_EQ(updates.size(), 1);
     EXPECT_EQ(updates[0].title, QStringLiteral("B"));
 }
@@ -84,14 +93,18 @@ TEST(WebsiteFeedParse, NineDatedEntriesGiveTheEightNewestAndOneUndatedKeepsDocum
 {
     QString dated;
     for (int day = 1; day <= 9; ++day)
-        dated += feedParseItem(QStringLiteral("/p") + QString::number(day), QStringLiteral("P") + QString::number(day),
-                               QStringLiteral("<pubDate>Tue, 0") + QString::number(day) + QStringLiteral(" Jan 2024 10:00:00 GMT</pubDate>"));
+        dated += feedParseItem(QStringLiteral("/p") + QString::number(day),
+                               QStringLiteral("P") + QString::number(day),
+                               QStringLiteral("<pubDate>Tue, 0") + QString::number(day) +
+                                   QStringLiteral(" Jan 2024 10:00:00 GMT</pubDate>"));
     QList<WebsiteUpdate> updates = feedParseRss(dated);
     ASSERT_EQ(updates.size(), 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(updates[i].title, QStringLiteral("P") + QString::number(9 - i));
 
-    QString oneUndated = feedParseItem(QStringLiteral("/p0"), QStringLiteral("P0"), QStringLiteral("<pubDate>someday</pubDate>")) + dated;
+    QString oneUndated = feedParseItem(QStringLiteral("/p0"), QStringLiteral("P0"),
+                                       QStringLiteral("<pubDate>someday</pubDate>")) +
+                         dated;
     updates = feedParseRss(oneUndated);
     ASSERT_EQ(updates.size(), 8);
     for (int i = 0; i < 8; ++i)
@@ -104,11 +117,14 @@ TEST(WebsiteFeedParse, SummariesAndBodiesKeepTheirLimits)
     const QString longBody(32769, u'b');
     const QList<WebsiteUpdate> updates = feedParseRss(
         feedParseItem(QStringLiteral("/a"), QStringLiteral("A"),
-                      QStringLiteral("<description>") + longSummary + QStringLiteral("</description><content:encoded>") + longBody
-                          + QStringLiteral("</content:encoded>"))
-        + feedParseItem(QStringLiteral("/b"), QStringLiteral("B"),
-                        QStringLiteral("<description>&lt;p&gt;Short &lt;a href='/x'&gt;READ more&lt;/a&gt;&lt;/p&gt;</description>"
-                                       "<content:encoded><![CDATA[<p>Full</p><p>text</p>]]></content:encoded>")));
+                      QStringLiteral("<description>") + longSummary +
+                          QStringLiteral("</description><content:encoded>") + longBody +
+                          QStringLiteral("</content:encoded>")) +
+        feedParseItem(
+            QStringLiteral("/b"), QStringLiteral("B"),
+            QStringLiteral(
+                "<description>&lt;p&gt;Short &lt;a href='/x'&gt;READ more&lt;/a&gt;&lt;/p&gt;</description>"
+                "<content:encoded><![CDATA[<p>Full</p><p>text</p>]]></content:encoded>")));
     ASSERT_EQ(updates.size(), 2);
     EXPECT_EQ(updates[0].summary, QString(700, u's') + u'…');
     EXPECT_FALSE(updates[0].body.has_value());
@@ -118,13 +134,16 @@ TEST(WebsiteFeedParse, SummariesAndBodiesKeepTheirLimits)
 
 TEST(WebsiteFeedParse, ReadsAnRdfFeedWithDublinCoreDates)
 {
-    const QList<WebsiteUpdate> updates = parseWebsiteFeed(
-        u"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\" "
-        u"xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel><title>C</title></channel>"
-        u"<item><title>Old</title><link>https://rdf.example/1</link><dc:date>2024-01-01T00:00:00Z</dc:date></item>"
-        u"<item><title>New</title><link>https://rdf.example/2</link><dc:date>2024-02-01T00:00:00Z</dc:date></item>"
-        u"</rdf:RDF>",
-        feedParseTestAddress);
+    const QList<WebsiteUpdate> updates =
+        parseWebsiteFeed(u"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+                         u"xmlns=\"http://purl.org/rss/1.0/\" "
+                         u"xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel><title>C</title></channel>"
+                         u"<item><title>Old</title><link>https://rdf.example/1</"
+                         u"link><dc:date>2024-01-01T00:00:00Z</dc:date></item>"
+                         u"<item><title>New</title><link>https://rdf.example/2</"
+                         u"link><dc:date>2024-02-01T00:00:00Z</dc:date></item>"
+                         u"</rdf:RDF>",
+                         feedParseTestAddress);
     ASSERT_EQ(updates.size(), 2);
     EXPECT_EQ(updates[0].title, QStringLiteral("New"));
     EXPECT_EQ(updates[1].title, QStringLiteral("Old"));
@@ -133,8 +152,9 @@ TEST(WebsiteFeedParse, ReadsAnRdfFeedWithDublinCoreDates)
 TEST(WebsiteFeedParse, ExternalEntitiesAreNeverLoaded)
 {
     // The reader does not fetch or expand an external entity: the feed fails or keeps no text of it.
-    const QString text = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
-                                        "<rss><channel><item><link>/a</link><title>T&x;</title></item></channel></rss>");
+    const QString text =
+        QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
+                       "<rss><channel><item><link>/a</link><title>T&x;</title></item></channel></rss>");
     try {
         const QList<WebsiteUpdate> updates = parseWebsiteFeed(text, feedParseTestAddress);
         for (const WebsiteUpdate& update : updates)
@@ -154,18 +174,20 @@ TEST(WebsiteUpdateRecord, StoredFormReadsBackWithKeysInOrder)
     update.read = true;
     const JsonValue json = update.toJson();
     EXPECT_EQ(json.toCompactString(),
-              QStringLiteral("{\"url\":\"https://a.example/p%20q\",\"title\":\"T\",\"summary\":\"S\",\"body\":\"B\","
-                             "\"published\":\"2024-03-05T09:00:00.000Z\",\"read\":true}"));
+              QStringLiteral(
+                  "{\"url\":\"https://a.example/p%20q\",\"title\":\"T\",\"summary\":\"S\",\"body\":\"B\","
+                  "\"published\":\"2024-03-05T09:00:00.000Z\",\"read\":true}"));
     EXPECT_EQ(WebsiteUpdate::restore(json), update);
 
-    const char* dropped[] = {"{\"url\":\"ftp://a.example/\",\"title\":\"T\"}", "{\"url\":\"https://a.example/\",\"title\":\"\"}",
+    const char* dropped[] = {"{\"url\":\"ftp://a.example/\",\"title\":\"T\"}",
+                             "{\"url\":\"https://a.example/\",\"title\":\"\"}",
                              "{\"url\":\"https://a.example/\"}", "[]"};
     for (const char* text : dropped) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(WebsiteUpdate::restore(*JsonValue::parse(QString::fromUtf8(text))).has_value());
     }
-    const auto loose = WebsiteUpdate::restore(
-        *JsonValue::parse(u"{\"url\":\"https://a.example/\",\"title\":\"T\",\"summary\":1,\"published\":\"x\",\"read\":1}"));
+    const auto loose = WebsiteUpdate::restore(*JsonValue::parse(
+        u"{\"url\":\"https://a.example/\",\"title\":\"T\",\"summary\":1,\"published\":\"x\",\"read\":1}"));
     ASSERT_TRUE(loose.has_value());
     EXPECT_EQ(loose->summary, QString());
     EXPECT_FALSE(loose->published.has_value());

@@ -37,12 +37,15 @@ TEST(HtmlNesting, PagesWithinTheBoundPassUnchanged)
         QStringLiteral("<ul>") + htmlNestingTestRepeat(QStringLiteral("<li>item"), 2000),
         QStringLiteral("<dl>") + htmlNestingTestRepeat(QStringLiteral("<dt>term<dd>meaning"), 1000),
         QStringLiteral("<table>") + htmlNestingTestRepeat(QStringLiteral("<tr><td>a<td>b"), 2000),
-        htmlNestingTestRepeat(QStringLiteral("<svg viewBox=\"0 0 2 2\"><title>icon</title><path d=\"M0 0\"/></svg>"), 2000),
+        htmlNestingTestRepeat(
+            QStringLiteral("<svg viewBox=\"0 0 2 2\"><title>icon</title><path d=\"M0 0\"/></svg>"), 2000),
         htmlNestingTestRepeat(QStringLiteral("<select><option>a<option>b</select>"), 1000),
         htmlNestingTestRepeat(QStringLiteral("<div><img src=x><br><input></div>"), 2000),
-        QStringLiteral("<script>") + htmlNestingTestRepeat(QStringLiteral("<div>"), 2000) + QStringLiteral("</script><p>after"),
+        QStringLiteral("<script>") + htmlNestingTestRepeat(QStringLiteral("<div>"), 2000) +
+            QStringLiteral("</script><p>after"),
         QStringLiteral("<!--") + htmlNestingTestRepeat(QStringLiteral("<div>"), 2000) + QStringLiteral("-->"),
-        QStringLiteral("<div title=\"") + htmlNestingTestRepeat(QStringLiteral("<div>"), 2000) + QStringLiteral("\">x</div>"),
+        QStringLiteral("<div title=\"") + htmlNestingTestRepeat(QStringLiteral("<div>"), 2000) +
+            QStringLiteral("\">x</div>"),
     };
     for (const QString& text : cases) {
         SCOPED_TRACE(text.left(60).toStdString());
@@ -61,8 +64,10 @@ TEST(HtmlNesting, HostileNestingStaysWithinTheBound)
         {"160,000 divs", htmlNestingTestRepeat(QStringLiteral("<div>"), 160000) + QStringLiteral("deep")},
         {"unclosed formatting", htmlNestingTestRepeat(QStringLiteral("<b>"), 40000) + QStringLiteral("deep")},
         {"formatting closed by blocks", htmlNestingTestRepeat(QStringLiteral("<div><b id=%1>x</div>"), 3000)},
-        {"formatting closed by paragraphs", htmlNestingTestRepeat(QStringLiteral("<p><font size=%1>x"), 3000)},
-        {"end tags stopped by special elements", htmlNestingTestRepeat(QStringLiteral("<span><div></span>"), 3000)},
+        {"formatting closed by paragraphs",
+         htmlNestingTestRepeat(QStringLiteral("<p><font size=%1>x"), 3000)},
+        {"end tags stopped by special elements",
+         htmlNestingTestRepeat(QStringLiteral("<span><div></span>"), 3000)},
         {"formatting around blocks", htmlNestingTestRepeat(QStringLiteral("<b><div></b>"), 3000)},
         {"links around blocks", htmlNestingTestRepeat(QStringLiteral("<a><div>"), 3000)},
         {"end tags stopped by tables", htmlNestingTestRepeat(QStringLiteral("<x><table></x>"), 3000)},
@@ -73,11 +78,12 @@ TEST(HtmlNesting, HostileNestingStaysWithinTheBound)
         // parser's tree stood 12 elements past the bound here.
         {"misnesting at the bound",
          htmlNestingTestRepeat(QStringLiteral("<div>"), 206) +
-             QStringLiteral("<code><button>x<li><select><select><svg><tr><math><ul><select><font size=2><template><a>"
-                            "<ul><select><ul><h1><button><foreignObject><code><math><div><nobr><b id=2><table><h1><br>"
-                            "</font><svg><em><caption><mi><b id=2><form><div><a><foreignObject><math><b id=2><span>"
-                            "<math><ul><em><marquee><i><p><h1>x<b id=2><br><math><marquee><b id=2><b><svg><template>"
-                            "<caption><select><select><option>x<em><li><mi><code><marquee><code>")},
+             QStringLiteral(
+                 "<code><button>x<li><select><select><svg><tr><math><ul><select><font size=2><template><a>"
+                 "<ul><select><ul><h1><button><foreignObject><code><math><div><nobr><b id=2><table><h1><br>"
+                 "</font><svg><em><caption><mi><b id=2><form><div><a><foreignObject><math><b id=2><span>"
+                 "<math><ul><em><marquee><i><p><h1>x<b id=2><br><math><marquee><b id=2><b><svg><template>"
+                 "<caption><select><select><option>x<em><li><mi><code><marquee><code>")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,23 +103,23 @@ TEST(HtmlNesting, APageTheModelMisjudgesIsParsedAgainFlatterAndKeepsTheBound)
     // element past the bound (misnested tables, selects, templates and foreign content). It is
     // parsed again flatter; the text stays.
     const QString page = QString::fromUtf8(
-            R"(<div>c<x><tdiv><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><)"
-            R"(div><div><div><div><di�����������������������������������v><div><div><div><div><div><div><div><d)"
-            R"(iv><div><b id=2>x<b id=2>y<div><svg><foreignObject><p>a<math><mi><p>b<table><td><div>c<x><t����>)"
-            R"(<e<script><div><e<script><div><diiv><div><div>di<v><div><div><div><div><div><div>v><div><div><di)"
-            R"(v><b id=2>y<div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div>)"
-            R"(<div><di�����������������������������������v><div><div><div><div><div><divx><div><div><div><b id)"
-            R"(=0>x<b id=2>y<div><span><div><svg><foreignObject><p>a<math><mi><p>b<table><td><div>c<x><tdiv><dd)"
-            R"(iv><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><di)"
-            R"(v><div><div><div><nobr><b id=2><table><caption><mi><b id=2><form><div><a><foreignObject><math><b)"
-            R"( id=2><span><ul><em><marquee><i><h1>x<b id=2><template>����tion>tlsee<c><seleciv><div><div><div>)"
-            R"(<div><div><div><div><div><div><div><div><div><div><div><div><div><div><div></span><di�����������)"
-            R"(������������������������v><div><div><div><div><div><div><div><div><div><b id=2>y<span><div></spa)"
-            R"(n><span><div></span><foreignObject><p>a<math><mi><p>b<table><td><div>c<x><t����></x>t<e<script><)"
-            R"(div><foreignObject><e<script><div><diiv><div><div>di<v><div><div><div><div><div><div><div>v><div)"
-            R"(><div><div><b id=2>y<div><svg><foreignObject><spa��Ûiv><div><di--v>><div><div><div><dispan><svg>)"
-            R"(<foreignObject><div><di--v����><diiv><div><div>di<v><div><div><div><div><div><div><div>v><div><d)"
-            R"(iv><div><ddiv><b id=2>y<div><di--v>><div><div>)");
+        R"(<div>c<x><tdiv><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><)"
+        R"(div><div><div><div><di�����������������������������������v><div><div><div><div><div><div><div><d)"
+        R"(iv><div><b id=2>x<b id=2>y<div><svg><foreignObject><p>a<math><mi><p>b<table><td><div>c<x><t����>)"
+        R"(<e<script><div><e<script><div><diiv><div><div>di<v><div><div><div><div><div><div>v><div><div><di)"
+        R"(v><b id=2>y<div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div>)"
+        R"(<div><di�����������������������������������v><div><div><div><div><div><divx><div><div><div><b id)"
+        R"(=0>x<b id=2>y<div><span><div><svg><foreignObject><p>a<math><mi><p>b<table><td><div>c<x><tdiv><dd)"
+        R"(iv><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><div><di)"
+        R"(v><div><div><div><nobr><b id=2><table><caption><mi><b id=2><form><div><a><foreignObject><math><b)"
+        R"( id=2><span><ul><em><marquee><i><h1>x<b id=2><template>����tion>tlsee<c><seleciv><div><div><div>)"
+        R"(<div><div><div><div><div><div><div><div><div><div><div><div><div><div><div></span><di�����������)"
+        R"(������������������������v><div><div><div><div><div><div><div><div><div><b id=2>y<span><div></spa)"
+        R"(n><span><div></span><foreignObject><p>a<math><mi><p>b<table><td><div>c<x><t����></x>t<e<script><)"
+        R"(div><foreignObject><e<script><div><diiv><div><div>di<v><div><div><div><div><div><div><div>v><div)"
+        R"(><div><div><b id=2>y<div><svg><foreignObject><spa��Ûiv><div><di--v>><div><div><div><dispan><svg>)"
+        R"(<foreignObject><div><di--v����><diiv><div><div>di<v><div><div><div><div><div><div><div>v><div><d)"
+        R"(iv><div><ddiv><b id=2>y<div><di--v>><div><div>)");
     const HtmlDocument document = HtmlDocument::parse(page);
     EXPECT_LE(htmlTreeDepth(document.root()), htmlMaxNesting);
     EXPECT_TRUE(document.root().textContent().contains(QStringLiteral("tlsee")));
@@ -133,7 +139,8 @@ TEST(OutsideParsePool, AParseStillRunningAtItsDeadlineIsDropped)
     EXPECT_FALSE(late.value->has_value());
     release.release();
 
-    const auto quick = runTask(parseBeforeDeadline(QDeadlineTimer(QDeadlineTimer::Forever), [] { return 2; }));
+    const auto quick =
+        runTask(parseBeforeDeadline(QDeadlineTimer(QDeadlineTimer::Forever), [] { return 2; }));
     ASSERT_TRUE(quick.done);
     ASSERT_TRUE(quick.value->has_value());
     EXPECT_EQ(**quick.value, 2);
@@ -148,7 +155,8 @@ TEST(OutsideParsePool, RunsWhileTheGlobalPoolIsFull)
     const int threads = global->maxThreadCount();
     for (int i = 0; i < threads; ++i)
         global->start([&release] { release.acquire(); });
-    const auto parsed = runTask(parseBeforeDeadline(QDeadlineTimer(QDeadlineTimer::Forever), [] { return 3; }));
+    const auto parsed =
+        runTask(parseBeforeDeadline(QDeadlineTimer(QDeadlineTimer::Forever), [] { return 3; }));
     release.release(threads);
     global->waitForDone();
     ASSERT_TRUE(parsed.done);

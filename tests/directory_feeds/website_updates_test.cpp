@@ -122,7 +122,9 @@ TEST(WebsiteUpdates, NineFeedsRunFourFourAndOneAndACancelInTheSecondSliceRecords
     QList<Website> sites;
     for (int i = 0; i < 9; ++i) {
         sites.append(updatesTestSite(QStringLiteral("s") + QString::number(i)));
-        rig.feeds->answers.insert(*sites.last().feedUrl, {updatesTestEntry(QStringLiteral("https://s") + QString::number(i) + QStringLiteral(".example/p"))});
+        rig.feeds->answers.insert(*sites.last().feedUrl,
+                                  {updatesTestEntry(QStringLiteral("https://s") + QString::number(i) +
+                                                    QStringLiteral(".example/p"))});
     }
     auto run = startTask(updates->refresh(sites));
     waitUntil([&] { return rig.feeds->requested.size() == 4; });
@@ -252,15 +254,17 @@ TEST(WebsiteUpdates, FreshEntriesGoFirstAndKeepReadMarksAndSurviveARestart)
     EXPECT_EQ(again->unreadCount(a.id), 6);
     EXPECT_TRUE(again->checkedAt(a.id).has_value());
     const QString stored = *rig.store->string(WebsiteUpdates::key);
-    EXPECT_TRUE(stored.startsWith(QStringLiteral("{\"refreshedAt\":null,\"checkedAt\":{\"a\":\""))) << stored.toStdString();
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("{\"refreshedAt\":null,\"checkedAt\":{\"a\":\"")))
+        << stored.toStdString();
 }
 
 TEST(WebsiteUpdates, ReadsWhatItCanOfAStoredRecord)
 {
     UpdatesTestRig rig;
-    rig.store->putString(WebsiteUpdates::key,
-                         QStringLiteral("{\"checkedAt\":{\"a\":\"2024-03-05T10:00:00\",\"b\":1},"
-                                        "\"entries\":{\"a\":[{\"url\":\"https://a.example/\",\"title\":\"T\"}]}}"));
+    rig.store->putString(
+        WebsiteUpdates::key,
+        QStringLiteral("{\"checkedAt\":{\"a\":\"2024-03-05T10:00:00\",\"b\":1},"
+                       "\"entries\":{\"a\":[{\"url\":\"https://a.example/\",\"title\":\"T\"}]}}"));
     auto updates = rig.make();
     ASSERT_TRUE(completes(updates->load()));
     // Without "refreshedAt" no entry is read, but check times are.

@@ -17,7 +17,8 @@ using namespace velk::test;
 
 QString directoryPageGalleryDir()
 {
-    const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-directory-page"));
+    const QString dir =
+        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-directory-page"));
     QDir().mkpath(dir);
     return dir;
 }
@@ -46,7 +47,8 @@ TEST(DirectoryPageRender, DISABLED_PageDetailsAndEditor)
             QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 20));
             EXPECT_TRUE(waitUntil([&] { return rig.navigator->depth() == 1; }));
             drainEvents();
-            rig.window->grab().save(directoryPageGalleryDir() + QStringLiteral("/details-%1.png").arg(suffix));
+            rig.window->grab().save(directoryPageGalleryDir() +
+                                    QStringLiteral("/details-%1.png").arg(suffix));
             rig.navigator->pop();
             page.addWebsite();
             waitUntil([&] { return rig.window->findChild<WebsiteEditor*>() != nullptr; });

@@ -200,7 +200,10 @@ struct DirectoryRig {
         return *page;
     }
 
-    void storePreferences(const WebsitePreferences& value) { store->putString(WebsiteStore::key, value.encode()); }
+    void storePreferences(const WebsitePreferences& value)
+    {
+        store->putString(WebsiteStore::key, value.encode());
+    }
 
     QStringList listedIds() const
     {

@@ -33,13 +33,16 @@ QStringList catalogIdsWhere(const std::function<bool(const Website&)>& keep)
 
 WebsiteSource source(const QString& address, const QString& title = {})
 {
-    return *WebsiteSource::restore(JsonValue::object({{QStringLiteral("url"), address}, {QStringLiteral("title"), title}}));
+    return *WebsiteSource::restore(
+        JsonValue::object({{QStringLiteral("url"), address}, {QStringLiteral("title"), title}}));
 }
 
 TEST(DirectoryPageLists, AllHoldsTheCatalogueOwnSitesAndNewCitedSourcesOnce)
 {
     DirectoryRig rig;
-    rig.storePreferences({{}, {customSite(QStringLiteral("c1"), QStringLiteral("Mine"), QStringLiteral("https://mine.example/"))}});
+    rig.storePreferences({{},
+                          {customSite(QStringLiteral("c1"), QStringLiteral("Mine"),
+                                      QStringLiteral("https://mine.example/"))}});
     const QString github = websiteCatalogEntry(u"github")->address;
     // Newest first: one new address, one that is a catalogue entry's with a fragment, one that
     // repeats the own site.
@@ -62,7 +65,9 @@ TEST(DirectoryPageLists, AllHoldsTheCatalogueOwnSitesAndNewCitedSourcesOnce)
 TEST(DirectoryPageLists, FavouritesFollowCatalogueThenStoredOrderAndUpdatesListTheFeeds)
 {
     DirectoryRig rig;
-    rig.storePreferences({{}, {customSite(QStringLiteral("c1"), QStringLiteral("Mine"), QStringLiteral("https://mine.example/"))}});
+    rig.storePreferences({{},
+                          {customSite(QStringLiteral("c1"), QStringLiteral("Mine"),
+                                      QStringLiteral("https://mine.example/"))}});
     DirectoryPage& page = rig.start();
     for (const QString& id : {QStringLiteral("github"), QStringLiteral("google"), QStringLiteral("c1")}) {
         SiteCard* card = page.cardFor(id);
@@ -74,7 +79,8 @@ TEST(DirectoryPageLists, FavouritesFollowCatalogueThenStoredOrderAndUpdatesListT
     page.chooseView(DirectoryPage::View::favorites);
     EXPECT_EQ(rig.listedIds(), (QStringList{"google", "github", "c1"}));
     // Stored too.
-    EXPECT_EQ(WebsiteStore::decode(*rig.store->string(WebsiteStore::key)).favorites, (QStringList{"github", "google", "c1"}));
+    EXPECT_EQ(WebsiteStore::decode(*rig.store->string(WebsiteStore::key)).favorites,
+              (QStringList{"github", "google", "c1"}));
 
     page.chooseView(DirectoryPage::View::updates);
     const QStringList feeds = catalogIdsWhere([](const Website& site) { return site.feedUrl.has_value(); });
@@ -85,8 +91,11 @@ TEST(DirectoryPageLists, FavouritesFollowCatalogueThenStoredOrderAndUpdatesListT
 TEST(DirectoryPageFilters, CategoriesViewsAndThePopularityEntry)
 {
     DirectoryRig rig;
-    rig.storePreferences({{}, {customSite(QStringLiteral("c1"), QStringLiteral("News of mine"), QStringLiteral("https://mine.example/"))}});
-    finishTask(rig.history->record({source(QStringLiteral("https://cited.example/news"), QStringLiteral("news"))}, false));
+    rig.storePreferences({{},
+                          {customSite(QStringLiteral("c1"), QStringLiteral("News of mine"),
+                                      QStringLiteral("https://mine.example/"))}});
+    finishTask(rig.history->record(
+        {source(QStringLiteral("https://cited.example/news"), QStringLiteral("news"))}, false));
     DirectoryPage& page = rig.start();
 
     page.chooseView(DirectoryPage::View::updates);
@@ -138,8 +147,8 @@ TEST(DirectoryPageFilters, CategoriesViewsAndThePopularityEntry)
     EXPECT_FALSE(labels.contains(websiteCategoryLabel(WebsiteCategory::shopping, l10n())));
     // The button's tooltip names the view and the category.
     page.chooseCategory(WebsiteCategory::news);
-    EXPECT_EQ(page.filterButton()->accessibleName(),
-              l10n().directoryUpdates() + QStringLiteral(" · ") + websiteCategoryLabel(WebsiteCategory::news, l10n()));
+    EXPECT_EQ(page.filterButton()->accessibleName(), l10n().directoryUpdates() + QStringLiteral(" · ") +
+                                                         websiteCategoryLabel(WebsiteCategory::news, l10n()));
 }
 
 TEST(DirectoryPageSearch, MatchesByWholeQueryWordsAndAliases)
@@ -163,23 +172,27 @@ TEST(DirectoryPageSearch, MatchesByWholeQueryWordsAndAliases)
     for (const Case& c : cases) {
         const Website* site = websiteCatalogEntry(QString::fromLatin1(c.id));
         ASSERT_NE(site, nullptr) << c.id;
-        EXPECT_EQ(DirectoryPage::matches(*site, QString::fromUtf8(c.query), texts, QStringLiteral("en")), c.found)
+        EXPECT_EQ(DirectoryPage::matches(*site, QString::fromUtf8(c.query), texts, QStringLiteral("en")),
+                  c.found)
             << c.query << " / " << c.id;
     }
 }
 
 TEST(DirectoryPageSearch, WebSearchAddressesEncodeTheValueThemselves)
 {
-    for (const QString& text : {QStringLiteral("100% #1"), QStringLiteral("c++ & go"), QStringLiteral("北京 天气")}) {
+    for (const QString& text :
+         {QStringLiteral("100% #1"), QStringLiteral("c++ & go"), QStringLiteral("北京 天气")}) {
         const QUrl url = DirectoryPage::searchAddress(DirectoryPage::SearchEngine::google, text);
         EXPECT_EQ(url.scheme(), QStringLiteral("https"));
         EXPECT_EQ(url.path(), QStringLiteral("/search"));
         EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), text);
         EXPECT_FALSE(url.toString(QUrl::FullyEncoded).contains(u'+'));
     }
-    const QUrl baidu = DirectoryPage::searchAddress(DirectoryPage::SearchEngine::baidu, QStringLiteral("a+b"));
+    const QUrl baidu =
+        DirectoryPage::searchAddress(DirectoryPage::SearchEngine::baidu, QStringLiteral("a+b"));
     EXPECT_EQ(baidu.path(), QStringLiteral("/s"));
-    EXPECT_EQ(QUrlQuery(baidu).queryItemValue(QStringLiteral("wd"), QUrl::FullyDecoded), QStringLiteral("a+b"));
+    EXPECT_EQ(QUrlQuery(baidu).queryItemValue(QStringLiteral("wd"), QUrl::FullyDecoded),
+              QStringLiteral("a+b"));
     EXPECT_EQ(DirectoryPage::rankingAddress().scheme(), QStringLiteral("https"));
     EXPECT_EQ(DirectoryPage::rankingAddress().path(), QStringLiteral("/top-websites/"));
 
@@ -260,7 +273,9 @@ TEST(DirectoryPageCards, AreBuiltAsTheListScrollsTowardsThem)
 TEST(DirectoryPageCards, AskingForOneFurtherDownBuildsItAndNarrowingKeepsTheCardsStillListed)
 {
     DirectoryRig rig;
-    rig.storePreferences({{}, {customSite(QStringLiteral("c1"), QStringLiteral("Mine"), QStringLiteral("https://mine.example/"))}});
+    rig.storePreferences({{},
+                          {customSite(QStringLiteral("c1"), QStringLiteral("Mine"),
+                                      QStringLiteral("https://mine.example/"))}});
     DirectoryPage& page = rig.start();
     ASSERT_TRUE(waitUntil([&] { return !page.isBuildingCards(); }));
     const QStringList ids = rig.listedIds();
@@ -456,7 +471,8 @@ TEST(DirectoryPageProbes, OpeningAsksFirstAndProbesOnlyAfterYes)
         return dialog && dialog->isVisible();
     }));
     EXPECT_EQ(rig.probes.started, 0);
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(websiteLinkNames::openButton)), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(websiteLinkNames::openButton)),
+                      Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !rig.launcher->opened.isEmpty(); }));
     EXPECT_EQ(rig.probes.started, 1);
     EXPECT_EQ(rig.launcher->opened.first(), websiteCatalogEntry(u"github")->uri());
@@ -489,7 +505,8 @@ TEST(DirectoryPageFilters, EveryCategoryOfTheFilterMenuCanBeReached)
     const QList<QAbstractButton*> entries = menu->findChildren<QAbstractButton*>();
     // Five views, the ranking, all categories and the fifteen.
     ASSERT_EQ(entries.size(), 5 + 1 + 1 + int(std::size(websiteCategories)));
-    EXPECT_EQ(entries.last()->property("label").toString(), websiteCategoryLabel(websiteCategories.back(), l10n()));
+    EXPECT_EQ(entries.last()->property("label").toString(),
+              websiteCategoryLabel(websiteCategories.back(), l10n()));
     auto* scroll = menu->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     QScrollBar* bar = scroll->verticalScrollBar();

@@ -182,9 +182,10 @@ TEST(DirectoryLayout, AHostLineSitsOnTheSideOfItsSiteName)
     for (const bool arabic : {true, false}) {
         SCOPED_TRACE(arabic);
         DirectoryRig rig;
-        rig.storePreferences({{},
-                              {customSite(QStringLiteral("c1"), arabic ? arabicName : QStringLiteral("Team wiki"),
-                                          QStringLiteral("https://example.com/wiki"))}});
+        rig.storePreferences(
+            {{},
+             {customSite(QStringLiteral("c1"), arabic ? arabicName : QStringLiteral("Team wiki"),
+                         QStringLiteral("https://example.com/wiki"))}});
         DirectoryPage& page = rig.start(true, false);
         rig.window->setLayoutDirection(Qt::RightToLeft);
         rig.window->show();

@@ -49,7 +49,8 @@ QStringList menuLabels(WebsiteDetails* details)
 TEST(WebsiteDetailsPage, CitedSourcesHaveNoFavouriteNorEditAndStayDeletableWhileSaving)
 {
     DirectoryRig rig;
-    finishTask(rig.history->record({*WebsiteSource::restore(QStringLiteral("https://cited.example/a"))}, false));
+    finishTask(
+        rig.history->record({*WebsiteSource::restore(QStringLiteral("https://cited.example/a"))}, false));
     DirectoryPage& page = rig.start();
     WebsiteDetails* details = openDetailsByClick(rig, QStringLiteral("ai:https://cited.example/a"));
     ASSERT_NE(details, nullptr);
@@ -57,12 +58,14 @@ TEST(WebsiteDetailsPage, CitedSourcesHaveNoFavouriteNorEditAndStayDeletableWhile
     rig.store->setWritesHeld(true);
     page.favorite(*websiteCatalogEntry(u"github"), &page);
     ASSERT_TRUE(waitUntil([&] { return page.isSaving() && rig.store->heldWrites() == 1; }));
-    EXPECT_EQ(menuLabels(details), (QStringList{toolkitTexts::copy(), l10n().directoryUseInAssistant(), l10n().personalDelete()}));
+    EXPECT_EQ(menuLabels(details),
+              (QStringList{toolkitTexts::copy(), l10n().directoryUseInAssistant(), l10n().personalDelete()}));
 
     details->runAction(WebsiteDetails::Action::remove);
     QDialog* confirm = shownConfirmation(rig);
     ASSERT_NE(confirm, nullptr);
-    QTest::mouseClick(confirm->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.accept")), Qt::LeftButton);
+    QTest::mouseClick(confirm->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.accept")),
+                      Qt::LeftButton);
     rig.store->setWritesHeld(false);
     rig.store->releaseWrites();
     ASSERT_TRUE(waitUntil([&] { return rig.navigator->depth() == 0; }));
@@ -72,7 +75,9 @@ TEST(WebsiteDetailsPage, CitedSourcesHaveNoFavouriteNorEditAndStayDeletableWhile
 TEST(WebsiteDetailsPage, EditingShowsTheNewNameOnceSavedAndAFailedSaveChangesNothing)
 {
     DirectoryRig rig;
-    rig.storePreferences({{}, {customSite(QStringLiteral("c1"), QStringLiteral("Mine"), QStringLiteral("https://mine.example/"))}});
+    rig.storePreferences({{},
+                          {customSite(QStringLiteral("c1"), QStringLiteral("Mine"),
+                                      QStringLiteral("https://mine.example/"))}});
     DirectoryPage& page = rig.start();
     page.chooseView(DirectoryPage::View::custom);
     WebsiteDetails* details = openDetailsByClick(rig, QStringLiteral("c1"));
@@ -129,8 +134,10 @@ TEST(WebsiteEditorDialog, RefusesBlankNamesAndOtherSchemesAndAddingShowsMySites)
         editor->addressField()->setText(QString::fromLatin1(c.address));
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
         EXPECT_TRUE(editor->isVisible());
-        EXPECT_EQ(editor->nameError(), c.nameRefused ? QStringLiteral("Check the input and try again.") : QString());
-        EXPECT_EQ(editor->addressError(), c.addressRefused ? QStringLiteral("Check the input and try again.") : QString());
+        EXPECT_EQ(editor->nameError(),
+                  c.nameRefused ? QStringLiteral("Check the input and try again.") : QString());
+        EXPECT_EQ(editor->addressError(),
+                  c.addressRefused ? QStringLiteral("Check the input and try again.") : QString());
     }
     editor->nameField()->setText(QStringLiteral("  My site "));
     editor->addressField()->setText(QStringLiteral("https://my.example/"));
@@ -164,14 +171,16 @@ TEST(WebsiteDetailsPage, DeletingAFavouriteOwnSiteDropsItsIdToo)
 {
     DirectoryRig rig;
     rig.storePreferences({{QStringLiteral("github"), QStringLiteral("c1")},
-                          {customSite(QStringLiteral("c1"), QStringLiteral("Mine"), QStringLiteral("https://mine.example/"))}});
+                          {customSite(QStringLiteral("c1"), QStringLiteral("Mine"),
+                                      QStringLiteral("https://mine.example/"))}});
     DirectoryPage& page = rig.start();
     WebsiteDetails* details = openDetailsByClick(rig, QStringLiteral("c1"));
     ASSERT_NE(details, nullptr);
     details->runAction(WebsiteDetails::Action::remove);
     QDialog* confirm = shownConfirmation(rig);
     ASSERT_NE(confirm, nullptr);
-    QTest::mouseClick(confirm->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.accept")), Qt::LeftButton);
+    QTest::mouseClick(confirm->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.accept")),
+                      Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return rig.navigator->depth() == 0; }));
     EXPECT_TRUE(page.preferences().custom.isEmpty());
     EXPECT_EQ(page.preferences().favorites, QStringList{"github"});
@@ -185,7 +194,8 @@ TEST(WebsiteDetailsPage, RegionNoteOfChatgptExceptInChinese)
         bool ownNote;
     };
     const Case cases[] = {
-        {"chatgpt", "en", true}, {"chatgpt", "de", true}, {"chatgpt", "zh", false}, {"github", "en", false}, {"github", "zh", false},
+        {"chatgpt", "en", true}, {"chatgpt", "de", true}, {"chatgpt", "zh", false},
+        {"github", "en", false}, {"github", "zh", false},
     };
     for (const Case& c : cases) {
         DirectoryRig rig;
@@ -194,9 +204,12 @@ TEST(WebsiteDetailsPage, RegionNoteOfChatgptExceptInChinese)
         WebsiteDetails* details = openDetailsByClick(rig, QString::fromLatin1(c.id));
         ASSERT_NE(details, nullptr);
         const Website* site = websiteCatalogEntry(QString::fromLatin1(c.id));
-        EXPECT_EQ(details->regionText(), c.ownNote ? *site->region : l10n().directoryUnknownRegion()) << c.id << c.language;
+        EXPECT_EQ(details->regionText(), c.ownNote ? *site->region : l10n().directoryUnknownRegion())
+            << c.id << c.language;
     }
-    EXPECT_EQ(l10n().directoryUnknownRegion(), QStringLiteral("Check the official source for access and account requirements in your region."));
+    EXPECT_EQ(
+        l10n().directoryUnknownRegion(),
+        QStringLiteral("Check the official source for access and account requirements in your region."));
 }
 
 TEST(WebsiteDetailsPage, OnlyADescriptionOfMoreThanTwoLinesCanExpand)

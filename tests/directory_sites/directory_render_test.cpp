@@ -28,7 +28,8 @@ namespace {
 
 QString directoryGalleryDir()
 {
-    const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-directory"));
+    const QString dir =
+        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-directory"));
     QDir().mkpath(dir);
     return dir;
 }
@@ -79,13 +80,16 @@ TEST(DirectoryRender, DISABLED_DialogsBarAndIcons)
 
         auto launcher = std::make_shared<FakeUrlLauncher>();
         launcher->answer = FakeUrlLauncher::Answer::refuse;
-        runTask(openWebsite(&window, QUrl(QStringLiteral("https://example.com/a%20b")), {launcher, std::make_shared<FakeClipboard>()}));
+        runTask(openWebsite(&window, QUrl(QStringLiteral("https://example.com/a%20b")),
+                            {launcher, std::make_shared<FakeClipboard>()}));
         drainEvents(10);
         EXPECT_TRUE(window.grab().save(prefix + QStringLiteral("-icons-and-bar.png")));
 
-        const auto confirm = startTask(confirmOpenWebsite(&window,
-            QUrl(QStringLiteral("https://www.example.com/a/rather/long/path/that/goes/on/and/on?with=query&and=more#fragment")),
-            {launcher, std::make_shared<FakeClipboard>()}));
+        const auto confirm = startTask(
+            confirmOpenWebsite(&window,
+                               QUrl(QStringLiteral("https://www.example.com/a/rather/long/path/that/goes/on/"
+                                                   "and/on?with=query&and=more#fragment")),
+                               {launcher, std::make_shared<FakeClipboard>()}));
         auto* dialog = window.findChild<QDialog*>(QString::fromLatin1(websiteLinkNames::confirmDialog));
         ASSERT_NE(dialog, nullptr);
         drainEvents(10);
@@ -98,7 +102,10 @@ TEST(DirectoryRender, DISABLED_DialogsBarAndIcons)
         runTask(openWebsite(&window, QUrl(QStringLiteral("https://example.com/x")), {launcher, clipboard}));
         auto* bar = window.findChild<PersistentMessageBar*>(QString::fromLatin1(websiteLinkNames::failedBar));
         QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
-        waitUntil([&] { return window.findChild<QDialog*>(QString::fromLatin1(websiteLinkNames::addressDialog)) != nullptr; });
+        waitUntil([&] {
+            return window.findChild<QDialog*>(QString::fromLatin1(websiteLinkNames::addressDialog)) !=
+                   nullptr;
+        });
         auto* address = window.findChild<QDialog*>(QString::fromLatin1(websiteLinkNames::addressDialog));
         ASSERT_NE(address, nullptr);
         drainEvents(10);

@@ -8,9 +8,9 @@
 
 #include <QDialog>
 #include <QLabel>
-#include <QTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -59,16 +59,19 @@ QString linkDialogTitle(QDialog* dialog)
 TEST(OpenWebsite, ALaunchedAddressShowsNothing)
 {
     LinkRig rig;
-    const auto outcome = runTask(openWebsite(rig.page, QUrl(QStringLiteral("https://example.com/a%20b")), rig.services()));
+    const auto outcome =
+        runTask(openWebsite(rig.page, QUrl(QStringLiteral("https://example.com/a%20b")), rig.services()));
     ASSERT_TRUE(outcome.done);
     ASSERT_EQ(rig.launcher->opened.size(), 1);
-    EXPECT_EQ(rig.launcher->opened.front().toString(QUrl::FullyEncoded), QStringLiteral("https://example.com/a%20b"));
+    EXPECT_EQ(rig.launcher->opened.front().toString(QUrl::FullyEncoded),
+              QStringLiteral("https://example.com/a%20b"));
     EXPECT_TRUE(!rig.bar() || !rig.bar()->isVisible());
 }
 
 TEST(OpenWebsite, AFailedLaunchOffersToCopyTheExactAddress)
 {
-    for (const FakeUrlLauncher::Answer answer : {FakeUrlLauncher::Answer::refuse, FakeUrlLauncher::Answer::raise}) {
+    for (const FakeUrlLauncher::Answer answer :
+         {FakeUrlLauncher::Answer::refuse, FakeUrlLauncher::Answer::raise}) {
         LinkRig rig;
         rig.launcher->answer = answer;
         const QString address = QStringLiteral("https://example.com/a%20b?q=1#f");
@@ -137,7 +140,8 @@ TEST(OpenWebsite, ACallerNoLongerShownGetsNothing)
 
 TEST(OpenWebsite, OnlyWebAddressesReachTheLauncher)
 {
-    for (const char* address : {"file:///x", "javascript:alert(1)", "mailto:a@b.c", "custom-app://open?x=1", "https://u@example.com/"}) {
+    for (const char* address : {"file:///x", "javascript:alert(1)", "mailto:a@b.c", "custom-app://open?x=1",
+                                "https://u@example.com/"}) {
         SCOPED_TRACE(address);
         LinkRig rig;
         runTask(openWebsite(rig.page, QUrl(QString::fromUtf8(address)), rig.services()));
@@ -158,8 +162,9 @@ TEST(ConfirmOpenWebsite, DismissingItOpensNothing)
         SCOPED_TRACE(c.name);
         LinkRig rig;
         int confirmed = 0;
-        const auto outcome = startTask(confirmOpenWebsite(rig.page, QUrl(QStringLiteral("https://example.com/")),
-                                                          rig.services(), [&confirmed] { ++confirmed; }));
+        const auto outcome =
+            startTask(confirmOpenWebsite(rig.page, QUrl(QStringLiteral("https://example.com/")),
+                                         rig.services(), [&confirmed] { ++confirmed; }));
         QDialog* dialog = rig.dialog(websiteLinkNames::confirmDialog);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(linkDialogTitle(dialog), QStringLiteral("Open this website?"));
@@ -180,8 +185,10 @@ TEST(ConfirmOpenWebsite, OpeningCallsBackFirstThenOpens)
     LinkRig rig;
     QStringList order;
     rig.launcher->answer = FakeUrlLauncher::Answer::accept;
-    const auto outcome = startTask(confirmOpenWebsite(rig.page, QUrl(QStringLiteral("https://example.com/p?q=1")), rig.services(),
-                                                      [&] { order.append(QStringLiteral("confirmed:%1").arg(rig.launcher->opened.size())); }));
+    const auto outcome = startTask(
+        confirmOpenWebsite(rig.page, QUrl(QStringLiteral("https://example.com/p?q=1")), rig.services(), [&] {
+            order.append(QStringLiteral("confirmed:%1").arg(rig.launcher->opened.size()));
+        }));
     QDialog* dialog = rig.dialog(websiteLinkNames::confirmDialog);
     ASSERT_NE(dialog, nullptr);
     auto* text = dialog->findChild<QTextEdit*>(QString::fromLatin1(websiteLinkNames::addressText));
@@ -199,13 +206,14 @@ TEST(ConfirmOpenWebsite, AYesAfterTheCallerWentAwayOpensNothing)
 {
     LinkRig rig;
     int confirmed = 0;
-    const auto outcome = startTask(confirmOpenWebsite(rig.page, QUrl(QStringLiteral("https://example.com/")), rig.services(),
-                                                      [&confirmed] { ++confirmed; }));
+    const auto outcome = startTask(confirmOpenWebsite(rig.page, QUrl(QStringLiteral("https://example.com/")),
+                                                      rig.services(), [&confirmed] { ++confirmed; }));
     QDialog* dialog = rig.dialog(websiteLinkNames::confirmDialog);
     ASSERT_NE(dialog, nullptr);
     delete rig.page;
     rig.page = nullptr;
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(websiteLinkNames::openButton)), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(websiteLinkNames::openButton)),
+                      Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
     EXPECT_EQ(confirmed, 0);
     EXPECT_TRUE(rig.launcher->opened.isEmpty());
@@ -215,7 +223,8 @@ TEST(ConfirmOpenWebsite, TheQuestionSitsCentredOnADimmedWindowAtEveryWidth)
 {
     LinkRig rig;
     const auto outcome = startTask(confirmOpenWebsite(
-        rig.page, QUrl(QStringLiteral("https://example.com/a/rather/long/address/that/has/to/wrap/somewhere")),
+        rig.page,
+        QUrl(QStringLiteral("https://example.com/a/rather/long/address/that/has/to/wrap/somewhere")),
         rig.services(), [] {}));
     QDialog* dialog = rig.dialog(websiteLinkNames::confirmDialog);
     ASSERT_NE(dialog, nullptr);
@@ -235,10 +244,12 @@ TEST(ConfirmOpenWebsite, TheQuestionSitsCentredOnADimmedWindowAtEveryWidth)
         EXPECT_LE(std::abs(placed.center().y() - scrim->rect().center().y()), 1);
         // Nothing is cut: the buttons and the whole address are inside the dialog.
         auto* open = dialog->findChild<QPushButton*>(QString::fromLatin1(websiteLinkNames::openButton));
-        EXPECT_TRUE(dialog->rect().contains(open->geometry().translated(open->parentWidget()->mapTo(dialog, QPoint()))));
+        EXPECT_TRUE(dialog->rect().contains(
+            open->geometry().translated(open->parentWidget()->mapTo(dialog, QPoint()))));
     }
     QTest::keyClick(dialog, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
     // The window is no longer dimmed once the question is answered.
-    EXPECT_TRUE(rig.window->findChildren<DialogScrim*>().isEmpty() || !rig.window->findChild<DialogScrim*>()->isVisible());
+    EXPECT_TRUE(rig.window->findChildren<DialogScrim*>().isEmpty() ||
+                !rig.window->findChild<DialogScrim*>()->isVisible());
 }

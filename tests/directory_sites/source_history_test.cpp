@@ -16,7 +16,8 @@ namespace {
 
 WebsiteSource historySource(const char* address, const char* title = "", const char* summary = "")
 {
-    return *WebsiteSource::restore(JsonValue::object({{"url", address}, {"title", title}, {"summary", summary}}));
+    return *WebsiteSource::restore(
+        JsonValue::object({{"url", address}, {"title", title}, {"summary", summary}}));
 }
 
 QStringList historyKeys(const WebsiteSourceHistory& history)
@@ -27,8 +28,7 @@ QStringList historyKeys(const WebsiteSourceHistory& history)
     return keys;
 }
 
-template <typename E>
-bool historyRaised(const std::exception_ptr& error)
+template <typename E> bool historyRaised(const std::exception_ptr& error)
 {
     if (!error)
         return false;
@@ -79,7 +79,9 @@ TEST(WebsiteSourceHistory, LoadsStoredHistoryInStoredOrder)
     } cases[] = {
         {"a repeated key keeps its first place and its later value",
          R"({"automatic":true,"sources":[{"url":"https://a.com/","title":"1"},{"url":"https://b.com/"},{"url":"https://a.com/","title":"2"}]})",
-         true, {"ai:https://a.com/", "ai:https://b.com/"}, {"2", ""}},
+         true,
+         {"ai:https://a.com/", "ai:https://b.com/"},
+         {"2", ""}},
         {"the switch is on only for JSON true", R"({"automatic":"true","sources":[]})", false, {}, {}},
         {"a list at the top loads empty", "[1]", false, {}, {}},
         {"a number at the top loads empty", "42", false, {}, {}},
@@ -87,7 +89,9 @@ TEST(WebsiteSourceHistory, LoadsStoredHistoryInStoredOrder)
         {"sources of another type", R"({"automatic":true,"sources":{"url":"https://a.com/"}})", true, {}, {}},
         {"malformed entries are dropped",
          R"({"sources":[5,"https://c.com/x#f",{"url":"ftp://x.com/"},{"title":"no url"},{"url":"https://a b.com/"}]})",
-         false, {"ai:https://c.com/x"}, {""}},
+         false,
+         {"ai:https://c.com/x"},
+         {""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,14 +128,16 @@ TEST(WebsiteSourceHistory, UndecodableStoredTextFailsEveryReadAndIsNeverOverwrit
     const auto recorded = runTask(rig.history.record({historySource("https://a.com/")}, false));
     EXPECT_TRUE(historyRaised<JsonFormatError>(recorded.error));
     EXPECT_TRUE(historyRaised<JsonFormatError>(runTask(rig.history.setAutomatic(true)).error));
-    EXPECT_TRUE(historyRaised<JsonFormatError>(runTask(rig.history.remove(QStringLiteral("ai:https://a.com/"))).error));
+    EXPECT_TRUE(historyRaised<JsonFormatError>(
+        runTask(rig.history.remove(QStringLiteral("ai:https://a.com/"))).error));
     EXPECT_EQ(rig.preferences->readCount(), reads + 3);
     EXPECT_EQ(rig.preferences->writeCount(), 0);
     EXPECT_EQ(rig.stored(), QStringLiteral("{"));
     EXPECT_EQ(rig.notified, 0);
 
     // Once the stored value is readable, the next operation reads it.
-    rig.preferences->putString(WebsiteSourceHistory::key, QStringLiteral(R"({"automatic":true,"sources":[]})"));
+    rig.preferences->putString(WebsiteSourceHistory::key,
+                               QStringLiteral(R"({"automatic":true,"sources":[]})"));
     EXPECT_FALSE(runTask(rig.history.load()).error);
     EXPECT_TRUE(rig.history.automatic());
 }
@@ -139,19 +145,26 @@ TEST(WebsiteSourceHistory, UndecodableStoredTextFailsEveryReadAndIsNeverOverwrit
 TEST(WebsiteSourceHistory, RecordPutsSourcesInFrontAndKeepsStoredFields)
 {
     HistoryRig rig;
-    rig.preferences->putString(WebsiteSourceHistory::key,
-        QStringLiteral(R"({"automatic":false,"sources":[{"url":"https://a.com/","title":"A","summary":"sa"},{"url":"https://b.com/","title":"B","summary":"sb"}]})"));
-    const auto outcome = runTask(rig.history.record(
-        {historySource("https://b.com/", "", "new b"), historySource("https://c.com/", "C"), historySource("https://b.com/", "B2")}, false));
+    rig.preferences->putString(
+        WebsiteSourceHistory::key,
+        QStringLiteral(
+            R"({"automatic":false,"sources":[{"url":"https://a.com/","title":"A","summary":"sa"},{"url":"https://b.com/","title":"B","summary":"sb"}]})"));
+    const auto outcome = runTask(
+        rig.history.record({historySource("https://b.com/", "", "new b"),
+                            historySource("https://c.com/", "C"), historySource("https://b.com/", "B2")},
+                           false));
     ASSERT_TRUE(outcome.done);
     EXPECT_FALSE(outcome.error);
-    EXPECT_EQ(historyKeys(rig.history), (QStringList{"ai:https://b.com/", "ai:https://c.com/", "ai:https://a.com/"}));
+    EXPECT_EQ(historyKeys(rig.history),
+              (QStringList{"ai:https://b.com/", "ai:https://c.com/", "ai:https://a.com/"}));
     const WebsiteSource b = rig.history.sources().front();
     EXPECT_EQ(b.title(), QStringLiteral("B2"));
     EXPECT_EQ(b.summary(), QStringLiteral("sb"));
-    EXPECT_EQ(rig.stored(),
-              QStringLiteral(R"({"automatic":false,"sources":[{"url":"https://b.com/","title":"B2","summary":"sb"},)"
-                             R"({"url":"https://c.com/","title":"C","summary":""},{"url":"https://a.com/","title":"A","summary":"sa"}]})"));
+    EXPECT_EQ(
+        rig.stored(),
+        QStringLiteral(
+            R"({"automatic":false,"sources":[{"url":"https://b.com/","title":"B2","summary":"sb"},)"
+            R"({"url":"https://c.com/","title":"C","summary":""},{"url":"https://a.com/","title":"A","summary":"sa"}]})"));
 }
 
 TEST(WebsiteSourceHistory, AutomaticRecordWhileSwitchedOffReadsButWritesNothing)
@@ -210,8 +223,10 @@ TEST(WebsiteSourceHistory, OperationsStartedTogetherApplyInOrderAndAFailedWriteF
     // The switch applied to the state the failed removal left unchanged.
     EXPECT_TRUE(rig.history.automatic());
     EXPECT_EQ(historyKeys(rig.history), (QStringList{"ai:https://b.com/", "ai:https://a.com/"}));
-    EXPECT_EQ(rig.stored(), QStringLiteral(R"({"automatic":true,"sources":[{"url":"https://b.com/","title":"","summary":""},)"
-                                           R"({"url":"https://a.com/","title":"","summary":""}]})"));
+    EXPECT_EQ(
+        rig.stored(),
+        QStringLiteral(R"({"automatic":true,"sources":[{"url":"https://b.com/","title":"","summary":""},)"
+                       R"({"url":"https://a.com/","title":"","summary":""}]})"));
 }
 
 TEST(WebsiteSourceHistory, AFailedWriteLeavesTheStateInMemory)
@@ -220,7 +235,8 @@ TEST(WebsiteSourceHistory, AFailedWriteLeavesTheStateInMemory)
     EXPECT_FALSE(runTask(rig.history.record({historySource("https://a.com/")}, false)).error);
     const int notified = rig.notified;
     rig.preferences->setWritesFail(true);
-    EXPECT_TRUE(historyRaised<PreferencesError>(runTask(rig.history.record({historySource("https://b.com/")}, false)).error));
+    EXPECT_TRUE(historyRaised<PreferencesError>(
+        runTask(rig.history.record({historySource("https://b.com/")}, false)).error));
     EXPECT_EQ(historyKeys(rig.history), QStringList{"ai:https://a.com/"});
     EXPECT_EQ(rig.notified, notified);
 }
@@ -238,7 +254,9 @@ TEST(WebsiteSourceHistory, ARecordQueuedBeforeDisposeWritesButNotifiesNobody)
     EXPECT_FALSE(recorded->error);
     EXPECT_EQ(rig.notified, 0);
     EXPECT_TRUE(rig.history.isDisposed());
-    EXPECT_EQ(rig.stored(), QStringLiteral(R"({"automatic":false,"sources":[{"url":"https://a.com/","title":"","summary":""}]})"));
+    EXPECT_EQ(rig.stored(),
+              QStringLiteral(
+                  R"({"automatic":false,"sources":[{"url":"https://a.com/","title":"","summary":""}]})"));
 }
 
 TEST(WebsiteSourceHistory, QueuedOperationsOutliveTheHistoryObject)
@@ -266,7 +284,9 @@ TEST(WebsiteSourceHistory, KeepsEncodedAddressesAcrossARestartOnTheFileStore)
     const QString path = folder.filePath(QStringLiteral("preferences.json"));
     {
         WebsiteSourceHistory history(std::make_shared<JsonFilePreferencesStore>(path));
-        EXPECT_FALSE(runTask(history.record({historySource("https://example.com/a%20b?q=%E4%BD%A0", "T")}, false)).error);
+        EXPECT_FALSE(
+            runTask(history.record({historySource("https://example.com/a%20b?q=%E4%BD%A0", "T")}, false))
+                .error);
     }
     WebsiteSourceHistory reopened(std::make_shared<JsonFilePreferencesStore>(path));
     EXPECT_FALSE(runTask(reopened.load()).error);

@@ -21,8 +21,8 @@ TEST(WebsiteCatalog, HoldsTheHundredAndTwoEntriesInOrder)
     const struct {
         int index;
         const char* id;
-    } order[] = {{0, "google"}, {1, "youtube"}, {37, "bbc"}, {38, "chinanews"}, {44, "claude"},
-                 {88, "booking"}, {90, "chatgpt"}, {101, "photopea"}};
+    } order[] = {{0, "google"},  {1, "youtube"},  {37, "bbc"},     {38, "chinanews"},
+                 {44, "claude"}, {88, "booking"}, {90, "chatgpt"}, {101, "photopea"}};
     for (const auto& o : order)
         EXPECT_EQ(catalog[o.index].id, QString::fromUtf8(o.id)) << o.index;
 
@@ -64,13 +64,13 @@ TEST(WebsiteCatalog, FourteenFeedsFiledWhereTheyBelong)
         const char* id;
         WebsiteCategory filed;
     } feeds[] = {
-        {"google", WebsiteCategory::releases},      {"apple", WebsiteCategory::releases},
-        {"microsoft", WebsiteCategory::utilities},  {"bbc", WebsiteCategory::news},
-        {"chinanews", WebsiteCategory::news},       {"chinanews-finance", WebsiteCategory::finance},
-        {"bbc-business", WebsiteCategory::finance}, {"verge", WebsiteCategory::news},
-        {"sspai", WebsiteCategory::reading},        {"ruanyifeng", WebsiteCategory::reading},
+        {"google", WebsiteCategory::releases},       {"apple", WebsiteCategory::releases},
+        {"microsoft", WebsiteCategory::utilities},   {"bbc", WebsiteCategory::news},
+        {"chinanews", WebsiteCategory::news},        {"chinanews-finance", WebsiteCategory::finance},
+        {"bbc-business", WebsiteCategory::finance},  {"verge", WebsiteCategory::news},
+        {"sspai", WebsiteCategory::reading},         {"ruanyifeng", WebsiteCategory::reading},
         {"stackoverflow", WebsiteCategory::reading}, {"cloudflare", WebsiteCategory::releases},
-        {"chatgpt", WebsiteCategory::releases},     {"github", WebsiteCategory::releases},
+        {"chatgpt", WebsiteCategory::releases},      {"github", WebsiteCategory::releases},
     };
     int withFeed = 0;
     for (const Website& site : websiteCatalog())
@@ -105,7 +105,8 @@ TEST(WebsiteCatalog, LinksAndTheOneRegionNote)
     }
     for (const char16_t* id : {u"squoosh", u"chinanews", u"chinanews-finance"})
         EXPECT_TRUE(websiteCatalogEntry(id)->sourceUrl.has_value());
-    EXPECT_EQ(websiteCatalogEntry(u"youtube")->officialSourceAddress(), QStringLiteral("https://www.youtube.com/"));
+    EXPECT_EQ(websiteCatalogEntry(u"youtube")->officialSourceAddress(),
+              QStringLiteral("https://www.youtube.com/"));
     EXPECT_EQ(websiteCatalogEntry(u"nothing"), nullptr);
 }
 

@@ -16,7 +16,8 @@ namespace {
 
 Website faviconCustomSite(const char* address)
 {
-    return *Website::restore(JsonValue::object({{"id", "c"}, {"name", "Mine"}, {"address", address}, {"notes", ""}}));
+    return *Website::restore(
+        JsonValue::object({{"id", "c"}, {"name", "Mine"}, {"address", address}, {"notes", ""}}));
 }
 
 // Points the icons at a folder and waits until the named image has been decoded (or found missing).
@@ -35,9 +36,9 @@ protected:
     static bool settled(const WebsiteFavicon& icon, const QString& name)
     {
         bool done = false;
-        const QMetaObject::Connection connection =
-            QObject::connect(&detail::WebsiteIconImages::instance(), &detail::WebsiteIconImages::decoded, &icon,
-                             [&done, name](const QString& decoded) { done = done || decoded == name; });
+        const QMetaObject::Connection connection = QObject::connect(
+            &detail::WebsiteIconImages::instance(), &detail::WebsiteIconImages::decoded, &icon,
+            [&done, name](const QString& decoded) { done = done || decoded == name; });
         const bool arrived = waitUntil([&] { return done; });
         QObject::disconnect(connection);
         return arrived;
@@ -60,21 +61,24 @@ TEST_F(FaviconTest, TheTableCoversTwentyOneHostsOfCatalogueEntriesAndEveryImageS
         EXPECT_EQ(owner->uri().host(), site.uri().host());
     }
     EXPECT_EQ(names.size(), 21);
-    for (const char* id : {"apple", "baidu", "bilibili", "bing", "cctv", "chinanews", "cloudflare", "deepl", "douyin",
-                           "github", "google", "ilovepdf", "microsoft", "msn", "sspai", "tinypng", "verge",
-                           "xiaohongshu", "xinhua", "zhihu"})
+    for (const char* id :
+         {"apple", "baidu",   "bilibili", "bing",        "cctv",     "chinanews", "cloudflare",
+          "deepl", "douyin",  "github",   "google",      "ilovepdf", "microsoft", "msn",
+          "sspai", "tinypng", "verge",    "xiaohongshu", "xinhua",   "zhihu"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(id))) << id;
     const QDir assets(QStringLiteral(VELK_SOURCE_DIR "/assets/directory"));
     for (const QString& name : names)
         EXPECT_TRUE(QFileInfo::exists(assets.filePath(name + QStringLiteral(".png")))) << name.toStdString();
-    EXPECT_EQ(WebsiteFavicon::iconNameFor(*websiteCatalogEntry(u"chinanews-finance")), QStringLiteral("chinanews"));
+    EXPECT_EQ(WebsiteFavicon::iconNameFor(*websiteCatalogEntry(u"chinanews-finance")),
+              QStringLiteral("chinanews"));
 }
 
 TEST_F(FaviconTest, ShowsTheImageOfTheHostOrAFallback)
 {
     useFolder(QStringLiteral(VELK_SOURCE_DIR "/assets/directory"));
     WebsiteFavicon custom(faviconCustomSite("https://www.chinanews.com.cn/gn/2024/x.shtml"));
-    EXPECT_EQ(WebsiteFavicon::iconNameFor(faviconCustomSite("https://www.chinanews.com.cn/a")), QStringLiteral("chinanews"));
+    EXPECT_EQ(WebsiteFavicon::iconNameFor(faviconCustomSite("https://www.chinanews.com.cn/a")),
+              QStringLiteral("chinanews"));
     ASSERT_TRUE(settled(custom, QStringLiteral("chinanews")));
     EXPECT_EQ(custom.shown(), WebsiteFavicon::Shown::image);
 

@@ -56,7 +56,8 @@ TEST(WebsiteReachability, ATlsHandshakeWithAPlainPortFails)
         }
     });
     WebsiteReachability reachability;
-    const auto outcome = runTask(reachability.check(QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(plain.serverPort()))));
+    const auto outcome =
+        runTask(reachability.check(QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(plain.serverPort()))));
     ASSERT_TRUE(outcome.done);
     ASSERT_FALSE(outcome.error);
     EXPECT_FALSE(*outcome.value);
@@ -95,7 +96,8 @@ TEST(WebsiteReachability, CancelDropsEveryRunningProbe)
     SilentTcpServer server;
     WebsiteReachability reachability;
     const auto first = startTask(reachability.check(server.url(QStringLiteral("http"))));
-    const auto second = startTask(reachability.check(server.url(QStringLiteral("http"), QStringLiteral("/other"))));
+    const auto second =
+        startTask(reachability.check(server.url(QStringLiteral("http"), QStringLiteral("/other"))));
     ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == 2; }));
     reachability.cancel();
     ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }, 2000));

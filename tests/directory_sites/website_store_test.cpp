@@ -14,8 +14,7 @@ using namespace velk::test;
 
 namespace {
 
-template <typename E>
-bool storeRaised(const std::exception_ptr& error)
+template <typename E> bool storeRaised(const std::exception_ptr& error)
 {
     if (!error)
         return false;
@@ -30,14 +29,16 @@ bool storeRaised(const std::exception_ptr& error)
 
 Website storeCustomSite(const char* id, const char* name, const char* address, const char* notes = "")
 {
-    return *Website::restore(JsonValue::object({{"id", id}, {"name", name}, {"address", address}, {"notes", notes}}));
+    return *Website::restore(
+        JsonValue::object({{"id", id}, {"name", name}, {"address", address}, {"notes", notes}}));
 }
 
 } // namespace
 
 TEST(WebsiteStore, WrongShapesFailTheLoad)
 {
-    for (const char* stored : {"[]", "{", "42", "null", R"({"favorites":"a"})", R"({"custom":{}})", R"({"favorites":1,"custom":[]})"}) {
+    for (const char* stored : {"[]", "{", "42", "null", R"({"favorites":"a"})", R"({"custom":{}})",
+                               R"({"favorites":1,"custom":[]})"}) {
         SCOPED_TRACE(stored);
         auto preferences = std::make_shared<InMemoryPreferencesStore>();
         preferences->putString(WebsiteStore::key, QString::fromUtf8(stored));
@@ -60,7 +61,8 @@ TEST(WebsiteStore, AValueOfAnotherKindFailsTheLoadAndIsKept)
     }
     auto preferences = std::make_shared<JsonFilePreferencesStore>(path);
     EXPECT_TRUE(storeRaised<PreferencesUnreadableError>(runTask(WebsiteStore(preferences).load()).error));
-    EXPECT_FALSE(runTask(preferences->setString(QStringLiteral("velk.ui.themeMode"), QStringLiteral("dark"))).error);
+    EXPECT_FALSE(
+        runTask(preferences->setString(QStringLiteral("velk.ui.themeMode"), QStringLiteral("dark"))).error);
     JsonFilePreferencesStore again(path);
     EXPECT_TRUE(storeRaised<PreferencesUnreadableError>(runTask(again.getString(WebsiteStore::key)).error));
 }
@@ -76,7 +78,10 @@ TEST(WebsiteStore, ReadsWhatItCanAndDropsTheRest)
         {"nothing stored", nullptr, {}, {}},
         {"null lists", R"({"favorites":null,"custom":null})", {}, {}},
         {"missing lists", R"({})", {}, {}},
-        {"favourites: texts in first order, each once", R"({"favorites":["a",1,"b","a",null]})", {"a", "b"}, {}},
+        {"favourites: texts in first order, each once",
+         R"({"favorites":["a",1,"b","a",null]})",
+         {"a", "b"},
+         {}},
         {"custom sites: malformed ones dropped, texts kept untrimmed",
          R"({"custom":[{"id":"1","name":" One ","address":"https://one.com/","notes":" n "},)"
          R"({"id":"2","name":"   ","address":"https://two.com/","notes":""},)"
@@ -84,7 +89,8 @@ TEST(WebsiteStore, ReadsWhatItCanAndDropsTheRest)
          R"({"id":"4","name":"Four","address":"https://fo ur.com/","notes":""},)"
          R"({"id":"5","name":"Five","address":"https://five.com/"},)"
          R"({"id":6,"name":"Six","address":"https://six.com/","notes":""},"x"]})",
-         {}, {" One "}},
+         {},
+         {" One "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,11 +125,11 @@ TEST(WebsiteStore, RepeatedCustomIdsGetFreshOnesSoEditsTouchOneSite)
 {
     auto preferences = std::make_shared<InMemoryPreferencesStore>();
     preferences->putString(WebsiteStore::key,
-        QStringLiteral(R"({"favorites":["same"],"custom":[)"
-                       R"({"id":"same","name":"A","address":"https://a.com/","notes":""},)"
-                       R"({"id":"same","name":"B","address":"https://b.com/","notes":""},)"
-                       R"({"id":"","name":"C","address":"https://c.com/","notes":""},)"
-                       R"({"id":"","name":"D","address":"https://d.com/","notes":""}]})"));
+                           QStringLiteral(R"({"favorites":["same"],"custom":[)"
+                                          R"({"id":"same","name":"A","address":"https://a.com/","notes":""},)"
+                                          R"({"id":"same","name":"B","address":"https://b.com/","notes":""},)"
+                                          R"({"id":"","name":"C","address":"https://c.com/","notes":""},)"
+                                          R"({"id":"","name":"D","address":"https://d.com/","notes":""}]})"));
     const auto outcome = runTask(WebsiteStore(preferences).load());
     ASSERT_FALSE(outcome.error);
     const QList<Website>& custom = outcome.value->custom;
@@ -147,8 +153,10 @@ TEST(WebsiteStore, WritesFavoritesFirstAndReadsBackOnTheFileStore)
     const WebsitePreferences written{{QStringLiteral("google"), QStringLiteral("x1")},
                                      {storeCustomSite("x1", "Mine", "https://example.com/a%20b", "notes")}};
     EXPECT_FALSE(runTask(WebsiteStore(std::make_shared<JsonFilePreferencesStore>(path)).save(written)).error);
-    EXPECT_EQ(WebsiteStore::encode(written),
-              QStringLiteral(R"({"favorites":["google","x1"],"custom":[{"id":"x1","name":"Mine","address":"https://example.com/a%20b","notes":"notes"}]})"));
+    EXPECT_EQ(
+        WebsiteStore::encode(written),
+        QStringLiteral(
+            R"({"favorites":["google","x1"],"custom":[{"id":"x1","name":"Mine","address":"https://example.com/a%20b","notes":"notes"}]})"));
     const auto read = runTask(WebsiteStore(std::make_shared<JsonFilePreferencesStore>(path)).load());
     ASSERT_FALSE(read.error);
     EXPECT_EQ(*read.value, written);

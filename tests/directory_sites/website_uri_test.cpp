@@ -75,7 +75,8 @@ TEST(WebsiteUri, OriginKeepsSchemeHostAndAPortThatIsNotTheDefault)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
-        EXPECT_EQ(websiteAddressText(websiteOrigin(*websiteUri(QString::fromUtf8(c.address)))), QString::fromUtf8(c.origin));
+        EXPECT_EQ(websiteAddressText(websiteOrigin(*websiteUri(QString::fromUtf8(c.address)))),
+                  QString::fromUtf8(c.origin));
     }
 }
 
@@ -113,7 +114,8 @@ TEST(WebsiteSource, RestoresFromATextOrAnObject)
     ASSERT_TRUE(encoded.has_value());
     EXPECT_EQ(encoded->key(), QStringLiteral("ai:https://example.com/a%20b"));
 
-    for (const char* refused : {"https://example.com/a b", "https://u@example.com/", "https:///x", "ftp://example.com/"}) {
+    for (const char* refused :
+         {"https://example.com/a b", "https://u@example.com/", "https:///x", "ftp://example.com/"}) {
         SCOPED_TRACE(refused);
         EXPECT_FALSE(WebsiteSource::restore(QString::fromUtf8(refused)).has_value());
     }
@@ -124,7 +126,8 @@ TEST(WebsiteSource, RestoresFromATextOrAnObject)
     // Short as given but over the limit once encoded: it would be dropped by the next load.
     const QString wide = QStringLiteral("https://example.com/") + QString(400, QChar(0xE9));
     EXPECT_FALSE(WebsiteSource::restore(wide).has_value());
-    EXPECT_TRUE(WebsiteSource::restore(QStringLiteral("https://example.com/") + QString(300, QChar(0xE9))).has_value());
+    EXPECT_TRUE(WebsiteSource::restore(QStringLiteral("https://example.com/") + QString(300, QChar(0xE9)))
+                    .has_value());
 }
 
 TEST(WebsiteSource, CutsTitleAndSummaryByCodePoints)
@@ -140,8 +143,8 @@ TEST(WebsiteSource, CutsTitleAndSummaryByCodePoints)
     EXPECT_EQ(source->label(), QString(200, u't'));
 
     // A cut text is not trimmed again.
-    const auto spaced = WebsiteSource::restore(
-        JsonValue::object({{"url", "https://example.com/"}, {"title", QString(199, u't') + QStringLiteral(" x")}}));
+    const auto spaced = WebsiteSource::restore(JsonValue::object(
+        {{"url", "https://example.com/"}, {"title", QString(199, u't') + QStringLiteral(" x")}}));
     EXPECT_EQ(spaced->title(), QString(199, u't') + QStringLiteral(" "));
 }
 
@@ -153,9 +156,11 @@ TEST(WebsiteSource, TakesTheSnippetOnlyWhenThereIsNoSummary)
         const char* summary;
     } cases[] = {
         {"snippet alone", JsonValue::object({{"url", "https://e.com/"}, {"snippet", " s "}}), "s"},
-        {"null summary", JsonValue::object({{"url", "https://e.com/"}, {"summary", nullptr}, {"snippet", "s"}}), "s"},
+        {"null summary",
+         JsonValue::object({{"url", "https://e.com/"}, {"summary", nullptr}, {"snippet", "s"}}), "s"},
         {"both", JsonValue::object({{"url", "https://e.com/"}, {"summary", "m"}, {"snippet", "s"}}), "m"},
-        {"summary of another type", JsonValue::object({{"url", "https://e.com/"}, {"summary", 3}, {"snippet", "s"}}), ""},
+        {"summary of another type",
+         JsonValue::object({{"url", "https://e.com/"}, {"summary", 3}, {"snippet", "s"}}), ""},
         {"title of another type", JsonValue::object({{"url", "https://e.com/"}, {"title", true}}), ""},
     };
     for (const auto& c : cases) {
@@ -172,6 +177,8 @@ TEST(WebsiteSource, StoredFormReadsBackTheSame)
     const auto source = WebsiteSource::restore(
         JsonValue::object({{"url", "https://example.com/a%20b?x=1"}, {"title", "T"}, {"summary", "S"}}));
     ASSERT_TRUE(source.has_value());
-    EXPECT_EQ(source->toJson().toCompactString(), QStringLiteral("{\"url\":\"https://example.com/a%20b?x=1\",\"title\":\"T\",\"summary\":\"S\"}"));
+    EXPECT_EQ(
+        source->toJson().toCompactString(),
+        QStringLiteral("{\"url\":\"https://example.com/a%20b?x=1\",\"title\":\"T\",\"summary\":\"S\"}"));
     EXPECT_EQ(WebsiteSource::restore(source->toJson()), source);
 }

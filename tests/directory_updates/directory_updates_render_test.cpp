@@ -18,7 +18,8 @@ using namespace velk::test;
 
 QString directoryUpdatesGalleryDir()
 {
-    const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-directory-updates"));
+    const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR",
+                                             QDir::tempPath() + QStringLiteral("/velk-directory-updates"));
     QDir().mkpath(dir);
     return dir;
 }
@@ -33,9 +34,11 @@ TEST(DirectoryUpdatesRender, DISABLED_UpdatesDetailsSourcesAndImport)
             QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
             WebsiteUpdate first;
             first.url = QUrl(QStringLiteral("https://www.theverge.com/a/1"));
-            first.title = QStringLiteral("A long headline about a new device that wraps onto a second line in the card");
-            first.summary = QStringLiteral("The summary of the entry, shown in two lines at most with an ellipsis at the end "
-                                           "when it goes on for longer than that.");
+            first.title = QStringLiteral(
+                "A long headline about a new device that wraps onto a second line in the card");
+            first.summary = QStringLiteral(
+                "The summary of the entry, shown in two lines at most with an ellipsis at the end "
+                "when it goes on for longer than that.");
             first.body = QStringLiteral("Body.");
             first.published = rig.clock->now().addMicroseconds(-3'600'000'000);
             WebsiteUpdate second = first;
@@ -50,29 +53,34 @@ TEST(DirectoryUpdatesRender, DISABLED_UpdatesDetailsSourcesAndImport)
             QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
             waitUntil([&] { return !page.updates()->refreshing(); });
             drainEvents();
-            rig.window->grab().save(directoryUpdatesGalleryDir() + QStringLiteral("/updates-%1.png").arg(suffix));
+            rig.window->grab().save(directoryUpdatesGalleryDir() +
+                                    QStringLiteral("/updates-%1.png").arg(suffix));
 
             SiteCard* card = page.cardFor(QStringLiteral("verge"));
             QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 20));
             waitUntil([&] { return rig.navigator->depth() == 1; });
             drainEvents();
-            rig.window->grab().save(directoryUpdatesGalleryDir() + QStringLiteral("/details-%1.png").arg(suffix));
+            rig.window->grab().save(directoryUpdatesGalleryDir() +
+                                    QStringLiteral("/details-%1.png").arg(suffix));
             rig.navigator->pop();
 
             page.chooseView(DirectoryPage::View::sources);
             drainEvents();
-            rig.window->grab().save(directoryUpdatesGalleryDir() + QStringLiteral("/sources-%1.png").arg(suffix));
+            rig.window->grab().save(directoryUpdatesGalleryDir() +
+                                    QStringLiteral("/sources-%1.png").arg(suffix));
 
             page.chooseView(DirectoryPage::View::custom);
             drainEvents();
-            rig.window->grab().save(directoryUpdatesGalleryDir() + QStringLiteral("/custom-%1.png").arg(suffix));
+            rig.window->grab().save(directoryUpdatesGalleryDir() +
+                                    QStringLiteral("/custom-%1.png").arg(suffix));
             page.importWebsites(QPointer<QWidget>(&page));
             WebsiteImportDialog* dialog = nullptr;
             waitUntil([&] { return (dialog = rig.window->findChild<WebsiteImportDialog*>()) != nullptr; });
             dialog->sourceField()->setText(QStringLiteral("https://list.example/"));
             dialog->submit();
             drainEvents();
-            rig.window->grab().save(directoryUpdatesGalleryDir() + QStringLiteral("/import-%1.png").arg(suffix));
+            rig.window->grab().save(directoryUpdatesGalleryDir() +
+                                    QStringLiteral("/import-%1.png").arg(suffix));
             dialog->reject();
             drainEvents();
         }

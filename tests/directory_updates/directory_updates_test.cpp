@@ -91,14 +91,16 @@ TEST(DirectoryUpdatesOpening, ADetailsPageRefreshesItsSiteOnlyWhenTheLastCheckIs
         DirectoryRig rig;
         rig.feedsGated = true;
         if (c.checkedAgo)
-            updatesStoreChecked(rig, {{QStringLiteral("bbc"), rig.clock->now().addMicroseconds(-*c.checkedAgo)}});
+            updatesStoreChecked(rig,
+                                {{QStringLiteral("bbc"), rig.clock->now().addMicroseconds(-*c.checkedAgo)}});
         DirectoryPage& page = rig.start();
         ASSERT_TRUE(waitUntil([&] { return page.updates() != nullptr; }));
         WebsiteDetails* details = updatesOpenDetails(rig, QStringLiteral("bbc"));
         ASSERT_NE(details, nullptr);
         drainEvents();
         EXPECT_EQ(page.updates()->refreshing(), c.starts);
-        EXPECT_EQ(rig.feeds->requested.contains(updatesCatalogSite(QStringLiteral("bbc")).feedUrl.value_or(QString())),
+        EXPECT_EQ(rig.feeds->requested.contains(
+                      updatesCatalogSite(QStringLiteral("bbc")).feedUrl.value_or(QString())),
                   c.starts);
         if (c.starts) {
             // Started for this site: a cancel for another site leaves it, one for this site ends it.
@@ -226,10 +228,12 @@ TEST(DirectoryUpdatesView, TheStatusSpeaksOfTheListedSitesOnly)
                            {updatesEntry(QStringLiteral("https://www.chinanews.com.cn/finance/1"))});
     DirectoryPage& page = rig.start();
     page.chooseView(DirectoryPage::View::updates);
-    ASSERT_TRUE(waitUntil([&] { return page.updates() && page.updates()->checkedAt(QStringLiteral("bbc")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return page.updates() && page.updates()->checkedAt(QStringLiteral("bbc")); }));
     page.chooseCategory(WebsiteCategory::finance);
     const QString older = websiteDateTime(now.addMicroseconds(-7'200'000'000));
-    EXPECT_EQ(page.updateStatus()->lastRefreshText(), l10n().directoryLastRefresh() + QStringLiteral(" · ") + older);
+    EXPECT_EQ(page.updateStatus()->lastRefreshText(),
+              l10n().directoryLastRefresh() + QStringLiteral(" · ") + older);
     EXPECT_TRUE(page.updateStatus()->failureText().isEmpty());
 
     // bbc-business fails, chinanews-finance is checked now.
@@ -237,13 +241,15 @@ TEST(DirectoryUpdatesView, TheStatusSpeaksOfTheListedSitesOnly)
     const QString latest = l10n().directoryLastRefresh() + QStringLiteral(" · ") + websiteDateTime(now);
     ASSERT_TRUE(waitUntil([&] { return page.updateStatus()->lastRefreshText() == latest; }));
     EXPECT_FALSE(page.updates()->refreshing());
-    EXPECT_EQ(page.updateStatus()->failureText(),
-              QStringLiteral("Some official feeds could not be loaded. Check your connection and refresh again."));
+    EXPECT_EQ(
+        page.updateStatus()->failureText(),
+        QStringLiteral("Some official feeds could not be loaded. Check your connection and refresh again."));
     // News sites were not part of that refresh: their status has no failure.
     page.chooseCategory(WebsiteCategory::news);
     EXPECT_TRUE(page.updateStatus()->failureText().isEmpty());
     EXPECT_EQ(page.updateStatus()->lastRefreshText(),
-              l10n().directoryLastRefresh() + QStringLiteral(" · ") + websiteDateTime(now.addMicroseconds(-3'600'000'000)));
+              l10n().directoryLastRefresh() + QStringLiteral(" · ") +
+                  websiteDateTime(now.addMicroseconds(-3'600'000'000)));
 }
 
 TEST(DirectoryUpdatesView, AFailedWriteOfTheRecordShowsTheSaveFailure)
@@ -273,7 +279,8 @@ TEST(DirectoryUpdatesReading, OpeningAnUnreadEntryMarksItReadAndTheDotFollows)
     updatesStoreChecked(rig, {{QStringLiteral("verge"), rig.clock->now()}},
                         {{QStringLiteral("verge"), {updatesEntry(first), updatesEntry(second)}}});
     DirectoryPage& page = rig.start();
-    ASSERT_TRUE(waitUntil([&] { return page.updates() && page.updates()->unreadCount(QStringLiteral("verge")) == 2; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return page.updates() && page.updates()->unreadCount(QStringLiteral("verge")) == 2; }));
     drainEvents();
     EXPECT_TRUE(page.showsUnreadDot());
     EXPECT_EQ(page.cardFor(QStringLiteral("verge"))->unreadBadge(), 2);
@@ -309,13 +316,16 @@ TEST(DirectoryUpdatesReading, OpeningAnUnreadEntryMarksItReadAndTheDotFollows)
 TEST(DirectoryUpdatesReading, CardsAndDetailsSayWhatIsKept)
 {
     DirectoryRig rig;
-    updatesStoreChecked(rig, {{QStringLiteral("verge"), rig.clock->now()}, {QStringLiteral("bbc"), rig.clock->now()}},
-                        {{QStringLiteral("verge"), {updatesEntry(QStringLiteral("https://www.theverge.com/a/1"), true)}}});
+    updatesStoreChecked(
+        rig, {{QStringLiteral("verge"), rig.clock->now()}, {QStringLiteral("bbc"), rig.clock->now()}},
+        {{QStringLiteral("verge"), {updatesEntry(QStringLiteral("https://www.theverge.com/a/1"), true)}}});
     DirectoryPage& page = rig.start();
     page.chooseView(DirectoryPage::View::updates);
-    ASSERT_TRUE(waitUntil([&] { return page.updates() && !page.updates()->forSite(QStringLiteral("verge")).isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return page.updates() && !page.updates()->forSite(QStringLiteral("verge")).isEmpty(); }));
     drainEvents();
-    EXPECT_EQ(page.cardFor(QStringLiteral("verge"))->latestText(), l10n().directoryLatest() + QStringLiteral(" · Entry 1"));
+    EXPECT_EQ(page.cardFor(QStringLiteral("verge"))->latestText(),
+              l10n().directoryLatest() + QStringLiteral(" · Entry 1"));
     EXPECT_EQ(page.cardFor(QStringLiteral("bbc"))->latestText(), l10n().directoryNoUpdates());
     WebsiteDetails* details = updatesOpenDetails(rig, QStringLiteral("bbc"));
     ASSERT_NE(details, nullptr);
@@ -329,7 +339,10 @@ TEST(DirectoryUpdatesReading, CardsAndDetailsSayWhatIsKept)
 }
 
 // The history's stored text; "[" is not JSON, so every read of it fails.
-void updatesStoreHistory(DirectoryRig& rig, const QString& text) { rig.store->putString(WebsiteSourceHistory::key, text); }
+void updatesStoreHistory(DirectoryRig& rig, const QString& text)
+{
+    rig.store->putString(WebsiteSourceHistory::key, text);
+}
 
 TEST(DirectorySourcesView, AFailedHistoryLoadOffersRetryAndLocksTheSwitch)
 {
@@ -366,7 +379,8 @@ TEST(DirectorySourcesView, TheSwitchSavesAndShowsTheStoredValueAfterAFailure)
 
     rig.store->setWritesFail(true);
     QTest::mouseClick(toggle, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !page.isSwitching() && rig.message() == l10n().personalSaveFailed(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !page.isSwitching() && rig.message() == l10n().personalSaveFailed(); }));
     EXPECT_EQ(rig.message(), QStringLiteral("Could not save. Please try again."));
     EXPECT_EQ(toggle->isChecked(), stored);
     EXPECT_EQ(rig.history->automatic(), stored);
@@ -392,8 +406,9 @@ TEST(DirectorySourcesView, BecomingTheSelectedDestinationLoadsTheHistoryAgain)
 TEST(DirectoryImportSave, KeysDecideWhatIsNewAndNewSitesFollowTheOwnOnes)
 {
     DirectoryRig rig;
-    rig.storePreferences(WebsitePreferences{{}, {customSite(QStringLiteral("own"), QStringLiteral("Own"),
-                                                            QStringLiteral("https://own.example/page"))}});
+    rig.storePreferences(WebsitePreferences{{},
+                                            {customSite(QStringLiteral("own"), QStringLiteral("Own"),
+                                                        QStringLiteral("https://own.example/page"))}});
     DirectoryPage& page = rig.start();
     ASSERT_TRUE(page.isLoaded());
     const auto link = [](const QString& name, const QString& address) {
@@ -402,18 +417,19 @@ TEST(DirectoryImportSave, KeysDecideWhatIsNewAndNewSitesFollowTheOwnOnes)
 
     // All known (a catalogue entry, the own site with another fragment, an empty path for "/").
     const int writes = rig.store->writeCount();
-    EXPECT_EQ(finishTask(page.saveImportedLinks({link(QStringLiteral("G"), QStringLiteral("https://www.google.com")),
-                                                 link(QStringLiteral("O"), QStringLiteral("https://own.example/page#x"))},
-                                                QPointer<QWidget>(&page))),
+    EXPECT_EQ(finishTask(page.saveImportedLinks(
+                  {link(QStringLiteral("G"), QStringLiteral("https://www.google.com")),
+                   link(QStringLiteral("O"), QStringLiteral("https://own.example/page#x"))},
+                  QPointer<QWidget>(&page))),
               std::optional<int>(0));
     EXPECT_EQ(rig.store->writeCount(), writes);
 
-    const std::optional<int> saved = finishTask(page.saveImportedLinks(
-        {link(QStringLiteral("A"), QStringLiteral("https://a.example/docs#one")),
-         link(QStringLiteral("A again"), QStringLiteral("https://a.example/docs#two")),
-         link(QStringLiteral("B"), QStringLiteral("https://b.example")),
-         link(QStringLiteral("C"), QStringLiteral("https://c.example/x"))},
-        QPointer<QWidget>(&page)));
+    const std::optional<int> saved = finishTask(
+        page.saveImportedLinks({link(QStringLiteral("A"), QStringLiteral("https://a.example/docs#one")),
+                                link(QStringLiteral("A again"), QStringLiteral("https://a.example/docs#two")),
+                                link(QStringLiteral("B"), QStringLiteral("https://b.example")),
+                                link(QStringLiteral("C"), QStringLiteral("https://c.example/x"))},
+                               QPointer<QWidget>(&page)));
     EXPECT_EQ(saved, std::optional<int>(3));
     const QList<Website> custom = page.preferences().custom;
     ASSERT_EQ(custom.size(), 4);
@@ -432,9 +448,10 @@ TEST(DirectoryImportSave, KeysDecideWhatIsNewAndNewSitesFollowTheOwnOnes)
 
     // A failed write gives none and keeps the lists.
     rig.store->setWritesFail(true);
-    EXPECT_EQ(finishTask(page.saveImportedLinks({link(QStringLiteral("D"), QStringLiteral("https://d.example/"))},
-                                                QPointer<QWidget>(&page))),
-              std::nullopt);
+    EXPECT_EQ(
+        finishTask(page.saveImportedLinks({link(QStringLiteral("D"), QStringLiteral("https://d.example/"))},
+                                          QPointer<QWidget>(&page))),
+        std::nullopt);
     EXPECT_EQ(page.preferences().custom.size(), 4);
     EXPECT_TRUE(rig.message().isEmpty());
 }
@@ -451,9 +468,11 @@ TEST(DirectoryImportSave, TheImportEntryStandsInTheEmptyBlockOrTheToolbar)
     EXPECT_EQ(inBlock->text(), l10n().directoryImport());
     EXPECT_FALSE(page.toolbarImportButton()->isVisible());
 
-    ASSERT_TRUE(finishTask(page.saveImportedLinks({WebsiteCollectedLink{QStringLiteral("A"), QUrl(QStringLiteral("https://a.example/"))}},
-                                                  QPointer<QWidget>(&page)))
-                    .has_value());
+    ASSERT_TRUE(
+        finishTask(page.saveImportedLinks({WebsiteCollectedLink{QStringLiteral("A"),
+                                                                QUrl(QStringLiteral("https://a.example/"))}},
+                                          QPointer<QWidget>(&page)))
+            .has_value());
     drainEvents();
     EXPECT_EQ(page.emptyBlock(), nullptr);
     EXPECT_TRUE(page.toolbarImportButton()->isVisible());

@@ -39,8 +39,9 @@ struct ImportDialogRig {
     explicit ImportDialogRig(QSet<QString> known = {})
     {
         window->resize(700, 700);
-        dialog = new WebsiteImportDialog(std::move(known), [this](QList<WebsiteCollectedLink> links) { return save(links); },
-                                         HttpClient(), window.get());
+        dialog = new WebsiteImportDialog(
+            std::move(known), [this](QList<WebsiteCollectedLink> links) { return save(links); }, HttpClient(),
+            window.get());
         window->show();
         dialog->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -67,7 +68,8 @@ struct ImportDialogRig {
         co_return future.result();
     }
 
-    void fill(const QString& source, const QString& domain, const QString& path = {}, const QString& keyword = {})
+    void fill(const QString& source, const QString& domain, const QString& path = {},
+              const QString& keyword = {})
     {
         dialog->sourceField()->setText(source);
         dialog->domainField()->setText(domain);
@@ -78,8 +80,8 @@ struct ImportDialogRig {
     void submit() { QTest::mouseClick(dialog->submitButton(), Qt::LeftButton); }
     bool fieldsEnabled() const
     {
-        return dialog->sourceField()->isEnabled() && dialog->domainField()->isEnabled()
-            && dialog->pathField()->isEnabled() && dialog->keywordField()->isEnabled();
+        return dialog->sourceField()->isEnabled() && dialog->domainField()->isEnabled() &&
+               dialog->pathField()->isEnabled() && dialog->keywordField()->isEnabled();
     }
 };
 
@@ -100,9 +102,22 @@ TEST(WebsiteImportDialog, RefusesBeforeAnyRequest)
     const QString page = QStringLiteral("https://list.example/");
     const Case cases[] = {
         {"no filter", page, {}, {}, {}, required, {}, {}},
-        {"filters of blanks", page, QStringLiteral("  "), QStringLiteral(" "), QStringLiteral("   "), required, {}, {}},
-        {"a source without a web scheme", QStringLiteral("ftp://list.example/"), QStringLiteral("a.example"), {}, {}, {},
-         invalid, {}},
+        {"filters of blanks",
+         page,
+         QStringLiteral("  "),
+         QStringLiteral(" "),
+         QStringLiteral("   "),
+         required,
+         {},
+         {}},
+        {"a source without a web scheme",
+         QStringLiteral("ftp://list.example/"),
+         QStringLiteral("a.example"),
+         {},
+         {},
+         {},
+         invalid,
+         {}},
         {"a domain of one label", page, QStringLiteral("localhost"), {}, {}, {}, {}, invalid},
     };
     for (const Case& c : cases) {
@@ -156,13 +171,37 @@ TEST(WebsiteImportDialog, OutcomesOfACollection)
     };
     const QString failed = QStringLiteral("Couldn’t read the page. Check the address and try again.");
     const Case cases[] = {
-        {"nothing new", importTestResponse(),
-         {QStringLiteral("https://docs.a.example/guide/one"), QStringLiteral("https://docs.a.example/guide/two")}, 1,
-         QStringLiteral("No new links match these filters."), 0},
-        {"the save fails", importTestResponse(), {}, std::nullopt, QStringLiteral("Could not save. Please try again."), 1},
-        {"the save finds nothing new", importTestResponse(), {}, 0, QStringLiteral("No new links match these filters."), 1},
-        {"the page is missing", HttpScript::response(404, "gone", {{"content-type", "text/html"}}), {}, 1, failed, 0},
-        {"not a page", HttpScript::response(200, "{}", {{"content-type", "application/json"}}), {}, 1, failed, 0},
+        {"nothing new",
+         importTestResponse(),
+         {QStringLiteral("https://docs.a.example/guide/one"),
+          QStringLiteral("https://docs.a.example/guide/two")},
+         1,
+         QStringLiteral("No new links match these filters."),
+         0},
+        {"the save fails",
+         importTestResponse(),
+         {},
+         std::nullopt,
+         QStringLiteral("Could not save. Please try again."),
+         1},
+        {"the save finds nothing new",
+         importTestResponse(),
+         {},
+         0,
+         QStringLiteral("No new links match these filters."),
+         1},
+        {"the page is missing",
+         HttpScript::response(404, "gone", {{"content-type", "text/html"}}),
+         {},
+         1,
+         failed,
+         0},
+        {"not a page",
+         HttpScript::response(200, "{}", {{"content-type", "application/json"}}),
+         {},
+         1,
+         failed,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,12 +255,14 @@ TEST(WebsiteImportDialog, ASuccessfulImportClosesWithTheCount)
 TEST(WebsiteImportDialog, ClosingWhileCollectingCancelsAndTheLateAnswerChangesNothing)
 {
     ImportDialogRig rig;
-    rig.server.queueScript("/links", HttpScript().waitForRelease().write(
-                                         "HTTP/1.1 200 OK\r\ncontent-type: text/html\r\ncontent-length: "
-                                         + QByteArray::number(importTestPage.size()) + "\r\n\r\n" + importTestPage));
+    rig.server.queueScript("/links",
+                           HttpScript().waitForRelease().write(
+                               "HTTP/1.1 200 OK\r\ncontent-type: text/html\r\ncontent-length: " +
+                               QByteArray::number(importTestPage.size()) + "\r\n\r\n" + importTestPage));
     rig.fill(rig.page(), QStringLiteral("a.example"));
     rig.submit();
-    ASSERT_TRUE(waitUntil([&] { return rig.server.connectionCount() == 1 && !rig.server.requests().isEmpty(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return rig.server.connectionCount() == 1 && !rig.server.requests().isEmpty(); }));
     EXPECT_TRUE(rig.dialog->isCollecting());
     EXPECT_TRUE(rig.dialog->progressBar()->isVisible());
     EXPECT_FALSE(rig.dialog->submitButton()->isEnabled());
@@ -243,8 +284,8 @@ TEST(WebsiteImportDialog, TheReturnKeyWalksTheFieldsAndLimitsCutInput)
 {
     ImportDialogRig rig;
     rig.dialog->sourceField()->setFocus();
-    const QList<QWidget*> order{rig.dialog->domainField(), rig.dialog->pathField(), rig.dialog->keywordField(),
-                                rig.dialog->submitButton()};
+    const QList<QWidget*> order{rig.dialog->domainField(), rig.dialog->pathField(),
+                                rig.dialog->keywordField(), rig.dialog->submitButton()};
     for (QWidget* next : order) {
         QTest::keyClick(rig.dialog->focusWidget(), Qt::Key_Return);
         EXPECT_EQ(rig.dialog->focusWidget(), next);
@@ -270,7 +311,8 @@ TEST(DirectoryImport, AnImportFromMySitesSavesShowsThemAndReportsTheCount)
     ASSERT_NE(entry, nullptr);
     QTest::mouseClick(entry, Qt::LeftButton);
     WebsiteImportDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = rig.window->findChild<WebsiteImportDialog*>()) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (dialog = rig.window->findChild<WebsiteImportDialog*>()) != nullptr; }));
     // A click beside the dialog does not close it.
     QWidget* scrim = rig.window->findChild<QWidget*>(QStringLiteral("websiteImportScrim"));
     ASSERT_NE(scrim, nullptr);

@@ -26,7 +26,8 @@ TEST(MethodChannel, DeliversCallsAcrossTheHubWithTheThreeKindsOfReply)
     });
 
     std::vector<MethodReply> replies;
-    application.invokeMethod("echo", EncodableValue("hi"), [&](const MethodReply& r) { replies.push_back(r); });
+    application.invokeMethod("echo", EncodableValue("hi"),
+                             [&](const MethodReply& r) { replies.push_back(r); });
     application.invokeMethod("fail", {}, [&](const MethodReply& r) { replies.push_back(r); });
     application.invokeMethod("other", {}, [&](const MethodReply& r) { replies.push_back(r); });
     // Nothing is delivered synchronously: calls go through the event loop.
@@ -71,7 +72,11 @@ TEST(MethodChannel, MalformedMessagesAreRefusedWithAnError)
         r->success();
     });
     std::optional<QByteArray> answer;
-    hub.application()->send("raw", QByteArray("\x07\x09" "abc", 5), [&](const QByteArray& a) { answer = a; });
+    hub.application()->send("raw",
+                            QByteArray("\x07\x09"
+                                       "abc",
+                                       5),
+                            [&](const QByteArray& a) { answer = a; });
     ASSERT_TRUE(velk::test::waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(handled);
     const auto reply = StandardCodec::decodeEnvelope(*answer);

@@ -86,7 +86,9 @@ TEST(StandardCodec, RejectsMalformedBytesWithoutReadingPastTheEnd)
     };
     const Case cases[] = {
         {"unknown tag", QByteArray("\x63", 1)},
-        {"string longer than the message", QByteArray("\x07\x05" "ab", 4)},
+        {"string longer than the message", QByteArray("\x07\x05"
+                                                      "ab",
+                                                      4)},
         {"four-byte size past the end", QByteArray("\x08\xff\xff\xff\xff\x7f", 6)},
         {"list count beyond remaining bytes", QByteArray("\x0c\xfe\xff\xff", 4)},
         {"map count beyond remaining bytes", QByteArray("\x0d\x05\x00\x00", 4)},
@@ -114,7 +116,8 @@ TEST(StandardCodec, RefusesNestingBeyondTheLimitInsteadOfOverflowingTheStack)
 
 TEST(StandardCodec, MethodCallsAndEnvelopes)
 {
-    const MethodCall call{"openFiles", EncodableMap{{EncodableValue("suggestedName"), EncodableValue("a.txt")}}};
+    const MethodCall call{"openFiles",
+                          EncodableMap{{EncodableValue("suggestedName"), EncodableValue("a.txt")}}};
     const auto decoded = StandardCodec::decodeMethodCall(StandardCodec::encodeMethodCall(call));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->method, "openFiles");
@@ -122,7 +125,8 @@ TEST(StandardCodec, MethodCallsAndEnvelopes)
 
     EXPECT_FALSE(StandardCodec::decodeMethodCall(StandardCodec::encode(EncodableValue(std::int32_t(3)))));
 
-    const auto success = StandardCodec::decodeEnvelope(StandardCodec::encodeSuccessEnvelope(EncodableValue(true)));
+    const auto success =
+        StandardCodec::decodeEnvelope(StandardCodec::encodeSuccessEnvelope(EncodableValue(true)));
     ASSERT_TRUE(success);
     EXPECT_EQ(success->kind, MethodReply::Kind::Success);
     EXPECT_EQ(success->value, EncodableValue(true));

@@ -82,7 +82,8 @@ public:
             throw std::runtime_error("no backend");
         co_return *first;
     }
-    std::unique_ptr<ConnectivitySubscription> watch(std::function<void(const Connectivity&)> onChange) override
+    std::unique_ptr<ConnectivitySubscription>
+    watch(std::function<void(const Connectivity&)> onChange) override
     {
         m_onChange = std::move(onChange);
         return std::make_unique<ConnectivitySubscription>();
@@ -141,9 +142,10 @@ struct EnvironmentRig {
     std::shared_ptr<ScriptedConnectivityMonitor> monitor = std::make_shared<ScriptedConnectivityMonitor>();
     bool monitorMissing = false;
     std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
-    std::shared_ptr<FakeClock> clock
-        = std::make_shared<FakeClock>(Instant::fromMillisecondsSinceEpoch(1714557600000));
-    std::shared_ptr<PlaceTableLoader> tables = std::make_shared<PlaceTableLoader>(QStringLiteral(VELK_TEST_DATA_DIR));
+    std::shared_ptr<FakeClock> clock =
+        std::make_shared<FakeClock>(Instant::fromMillisecondsSinceEpoch(1714557600000));
+    std::shared_ptr<PlaceTableLoader> tables =
+        std::make_shared<PlaceTableLoader>(QStringLiteral(VELK_TEST_DATA_DIR));
 
     EnvironmentRepositoryServices services()
     {

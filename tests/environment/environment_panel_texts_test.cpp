@@ -1,5 +1,5 @@
-#include "features/toolbox/domain/environment_panel_texts.h"
 #include "features/environment/domain/weather_label.h"
+#include "features/toolbox/domain/environment_panel_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@ namespace velk::test {
 namespace {
 
 DashboardLocation placeAt(double latitude, double longitude, DashboardLocationSource source,
-                          std::optional<QString> name = std::nullopt, std::optional<QString> country = std::nullopt)
+                          std::optional<QString> name = std::nullopt,
+                          std::optional<QString> country = std::nullopt)
 {
     DashboardLocation place;
     place.latitude = latitude;
@@ -22,8 +23,8 @@ DashboardLocation placeAt(double latitude, double longitude, DashboardLocationSo
 
 EnvironmentPanelTexts textsOf(const EnvironmentPanelState& state)
 {
-    return environmentPanelTexts(englishLocalizations(), QLocale(QLocale::English, QLocale::UnitedStates), state, true,
-                                 QTimeZone::utc());
+    return environmentPanelTexts(englishLocalizations(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                 state, true, QTimeZone::utc());
 }
 
 QString tileValue(const EnvironmentPanelTexts& texts, EnvironmentTileKind kind)
@@ -42,14 +43,16 @@ TEST(EnvironmentPanelTexts, WritesTemperaturesCoordinatesAndRoundedValues)
         double celsius;
         const char16_t* text;
     };
-    for (const Case c : {Case{7, u"7.0 °C"}, Case{36.66, u"36.7 °C"}, Case{-3, u"-3.0 °C"}, Case{18.44, u"18.4 °C"}})
+    for (const Case c :
+         {Case{7, u"7.0 °C"}, Case{36.66, u"36.7 °C"}, Case{-3, u"-3.0 °C"}, Case{18.44, u"18.4 °C"}})
         EXPECT_EQ(environmentTemperatureText(c.celsius), QString::fromUtf16(c.text)) << c.celsius;
     EXPECT_EQ(environmentCoordinatesText(51.50735, -0.12776), u"51.507° -0.128°"_qs);
     EXPECT_EQ(environmentCoordinatesText(31.23046, 121.4737), u"31.230° 121.474°"_qs);
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     EXPECT_EQ(environmentRoundedValue(english, 64.4, u" %"_qs), u"64 %"_qs);
     EXPECT_EQ(environmentRoundedValue(english, 1234.4, u" m"_qs), u"1,234 m"_qs);
-    EXPECT_EQ(environmentRoundedValue(QLocale(QLocale::German, QLocale::Germany), 1234.4, u" m"_qs), u"1.234 m"_qs);
+    EXPECT_EQ(environmentRoundedValue(QLocale(QLocale::German, QLocale::Germany), 1234.4, u" m"_qs),
+              u"1.234 m"_qs);
 }
 
 TEST(EnvironmentPanelTexts, NamesTheWeatherFromTheRoundedCode)
@@ -93,8 +96,8 @@ TEST(EnvironmentPanelTexts, NamesTheWeatherFromTheRoundedCode)
 
 TEST(EnvironmentPanelTexts, FillsTheTilesInOrder)
 {
-    DashboardLocation place = placeAt(51.50735, -0.12776, DashboardLocationSource::network, u"London"_qs,
-                                      u"United Kingdom"_qs);
+    DashboardLocation place =
+        placeAt(51.50735, -0.12776, DashboardLocationSource::network, u"London"_qs, u"United Kingdom"_qs);
     place.elevation = 1234.4;
     DashboardEnvironment environment(place);
     environment.temperature = 12;
@@ -106,9 +109,10 @@ TEST(EnvironmentPanelTexts, FillsTheTilesInOrder)
     QList<EnvironmentTileKind> kinds;
     for (const EnvironmentTile& tile : texts.tiles)
         kinds.append(tile.kind);
-    EXPECT_EQ(kinds, (QList<EnvironmentTileKind>{EnvironmentTileKind::humidity, EnvironmentTileKind::airQuality,
-                                                  EnvironmentTileKind::country, EnvironmentTileKind::coordinates,
-                                                  EnvironmentTileKind::elevation}));
+    EXPECT_EQ(kinds,
+              (QList<EnvironmentTileKind>{EnvironmentTileKind::humidity, EnvironmentTileKind::airQuality,
+                                          EnvironmentTileKind::country, EnvironmentTileKind::coordinates,
+                                          EnvironmentTileKind::elevation}));
     EXPECT_EQ(tileValue(texts, EnvironmentTileKind::humidity), u"64 %"_qs);
     EXPECT_EQ(tileValue(texts, EnvironmentTileKind::airQuality), u"42 US AQI"_qs);
     EXPECT_EQ(tileValue(texts, EnvironmentTileKind::country), u"United Kingdom"_qs);
@@ -139,8 +143,10 @@ TEST(EnvironmentPanelTexts, SaysWhereThePlaceCameFrom)
     };
     const Case cases[] = {
         {DashboardLocationSource::device, u"X"_qs, std::nullopt, true, u"Near X"_qs, u"Device location"_qs},
-        {DashboardLocationSource::network, u"X"_qs, std::nullopt, true, u"X"_qs, u"Approximate network location"_qs},
-        {DashboardLocationSource::manual, std::nullopt, u"France"_qs, true, u"France"_qs, u"Last saved location"_qs},
+        {DashboardLocationSource::network, u"X"_qs, std::nullopt, true, u"X"_qs,
+         u"Approximate network location"_qs},
+        {DashboardLocationSource::manual, std::nullopt, u"France"_qs, true, u"France"_qs,
+         u"Last saved location"_qs},
         {DashboardLocationSource::manual, u"X"_qs, std::nullopt, false, u"X"_qs, std::nullopt},
         {DashboardLocationSource::manual, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt},
     };

@@ -1,6 +1,6 @@
+#include "core/json/record_format_error.h"
 #include "features/environment/domain/environment_queries.h"
 #include "features/environment/domain/environment_replies.h"
-#include "core/json/record_format_error.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +25,21 @@ TEST(EnvironmentQueries, WeatherAddressesCarryTwoDecimalCoordinatesInTheServices
               "%2Cwind_direction_10m%2Cwind_gusts_10m%2Csurface_pressure%2Cprecipitation%2Ccloud_cover"
               "%2Cvisibility%2Cweather_code"
               "&daily=weather_code%2Ctemperature_2m_min%2Ctemperature_2m_max&forecast_days=3");
-    EXPECT_EQ(airQualityUri(bases, 31.2304, 121.4737).toEncoded(),
-              "http://127.0.0.1:9/v1/air-quality?latitude=31.23&longitude=121.47&timezone=auto&current=us_aqi");
+    EXPECT_EQ(
+        airQualityUri(bases, 31.2304, 121.4737).toEncoded(),
+        "http://127.0.0.1:9/v1/air-quality?latitude=31.23&longitude=121.47&timezone=auto&current=us_aqi");
 }
 
 TEST(EnvironmentQueries, SearchAndLookupValuesAreEncodedAsUriComponents)
 {
     const auto bases = EnvironmentServiceBases::allAt(QUrl(QStringLiteral("https://example.test")));
-    EXPECT_EQ(placeSearchUri(bases, QStringLiteral("São Paulo & C++"), QStringLiteral("zh-Hant")).toEncoded(),
-              "https://example.test/v1/search?name=S%C3%A3o%20Paulo%20%26%20C%2B%2B&count=7&language=zh-Hant");
-    EXPECT_EQ(ipLookupUri(bases, QStringLiteral("de")).toEncoded(),
-              "https://example.test/?fields=success%2Ccountry%2Ccountry_code%2Cregion%2Ccity%2Clatitude%2Clongitude"
-              "%2Ctimezone.id&lang=de");
+    EXPECT_EQ(
+        placeSearchUri(bases, QStringLiteral("São Paulo & C++"), QStringLiteral("zh-Hant")).toEncoded(),
+        "https://example.test/v1/search?name=S%C3%A3o%20Paulo%20%26%20C%2B%2B&count=7&language=zh-Hant");
+    EXPECT_EQ(
+        ipLookupUri(bases, QStringLiteral("de")).toEncoded(),
+        "https://example.test/?fields=success%2Ccountry%2Ccountry_code%2Cregion%2Ccity%2Clatitude%2Clongitude"
+        "%2Ctimezone.id&lang=de");
     EXPECT_EQ(encodeUriComponent(QStringLiteral("a-_.!~*'()b /?#=")), "a-_.!~*'()b%20%2F%3F%23%3D");
 }
 
@@ -81,7 +84,8 @@ TEST(IpLookupReply, GivesANetworkPlaceOnlyForASuccessfulReplyWithNumericValidCoo
 
 TEST(IpLookupReply, BlankTextsCountAsAbsentAndTheRegionNamesAPlaceWithoutCity)
 {
-    const auto bavaria = readIpLookup(parsedReply(R"({"success":true,"region":"Bavaria","latitude":48.1,"longitude":11.6})"));
+    const auto bavaria =
+        readIpLookup(parsedReply(R"({"success":true,"region":"Bavaria","latitude":48.1,"longitude":11.6})"));
     ASSERT_TRUE(bavaria);
     EXPECT_EQ(bavaria->name, QStringLiteral("Bavaria"));
     EXPECT_EQ(bavaria->region, QStringLiteral("Bavaria"));
@@ -124,7 +128,8 @@ TEST(ForecastDays, FollowTheTimeArrayAndDropDaysWithoutValues)
         {R"({"daily":{"time":["2024-05-01","2024-05-02","2024-05-03"],"temperature_2m_min":[1,2,3],)"
          R"("temperature_2m_max":[5,6],"weather_code":[1,2,3]}})",
          2},
-        {R"({"daily":{"time":["2024-05-01","2024-02-30"],"temperature_2m_min":[1,2],"temperature_2m_max":[5,6]}})", 1},
+        {R"({"daily":{"time":["2024-05-01","2024-02-30"],"temperature_2m_min":[1,2],"temperature_2m_max":[5,6]}})",
+         1},
         {R"({"daily":{"time":["2024-05-01"],"temperature_2m_min":[9],"temperature_2m_max":[5]}})", 0},
         {R"({"daily":{"time":"2024-05-01"}})", 0},
         {R"({"daily":[]})", 0},
@@ -156,14 +161,18 @@ TEST(ConditionsReply, WrongShapesFailWhileMissingValuesAreNone)
         R"([{"current":{}}])",
     };
     for (const char* reply : failing)
-        EXPECT_THROW(readConditions(place, parsedReply(reply), std::nullopt, now), RecordFormatError) << reply;
-    EXPECT_THROW(readConditions(place, std::nullopt, parsedReply(R"({"current":{"us_aqi":"good"}})"), now), RecordFormatError);
+        EXPECT_THROW(readConditions(place, parsedReply(reply), std::nullopt, now), RecordFormatError)
+            << reply;
+    EXPECT_THROW(readConditions(place, std::nullopt, parsedReply(R"({"current":{"us_aqi":"good"}})"), now),
+                 RecordFormatError);
 
-    const DashboardEnvironment empty = readConditions(place, parsedReply(R"({"current":{"wind_speed_10m":"x"}})"), std::nullopt, now);
+    const DashboardEnvironment empty =
+        readConditions(place, parsedReply(R"({"current":{"wind_speed_10m":"x"}})"), std::nullopt, now);
     EXPECT_FALSE(empty.hasConditions());
     EXPECT_FALSE(empty.updatedAt);
 
-    const DashboardEnvironment aqi = readConditions(place, std::nullopt, parsedReply(R"({"current":{"us_aqi":41.5}})"), now);
+    const DashboardEnvironment aqi =
+        readConditions(place, std::nullopt, parsedReply(R"({"current":{"us_aqi":41.5}})"), now);
     EXPECT_EQ(aqi.aqi, 42);
     EXPECT_EQ(aqi.updatedAt, now);
 }

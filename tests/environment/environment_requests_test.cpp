@@ -1,7 +1,7 @@
 #include "environment_fakes.h"
 
-#include "features/environment/data/environment_requests.h"
 #include "core/json/record_format_error.h"
+#include "features/environment/data/environment_requests.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,8 @@ QByteArray paddedReplyObject(qint64 bytes)
 TEST(EnvironmentConditions, ForecastWithoutAirQualityGivesValuesMetricsAndThreeDays)
 {
     EnvironmentRig rig;
-    rig.server.setScript("/v1/forecast", HttpScript::response(200, scriptedForecastReply(), environmentJsonHeaders));
+    rig.server.setScript("/v1/forecast",
+                         HttpScript::response(200, scriptedForecastReply(), environmentJsonHeaders));
     rig.server.setScript("/v1/air-quality", HttpScript::response(500, "{}", environmentJsonHeaders));
     auto repository = rig.repository();
 
@@ -56,8 +57,9 @@ TEST(EnvironmentConditions, ForecastWithoutAirQualityGivesValuesMetricsAndThreeD
     EXPECT_EQ(environment.temperature, 18.5);
     EXPECT_EQ(environment.humidity, 60.0);
     EXPECT_FALSE(environment.aqi);
-    const WeatherMetrics expected{{DashboardWeatherMetric::feelsLike, 17.0}, {DashboardWeatherMetric::wind, 12.3},
-        {DashboardWeatherMetric::weatherCode, 3.0}};
+    const WeatherMetrics expected{{DashboardWeatherMetric::feelsLike, 17.0},
+                                  {DashboardWeatherMetric::wind, 12.3},
+                                  {DashboardWeatherMetric::weatherCode, 3.0}};
     EXPECT_EQ(environment.metrics, expected);
     ASSERT_TRUE(environment.forecast);
     ASSERT_EQ(environment.forecast->days.size(), 3);
@@ -83,7 +85,8 @@ TEST(EnvironmentConditions, AirQualityAloneGivesTheIndexWithItsZoneAndElevation)
 {
     EnvironmentRig rig;
     rig.server.setScript("/v1/forecast", HttpScript::response(503));
-    rig.server.setScript("/v1/air-quality", HttpScript::response(200, scriptedAirReply(), environmentJsonHeaders));
+    rig.server.setScript("/v1/air-quality",
+                         HttpScript::response(200, scriptedAirReply(), environmentJsonHeaders));
     auto repository = rig.repository();
 
     const DashboardEnvironment environment = finishTask(repository.conditions(sydneyPlace()));
@@ -102,7 +105,8 @@ TEST(EnvironmentConditions, ARedirectIsNoDataAndIsNeverFollowed)
 {
     EnvironmentRig rig;
     rig.server.setScript("/v1/forecast", HttpScript::redirect(301, rig.server.url("/moved").toEncoded()));
-    rig.server.setScript("/moved", HttpScript::response(200, scriptedForecastReply(), environmentJsonHeaders));
+    rig.server.setScript("/moved",
+                         HttpScript::response(200, scriptedForecastReply(), environmentJsonHeaders));
     rig.server.setScript("/v1/air-quality", HttpScript::response(404));
     auto repository = rig.repository();
 
@@ -119,7 +123,8 @@ TEST(EnvironmentConditions, ABodyOfExactlyTheCapIsReadAndOneByteMoreIsNoData)
 {
     for (const qint64 bytes : {environment_limits::maxBodyBytes, environment_limits::maxBodyBytes + 1}) {
         EnvironmentRig rig;
-        rig.server.setScript("/v1/forecast", HttpScript::response(200, paddedReplyObject(bytes), environmentJsonHeaders));
+        rig.server.setScript("/v1/forecast",
+                             HttpScript::response(200, paddedReplyObject(bytes), environmentJsonHeaders));
         rig.server.setScript("/v1/air-quality", HttpScript::response(500));
         auto repository = rig.repository();
 
@@ -133,7 +138,8 @@ TEST(EnvironmentConditions, FailsOnAReplyOfTheWrongShape)
     for (const QByteArray& body : {QByteArray(R"({"current":"now"})"), QByteArray(R"([{"current":{}}])")}) {
         EnvironmentRig rig;
         rig.server.setScript("/v1/forecast", HttpScript::response(200, body, environmentJsonHeaders));
-        rig.server.setScript("/v1/air-quality", HttpScript::response(200, scriptedAirReply(), environmentJsonHeaders));
+        rig.server.setScript("/v1/air-quality",
+                             HttpScript::response(200, scriptedAirReply(), environmentJsonHeaders));
         auto repository = rig.repository();
         EXPECT_THROW(finishTask(repository.conditions(sydneyPlace())), RecordFormatError) << body.constData();
     }
@@ -141,7 +147,8 @@ TEST(EnvironmentConditions, FailsOnAReplyOfTheWrongShape)
 
 TEST(EnvironmentConditions, MalformedJsonOrUtf8IsNoData)
 {
-    for (const QByteArray& body : {QByteArray(R"({"current":)"), QByteArray("{\"current\":{\"x\":\"\xC3\x28\"}}")}) {
+    for (const QByteArray& body :
+         {QByteArray(R"({"current":)"), QByteArray("{\"current\":{\"x\":\"\xC3\x28\"}}")}) {
         EnvironmentRig rig;
         rig.server.setScript("/v1/forecast", HttpScript::response(200, body, environmentJsonHeaders));
         rig.server.setScript("/v1/air-quality", HttpScript::response(500));
@@ -153,12 +160,17 @@ TEST(EnvironmentConditions, MalformedJsonOrUtf8IsNoData)
 TEST(PlaceSearch, SendsTheQueryUnchangedAndReadsTheResults)
 {
     EnvironmentRig rig;
-    rig.server.setScript("/v1/search", HttpScript::response(200,
-        R"({"results":[{"name":"São Paulo","latitude":-23.55,"longitude":-46.63,"admin1":"São Paulo",)"
-        R"("country":"Brasil","country_code":"BR"},{"name":"Nowhere","latitude":100,"longitude":0}]})", environmentJsonHeaders));
+    rig.server.setScript(
+        "/v1/search",
+        HttpScript::response(
+            200,
+            R"({"results":[{"name":"São Paulo","latitude":-23.55,"longitude":-46.63,"admin1":"São Paulo",)"
+            R"("country":"Brasil","country_code":"BR"},{"name":"Nowhere","latitude":100,"longitude":0}]})",
+            environmentJsonHeaders));
     auto repository = rig.repository();
 
-    const auto places = finishTask(repository.searchLocations(QStringLiteral("São Paulo & C++"), QStringLiteral("pt")));
+    const auto places =
+        finishTask(repository.searchLocations(QStringLiteral("São Paulo & C++"), QStringLiteral("pt")));
 
     ASSERT_EQ(places.size(), 1);
     EXPECT_EQ(places[0].name, QStringLiteral("São Paulo"));
@@ -180,19 +192,24 @@ TEST(PlaceSearch, EmptyAnswersAreEmptyListsAndEveryFailureFailsTheCall)
         bool fails;
     };
     const Case cases[] = {
-        {"no results", HttpScript::response(200, R"({"generationtime_ms":0.4})", environmentJsonHeaders), false},
+        {"no results", HttpScript::response(200, R"({"generationtime_ms":0.4})", environmentJsonHeaders),
+         false},
         {"null results", HttpScript::response(200, R"({"results":null})", environmentJsonHeaders), false},
         {"results an object", HttpScript::response(200, R"({"results":{}})", environmentJsonHeaders), true},
         {"a list reply", HttpScript::response(200, R"([])", environmentJsonHeaders), true},
         {"status", HttpScript::response(500, R"({"results":[]})", environmentJsonHeaders), true},
-        {"too large", HttpScript::response(200, paddedReplyObject(environment_limits::maxBodyBytes + 1), environmentJsonHeaders), true},
+        {"too large",
+         HttpScript::response(200, paddedReplyObject(environment_limits::maxBodyBytes + 1),
+                              environmentJsonHeaders),
+         true},
         {"transport", HttpScript::closeMidBody(200, 400, R"({"results":)"), true},
     };
     for (const Case& c : cases) {
         EnvironmentRig rig;
         rig.server.setScript("/v1/search", c.script);
         auto repository = rig.repository();
-        const auto outcome = runTask(repository.searchLocations(QStringLiteral("Nowhere"), QStringLiteral("en")));
+        const auto outcome =
+            runTask(repository.searchLocations(QStringLiteral("Nowhere"), QStringLiteral("en")));
         ASSERT_TRUE(outcome.done) << c.name;
         EXPECT_EQ(bool(outcome.error), c.fails) << c.name;
         if (!c.fails) {

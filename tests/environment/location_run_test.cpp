@@ -25,12 +25,19 @@ struct RunProbe {
                                                  [this](const RunEvent& event) { events.append(event); });
         EXPECT_TRUE(events.isEmpty()) << "nothing is emitted from inside the call";
     }
-    bool waitForEvents(qsizetype count) { return waitUntil([&] { return events.size() >= count; }); }
+    bool waitForEvents(qsizetype count)
+    {
+        return waitUntil([&] { return events.size() >= count; });
+    }
     int lookups() const { return rig.requestsTo("/"); }
 };
 
 struct LookupRig : EnvironmentRig {
-    LookupRig() { server.setScript("/", HttpScript::response(200, sydneyIpReply(), {{"content-type", "application/json"}})); }
+    LookupRig()
+    {
+        server.setScript("/",
+                         HttpScript::response(200, sydneyIpReply(), {{"content-type", "application/json"}}));
+    }
 };
 
 TEST(LocationRun, DeviceServiceOffOrPermissionMissingLooksUpAtOnce)
@@ -40,7 +47,8 @@ TEST(LocationRun, DeviceServiceOffOrPermissionMissingLooksUpAtOnce)
         if (road == 0)
             rig.positions->enabled = false;
         else
-            rig.permission->state = road == 1 ? LocationPermissionState::denied : LocationPermissionState::notDetermined;
+            rig.permission->state =
+                road == 1 ? LocationPermissionState::denied : LocationPermissionState::notDetermined;
         RunProbe run(rig);
         run.start(true);
         ASSERT_TRUE(run.waitForEvents(1)) << road;
@@ -49,8 +57,8 @@ TEST(LocationRun, DeviceServiceOffOrPermissionMissingLooksUpAtOnce)
         EXPECT_EQ(run.events[0]->name, QStringLiteral("Sydney"));
         EXPECT_EQ(run.lookups(), 1);
         EXPECT_EQ(rig.positions->watchCount, 0);
-        EXPECT_EQ(rig.server.requests()[0].target,
-                  "/?fields=success%2Ccountry%2Ccountry_code%2Cregion%2Ccity%2Clatitude%2Clongitude%2Ctimezone.id&lang=en");
+        EXPECT_EQ(rig.server.requests()[0].target, "/?fields=success%2Ccountry%2Ccountry_code%2Cregion%"
+                                                   "2Ccity%2Clatitude%2Clongitude%2Ctimezone.id&lang=en");
     }
 }
 
@@ -122,8 +130,8 @@ TEST(LocationRun, ADeviceFixKeepsOnlyAccuraciesAboveZero)
     for (const Case& c : cases) {
         EnvironmentRig rig;
         auto repository = rig.repository();
-        const DashboardLocation place = finishTask(
-            repository.deviceLocation(QStringLiteral("en"), positionFix(2, 2, c.horizontal, c.altitude, c.vertical)));
+        const DashboardLocation place = finishTask(repository.deviceLocation(
+            QStringLiteral("en"), positionFix(2, 2, c.horizontal, c.altitude, c.vertical)));
         EXPECT_EQ(place.accuracy, c.accuracy) << c.horizontal;
         EXPECT_EQ(place.elevation, c.elevation) << c.altitude << " " << c.vertical;
         EXPECT_EQ(place.locatedAt, positionFix(2, 2).timestamp);

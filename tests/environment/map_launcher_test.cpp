@@ -1,5 +1,5 @@
-#include "features/toolbox/application/map_launcher.h"
 #include "features/environment/domain/dashboard_location.h"
+#include "features/toolbox/application/map_launcher.h"
 #include "support/fake_url_launcher.h"
 #include "support/run_task.h"
 
@@ -50,20 +50,21 @@ TEST(MapLauncher, WritesTheAddressOfEachTarget)
     const Case cases[] = {
         {DashboardMapApp::system, DevicePlatform::android, "geo:0,0?q=48.8584%2C2.2945"},
         {DashboardMapApp::amap, DevicePlatform::android,
-            "androidamap://viewMap?sourceApplication=Velk&poiname=Tour%20Eiffel&lat=48.8584&lon=2.2945&dev=1"},
+         "androidamap://viewMap?sourceApplication=Velk&poiname=Tour%20Eiffel&lat=48.8584&lon=2.2945&dev=1"},
         {DashboardMapApp::amap, DevicePlatform::iOS,
-            "iosamap://viewMap?sourceApplication=Velk&poiname=Tour%20Eiffel&lat=48.8584&lon=2.2945&dev=1"},
+         "iosamap://viewMap?sourceApplication=Velk&poiname=Tour%20Eiffel&lat=48.8584&lon=2.2945&dev=1"},
         {DashboardMapApp::baidu, DevicePlatform::iOS,
-            "baidumap://map/marker?location=48.8584%2C2.2945&title=Tour%20Eiffel&content=Tour%20Eiffel"
-            "&coord_type=wgs84&src=ios.sorvik.velk"},
+         "baidumap://map/marker?location=48.8584%2C2.2945&title=Tour%20Eiffel&content=Tour%20Eiffel"
+         "&coord_type=wgs84&src=ios.sorvik.velk"},
         {DashboardMapApp::baidu, DevicePlatform::android,
-            "baidumap://map/marker?location=48.8584%2C2.2945&title=Tour%20Eiffel&content=Tour%20Eiffel"
-            "&coord_type=wgs84&src=andr.sorvik.velk"},
-        {DashboardMapApp::apple, DevicePlatform::iOS, "https://maps.example/place?coordinate=48.8584%2C2.2945"},
+         "baidumap://map/marker?location=48.8584%2C2.2945&title=Tour%20Eiffel&content=Tour%20Eiffel"
+         "&coord_type=wgs84&src=andr.sorvik.velk"},
+        {DashboardMapApp::apple, DevicePlatform::iOS,
+         "https://maps.example/place?coordinate=48.8584%2C2.2945"},
         {DashboardMapApp::google, DevicePlatform::android,
-            "https://web.example/maps/search/?api=1&query=48.8584%2C2.2945"},
+         "https://web.example/maps/search/?api=1&query=48.8584%2C2.2945"},
         {DashboardMapApp::web, DevicePlatform::linuxDesktop,
-            "https://web.example/maps/search/?api=1&query=48.8584%2C2.2945"},
+         "https://web.example/maps/search/?api=1&query=48.8584%2C2.2945"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(maps.address(c.app, c.platform, eiffel), QString::fromLatin1(c.address)) << c.address;
@@ -73,7 +74,7 @@ TEST(MapLauncher, WritesTheAddressOfEachTarget)
         // QUrl folds the host to lower case ("viewmap"); everything else goes out as written.
         EXPECT_EQ(launcher.opened.constFirst().toEncoded().toLower(), QByteArray(c.address).toLower());
         EXPECT_EQ(launcher.opened.constFirst().query(QUrl::FullyEncoded),
-            QUrl::fromEncoded(c.address).query(QUrl::FullyEncoded));
+                  QUrl::fromEncoded(c.address).query(QUrl::FullyEncoded));
     }
 }
 
@@ -82,9 +83,9 @@ TEST(MapLauncher, WritesCoordinatesAndLabels)
     FakeUrlLauncher launcher;
     const DashboardMapLauncher maps(launcher);
     EXPECT_EQ(maps.address(DashboardMapApp::system, DevicePlatform::android, mapPlace(-12, 0)),
-        u"geo:0,0?q=-12.0%2C0.0"_qs);
+              u"geo:0,0?q=-12.0%2C0.0"_qs);
     EXPECT_EQ(maps.address(DashboardMapApp::system, DevicePlatform::android, mapPlace(31.2304, 121.4737)),
-        u"geo:0,0?q=31.2304%2C121.4737"_qs);
+              u"geo:0,0?q=31.2304%2C121.4737"_qs);
 
     const auto tokyo = mapPlace(35.6895, 139.6917, u"東京"_qs);
     EXPECT_TRUE(maps.address(DashboardMapApp::amap, DevicePlatform::android, tokyo)
@@ -116,7 +117,7 @@ TEST(MapLauncher, LaunchesNothingForAnInvalidPlace)
     FakeUrlLauncher launcher;
     const DashboardMapLauncher maps(launcher);
     for (const auto app : {DashboardMapApp::system, DashboardMapApp::apple, DashboardMapApp::amap,
-             DashboardMapApp::baidu, DashboardMapApp::google, DashboardMapApp::web})
+                           DashboardMapApp::baidu, DashboardMapApp::google, DashboardMapApp::web})
         EXPECT_FALSE(openNow(maps.open(app, DevicePlatform::android, mapPlace(91, 0))));
     EXPECT_FALSE(openNow(maps.openDefault(DevicePlatform::android, mapPlace(91, 0))));
     EXPECT_TRUE(launcher.opened.isEmpty());
@@ -146,7 +147,7 @@ TEST(MapLauncher, FallsBackToTheWebMapWhenTheDefaultFails)
     ASSERT_EQ(launcher.opened.size(), 2);
     EXPECT_EQ(launcher.opened.at(0).scheme(), u"geo"_qs);
     EXPECT_EQ(launcher.opened.at(1).toEncoded(),
-        QByteArray("https://web.example/maps/search/?api=1&query=48.8584%2C2.2945"));
+              QByteArray("https://web.example/maps/search/?api=1&query=48.8584%2C2.2945"));
 
     FakeUrlLauncher accepting;
     const DashboardMapLauncher direct(accepting);

@@ -15,7 +15,7 @@ namespace velk::test {
 namespace {
 
 DashboardLocation namedPlace(EnvironmentRig& rig, const char* key, double latitude, double longitude,
-                        DashboardLocationSource source = DashboardLocationSource::device)
+                             DashboardLocationSource source = DashboardLocationSource::device)
 {
     auto repository = rig.repository();
     return finishTask(repository.locationAt(QString::fromUtf8(key), latitude, longitude, 12.0, std::nullopt,
@@ -30,16 +30,17 @@ TEST(CountryLookup, HolesBoxesAndTableOrderDecide)
         const char* country; // English name, or null for none
     };
     const Case cases[] = {
-        {2, 2, "Boxland"},
-        {5, 5, "Holeland"},   // in Boxland's hole, held by a later country
-        {4.2, 4.2, nullptr},  // in the hole and in no later country
-        {5, 20, "Edgeland"},  // exactly on the west edge of the box
-        {5, 19.5, nullptr},   // inside the outline, outside its box
+        {2, 2, "Boxland"},   {5, 5, "Holeland"}, // in Boxland's hole, held by a later country
+        {4.2, 4.2, nullptr},                     // in the hole and in no later country
+        {5, 20, "Edgeland"},                     // exactly on the west edge of the box
+        {5, 19.5, nullptr},                      // inside the outline, outside its box
         {-5, 2, nullptr},
     };
     for (const Case& c : cases) {
-        const DashboardLocation place = namedPlace(rig, "en", c.latitude, c.longitude, DashboardLocationSource::manual);
-        EXPECT_EQ(place.country, c.country ? std::optional<QString>(QString::fromUtf8(c.country)) : std::nullopt)
+        const DashboardLocation place =
+            namedPlace(rig, "en", c.latitude, c.longitude, DashboardLocationSource::manual);
+        EXPECT_EQ(place.country,
+                  c.country ? std::optional<QString>(QString::fromUtf8(c.country)) : std::nullopt)
             << c.latitude << ", " << c.longitude;
     }
 }
@@ -109,8 +110,8 @@ TEST(PlaceNaming, TwoFixesAtOnceDecodeThePlacesTableOnce)
 {
     EnvironmentRig rig;
     auto repository = rig.repository();
-    auto first = startTask(repository.locationAt(QStringLiteral("en"), 2, 2, std::nullopt, std::nullopt, std::nullopt,
-                                                 DashboardLocationSource::device));
+    auto first = startTask(repository.locationAt(QStringLiteral("en"), 2, 2, std::nullopt, std::nullopt,
+                                                 std::nullopt, DashboardLocationSource::device));
     auto second = startTask(repository.locationAt(QStringLiteral("en"), 50, 50, std::nullopt, std::nullopt,
                                                   std::nullopt, DashboardLocationSource::device));
     ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
@@ -130,7 +131,8 @@ TEST(PlaceNaming, AMalformedTableEntryFailsNamingWithoutReadingPastIt)
     };
     const Case cases[] = {
         {"point of one number", R"([{"n":{"en":"A"},"p":[[[0,0,10,10],[[[0,0],[10],[10,10]]]]]}])", "{}"},
-        {"point of three numbers", R"([{"n":{"en":"A"},"p":[[[0,0,10,10],[[[0,0,1],[10,0],[10,10]]]]]}])", "{}"},
+        {"point of three numbers", R"([{"n":{"en":"A"},"p":[[[0,0,10,10],[[[0,0,1],[10,0],[10,10]]]]]}])",
+         "{}"},
         {"box of three", R"([{"n":{"en":"A"},"p":[[[0,0,10],[[[0,0],[10,0],[10,10]]]]]}])", "{}"},
         {"country without polygons", R"([{"n":{"en":"A"}}])", "{}"},
         {"no rings", R"([{"n":{"en":"A"},"p":[[[0,0,10,10],[]]]}])", "{}"},
@@ -152,8 +154,9 @@ TEST(PlaceNaming, AMalformedTableEntryFailsNamingWithoutReadingPastIt)
         EnvironmentRig rig;
         rig.tables = std::make_shared<PlaceTableLoader>(folder.path());
         auto repository = rig.repository();
-        const auto outcome = runTask(repository.locationAt(QStringLiteral("en"), 2, 2, std::nullopt, std::nullopt,
-                                                           std::nullopt, DashboardLocationSource::device));
+        const auto outcome =
+            runTask(repository.locationAt(QStringLiteral("en"), 2, 2, std::nullopt, std::nullopt,
+                                          std::nullopt, DashboardLocationSource::device));
         ASSERT_TRUE(outcome.done) << c.name;
         EXPECT_TRUE(outcome.error) << c.name;
         if (outcome.error) {

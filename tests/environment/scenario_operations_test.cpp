@@ -16,8 +16,13 @@ TEST(ScenarioOperations, ReadsTripNumbers)
         std::optional<double> number;
     };
     const Case cases[] = {
-        {u"1,5"_qs, 1.5}, {u" 250 "_qs, 250.0}, {u"-3"_qs, -3.0}, {u"0"_qs, 0.0},
-        {u"abc"_qs, std::nullopt}, {u""_qs, std::nullopt}, {u"1,234.5"_qs, std::nullopt},
+        {u"1,5"_qs, 1.5},
+        {u" 250 "_qs, 250.0},
+        {u"-3"_qs, -3.0},
+        {u"0"_qs, 0.0},
+        {u"abc"_qs, std::nullopt},
+        {u""_qs, std::nullopt},
+        {u"1,234.5"_qs, std::nullopt},
         {u"1.5km"_qs, std::nullopt},
     };
     for (const Case& c : cases)
@@ -30,9 +35,10 @@ TEST(ScenarioOperations, ConvertsTripDistances)
     EXPECT_DOUBLE_EQ(*scenarioDistanceKm(10, LengthUnit::mile, false), 16.09344);
     EXPECT_DOUBLE_EQ(*scenarioDistanceKm(10, LengthUnit::mile, true), 32.18688);
     EXPECT_DOUBLE_EQ(*scenarioDistanceKm(25, LengthUnit::mile, true), 80.4672);
-    for (const std::optional<double> bad : {std::optional<double>{}, std::optional<double>{0.0},
-             std::optional<double>{-3.0}, std::optional<double>{std::numeric_limits<double>::quiet_NaN()},
-             std::optional<double>{std::numeric_limits<double>::infinity()}})
+    for (const std::optional<double> bad :
+         {std::optional<double>{}, std::optional<double>{0.0}, std::optional<double>{-3.0},
+          std::optional<double>{std::numeric_limits<double>::quiet_NaN()},
+          std::optional<double>{std::numeric_limits<double>::infinity()}})
         EXPECT_FALSE(scenarioDistanceKm(bad, LengthUnit::kilometer, false));
     // Doubling the largest double overflows.
     EXPECT_FALSE(scenarioDistanceKm(std::numeric_limits<double>::max(), LengthUnit::kilometer, true));
@@ -50,9 +56,18 @@ TEST(ScenarioOperations, AcceptsOnlyCompleteWebLinks)
     EXPECT_EQ(checkInAddress(longest), longest);
 
     const QString rejected[] = {
-        u"forms.example/e"_qs, u"ftp://a.example"_qs, u"mailto:a@b.example"_qs, u"https://a b.example"_qs,
-        u"https:///x"_qs, u"https://"_qs, u"https://a.example/\u3000x"_qs, u"https://a.example/\tx"_qs,
-        longest + u'x', u""_qs, u"   "_qs, u"https://a.example:99999999/"_qs,
+        u"forms.example/e"_qs,
+        u"ftp://a.example"_qs,
+        u"mailto:a@b.example"_qs,
+        u"https://a b.example"_qs,
+        u"https:///x"_qs,
+        u"https://"_qs,
+        u"https://a.example/\u3000x"_qs,
+        u"https://a.example/\tx"_qs,
+        longest + u'x',
+        u""_qs,
+        u"   "_qs,
+        u"https://a.example:99999999/"_qs,
     };
     for (const QString& text : rejected)
         EXPECT_FALSE(checkInAddress(text)) << text.toStdString();
@@ -65,12 +80,13 @@ TEST(ScenarioOperations, DealsShuffledNamesIntoBalancedGroups)
     ScriptedRandom keep({6, 5, 4, 3, 2, 1});
     const auto groups = balancedGroups(names, 3, keep);
     ASSERT_TRUE(groups);
-    EXPECT_EQ(*groups, (QList<QStringList>{{u"A"_qs, u"D"_qs, u"G"_qs}, {u"B"_qs, u"E"_qs}, {u"C"_qs, u"F"_qs}}));
+    EXPECT_EQ(*groups,
+              (QList<QStringList>{{u"A"_qs, u"D"_qs, u"G"_qs}, {u"B"_qs, u"E"_qs}, {u"C"_qs, u"F"_qs}}));
 
     // Draws of 0 move each last name to the front in turn.
     ScriptedRandom front({0, 0});
     EXPECT_EQ(balancedGroups({u"A"_qs, u"B"_qs, u"C"_qs}, 2, front),
-        (QList<QStringList>{{u"B"_qs, u"A"_qs}, {u"C"_qs}}));
+              (QList<QStringList>{{u"B"_qs, u"A"_qs}, {u"C"_qs}}));
 
     auto& system = systemSecureRandom();
     const auto five = balancedGroups({u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs}, 2, system);

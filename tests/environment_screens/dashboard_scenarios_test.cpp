@@ -47,7 +47,8 @@ TEST_F(DashboardScenarioTest, EventCheckInShowsTheCheckInAndGroupsPanels)
     DashboardPage& page = createPage();
     controller->selectProfile(DashboardProfile::eventCheckIn);
     drainEvents();
-    EXPECT_EQ(shownScenarios(page), (QList<DashboardScenario>{DashboardScenario::checkIn, DashboardScenario::groups}));
+    EXPECT_EQ(shownScenarios(page),
+              (QList<DashboardScenario>{DashboardScenario::checkIn, DashboardScenario::groups}));
 }
 
 TEST_F(DashboardScenarioTest, ScenarioInputsSurviveLeavingTheMode)

@@ -143,7 +143,8 @@ TEST_F(EnvironmentPanelTest, CreditsNameTheAirQualityModelOnlyWithAnIndex)
     EXPECT_FALSE(plain.airQualityLink());
 
     QList<QUrl> addresses;
-    WeatherSourceLinks withAir(true, [&addresses](QWidget*, const QUrl& address) { addresses.append(address); });
+    WeatherSourceLinks withAir(true,
+                               [&addresses](QWidget*, const QUrl& address) { addresses.append(address); });
     ASSERT_TRUE(withAir.airQualityLink());
     EXPECT_EQ(withAir.airQualityLink()->linkText(), u"CAMS ENSEMBLE"_qs);
     withAir.show();

@@ -27,7 +27,8 @@ public:
 
     class NoSubscription : public LocationSubscription {};
 
-    std::unique_ptr<LocationSubscription> watchLocations(const QString&, bool, bool, LocationListener) override
+    std::unique_ptr<LocationSubscription> watchLocations(const QString&, bool, bool,
+                                                         LocationListener) override
     {
         ++watches;
         return std::make_unique<NoSubscription>();
@@ -55,9 +56,9 @@ public:
         co_return search->answer;
     }
 
-    QCoro::Task<DashboardLocation> locationAt(QString, double latitude, double longitude, std::optional<double>,
-                                              std::optional<double>, std::optional<Instant>,
-                                              DashboardLocationSource source) override
+    QCoro::Task<DashboardLocation> locationAt(QString, double latitude, double longitude,
+                                              std::optional<double>, std::optional<double>,
+                                              std::optional<Instant>, DashboardLocationSource source) override
     {
         lookups.push_back({latitude, longitude, source});
         if (lookupFails)
@@ -71,7 +72,8 @@ public:
     }
 
     // The answer the next search gives.
-    std::shared_ptr<Search> prepareSearch(QList<DashboardLocation> answer, bool fail = false, bool held = false)
+    std::shared_ptr<Search> prepareSearch(QList<DashboardLocation> answer, bool fail = false,
+                                          bool held = false)
     {
         nextSearch = std::make_shared<Search>();
         nextSearch->answer = std::move(answer);

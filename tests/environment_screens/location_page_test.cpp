@@ -99,7 +99,8 @@ TEST_F(LocationPageTest, AFailedLookUpKeepsThePageOpenWithAMessage)
     QTest::mouseClick(page->applyButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([page] { return !page->busy(); }));
     EXPECT_FALSE(closed());
-    EXPECT_EQ(page->errorLine()->text(), u"Couldn’t find your current location. Try updating or choose a city."_qs);
+    EXPECT_EQ(page->errorLine()->text(),
+              u"Couldn’t find your current location. Try updating or choose a city."_qs);
     EXPECT_TRUE(page->bodyWidget()->isEnabled());
     EXPECT_FALSE(controller->environment());
 }
@@ -121,10 +122,10 @@ TEST_F(LocationPageTest, ShortQueriesDoNothing)
 TEST_F(LocationPageTest, SearchShowsPlacesAndAChosenOneIsApplied)
 {
     LocationPage* page = open();
-    auto search = repository->prepareSearch({namedPlace(u"<b>Zürich</b>"_qs, 47.37, 8.54, u"Switzerland"_qs,
-                                                        u"Europe/Zurich"_qs),
-                                             namedPlace(u"Zug"_qs, 47.17, 8.52)},
-                                            false, true);
+    auto search = repository->prepareSearch(
+        {namedPlace(u"<b>Zürich</b>"_qs, 47.37, 8.54, u"Switzerland"_qs, u"Europe/Zurich"_qs),
+         namedPlace(u"Zug"_qs, 47.17, 8.52)},
+        false, true);
     page->searchField()->setText(u"  Zu  "_qs);
     QTest::keyClick(page->searchField(), Qt::Key_Return);
     drainEvents();

@@ -56,7 +56,10 @@ public:
     QByteArray bytes(qsizetype count) override { return QByteArray(count, '\0'); }
 };
 
-bool shown(const QWidget* widget) { return widget && widget->isVisibleTo(widget->window()); }
+bool shown(const QWidget* widget)
+{
+    return widget && widget->isVisibleTo(widget->window());
+}
 
 TEST_F(ScenarioFlowTest, TripDistanceInKilometresOrMiles)
 {
@@ -70,14 +73,10 @@ TEST_F(ScenarioFlowTest, TripDistanceInKilometresOrMiles)
         bool error;
     };
     const Case cases[] = {
-        {"km", u"1,5"_qs, false, u"1.5 km", false},
-        {"mi", u"25"_qs, false, u"40.2336 km", false},
-        {"mi", u"25"_qs, true, u"80.4672 km", false},
-        {"mi", u"10"_qs, true, u"32.18688 km", false},
-        {"km", u"0"_qs, false, nullptr, true},
-        {"km", u"-3"_qs, false, nullptr, true},
-        {"km", u"abc"_qs, false, nullptr, true},
-        {"km", QString(), false, nullptr, false},
+        {"km", u"1,5"_qs, false, u"1.5 km", false},   {"mi", u"25"_qs, false, u"40.2336 km", false},
+        {"mi", u"25"_qs, true, u"80.4672 km", false}, {"mi", u"10"_qs, true, u"32.18688 km", false},
+        {"km", u"0"_qs, false, nullptr, true},        {"km", u"-3"_qs, false, nullptr, true},
+        {"km", u"abc"_qs, false, nullptr, true},      {"km", QString(), false, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance.toStdString());
@@ -183,7 +182,8 @@ TEST_F(ScenarioFlowTest, CheckInRefusesIncompleteLinksAndLinksTooLongForACode)
     const QString linkError = u"Enter a complete link starting with https:// or http://."_qs;
     const QString tooLong = u"Shorten the text and try again."_qs;
     // 2,999 units and one character outside the basic plane: 3,000 characters, 3,001 units.
-    const QString overLong = u"https://a.example/"_qs + QString(2999 - 18, u'a') + QString::fromUtf16(u"\U0001F600");
+    const QString overLong =
+        u"https://a.example/"_qs + QString(2999 - 18, u'a') + QString::fromUtf16(u"\U0001F600");
     struct Case {
         QString link;
         QString error;
@@ -234,7 +234,8 @@ TEST_F(ScenarioFlowTest, GroupsDealNamesRoundRobin)
     EXPECT_EQ(flow.resultText(), u"Group 1\nA\nD\nG\n\nGroup 2\nB\nE\n\nGroup 3\nC\nF"_qs);
     ASSERT_EQ(flow.groupCards().size(), 3);
     EXPECT_EQ(flow.groupCards().at(0)->findChild<AppHeading*>()->text(), u"Group 1"_qs);
-    EXPECT_EQ(flow.groupCards().at(0)->findChild<QLabel*>(u"scenario.groups.group.names"_qs)->text(), u"A\nD\nG"_qs);
+    EXPECT_EQ(flow.groupCards().at(0)->findChild<QLabel*>(u"scenario.groups.group.names"_qs)->text(),
+              u"A\nD\nG"_qs);
     EXPECT_FALSE(shown(flow.namesError()));
 
     // A new count drops the groups.
@@ -255,10 +256,8 @@ TEST_F(ScenarioFlowTest, GroupsExplainWhyNoneWereMade)
         std::optional<QString> error;
     };
     const Case cases[] = {
-        {u"Ann\nBo"_qs, 1, tooFew},
-        {QString(), 0, tooFew},
-        {u" \n \n"_qs, 0, tooFew},
-        {u"Bo\nAl\nBo"_qs, 0, duplicates},
+        {u"Ann\nBo"_qs, 1, tooFew},        {QString(), 0, tooFew},
+        {u" \n \n"_qs, 0, tooFew},         {u"Bo\nAl\nBo"_qs, 0, duplicates},
         {u"ann\nAnn"_qs, 0, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -279,7 +278,8 @@ TEST_F(ScenarioFlowTest, GroupsExplainWhyNoneWereMade)
 
 TEST_F(ScenarioFlowTest, ScenarioPanelStartsAFreshResultBarForANewText)
 {
-    ScenarioContent panel(DashboardScenario::groups, nullptr, drafts, {}, std::make_shared<KeepOrderRandom>());
+    ScenarioContent panel(DashboardScenario::groups, nullptr, drafts, {},
+                          std::make_shared<KeepOrderRandom>());
     panel.show();
     EXPECT_EQ(panel.heading()->text(), u"Group participants"_qs);
     EXPECT_EQ(panel.glyph()->color(), ThemeContext::of(&panel).scheme.primary);

@@ -8,10 +8,14 @@ namespace {
 TEST(FuelRegions, CodesAreNormalised)
 {
     const std::pair<std::optional<QString>, std::optional<QString>> cases[] = {
-        {QStringLiteral(" us "), QStringLiteral("US")}, {QStringLiteral("us"), QStringLiteral("US")},
-        {QStringLiteral("uk"), QStringLiteral("GB")},   {QStringLiteral("UK"), QStringLiteral("GB")},
-        {QStringLiteral("ZZ"), std::nullopt},           {QString(), std::nullopt},
-        {std::nullopt, std::nullopt},                   {QStringLiteral("AQ"), std::nullopt},
+        {QStringLiteral(" us "), QStringLiteral("US")},
+        {QStringLiteral("us"), QStringLiteral("US")},
+        {QStringLiteral("uk"), QStringLiteral("GB")},
+        {QStringLiteral("UK"), QStringLiteral("GB")},
+        {QStringLiteral("ZZ"), std::nullopt},
+        {QString(), std::nullopt},
+        {std::nullopt, std::nullopt},
+        {QStringLiteral("AQ"), std::nullopt},
     };
     for (const auto& [text, code] : cases)
         EXPECT_EQ(fuelRegionCode(text), code) << text.value_or(QStringLiteral("<none>")).toStdString();
@@ -27,9 +31,12 @@ TEST(FuelRegions, UnitsOfARegion)
         std::optional<QString> currency;
     };
     const Case cases[] = {
-        {QStringLiteral("US"), LengthUnit::mile, FuelConsumption::usMpg, FuelVolume::usGallon, QStringLiteral("USD")},
-        {QStringLiteral("GB"), LengthUnit::mile, FuelConsumption::imperialMpg, FuelVolume::liter, QStringLiteral("GBP")},
-        {QStringLiteral("JE"), LengthUnit::mile, FuelConsumption::imperialMpg, FuelVolume::liter, QStringLiteral("GBP")},
+        {QStringLiteral("US"), LengthUnit::mile, FuelConsumption::usMpg, FuelVolume::usGallon,
+         QStringLiteral("USD")},
+        {QStringLiteral("GB"), LengthUnit::mile, FuelConsumption::imperialMpg, FuelVolume::liter,
+         QStringLiteral("GBP")},
+        {QStringLiteral("JE"), LengthUnit::mile, FuelConsumption::imperialMpg, FuelVolume::liter,
+         QStringLiteral("GBP")},
         {QStringLiteral("JP"), LengthUnit::kilometer, FuelConsumption::kilometersPerLiter, FuelVolume::liter,
          QStringLiteral("JPY")},
         {QStringLiteral("DE"), LengthUnit::kilometer, FuelConsumption::litersPer100Km, FuelVolume::liter,
@@ -38,7 +45,8 @@ TEST(FuelRegions, UnitsOfARegion)
          QStringLiteral("EUR")},
         {QStringLiteral("CW"), LengthUnit::kilometer, FuelConsumption::litersPer100Km, FuelVolume::liter,
          QStringLiteral("XCG")},
-        {std::nullopt, LengthUnit::kilometer, FuelConsumption::litersPer100Km, FuelVolume::liter, std::nullopt},
+        {std::nullopt, LengthUnit::kilometer, FuelConsumption::litersPer100Km, FuelVolume::liter,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.region.value_or(QStringLiteral("<none>")).toStdString());
@@ -72,19 +80,34 @@ TEST(FuelRegions, ResolvedFromPlaceThenLocales)
         FuelRegion expected;
     };
     const Case cases[] = {
-        {"chosen place", fuelPlace(48.85, QStringLiteral("fr"), QStringLiteral("France")), {tag("ja-JP")},
+        {"chosen place",
+         fuelPlace(48.85, QStringLiteral("fr"), QStringLiteral("France")),
+         {tag("ja-JP")},
          {QStringLiteral("FR"), QStringLiteral("France"), FuelRegionSource::selected}},
-        {"located place", fuelPlace(48.85, QStringLiteral("FR"), QStringLiteral("France"), DashboardLocationSource::device),
-         {}, {QStringLiteral("FR"), QStringLiteral("France"), FuelRegionSource::device}},
-        {"network place", fuelPlace(48.85, QStringLiteral("FR"), std::nullopt, DashboardLocationSource::network), {},
+        {"located place",
+         fuelPlace(48.85, QStringLiteral("FR"), QStringLiteral("France"), DashboardLocationSource::device),
+         {},
+         {QStringLiteral("FR"), QStringLiteral("France"), FuelRegionSource::device}},
+        {"network place",
+         fuelPlace(48.85, QStringLiteral("FR"), std::nullopt, DashboardLocationSource::network),
+         {},
          {QStringLiteral("FR"), std::nullopt, FuelRegionSource::network}},
-        {"invalid latitude", fuelPlace(95, QStringLiteral("FR"), QStringLiteral("France")), {tag("de-DE")},
+        {"invalid latitude",
+         fuelPlace(95, QStringLiteral("FR"), QStringLiteral("France")),
+         {tag("de-DE")},
          {QStringLiteral("DE"), std::nullopt, FuelRegionSource::system}},
-        {"Antarctica", fuelPlace(-80, QStringLiteral("AQ"), QStringLiteral("Antarctica")), {tag("ja-JP")},
+        {"Antarctica",
+         fuelPlace(-80, QStringLiteral("AQ"), QStringLiteral("Antarctica")),
+         {tag("ja-JP")},
          {QStringLiteral("JP"), std::nullopt, FuelRegionSource::system}},
-        {"locale without region skipped", std::nullopt, {tag("de"), tag("fr-CA")},
+        {"locale without region skipped",
+         std::nullopt,
+         {tag("de"), tag("fr-CA")},
          {QStringLiteral("CA"), std::nullopt, FuelRegionSource::system}},
-        {"retired region", std::nullopt, {tag("de-DD")}, {QStringLiteral("DE"), std::nullopt, FuelRegionSource::system}},
+        {"retired region",
+         std::nullopt,
+         {tag("de-DD")},
+         {QStringLiteral("DE"), std::nullopt, FuelRegionSource::system}},
         {"nothing", std::nullopt, {tag("fr")}, {}},
         {"no locales", std::nullopt, {}, {}},
     };

@@ -51,9 +51,11 @@ public:
     };
 
     std::unique_ptr<LocationSubscription> watchLocations(const QString& languageTag, bool deviceAllowed,
-                                                         bool networkAllowed, LocationListener listener) override
+                                                         bool networkAllowed,
+                                                         LocationListener listener) override
     {
-        runs.push_back(std::make_shared<Run>(Run{languageTag, deviceAllowed, networkAllowed, std::move(listener)}));
+        runs.push_back(
+            std::make_shared<Run>(Run{languageTag, deviceAllowed, networkAllowed, std::move(listener)}));
         return std::make_unique<Subscription>(runs.back());
     }
     QCoro::Task<DashboardEnvironment> conditions(DashboardLocation location) override
@@ -61,9 +63,9 @@ public:
         co_return DashboardEnvironment(location);
     }
     QCoro::Task<QList<DashboardLocation>> searchLocations(QString, QString) override { co_return {}; }
-    QCoro::Task<DashboardLocation> locationAt(QString, double latitude, double longitude, std::optional<double>,
-                                              std::optional<double>, std::optional<Instant>,
-                                              DashboardLocationSource source) override
+    QCoro::Task<DashboardLocation> locationAt(QString, double latitude, double longitude,
+                                              std::optional<double>, std::optional<double>,
+                                              std::optional<Instant>, DashboardLocationSource source) override
     {
         DashboardLocation location;
         location.latitude = latitude;
@@ -101,8 +103,8 @@ protected:
         ThemeContext::instance().apply(Brightness::light);
         Localization::instance().setDeviceLocalesForTesting(QList<LocaleTag>{*LocaleTag::parse(u"en")});
         preferences = std::make_shared<InMemoryPreferencesStore>();
-        clock = std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2025-06-10T08:00:00.000Z")).value(),
-                                            QTimeZone::utc());
+        clock = std::make_shared<FakeClock>(
+            Instant::parse(QStringLiteral("2025-06-10T08:00:00.000Z")).value(), QTimeZone::utc());
         timers = std::make_shared<FakeTimerSource>();
         ClockServices::set({clock, timers});
         environment = std::make_shared<FuelScriptedEnvironment>();
@@ -146,8 +148,7 @@ protected:
     }
 
     // The widget in a window with a navigator, a message bar and a lifecycle.
-    template <typename W>
-    W* show(W* widget, int width = 420)
+    template <typename W> W* show(W* widget, int width = 420)
     {
         window = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(window.get());

@@ -14,9 +14,8 @@ namespace {
 
 TEST(FuelGauge, FullScale)
 {
-    const std::pair<double, double> cases[] = {{0, 10},   {8, 10},    {10, 10},     {10.5, 20},
-                                               {37, 50},  {51, 100},  {100, 100},   {1000, 1000},
-                                               {1200, 2000}};
+    const std::pair<double, double> cases[] = {{0, 10},   {8, 10},    {10, 10},     {10.5, 20},  {37, 50},
+                                               {51, 100}, {100, 100}, {1000, 1000}, {1200, 2000}};
     for (const auto& [x, limit] : cases)
         EXPECT_EQ(fuelGaugeLimit(x), limit) << x;
 }

@@ -22,12 +22,15 @@ TEST(FuelSettingsTexts, ButtonUnitsAndRegionLabels)
     EXPECT_EQ(fuelUnitsButtonText(fuelUnitsForRegion(QStringLiteral("US"))), QStringLiteral("mi/USD"));
     EXPECT_EQ(fuelUnitsButtonText(fuelUnitsForRegion(QStringLiteral("CN"))), QStringLiteral("km/RMB"));
     EXPECT_EQ(fuelUnitsButtonText(fuelUnitsForRegion(std::nullopt)), QStringLiteral("km/\u2014"));
-    EXPECT_EQ(fuelAutomaticUnitsText(fuelUnitsForRegion(QStringLiteral("DE"))), QStringLiteral("km \u00b7 L/100 km \u00b7 EUR/L"));
+    EXPECT_EQ(fuelAutomaticUnitsText(fuelUnitsForRegion(QStringLiteral("DE"))),
+              QStringLiteral("km \u00b7 L/100 km \u00b7 EUR/L"));
     EXPECT_EQ(fuelAutomaticUnitsText(fuelUnitsForRegion(QStringLiteral("US"))),
               QStringLiteral("mi \u00b7 MPG (US) \u00b7 USD/US gal"));
-    EXPECT_EQ(fuelAutomaticUnitsText(fuelUnitsForRegion(std::nullopt)), QStringLiteral("km \u00b7 L/100 km \u00b7 L"));
-    EXPECT_EQ(fuelRegionLabel({QStringLiteral("DE"), QStringLiteral("Germany"), FuelRegionSource::device}, en),
-              QStringLiteral("Device location \u00b7 Germany"));
+    EXPECT_EQ(fuelAutomaticUnitsText(fuelUnitsForRegion(std::nullopt)),
+              QStringLiteral("km \u00b7 L/100 km \u00b7 L"));
+    EXPECT_EQ(
+        fuelRegionLabel({QStringLiteral("DE"), QStringLiteral("Germany"), FuelRegionSource::device}, en),
+        QStringLiteral("Device location \u00b7 Germany"));
     EXPECT_EQ(fuelRegionLabel({QStringLiteral("DE"), std::nullopt, FuelRegionSource::system}, en),
               QStringLiteral("Device region \u00b7 DE"));
     EXPECT_EQ(fuelRegionLabel({}, en), QStringLiteral("Metric defaults"));
@@ -66,10 +69,12 @@ TEST_F(FuelSheetTest, ButtonFollowsTheUnits)
 {
     setLocales({u"en-DE"});
     FuelSettingsButton* button = showButton();
-    inputs->fuel()->updateContext(resolveFuelRegion(std::nullopt, Localization::deviceLocales()), FuelNumbers(), true);
+    inputs->fuel()->updateContext(resolveFuelRegion(std::nullopt, Localization::deviceLocales()),
+                                  FuelNumbers(), true);
     EXPECT_TRUE(button->isEnabled());
     EXPECT_TRUE(button->text().contains(QStringLiteral("km/EUR")));
-    inputs->fuel()->updateContext({QStringLiteral("US"), std::nullopt, FuelRegionSource::system}, FuelNumbers(), true);
+    inputs->fuel()->updateContext({QStringLiteral("US"), std::nullopt, FuelRegionSource::system},
+                                  FuelNumbers(), true);
     EXPECT_TRUE(button->text().contains(QStringLiteral("mi/USD")));
 }
 
@@ -159,7 +164,8 @@ TEST_F(FuelSheetTest, ManualShowsFourChoosersThatFitTheSheet)
         ASSERT_TRUE(caption);
         EXPECT_LE(caption->mapTo(sheet, QPoint(0, caption->height())).y(), inSheet.top());
         // A click in its middle reaches it.
-        EXPECT_EQ(sheet->childAt(inSheet.center()) == chooser || chooser->isAncestorOf(sheet->childAt(inSheet.center())),
+        EXPECT_EQ(sheet->childAt(inSheet.center()) == chooser ||
+                      chooser->isAncestorOf(sheet->childAt(inSheet.center())),
                   true);
         // The editable currency chooser, with less padding round its text, is as high as the others.
         EXPECT_EQ(chooser->height(), sheet->distanceChooser()->height());
@@ -192,22 +198,26 @@ TEST_F(FuelSheetTest, InAShortWindowManualScrollsInsteadOfSqueezing)
 // with --gtest_also_run_disabled_tests. Pictures go to $VELK_GALLERY_DIR or the temp folder.
 TEST_F(FuelSheetTest, DISABLED_ManualSheetRenders)
 {
-    const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-fuel-sheet"));
+    const QString dir =
+        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-fuel-sheet"));
     QDir().mkpath(dir);
     showButton();
     for (const char* look : {"light", "dark", "arabic"}) {
         for (const int width : {800, 400}) {
             const bool arabic = QLatin1String(look) == QLatin1String("arabic");
-            ThemeContext::instance().apply(QLatin1String(look) == QLatin1String("dark") ? Brightness::dark : Brightness::light);
+            ThemeContext::instance().apply(QLatin1String(look) == QLatin1String("dark") ? Brightness::dark
+                                                                                        : Brightness::light);
             if (arabic)
                 Localization::instance().setLanguage(AppLanguage::arabic);
             QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-            FuelSettingsSheet* sheet = openSheet(show(new FuelSettingsButton(inputs->fuel(), controller.get())));
+            FuelSettingsSheet* sheet =
+                openSheet(show(new FuelSettingsButton(inputs->fuel(), controller.get())));
             ASSERT_TRUE(sheet);
             window->resize(width, 900);
             sheet->manualChoice()->click();
             drainEvents();
-            window->grab().save(dir + QStringLiteral("/manual-%1-%2.png").arg(QLatin1String(look)).arg(width));
+            window->grab().save(dir +
+                                QStringLiteral("/manual-%1-%2.png").arg(QLatin1String(look)).arg(width));
             BottomSheet::openIn(window.get())->close();
             drainEvents();
             Localization::instance().setLanguage(AppLanguage::english);

@@ -27,7 +27,8 @@ TEST(FuelSettingsStore, ReadsOnlyWhatItOffers)
         {"null", std::nullopt},
         {"[1]", std::nullopt},
         {R"({"distance":"km","consumption":"litersPer100Km"})", std::nullopt},
-        {R"({"distance":"m","consumption":"litersPer100Km","volume":"liter","currency":"EUR"})", std::nullopt},
+        {R"({"distance":"m","consumption":"litersPer100Km","volume":"liter","currency":"EUR"})",
+         std::nullopt},
         {R"({"distance":"mi","consumption":"usMpg","volume":"usGallon","currency":"USD"})", us},
         {R"({"distance":"km","consumption":"litersPer100Km","volume":"liter","currency":"usd"})", metric},
         {R"({"distance":"km","consumption":"litersPer100Km","volume":"liter","currency":5})", metric},
@@ -50,12 +51,14 @@ TEST(FuelSettingsStore, SavesAndRemoves)
     FuelSettingsStore store(preferences);
     const FuelUnits us{FuelConsumption::usMpg, QStringLiteral("USD"), LengthUnit::mile, FuelVolume::usGallon};
     ASSERT_TRUE(completes(store.save(us)));
-    EXPECT_EQ(preferences->string(fuelKey),
-              QStringLiteral(R"({"distance":"mi","consumption":"usMpg","volume":"usGallon","currency":"USD"})"));
+    EXPECT_EQ(
+        preferences->string(fuelKey),
+        QStringLiteral(R"({"distance":"mi","consumption":"usMpg","volume":"usGallon","currency":"USD"})"));
     EXPECT_EQ(finishTask(store.load()), us);
     ASSERT_TRUE(completes(store.save(FuelUnits{})));
     EXPECT_EQ(preferences->string(fuelKey),
-              QStringLiteral(R"({"distance":"km","consumption":"litersPer100Km","volume":"liter","currency":null})"));
+              QStringLiteral(
+                  R"({"distance":"km","consumption":"litersPer100Km","volume":"liter","currency":null})"));
     ASSERT_TRUE(completes(store.save(std::nullopt)));
     EXPECT_FALSE(preferences->contains(fuelKey));
     ASSERT_TRUE(completes(store.save(std::nullopt)));
@@ -85,12 +88,14 @@ TEST(FuelDraft, ConvertsTypedValuesWhenUnitsChange)
     rig.draft->distance()->setTextFromUser(QStringLiteral("100"));
     rig.draft->consumption()->setTextFromUser(QStringLiteral("8"));
     rig.draft->price()->setTextFromUser(QStringLiteral("2"));
-    ASSERT_TRUE(rig.save(fuelMetric.withVolume(FuelVolume::usGallon).withDistance(LengthUnit::mile)
+    ASSERT_TRUE(rig.save(fuelMetric.withVolume(FuelVolume::usGallon)
+                             .withDistance(LengthUnit::mile)
                              .withConsumption(FuelConsumption::kilometersPerLiter)));
     EXPECT_EQ(rig.draft->distance()->text(), QStringLiteral("62.137119223733"));
     EXPECT_EQ(rig.draft->consumption()->text(), QStringLiteral("12.5"));
     EXPECT_EQ(rig.draft->price()->text(), QStringLiteral("7.570823568"));
-    ASSERT_TRUE(rig.save(fuelMetric.withVolume(FuelVolume::usGallon).withConsumption(FuelConsumption::usMpg)));
+    ASSERT_TRUE(
+        rig.save(fuelMetric.withVolume(FuelVolume::usGallon).withConsumption(FuelConsumption::usMpg)));
     EXPECT_EQ(rig.draft->distance()->text(), QStringLiteral("99.999999999999"));
     EXPECT_EQ(rig.draft->consumption()->text(), QStringLiteral("29.401822916667"));
 }
@@ -101,7 +106,8 @@ TEST(FuelDraft, UnreadableAndZeroValuesStay)
     rig.load();
     rig.draft->consumption()->setTextFromUser(QStringLiteral("0"));
     rig.draft->distance()->setTextFromUser(QStringLiteral("abc"));
-    ASSERT_TRUE(rig.save(fuelMetric.withConsumption(FuelConsumption::kilometersPerLiter).withDistance(LengthUnit::mile)));
+    ASSERT_TRUE(rig.save(
+        fuelMetric.withConsumption(FuelConsumption::kilometersPerLiter).withDistance(LengthUnit::mile)));
     EXPECT_EQ(rig.draft->consumption()->text(), QStringLiteral("0"));
     EXPECT_EQ(rig.draft->distance()->text(), QStringLiteral("abc"));
 }
@@ -109,7 +115,10 @@ TEST(FuelDraft, UnreadableAndZeroValuesStay)
 TEST(FuelDraft, ValuesTypedBeforeTheLoadFollowTheStoredUnits)
 {
     FuelDraftRig rig;
-    rig.preferences->putString(fuelKey, QStringLiteral(R"({"distance":"km","consumption":"litersPer100Km","volume":"usGallon","currency":null})"));
+    rig.preferences->putString(
+        fuelKey,
+        QStringLiteral(
+            R"({"distance":"km","consumption":"litersPer100Km","volume":"usGallon","currency":null})"));
     rig.draft->price()->setTextFromUser(QStringLiteral("2"));
     EXPECT_FALSE(rig.draft->result().complete);
     rig.load();

@@ -32,8 +32,7 @@ inline QByteArray bytesOf(const uint8_t* data, size_t size)
 
 // Calls f with the input read as UTF-8 (bad bytes replaced) and, when it has two bytes or more,
 // as raw UTF-16 units as well, so lone surrogates and any code unit reach the parser.
-template <typename F>
-void forEachText(const uint8_t* data, size_t size, F&& f)
+template <typename F> void forEachText(const uint8_t* data, size_t size, F&& f)
 {
     f(QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     if (size >= 2) {

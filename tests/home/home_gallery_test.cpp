@@ -19,7 +19,8 @@ protected:
     {
         QString dir = qEnvironmentVariable("VELK_GALLERY_DIR");
         if (dir.isEmpty())
-            dir = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(QStringLiteral("velk-home-gallery"));
+            dir = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                      .filePath(QStringLiteral("velk-home-gallery"));
         QDir().mkpath(dir);
         return dir;
     }
@@ -45,7 +46,13 @@ TEST_F(HomeGallery, Layouts)
     };
     const Shot shots[] = {
         {"wide-light-ltr-toolbox", {1280, 720}, Brightness::light, AppLanguage::english, 0, false, false},
-        {"wide-light-ltr-extended-mine", {1280, 720}, Brightness::light, AppLanguage::english, 3, true, false},
+        {"wide-light-ltr-extended-mine",
+         {1280, 720},
+         Brightness::light,
+         AppLanguage::english,
+         3,
+         true,
+         false},
         {"wide-dark-rtl-extended-mine", {1280, 720}, Brightness::dark, AppLanguage::arabic, 3, true, false},
         {"rail-dark-ltr-directory", {800, 600}, Brightness::dark, AppLanguage::english, 1, false, false},
         {"rail-light-rtl-assistant", {800, 600}, Brightness::light, AppLanguage::arabic, 2, false, false},

@@ -4,6 +4,9 @@
 
 #include "core/design/dashboard_palette.h"
 #include "core/widgets/elided_label.h"
+#include "fake_assistant_workspace.h"
+#include "fake_directory_page.h"
+#include "features/assistant/presentation/assistant_workspace.h"
 #include "shell/home/destination_page.h"
 #include "shell/home/floating_navigation_bar.h"
 #include "shell/home/home_app_bar.h"
@@ -11,11 +14,8 @@
 #include "shell/home/navigation_rail.h"
 #include "shell/home/personal_menu.h"
 #include "shell/home/rail_tooltip.h"
-#include "fake_assistant_workspace.h"
-#include "fake_directory_page.h"
-#include "features/assistant/presentation/assistant_workspace.h"
-#include <QPlainTextEdit>
 #include "support/placeholder_toolbox_page.h"
+#include <QPlainTextEdit>
 
 #include "features/toolbox/application/text_model.h"
 #include "features/toolbox/presentation/dashboard/dashboard_page.h"
@@ -34,8 +34,8 @@
 namespace velk {
 namespace {
 
-using test::drainEvents;
 using test::completes;
+using test::drainEvents;
 using test::waitUntil;
 
 FakeAssistantWorkspace* assistantOf(HomePage& home)
@@ -262,7 +262,8 @@ TEST_F(HomePageTest, WebsiteFromTheDirectoryGoesToTheAssistant)
     directoryOf(home)->useInAssistant(QStringLiteral("https://example.org/a?b=1&c=2"));
     EXPECT_EQ(navigator->depth(), 0);
     EXPECT_EQ(home.destination(), HomeDestination::assistant);
-    EXPECT_EQ(assistantOf(home)->websitesReceived(), QStringList{QStringLiteral("https://example.org/a?b=1&c=2")});
+    EXPECT_EQ(assistantOf(home)->websitesReceived(),
+              QStringList{QStringLiteral("https://example.org/a?b=1&c=2")});
     EXPECT_TRUE(assistantOf(home)->draftsReceived().isEmpty());
     EXPECT_EQ(home.assistantWebsite()->value(), QStringLiteral("https://example.org/a?b=1&c=2"));
 }
@@ -495,9 +496,9 @@ TEST_F(HomePageTest, LifecycleReachesDiscovery)
         bool foreground;
     };
     const Case cases[] = {
-        {AppLifecycleState::hidden, false},   {AppLifecycleState::resumed, true},
-        {AppLifecycleState::paused, false},   {AppLifecycleState::inactive, true},
-        {AppLifecycleState::hidden, false},   {AppLifecycleState::inactive, true},
+        {AppLifecycleState::hidden, false}, {AppLifecycleState::resumed, true},
+        {AppLifecycleState::paused, false}, {AppLifecycleState::inactive, true},
+        {AppLifecycleState::hidden, false}, {AppLifecycleState::inactive, true},
     };
     for (const Case& c : cases) {
         lifecycle.setState(c.state);
@@ -535,7 +536,8 @@ TEST_F(HomePageTest, RailTooltipsStandBesideTheRail)
     EXPECT_EQ(item->accessibleName(), QStringLiteral("Web directory"));
 
     auto requestTooltip = [](QWidget* target) {
-        QHelpEvent event(QEvent::ToolTip, target->rect().center(), target->mapToGlobal(target->rect().center()));
+        QHelpEvent event(QEvent::ToolTip, target->rect().center(),
+                         target->mapToGlobal(target->rect().center()));
         QCoreApplication::sendEvent(target, &event);
     };
     requestTooltip(item);
@@ -676,9 +678,9 @@ TEST_F(AvailableScreensTest, TheToolboxScreensArePluggedIn)
         bool enabled;
     };
     const Case cases[] = {
-        {PersonalMenu::Entry::userCenter, false}, {PersonalMenu::Entry::modelSettings, false},
-        {PersonalMenu::Entry::favorites, true},   {PersonalMenu::Entry::results, true},
-        {PersonalMenu::Entry::history, true},     {PersonalMenu::Entry::productDiscovery, false},
+        {PersonalMenu::Entry::userCenter, false},   {PersonalMenu::Entry::modelSettings, false},
+        {PersonalMenu::Entry::favorites, true},     {PersonalMenu::Entry::results, true},
+        {PersonalMenu::Entry::history, true},       {PersonalMenu::Entry::productDiscovery, false},
         {PersonalMenu::Entry::inactiveTools, true},
     };
     for (const Case& c : cases)

@@ -1,20 +1,20 @@
 #pragma once
 
+#include "core/app_services/app_lifecycle.h"
+#include "core/app_services/page_navigator.h"
 #include "core/design/app_icons.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
-#include "features/toolbox/application/calculator_history_store.h"
-#include "features/toolbox/application/stopwatch_measure.h"
-#include "support/placeholder_toolbox_page.h"
-#include "support/unavailable_environment_repository.h"
 #include "fake_assistant_workspace.h"
 #include "fake_directory_page.h"
+#include "features/toolbox/application/calculator_history_store.h"
+#include "features/toolbox/application/stopwatch_measure.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "platform/in_memory_preferences_store.h"
-#include "core/app_services/app_lifecycle.h"
 #include "shell/home/home_page.h"
-#include "core/app_services/page_navigator.h"
+#include "support/placeholder_toolbox_page.h"
+#include "support/unavailable_environment_repository.h"
 
 #include "support/run_task.h"
 #include "support/test_support.h"
@@ -28,7 +28,10 @@
 
 namespace velk::test {
 
-inline Instant at(const char* text) { return Instant::parse(QString::fromLatin1(text)).value(); }
+inline Instant at(const char* text)
+{
+    return Instant::parse(QString::fromLatin1(text)).value();
+}
 
 // A home page inside a page navigator, over an in-memory store, a hand-set clock and a lifecycle
 // the test drives. English, light, left to right, reduced motion.

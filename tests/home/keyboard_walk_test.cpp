@@ -84,8 +84,9 @@ protected:
             const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
             const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
             for (int x = 0; x < a.width(); ++x) {
-                const int change = qMax(qMax(qAbs(qRed(lineA[x]) - qRed(lineB[x])), qAbs(qGreen(lineA[x]) - qGreen(lineB[x]))),
-                                        qAbs(qBlue(lineA[x]) - qBlue(lineB[x])));
+                const int change = qMax(
+                    qMax(qAbs(qRed(lineA[x]) - qRed(lineB[x])), qAbs(qGreen(lineA[x]) - qGreen(lineB[x]))),
+                    qAbs(qBlue(lineA[x]) - qBlue(lineB[x])));
                 if (change > kStrongChange)
                     return true;
             }
@@ -98,10 +99,12 @@ protected:
     {
         if (!widget)
             return QStringLiteral("nothing");
-        QString text = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+        QString text = QStringLiteral("%1 \"%2\"")
+                           .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
         if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
             text += QStringLiteral(" '%1'").arg(button->text());
-        for (const QWidget* parent = widget->parentWidget(); parent && !parent->isWindow(); parent = parent->parentWidget()) {
+        for (const QWidget* parent = widget->parentWidget(); parent && !parent->isWindow();
+             parent = parent->parentWidget()) {
             if (!parent->objectName().isEmpty()) {
                 text += QStringLiteral(" in %1").arg(parent->objectName());
                 break;
@@ -152,9 +155,11 @@ protected:
                     ++it;
                     continue;
                 }
-                if (widget && widget->isVisible() && !showsFocus(widget, widget->grab().toImage(), it->look)
-                    && !showsFocus(widget->parentWidget(), ownLook(widget->parentWidget()), it->frameLook)) {
-                    const QString problem = describe(widget) + QStringLiteral(" looks the same with and without the focus");
+                if (widget && widget->isVisible() &&
+                    !showsFocus(widget, widget->grab().toImage(), it->look) &&
+                    !showsFocus(widget->parentWidget(), ownLook(widget->parentWidget()), it->frameLook)) {
+                    const QString problem =
+                        describe(widget) + QStringLiteral(" looks the same with and without the focus");
                     if (!problems)
                         return ::testing::AssertionFailure() << problem.toStdString();
                     problems->append(problem);
@@ -164,13 +169,17 @@ protected:
             if (!now)
                 return ::testing::AssertionFailure() << "Tab left the focus nowhere";
             if (!now->isVisible())
-                return ::testing::AssertionFailure() << "Tab stopped on a hidden " << describe(now).toStdString();
-            if (qobject_cast<QAbstractScrollArea*>(now) && now->metaObject()->className() == QByteArray("QScrollArea"))
-                return ::testing::AssertionFailure() << "Tab stopped on a scroll area " << describe(now).toStdString();
+                return ::testing::AssertionFailure()
+                       << "Tab stopped on a hidden " << describe(now).toStdString();
+            if (qobject_cast<QAbstractScrollArea*>(now) &&
+                now->metaObject()->className() == QByteArray("QScrollArea"))
+                return ::testing::AssertionFailure()
+                       << "Tab stopped on a scroll area " << describe(now).toStdString();
             if (arrived(now))
                 return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure() << "never arrived; the focus is on " << describe(focus()).toStdString();
+        return ::testing::AssertionFailure()
+               << "never arrived; the focus is on " << describe(focus()).toStdString();
     }
 
     // Tabs once round from where the keyboard is, back to it; every stop must show the focus.
@@ -185,7 +194,8 @@ protected:
         // The first stop is checked when the round leaves it.
         int stops = 0;
         QStringList problems;
-        EXPECT_TRUE(tabUntil([&](QWidget* now) { return ++stops > 1 && now == first; }, false, 600, &problems));
+        EXPECT_TRUE(
+            tabUntil([&](QWidget* now) { return ++stops > 1 && now == first; }, false, 600, &problems));
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     }
 
@@ -193,9 +203,11 @@ protected:
     ::testing::AssertionResult tabTo(QWidget* target, bool backward = false)
     {
         if (target->hasFocus())
-            return ::testing::AssertionFailure() << describe(target).toStdString() << " has the focus already";
+            return ::testing::AssertionFailure()
+                   << describe(target).toStdString() << " has the focus already";
         const QImage idle = target->grab().toImage();
-        ::testing::AssertionResult arrived = tabUntil([target](QWidget* now) { return now == target; }, backward);
+        ::testing::AssertionResult arrived =
+            tabUntil([target](QWidget* now) { return now == target; }, backward);
         if (arrived && !showsFocus(target, idle, target->grab().toImage()))
             return ::testing::AssertionFailure() << describe(target).toStdString() << " shows no focus";
         return arrived;
@@ -244,7 +256,9 @@ TEST_F(KeyboardWalkTest, AddASiteOpenItsDetailsThenTheCalculatorPageAndBack)
     // Enter in the one-line field saves, and the keyboard goes back to the add button.
     press(Qt::Key_Return);
     ASSERT_TRUE(test::waitUntil([&] { return directory->preferences().custom.size() == 1; }));
-    ASSERT_TRUE(test::waitUntil([&] { return !navigator->window()->findChild<WebsiteEditor*>() && !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !navigator->window()->findChild<WebsiteEditor*>() && !QApplication::activeModalWidget();
+    }));
     test::drainEvents();
     EXPECT_EQ(focus(), add) << describe(focus()).toStdString();
 
@@ -257,7 +271,8 @@ TEST_F(KeyboardWalkTest, AddASiteOpenItsDetailsThenTheCalculatorPageAndBack)
     ASSERT_TRUE(test::waitUntil([&] { return navigator->depth() == 1; }));
     auto* details = qobject_cast<WebsiteDetails*>(navigator->topPage());
     ASSERT_NE(details, nullptr);
-    ASSERT_TRUE(focus() && (focus() == details || details->isAncestorOf(focus()))) << describe(focus()).toStdString();
+    ASSERT_TRUE(focus() && (focus() == details || details->isAncestorOf(focus())))
+        << describe(focus()).toStdString();
 
     tabRound("details");
 
@@ -286,7 +301,8 @@ TEST_F(KeyboardWalkTest, AddASiteOpenItsDetailsThenTheCalculatorPageAndBack)
     ASSERT_TRUE(test::waitUntil([&] { return navigator->depth() == 1; }));
     EXPECT_EQ(navigator->topName(), QStringLiteral("/tools/calculator"));
     QWidget* page = navigator->topPage();
-    ASSERT_TRUE(focus() && (focus() == page || page->isAncestorOf(focus()))) << describe(focus()).toStdString();
+    ASSERT_TRUE(focus() && (focus() == page || page->isAncestorOf(focus())))
+        << describe(focus()).toStdString();
 
     tabRound("calculator page");
     auto* pageBack = page->findChild<QToolButton*>(QStringLiteral("toolbox.toolPage.back"));
@@ -307,7 +323,10 @@ TEST_F(KeyboardWalkTest, EveryTabStopOfTheMainScreensShowsTheFocus)
         home.select(destination);
         test::drainEvents(10);
         home.rail()->item(destination)->setFocus(Qt::TabFocusReason);
-        tabRound(destination == 0 ? "toolbox" : destination == 1 ? "directory" : destination == 2 ? "assistant" : "mine");
+        tabRound(destination == 0   ? "toolbox"
+                 : destination == 1 ? "directory"
+                 : destination == 2 ? "assistant"
+                                    : "mine");
     }
     home.select(0);
     test::drainEvents(10);
@@ -336,8 +355,9 @@ TEST_F(KeyboardWalkTest, ThePersonalMenusPagesShowTheFocusAndGiveItBack)
     HomePage& home = start();
     home.select(3);
     test::drainEvents(10);
-    for (const PersonalMenu::Entry which : {PersonalMenu::Entry::favorites, PersonalMenu::Entry::results,
-                                            PersonalMenu::Entry::history, PersonalMenu::Entry::inactiveTools}) {
+    for (const PersonalMenu::Entry which :
+         {PersonalMenu::Entry::favorites, PersonalMenu::Entry::results, PersonalMenu::Entry::history,
+          PersonalMenu::Entry::inactiveTools}) {
         SCOPED_TRACE(int(which));
         QWidget* entry = home.personalMenu()->entry(which);
         ASSERT_TRUE(entry->isEnabled());

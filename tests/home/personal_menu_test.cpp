@@ -11,8 +11,8 @@
 namespace velk {
 namespace {
 
-using test::drainEvents;
 using test::completes;
+using test::drainEvents;
 using test::waitUntil;
 
 using PersonalMenuTest = test::HomeTest;
@@ -23,9 +23,9 @@ TEST_F(PersonalMenuTest, SevenEntriesInOrderDisabledUntilTheirPagesExist)
 {
     HomePage& home = create();
     PersonalMenu* menu = home.personalMenu();
-    const QStringList titles = {QStringLiteral("My settings"),  QStringLiteral("Model settings"),
-                                QStringLiteral("Favorites"),    QStringLiteral("Saved results"),
-                                QStringLiteral("Tool history"), QStringLiteral("Product watch"),
+    const QStringList titles = {QStringLiteral("My settings"),   QStringLiteral("Model settings"),
+                                QStringLiteral("Favorites"),     QStringLiteral("Saved results"),
+                                QStringLiteral("Tool history"),  QStringLiteral("Product watch"),
                                 QStringLiteral("Inactive tools")};
     for (int i = 0; i < PersonalMenu::kEntryCount; ++i) {
         PersonalMenuEntry* entry = menu->entry(PersonalMenu::Entry(i));
@@ -78,7 +78,8 @@ TEST_F(PersonalMenuTest, EntriesPushTheirPagesWithWhatTheyNeed)
         std::optional<PersonalCollection> collection;
     };
     const Case cases[] = {
-        {PersonalMenu::Entry::userCenter, QStringLiteral("/user-center"), QStringLiteral("user"), std::nullopt},
+        {PersonalMenu::Entry::userCenter, QStringLiteral("/user-center"), QStringLiteral("user"),
+         std::nullopt},
         {PersonalMenu::Entry::modelSettings, QStringLiteral("/model-settings"), QStringLiteral("models"),
          std::nullopt},
         {PersonalMenu::Entry::favorites, QStringLiteral("/library/favorites"), QStringLiteral("library"),
@@ -87,8 +88,8 @@ TEST_F(PersonalMenuTest, EntriesPushTheirPagesWithWhatTheyNeed)
          PersonalCollection::results},
         {PersonalMenu::Entry::history, QStringLiteral("/library/history"), QStringLiteral("library"),
          PersonalCollection::history},
-        {PersonalMenu::Entry::productDiscovery, QStringLiteral("/product-discovery"), QStringLiteral("discovery"),
-         std::nullopt},
+        {PersonalMenu::Entry::productDiscovery, QStringLiteral("/product-discovery"),
+         QStringLiteral("discovery"), std::nullopt},
         {PersonalMenu::Entry::inactiveTools, QStringLiteral("/inactive-tools"), QStringLiteral("inactive"),
          std::nullopt},
     };

@@ -302,7 +302,8 @@ TEST(HttpClient, EachDeadlineIsReportedAsItselfWhenItPasses)
 TEST(HttpClient, TheBodyDeadlineStartsWithTheHead)
 {
     ScriptedHttpServer server;
-    server.setScript("/late-head", HttpScript().pause(900).write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody"));
+    server.setScript("/late-head",
+                     HttpScript().pause(900).write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody"));
     HttpRequest request = getRequest(server.url("/late-head"));
     request.bodyTimeout = 600ms;
     const HttpOutcome outcome = sendAndWait(HttpClient(), request);

@@ -28,9 +28,15 @@ TEST(DiceModifier, ReadsWholeNumbersWithinRange)
         QString text;
         std::optional<int> value;
     } cases[] = {
-        {QStringLiteral("\u22125"), -5}, {QStringLiteral("+7"), 7}, {QStringLiteral(" 12 "), 12},
-        {QStringLiteral("99"), 99}, {QStringLiteral("-99"), -99}, {QStringLiteral("100"), std::nullopt},
-        {QStringLiteral("-100"), std::nullopt}, {QStringLiteral("2.5"), std::nullopt}, {QString(), std::nullopt},
+        {QStringLiteral("\u22125"), -5},
+        {QStringLiteral("+7"), 7},
+        {QStringLiteral(" 12 "), 12},
+        {QStringLiteral("99"), 99},
+        {QStringLiteral("-99"), -99},
+        {QStringLiteral("100"), std::nullopt},
+        {QStringLiteral("-100"), std::nullopt},
+        {QStringLiteral("2.5"), std::nullopt},
+        {QString(), std::nullopt},
         // Beyond 32 bits: refused, never wrapped to 5.
         {QStringLiteral("4294967301"), std::nullopt},
     };
@@ -82,7 +88,8 @@ TEST_F(DiceContentTest, CardShowsTheNotationOnceItIsNotPlain)
     load();
     DiceContent* card = make(false);
     EXPECT_EQ(card->notationLine(), nullptr);
-    controller->configureDice(controller->diceSetup().copyWith(std::nullopt, std::nullopt, DiceRule::highest));
+    controller->configureDice(
+        controller->diceSetup().copyWith(std::nullopt, std::nullopt, DiceRule::highest));
     ASSERT_NE(card->notationLine(), nullptr);
     EXPECT_EQ(card->notationLine()->text(), QStringLiteral("1d6kh1"));
 }
@@ -176,7 +183,8 @@ TEST_F(DiceContentTest, WithReducedMotionTheResultComesAtOnce)
     overrides.reducedMotion = true;
     PlatformAppearance::instance().setOverrides(overrides);
     load();
-    controller->configureDice(controller->diceSetup().copyWith(std::nullopt, std::nullopt, DiceRule::highest));
+    controller->configureDice(
+        controller->diceSetup().copyWith(std::nullopt, std::nullopt, DiceRule::highest));
     DiceContent* page = make(true);
     random->pushWhole(3); // face 4
     QTest::mouseClick(page->rollButton(), Qt::LeftButton);
@@ -228,7 +236,8 @@ TEST_F(DiceContentTest, ARollMadeBeforeTheScreenOpenedShowsAtRestAndANewOneTumbl
     EXPECT_EQ(page->tray()->accessibleName(), QStringLiteral("Ready to roll"));
     EXPECT_EQ(page->tray()->cubes().first()->look().previousFace, 3);
     EXPECT_TRUE(waitUntil([&] { return !page->tray()->animating(); }));
-    EXPECT_EQ(page->tray()->accessibleName(), QStringLiteral("Result ") + controller->diceRolls().first().summary());
+    EXPECT_EQ(page->tray()->accessibleName(),
+              QStringLiteral("Result ") + controller->diceRolls().first().summary());
 }
 
 } // namespace

@@ -18,8 +18,8 @@ TEST(DiceCubeGeometry, FrontRotations)
     const struct {
         std::optional<int> face;
         dicecube::Rotation rotation;
-    } cases[] = {{1, {0, 0}}, {2, {-pi / 2, 0}}, {3, {0, -pi / 2}}, {4, {0, pi / 2}},
-                 {5, {pi / 2, 0}}, {6, {0, pi}}, {std::nullopt, {0, 0}}, {7, {0, 0}}};
+    } cases[] = {{1, {0, 0}},      {2, {-pi / 2, 0}}, {3, {0, -pi / 2}},      {4, {0, pi / 2}},
+                 {5, {pi / 2, 0}}, {6, {0, pi}},      {std::nullopt, {0, 0}}, {7, {0, 0}}};
     for (const auto& c : cases)
         EXPECT_EQ(dicecube::frontRotation(c.face), c.rotation) << c.face.value_or(0);
 }
@@ -80,12 +80,13 @@ TEST(DiceCubeGeometry, ATumbleStartsFromThePreviousFace)
     // After a d20 roll there is no previous pip face: a d6 starts from face 1.
     const QMatrix4x4 start = dicecube::viewTransform(s, 0, true, 0, dicecube::frontRotation(std::nullopt),
                                                      dicecube::frontRotation(4));
-    const QMatrix4x4 faceOne = dicecube::viewTransform(s, 1, false, 0, dicecube::Rotation{}, dicecube::Rotation{});
+    const QMatrix4x4 faceOne =
+        dicecube::viewTransform(s, 1, false, 0, dicecube::Rotation{}, dicecube::Rotation{});
     EXPECT_TRUE(sameView(start, faceOne));
-    const QMatrix4x4 fromFive = dicecube::viewTransform(s, 0, true, 0, dicecube::frontRotation(5),
-                                                        dicecube::frontRotation(4));
-    const QMatrix4x4 restFive = dicecube::viewTransform(s, 1, false, 0, dicecube::frontRotation(5),
-                                                        dicecube::frontRotation(5));
+    const QMatrix4x4 fromFive =
+        dicecube::viewTransform(s, 0, true, 0, dicecube::frontRotation(5), dicecube::frontRotation(4));
+    const QMatrix4x4 restFive =
+        dicecube::viewTransform(s, 1, false, 0, dicecube::frontRotation(5), dicecube::frontRotation(5));
     EXPECT_TRUE(sameView(fromFive, restFive));
     EXPECT_FALSE(sameView(fromFive, faceOne));
 }
@@ -93,7 +94,8 @@ TEST(DiceCubeGeometry, ATumbleStartsFromThePreviousFace)
 TEST(DiceCubeGeometry, SilhouetteHoldsEveryVisibleCorner)
 {
     const double s = 30;
-    const QMatrix4x4 view = dicecube::viewTransform(s, 0.4, true, 1, dicecube::Rotation{}, dicecube::frontRotation(3));
+    const QMatrix4x4 view =
+        dicecube::viewTransform(s, 0.4, true, 1, dicecube::Rotation{}, dicecube::frontRotation(3));
     const QPainterPath outline = dicecube::roundedSilhouette(view, s);
     ASSERT_FALSE(outline.isEmpty());
     for (const dicecube::Face& face : dicecube::visibleFaces(view, s)) {

@@ -54,8 +54,9 @@ TEST(JsonEditingController, InspectsOncePerTextAndKnowsStructuredText)
     const struct {
         const char* text;
         bool structured;
-    } cases[] = {{"  {", true}, {"\xEF\xBB\xBF\n [1", true}, {"\xE2\x80\x83{}", true}, {"x{", false}, {"", false},
-                 {"  ", false}};
+    } cases[] = {
+        {"  {", true}, {"\xEF\xBB\xBF\n [1", true}, {"\xE2\x80\x83{}", true}, {"x{", false}, {"", false},
+        {"  ", false}};
     for (const auto& c : cases) {
         controller.setText(QString::fromUtf8(c.text));
         EXPECT_EQ(controller.looksStructured(), c.structured) << c.text;
@@ -95,8 +96,11 @@ TEST_F(JsonEditorTest, OffersTheRepairsThatDiffer)
         const char* text;
         bool repair;
         bool remove;
-    } cases[] = {{"[true,]", false, true}, {"{name: 1}", true, false}, {"{name: 1,}", true, true},
-                 {"{\"a\": yes}", false, false}, {"[1]", false, false}};
+    } cases[] = {{"[true,]", false, true},
+                 {"{name: 1}", true, false},
+                 {"{name: 1,}", true, true},
+                 {"{\"a\": yes}", false, false},
+                 {"[1]", false, false}};
     show();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -70,8 +70,9 @@ QImage qrPicture(const QString& text, int scale = 4)
 // A Code 128 barcode: a code, but not a QR code.
 QImage code128Picture()
 {
-    const ZXing::BitMatrix bars = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::Code128).setMargin(20).encode(
-        std::string("x-12345"), 400, 120);
+    const ZXing::BitMatrix bars = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::Code128)
+                                      .setMargin(20)
+                                      .encode(std::string("x-12345"), 400, 120);
     QImage picture(bars.width(), bars.height(), QImage::Format_Grayscale8);
     for (int y = 0; y < bars.height(); ++y)
         for (int x = 0; x < bars.width(); ++x)
@@ -108,7 +109,8 @@ protected:
         messages = new TransientMessageBar(window.get());
         auto* root = new QWidget;
         auto* rootColumn = new QVBoxLayout(root);
-        auto* tool = new QrToolContent(controller.get(), inputs->qr(), true, {}, platform, root, std::move(services));
+        auto* tool =
+            new QrToolContent(controller.get(), inputs->qr(), true, {}, platform, root, std::move(services));
         rootColumn->addWidget(tool);
         rootColumn->addStretch(1);
         navigator->setRootPage(root);
@@ -164,9 +166,9 @@ TEST_F(QrScanTest, ScanningIsOfferedOnAndroidIosAndMacOsOnly)
         DevicePlatform platform;
         bool scans;
     } cases[] = {
-        {DevicePlatform::android, true},       {DevicePlatform::iOS, true},    {DevicePlatform::macOS, true},
-        {DevicePlatform::windows, false},      {DevicePlatform::linuxDesktop, false},
-        {DevicePlatform::other, false},
+        {DevicePlatform::android, true},       {DevicePlatform::iOS, true},
+        {DevicePlatform::macOS, true},         {DevicePlatform::windows, false},
+        {DevicePlatform::linuxDesktop, false}, {DevicePlatform::other, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.platform));
@@ -181,9 +183,10 @@ TEST_F(QrScanTest, ScanningIsOfferedOnAndroidIosAndMacOsOnly)
             EXPECT_EQ(tool->scanButton()->text(), QStringLiteral("Scan QR code"));
             EXPECT_EQ(tool->scanImageButton()->text(), QStringLiteral("Scan an image"));
         } else {
-            EXPECT_EQ(tool->unavailableLine()->text(),
-                      QStringLiteral("Camera scanning is unavailable. Paste the text or open this tool on a device "
-                                     "with a camera."));
+            EXPECT_EQ(
+                tool->unavailableLine()->text(),
+                QStringLiteral("Camera scanning is unavailable. Paste the text or open this tool on a device "
+                               "with a camera."));
         }
     }
 }
@@ -210,8 +213,13 @@ TEST_F(QrScanTest, PictureScanOutcomes)
         {"no code at all", file, false, {}, false, imageNotFound, std::nullopt},
         {"only another kind of barcode", file, false, {{F::other, "x"}}, false, imageNotFound, std::nullopt},
         {"only an empty QR code", file, false, {{F::qr, ""}}, false, imageNotFound, std::nullopt},
-        {"the first QR text wins, spaces kept", file, false, {{F::other, "x"}, {F::qr, ""}, {F::qr, " t "}, {F::qr, "u"}},
-         false, QString(), QStringLiteral(" t ")},
+        {"the first QR text wins, spaces kept",
+         file,
+         false,
+         {{F::other, "x"}, {F::qr, ""}, {F::qr, " t "}, {F::qr, "u"}},
+         false,
+         QString(),
+         QStringLiteral(" t ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,8 +403,9 @@ TEST_F(QrScanTest, TheCameraPageReturnsTheFirstQrText)
     // No camera scanner here: the error view with Retry, which starts a fresh attempt.
     ASSERT_NE(page->errorText(), nullptr);
     EXPECT_TRUE(page->errorText()->isVisible());
-    EXPECT_EQ(page->errorText()->text(), QStringLiteral("Camera scanning is unavailable. Paste the text or open this "
-                                                        "tool on a device with a camera."));
+    EXPECT_EQ(page->errorText()->text(),
+              QStringLiteral("Camera scanning is unavailable. Paste the text or open this "
+                             "tool on a device with a camera."));
     ASSERT_NE(page->retryButton(), nullptr);
     EXPECT_EQ(page->retryButton()->text(), QStringLiteral("Retry"));
     QTest::mouseClick(page->retryButton(), Qt::LeftButton);
@@ -501,7 +510,8 @@ TEST_F(QrScanTest, PicturesOfGeneratedCodesReadBack)
     }
 
     // A picture named wrongly is still read by its content.
-    EXPECT_EQ(finishTask(reader.scanFile(save(qrPicture(QStringLiteral("named")), "named.txt", "PNG"))).size(), 1);
+    EXPECT_EQ(
+        finishTask(reader.scanFile(save(qrPicture(QStringLiteral("named")), "named.txt", "PNG"))).size(), 1);
 }
 
 TEST_F(QrScanTest, PicturesWithoutAQrCodeGiveNothing)
@@ -515,7 +525,8 @@ TEST_F(QrScanTest, PicturesWithoutAQrCodeGiveNothing)
     const QImage grey = bars.convertToFormat(QImage::Format_Grayscale8);
     const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                                 int(grey.bytesPerLine()));
-    EXPECT_TRUE(ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::Code128)).isValid());
+    EXPECT_TRUE(
+        ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::Code128)).isValid());
     EXPECT_TRUE(readQrCodes(grey.constBits(), grey.width(), grey.height(), grey.bytesPerLine()).isEmpty());
     EXPECT_TRUE(finishTask(reader.scanFile(save(bars, "bars.png"))).isEmpty());
 }
@@ -537,7 +548,8 @@ TEST_F(QrScanTest, FilesThatAreNoPictureFail)
         write(QStringLiteral("text.png"), "no picture at all"),
         write(QStringLiteral("empty.png"), QByteArray()),
         write(QStringLiteral("cut.png"), png.left(png.size() / 2)),
-        write(QStringLiteral("drawing.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>"),
+        write(QStringLiteral("drawing.svg"),
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>"),
         folder.filePath(QStringLiteral("missing.png")),
         folder.path(),
         QString(),
@@ -584,7 +596,8 @@ TEST_F(QrScanTest, APickedWebPPictureFillsTheTool)
     load();
     QrToolContent* tool = open(DevicePlatform::macOS, {picker, std::make_shared<ZxingQrImageScanner>()});
     // Quality 100 writes lossless WebP, so the modules stay crisp.
-    picker->answer = PickedFile{save(qrPicture(QStringLiteral("https://example.org/webp")), "code.webp", "WEBP", 100)};
+    picker->answer =
+        PickedFile{save(qrPicture(QStringLiteral("https://example.org/webp")), "code.webp", "WEBP", 100)};
     scanImage(tool);
     ASSERT_TRUE(waitUntil([&] { return !tool->busy(); }));
     EXPECT_EQ(tool->field()->toPlainText(), QStringLiteral("https://example.org/webp"));

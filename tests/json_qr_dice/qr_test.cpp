@@ -23,7 +23,8 @@ std::optional<QString> readBack(const QImage& drawn)
     const QImage gray = drawn.convertToFormat(QImage::Format_Grayscale8);
     const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
                                 int(gray.bytesPerLine()));
-    const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    const ZXing::Result result =
+        ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
     if (!result.isValid())
         return std::nullopt;
     return QString::fromStdWString(result.text());
@@ -113,7 +114,8 @@ TEST_F(QrToolTest, GenerateShowsTheCodeOrSaysWhatIsWrong)
     EXPECT_EQ(tool->preview()->shareButton(), nullptr);
 
     // A card opened now shows the same code; an edit removes code and result on both.
-    QrToolContent* card = show(new QrToolContent(controller.get(), inputs->qr(), false, {}, DevicePlatform::linuxDesktop));
+    QrToolContent* card =
+        show(new QrToolContent(controller.get(), inputs->qr(), false, {}, DevicePlatform::linuxDesktop));
     ASSERT_NE(card->preview(), nullptr);
     QTest::keyClicks(tool->field(), QStringLiteral("x"));
     EXPECT_EQ(tool->preview(), nullptr);
@@ -123,7 +125,8 @@ TEST_F(QrToolTest, GenerateShowsTheCodeOrSaysWhatIsWrong)
 
 class RecordingShare : public ToolShareService {
 public:
-    QCoro::Task<> share(std::optional<QString>, std::optional<QRect>, std::optional<QString> attachment) override
+    QCoro::Task<> share(std::optional<QString>, std::optional<QRect>,
+                        std::optional<QString> attachment) override
     {
         if (attachment)
             images.append(QImage(*attachment, "PNG"));

@@ -91,8 +91,8 @@ TEST(AppDateTimeFormat, DateLocalesAndPatterns)
         const char* tag;
         const char* dateLocale;
     } cases[] = {
-        {"en", "en"}, {"zh", "zh"}, {"zh_Hant", "zh_TW"}, {"arz", "ar_EG"}, {"ar", "ar"},
-        {"pcm", "en"}, {"pt", "pt"}, {"ja", "ja"},      {"de_AT", "de"},  {"xx", "en"},
+        {"en", "en"},  {"zh", "zh"}, {"zh_Hant", "zh_TW"}, {"arz", "ar_EG"}, {"ar", "ar"},
+        {"pcm", "en"}, {"pt", "pt"}, {"ja", "ja"},         {"de_AT", "de"},  {"xx", "en"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dateLocaleFor(QString::fromUtf8(c.tag)), QString::fromUtf8(c.dateLocale)) << c.tag;

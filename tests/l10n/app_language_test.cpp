@@ -19,11 +19,20 @@ TEST(LocaleTag, ReadsSubtagsInCanonicalForm)
         const char* text;
         const char* languageTag;
     } cases[] = {
-        {"zh-Hant-TW", "zh-Hant-TW"}, {"zh_hant_tw", "zh-Hant-TW"}, {"EN-us", "en-US"},
-        {"in-ID", "id-ID"},           {"iw", "he"},                 {"mo-MD", "ro-MD"},
-        {"de-DD", "de-DE"},           {"my-BU", "my-MM"},           {"es-419", "es-419"},
-        {"pt-BR-u-ca-gregory", "pt-BR"}, {"arz", "arz"},            {"pcm-NG", "pcm-NG"},
-        {"drh", "khk"},               {"sr-Latn", "sr-Latn"},
+        {"zh-Hant-TW", "zh-Hant-TW"},
+        {"zh_hant_tw", "zh-Hant-TW"},
+        {"EN-us", "en-US"},
+        {"in-ID", "id-ID"},
+        {"iw", "he"},
+        {"mo-MD", "ro-MD"},
+        {"de-DD", "de-DE"},
+        {"my-BU", "my-MM"},
+        {"es-419", "es-419"},
+        {"pt-BR-u-ca-gregory", "pt-BR"},
+        {"arz", "arz"},
+        {"pcm-NG", "pcm-NG"},
+        {"drh", "khk"},
+        {"sr-Latn", "sr-Latn"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -52,8 +61,8 @@ TEST(AppLanguage, MembersLocalesAndLabels)
     QStringList supported;
     for (const LocaleTag& locale : supportedLocales())
         supported.append(locale.toLanguageTag());
-    EXPECT_EQ(supported, QStringList({"en", "zh-Hans", "zh-Hant", "hi", "es", "ar", "fr", "bn", "pt-BR", "id", "ur",
-                                      "ru", "de", "ja", "pcm", "arz"}));
+    EXPECT_EQ(supported, QStringList({"en", "zh-Hans", "zh-Hant", "hi", "es", "ar", "fr", "bn", "pt-BR", "id",
+                                      "ur", "ru", "de", "ja", "pcm", "arz"}));
 }
 
 TEST(AppLanguage, ResolvesPreferredLocales)

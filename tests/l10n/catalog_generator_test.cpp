@@ -34,8 +34,8 @@ protected:
     Result runIn(const QString& source, const QString& out)
     {
         QProcess process;
-        process.start(python(), {QStringLiteral(VELK_SOURCE_DIR "/app/l10n/gen_catalog.py"), "--source", source,
-                                  "--out", out});
+        process.start(python(), {QStringLiteral(VELK_SOURCE_DIR "/app/l10n/gen_catalog.py"), "--source",
+                                 source, "--out", out});
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
     }
@@ -139,28 +139,39 @@ TEST_F(CatalogGeneratorTest, RejectsInconsistentCatalogs)
         std::map<QString, QByteArray> files;
         const char* message;
     } cases[] = {
-        {"malformed locale file", {{"en.json", kEnglish}, {"fr.json", R"({"title": "Velk",)"}}, "malformed JSON"},
-        {"unknown key", {{"en.json", kEnglish}, {"fr.json", R"({"titel": "Velk"})"}}, "unknown key \"titel\""},
+        {"malformed locale file",
+         {{"en.json", kEnglish}, {"fr.json", R"({"title": "Velk",)"}},
+         "malformed JSON"},
+        {"unknown key",
+         {{"en.json", kEnglish}, {"fr.json", R"({"titel": "Velk"})"}},
+         "unknown key \"titel\""},
         {"missing argument",
          {{"en.json", kEnglish}, {"fr.json", R"({"issueAt": "Ligne {line} · {message}"})"}},
          "where English uses"},
         {"undeclared argument",
          {{"en.json", kEnglish}, {"fr.json", R"({"issueAt": "Ligne {line}, {col} {column} · {message}"})"}},
          "unknown argument"},
-        {"forms on a plain message", {{"en.json", kEnglish}, {"fr.json", R"({"issueAt": {"one": "a", "other": "b"}})"}},
+        {"forms on a plain message",
+         {{"en.json", kEnglish}, {"fr.json", R"({"issueAt": {"one": "a", "other": "b"}})"}},
          "only plural messages"},
-        {"metadata in a locale file", {{"en.json", kEnglish}, {"fr.json", R"({"@title": {}})"}}, "no metadata"},
-        {"incomplete Simplified Chinese", {{"en.json", kEnglish}, {"zh.json", R"({"title": "Velk"})"}}, "missing"},
+        {"metadata in a locale file",
+         {{"en.json", kEnglish}, {"fr.json", R"({"@title": {}})"}},
+         "no metadata"},
+        {"incomplete Simplified Chinese",
+         {{"en.json", kEnglish}, {"zh.json", R"({"title": "Velk"})"}},
+         "missing"},
         {"duplicate key", {{"en.json", R"({"title": "a", "title": "b"})"}}, "appears twice"},
         {"empty text", {{"en.json", kEnglish}, {"de.json", R"({"title": ""})"}}, "empty"},
         {"plural without count",
-         {{"en.json", R"({"n": {"one": "1", "other": "{x}"}, "@n": {"args": [{"name": "x", "type": "int"}]}})"}},
+         {{"en.json",
+           R"({"n": {"one": "1", "other": "{x}"}, "@n": {"args": [{"name": "x", "type": "int"}]}})"}},
          "\"count\""},
         {"undeclared English placeholder",
          {{"en.json", R"({"n": "Near {place}", "@n": {"args": [{"name": "city", "type": "String"}]}})"}},
          "undeclared"},
         {"unknown argument type",
-         {{"en.json", R"({"n": "{x}", "@n": {"args": [{"name": "x", "type": "DateTime"}]}})"}}, "unknown type"},
+         {{"en.json", R"({"n": "{x}", "@n": {"args": [{"name": "x", "type": "DateTime"}]}})"}},
+         "unknown type"},
         {"stray metadata", {{"en.json", R"({"a": "b", "@c": {"args": []}})"}}, "belongs to no key"},
         {"reserved key name", {{"en.json", R"({"localeTag": "x"})"}}, "not a usable key name"},
         {"not a catalog locale", {{"en.json", kEnglish}, {"fi.json", "{}"}}, "not a catalog locale"},
@@ -169,7 +180,8 @@ TEST_F(CatalogGeneratorTest, RejectsInconsistentCatalogs)
           {"translation_checks.py", "def check(catalogs):\n    return ['de lacks ' + str(len(catalogs))]\n"}},
          "de lacks 1"},
         {"translation check that raises",
-         {{"en.json", kEnglish}, {"translation_checks.py", "def check(catalogs):\n    raise ValueError('zh short')\n"}},
+         {{"en.json", kEnglish},
+          {"translation_checks.py", "def check(catalogs):\n    raise ValueError('zh short')\n"}},
          "ValueError: zh short"},
         {"no template", {{"de.json", R"({"title": "Velk"})"}}, "en.json: cannot be read"},
     };

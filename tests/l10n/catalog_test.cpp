@@ -17,11 +17,11 @@ TEST(CatalogLookup, PicksTheCatalogByCanonicalLanguage)
         const char* locale;
         const char* expected;
     } cases[] = {
-        {"in-ID", "id"},      {"zh-Hant-TW", "zh_Hant"}, {"zh-Hant", "zh_Hant"}, {"zh-TW", "zh"},
-        {"zh-HK", "zh"},      {"zh-Hans-CN", "zh"},      {"zh", "zh"},           {"ar-EG", "ar"},
-        {"arz", "arz"},       {"arz-EG", "arz"},         {"pcm-NG", "pcm"},      {"en-GB", "en"},
-        {"pt-BR", "pt"},      {"fr-CA", "fr"},           {"de", "de"},           {"ja_JP", "ja"},
-        {"bn", "bn"},         {"hi-IN", "hi"},           {"ur-PK", "ur"},        {"ru", "ru"},
+        {"in-ID", "id"},  {"zh-Hant-TW", "zh_Hant"}, {"zh-Hant", "zh_Hant"}, {"zh-TW", "zh"},
+        {"zh-HK", "zh"},  {"zh-Hans-CN", "zh"},      {"zh", "zh"},           {"ar-EG", "ar"},
+        {"arz", "arz"},   {"arz-EG", "arz"},         {"pcm-NG", "pcm"},      {"en-GB", "en"},
+        {"pt-BR", "pt"},  {"fr-CA", "fr"},           {"de", "de"},           {"ja_JP", "ja"},
+        {"bn", "bn"},     {"hi-IN", "hi"},           {"ur-PK", "ur"},        {"ru", "ru"},
         {"es-419", "es"},
     };
     for (const auto& c : cases) {
@@ -44,15 +44,15 @@ TEST(CatalogLookup, RejectsUnsupportedLanguagesWithTheFixedMessage)
         lookupAppLocalizations(LocaleTag("fi"));
         FAIL() << "no error";
     } catch (const UnsupportedLocaleError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what())
-                        .startsWith(u"AppLocalizations.delegate failed to load unsupported locale \"fi\". "));
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+            u"AppLocalizations.delegate failed to load unsupported locale \"fi\". "));
     }
     try {
         lookupAppLocalizations(LocaleTag("sv", "Latn", "FI"));
         FAIL() << "no error";
     } catch (const UnsupportedLocaleError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what())
-                        .startsWith(u"AppLocalizations.delegate failed to load unsupported locale \"sv_Latn_FI\". "));
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+            u"AppLocalizations.delegate failed to load unsupported locale \"sv_Latn_FI\". "));
     }
 }
 
@@ -86,7 +86,8 @@ TEST(CatalogTexts, PluralFormsInEveryLocaleThatShowsEnglishForms)
 {
     // The partly translated locales show the English forms, so the English rule chooses: a count
     // reads as singular only when it is exactly 1, whatever the locale's own CLDR classes say.
-    for (const char* tag : {"en", "ar", "arz", "bn", "de", "es", "fr", "hi", "id", "ja", "pcm", "pt", "ru", "ur"}) {
+    for (const char* tag :
+         {"en", "ar", "arz", "bn", "de", "es", "fr", "hi", "id", "ja", "pcm", "pt", "ru", "ur"}) {
         SCOPED_TRACE(tag);
         const AppLocalizations l10n = catalogFor(tag);
         EXPECT_EQ(l10n.toolDiceCountValue(1), u"1 die");
@@ -133,11 +134,11 @@ TEST(PluralRules, CldrClassOneForIntegers)
         long long count;
         bool one;
     } cases[] = {
-        {"en", 1, true},  {"en", 0, false}, {"en", 21, false}, {"de", 1, true},  {"es", 2, false},
-        {"ar", 1, true},  {"ar", 0, false}, {"fr", 0, true},   {"fr", 1, true},  {"fr", 2, false},
-        {"pt", 0, true},  {"hi", 0, true},  {"bn", 0, true},   {"bn", 2, false}, {"ru", 21, true},
+        {"en", 1, true},   {"en", 0, false},   {"en", 21, false}, {"de", 1, true},   {"es", 2, false},
+        {"ar", 1, true},   {"ar", 0, false},   {"fr", 0, true},   {"fr", 1, true},   {"fr", 2, false},
+        {"pt", 0, true},   {"hi", 0, true},    {"bn", 0, true},   {"bn", 2, false},  {"ru", 21, true},
         {"ru", 11, false}, {"ru", 111, false}, {"ru", 101, true}, {"ru", -21, true}, {"ja", 1, false},
-        {"id", 1, false}, {"arz", 1, false}, {"pcm", 1, false}, {"zh", 1, false},
+        {"id", 1, false},  {"arz", 1, false},  {"pcm", 1, false}, {"zh", 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.count));

@@ -354,7 +354,8 @@ TEST_F(LevelScreenTest, LabelDialogByKeyboardAndTheBackKeysAfterIt)
     record->editButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(record->editButton(), Qt::Key_Return);
     QDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (dialog = dialogNamed(QStringLiteral("level.labelDialog"))) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (dialog = dialogNamed(QStringLiteral("level.labelDialog"))) != nullptr; }));
     auto* field = dialog->findChild<LimitedLineEdit*>(QStringLiteral("level.labelDialog.field"));
     ASSERT_NE(field, nullptr);
     field->setFocus();

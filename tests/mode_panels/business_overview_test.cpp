@@ -1,10 +1,10 @@
 #include "mode_panels/mode_panels_fixture.h"
 
+#include "core/widgets/app_text_link.h"
 #include "features/environment/domain/weather_label.h"
 #include "features/toolbox/presentation/modes/business_forecast.h"
 #include "features/toolbox/presentation/modes/mode_business_overview.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
-#include "core/widgets/app_text_link.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QFontMetrics>
@@ -23,7 +23,8 @@ DashboardLocation kyoto(DashboardLocationSource source)
     return place;
 }
 
-DashboardForecastDay forecastDay(const QString& date, double low, double high, std::optional<int> code = std::nullopt)
+DashboardForecastDay forecastDay(const QString& date, double low, double high,
+                                 std::optional<int> code = std::nullopt)
 {
     DashboardForecastDay day;
     day.date = QDate::fromString(date, Qt::ISODate);
@@ -64,7 +65,8 @@ TEST_F(BusinessOverviewTest, PlaceSummaryNamesThePlaceItsCountryOrItsZone)
     DashboardLocation zoneOnly = panelPlace(1, 2);
     zoneOnly.timezone = QStringLiteral("Asia/Tokyo");
     EXPECT_EQ(ModeBusinessOverview::placeSummary(texts, zoneOnly), QStringLiteral("Asia/Tokyo"));
-    EXPECT_EQ(ModeBusinessOverview::placeSummary(texts, panelPlace(1, 2)), QStringLiteral("Location not set"));
+    EXPECT_EQ(ModeBusinessOverview::placeSummary(texts, panelPlace(1, 2)),
+              QStringLiteral("Location not set"));
     EXPECT_EQ(ModeBusinessOverview::placeSummary(texts, std::nullopt), QStringLiteral("Location not set"));
 }
 
@@ -74,7 +76,8 @@ TEST_F(BusinessOverviewTest, PlaceSummaryNamesThePlaceItsCountryOrItsZone)
 TEST_F(BusinessOverviewTest, TheClockAndTheTaskStandSideBySideOnlyWhereBothFit)
 {
     start();
-    ASSERT_TRUE(completes(controller->addChecklistItems({QStringLiteral("Send the quarterly report to finance")})));
+    ASSERT_TRUE(
+        completes(controller->addChecklistItems({QStringLiteral("Send the quarterly report to finance")})));
     for (const int width : {900, 360}) {
         SCOPED_TRACE(width);
         ModeBusinessOverview* view = host(new ModeBusinessOverview(controller.get(), true, {}), width);
@@ -124,18 +127,23 @@ TEST_F(BusinessOverviewTest, AZonedPlaceShowsItsClockStatusAndOfficeHours)
     // No holiday calendars were loaded.
     EXPECT_EQ(view->statusLine()->text(), QStringLiteral("Calendar unavailable"));
     ASSERT_NE(view->hoursLine(), nullptr);
-    EXPECT_EQ(view->hoursLine()->text(), QStringLiteral("Typical office hours ")
-                                             + formatClockOfficeHours(view->clock()->reading().region, true, QLocale(QStringLiteral("en"))));
+    EXPECT_EQ(view->hoursLine()->text(), QStringLiteral("Typical office hours ") +
+                                             formatClockOfficeHours(view->clock()->reading().region, true,
+                                                                    QLocale(QStringLiteral("en"))));
 
     ASSERT_NE(view->coordinates(), nullptr);
-    EXPECT_EQ(labelText(named(view->coordinates(), QStringLiteral("agenda.latitude")), QStringLiteral("pair.value")),
+    EXPECT_EQ(labelText(named(view->coordinates(), QStringLiteral("agenda.latitude")),
+                        QStringLiteral("pair.value")),
               QStringLiteral("35.6762°"));
-    EXPECT_EQ(labelText(named(view->coordinates(), QStringLiteral("agenda.longitude")), QStringLiteral("pair.value")),
+    EXPECT_EQ(labelText(named(view->coordinates(), QStringLiteral("agenda.longitude")),
+                        QStringLiteral("pair.value")),
               QStringLiteral("139.6503°"));
-    EXPECT_EQ(labelText(named(view->coordinates(), QStringLiteral("agenda.elevation")), QStringLiteral("pair.value")),
+    EXPECT_EQ(labelText(named(view->coordinates(), QStringLiteral("agenda.elevation")),
+                        QStringLiteral("pair.value")),
               QStringLiteral("41 m"));
     ASSERT_NE(view->forecast(), nullptr);
-    EXPECT_EQ(view->forecast()->messageLine()->text(), QStringLiteral("The forecast is currently unavailable."));
+    EXPECT_EQ(view->forecast()->messageLine()->text(),
+              QStringLiteral("The forecast is currently unavailable."));
     // Nothing to credit: no days and no summary.
     EXPECT_EQ(view->forecast()->credits(), nullptr);
 }
@@ -146,7 +154,8 @@ TEST_F(BusinessOverviewTest, ElevationRoundsHalvesAwayFromZeroAndIsLeftOutWhenUn
     place.elevation = -2.5;
     startWith(DashboardEnvironment(place));
     ModeBusinessOverview* view = overview();
-    EXPECT_EQ(labelText(named(view->coordinates(), QStringLiteral("agenda.elevation")), QStringLiteral("pair.value")),
+    EXPECT_EQ(labelText(named(view->coordinates(), QStringLiteral("agenda.elevation")),
+                        QStringLiteral("pair.value")),
               QStringLiteral("-3 m"));
     TearDown();
     SetUp();
@@ -163,8 +172,10 @@ TEST_F(BusinessOverviewTest, ForecastSkipsDaysBeforeTodayAndShowsAtMostThree)
     environment.metrics = {{DashboardWeatherMetric::weatherCode, 0.4}};
     DashboardWeatherForecast forecast;
     forecast.updatedAt = Instant::parse(QStringLiteral("2026-03-02T06:15:00Z")).value();
-    forecast.days = {forecastDay(QStringLiteral("2026-03-01"), 1, 5), forecastDay(QStringLiteral("2026-03-02"), 2, 9.25, 0),
-                     forecastDay(QStringLiteral("2026-03-03"), -1.5, 4), forecastDay(QStringLiteral("2026-03-04"), 0, 6),
+    forecast.days = {forecastDay(QStringLiteral("2026-03-01"), 1, 5),
+                     forecastDay(QStringLiteral("2026-03-02"), 2, 9.25, 0),
+                     forecastDay(QStringLiteral("2026-03-03"), -1.5, 4),
+                     forecastDay(QStringLiteral("2026-03-04"), 0, 6),
                      forecastDay(QStringLiteral("2026-03-05"), 3, 8)};
     environment.forecast = forecast;
     startWith(environment);
@@ -173,8 +184,10 @@ TEST_F(BusinessOverviewTest, ForecastSkipsDaysBeforeTodayAndShowsAtMostThree)
     ASSERT_NE(strip, nullptr);
     ASSERT_EQ(strip->dayColumns().size(), 3);
     EXPECT_EQ(labelText(strip->dayColumns()[0], QStringLiteral("forecast.date")), QStringLiteral("Mar 2"));
-    EXPECT_EQ(labelText(strip->dayColumns()[0], QStringLiteral("forecast.range")), QStringLiteral("2° / 9.2 °C"));
-    EXPECT_EQ(labelText(strip->dayColumns()[1], QStringLiteral("forecast.range")), QStringLiteral("-1.5° / 4 °C"));
+    EXPECT_EQ(labelText(strip->dayColumns()[0], QStringLiteral("forecast.range")),
+              QStringLiteral("2° / 9.2 °C"));
+    EXPECT_EQ(labelText(strip->dayColumns()[1], QStringLiteral("forecast.range")),
+              QStringLiteral("-1.5° / 4 °C"));
     EXPECT_EQ(labelText(strip->dayColumns()[2], QStringLiteral("forecast.date")), QStringLiteral("Mar 4"));
     const QString clear = dashboardWeatherLabel(l10n(), 0).value();
     EXPECT_EQ(labelText(strip->dayColumns()[0], QStringLiteral("forecast.weather")), clear);
@@ -219,7 +232,8 @@ TEST_F(BusinessOverviewTest, ForecastSaysItIsUpdatingWhileBusy)
 TEST_F(BusinessOverviewTest, TaskBoxShowsTheOpenTaskTheReminderAndTheCountdown)
 {
     start();
-    ASSERT_TRUE(completes(controller->addChecklistItems({QStringLiteral("<b>done</b>"), QStringLiteral("<i>open</i>")})));
+    ASSERT_TRUE(completes(
+        controller->addChecklistItems({QStringLiteral("<b>done</b>"), QStringLiteral("<i>open</i>")})));
     ASSERT_TRUE(completes(controller->updateChecklistItem(controller->library().checklist[0].id, true)));
     bool added = false;
     ModeBusinessOverview* view = overview(false, [&added] { added = true; });
@@ -262,23 +276,27 @@ TEST_F(BusinessOverviewTest, TargetCountdownShowsItsDateWhenNotToday)
     const QDateTime later = now.addMicroseconds(3600LL * 1000000).toLocal().toDateTime();
     const QDateTime tomorrow = now.addMicroseconds(26LL * 3600 * 1000000).toLocal().toDateTime();
 
-    auto sameDay = ModeBusinessOverview::countdownLine(l10n(), now.addMicroseconds(3600LL * 1000000), true, description,
-                                                       reading);
+    auto sameDay = ModeBusinessOverview::countdownLine(l10n(), now.addMicroseconds(3600LL * 1000000), true,
+                                                       description, reading);
     ASSERT_TRUE(sameDay);
     EXPECT_EQ(sameDay->label, QStringLiteral("In-app reminder"));
     if (later.date() == reading.time.date) {
-        EXPECT_EQ(sameDay->text, later.time().toString(QStringLiteral("HH:mm")) + QStringLiteral(" · launch"));
+        EXPECT_EQ(sameDay->text,
+                  later.time().toString(QStringLiteral("HH:mm")) + QStringLiteral(" · launch"));
     }
 
-    auto nextDay = ModeBusinessOverview::countdownLine(l10n(), now.addMicroseconds(26LL * 3600 * 1000000), true,
-                                                       description, reading);
+    auto nextDay = ModeBusinessOverview::countdownLine(l10n(), now.addMicroseconds(26LL * 3600 * 1000000),
+                                                       true, description, reading);
     ASSERT_TRUE(nextDay);
-    EXPECT_EQ(nextDay->text, toolparts::compactDate(tomorrow.date()) + u' '
-                                 + tomorrow.time().toString(QStringLiteral("HH:mm")) + QStringLiteral(" · launch"));
+    EXPECT_EQ(nextDay->text, toolparts::compactDate(tomorrow.date()) + u' ' +
+                                 tomorrow.time().toString(QStringLiteral("HH:mm")) +
+                                 QStringLiteral(" · launch"));
 
-    EXPECT_FALSE(ModeBusinessOverview::countdownLine(l10n(), now.addMicroseconds(-1), true, description, reading));
+    EXPECT_FALSE(
+        ModeBusinessOverview::countdownLine(l10n(), now.addMicroseconds(-1), true, description, reading));
     EXPECT_FALSE(ModeBusinessOverview::countdownLine(l10n(), std::nullopt, false, description, reading));
-    EXPECT_FALSE(ModeBusinessOverview::countdownLine(l10n(), now.addMicroseconds(1000), false, std::nullopt, reading));
+    EXPECT_FALSE(
+        ModeBusinessOverview::countdownLine(l10n(), now.addMicroseconds(1000), false, std::nullopt, reading));
 }
 
 TEST_F(BusinessOverviewTest, ClockTicksOnTheMinuteOnlyWhileShown)

@@ -94,8 +94,7 @@ protected:
     }
 
     // Shows the view as the root page of a navigator that also carries a message bar.
-    template <typename W>
-    W* host(W* view, int width = 480)
+    template <typename W> W* host(W* view, int width = 480)
     {
         auto navigator = std::make_unique<PageNavigator>();
         navigator->resize(width, 900);
@@ -118,8 +117,7 @@ protected:
             bar->hide();
     }
 
-    template <typename T = QWidget>
-    static T* named(const QObject* root, const QString& name)
+    template <typename T = QWidget> static T* named(const QObject* root, const QString& name)
     {
         return root->findChild<T*>(name);
     }

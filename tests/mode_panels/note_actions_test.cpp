@@ -152,7 +152,8 @@ TEST_F(NoteActionsTest, ARowRemovedWhileSavingSaysNothing)
 TEST_F(NoteActionsTest, SchedulingEditsTheOpenTwinAndIgnoresADoneOne)
 {
     start();
-    ASSERT_TRUE(completes(controller->addChecklistItems({QStringLiteral("Pay rent"), QStringLiteral("Pay rent")})));
+    ASSERT_TRUE(
+        completes(controller->addChecklistItems({QStringLiteral("Pay rent"), QStringLiteral("Pay rent")})));
     const QString doneId = controller->library().checklist[0].id;
     ASSERT_TRUE(completes(controller->updateChecklistItem(doneId, true)));
     const QString openId = controller->library().checklist[1].id;
@@ -257,7 +258,8 @@ TEST_F(NoteActionsTest, RunningCountdownIsReplacedOnlyWhenConfirmed)
 
     row->countdownButton()->click();
     QDialog* confirm = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (confirm = visibleDialog(QStringLiteral("toolbox.confirm"))) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (confirm = visibleDialog(QStringLiteral("toolbox.confirm"))) != nullptr; }));
     EXPECT_NE(confirm->findChild<QLabel*>(), nullptr);
     bool asksReplace = false;
     for (QLabel* label : confirm->findChildren<QLabel*>())
@@ -270,7 +272,8 @@ TEST_F(NoteActionsTest, RunningCountdownIsReplacedOnlyWhenConfirmed)
     EXPECT_EQ(controller->timerDescription(), std::optional<QString>(QStringLiteral("running one")));
 
     row->countdownButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return (confirm = visibleDialog(QStringLiteral("toolbox.confirm"))) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (confirm = visibleDialog(QStringLiteral("toolbox.confirm"))) != nullptr; }));
     confirm->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.accept"))->click();
     ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Added to the countdown."); }));
     EXPECT_FALSE(controller->timerEndsAt());
@@ -283,8 +286,9 @@ TEST_F(NoteActionsTest, ARowGoneBeforeThePickerAnswersChangesNothing)
     start();
     inputs->note()->setText(QStringLiteral("stretch 5 min"));
     auto gate = std::make_shared<SaveGate>();
-    auto* row = host(new ModeNoteActions(controller.get(), inputs->note(),
-                                         [gate](QWidget*, microseconds) { return answerWhenOpen(gate, minutes(7)); }));
+    auto* row = host(new ModeNoteActions(controller.get(), inputs->note(), [gate](QWidget*, microseconds) {
+        return answerWhenOpen(gate, minutes(7));
+    }));
     row->countdownButton()->click();
     drainEvents();
     delete row;
@@ -311,7 +315,6 @@ TEST_F(NoteActionsTest, ButtonsFollowTheNoteTheLoadAndTheTools)
     inputs->note()->setText(QStringLiteral(" \n\t "));
     for (QPushButton* button : {row->checklistButton(), row->scheduleButton(), row->countdownButton()})
         EXPECT_FALSE(button->isEnabled()) << "blank note";
-
 }
 
 TEST_F(NoteActionsTest, WithoutTheChecklistToolOnlyTheCountdownShows)
@@ -329,12 +332,12 @@ TEST_F(NoteActionsTest, QuickNoteShowsTheRowOnlyInTheOfficeMode)
 {
     start();
     ToolViewRegistry::instance().reset();
-    auto* office = host(new QuickNoteTool(controller.get(), inputs.get(), DashboardProfile::officeAdministration, false,
-                                          false, nullptr));
+    auto* office = host(new QuickNoteTool(controller.get(), inputs.get(),
+                                          DashboardProfile::officeAdministration, false, false, nullptr));
     ASSERT_NE(office->noteActions(), nullptr);
     EXPECT_NE(qobject_cast<ModeNoteActions*>(office->noteActions()), nullptr);
-    auto* general = host(new QuickNoteTool(controller.get(), inputs.get(), DashboardProfile::general, false, false,
-                                           nullptr));
+    auto* general = host(
+        new QuickNoteTool(controller.get(), inputs.get(), DashboardProfile::general, false, false, nullptr));
     EXPECT_EQ(general->noteActions(), nullptr);
 }
 

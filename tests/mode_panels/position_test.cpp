@@ -62,9 +62,11 @@ TEST_F(PositionTest, CoordinatesAreShownRoundedAndCopiedInFull)
         double latitude, longitude;
         QString shownLatitude, shownLongitude, copied;
     } cases[] = {
-        {35.6762, 139.6503, QStringLiteral("35.6762°"), QStringLiteral("139.6503°"), QStringLiteral("35.6762,139.6503")},
+        {35.6762, 139.6503, QStringLiteral("35.6762°"), QStringLiteral("139.6503°"),
+         QStringLiteral("35.6762,139.6503")},
         {-12, 130.84, QStringLiteral("-12°"), QStringLiteral("130.84°"), QStringLiteral("-12.0,130.84")},
-        {1.234567, 2.3314, QStringLiteral("1.23457°"), QStringLiteral("2.3314°"), QStringLiteral("1.234567,2.3314")},
+        {1.234567, 2.3314, QStringLiteral("1.23457°"), QStringLiteral("2.3314°"),
+         QStringLiteral("1.234567,2.3314")},
         {40, 1e-7, QStringLiteral("40°"), QStringLiteral("0°"), QStringLiteral("40.0,1e-7")},
     };
     for (const Case& c : cases) {
@@ -75,7 +77,9 @@ TEST_F(PositionTest, CoordinatesAreShownRoundedAndCopiedInFull)
         ModePosition* view = card();
         EXPECT_EQ(reading(view->coordinateGrid(), QStringLiteral("location.latitude")), c.shownLatitude);
         EXPECT_EQ(reading(view->coordinateGrid(), QStringLiteral("location.longitude")), c.shownLongitude);
-        EXPECT_TRUE(view->coordinateGrid()->findChild<LocationReading*>(QStringLiteral("location.latitude"))->highlighted());
+        EXPECT_TRUE(view->coordinateGrid()
+                        ->findChild<LocationReading*>(QStringLiteral("location.latitude"))
+                        ->highlighted());
         view->copyButton()->click();
         ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Copied"); }));
         EXPECT_EQ(clipboard->current, std::optional<QString>(c.copied));
@@ -95,8 +99,10 @@ TEST_F(PositionTest, ReadingsAndDetailsFollowTheirPatterns)
     environment.temperature = 21.04;
     environment.aqi = 42;
     environment.humidity = 64.45;
-    environment.metrics = {{DashboardWeatherMetric::visibility, 9870},  {DashboardWeatherMetric::windDirection, 45},
-                           {DashboardWeatherMetric::pressure, 1012.8},  {DashboardWeatherMetric::wind, 11.96},
+    environment.metrics = {{DashboardWeatherMetric::visibility, 9870},
+                           {DashboardWeatherMetric::windDirection, 45},
+                           {DashboardWeatherMetric::pressure, 1012.8},
+                           {DashboardWeatherMetric::wind, 11.96},
                            {DashboardWeatherMetric::weatherCode, 2.5}};
     startWith(environment);
     ModePosition* view = card();
@@ -111,10 +117,11 @@ TEST_F(PositionTest, ReadingsAndDetailsFollowTheirPatterns)
     ASSERT_NE(view->detailsSection(), nullptr);
     EXPECT_FALSE(view->detailsSection()->isExpanded());
     EXPECT_EQ(readings(view->detailGrid()),
-              (QStringList{QStringLiteral("Country / region = France"), QStringLiteral("Time zone = Europe/Paris"),
-                           QStringLiteral("Location accuracy = ±12.3 m"), QStringLiteral("Humidity = 64.5 %"),
-                           QStringLiteral("Wind = 12 km/h"), QStringLiteral("Wind direction = 45°"),
-                           QStringLiteral("Surface pressure = 1012.8 hPa"), QStringLiteral("Visibility = 9.9 km")}));
+              (QStringList{
+                  QStringLiteral("Country / region = France"), QStringLiteral("Time zone = Europe/Paris"),
+                  QStringLiteral("Location accuracy = ±12.3 m"), QStringLiteral("Humidity = 64.5 %"),
+                  QStringLiteral("Wind = 12 km/h"), QStringLiteral("Wind direction = 45°"),
+                  QStringLiteral("Surface pressure = 1012.8 hPa"), QStringLiteral("Visibility = 9.9 km")}));
 }
 
 TEST_F(PositionTest, NoElevationShowsADashAndZeroAccuracyNoRow)
@@ -257,11 +264,13 @@ TEST_F(PositionTest, OpenMapReportsALauncherThatRefuses)
 
     launcher->answer = FakeUrlLauncher::Answer::refuse;
     view->openMapButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Couldn’t open a map. You can copy the coordinates."); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return message() == QStringLiteral("Couldn’t open a map. You can copy the coordinates."); }));
     launcher->answer = FakeUrlLauncher::Answer::raise;
     clearMessage();
     view->openMapButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Couldn’t open a map. You can copy the coordinates."); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return message() == QStringLiteral("Couldn’t open a map. You can copy the coordinates."); }));
 }
 
 TEST_F(PositionTest, ChooserListsThePlatformsMapsAndOpensTheChosenOne)
@@ -273,7 +282,8 @@ TEST_F(PositionTest, ChooserListsThePlatformsMapsAndOpensTheChosenOne)
     drainEvents();
     BottomSheet* sheet = BottomSheet::openIn(view);
     ASSERT_NE(sheet, nullptr);
-    QList<QPushButton*> entries = sheet->content()->findChildren<QPushButton*>(QStringLiteral("position.mapChoice"));
+    QList<QPushButton*> entries =
+        sheet->content()->findChildren<QPushButton*>(QStringLiteral("position.mapChoice"));
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0]->text(), QStringLiteral("Map in browser"));
     entries[0]->click();
@@ -291,7 +301,8 @@ TEST_F(PositionTest, ChooserOnAPhoneListsEveryTargetAndClosingItOpensNothing)
     BottomSheet* sheet = BottomSheet::openIn(view);
     ASSERT_NE(sheet, nullptr);
     QStringList labels;
-    for (QPushButton* entry : sheet->content()->findChildren<QPushButton*>(QStringLiteral("position.mapChoice")))
+    for (QPushButton* entry :
+         sheet->content()->findChildren<QPushButton*>(QStringLiteral("position.mapChoice")))
         labels.append(entry->text());
     QStringList expected;
     for (DashboardMapApp app : DashboardMapLauncher::apps(DevicePlatform::android))
@@ -337,7 +348,8 @@ TEST_F(PositionTest, DetailsSectionKeepsItsStateInThePageStorage)
     EXPECT_EQ(view->detailsSection()->title(), QStringLiteral("Environment details"));
     view->detailsSection()->header()->click();
     drainEvents();
-    EXPECT_EQ(storage.read(QStringLiteral("toolbox.position.environmentDetails")), std::optional<QVariant>(true));
+    EXPECT_EQ(storage.read(QStringLiteral("toolbox.position.environmentDetails")),
+              std::optional<QVariant>(true));
     delete view;
     ModePosition* again = card();
     ASSERT_NE(again->detailsSection(), nullptr);
@@ -360,7 +372,8 @@ TEST_F(PositionTest, UpdatedTimeShowsInTheDetails)
 // tile ends in an ellipsis and tells itself whole in a tool tip, instead of being cut at the edge.
 TEST(LocationGridNarrow, ALabelTooLongForItsTileEndsInAnEllipsis)
 {
-    const QString labels[] = {QStringLiteral("Elevation"), QStringLiteral("Temperature"), QStringLiteral("Air quality")};
+    const QString labels[] = {QStringLiteral("Elevation"), QStringLiteral("Temperature"),
+                              QStringLiteral("Air quality")};
     QList<LocationReading*> list;
     for (const QString& label : labels)
         list.append(new LocationReading(label, QStringLiteral("21.5 °C"), AppIcon::modeTemperature));

@@ -44,7 +44,8 @@ protected:
         environment.temperature = 12.4;
         environment.humidity = 55;
         environment.aqi = 38;
-        environment.metrics = {{DashboardWeatherMetric::weatherCode, 2}, {DashboardWeatherMetric::wind, 9.7},
+        environment.metrics = {{DashboardWeatherMetric::weatherCode, 2},
+                               {DashboardWeatherMetric::wind, 9.7},
                                {DashboardWeatherMetric::visibility, 24140}};
         DashboardWeatherForecast forecast;
         forecast.updatedAt = Instant::parse(QStringLiteral("2026-03-02T06:00:00Z")).value();
@@ -82,9 +83,12 @@ TEST_F(RenderTest, PanelsDrawInEveryThemeAndDirection)
         auto* position = host(new ModePosition(controller.get(), services), 560);
         position->detailsSection()->setExpanded(true);
         shoot(position, QStringLiteral("position-") + suffix);
-        shoot(host(new ModeBusinessOverview(controller.get(), true, [] {}), 720), QStringLiteral("business-") + suffix);
-        shoot(host(new ModeNoteActions(controller.get(), inputs->note(), {}), 480), QStringLiteral("notes-") + suffix);
-        shoot(host(new ModeProgrammingContent(controller.get(), inputs.get()), 480), QStringLiteral("workbench-") + suffix);
+        shoot(host(new ModeBusinessOverview(controller.get(), true, [] {}), 720),
+              QStringLiteral("business-") + suffix);
+        shoot(host(new ModeNoteActions(controller.get(), inputs->note(), {}), 480),
+              QStringLiteral("notes-") + suffix);
+        shoot(host(new ModeProgrammingContent(controller.get(), inputs.get()), 480),
+              QStringLiteral("workbench-") + suffix);
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
     ThemeContext::instance().apply(Brightness::light);

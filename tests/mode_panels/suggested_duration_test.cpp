@@ -43,27 +43,25 @@ TEST(SuggestedDuration, ReadsTheFirstAmountAndUnit)
     };
     // A fallback no case reads, so "5 分钟" (300 s) is told apart from falling back.
     for (const DurationCase& c : cases)
-        EXPECT_EQ(suggestedDuration(QString::fromUtf16(c.note), seconds(42)), c.expected) << QString::fromUtf16(c.note).toStdString();
+        EXPECT_EQ(suggestedDuration(QString::fromUtf16(c.note), seconds(42)), c.expected)
+            << QString::fromUtf16(c.note).toStdString();
 }
 
 TEST(SuggestedDuration, FallsBackWhenNothingUsableIsFound)
 {
     const char16_t* notes[] = {
-        u"1500 min",     // more than a day
+        u"1500 min", // more than a day
         u"1441 min",
-        u"12345 min",    // read as 2345 minutes
-        u"0 sec",
-        u"0000 min",
-        u"10 minuten",   // no word boundary after the unit
-        u"5 hours",
-        u"5 secondly",
-        u"",
-        u"buy milk",
-        u"５ min",       // full-width digits are not ASCII digits
+        u"12345 min", // read as 2345 minutes
+        u"0 sec",      u"0000 min",
+        u"10 minuten", // no word boundary after the unit
+        u"5 hours",    u"5 secondly", u"", u"buy milk",
+        u"５ min", // full-width digits are not ASCII digits
         u"3 m",
     };
     for (const char16_t* note : notes)
-        EXPECT_EQ(suggestedDuration(QString::fromUtf16(note), current), current) << QString::fromUtf16(note).toStdString();
+        EXPECT_EQ(suggestedDuration(QString::fromUtf16(note), current), current)
+            << QString::fromUtf16(note).toStdString();
     EXPECT_EQ(suggestedDuration(u"no number here", seconds(42)), seconds(42));
 }
 

@@ -30,13 +30,16 @@ protected:
         ASSERT_EQ(controller->visibleTools().contains(DashboardTool::text), textVisible);
     }
 
-    ModeProgrammingContent* bench() { return host(new ModeProgrammingContent(controller.get(), inputs.get())); }
+    ModeProgrammingContent* bench()
+    {
+        return host(new ModeProgrammingContent(controller.get(), inputs.get()));
+    }
 
     static QStringList shownActions(ModeProgrammingContent* view)
     {
         QStringList names;
-        for (QPushButton* button : {view->formatButton(), view->compactButton(), view->trimButton(),
-                                    view->translateButton()})
+        for (QPushButton* button :
+             {view->formatButton(), view->compactButton(), view->trimButton(), view->translateButton()})
             if (button->isVisibleTo(view))
                 names.append(button->objectName().section(u'.', 1));
         return names;
@@ -88,7 +91,8 @@ TEST_F(WorkbenchTest, ValidJsonFormatsAndCountsOneUse)
     ASSERT_TRUE(waitUntil([&] { return uses(DashboardTool::json) == before + 1; }));
 
     view->compactButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return view->resultBar() && view->resultBar()->text() == QStringLiteral("{\"a\":1}"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return view->resultBar() && view->resultBar()->text() == QStringLiteral("{\"a\":1}"); }));
 }
 
 TEST_F(WorkbenchTest, InvalidJsonKeepsTheFormatActionsDisabled)
@@ -141,9 +145,10 @@ TEST_F(WorkbenchTest, PlainTextOffersTrimAndTheTranslationHandOver)
 
     view->translateButton()->click();
     ASSERT_EQ(handedOver.size(), 1);
-    EXPECT_EQ(handedOver[0], QStringLiteral("Translate the following text into English. Keep code, error identifiers, "
-                                            "and commands as written.\n\n")
-                                 + text);
+    EXPECT_EQ(handedOver[0],
+              QStringLiteral("Translate the following text into English. Keep code, error identifiers, "
+                             "and commands as written.\n\n") +
+                  text);
 }
 
 TEST_F(WorkbenchTest, PlainTextWithoutTheTextToolOffersOnlyTheTranslation)

@@ -23,7 +23,8 @@ namespace {
 DevelopmentTask pickerTask()
 {
     return DevelopmentTask(*Instant::fromCivil(2026, 1, 2, 3, 4, 5, 6000, Instant::Utc),
-                           QUrl(QStringLiteral("https://example.com/apps/tally")), QStringLiteral("Tally counter"),
+                           QUrl(QStringLiteral("https://example.com/apps/tally")),
+                           QStringLiteral("Tally counter"),
                            QStringLiteral("Add a tally mode – one tap per item\nwith undo"),
                            QStringLiteral("The count is kept after a restart."), QStringLiteral("checklist"));
 }
@@ -102,11 +103,14 @@ TEST(DevelopmentFilePickers, FailuresPassToTheCaller)
     EXPECT_EQ(errorMessage(runTask(pickDevelopmentReport(rig.page, rig.dialogs)).error),
               "Development report is too large");
     // Far larger files stop at the limit too.
-    EXPECT_EQ(errorMessage(runTask(readDevelopmentFileBytes(rig.write(u"huge.json"_qs, QByteArray(1 << 20, ' ')))).error),
-              "Development report is too large");
+    EXPECT_EQ(
+        errorMessage(
+            runTask(readDevelopmentFileBytes(rig.write(u"huge.json"_qs, QByteArray(1 << 20, ' ')))).error),
+        "Development report is too large");
 
     rig.dialogs.answer(rig.write(u"report.json"_qs, pickerReport().encode()));
-    EXPECT_EQ(errorMessage(runTask(pickDevelopmentTask(rig.page, rig.dialogs)).error), "Unrecognized development file");
+    EXPECT_EQ(errorMessage(runTask(pickDevelopmentTask(rig.page, rig.dialogs)).error),
+              "Unrecognized development file");
     rig.dialogs.answer(rig.write(u"broken.json"_qs, "{\"kind\":"));
     EXPECT_TRUE(raised<JsonFormatError>(runTask(pickDevelopmentReport(rig.page, rig.dialogs)).error));
     rig.dialogs.answer(rig.folder.filePath(u"missing.json"_qs));

@@ -40,13 +40,17 @@ Instant utc(int year, int month, int day, int hour, int minute, int second, int 
 // The task of the shared known answer: any sender must give it the same identifier and bytes.
 DevelopmentTask tallyTask()
 {
-    return DevelopmentTask(utc(2026, 1, 2, 3, 4, 5, 6000), QUrl(QStringLiteral("https://example.com/apps/tally")),
-                           QStringLiteral("Tally counter"), QStringLiteral("Add a tally mode – one tap per item\nwith undo"),
-                           QStringLiteral("The count is kept after a restart."), QStringLiteral("checklist"));
+    return DevelopmentTask(
+        utc(2026, 1, 2, 3, 4, 5, 6000), QUrl(QStringLiteral("https://example.com/apps/tally")),
+        QStringLiteral("Tally counter"), QStringLiteral("Add a tally mode – one tap per item\nwith undo"),
+        QStringLiteral("The count is kept after a restart."), QStringLiteral("checklist"));
 }
 
 // The task file as an object, so one member can be changed.
-JsonValue tallyFile() { return *JsonValue::parseUtf8(tallyTask().encode()); }
+JsonValue tallyFile()
+{
+    return *JsonValue::parseUtf8(tallyTask().encode());
+}
 
 std::string decodeTaskFailure(const JsonValue& file)
 {
@@ -92,12 +96,13 @@ TEST(DevelopmentTask, KnownAnswerGivesTheSameIdentifierFileNameAndBytes)
     const QByteArray bytes = task.encode();
     EXPECT_EQ(bytes.size(), 331);
     EXPECT_EQ(bytes,
-              QStringLiteral("{\"kind\":\"velk-development-task\",\"version\":1,"
-                             "\"id\":\"a8a49cf5-83ad-51ed-9151-e2d0f6d6f963\","
-                             "\"briefCreatedAt\":\"2026-01-02T03:04:05.006Z\","
-                             "\"source\":\"https://example.com/apps/tally\",\"title\":\"Tally counter\","
-                             "\"target\":\"checklist\",\"proposal\":\"Add a tally mode – one tap per item\\nwith undo\","
-                             "\"acceptance\":\"The count is kept after a restart.\"}")
+              QStringLiteral(
+                  "{\"kind\":\"velk-development-task\",\"version\":1,"
+                  "\"id\":\"a8a49cf5-83ad-51ed-9151-e2d0f6d6f963\","
+                  "\"briefCreatedAt\":\"2026-01-02T03:04:05.006Z\","
+                  "\"source\":\"https://example.com/apps/tally\",\"title\":\"Tally counter\","
+                  "\"target\":\"checklist\",\"proposal\":\"Add a tally mode – one tap per item\\nwith undo\","
+                  "\"acceptance\":\"The count is kept after a restart.\"}")
                   .toUtf8());
 
     const DevelopmentTask decoded = DevelopmentTask::decode(bytes);
@@ -110,15 +115,16 @@ TEST(DevelopmentTask, KnownAnswerGivesTheSameIdentifierFileNameAndBytes)
 
 TEST(DevelopmentTask, MicrosecondsAndANewToolSurviveTheRoundTrip)
 {
-    const DevelopmentTask task(utc(2026, 1, 2, 3, 4, 5, 6007), QUrl(QStringLiteral("https://example.com/a?b=c%20d")),
-                               QStringLiteral("Tally"), QStringLiteral("Proposal"), QStringLiteral("Acceptance"),
-                               std::nullopt);
+    const DevelopmentTask task(utc(2026, 1, 2, 3, 4, 5, 6007),
+                               QUrl(QStringLiteral("https://example.com/a?b=c%20d")), QStringLiteral("Tally"),
+                               QStringLiteral("Proposal"), QStringLiteral("Acceptance"), std::nullopt);
     const QByteArray bytes = task.encode();
     EXPECT_TRUE(bytes.contains("\"briefCreatedAt\":\"2026-01-02T03:04:05.006007Z\""));
     EXPECT_TRUE(bytes.contains("\"target\":null"));
     const DevelopmentTask decoded = DevelopmentTask::decode(bytes);
     EXPECT_EQ(decoded.id(), task.id());
-    EXPECT_EQ(decoded.briefCreatedAt().toMicrosecondsSinceEpoch(), task.briefCreatedAt().toMicrosecondsSinceEpoch());
+    EXPECT_EQ(decoded.briefCreatedAt().toMicrosecondsSinceEpoch(),
+              task.briefCreatedAt().toMicrosecondsSinceEpoch());
     EXPECT_FALSE(decoded.target().has_value());
     EXPECT_EQ(decoded.encode(), bytes);
 }
@@ -126,10 +132,10 @@ TEST(DevelopmentTask, MicrosecondsAndANewToolSurviveTheRoundTrip)
 TEST(DevelopmentTask, ALocalTimeIsWrittenInUtc)
 {
     const Instant local = utc(2026, 1, 2, 3, 4, 5, 6000).toLocal();
-    const DevelopmentTask task(local, QUrl(QStringLiteral("https://example.com/apps/tally")),
-                               QStringLiteral("Tally counter"),
-                               QStringLiteral("Add a tally mode – one tap per item\nwith undo"),
-                               QStringLiteral("The count is kept after a restart."), QStringLiteral("checklist"));
+    const DevelopmentTask task(
+        local, QUrl(QStringLiteral("https://example.com/apps/tally")), QStringLiteral("Tally counter"),
+        QStringLiteral("Add a tally mode – one tap per item\nwith undo"),
+        QStringLiteral("The count is kept after a restart."), QStringLiteral("checklist"));
     EXPECT_EQ(task.id(), tallyTask().id());
 }
 
@@ -245,7 +251,8 @@ TEST(DevelopmentTask, OnlyTaskFilesOfVersionOneWithinTheLimitAreRead)
     EXPECT_EQ(failureWith(u"version"_qs, 2), "Unrecognized development file");
     EXPECT_EQ(failureWith(u"version"_qs, "1"), "Unrecognized development file");
     EXPECT_EQ(failureWith(u"kind"_qs, "velk-development-report"), "Unrecognized development file");
-    EXPECT_EQ(formatFailure([] { DevelopmentTask::decode(sampleReport().encode()); }), "Unrecognized development file");
+    EXPECT_EQ(formatFailure([] { DevelopmentTask::decode(sampleReport().encode()); }),
+              "Unrecognized development file");
     EXPECT_EQ(formatFailure([] { DevelopmentTask::decode("[1,2]"); }), "Unrecognized development file");
 
     // Broken UTF-8 and broken JSON fail in the parser.
@@ -300,9 +307,11 @@ TEST(DevelopmentReport, StrictReadingNamesWhatIsWrong)
     for (const auto& c : cases)
         EXPECT_EQ(failure(c.key, c.value), c.expected) << c.key;
 
-    EXPECT_EQ(formatFailure([] { DevelopmentReport::fromJson(JsonValue("x")); }), "Unrecognized development report");
+    EXPECT_EQ(formatFailure([] { DevelopmentReport::fromJson(JsonValue("x")); }),
+              "Unrecognized development report");
     // The file reader speaks first for files.
-    EXPECT_EQ(formatFailure([] { DevelopmentReport::decode(tallyTask().encode()); }), "Unrecognized development file");
+    EXPECT_EQ(formatFailure([] { DevelopmentReport::decode(tallyTask().encode()); }),
+              "Unrecognized development file");
     EXPECT_EQ(formatFailure([] { DevelopmentReport::decode(QByteArray(developmentFileMaxBytes + 1, ' ')); }),
               "Development file is too large");
 }

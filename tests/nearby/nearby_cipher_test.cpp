@@ -57,16 +57,18 @@ std::string failureOf(const std::function<void()>& call)
 
 TEST(AesGcm, ReproducesTestCaseSixteen)
 {
-    const QByteArray key = QByteArray::fromHex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
+    const QByteArray key =
+        QByteArray::fromHex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
     const QByteArray nonce = QByteArray::fromHex("cafebabefacedbaddecaf888");
     const QByteArray plaintext = QByteArray::fromHex(
         "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a721c3c0c95956809532fcf0e2449a6b525"
         "b16aedf5aa0de657ba637b39");
     const QByteArray aad = QByteArray::fromHex("feedfacedeadbeeffeedfacedeadbeefabaddad2");
     const QByteArray sealed = aesGcm::seal(key, nonce, aad, plaintext);
-    EXPECT_EQ(sealed.left(plaintext.size()).toHex(),
-              QByteArray("522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa8cb08e48590dbb3da7b08b10"
-                         "56828838c5f61e6393ba7a0abcc9f662"));
+    EXPECT_EQ(
+        sealed.left(plaintext.size()).toHex(),
+        QByteArray("522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa8cb08e48590dbb3da7b08b10"
+                   "56828838c5f61e6393ba7a0abcc9f662"));
     EXPECT_EQ(sealed.right(16).toHex(), QByteArray("76fc6ece0f4e1768cddf8853bb2d551b"));
     EXPECT_EQ(aesGcm::open(key, nonce, aad, sealed), plaintext);
 
@@ -87,7 +89,8 @@ TEST(NearbyCipher, KnownRequestAndReply)
     EXPECT_EQ(NearbyCipher::requestId(request), u"oKCgoKCgoKCgoKCg"_qs);
 
     random.setByte(char(0xB0));
-    const QByteArray reply = cipher.seal(JsonValue::object({{u"ok"_qs, true}, {u"report"_qs, nullptr}}), request);
+    const QByteArray reply =
+        cipher.seal(JsonValue::object({{u"ok"_qs, true}, {u"report"_qs, nullptr}}), request);
     EXPECT_EQ(reply.size(), 53);
     EXPECT_EQ(reply.right(16).toHex(), QByteArray("4010246eebfa1b2248b435293e9d74b1"));
 
@@ -130,7 +133,8 @@ TEST(NearbyCipher, FramesAndMessagesOutsideTheRulesFail)
     // Sealed correctly, but not an object or not JSON at all.
     const auto sealRaw = [&](const QByteArray& plaintext) {
         const QByteArray nonce(12, char(0x22));
-        return nonce + aesGcm::seal(cipherTestKey(), nonce, NearbyCipher::associatedData(std::nullopt), plaintext);
+        return nonce +
+               aesGcm::seal(cipherTestKey(), nonce, NearbyCipher::associatedData(std::nullopt), plaintext);
     };
     EXPECT_EQ(failureOf([&] { cipher.open(sealRaw("[]")); }), "Invalid nearby message");
     EXPECT_EQ(failureOf([&] { cipher.open(sealRaw("{\"a\":")); }), "json");

@@ -38,7 +38,10 @@ std::string decodeFailure(const QString& text)
 
 const QString keyText = QStringLiteral("ICEiIyQlJicoKSorLC0uLzAxMjM0NTY3ODk6Ozw9Pj8%3D");
 
-QString lanCode(const QString& query) { return u"velk-nearby://v1/lan?"_qs + query; }
+QString lanCode(const QString& query)
+{
+    return u"velk-nearby://v1/lan?"_qs + query;
+}
 QString bluetoothCode(const QString& service)
 {
     return u"velk-nearby://v1/bluetooth?device=Desk&key="_qs + keyText + u"&service="_qs + service;
@@ -48,11 +51,11 @@ QString bluetoothCode(const QString& service)
 
 TEST(NearbyInvitation, WritesTheKeyInUrlSafeBase64WithItsPaddingEscaped)
 {
-    EXPECT_EQ(lanInvitation().encode(),
-              u"velk-nearby://v1/lan?device=Desk+PC&key="_qs + keyText + u"&port=40123&ip=192.168.1.20%2C10.0.0.5"_qs);
+    EXPECT_EQ(lanInvitation().encode(), u"velk-nearby://v1/lan?device=Desk+PC&key="_qs + keyText +
+                                            u"&port=40123&ip=192.168.1.20%2C10.0.0.5"_qs);
 
-    const NearbyInvitation ones(NearbyMethod::bluetooth, QStringLiteral("Velk"), QByteArray(32, char(0xFF)), {},
-                                std::nullopt, QStringLiteral("6f1c2a90-1b2c-4d3e-8f40-123456789abc"));
+    const NearbyInvitation ones(NearbyMethod::bluetooth, QStringLiteral("Velk"), QByteArray(32, char(0xFF)),
+                                {}, std::nullopt, QStringLiteral("6f1c2a90-1b2c-4d3e-8f40-123456789abc"));
     EXPECT_EQ(ones.encode(), u"velk-nearby://v1/bluetooth?device=Velk&key="
                              "__________________________________________8%3D"
                              "&service=6f1c2a90-1b2c-4d3e-8f40-123456789abc"_qs);
@@ -90,7 +93,8 @@ TEST(NearbyInvitation, RefusesCodesThatBreakTheRules)
         {lanCode(good + u"&port=+2000&ip=10.0.0.1"_qs), "Invalid pairing parameters"},
         {lanCode(good + u"&ip=10.0.0.1"_qs), "Invalid pairing parameters"},
         {lanCode(good + u"&port=2000"_qs), "Invalid pairing parameters"},
-        {lanCode(good + u"&port=2000&ip=10.0.0.1,10.0.0.2,10.0.0.3,10.0.0.4,10.0.0.5"_qs), "Invalid pairing parameters"},
+        {lanCode(good + u"&port=2000&ip=10.0.0.1,10.0.0.2,10.0.0.3,10.0.0.4,10.0.0.5"_qs),
+         "Invalid pairing parameters"},
         {lanCode(good + u"&port=2000&ip=127.0.0.1"_qs), "Invalid pairing parameters"},
         {lanCode(good + u"&port=2000&ip=8.8.8.8"_qs), "Invalid pairing parameters"},
         {lanCode(good + u"&port=2000&ip=172.32.0.1"_qs), "Invalid pairing parameters"},
@@ -98,12 +102,15 @@ TEST(NearbyInvitation, RefusesCodesThatBreakTheRules)
         {lanCode(good + u"&port=2000&ip=10.0.0.1,"_qs), "Invalid pairing parameters"},
         {lanCode(u"device=Desk&port=2000&ip=10.0.0.1"_qs), "Invalid pairing parameters"},
         {lanCode(u"key="_qs + keyText + u"&port=2000&ip=10.0.0.1"_qs), "Invalid pairing parameters"},
-        {lanCode(u"device=+++&key="_qs + keyText + u"&port=2000&ip=10.0.0.1"_qs), "Invalid pairing parameters"},
-        {lanCode(u"device="_qs + QString(64, u'd') + u"&key="_qs + keyText + u"&port=2000&ip=10.0.0.1"_qs), "no error"},
+        {lanCode(u"device=+++&key="_qs + keyText + u"&port=2000&ip=10.0.0.1"_qs),
+         "Invalid pairing parameters"},
+        {lanCode(u"device="_qs + QString(64, u'd') + u"&key="_qs + keyText + u"&port=2000&ip=10.0.0.1"_qs),
+         "no error"},
         {lanCode(u"device="_qs + QString(65, u'd') + u"&key="_qs + keyText + u"&port=2000&ip=10.0.0.1"_qs),
          "Invalid pairing parameters"},
         // 64 code points outside the basic plane are 128 UTF-16 units, and still pass.
-        {lanCode(u"device="_qs + u"%F0%9F%92%BB"_qs.repeated(64) + u"&key="_qs + keyText + u"&port=2000&ip=10.0.0.1"_qs),
+        {lanCode(u"device="_qs + u"%F0%9F%92%BB"_qs.repeated(64) + u"&key="_qs + keyText +
+                 u"&port=2000&ip=10.0.0.1"_qs),
          "no error"},
         {lanCode(u"device=Desk&key=AAEC&port=2000&ip=10.0.0.1"_qs), "Invalid pairing parameters"},
         // The standard alphabet, missing padding and a bad escape are not the key's encoding.
@@ -141,8 +148,8 @@ TEST(NearbyInvitation, LengthIsCheckedBeforeParsing)
 
 TEST(NearbyInvitation, ReadsTheUnusedParametersOfAMethodAsTheyAre)
 {
-    const NearbyInvitation read =
-        NearbyInvitation::decode(bluetoothCode(u"00000000-0000-0000-0000-000000000000&port=2000&ip=8.8.8.8"_qs));
+    const NearbyInvitation read = NearbyInvitation::decode(
+        bluetoothCode(u"00000000-0000-0000-0000-000000000000&port=2000&ip=8.8.8.8"_qs));
     EXPECT_EQ(read.method(), NearbyMethod::bluetooth);
     EXPECT_EQ(read.port(), 2000);
     EXPECT_EQ(read.addresses(), QStringList{u"8.8.8.8"_qs});
@@ -154,12 +161,12 @@ TEST(NearbyAddress, TakesPrivateAndLinkLocalIpv4Only)
         const char* text;
         bool nearby;
     } cases[] = {
-        {"10.255.255.255", true},   {"192.168.255.255", true}, {"169.254.0.1", true},   {"172.16.0.1", true},
-        {"172.31.255.255", true},   {"10.0.0.1", true},        {"172.15.255.255", false}, {"172.32.0.1", false},
-        {"224.0.0.1", false},       {"0.0.0.0", false},        {"127.0.0.1", false},    {"8.8.8.8", false},
-        {"1234.1.1.1", false},      {"10.0.0.1.5", false},     {"10.0.0", false},       {"10.0.0.256", false},
-        {"10.0.0.1\n", false},      {" 10.0.0.1", false},      {"10.0.0.-1", false},    {"", false},
-        {"192.169.0.1", false},     {"169.255.0.1", false},
+        {"10.255.255.255", true}, {"192.168.255.255", true}, {"169.254.0.1", true},     {"172.16.0.1", true},
+        {"172.31.255.255", true}, {"10.0.0.1", true},        {"172.15.255.255", false}, {"172.32.0.1", false},
+        {"224.0.0.1", false},     {"0.0.0.0", false},        {"127.0.0.1", false},      {"8.8.8.8", false},
+        {"1234.1.1.1", false},    {"10.0.0.1.5", false},     {"10.0.0", false},         {"10.0.0.256", false},
+        {"10.0.0.1\n", false},    {" 10.0.0.1", false},      {"10.0.0.-1", false},      {"", false},
+        {"192.169.0.1", false},   {"169.255.0.1", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isNearbyAddress(QString::fromLatin1(c.text)), c.nearby) << c.text;

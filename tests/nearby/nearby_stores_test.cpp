@@ -26,7 +26,8 @@ DevelopmentTask inboxTask(const QString& title)
 {
     return DevelopmentTask(*Instant::fromCivil(2026, 1, 2, 3, 4, 5, 6000, Instant::Utc),
                            QUrl(QStringLiteral("https://example.com/apps/tally")), title,
-                           QStringLiteral("A proposal"), QStringLiteral("An acceptance"), QStringLiteral("checklist"));
+                           QStringLiteral("A proposal"), QStringLiteral("An acceptance"),
+                           QStringLiteral("checklist"));
 }
 
 DevelopmentReport inboxReport(const DevelopmentTask& task, int minute, const QString& step = u"Coding"_qs)
@@ -57,7 +58,8 @@ NearbyInvitation pairingInvitation()
     QByteArray key;
     for (int b = 0; b < 32; ++b)
         key.append(char(0xC0 + b));
-    return NearbyInvitation(NearbyMethod::lan, QStringLiteral("Desk PC"), key, {QStringLiteral("192.168.1.20")}, 40123);
+    return NearbyInvitation(NearbyMethod::lan, QStringLiteral("Desk PC"), key,
+                            {QStringLiteral("192.168.1.20")}, 40123);
 }
 
 } // namespace
@@ -77,7 +79,8 @@ TEST(NearbyInbox, ReceivesNewestFirstAndKeepsATaskOnce)
     // Stored as the task file in standard Base64 and the report.
     const QStringList stored = rig.stored();
     ASSERT_EQ(stored.size(), 2);
-    EXPECT_EQ(stored[1], u"{\"task\":\""_qs + QString::fromLatin1(first.encode().toBase64()) + u"\",\"report\":null}"_qs);
+    EXPECT_EQ(stored[1], u"{\"task\":\""_qs + QString::fromLatin1(first.encode().toBase64()) +
+                             u"\",\"report\":null}"_qs);
 }
 
 TEST(NearbyInbox, KeepsTheLatestReportOfAReceivedTask)
@@ -105,7 +108,8 @@ TEST(NearbyInbox, KeepsTheLatestReportOfAReceivedTask)
     }
     EXPECT_EQ(rig.stored(), before);
 
-    const QList<NearbyInboxEntry> newer = finishTask(rig.inbox.saveReport(inboxReport(task, 6, u"Verifying"_qs)));
+    const QList<NearbyInboxEntry> newer =
+        finishTask(rig.inbox.saveReport(inboxReport(task, 6, u"Verifying"_qs)));
     EXPECT_EQ(newer[1].report->step(), u"Verifying"_qs);
     EXPECT_EQ(rig.load(), newer);
 }
@@ -117,8 +121,9 @@ TEST(NearbyInbox, StoredTextsThatNoLongerReadAreNotShownButKeptInTheirPlace)
     const DevelopmentTask other = inboxTask(u"Other"_qs);
     const NearbyInboxEntry good{kept, inboxReport(kept, 1)};
     // A report naming another task is dropped; its entry stays.
-    const QString foreignReport = u"{\"task\":\""_qs + QString::fromLatin1(other.encode().toBase64())
-                                  + u"\",\"report\":"_qs + inboxReport(kept, 2).toJson().toCompactString() + u"}"_qs;
+    const QString foreignReport = u"{\"task\":\""_qs + QString::fromLatin1(other.encode().toBase64()) +
+                                  u"\",\"report\":"_qs + inboxReport(kept, 2).toJson().toCompactString() +
+                                  u"}"_qs;
     QByteArray edited = kept.encode();
     edited.replace("Kept", "Edit");
     const QStringList stored = {
@@ -282,7 +287,8 @@ TEST(NearbySavedPairing, KeyringFailuresReachTheCaller)
     EXPECT_EQ(secure->value(NearbySavedPairing::receiverKey), pairingInvitation().encode());
 }
 
-// CTest runs this program on a private session bus with an unlocked keyring (tests/support/with_session_keyring.sh).
+// CTest runs this program on a private session bus with an unlocked keyring
+// (tests/support/with_session_keyring.sh).
 TEST(NearbySavedPairing, RoundTripsThroughTheSystemKeyring)
 {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))

@@ -83,7 +83,10 @@ public:
     {
         return call(u"WriteValue"_qs, {value, QVariant::fromValue(options(offset))});
     }
-    QDBusMessage read(quint16 offset = 0) { return call(u"ReadValue"_qs, {QVariant::fromValue(options(offset))}); }
+    QDBusMessage read(quint16 offset = 0)
+    {
+        return call(u"ReadValue"_qs, {QVariant::fromValue(options(offset))});
+    }
     static QVariantMap options(quint16 offset)
     {
         return {{u"offset"_qs, QVariant::fromValue(offset)},

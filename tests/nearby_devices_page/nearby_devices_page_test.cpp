@@ -27,8 +27,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,9 @@ namespace {
 DevelopmentTask pageTask(const QString& proposal)
 {
     return DevelopmentTask(*Instant::fromCivil(2026, 1, 2, 3, 4, 5, 6000, Instant::Utc),
-                           QUrl(QStringLiteral("https://example.com/apps/tally")), QStringLiteral("Tally export"),
-                           proposal, QStringLiteral("An acceptance"), QStringLiteral("checklist"));
+                           QUrl(QStringLiteral("https://example.com/apps/tally")),
+                           QStringLiteral("Tally export"), proposal, QStringLiteral("An acceptance"),
+                           QStringLiteral("checklist"));
 }
 
 class NearbyDevicesPageTest : public ::testing::Test {
@@ -145,8 +146,8 @@ TEST_F(NearbyDevicesPageTest, ShowPairingCodeDrawsAQrCodeThatReadsBackAsTheInvit
     EXPECT_TRUE(code.startsWith(u"velk-nearby://v1/lan?"_qs));
 
     const QImage picture = page->qrCode()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
-    const QList<DetectedCode> codes = readQrCodes(picture.constBits(), picture.width(), picture.height(),
-                                                  picture.bytesPerLine());
+    const QList<DetectedCode> codes =
+        readQrCodes(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine());
     ASSERT_EQ(codes.size(), 1);
     EXPECT_EQ(codes.first().text, code);
     EXPECT_EQ(page->qrCode()->accessibleName(), u"Show pairing code"_qs);
@@ -171,8 +172,9 @@ TEST_F(NearbyDevicesPageTest, WithoutAPrivateAddressTheLocalNetworkProblemShows)
     NearbyDevicesPage* page = open();
     page->showCodeButton()->click();
     ASSERT_TRUE(waitUntil([this] { return !lastMessage().isEmpty(); }));
-    EXPECT_EQ(lastMessage(), u"Check that both devices can reach each other on the same network and that local "
-                             u"network access is allowed."_qs);
+    EXPECT_EQ(lastMessage(),
+              u"Check that both devices can reach each other on the same network and that local "
+              u"network access is allowed."_qs);
     EXPECT_FALSE(page->codePanel()->isVisible());
     EXPECT_TRUE(page->showCodeButton()->isEnabled());
 }
@@ -244,8 +246,8 @@ TEST_F(NearbyDevicesPageTest, ImportedTasksAreListedAndReportsOfOtherTasksAreRef
 
 TEST_F(NearbyDevicesPageTest, TheRememberedPairingResumesWithoutACodeAndCanBeForgotten)
 {
-    const NearbyInvitation saved(NearbyMethod::bluetooth, u"workbench"_qs, QByteArray(32, 'k'), {}, std::nullopt,
-                                 u"6f0c3e52-1a2b-4c3d-8e9f-0a1b2c3d4e5f"_qs);
+    const NearbyInvitation saved(NearbyMethod::bluetooth, u"workbench"_qs, QByteArray(32, 'k'), {},
+                                 std::nullopt, u"6f0c3e52-1a2b-4c3d-8e9f-0a1b2c3d4e5f"_qs);
     secureStore->put(NearbySavedPairing::receiverKey, saved.encode());
     NearbyDevicesPage* page = open();
     ASSERT_TRUE(waitUntil([page] { return page->savedPanel()->isVisible(); }));

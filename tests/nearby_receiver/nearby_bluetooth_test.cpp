@@ -33,7 +33,8 @@ QByteArray fragment(const QByteArray& bytes)
 }
 
 // The receiver a start gave; a failed start fails the test.
-std::unique_ptr<NearbyBluetoothReceiver> startedReceiver(QCoro::Task<std::unique_ptr<NearbyBluetoothReceiver>> start)
+std::unique_ptr<NearbyBluetoothReceiver>
+startedReceiver(QCoro::Task<std::unique_ptr<NearbyBluetoothReceiver>> start)
 {
     auto outcome = startTask(std::move(start));
     waitUntil([&] { return outcome->done; });
@@ -62,12 +63,13 @@ struct BleRig {
                     throw NearbyFormatError(QStringLiteral("Unknown nearby operation"));
                 co_return QByteArray(replySize, 'r');
             };
-        receiver = startedReceiver(NearbyBluetoothReceiver::start(peripheral, serviceText, std::move(handler), timers,
-                                                                  [this] { return now; }));
+        receiver = startedReceiver(NearbyBluetoothReceiver::start(peripheral, serviceText, std::move(handler),
+                                                                  timers, [this] { return now; }));
     }
 
     // The answer a write got, once it came.
-    std::optional<FakeGattPeripheral::Answer> write(const QString& central, const QByteArray& value, int offset = 0)
+    std::optional<FakeGattPeripheral::Answer> write(const QString& central, const QByteArray& value,
+                                                    int offset = 0)
     {
         const quint64 id = peripheral.write(central, value, offset);
         waitUntil([&] { return peripheral.answer(id).has_value(); });
@@ -101,11 +103,13 @@ TEST(NearbyBluetoothReceiver, AnswersTheKnownRequestInFragmentsAndTwentyByteRead
 {
     auto preferences = std::make_shared<InMemoryPreferencesStore>();
     RepeatedByteRandom hostRandom(char(0xB0));
-    NearbyDevelopmentHost host(pairingTestKey(), std::make_shared<NearbyInbox>(preferences), {}, {}, hostRandom);
+    NearbyDevelopmentHost host(pairingTestKey(), std::make_shared<NearbyInbox>(preferences), {}, {},
+                               hostRandom);
     RepeatedByteRandom peerRandom(char(0xA0));
-    const QByteArray request = NearbyCipher(pairingTestKey(), peerRandom)
-                                   .seal(JsonValue::object({{u"op"_qs, "report"},
-                                                            {u"taskId"_qs, "00000000-0000-5000-8000-000000000000"}}));
+    const QByteArray request =
+        NearbyCipher(pairingTestKey(), peerRandom)
+            .seal(JsonValue::object(
+                {{u"op"_qs, "report"}, {u"taskId"_qs, "00000000-0000-5000-8000-000000000000"}}));
     ASSERT_EQ(header(int(request.size())), QByteArray::fromHex("00005b"));
 
     BleRig rig([&host](QByteArray bytes) { return host.handle(std::move(bytes)); });

@@ -29,8 +29,9 @@ namespace {
 DevelopmentTask modelTask(const QString& title = QStringLiteral("Tally export"))
 {
     return DevelopmentTask(*Instant::fromCivil(2026, 1, 2, 3, 4, 5, 6000, Instant::Utc),
-                           QUrl(QStringLiteral("https://example.com/apps/tally")), title, QStringLiteral("A proposal"),
-                           QStringLiteral("An acceptance"), QStringLiteral("checklist"));
+                           QUrl(QStringLiteral("https://example.com/apps/tally")), title,
+                           QStringLiteral("A proposal"), QStringLiteral("An acceptance"),
+                           QStringLiteral("checklist"));
 }
 
 DevelopmentReport reportFor(const DevelopmentTask& task, int second = 0)
@@ -63,7 +64,9 @@ struct ModelRig {
         services.timers = timers;
         services.random = &random;
         services.hostName = [this] { return hostName; };
-        services.newServiceUuid = [] { return QUuid(QStringLiteral("{6f0c3e52-1a2b-4c3d-8e9f-0a1b2c3d4e5f}")); };
+        services.newServiceUuid = [] {
+            return QUuid(QStringLiteral("{6f0c3e52-1a2b-4c3d-8e9f-0a1b2c3d4e5f}"));
+        };
         services.lanAddresses = [this] { return addresses; };
         model = std::make_unique<NearbyDevicesModel>(services);
         QObject::connect(model.get(), &NearbyDevicesModel::notice,
@@ -90,13 +93,17 @@ struct ModelRig {
         waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
         if (received.size() <= 4)
             return {};
-        return NearbyCipher(invitation.key(), random).open(received.mid(4), sealed).toCompactString().toUtf8();
+        return NearbyCipher(invitation.key(), random)
+            .open(received.mid(4), sealed)
+            .toCompactString()
+            .toUtf8();
     }
 };
 
 JsonValue sendRequest(const DevelopmentTask& task)
 {
-    return JsonValue::object({{u"op"_qs, "send"}, {u"task"_qs, QString::fromLatin1(task.encode().toBase64())}});
+    return JsonValue::object(
+        {{u"op"_qs, "send"}, {u"task"_qs, QString::fromLatin1(task.encode().toBase64())}});
 }
 
 } // namespace
@@ -110,7 +117,8 @@ TEST(NearbyDevicesModel, WithoutAPrivateAddressTheLanProblemAndNothingStaysBound
     ASSERT_TRUE(probe.listen(QHostAddress::AnyIPv4, 0));
     const int port = probe.serverPort();
     probe.close();
-    const NearbyInvitation saved(NearbyMethod::lan, u"workbench"_qs, pairingTestKey(), {u"192.168.1.4"_qs}, port);
+    const NearbyInvitation saved(NearbyMethod::lan, u"workbench"_qs, pairingTestKey(), {u"192.168.1.4"_qs},
+                                 port);
 
     ASSERT_TRUE(rig.receive(saved));
     EXPECT_EQ(rig.notices, QList<NearbyDevicesNotice>{NearbyDevicesNotice::lanFailed});

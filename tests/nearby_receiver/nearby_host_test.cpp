@@ -22,8 +22,9 @@ const QString unknownTaskId = QStringLiteral("00000000-0000-5000-8000-0000000000
 DevelopmentTask hostTask()
 {
     return DevelopmentTask(*Instant::fromCivil(2026, 1, 2, 3, 4, 5, 6000, Instant::Utc),
-                           QUrl(QStringLiteral("https://example.com/apps/tally")), QStringLiteral("Tally export"),
-                           QStringLiteral("A proposal"), QStringLiteral("An acceptance"), QStringLiteral("checklist"));
+                           QUrl(QStringLiteral("https://example.com/apps/tally")),
+                           QStringLiteral("Tally export"), QStringLiteral("A proposal"),
+                           QStringLiteral("An acceptance"), QStringLiteral("checklist"));
 }
 
 JsonValue reportRequest(const QString& taskId = unknownTaskId)
@@ -99,7 +100,8 @@ TEST(NearbyDevelopmentHost, RefusesBrokenRequestsWithoutSideEffects)
         {"numeric task id", JsonValue::object({{u"op"_qs, "report"}, {u"taskId"_qs, 7}}), "Task ID missing"},
         {"send without task", JsonValue::object({{u"op"_qs, "send"}}), "Task missing"},
         {"send with a number", JsonValue::object({{u"op"_qs, "send"}, {u"task"_qs, 12}}), "Task missing"},
-        {"send with bad Base64", JsonValue::object({{u"op"_qs, "send"}, {u"task"_qs, "@@@"}}), "Task missing"},
+        {"send with bad Base64", JsonValue::object({{u"op"_qs, "send"}, {u"task"_qs, "@@@"}}),
+         "Task missing"},
         {"no op", JsonValue::object({{u"task"_qs, "x"}}), "Unknown nearby operation"},
         {"unknown op", JsonValue::object({{u"op"_qs, "delete"}}), "Unknown nearby operation"},
         {"op not text", JsonValue::object({{u"op"_qs, true}}), "Unknown nearby operation"},
@@ -109,8 +111,8 @@ TEST(NearbyDevelopmentHost, RefusesBrokenRequestsWithoutSideEffects)
         EXPECT_EQ(failureOf(rig.handle(rig.request(c.message))), c.failure) << c.name;
     // A task file that does not decode also ends the request.
     const QByteArray notATask = QByteArray("{\"kind\":\"other\"}").toBase64();
-    EXPECT_NE(failureOf(rig.handle(rig.request(JsonValue::object(
-                  {{u"op"_qs, "send"}, {u"task"_qs, QString::fromLatin1(notATask)}})))),
+    EXPECT_NE(failureOf(rig.handle(rig.request(
+                  JsonValue::object({{u"op"_qs, "send"}, {u"task"_qs, QString::fromLatin1(notATask)}})))),
               "no error");
     // Bytes that are no sealed request at all.
     EXPECT_NE(failureOf(rig.handle(QByteArray(40, 'x'))), "no error");
@@ -123,8 +125,8 @@ TEST(NearbyDevelopmentHost, SendStoresTheTaskOnceAndReportFindsIt)
 {
     HostRig rig;
     const DevelopmentTask task = hostTask();
-    const JsonValue send = JsonValue::object(
-        {{u"op"_qs, "send"}, {u"task"_qs, QString::fromLatin1(task.encode().toBase64())}});
+    const JsonValue send =
+        JsonValue::object({{u"op"_qs, "send"}, {u"task"_qs, QString::fromLatin1(task.encode().toBase64())}});
 
     const QByteArray first = rig.request(send);
     const TaskOutcome<QByteArray> sent = rig.handle(first);
@@ -144,7 +146,8 @@ TEST(NearbyDevelopmentHost, SendStoresTheTaskOnceAndReportFindsIt)
     ASSERT_TRUE(none.value.has_value()) << failureOf(none);
     EXPECT_EQ(rig.peer.open(*none.value, ask)["report"], JsonValue(nullptr));
 
-    const DevelopmentReport report(task.id(), u"Coding"_qs, *Instant::fromCivil(2026, 1, 3, 8, 0, 0, 0, Instant::Utc),
+    const DevelopmentReport report(task.id(), u"Coding"_qs,
+                                   *Instant::fromCivil(2026, 1, 3, 8, 0, 0, 0, Instant::Utc),
                                    DevelopmentRunStatus::coding, DevelopmentBuildTarget::windows);
     ASSERT_TRUE(completes(rig.inbox->saveReport(report)));
     const QByteArray askAgain = rig.request(reportRequest(task.id()));

@@ -87,8 +87,8 @@ struct LanRig {
     std::unique_ptr<NearbyLanReceiver> receiver;
 
     explicit LanRig(QStringList advertised = {QStringLiteral("127.0.0.1")})
-        : receiver(NearbyLanReceiver::start(recorder.handler(), 0, timers,
-                                            [advertised] { return advertised; }))
+        : receiver(
+              NearbyLanReceiver::start(recorder.handler(), 0, timers, [advertised] { return advertised; }))
     {
     }
     quint16 port() const { return receiver->port(); }
@@ -100,14 +100,18 @@ TEST(NearbyLanReceiver, AnswersTheKnownRequestFrameWithTheKnownReplyFrame)
 {
     auto preferences = std::make_shared<InMemoryPreferencesStore>();
     RepeatedByteRandom hostRandom(char(0xB0));
-    NearbyDevelopmentHost host(pairingTestKey(), std::make_shared<NearbyInbox>(preferences), {}, {}, hostRandom);
+    NearbyDevelopmentHost host(pairingTestKey(), std::make_shared<NearbyInbox>(preferences), {}, {},
+                               hostRandom);
     RepeatedByteRandom peerRandom(char(0xA0));
-    const QByteArray request = NearbyCipher(pairingTestKey(), peerRandom).seal(JsonValue::object(
-        {{u"op"_qs, "report"}, {u"taskId"_qs, "00000000-0000-5000-8000-000000000000"}}));
+    const QByteArray request =
+        NearbyCipher(pairingTestKey(), peerRandom)
+            .seal(JsonValue::object(
+                {{u"op"_qs, "report"}, {u"taskId"_qs, "00000000-0000-5000-8000-000000000000"}}));
 
     FakeTimerSource timers;
-    auto receiver = NearbyLanReceiver::start([&host](QByteArray bytes) { return host.handle(std::move(bytes)); }, 0,
-                                             timers, [] { return QStringList{u"127.0.0.1"_qs}; });
+    auto receiver =
+        NearbyLanReceiver::start([&host](QByteArray bytes) { return host.handle(std::move(bytes)); }, 0,
+                                 timers, [] { return QStringList{u"127.0.0.1"_qs}; });
     EXPECT_EQ(receiver->addresses(), QStringList{u"127.0.0.1"_qs});
     Client client(receiver->port());
     const QByteArray frame = prefix(91) + request;
@@ -329,9 +333,9 @@ TEST(NearbyLanReceiver, ATakenPortFailsToStart)
 
 TEST(NearbyLanAddresses, KeepsTheFirstFourPrivateAddressesOnce)
 {
-    const QStringList all = {u"127.0.0.1"_qs,   u"192.168.1.20"_qs, u"8.8.8.8"_qs,   u"10.0.0.5"_qs,
-                             u"192.168.1.20"_qs, u"fe80::1"_qs,      u"172.16.0.9"_qs, u"10.1.1.1"_qs,
-                             u"10.2.2.2"_qs};
+    const QStringList all = {u"127.0.0.1"_qs,  u"192.168.1.20"_qs, u"8.8.8.8"_qs,
+                             u"10.0.0.5"_qs,   u"192.168.1.20"_qs, u"fe80::1"_qs,
+                             u"172.16.0.9"_qs, u"10.1.1.1"_qs,     u"10.2.2.2"_qs};
     EXPECT_EQ(nearbyAdvertisedAddresses(all),
               (QStringList{u"192.168.1.20"_qs, u"10.0.0.5"_qs, u"172.16.0.9"_qs, u"10.1.1.1"_qs}));
     EXPECT_TRUE(nearbyAdvertisedAddresses({u"127.0.0.1"_qs, u"8.8.8.8"_qs}).isEmpty());

@@ -37,7 +37,8 @@ bool haveSessionBus()
 
 } // namespace
 
-// CTest runs this program on a private session bus with an unlocked keyring (tests/support/with_session_keyring.sh).
+// CTest runs this program on a private session bus with an unlocked keyring
+// (tests/support/with_session_keyring.sh).
 TEST(KeychainSecureStore, RoundTripsThroughTheSystemKeyring)
 {
     if (!haveSessionBus())

@@ -1,9 +1,9 @@
 #include "brief_fixtures.h"
-#include "support/fake_discovery_backend.h"
 #include "core/system/timer_source.h"
 #include "features/product_discovery/application/product_discovery_controller.h"
 #include "features/product_discovery/domain/discovery_topic.h"
 #include "platform/in_memory_preferences_store.h"
+#include "support/fake_discovery_backend.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -93,8 +93,8 @@ TEST_F(DiscoveryControllerTest, DueCheckAtStartGeneratesTheTopicOfTheDay)
     start(*controller);
     ASSERT_EQ(backend->queries.size(), 1);
     const DashboardTool topic = discoveryTopic(QDate(2026, 3, 5));
-    EXPECT_TRUE(backend->queries[0].startsWith(QStringLiteral("Research small, focused utilities related to \"")
-                                               + toolName(topic) + u'"'));
+    EXPECT_TRUE(backend->queries[0].startsWith(
+        QStringLiteral("Research small, focused utilities related to \"") + toolName(topic) + u'"'));
     ASSERT_EQ(controller->briefs().size(), 1);
     EXPECT_EQ(controller->briefs()[0].topic(), topic);
     EXPECT_EQ(controller->briefs()[0].day(), QStringLiteral("2026-03-05"));
@@ -189,9 +189,9 @@ TEST_F(DiscoveryControllerTest, OneBriefPerDayAndTopic)
 
 TEST_F(DiscoveryControllerTest, ChoosesAModelThatSearches)
 {
-    backend->settings = ModelSettings({discoveryModel("local", "local-model", false),
-                                       discoveryModel("web", "second-model", true, 8000)},
-                                      QStringLiteral("local"));
+    backend->settings = ModelSettings(
+        {discoveryModel("local", "local-model", false), discoveryModel("web", "second-model", true, 8000)},
+        QStringLiteral("local"));
     auto controller = make();
     start(*controller);
     QStringList active;
@@ -263,12 +263,14 @@ TEST_F(DiscoveryControllerTest, ChangesWaitForGeneration)
     ASSERT_TRUE(waitUntil([&] { return generating->done; }));
 
     EXPECT_TRUE(finishTask(controller->approve(stored, stored.findings()[0])));
-    const auto task = controller->findDevelopmentTask(stored.approve(stored.findings()[0]).developmentTask(stored.findings()[0])->id());
+    const auto task = controller->findDevelopmentTask(
+        stored.approve(stored.findings()[0]).developmentTask(stored.findings()[0])->id());
     ASSERT_TRUE(task);
     EXPECT_TRUE(task->first.sameBrief(stored));
     // A change the store refuses is a storage error.
-    EXPECT_FALSE(finishTask(controller->updateDevelopmentStatus(brief("2026-03-04T07:00:01Z", DashboardTool::dice, {found}),
-                                                                stored.findings()[0], DevelopmentStatus::completed)));
+    EXPECT_FALSE(finishTask(
+        controller->updateDevelopmentStatus(brief("2026-03-04T07:00:01Z", DashboardTool::dice, {found}),
+                                            stored.findings()[0], DevelopmentStatus::completed)));
     EXPECT_EQ(controller->error(), DiscoveryError::storage);
 }
 

@@ -44,8 +44,17 @@ inline QList<WebsiteSource> citedSources(const QStringList& urls)
     return sources;
 }
 
-inline const QString gpUrl(const QString& id) { return QStringLiteral("https://play.google.com/store/apps/details?id=") + id; }
-inline const QString fdUrl(const QString& id) { return QStringLiteral("https://f-droid.org/packages/") + id; }
-inline const QString ghUrl(const QString& path) { return QStringLiteral("https://github.com/") + path; }
+inline const QString gpUrl(const QString& id)
+{
+    return QStringLiteral("https://play.google.com/store/apps/details?id=") + id;
+}
+inline const QString fdUrl(const QString& id)
+{
+    return QStringLiteral("https://f-droid.org/packages/") + id;
+}
+inline const QString ghUrl(const QString& path)
+{
+    return QStringLiteral("https://github.com/") + path;
+}
 
 } // namespace velk::test

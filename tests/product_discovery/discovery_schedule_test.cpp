@@ -8,7 +8,10 @@ using namespace velk;
 
 namespace {
 
-Instant at(const char* text) { return Instant::parse(QString::fromLatin1(text)).value(); }
+Instant at(const char* text)
+{
+    return Instant::parse(QString::fromLatin1(text)).value();
+}
 
 QString wallTime(const Instant& instant, const QTimeZone& zone)
 {
@@ -28,12 +31,14 @@ TEST(DiscoveryCadence, NextLocalMidnight)
         {DiscoveryCadence::weekly, "2026-03-05T14:00:00+01:00", berlin, "2026-03-12T00:00:00+01:00"},
         {DiscoveryCadence::everyThreeDays, "2026-02-27T10:00:00+01:00", berlin, "2026-03-02T00:00:00+01:00"},
         {DiscoveryCadence::everySixMonths, "2026-07-15T10:00:00+02:00", berlin, "2027-01-15T00:00:00+01:00"},
-        {DiscoveryCadence::everyFifteenDays, "2026-03-20T23:59:00+01:00", berlin, "2026-04-04T00:00:00+02:00"},
+        {DiscoveryCadence::everyFifteenDays, "2026-03-20T23:59:00+01:00", berlin,
+         "2026-04-04T00:00:00+02:00"},
         {DiscoveryCadence::monthly, "2026-01-31T08:00:00+01:00", berlin, "2026-02-28T00:00:00+01:00"},
         {DiscoveryCadence::monthly, "2026-03-31T08:00:00+02:00", berlin, "2026-04-30T00:00:00+02:00"},
         {DiscoveryCadence::everySixMonths, "2027-08-31T08:00:00+02:00", berlin, "2028-02-29T00:00:00+01:00"},
         // 23:30 UTC is already the next day in Tokyo.
-        {DiscoveryCadence::daily, "2026-03-04T23:30:00Z", QTimeZone("Asia/Tokyo"), "2026-03-06T00:00:00+09:00"},
+        {DiscoveryCadence::daily, "2026-03-04T23:30:00Z", QTimeZone("Asia/Tokyo"),
+         "2026-03-06T00:00:00+09:00"},
         // Santiago skips midnight when summer time starts: the day begins at 01:00.
         {DiscoveryCadence::daily, "2026-09-05T10:00:00-04:00", QTimeZone("America/Santiago"),
          "2026-09-06T01:00:00-03:00"},

@@ -35,10 +35,12 @@ TEST_F(ProductBriefStoreTest, AddKeepsTheFirstBriefOfASlot)
 {
     const ProductBrief first = brief("2026-03-05T08:00:00Z", DashboardTool::dice, {storedA});
     finishTask(store.add(first));
-    const QList<ProductBrief> again = finishTask(store.add(brief("2026-03-05T09:00:00Z", DashboardTool::dice, {storedB})));
+    const QList<ProductBrief> again =
+        finishTask(store.add(brief("2026-03-05T09:00:00Z", DashboardTool::dice, {storedB})));
     ASSERT_EQ(again.size(), 1);
     EXPECT_TRUE(again[0].sameBrief(first));
-    const QList<ProductBrief> other = finishTask(store.add(brief("2026-03-05T09:00:00Z", std::nullopt, {storedB})));
+    const QList<ProductBrief> other =
+        finishTask(store.add(brief("2026-03-05T09:00:00Z", std::nullopt, {storedB})));
     EXPECT_EQ(other.size(), 2);
     EXPECT_EQ(other[0].topic(), std::nullopt);
     EXPECT_EQ(preferences->stringList(ProductBriefStore::briefsKey)->size(), 2);
@@ -49,7 +51,8 @@ TEST_F(ProductBriefStoreTest, KeepsThirtyUnapprovedAndEveryApproved)
 {
     QStringList stored;
     for (int i = 0; i < 36; ++i) {
-        const QString created = QDate(2026, 1, 1).addDays(i).toString(Qt::ISODate) + QStringLiteral("T08:00:00Z");
+        const QString created =
+            QDate(2026, 1, 1).addDays(i).toString(Qt::ISODate) + QStringLiteral("T08:00:00Z");
         ProductBrief made = brief(created.toLatin1().constData(), allDashboardTools()[i % 20], {storedA});
         // Five oldest approved, the rest not: 31 unapproved in all.
         if (i < 5)
@@ -58,7 +61,8 @@ TEST_F(ProductBriefStoreTest, KeepsThirtyUnapprovedAndEveryApproved)
     }
     stored.append(QStringLiteral("{not json"));
     preferences->putStringList(ProductBriefStore::briefsKey, stored);
-    const QList<ProductBrief> kept = finishTask(store.add(brief("2026-03-01T08:00:00Z", std::nullopt, {storedB})));
+    const QList<ProductBrief> kept =
+        finishTask(store.add(brief("2026-03-01T08:00:00Z", std::nullopt, {storedB})));
     // One new brief makes 32 unapproved: the two oldest go, the approved ones stay however old.
     EXPECT_EQ(kept.size(), 35);
     int approved = 0;
@@ -85,8 +89,8 @@ TEST_F(ProductBriefStoreTest, ChangesApplyToTheStoredCopy)
     const QList<ProductBrief> statuses =
         finishTask(store.updateDevelopmentStatus(made, made.findings()[1], DevelopmentStatus::failed));
     EXPECT_EQ(statuses[0].developmentStatus(made.findings()[1]), DevelopmentStatus::failed);
-    const QList<ProductBrief> reported =
-        finishTask(store.applyDevelopmentReport(made, made.findings()[1], report(made, made.findings()[1], "2026-03-06T08:00:00Z")));
+    const QList<ProductBrief> reported = finishTask(store.applyDevelopmentReport(
+        made, made.findings()[1], report(made, made.findings()[1], "2026-03-06T08:00:00Z")));
     EXPECT_EQ(reported[0].developmentStatus(made.findings()[1]), DevelopmentStatus::inProgress);
     EXPECT_EQ(finishTask(store.load())[0].toJson(), reported[0].toJson());
 }
@@ -102,12 +106,16 @@ TEST_F(ProductBriefStoreTest, StateErrorsWriteNothing)
         const char* message;
     };
     Case cases[] = {
-        {"another creation moment", store.approve(brief("2026-03-05T08:00:01Z", DashboardTool::dice, {storedA}), made.findings()[0]),
+        {"another creation moment",
+         store.approve(brief("2026-03-05T08:00:01Z", DashboardTool::dice, {storedA}), made.findings()[0]),
          "Brief expired"},
         {"no such finding", store.approve(made, finding(storedB)), "Finding unavailable"},
-        {"not approved", store.updateDevelopmentStatus(made, made.findings()[0], DevelopmentStatus::completed),
+        {"not approved",
+         store.updateDevelopmentStatus(made, made.findings()[0], DevelopmentStatus::completed),
          "Finding is not approved"},
-        {"report of another task", store.applyDevelopmentReport(made, made.findings()[0], report(made, finding(storedB), "2026-03-06T08:00:00Z")),
+        {"report of another task",
+         store.applyDevelopmentReport(made, made.findings()[0],
+                                      report(made, finding(storedB), "2026-03-06T08:00:00Z")),
          "Development report is no longer applicable"},
     };
     for (Case& c : cases) {
@@ -141,7 +149,8 @@ TEST_F(ProductBriefStoreTest, FailedWriteKeepsTheList)
     finishTask(store.add(brief("2026-03-05T08:00:00Z", DashboardTool::dice, {storedA})));
     const QStringList before = *preferences->stringList(ProductBriefStore::briefsKey);
     preferences->setWritesFail(true);
-    EXPECT_TRUE(raised<PreferencesError>(runTask(store.add(brief("2026-03-06T08:00:00Z", DashboardTool::dice, {storedA}))).error));
+    EXPECT_TRUE(raised<PreferencesError>(
+        runTask(store.add(brief("2026-03-06T08:00:00Z", DashboardTool::dice, {storedA}))).error));
     preferences->setWritesFail(false);
     EXPECT_EQ(*preferences->stringList(ProductBriefStore::briefsKey), before);
 }

@@ -35,10 +35,12 @@ TEST(ProductBrief, ApprovalsStatusesAndReports)
     EXPECT_EQ(reported.developmentStatus(first), DevelopmentStatus::inProgress);
     EXPECT_EQ(reported.developmentReport(first), coding);
     // Only a strictly newer report for the same task counts.
-    EXPECT_FALSE(reported.canApplyReport(first, report(fresh, first, "2026-03-06T10:00:00Z", DevelopmentRunStatus::failed)));
+    EXPECT_FALSE(reported.canApplyReport(
+        first, report(fresh, first, "2026-03-06T10:00:00Z", DevelopmentRunStatus::failed)));
     EXPECT_THROW(reported.applyReport(first, coding), ProductBriefStateError);
     EXPECT_FALSE(reported.canApplyReport(first, report(fresh, fresh.findings()[1], "2026-03-07T10:00:00Z")));
-    const DevelopmentReport later = report(fresh, first, "2026-03-07T10:00:00Z", DevelopmentRunStatus::awaitingReview);
+    const DevelopmentReport later =
+        report(fresh, first, "2026-03-07T10:00:00Z", DevelopmentRunStatus::awaitingReview);
     EXPECT_TRUE(reported.canApplyReport(first, later));
     // Once the user completed it, no report applies any more.
     const ProductBrief completed = reported.updateDevelopmentStatus(first, DevelopmentStatus::completed);
@@ -50,12 +52,14 @@ TEST(ProductBrief, JsonReadsBack)
     const ProductBrief fresh = brief("2026-03-05T10:00:00.000123Z", std::nullopt, {briefA, briefB});
     const ProductFinding& first = fresh.findings()[0];
     const JsonValue plain = fresh.toJson();
-    EXPECT_EQ(plain.keys(), (std::vector<QString>{"createdAt", "day", "topic", "findings", "approvedUrls", "usage"}));
+    EXPECT_EQ(plain.keys(),
+              (std::vector<QString>{"createdAt", "day", "topic", "findings", "approvedUrls", "usage"}));
     EXPECT_EQ(plain["createdAt"].asString(), QStringLiteral("2026-03-05T10:00:00.000123Z"));
     EXPECT_EQ(plain["topic"].asString(), QStringLiteral("new_apps"));
     EXPECT_TRUE(plain["usage"].isNull());
 
-    const ProductBrief full = fresh.approve(first).applyReport(first, report(fresh, first, "2026-03-06T10:00:00Z"));
+    const ProductBrief full =
+        fresh.approve(first).applyReport(first, report(fresh, first, "2026-03-06T10:00:00Z"));
     const JsonValue json = full.toJson();
     EXPECT_EQ(json.keys(), (std::vector<QString>{"createdAt", "day", "topic", "findings", "approvedUrls",
                                                  "developmentStatuses", "developmentReports", "usage"}));
@@ -69,9 +73,11 @@ TEST(ProductBrief, RestoreDropsWhatNoLongerFits)
 {
     const ProductBrief fresh = brief("2026-03-05T10:00:00.000Z", DashboardTool::dice, {briefA, briefB});
     const ProductFinding& first = fresh.findings()[0];
-    JsonValue json = fresh.approve(first).applyReport(first, report(fresh, first, "2026-03-06T10:00:00Z")).toJson();
+    JsonValue json =
+        fresh.approve(first).applyReport(first, report(fresh, first, "2026-03-06T10:00:00Z")).toJson();
     json.insert("approvedUrls", JsonValue::array({briefA, "https://example.com/gone", briefA}));
-    json.insert("developmentStatuses", JsonValue::object({{briefA, "shipped"}, {"https://example.com/gone", "completed"}}));
+    json.insert("developmentStatuses",
+                JsonValue::object({{briefA, "shipped"}, {"https://example.com/gone", "completed"}}));
     JsonValue reports = json["developmentReports"];
     reports.insert("https://example.com/gone", json["developmentReports"][briefA]);
     json.insert("developmentReports", reports);
@@ -97,7 +103,8 @@ TEST(ProductBrief, RestoreDropsWhatNoLongerFits)
     for (const Case& c : refused)
         EXPECT_EQ(ProductBrief::restore(withMember(fresh.toJson(), c.key, c.value)), std::nullopt) << c.why;
     // An unreadable report or usage is left out; the brief stays.
-    const auto noUsage = ProductBrief::restore(withMember(fresh.toJson(), "usage", JsonValue::object({{"model", 3}})));
+    const auto noUsage =
+        ProductBrief::restore(withMember(fresh.toJson(), "usage", JsonValue::object({{"model", 3}})));
     ASSERT_TRUE(noUsage);
     EXPECT_EQ(noUsage->usage(), std::nullopt);
 }

@@ -1,5 +1,5 @@
-#include "discovery_fixtures.h"
 #include "core/text/text_measures.h"
+#include "discovery_fixtures.h"
 #include "features/product_discovery/domain/discovery_topic.h"
 #include "features/product_discovery/domain/product_finding.h"
 #include "features/product_discovery/domain/product_source.h"
@@ -122,16 +122,17 @@ TEST(ProductFinding, RestoreKeepsTheRules)
 
 TEST(ProductFinding, RestoreCleansAndCutsTexts)
 {
-    const auto finding = ProductFinding::restore(
-        withMember(withMember(findingJson(ghUrl("owner/repo#reviews")), "proposal", "  a\r\nb\rc\x01\x7f d  "),
-                   "title", QString(130, u'x')));
+    const auto finding = ProductFinding::restore(withMember(
+        withMember(findingJson(ghUrl("owner/repo#reviews")), "proposal", "  a\r\nb\rc\x01\x7f d  "), "title",
+        QString(130, u'x')));
     ASSERT_TRUE(finding);
     EXPECT_EQ(finding->urlText(), QStringLiteral("https://github.com/owner/repo"));
     EXPECT_EQ(finding->url().fragment(), QString());
     EXPECT_EQ(finding->proposal(), QStringLiteral("a\nb\nc d"));
     EXPECT_EQ(finding->title().size(), 120);
     // A tab and a line feed are kept inside; only the ends are trimmed.
-    const auto tabbed = ProductFinding::restore(withMember(findingJson(ghUrl("owner/repo")), "problem", "\tone\ttwo\n"));
+    const auto tabbed =
+        ProductFinding::restore(withMember(findingJson(ghUrl("owner/repo")), "problem", "\tone\ttwo\n"));
     ASSERT_TRUE(tabbed);
     EXPECT_EQ(tabbed->problem(), QStringLiteral("one\ttwo"));
     // A cut that ends on a space is trimmed too, so the stored finding reads back to itself.
@@ -157,12 +158,13 @@ TEST(ProductFinding, RefusesAddressesThatWouldNotReadBack)
 
 TEST(ProductFinding, JsonReadsBackTheSame)
 {
-    const auto finding = ProductFinding::restore(findingJson(gpUrl("org.example.notes"), "recent", "2026-05-30", "notes"));
+    const auto finding =
+        ProductFinding::restore(findingJson(gpUrl("org.example.notes"), "recent", "2026-05-30", "notes"));
     ASSERT_TRUE(finding);
     const JsonValue json = finding->toJson();
-    EXPECT_EQ(json.keys(), (std::vector<QString>{"url", "title", "signal", "evidence", "problem", "interaction",
-                                                 "highlight", "proposal", "acceptance", "effort", "target",
-                                                 "published"}));
+    EXPECT_EQ(json.keys(),
+              (std::vector<QString>{"url", "title", "signal", "evidence", "problem", "interaction",
+                                    "highlight", "proposal", "acceptance", "effort", "target", "published"}));
     EXPECT_EQ(json["published"].asString(), QStringLiteral("2026-05-30"));
     EXPECT_EQ(json["target"].asString(), QStringLiteral("notes"));
     EXPECT_EQ(ProductFinding::restore(json), finding);
@@ -173,14 +175,16 @@ TEST(ProductFinding, EffortRangesChain)
     EXPECT_EQ(changeEffortTokens(ChangeEffort::large), (std::pair{65000, 200000}));
     EXPECT_EQ(changeEffortMinutes(ChangeEffort::large), (std::pair{180, 720}));
     EXPECT_EQ(changeEffortTokens(ChangeEffort::small).second, changeEffortTokens(ChangeEffort::medium).first);
-    EXPECT_EQ(changeEffortMinutes(ChangeEffort::medium).second, changeEffortMinutes(ChangeEffort::large).first);
+    EXPECT_EQ(changeEffortMinutes(ChangeEffort::medium).second,
+              changeEffortMinutes(ChangeEffort::large).first);
 }
 
 TEST(DiscoveryDay, WritesAndReadsOnlyTheExactForm)
 {
     EXPECT_EQ(discoveryDay(QDate(812, 3, 4)), QStringLiteral("0812-03-04"));
     EXPECT_EQ(parseDiscoveryDay(u"2026-03-04"), QDate(2026, 3, 4));
-    for (const char16_t* text : {u"2026-3-04", u"2026-02-30", u"2026-03-04\n", u"26-03-04", u"２０２６-03-04"})
+    for (const char16_t* text :
+         {u"2026-3-04", u"2026-02-30", u"2026-03-04\n", u"26-03-04", u"２０２６-03-04"})
         EXPECT_EQ(parseDiscoveryDay(text), std::nullopt);
 }
 

@@ -25,14 +25,18 @@ TEST(DiscoveryEstimate, RangesAreGroupedAndJoinedByAnEnDash)
         QString expected;
     };
     const Case cases[] = {
-        {ChangeEffort::small, QStringLiteral("Development estimate · 5,000–20,000 input and output tokens · 15–45 min")},
-        {ChangeEffort::medium, QStringLiteral("Development estimate · 20,000–65,000 input and output tokens · 45–180 min")},
-        {ChangeEffort::large, QStringLiteral("Development estimate · 65,000–200,000 input and output tokens · 180–720 min")},
+        {ChangeEffort::small,
+         QStringLiteral("Development estimate · 5,000–20,000 input and output tokens · 15–45 min")},
+        {ChangeEffort::medium,
+         QStringLiteral("Development estimate · 20,000–65,000 input and output tokens · 45–180 min")},
+        {ChangeEffort::large,
+         QStringLiteral("Development estimate · 65,000–200,000 input and output tokens · 180–720 min")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(discoveryEstimate(c.effort), c.expected);
-        EXPECT_EQ(discoveryEstimate(englishLocalizations(), c.effort, modelUsageNumberLocale(QStringLiteral("en"))),
-                  c.expected);
+        EXPECT_EQ(
+            discoveryEstimate(englishLocalizations(), c.effort, modelUsageNumberLocale(QStringLiteral("en"))),
+            c.expected);
     }
     // Another number locale groups its own way.
     EXPECT_EQ(discoveryEstimate(englishLocalizations(), ChangeEffort::large, QLocale(QStringLiteral("de"))),
@@ -60,8 +64,9 @@ TEST(DiscoveryTaskText, BlocksInOrderJoinedByBlankLines)
         EXPECT_EQ(blocks[1], QStringLiteral("Add a tally mode"));
         EXPECT_EQ(blocks[2], c.third);
         EXPECT_EQ(blocks[3], QStringLiteral("Acceptance check\nTapping twice shows 2"));
-        EXPECT_EQ(blocks[4],
-                  QStringLiteral("Development estimate · 20,000–65,000 input and output tokens · 45–180 min"));
+        EXPECT_EQ(
+            blocks[4],
+            QStringLiteral("Development estimate · 20,000–65,000 input and output tokens · 45–180 min"));
         EXPECT_EQ(blocks[5], QStringLiteral("Tally counter\n") + url);
     }
 }
@@ -106,7 +111,8 @@ TEST_F(CopyTest, AnotherTextReadBackOpensTheCopyFailedDialog)
     QDialog* dialog = rig.waitForDialog(discoveryDialogNames::copyFailed);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Copy failed. You can select the text below."));
-    auto* text = dialog->findChild<QPlainTextEdit*>(QString::fromLatin1(discoveryDialogNames::copyFailedText));
+    auto* text =
+        dialog->findChild<QPlainTextEdit*>(QString::fromLatin1(discoveryDialogNames::copyFailedText));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->toPlainText(), QStringLiteral("the task"));
     EXPECT_TRUE(text->isReadOnly());

@@ -42,7 +42,8 @@ public:
 
     DevelopmentTaskPage* openTaskPage()
     {
-        DevelopmentTaskPage::open(rig.navigator->rootPage(), rig.controller.get(), rig.services(), approved, found);
+        DevelopmentTaskPage::open(rig.navigator->rootPage(), rig.controller.get(), rig.services(), approved,
+                                  found);
         drainEvents();
         return qobject_cast<DevelopmentTaskPage*>(rig.navigator->topPage());
     }
@@ -70,7 +71,8 @@ TEST_F(DevelopmentPagesTest, TransferOffersWhatThePlatformHas)
     rig.dialogs->answer(folder.filePath(task.fileName()));
     startTask(transferDevelopmentTask(context, rig.services(), task, {}));
     ASSERT_NE(rig.waitForDialog(discoveryDialogNames::transfer), nullptr);
-    EXPECT_EQ(rig.dialogButtonTexts(discoveryDialogNames::transfer), QStringList{QStringLiteral("Save task file")});
+    EXPECT_EQ(rig.dialogButtonTexts(discoveryDialogNames::transfer),
+              QStringList{QStringLiteral("Save task file")});
     rig.click(rig.dialogButton(discoveryDialogNames::transfer, "discoveryTransferFile"));
     ASSERT_TRUE(waitUntil([&] { return !rig.message().isEmpty(); }));
     EXPECT_EQ(rig.message(), QStringLiteral("Task file saved. Open it with the desktop development runner."));
@@ -90,7 +92,8 @@ TEST_F(DevelopmentPagesTest, TransferOffersWhatThePlatformHas)
 TEST_F(DevelopmentPagesTest, ReportImportOutcomes)
 {
     QWidget* context = rig.push(new DiscoveryScaffold);
-    const ProductBrief other = brief("2026-03-04T09:00:00Z", DashboardTool::notes, {fdUrl("org.example.other")});
+    const ProductBrief other =
+        brief("2026-03-04T09:00:00Z", DashboardTool::notes, {fdUrl("org.example.other")});
     struct Case {
         const char* name;
         std::function<void(DevelopmentPagesTest&)> arrange;
@@ -141,16 +144,19 @@ TEST_F(DevelopmentPagesTest, ConfirmingAReportAppliesIt)
     // Declining changes nothing.
     startTask(confirmDevelopmentReport(context, rig.controller.get(), failed));
     ASSERT_NE(rig.waitForDialog(discoveryDialogNames::importReport), nullptr);
-    auto* text = rig.dialog(discoveryDialogNames::importReport)->findChild<QLabel*>(QStringLiteral("discoveryImportText"));
+    auto* text = rig.dialog(discoveryDialogNames::importReport)
+                     ->findChild<QLabel*>(QStringLiteral("discoveryImportText"));
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(), QStringLiteral("Add a tally mode\n\nDevelopment run failed\n\nWindows · Writing tests"));
+    EXPECT_EQ(text->text(),
+              QStringLiteral("Add a tally mode\n\nDevelopment run failed\n\nWindows · Writing tests"));
     EXPECT_EQ(text->textFormat(), Qt::PlainText);
     rig.click(rig.dialogButton(discoveryDialogNames::importReport, discoveryDialogNames::cancel));
     EXPECT_EQ(storedBrief().developmentStatus(found), DevelopmentStatus::pending);
 
     // Saving applies it and says so.
-    startTask(confirmDevelopmentReport(context, rig.controller.get(),
-                                       report(approved, found, "2026-03-05T10:00:00Z", DevelopmentRunStatus::coding)));
+    startTask(confirmDevelopmentReport(
+        context, rig.controller.get(),
+        report(approved, found, "2026-03-05T10:00:00Z", DevelopmentRunStatus::coding)));
     ASSERT_NE(rig.waitForDialog(discoveryDialogNames::importReport), nullptr);
     EXPECT_TRUE(rig.dialog(discoveryDialogNames::importReport)
                     ->findChild<QLabel*>(QStringLiteral("discoveryImportText"))
@@ -169,15 +175,18 @@ TEST_F(DevelopmentPagesTest, ProgressPageListsApprovedTasks)
     ASSERT_EQ(page->taskCards().size(), 1);
     EXPECT_TRUE(page->emptyState()->isHidden());
     EXPECT_TRUE(page->importButton()->isEnabled());
-    EXPECT_EQ(page->taskCards().first()->accessibleDescription(), QStringLiteral("Awaiting development · Mar 5, 2026"));
+    EXPECT_EQ(page->taskCards().first()->accessibleDescription(),
+              QStringLiteral("Awaiting development · Mar 5, 2026"));
     // A refresh keeps the row; a new status remakes it with the new label.
     DiscoveryCardButton* row = page->taskCards().first();
     page->refresh();
     EXPECT_EQ(page->taskCards().first(), row);
-    ASSERT_TRUE(finishTask(rig.controller->updateDevelopmentStatus(approved, found, DevelopmentStatus::inProgress)));
+    ASSERT_TRUE(
+        finishTask(rig.controller->updateDevelopmentStatus(approved, found, DevelopmentStatus::inProgress)));
     drainEvents();
     ASSERT_EQ(page->taskCards().size(), 1);
-    EXPECT_EQ(page->taskCards().first()->accessibleDescription(), QStringLiteral("In development · Mar 5, 2026"));
+    EXPECT_EQ(page->taskCards().first()->accessibleDescription(),
+              QStringLiteral("In development · Mar 5, 2026"));
     rig.click(page->connectButton());
     ASSERT_EQ(rig.nearbyOpened.size(), 1);
     EXPECT_FALSE(rig.nearbyOpened.first().has_value());
@@ -213,7 +222,8 @@ TEST_F(DevelopmentPagesTest, StatusDialogOffersFourAndSavesAnother)
     EXPECT_FALSE(save->isEnabled());
     QTest::mouseClick(completed, Qt::LeftButton, {}, QPoint(8, completed->height() / 2));
     rig.click(save);
-    ASSERT_TRUE(waitUntil([&] { return storedBrief().developmentStatus(found) == DevelopmentStatus::completed; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return storedBrief().developmentStatus(found) == DevelopmentStatus::completed; }));
     drainEvents();
     EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("Completed"));
 }
@@ -250,9 +260,10 @@ TEST_F(DevelopmentPagesTest, APrunedBriefLeavesOnlyTheEmptyState)
 namespace {
 
 // A proposal far longer than two lines of a narrow window.
-const QString longProposal = QStringLiteral(
-    "Add a tally mode that keeps several named counters side by side, each with its own step, a reset that asks "
-    "first, and a history of the last twenty changes that can be copied as plain text");
+const QString longProposal =
+    QStringLiteral("Add a tally mode that keeps several named counters side by side, each with its own step, "
+                   "a reset that asks "
+                   "first, and a history of the last twenty changes that can be copied as plain text");
 
 class DevelopmentPagesNarrowTest : public ::testing::Test {
 public:

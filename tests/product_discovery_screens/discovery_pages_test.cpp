@@ -11,9 +11,9 @@
 #include "features/product_discovery/presentation/product_discovery_page.h"
 
 #include <QComboBox>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QRadioButton>
 
 using namespace velk;
 using namespace velk::test;
@@ -81,8 +81,9 @@ TEST_F(DiscoveryPageTest, GenerateOrOpenFollowsTheTopicInEffect)
     EXPECT_FALSE(page->generateButton()->isEnabled());
     EXPECT_TRUE(page->openTodayButton()->isHidden());
     // Choosing the topic of the day's tool finds the same brief.
-    page->toolChoice()->setCurrentIndex(int(std::find(allDashboardTools().begin(), allDashboardTools().end(),
-                                                      topicOfTheDay) - allDashboardTools().begin()));
+    page->toolChoice()->setCurrentIndex(
+        int(std::find(allDashboardTools().begin(), allDashboardTools().end(), topicOfTheDay) -
+            allDashboardTools().begin()));
     emit page->toolChoice()->activated(page->toolChoice()->currentIndex());
     EXPECT_EQ(page->selectedTool(), topicOfTheDay);
     EXPECT_FALSE(page->openTodayButton()->isHidden());
@@ -223,9 +224,11 @@ TEST_F(BriefPageTest, FindingTextAndActions)
     rig.load();
     auto* page = rig.push(new BriefPage(rig.controller.get(), rig.services(), shown));
     const QString text = page->findingText(gp1);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Useful tool\n\nPublic evidence\nStore listing and changelog")));
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Useful tool\n\nPublic evidence\nStore listing and changelog")));
     EXPECT_TRUE(text.contains(QStringLiteral("New Velk tool\nAdd a tally mode")));
-    EXPECT_TRUE(text.endsWith(QStringLiteral("Development estimate · 5,000–20,000 input and output tokens · 15–45 min")));
+    EXPECT_TRUE(text.endsWith(
+        QStringLiteral("Development estimate · 5,000–20,000 input and output tokens · 15–45 min")));
     rig.click(page->findingAction(gp1, QStringLiteral("discoveryOpenSource")));
     ASSERT_EQ(rig.websitesOpened.size(), 1);
     EXPECT_EQ(rig.websitesOpened.first().toString(QUrl::FullyEncoded), gp1);
@@ -247,8 +250,9 @@ TEST_F(BriefPageTest, ApprovingTurnsAddTaskIntoTheTaskActions)
     EXPECT_GE(dialog->width(), 280);
     EXPECT_LE(dialog->width(), 560);
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("discoveryApproveText"))->text(),
-              QStringLiteral("Save this task on this device? You can then copy it to your development workspace.\n\n"
-                             "Add a tally mode"));
+              QStringLiteral(
+                  "Save this task on this device? You can then copy it to your development workspace.\n\n"
+                  "Add a tally mode"));
     rig.click(rig.dialogButton(discoveryDialogNames::approve, discoveryDialogNames::accept));
     ASSERT_TRUE(waitUntil([&] { return !rig.message().isEmpty(); }));
     EXPECT_EQ(rig.message(), QStringLiteral("Added to the development queue. Run this task on a computer."));
@@ -376,7 +380,8 @@ TEST(FindingTextMenu, KeepsTheMenuOnScreenNearTheBottom)
     text->show();
     drainEvents();
     const QRect screen(0, 0, 800, 600);
-    const int selectionTop = text->viewport()->mapToGlobal(text->cursorRect(text->textCursor()).topLeft()).y();
+    const int selectionTop =
+        text->viewport()->mapToGlobal(text->cursorRect(text->textCursor()).topLeft()).y();
     struct Case {
         int requestedY;
         int expectedY;
@@ -389,7 +394,8 @@ TEST(FindingTextMenu, KeepsTheMenuOnScreenNearTheBottom)
         {590, std::clamp(selectionTop, 0, 600 - FindingText::kMenuRoom)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(text->menuPosition(QPoint(40, c.requestedY), screen), QPoint(40, c.expectedY)) << c.requestedY;
+        EXPECT_EQ(text->menuPosition(QPoint(40, c.requestedY), screen), QPoint(40, c.expectedY))
+            << c.requestedY;
 }
 
 } // namespace
@@ -411,8 +417,9 @@ TEST(ProductSourceFaviconTest, BuiltInMarksForTheMainSourcesAndTheCodeHostTinted
         EXPECT_EQ(ring.rgb(), theme.scheme.onSurface.rgb());
     }
     // Any other source draws the generic glyph at the size asked.
-    EXPECT_EQ(ProductSourceFavicon::pixmap(ProductSource::fDroid, 18, AppTheme::build(Brightness::light)).size(),
-              QSize(18, 18));
+    EXPECT_EQ(
+        ProductSourceFavicon::pixmap(ProductSource::fDroid, 18, AppTheme::build(Brightness::light)).size(),
+        QSize(18, 18));
 }
 
 } // namespace
@@ -426,7 +433,8 @@ TEST_F(DiscoveryPageTest, TheResearchCardEndsWithItsActionAtTheEndOfTheLine)
         QPushButton* generate = page->generateButton();
         ASSERT_FALSE(generate->isHidden());
         auto* card = generate->parentWidget();
-        ASSERT_TRUE(waitUntil([&] { return generate->width() > 0 && generate->width() < card->width() / 2; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return generate->width() > 0 && generate->width() < card->width() / 2; }));
         const QRect box = generate->geometry();
         const QRect content = card->layout()->contentsRect();
         if (direction == Qt::LeftToRight)
@@ -442,9 +450,9 @@ TEST_F(DiscoveryPageTest, TheResearchCardEndsWithItsActionAtTheEndOfTheLine)
 // The approve question as wide as its text asks, up to 560, and tall enough to read it whole.
 TEST_F(BriefPageTest, TheApproveQuestionTakesTheWidthItsTextAsks)
 {
-    const QString proposal = QStringLiteral(
-        "Add a tally mode that keeps several named counters side by side, each with its own step and a reset that "
-        "asks first.");
+    const QString proposal = QStringLiteral("Add a tally mode that keeps several named counters side by "
+                                            "side, each with its own step and a reset that "
+                                            "asks first.");
     struct Case {
         QSize window;
         int width;
@@ -472,7 +480,8 @@ TEST_F(BriefPageTest, TheApproveQuestionTakesTheWidthItsTextAsks)
         EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << c.window.width();
         EXPECT_GE(text->height(), text->heightForWidth(text->width()));
         // The keyboard starts on the answer that changes nothing.
-        EXPECT_TRUE(sized.dialogButton(discoveryDialogNames::approve, discoveryDialogNames::cancel)->hasFocus());
+        EXPECT_TRUE(
+            sized.dialogButton(discoveryDialogNames::approve, discoveryDialogNames::cancel)->hasFocus());
         sized.click(sized.dialogButton(discoveryDialogNames::approve, discoveryDialogNames::cancel));
         EXPECT_EQ(sized.dialog(discoveryDialogNames::approve), nullptr);
     }

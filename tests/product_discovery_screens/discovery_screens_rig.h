@@ -3,10 +3,10 @@
 #include "core/app_services/page_navigator.h"
 #include "core/app_services/transient_message_bar.h"
 #include "core/design/app_icons.h"
-#include "core/widgets/app_heading.h"
 #include "core/localization/app_language.h"
 #include "core/localization/localization.h"
 #include "core/system/timer_source.h"
+#include "core/widgets/app_heading.h"
 #include "features/product_discovery/application/product_discovery_controller.h"
 #include "features/product_discovery/presentation/discovery_page_parts.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
@@ -33,7 +33,8 @@ namespace velk::test {
 // A share sheet that remembers what it was asked to share.
 class RecordingShareService : public ToolShareService {
 public:
-    QCoro::Task<> share(std::optional<QString> text, std::optional<QRect>, std::optional<QString> attachment) override
+    QCoro::Task<> share(std::optional<QString> text, std::optional<QRect>,
+                        std::optional<QString> attachment) override
     {
         texts.append(text.value_or(QString()));
         attachments.append(attachment.value_or(QString()));
@@ -99,7 +100,9 @@ struct DiscoveryScreensRig {
         s.fileDialogs = dialogs;
         s.openWebsite = [this](QWidget*, const QUrl& url) { websitesOpened.append(url); };
         if (nearby)
-            s.openNearbyDevices = [this](QWidget*, std::optional<DevelopmentTask> task) { nearbyOpened.append(task); };
+            s.openNearbyDevices = [this](QWidget*, std::optional<DevelopmentTask> task) {
+                nearbyOpened.append(task);
+            };
         s.modelSettingsPage = [] { return new QWidget; };
         return s;
     }

@@ -43,7 +43,7 @@ public:
     HostProgram()
     {
         const QDir build(QString::fromUtf8(qgetenv("VELK_BUILD_DIR").isEmpty() ? VELK_BINARY_DIR
-                                                                                  : qgetenv("VELK_BUILD_DIR")));
+                                                                               : qgetenv("VELK_BUILD_DIR")));
         m_build = build;
         QFile::copy(build.filePath("velk"), m_dir.filePath("velk"));
         QFile::setPermissions(m_dir.filePath("velk"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
@@ -105,8 +105,10 @@ TEST(HostProgram, ExitsOneWithAReasonWhenTheApplicationCannotStart)
     const Case cases[] = {
         {"missing library", {}, {}, "application library not found"},
         {"library without entry", probe.buildFile("libtarvel_plugin.so"), {}, "no entry"},
-        {"entry reports failure", probe.buildFile("tests/fixture/libvelk_fixture_app.so"),
-         {"VELK_FIXTURE_FAIL=1"}, "could not start"},
+        {"entry reports failure",
+         probe.buildFile("tests/fixture/libvelk_fixture_app.so"),
+         {"VELK_FIXTURE_FAIL=1"},
+         "could not start"},
     };
     for (const auto& c : cases) {
         HostProgram host;

@@ -12,7 +12,8 @@ protected:
     void shoot(const QString& name)
     {
         drainEvents();
-        const int height = window->hasHeightForWidth() ? window->heightForWidth(420) : window->sizeHint().height();
+        const int height =
+            window->hasHeightForWidth() ? window->heightForWidth(420) : window->sizeHint().height();
         window->resize(420, height);
         drainEvents();
         window->grab().save(QDir(m_dir).filePath(name + u".png"_qs));
@@ -27,7 +28,9 @@ TEST_F(FinderShots, ListAndTargetInLightDarkAndRightToLeft)
         const char* name;
         Brightness brightness;
         const char* locale;
-    } looks[] = {{"light", Brightness::light, "en"}, {"dark", Brightness::dark, "en"}, {"rtl", Brightness::light, "ar"}};
+    } looks[] = {{"light", Brightness::light, "en"},
+                 {"dark", Brightness::dark, "en"},
+                 {"rtl", Brightness::light, "ar"}};
     for (const auto& look : looks) {
         ThemeContext::instance().apply(look.brightness);
         Localization::instance().setLocale(LocaleTag(QString::fromUtf8(look.locale)));
@@ -38,7 +41,8 @@ TEST_F(FinderShots, ListAndTargetInLightDarkAndRightToLeft)
         window->setPalette(QApplication::palette());
         window->setAutoFillBackground(true);
         central->advertise(u"AA:01"_qs, -58, u"Running watch"_qs, {QBluetoothUuid(quint16(0x180D))});
-        central->advertise(u"AA:02"_qs, -71, u"Living room speaker with a very long advertised name that wraps"_qs,
+        central->advertise(u"AA:02"_qs, -71,
+                           u"Living room speaker with a very long advertised name that wraps"_qs,
                            {QBluetoothUuid(quint16(0x184E))});
         central->advertise(u"AA:03"_qs, -88, std::nullopt, {QBluetoothUuid(quint16(0x1812))});
         central->advertise(u"AA:04"_qs, -64, u"<b>x</b>"_qs);

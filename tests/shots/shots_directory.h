@@ -11,7 +11,8 @@ namespace velk::test {
 // (scripts/shots.sh sets it), made when missing.
 inline QString shotsDirectory(const QString& name)
 {
-    const QString root = qEnvironmentVariable("VELK_SHOTS_DIR", QDir::tempPath() + QStringLiteral("/velk-shots"));
+    const QString root =
+        qEnvironmentVariable("VELK_SHOTS_DIR", QDir::tempPath() + QStringLiteral("/velk-shots"));
     const QString folder = QDir(root).filePath(name);
     QDir().mkpath(folder);
     return folder;

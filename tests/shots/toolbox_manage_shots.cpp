@@ -1,5 +1,5 @@
-#include "toolbox_manage/manage_fixture.h"
 #include "shots/shots_directory.h"
+#include "toolbox_manage/manage_fixture.h"
 
 #include "features/toolbox/presentation/manage/dashboard_mode_title.h"
 #include "features/toolbox/presentation/manage/dashboard_overview.h"
@@ -35,15 +35,17 @@ TEST_F(ManageRender, Pages)
         finish(dashboard.recordUse(tool));
     finish(dashboard.toggleFavorite(DashboardTool::dice));
     finish(dashboard.toggleFavorite(DashboardTool::worldClock));
-    finish(dashboard.saveResult(DashboardTool::calculator, QStringLiteral("12 × 7 = 84, and a longer line of text "
-                                                                          "that has to stop after two lines in the card")));
+    finish(dashboard.saveResult(DashboardTool::calculator,
+                                QStringLiteral("12 × 7 = 84, and a longer line of text "
+                                               "that has to stop after two lines in the card")));
     auto noOpen = [](QWidget*, DashboardTool) -> QCoro::Task<> { co_return; };
 
     save(new ToolBrowserPage(&dashboard, noOpen), QStringLiteral("browser"));
     save(new ToolPicker(&dashboard), QStringLiteral("picker"));
     save(new PersonalLibraryPage(PersonalCollection::history, &dashboard, noOpen), QStringLiteral("history"));
     save(new PersonalLibraryPage(PersonalCollection::results, &dashboard, noOpen), QStringLiteral("results"));
-    save(new PersonalLibraryPage(PersonalCollection::favorites, &dashboard, noOpen), QStringLiteral("favorites"));
+    save(new PersonalLibraryPage(PersonalCollection::favorites, &dashboard, noOpen),
+         QStringLiteral("favorites"));
     clock->advance(31 * kDay);
     finish(dashboard.reviewTool(DashboardTool::qr, true));
     save(new ToolMaintenancePage(&dashboard, clock), QStringLiteral("review"));

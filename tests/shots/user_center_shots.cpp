@@ -28,10 +28,12 @@ TEST_F(UserCenterTest, Shots)
         navigator->setPalette(QApplication::palette());
         navigator->setAutoFillBackground(true);
         drainEvents();
-        navigator->grab().save(QDir(dir).filePath(QStringLiteral("user-center-%1.png").arg(QLatin1String(look.name))));
+        navigator->grab().save(
+            QDir(dir).filePath(QStringLiteral("user-center-%1.png").arg(QLatin1String(look.name))));
         center->open(UserCenterPage::Entry::privacy);
         drainEvents();
-        navigator->grab().save(QDir(dir).filePath(QStringLiteral("privacy-%1.png").arg(QLatin1String(look.name))));
+        navigator->grab().save(
+            QDir(dir).filePath(QStringLiteral("privacy-%1.png").arg(QLatin1String(look.name))));
         navigator->pop();
     }
     ThemeContext::instance().apply(Brightness::light);

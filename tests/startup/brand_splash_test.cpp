@@ -14,9 +14,15 @@
 namespace velk {
 namespace {
 
-QString logoPath() { return QStringLiteral(VELK_SOURCE_DIR "/assets/branding/splash_logo.png"); }
+QString logoPath()
+{
+    return QStringLiteral(VELK_SOURCE_DIR "/assets/branding/splash_logo.png");
+}
 
-double at(int ms) { return double(ms) / kBrandSplashDurationMs; }
+double at(int ms)
+{
+    return double(ms) / kBrandSplashDurationMs;
+}
 
 TEST(BrandSplashTimeline, CurvesHitTheirEndsAndKnownMidpoints)
 {
@@ -42,12 +48,11 @@ TEST(BrandSplashTimeline, PartsFollowTheirIntervals)
         double opacity, scale, turns, offset, name;
     };
     const Case cases[] = {
-        {0, 0, 0.45, -0.375, 0.4375, 0},
-        {279, 1, -1, -0.375, 0.4375, 0},   // opacity done at 0.18
-        {341, 1, 1.0, -0.375, 0.4375, 0},  // scale done at 0.22, the turn not yet started
-        {1178, 1, 1.0, 0, 0, 0},           // turn and quarters in place at 0.76
-        {1193, 1, 1.0, 0, 0, 0},           // the name still fully transparent
-        {1380, 1, 1.0, 0, 0, 1},           // and fully opaque here
+        {0, 0, 0.45, -0.375, 0.4375, 0},  {279, 1, -1, -0.375, 0.4375, 0}, // opacity done at 0.18
+        {341, 1, 1.0, -0.375, 0.4375, 0}, // scale done at 0.22, the turn not yet started
+        {1178, 1, 1.0, 0, 0, 0},          // turn and quarters in place at 0.76
+        {1193, 1, 1.0, 0, 0, 0},          // the name still fully transparent
+        {1380, 1, 1.0, 0, 0, 1},          // and fully opaque here
         {1550, 1, 1.0, 0, 0, 1},
     };
     for (const Case& c : cases) {
@@ -256,11 +261,13 @@ TEST(BrandSplash, MarkPaintsEveryQuarterInPlaceAtTheEnd)
         QPainter painter(&image);
         paintBrandMark(painter, QRectF(0, 0, 128, 128), brandSplashFrameAt(1), logo);
     }
-    const QImage reference = logo.toImage().scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    const QImage reference = logo.toImage()
+                                 .scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (const QPoint point : {QPoint(30, 30), QPoint(98, 30), QPoint(98, 98), QPoint(30, 98)}) {
         const QColor a = image.pixelColor(point), b = reference.pixelColor(point);
-        EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 12)
+        EXPECT_LE(
+            std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 12)
             << point.x() << "," << point.y();
     }
 }

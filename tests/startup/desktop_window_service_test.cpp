@@ -45,8 +45,7 @@ struct ServiceRig {
     {
     }
 
-    template <typename T>
-    bool finish(const std::shared_ptr<test::Outcome<T>>& outcome)
+    template <typename T> bool finish(const std::shared_ptr<test::Outcome<T>>& outcome)
     {
         return test::waitUntil([&] { return outcome->done; });
     }
@@ -92,7 +91,8 @@ TEST(DesktopWindowService, RefusesUnregisteredTypesBeforeLookingAtTheSize)
         config.height = h;
         auto sized = start(rig.service->open(config));
         ASSERT_TRUE(rig.finish(sized));
-        EXPECT_EQ(sized->error, QStringLiteral("Desktop window size must be positive and finite")) << w << "x" << h;
+        EXPECT_EQ(sized->error, QStringLiteral("Desktop window size must be positive and finite"))
+            << w << "x" << h;
     }
     EXPECT_TRUE(rig.host->created.empty());
 }
@@ -107,11 +107,13 @@ TEST(DesktopWindowService, OpensWaitsForReadyAndRecordsThePeer)
     EXPECT_EQ(rig.service->pendingStartups(), 1);
     // The launch record is the request with the opener and the token at its end.
     const JsonValue& launch = rig.host->created[0].launch;
-    EXPECT_EQ(launch.keys(), (std::vector<QString>{"type", "title", "businessId", "width", "height", "alwaysNew",
-                                                   "arguments", "openerWindowId", "readyToken"}));
+    EXPECT_EQ(launch.keys(),
+              (std::vector<QString>{"type", "title", "businessId", "width", "height", "alwaysNew",
+                                    "arguments", "openerWindowId", "readyToken"}));
     EXPECT_EQ(launch[u"openerWindowId"].asInteger(), 0);
     EXPECT_EQ(rig.host->lastToken().size(), 36);
-    EXPECT_EQ(rig.host->log, (QStringList{"create 1", "frame 1 0,0 640x480", "center 1", "title 1 Notes", "show 1"}));
+    EXPECT_EQ(rig.host->log,
+              (QStringList{"create 1", "frame 1 0,0 640x480", "center 1", "title 1 Notes", "show 1"}));
 
     // A report with an unknown token, or from another window, changes nothing.
     rig.reportReady(1, QStringLiteral("not-a-token"));
@@ -267,7 +269,8 @@ TEST(DesktopWindowService, HostFailureLeavesNoStartupBehind)
 TEST(DesktopWindowService, OpenCallFromASubWindowReadsTheConfig)
 {
     ServiceRig rig;
-    auto reply = start(rig.host->handler(4, QString::fromLatin1(window_method::kOpen), notesConfig().toJson()));
+    auto reply =
+        start(rig.host->handler(4, QString::fromLatin1(window_method::kOpen), notesConfig().toJson()));
     test::drainEvents();
     ASSERT_EQ(rig.host->created.size(), 1u);
     EXPECT_EQ(rig.host->created[0].launch[u"openerWindowId"].asInteger(), 4);
@@ -284,8 +287,9 @@ TEST(DesktopWindowService, MessagesReachTheStream)
 {
     ServiceRig rig(3);
     QSignalSpy spy(rig.service.get(), &DesktopWindowService::messageReceived);
-    const JsonValue message = JsonValue::object(
-        {{QStringLiteral("type"), "note.saved"}, {QStringLiteral("payload"), JsonValue::object({{QStringLiteral("id"), 9}})}});
+    const JsonValue message =
+        JsonValue::object({{QStringLiteral("type"), "note.saved"},
+                           {QStringLiteral("payload"), JsonValue::object({{QStringLiteral("id"), 9}})}});
     auto ok = rig.call(0, window_method::kMessage, message);
     EXPECT_TRUE(ok->value.has_value());
     ASSERT_EQ(spy.count(), 1);
@@ -304,14 +308,17 @@ TEST(DesktopWindowService, RequestsAreAnsweredThroughJson)
 {
     ServiceRig rig;
     const auto request = [](const QString& type) {
-        return JsonValue::object({{QStringLiteral("type"), type}, {QStringLiteral("payload"), JsonValue::object()}});
+        return JsonValue::object(
+            {{QStringLiteral("type"), type}, {QStringLiteral("payload"), JsonValue::object()}});
     };
     EXPECT_EQ(rig.call(2, window_method::kRequest, request(QStringLiteral("sum")))->code,
               QStringLiteral("unhandled_window_request"));
-    EXPECT_EQ(rig.call(2, window_method::kRequest, JsonValue(5))->code, QStringLiteral("invalid_window_message"));
+    EXPECT_EQ(rig.call(2, window_method::kRequest, JsonValue(5))->code,
+              QStringLiteral("invalid_window_message"));
 
     rig.service->setRequestHandler(QStringLiteral("sum"), [](WindowMessage) -> QCoro::Task<QVariantMap> {
-        co_return QVariantMap{{QStringLiteral("total"), 3}, {QStringLiteral("items"), QVariantList{1.5, QStringLiteral("x")}}};
+        co_return QVariantMap{{QStringLiteral("total"), 3},
+                              {QStringLiteral("items"), QVariantList{1.5, QStringLiteral("x")}}};
     });
     auto answered = rig.call(2, window_method::kRequest, request(QStringLiteral("sum")));
     ASSERT_TRUE(answered->value.has_value());
@@ -341,8 +348,8 @@ TEST(DesktopWindowService, RequestsAreAnsweredThroughJson)
 TEST(DesktopWindowService, MethodsOutsideTheirWindowAreNotImplemented)
 {
     ServiceRig sub(2);
-    for (const char* method : {window_method::kOpen, window_method::kReady, window_method::kClosed, window_method::kPeers,
-                               "velk.window.unknown.v1"}) {
+    for (const char* method : {window_method::kOpen, window_method::kReady, window_method::kClosed,
+                               window_method::kPeers, "velk.window.unknown.v1"}) {
         EXPECT_TRUE(sub.call(0, method, JsonValue(QStringLiteral("x")))->notImplemented) << method;
     }
     ServiceRig main;
@@ -409,7 +416,8 @@ TEST(DesktopWindowService, OpeningsOutlivingTheServiceEndQuietly)
     auto host = std::make_shared<test::FakeWindowHost>();
     DesktopWindowService::Timeouts quick;
     quick.ready = 30ms;
-    auto service = std::make_unique<DesktopWindowService>(host, 0, QSet<QString>{QStringLiteral("notes")}, quick);
+    auto service =
+        std::make_unique<DesktopWindowService>(host, 0, QSet<QString>{QStringLiteral("notes")}, quick);
     auto opened = start(service->open(notesConfig()));
     auto shared = start(service->open(notesConfig()));
     test::drainEvents();

@@ -52,7 +52,12 @@ public:
     }
     QCoro::Task<> setFrame(qint64 id, QRectF frame) override
     {
-        log << QStringLiteral("frame %1 %2,%3 %4x%5").arg(id).arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+        log << QStringLiteral("frame %1 %2,%3 %4x%5")
+                   .arg(id)
+                   .arg(frame.x())
+                   .arg(frame.y())
+                   .arg(frame.width())
+                   .arg(frame.height());
         co_return;
     }
     QCoro::Task<> center(qint64 id) override
@@ -91,8 +96,7 @@ public:
 };
 
 // The outcome of a task started now and finished later.
-template <typename T>
-struct Outcome {
+template <typename T> struct Outcome {
     bool done = false;
     std::optional<T> value;
     QString error;
@@ -100,8 +104,7 @@ struct Outcome {
     bool notImplemented = false;
 };
 
-template <typename T>
-QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
+template <typename T> QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
 {
     try {
         outcome->value = co_await task;
@@ -119,8 +122,7 @@ QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
     outcome->done = true;
 }
 
-template <typename T>
-std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task)
+template <typename T> std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task)
 {
     auto outcome = std::make_shared<Outcome<T>>();
     collect(std::move(task), outcome);
@@ -133,6 +135,9 @@ inline QCoro::Task<bool> asBool(QCoro::Task<> task)
     co_return true;
 }
 
-inline std::shared_ptr<Outcome<bool>> start(QCoro::Task<> task) { return start(asBool(std::move(task))); }
+inline std::shared_ptr<Outcome<bool>> start(QCoro::Task<> task)
+{
+    return start(asBool(std::move(task)));
+}
 
 } // namespace velk::test

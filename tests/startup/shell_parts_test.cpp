@@ -1,7 +1,7 @@
 #include "core/app_services/app_lifecycle.h"
 #include "core/app_services/page_navigator.h"
-#include "shell/platform_registrant.h"
 #include "core/app_services/transient_message_bar.h"
+#include "shell/platform_registrant.h"
 
 #include "support/test_support.h"
 
@@ -132,7 +132,8 @@ TEST(AppLifecycle, MapsThePlatformStates)
         {Qt::ApplicationInactive, true, AppLifecycleState::hidden},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AppLifecycle::fromPlatform(c.state, c.minimized), c.expected) << int(c.state) << c.minimized;
+        EXPECT_EQ(AppLifecycle::fromPlatform(c.state, c.minimized), c.expected)
+            << int(c.state) << c.minimized;
     // A shown, unminimised window without the focus is still in view.
     EXPECT_TRUE(AppLifecycle::isForeground(AppLifecycleState::resumed));
     EXPECT_TRUE(AppLifecycle::isForeground(AppLifecycleState::inactive));
@@ -179,8 +180,8 @@ TEST(PlatformRegistrant, EightServicesInOrderWithThePreferencesStore)
     QStringList names;
     for (const auto& registration : registrations)
         names << registration.name;
-    EXPECT_EQ(names, (QStringList{"bluetooth_le", "secure_store", "package_info", "folders", "share", "preferences",
-                                  "url_launcher", "file_picker"}));
+    EXPECT_EQ(names, (QStringList{"bluetooth_le", "secure_store", "package_info", "folders", "share",
+                                  "preferences", "url_launcher", "file_picker"}));
     EXPECT_EQ(registerPlatformServices(registrations), 0);
     EXPECT_NE(services.preferences, nullptr);
     EXPECT_TRUE(QCoreApplication::applicationVersion().startsWith(QStringLiteral(VELK_VERSION)));

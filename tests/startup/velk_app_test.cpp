@@ -5,8 +5,8 @@
 #include "core/design/theme_cross_fade.h"
 #include "core/desktop_window_kit/desktop_window_service.h"
 #include "core/desktop_window_kit/desktop_windows.h"
-#include "features/settings/data/app_language_store.h"
 #include "core/localization/localization.h"
+#include "features/settings/data/app_language_store.h"
 #include "features/settings/data/app_theme_store.h"
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
@@ -186,7 +186,8 @@ TEST(VelkApp, TheWindowTitleFollowsTheLanguageOncePerFrame)
     Localization::instance().setLanguage(AppLanguage::traditionalChinese);
     Localization::instance().setLanguage(AppLanguage::german);
     test::drainEvents();
-    EXPECT_EQ(rig.titles, (QStringList{QStringLiteral("Velk"), QStringLiteral("Velk 岚栖"), QStringLiteral("Velk")}));
+    EXPECT_EQ(rig.titles,
+              (QStringList{QStringLiteral("Velk"), QStringLiteral("Velk 岚栖"), QStringLiteral("Velk")}));
 }
 
 TEST(VelkApp, WithoutATitleCallbackNothingIsScheduled)
@@ -347,16 +348,20 @@ TEST(RunVelk, UnusableStoredValuesStartWithTheSystemChoice)
 
 TEST(RunVelk, SubWindowLaunchesFail)
 {
-    const QString record = QStringLiteral(R"({"type":"notes","title":"N","businessId":"b","width":1,"height":1,)"
-                                          R"("alwaysNew":false,"arguments":{},"openerWindowId":0,"readyToken":"t"})");
+    const QString record =
+        QStringLiteral(R"({"type":"notes","title":"N","businessId":"b","width":1,"height":1,)"
+                       R"("alwaysNew":false,"arguments":{},"openerWindowId":0,"readyToken":"t"})");
     struct Case {
         QStringList arguments;
         QString error;
     };
     const Case cases[] = {
-        {{QStringLiteral("multi_window"), QStringLiteral("2"), record}, QStringLiteral("Desktop window page is not registered")},
-        {{QStringLiteral("multi_window"), QStringLiteral("3")}, QStringLiteral("Invalid desktop window entrypoint")},
-        {{QStringLiteral("multi_window"), QStringLiteral("0"), record}, QStringLiteral("Invalid desktop window launch")},
+        {{QStringLiteral("multi_window"), QStringLiteral("2"), record},
+         QStringLiteral("Desktop window page is not registered")},
+        {{QStringLiteral("multi_window"), QStringLiteral("3")},
+         QStringLiteral("Invalid desktop window entrypoint")},
+        {{QStringLiteral("multi_window"), QStringLiteral("0"), record},
+         QStringLiteral("Invalid desktop window launch")},
     };
     for (const Case& c : cases) {
         StartRig rig;
@@ -375,8 +380,9 @@ TEST(RunVelk, TheProgramExitsNonZeroForASubWindowLaunch)
     const QString program = QStringLiteral(VELK_BINARY_DIR "/velk");
     if (!QFileInfo::exists(program) || !QFileInfo::exists(QStringLiteral(VELK_BINARY_DIR "/data/libapp.so")))
         GTEST_SKIP() << "velk is not built";
-    const QString record = QStringLiteral(R"({"type":"notes","title":"N","businessId":"b","width":1,"height":1,)"
-                                          R"("alwaysNew":false,"arguments":{},"openerWindowId":0,"readyToken":"t"})");
+    const QString record =
+        QStringLiteral(R"({"type":"notes","title":"N","businessId":"b","width":1,"height":1,)"
+                       R"("alwaysNew":false,"arguments":{},"openerWindowId":0,"readyToken":"t"})");
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -10,8 +10,9 @@
 namespace velk {
 namespace {
 
-const char* kValidRecord = R"({"type":"notes","title":"Notes","businessId":"n-1","width":640,"height":480,)"
-                           R"("alwaysNew":false,"arguments":{"path":"a.txt"},"openerWindowId":0,"readyToken":"tok"})";
+const char* kValidRecord =
+    R"({"type":"notes","title":"Notes","businessId":"n-1","width":640,"height":480,)"
+    R"("alwaysNew":false,"arguments":{"path":"a.txt"},"openerWindowId":0,"readyToken":"tok"})";
 
 QString parseError(const QStringList& arguments)
 {
@@ -37,9 +38,11 @@ QString recordWith(const QString& key, const QString& literal)
 
 TEST(WindowLaunch, MainWindowWhenNotTheMarker)
 {
-    for (const QStringList& arguments : {QStringList{}, QStringList{QStringLiteral("C:\\notes.txt")},
-                                         QStringList{QStringLiteral("Multi_window"), QStringLiteral("2"), QString()}}) {
-        EXPECT_FALSE(WindowLaunch::parse(arguments).has_value()) << arguments.join(QLatin1Char(' ')).toStdString();
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{QStringLiteral("C:\\notes.txt")},
+          QStringList{QStringLiteral("Multi_window"), QStringLiteral("2"), QString()}}) {
+        EXPECT_FALSE(WindowLaunch::parse(arguments).has_value())
+            << arguments.join(QLatin1Char(' ')).toStdString();
     }
 }
 
@@ -74,12 +77,16 @@ TEST(WindowLaunch, RejectsMalformedArgumentsWithExactTexts)
         {{marker, QStringLiteral("-1"), record}, launch},
         {{marker, QStringLiteral("x"), record}, launch},
         {{marker, QStringLiteral("2.0"), record}, launch},
-        {{marker, QStringLiteral("2"), recordWith(QStringLiteral("openerWindowId"), QStringLiteral("1.5"))}, launch},
-        {{marker, QStringLiteral("2"), recordWith(QStringLiteral("openerWindowId"), QStringLiteral("\"1\""))}, launch},
+        {{marker, QStringLiteral("2"), recordWith(QStringLiteral("openerWindowId"), QStringLiteral("1.5"))},
+         launch},
+        {{marker, QStringLiteral("2"), recordWith(QStringLiteral("openerWindowId"), QStringLiteral("\"1\""))},
+         launch},
         {{marker, QStringLiteral("2"), recordWith(QStringLiteral("businessId"), QString())}, launch},
         {{marker, QStringLiteral("2"), recordWith(QStringLiteral("type"), QStringLiteral("7"))}, launch},
-        {{marker, QStringLiteral("2"), recordWith(QStringLiteral("readyToken"), QStringLiteral("null"))}, launch},
-        {{marker, QStringLiteral("2"), recordWith(QStringLiteral("arguments"), QStringLiteral("[]"))}, launch},
+        {{marker, QStringLiteral("2"), recordWith(QStringLiteral("readyToken"), QStringLiteral("null"))},
+         launch},
+        {{marker, QStringLiteral("2"), recordWith(QStringLiteral("arguments"), QStringLiteral("[]"))},
+         launch},
         {{marker, QStringLiteral("2"), QStringLiteral("[1]")}, launch},
         {{marker, QStringLiteral("2"), QStringLiteral("{not json")}, QStringLiteral("<json>")},
     };
@@ -96,11 +103,13 @@ TEST(WindowConfig, WritesKeysInOrderAndReadsBack)
     config.width = 640;
     config.height = 480.5;
     config.policy = WindowOpenPolicy::alwaysNew;
-    config.arguments = JsonValue::object({{QStringLiteral("b"), 1}, {QStringLiteral("a"), JsonValue::array({true})}});
+    config.arguments =
+        JsonValue::object({{QStringLiteral("b"), 1}, {QStringLiteral("a"), JsonValue::array({true})}});
     const JsonValue json = config.toJson();
-    EXPECT_EQ(json.toCompactString(),
-              QStringLiteral(R"({"type":"notes","title":"Notes","businessId":"n-1","width":640.0,"height":480.5,)"
-                             R"("alwaysNew":true,"arguments":{"b":1,"a":[true]}})"));
+    EXPECT_EQ(
+        json.toCompactString(),
+        QStringLiteral(R"({"type":"notes","title":"Notes","businessId":"n-1","width":640.0,"height":480.5,)"
+                       R"("alwaysNew":true,"arguments":{"b":1,"a":[true]}})"));
     const WindowConfig back = WindowConfig::fromJson(JsonValue::parseOrThrow(json.toCompactString()));
     EXPECT_EQ(back.type, config.type);
     EXPECT_EQ(back.title, config.title);
@@ -113,8 +122,11 @@ TEST(WindowConfig, WritesKeysInOrderAndReadsBack)
 
 TEST(WindowConfig, PolicyAndTypeRules)
 {
-    const auto read = [](const QString& text) { return WindowConfig::fromJson(JsonValue::parseOrThrow(text)); };
-    const QString base = QStringLiteral(R"({"type":"t","title":"T","businessId":"b","width":1,"height":2,%1"arguments":{}})");
+    const auto read = [](const QString& text) {
+        return WindowConfig::fromJson(JsonValue::parseOrThrow(text));
+    };
+    const QString base =
+        QStringLiteral(R"({"type":"t","title":"T","businessId":"b","width":1,"height":2,%1"arguments":{}})");
     EXPECT_EQ(read(base.arg(QString())).policy, WindowOpenPolicy::reuseByKey);
     EXPECT_EQ(read(base.arg(QStringLiteral(R"("alwaysNew":"true",)"))).policy, WindowOpenPolicy::reuseByKey);
     EXPECT_EQ(read(base.arg(QStringLiteral(R"("alwaysNew":1,)"))).policy, WindowOpenPolicy::reuseByKey);
@@ -122,24 +134,27 @@ TEST(WindowConfig, PolicyAndTypeRules)
     // Integers are taken as reals.
     EXPECT_EQ(read(base.arg(QString())).height, 2.0);
 
-    for (const QString& bad : {QStringLiteral(R"({"title":"T","businessId":"b","width":1,"height":2,"arguments":{}})"),
-                               QStringLiteral(R"({"type":"t","title":"T","businessId":"b","width":"1","height":2,"arguments":{}})"),
-                               QStringLiteral(R"({"type":"t","title":"T","businessId":null,"width":1,"height":2,"arguments":{}})"),
-                               QStringLiteral(R"({"type":"t","title":"T","businessId":"b","width":1,"height":2,"arguments":[]})"),
-                               QStringLiteral(R"([])")}) {
+    for (const QString& bad :
+         {QStringLiteral(R"({"title":"T","businessId":"b","width":1,"height":2,"arguments":{}})"),
+          QStringLiteral(
+              R"({"type":"t","title":"T","businessId":"b","width":"1","height":2,"arguments":{}})"),
+          QStringLiteral(R"({"type":"t","title":"T","businessId":null,"width":1,"height":2,"arguments":{}})"),
+          QStringLiteral(R"({"type":"t","title":"T","businessId":"b","width":1,"height":2,"arguments":[]})"),
+          QStringLiteral(R"([])")}) {
         EXPECT_THROW(read(bad), WindowTypeError) << bad.toStdString();
     }
 }
 
 TEST(WindowMessage, ReadsOnlyTypedMapsWithMapPayloads)
 {
-    const auto message = WindowMessage::fromJson(JsonValue::parseOrThrow(uR"({"type":"ping","payload":{"n":1}})"));
+    const auto message =
+        WindowMessage::fromJson(JsonValue::parseOrThrow(uR"({"type":"ping","payload":{"n":1}})"));
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(message->type, QStringLiteral("ping"));
     EXPECT_EQ(message->payload[u"n"].asInteger(), 1);
     EXPECT_EQ(message->toJson().toCompactString(), QStringLiteral(R"({"type":"ping","payload":{"n":1}})"));
-    for (const char16_t* bad : {uR"({"type":1,"payload":{}})", uR"({"type":"a","payload":[]})", uR"({"type":"a"})",
-                                uR"(["a"])", uR"("a")"}) {
+    for (const char16_t* bad : {uR"({"type":1,"payload":{}})", uR"({"type":"a","payload":[]})",
+                                uR"({"type":"a"})", uR"(["a"])", uR"("a")"}) {
         EXPECT_FALSE(WindowMessage::fromJson(JsonValue::parseOrThrow(bad)).has_value());
     }
 }

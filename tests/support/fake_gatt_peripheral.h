@@ -66,7 +66,8 @@ public:
     quint64 write(const QString& central, const QByteArray& value, int offset = 0,
                   std::optional<QBluetoothUuid> characteristic = std::nullopt)
     {
-        GattWriteRequest request{m_nextId++, characteristic.value_or(onlyCharacteristic()), central, offset, value};
+        GattWriteRequest request{m_nextId++, characteristic.value_or(onlyCharacteristic()), central, offset,
+                                 value};
         emit writeRequested(request);
         return request.id;
     }

@@ -44,9 +44,15 @@ PlaceholderPage::PlaceholderPage(HomeDestination destination, QWidget* parent)
     bindRetranslate(this, [this] { m_title->setText(destinationLabel(m_destination)); });
 }
 
-QString PlaceholderPage::titleText() const { return m_title->text(); }
+QString PlaceholderPage::titleText() const
+{
+    return m_title->text();
+}
 
-QString PlaceholderPage::handedText() const { return m_handed->isHidden() ? QString() : m_handed->text(); }
+QString PlaceholderPage::handedText() const
+{
+    return m_handed->isHidden() ? QString() : m_handed->text();
+}
 
 void PlaceholderPage::showHanded(const QString& text)
 {

@@ -17,7 +17,8 @@ PlaceholderToolboxPage::PlaceholderToolboxPage(DashboardController* controller, 
 HomeScreens test::placeholderHomeScreens()
 {
     HomeScreens screens;
-    screens.toolboxPage = [](DashboardController* controller, ToolInputs* inputs, QWidget* parent) -> QWidget* {
+    screens.toolboxPage = [](DashboardController* controller, ToolInputs* inputs,
+                             QWidget* parent) -> QWidget* {
         return new PlaceholderToolboxPage(controller, inputs, parent);
     };
     screens.directoryPage = [](const DirectoryPageValues& values, QWidget* parent) -> QWidget* {

@@ -15,7 +15,8 @@ class ToolInputs;
 class PlaceholderToolboxPage : public PlaceholderPage {
     Q_OBJECT
 public:
-    PlaceholderToolboxPage(DashboardController* controller, ToolInputs* toolInputs, QWidget* parent = nullptr);
+    PlaceholderToolboxPage(DashboardController* controller, ToolInputs* toolInputs,
+                           QWidget* parent = nullptr);
 
 private:
     QPointer<DashboardController> m_controller;

@@ -17,15 +17,13 @@ namespace velk::test {
 // returns when the task throws.
 
 // What a task came to: whether it ended, its value, or the exception it raised.
-template <typename T>
-struct TaskOutcome {
+template <typename T> struct TaskOutcome {
     bool done = false;
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template <>
-struct TaskOutcome<void> {
+template <> struct TaskOutcome<void> {
     bool done = false;
     std::exception_ptr error;
 };
@@ -46,8 +44,7 @@ QCoro::Task<> captureTaskOutcome(QCoro::Task<T> task, std::shared_ptr<TaskOutcom
 
 // Starts the task at once; the outcome fills in while the event loop runs, so a test can open a
 // gate or answer a request in between.
-template <typename T>
-std::shared_ptr<TaskOutcome<T>> startTask(QCoro::Task<T> task)
+template <typename T> std::shared_ptr<TaskOutcome<T>> startTask(QCoro::Task<T> task)
 {
     auto outcome = std::make_shared<TaskOutcome<T>>();
     captureTaskOutcome(std::move(task), outcome);
@@ -56,8 +53,7 @@ std::shared_ptr<TaskOutcome<T>> startTask(QCoro::Task<T> task)
 
 // Runs the task to its end on the event loop and gives what it came to. The time limit only
 // guards against a hang; `done` is false when it struck.
-template <typename T>
-TaskOutcome<T> runTask(QCoro::Task<T> task, int timeoutMs = 60000)
+template <typename T> TaskOutcome<T> runTask(QCoro::Task<T> task, int timeoutMs = 60000)
 {
     auto outcome = startTask(std::move(task));
     waitUntil([&outcome] { return outcome->done; }, timeoutMs);
@@ -65,8 +61,7 @@ TaskOutcome<T> runTask(QCoro::Task<T> task, int timeoutMs = 60000)
 }
 
 // Whether the task runs to its end without raising.
-template <typename T>
-bool completes(QCoro::Task<T> task, int timeoutMs = 60000)
+template <typename T> bool completes(QCoro::Task<T> task, int timeoutMs = 60000)
 {
     const TaskOutcome<T> outcome = runTask(std::move(task), timeoutMs);
     return outcome.done && !outcome.error;
@@ -74,8 +69,7 @@ bool completes(QCoro::Task<T> task, int timeoutMs = 60000)
 
 // Runs the task to its end and gives its value, or raises what it raised (std::runtime_error when
 // it did not end).
-template <typename T>
-T finishTask(QCoro::Task<T> task, int timeoutMs = 60000)
+template <typename T> T finishTask(QCoro::Task<T> task, int timeoutMs = 60000)
 {
     TaskOutcome<T> outcome = runTask(std::move(task), timeoutMs);
     if (!outcome.done)
@@ -101,8 +95,7 @@ inline std::string errorMessage(const std::exception_ptr& error)
 }
 
 // Whether the exception is of type E.
-template <typename E>
-bool raised(const std::exception_ptr& error)
+template <typename E> bool raised(const std::exception_ptr& error)
 {
     if (!error)
         return false;

@@ -23,8 +23,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<LocationSubscription> UnavailableEnvironmentRepository::watchLocations(const QString&, bool, bool,
-                                                                                       LocationListener listener)
+std::unique_ptr<LocationSubscription>
+UnavailableEnvironmentRepository::watchLocations(const QString&, bool, bool, LocationListener listener)
 {
     return std::make_unique<PendingNone>(std::move(listener));
 }
@@ -40,11 +40,10 @@ QCoro::Task<QList<DashboardLocation>> UnavailableEnvironmentRepository::searchLo
     co_return {};
 }
 
-QCoro::Task<DashboardLocation> UnavailableEnvironmentRepository::locationAt(QString, double latitude, double longitude,
-                                                                           std::optional<double> accuracy,
-                                                                           std::optional<double> elevation,
-                                                                           std::optional<Instant> locatedAt,
-                                                                           DashboardLocationSource source)
+QCoro::Task<DashboardLocation>
+UnavailableEnvironmentRepository::locationAt(QString, double latitude, double longitude,
+                                             std::optional<double> accuracy, std::optional<double> elevation,
+                                             std::optional<Instant> locatedAt, DashboardLocationSource source)
 {
     DashboardLocation location;
     location.latitude = latitude;

@@ -10,7 +10,8 @@ namespace velk {
 class UnavailableEnvironmentRepository : public DashboardEnvironmentRepository {
 public:
     std::unique_ptr<LocationSubscription> watchLocations(const QString& languageTag, bool deviceAllowed,
-                                                         bool networkAllowed, LocationListener listener) override;
+                                                         bool networkAllowed,
+                                                         LocationListener listener) override;
     QCoro::Task<DashboardEnvironment> conditions(DashboardLocation location) override;
     QCoro::Task<QList<DashboardLocation>> searchLocations(QString query, QString languageTag) override;
     QCoro::Task<DashboardLocation> locationAt(QString languageTag, double latitude, double longitude,

@@ -51,8 +51,10 @@ std::vector<qsizetype> sizes(const std::vector<QByteArray>& chunks)
     return out;
 }
 
-
-QByteArray bytes(qsizetype size, char fill) { return QByteArray(size, fill); }
+QByteArray bytes(qsizetype size, char fill)
+{
+    return QByteArray(size, fill);
+}
 
 } // namespace
 
@@ -60,7 +62,8 @@ class ContentStreamTest : public ::testing::Test {
 protected:
     DropByteStream openPng()
     {
-        const DropItems items = parseDropItems(map({{"items", list({map({{"uri", "content://media/photo.png"}})})}}), channel);
+        const DropItems items =
+            parseDropItems(map({{"items", list({map({{"uri", "content://media/photo.png"}})})}}), channel);
         return items.at(0)->openRead();
     }
 
@@ -85,9 +88,12 @@ protected:
 
 TEST_F(ContentStreamTest, ChunksOfANativeStreamThenOneClose)
 {
-    native.answers["openContentStream"] = [](const EncodableValue&) { return MethodReply::success("stream-1"); };
-    queue("readContentStreamChunk", {MethodReply::success(bytes(262144, 'a')), MethodReply::success(bytes(262144, 'b')),
-                                     MethodReply::success(bytes(10, 'c'))});
+    native.answers["openContentStream"] = [](const EncodableValue&) {
+        return MethodReply::success("stream-1");
+    };
+    queue("readContentStreamChunk",
+          {MethodReply::success(bytes(262144, 'a')), MethodReply::success(bytes(262144, 'b')),
+           MethodReply::success(bytes(10, 'c'))});
     native.answers["closeContentStream"] = [](const EncodableValue&) { return MethodReply::success({}); };
 
     DropByteStream stream = openPng();
@@ -97,9 +103,11 @@ TEST_F(ContentStreamTest, ChunksOfANativeStreamThenOneClose)
     const auto outcome = readStream(std::move(stream));
     EXPECT_TRUE(outcome->failure.isEmpty()) << outcome->failure.toStdString();
     EXPECT_EQ(sizes(outcome->chunks), (std::vector<qsizetype>{262144, 262144, 10}));
-    EXPECT_EQ(native.methods(), (std::vector<QString>{"openContentStream", "readContentStreamChunk", "readContentStreamChunk",
-                                                      "readContentStreamChunk", "closeContentStream"}));
-    EXPECT_EQ(native.calls[0].arguments, map({{"uri", "content://media/photo.png"}, {"start", std::int32_t(0)}}));
+    EXPECT_EQ(native.methods(),
+              (std::vector<QString>{"openContentStream", "readContentStreamChunk", "readContentStreamChunk",
+                                    "readContentStreamChunk", "closeContentStream"}));
+    EXPECT_EQ(native.calls[0].arguments,
+              map({{"uri", "content://media/photo.png"}, {"start", std::int32_t(0)}}));
     EXPECT_EQ(native.calls[1].arguments, map({{"streamId", "stream-1"}, {"length", std::int32_t(262144)}}));
     EXPECT_EQ(native.calls[4].arguments, map({{"streamId", "stream-1"}}));
 }
@@ -107,12 +115,14 @@ TEST_F(ContentStreamTest, ChunksOfANativeStreamThenOneClose)
 TEST_F(ContentStreamTest, ACancelAfterOneChunkClosesOnce)
 {
     native.answers["openContentStream"] = [](const EncodableValue&) { return MethodReply::success("s"); };
-    queue("readContentStreamChunk", {MethodReply::success(bytes(262144, 'a')), MethodReply::success(bytes(262144, 'b'))});
+    queue("readContentStreamChunk",
+          {MethodReply::success(bytes(262144, 'a')), MethodReply::success(bytes(262144, 'b'))});
     const auto outcome = readStream(openPng(), 1);
     ASSERT_EQ(outcome->chunks.size(), 1u);
     ASSERT_TRUE(velk::test::waitUntil([this] { return native.calls.size() == 3; }));
     velk::test::drainEvents();
-    EXPECT_EQ(native.methods(), (std::vector<QString>{"openContentStream", "readContentStreamChunk", "closeContentStream"}));
+    EXPECT_EQ(native.methods(),
+              (std::vector<QString>{"openContentStream", "readContentStreamChunk", "closeContentStream"}));
 }
 
 TEST_F(ContentStreamTest, AFailedReadClosesAndFailsTheStream)
@@ -130,12 +140,16 @@ TEST_F(ContentStreamTest, AFailedReadClosesAndFailsTheStream)
         native.calls.clear();
         native.answers.clear();
         native.answers["openContentStream"] = [](const EncodableValue&) { return MethodReply::success("s"); };
-        native.answers["readContentStreamChunk"] = [](const EncodableValue&) { return MethodReply::error("read_failed"); };
+        native.answers["readContentStreamChunk"] = [](const EncodableValue&) {
+            return MethodReply::error("read_failed");
+        };
         if (c.close)
             native.answers["closeContentStream"] = [r = *c.close](const EncodableValue&) { return r; };
         const auto outcome = readStream(openPng());
-        EXPECT_TRUE(outcome->failure.contains(QLatin1String(c.failure))) << c.what << ": " << outcome->failure.toStdString();
-        EXPECT_EQ(native.methods(), (std::vector<QString>{"openContentStream", "readContentStreamChunk", "closeContentStream"}))
+        EXPECT_TRUE(outcome->failure.contains(QLatin1String(c.failure)))
+            << c.what << ": " << outcome->failure.toStdString();
+        EXPECT_EQ(native.methods(),
+                  (std::vector<QString>{"openContentStream", "readContentStreamChunk", "closeContentStream"}))
             << c.what;
     }
 }
@@ -150,11 +164,23 @@ TEST_F(ContentStreamTest, WithoutANativeStreamRangesAreRead)
         int calls;
     };
     const Case cases[] = {
-        {"two ranges", {MethodReply::success(bytes(262144, 'a')), MethodReply::success(bytes(5, 'b'))}, {262144, 5}, false, 2},
-        {"an empty reply ends it", {MethodReply::success(bytes(262144, 'a')), MethodReply::success({})}, {262144}, false, 2},
+        {"two ranges",
+         {MethodReply::success(bytes(262144, 'a')), MethodReply::success(bytes(5, 'b'))},
+         {262144, 5},
+         false,
+         2},
+        {"an empty reply ends it",
+         {MethodReply::success(bytes(262144, 'a')), MethodReply::success({})},
+         {262144},
+         false,
+         2},
         {"the whole content at once", {MethodReply::success(bytes(300000, 'a'))}, {300000}, false, 1},
         {"not implemented fails", {MethodReply::notImplemented()}, {}, true, 1},
-        {"an error fails", {MethodReply::success(bytes(262144, 'a')), MethodReply::error("io")}, {262144}, true, 2},
+        {"an error fails",
+         {MethodReply::success(bytes(262144, 'a')), MethodReply::error("io")},
+         {262144},
+         true,
+         2},
     };
     for (const Case& c : cases) {
         native.calls.clear();
@@ -165,8 +191,9 @@ TEST_F(ContentStreamTest, WithoutANativeStreamRangesAreRead)
         EXPECT_EQ(!outcome->failure.isEmpty(), c.fails) << c.what << ": " << outcome->failure.toStdString();
         ASSERT_EQ(int(native.calls.size()), 1 + c.calls) << c.what;
         EXPECT_EQ(native.calls[0].method, "openContentStream");
-        EXPECT_EQ(native.calls[1].arguments,
-                  map({{"uri", "content://media/photo.png"}, {"start", std::int32_t(0)}, {"end", std::int32_t(262144)}}));
+        EXPECT_EQ(native.calls[1].arguments, map({{"uri", "content://media/photo.png"},
+                                                  {"start", std::int32_t(0)},
+                                                  {"end", std::int32_t(262144)}}));
         if (c.calls > 1) {
             EXPECT_EQ(native.calls[2].arguments, map({{"uri", "content://media/photo.png"},
                                                       {"start", std::int32_t(262144)},
@@ -177,7 +204,9 @@ TEST_F(ContentStreamTest, WithoutANativeStreamRangesAreRead)
 
 TEST_F(ContentStreamTest, AFailedOpenEndsTheStream)
 {
-    native.answers["openContentStream"] = [](const EncodableValue&) { return MethodReply::error("denied", "no access"); };
+    native.answers["openContentStream"] = [](const EncodableValue&) {
+        return MethodReply::error("denied", "no access");
+    };
     const auto outcome = readStream(openPng());
     EXPECT_TRUE(outcome->chunks.empty());
     EXPECT_TRUE(outcome->failure.contains(QLatin1String("denied"))) << outcome->failure.toStdString();

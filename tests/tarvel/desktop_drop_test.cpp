@@ -8,9 +8,9 @@
 
 #include <QCoroFuture>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QPromise>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,10 @@ using namespace velk::tarvel::test;
 
 namespace {
 
-QString pointText(QPointF p) { return QStringLiteral("(%1,%2)").arg(p.x()).arg(p.y()); }
+QString pointText(QPointF p)
+{
+    return QStringLiteral("(%1,%2)").arg(p.x()).arg(p.y());
+}
 
 // A hover message as the plugin sends it: one anonymous file, or one text, never complete.
 EncodableValue hover(double x, double y, bool files = true)
@@ -31,18 +34,23 @@ EncodableValue hover(double x, double y, bool files = true)
         items.push_back(map({{"isDirectory", false}, {"isPromised", false}}));
     else
         strings.push_back(map({{"mimeType", "text/plain"}}));
-    return map({{"x", x}, {"y", y}, {"offer", map({{"items", EncodableValue(items)}, {"strings", EncodableValue(strings)}, {"isComplete", false}})}});
+    return map({{"x", x},
+                {"y", y},
+                {"offer", map({{"items", EncodableValue(items)},
+                               {"strings", EncodableValue(strings)},
+                               {"isComplete", false}})}});
 }
 
 EncodableValue dropOfText(double x, double y, const char* value = "hello")
 {
-    return map({{"x", x}, {"y", y}, {"items", list({map({{"kind", "string"}, {"mimeType", "text/plain"}, {"value", value}})})}});
+    return map({{"x", x},
+                {"y", y},
+                {"items", list({map({{"kind", "string"}, {"mimeType", "text/plain"}, {"value", value}})})}});
 }
 
 const QSet<DropItemKind> kFilesAndText{DropItemKind::file, DropItemKind::string};
 const QSet<DropItemKind> kFiles{DropItemKind::file};
 const QSet<DropItemKind> kText{DropItemKind::string};
-
 
 } // namespace
 
@@ -55,8 +63,8 @@ protected:
     }
 
     // A target whose callbacks write to the log, with its name and the local position.
-    DropTarget* addTarget(const QString& name, QSet<DropItemKind> kinds, QRect geometry, QWidget* parent = nullptr,
-                          std::function<void(DropTarget::Options&)> tweak = {})
+    DropTarget* addTarget(const QString& name, QSet<DropItemKind> kinds, QRect geometry,
+                          QWidget* parent = nullptr, std::function<void(DropTarget::Options&)> tweak = {})
     {
         DropTarget::Options options;
         options.acceptedKinds = std::move(kinds);
@@ -71,8 +79,8 @@ protected:
         };
         options.onDragExited = [this, name] { log << name + " exit"; };
         options.onDrop = [this, name](DropDetails details) -> QCoro::Task<> {
-            log << name + " drop " + QString::number(details.items.size()) + " " + pointText(details.localPosition)
-                       + " " + pointText(details.globalPosition);
+            log << name + " drop " + QString::number(details.items.size()) + " " +
+                       pointText(details.localPosition) + " " + pointText(details.globalPosition);
             lastDrop = details;
             co_return;
         };
@@ -124,7 +132,8 @@ TEST_F(DesktopDropTest, PositionsFallBackToTheLastOneAndExitClearsIt)
     native.send("onDragExited");
     EXPECT_EQ(events.last(), "DropExitEvent(Offset(20.0, 30.0))");
     EXPECT_EQ(drop->lastPosition(), std::nullopt);
-    EXPECT_EQ(takeLog(), QStringList({"A enter (50,60)", "A update (0,0)", "A update (20,30)", "A update (20,30)", "A exit"}));
+    EXPECT_EQ(takeLog(), QStringList({"A enter (50,60)", "A update (0,0)", "A update (20,30)",
+                                      "A update (20,30)", "A exit"}));
 
     // An update with nothing before it: (0, 0), one anonymous file, and an enter for the target.
     native.send("updated");
@@ -153,8 +162,8 @@ TEST_F(DesktopDropTest, ShortNamesPassTheSameTableAsLongNames)
     };
     const QStringList longNames = run("onDragEntered", "onDragUpdated", "onDragExited", "onDragDone");
     const QStringList shortNames = run("entered", "updated", "exited", "performOperation");
-    EXPECT_EQ(longNames, QStringList({"A enter (10,10)", "A update (20,20)", "A exit", "A enter (30,30)", "A exit",
-                                      "A drop 1 (40,40) (40,40)"}));
+    EXPECT_EQ(longNames, QStringList({"A enter (10,10)", "A update (20,20)", "A exit", "A enter (30,30)",
+                                      "A exit", "A drop 1 (40,40) (40,40)"}));
     EXPECT_EQ(shortNames, longNames);
 }
 
@@ -183,7 +192,10 @@ TEST_F(DesktopDropTest, AnEnterWithoutOfferReachesFileTargetsNotTextOnlyOnes)
     QFile file(dir.filePath("plain.txt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    native.send("onDragDone", map({{"x", 10.0}, {"y", 160.0}, {"items", list({map({{"path", text(file.fileName())}, {"isDirectory", false}})})}}));
+    native.send("onDragDone",
+                map({{"x", 10.0},
+                     {"y", 160.0},
+                     {"items", list({map({{"path", text(file.fileName())}, {"isDirectory", false}})})}}));
     EXPECT_EQ(takeLog(), QStringList({"Dirs exit"}));
 }
 
@@ -221,12 +233,18 @@ TEST_F(DesktopDropTest, OnlyTheInnermostAcceptingTargetHearsAnything)
         QStringList expected;
     };
     const Case cases[] = {
-        {"both take files", kFiles,
-         {"Inner enter (10,10)", "Inner update (20,20)", "Inner exit", "Inner enter (10,10)", "Inner exit", "Inner drop 1 (10,10) (60,60)"}},
-        {"inner takes text only", kText,
-         {"Outer enter (60,60)", "Outer update (70,70)", "Outer exit", "Outer enter (60,60)", "Outer exit", "Outer drop 1 (60,60) (60,60)"}},
-        {"inner takes nothing", {},
-         {"Outer enter (60,60)", "Outer update (70,70)", "Outer exit", "Outer enter (60,60)", "Outer exit", "Outer drop 1 (60,60) (60,60)"}},
+        {"both take files",
+         kFiles,
+         {"Inner enter (10,10)", "Inner update (20,20)", "Inner exit", "Inner enter (10,10)", "Inner exit",
+          "Inner drop 1 (10,10) (60,60)"}},
+        {"inner takes text only",
+         kText,
+         {"Outer enter (60,60)", "Outer update (70,70)", "Outer exit", "Outer enter (60,60)", "Outer exit",
+          "Outer drop 1 (60,60) (60,60)"}},
+        {"inner takes nothing",
+         {},
+         {"Outer enter (60,60)", "Outer update (70,70)", "Outer exit", "Outer enter (60,60)", "Outer exit",
+          "Outer drop 1 (60,60) (60,60)"}},
     };
     QTemporaryDir dir;
     QFile file(dir.filePath("a.txt"));
@@ -269,7 +287,8 @@ TEST_F(DesktopDropTest, LeavingForEmptySpaceExitsAndDropsCarryEveryItem)
     file.close();
     native.send("onDragDone", map({{"x", 5.0},
                                    {"y", 5.0},
-                                   {"items", list({text(dir.path()), text(file.fileName()), map({{"kind", "string"}, {"value", "v"}})})}}));
+                                   {"items", list({text(dir.path()), text(file.fileName()),
+                                                   map({{"kind", "string"}, {"value", "v"}})})}}));
     EXPECT_EQ(takeLog(), QStringList({"A drop 3 (5,5) (5,5)"}));
     ASSERT_EQ(lastDrop.items.size(), 3);
     EXPECT_NE(dynamic_cast<const DropDirectoryItem*>(lastDrop.items[0].get()), nullptr);
@@ -365,22 +384,24 @@ TEST_F(DesktopDropTest, DropCallbackFailuresAndSessionRelease)
         // The callback waits on a gate, so the test sees that the release waits for it.
         auto gate = std::make_shared<QPromise<void>>();
         gate->start();
-        DropTarget* target = addTarget("A", kFilesAndText, {0, 0, 100, 100}, nullptr, [&](DropTarget::Options& o) {
-            o.onDrop = [this, gate, throws = c.callbackThrows](DropDetails) -> QCoro::Task<> {
-                log << "drop started";
-                QFuture<void> opened = gate->future();
-                co_await opened;
-                log << "drop finished";
-                if (throws)
-                    throw std::runtime_error("drop broke");
-            };
-        });
+        DropTarget* target =
+            addTarget("A", kFilesAndText, {0, 0, 100, 100}, nullptr, [&](DropTarget::Options& o) {
+                o.onDrop = [this, gate, throws = c.callbackThrows](DropDetails) -> QCoro::Task<> {
+                    log << "drop started";
+                    QFuture<void> opened = gate->future();
+                    co_await opened;
+                    log << "drop finished";
+                    if (throws)
+                        throw std::runtime_error("drop broke");
+                };
+            });
         auto reply = std::make_shared<std::optional<MethodReply>>();
         EncodableValue message = dropOfText(10, 10);
         EncodableMap withSession = message.as<EncodableMap>();
         withSession.emplace_back(EncodableValue("sessionId"), EncodableValue("s1"));
         engine::MethodChannel sender(hub.platform(), QStringLiteral("com.corvalent.tarvel"));
-        sender.invokeMethod("onDragDone", EncodableValue(withSession), [reply](const MethodReply& r) { *reply = r; });
+        sender.invokeMethod("onDragDone", EncodableValue(withSession),
+                            [reply](const MethodReply& r) { *reply = r; });
         ASSERT_TRUE(velk::test::waitUntil([this] { return log.contains("drop started"); })) << c.what;
         velk::test::drainEvents();
         EXPECT_TRUE(native.calls.empty()) << c.what << ": nothing is released while the callback runs";
@@ -412,7 +433,11 @@ TEST_F(DesktopDropTest, NoReleaseWithoutSessionAndMalformedDropsKeepTheHover)
     takeLog();
 
     native.send("onDragEntered", hover(10, 10));
-    EncodableMap malformed = map({{"x", 10.0}, {"y", 10.0}, {"sessionId", "s2"}, {"items", list({map({{"path", "/x"}, {"name", 7}})})}}).as<EncodableMap>();
+    EncodableMap malformed = map({{"x", 10.0},
+                                  {"y", 10.0},
+                                  {"sessionId", "s2"},
+                                  {"items", list({map({{"path", "/x"}, {"name", 7}})})}})
+                                 .as<EncodableMap>();
     const MethodReply reply = native.send("onDragDone", EncodableValue(malformed));
     EXPECT_EQ(reply.kind, MethodReply::Kind::Error);
     EXPECT_EQ(reply.errorCode, "type_error");
@@ -422,7 +447,8 @@ TEST_F(DesktopDropTest, NoReleaseWithoutSessionAndMalformedDropsKeepTheHover)
     EXPECT_EQ(takeLog(), QStringList({"A enter (10,10)"}));
 
     // A wrong type in a hover offer fails that message too.
-    const MethodReply hoverReply = native.send("onDragUpdated", map({{"offer", map({{"isComplete", "no"}})}}));
+    const MethodReply hoverReply =
+        native.send("onDragUpdated", map({{"offer", map({{"isComplete", "no"}})}}));
     EXPECT_EQ(hoverReply.kind, MethodReply::Kind::Error);
     EXPECT_EQ(drop->lastPosition(), QPointF(10, 10));
 }
@@ -460,12 +486,18 @@ TEST_F(DesktopDropTest, SecurityScopedCallsSendTheBookmarkUnderBothKeys)
     EXPECT_TRUE(native.calls.empty());
 
     const QByteArray bookmark("\x01\x02bm", 4);
-    native.answers["startAccessingSecurityScopedResource"] = [](const EncodableValue&) { return MethodReply::success(true); };
-    native.answers["stopAccessingSecurityScopedResource"] = [](const EncodableValue&) { return MethodReply::success({}); };
+    native.answers["startAccessingSecurityScopedResource"] = [](const EncodableValue&) {
+        return MethodReply::success(true);
+    };
+    native.answers["stopAccessingSecurityScopedResource"] = [](const EncodableValue&) {
+        return MethodReply::success({});
+    };
     EXPECT_EQ(runBool(drop->startAccessingSecurityScopedResource(bookmark))->value, true);
-    EXPECT_EQ(runBool(drop->stopAccessingSecurityScopedResource(bookmark))->value, true) << "no value means true";
+    EXPECT_EQ(runBool(drop->stopAccessingSecurityScopedResource(bookmark))->value, true)
+        << "no value means true";
     ASSERT_EQ(native.calls.size(), 2u);
-    const EncodableValue expected = map({{"appleBookmark", EncodableValue(bookmark)}, {"apple-bookmark", EncodableValue(bookmark)}});
+    const EncodableValue expected =
+        map({{"appleBookmark", EncodableValue(bookmark)}, {"apple-bookmark", EncodableValue(bookmark)}});
     EXPECT_EQ(native.calls[0].method, "startAccessingSecurityScopedResource");
     EXPECT_EQ(native.calls[0].arguments, expected);
     EXPECT_EQ(native.calls[1].method, "stopAccessingSecurityScopedResource");

@@ -18,7 +18,10 @@
 #include <ostream>
 
 // Readable texts in test failures.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace velk::tarvel::test {
 
@@ -36,9 +39,15 @@ inline EncodableValue map(std::initializer_list<std::pair<const char*, Encodable
     return m;
 }
 
-inline EncodableValue list(std::initializer_list<EncodableValue> entries) { return EncodableList(entries); }
+inline EncodableValue list(std::initializer_list<EncodableValue> entries)
+{
+    return EncodableList(entries);
+}
 
-inline EncodableValue text(const QString& value) { return EncodableValue(value); }
+inline EncodableValue text(const QString& value)
+{
+    return EncodableValue(value);
+}
 
 // The platform's end of the drop channel, scripted: records every call of the application and
 // answers it from a table (not implemented when the table has nothing for the method).
@@ -49,26 +58,27 @@ public:
     explicit ScriptedNativeEnd(engine::BinaryMessenger* platform)
         : m_channel(platform, QStringLiteral("com.corvalent.tarvel"))
     {
-        m_channel.setMethodCallHandler([this](const MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
-            calls.push_back(call);
-            const auto found = answers.find(call.method);
-            if (found == answers.end()) {
-                result->notImplemented();
-                return;
-            }
-            const MethodReply reply = found->second(call.arguments);
-            switch (reply.kind) {
-            case MethodReply::Kind::Success:
-                result->success(reply.value);
-                break;
-            case MethodReply::Kind::Error:
-                result->error(reply.errorCode, reply.errorMessage);
-                break;
-            case MethodReply::Kind::NotImplemented:
-                result->notImplemented();
-                break;
-            }
-        });
+        m_channel.setMethodCallHandler(
+            [this](const MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+                calls.push_back(call);
+                const auto found = answers.find(call.method);
+                if (found == answers.end()) {
+                    result->notImplemented();
+                    return;
+                }
+                const MethodReply reply = found->second(call.arguments);
+                switch (reply.kind) {
+                case MethodReply::Kind::Success:
+                    result->success(reply.value);
+                    break;
+                case MethodReply::Kind::Error:
+                    result->error(reply.errorCode, reply.errorMessage);
+                    break;
+                case MethodReply::Kind::NotImplemented:
+                    result->notImplemented();
+                    break;
+                }
+            });
     }
 
     // Sends a message to the application and waits for its answer.

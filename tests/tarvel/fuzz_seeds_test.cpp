@@ -37,7 +37,8 @@ TEST(DropFuzzSeeds, EverySeedAndPrefixIsAnswered)
 
     const auto send = [&hub](const QByteArray& bytes) {
         auto reply = std::make_shared<std::optional<QByteArray>>();
-        hub.platform()->send(QString::fromLatin1(kDropChannelName), bytes, [reply](const QByteArray& r) { *reply = r; });
+        hub.platform()->send(QString::fromLatin1(kDropChannelName), bytes,
+                             [reply](const QByteArray& r) { *reply = r; });
         const bool answered = velk::test::waitUntil([reply] { return reply->has_value(); });
         return answered ? engine::StandardCodec::decodeEnvelope(**reply) : std::nullopt;
     };
@@ -52,8 +53,9 @@ TEST(DropFuzzSeeds, EverySeedAndPrefixIsAnswered)
         const std::optional<MethodReply> reply = send(bytes);
         ASSERT_TRUE(reply.has_value()) << name.toStdString();
         const MethodReply::Kind expected = name == QLatin1String("bad_type") ? MethodReply::Kind::Error
-                                           : name == QLatin1String("unknown") ? MethodReply::Kind::NotImplemented
-                                                                               : MethodReply::Kind::Success;
+                                           : name == QLatin1String("unknown")
+                                               ? MethodReply::Kind::NotImplemented
+                                               : MethodReply::Kind::Success;
         EXPECT_EQ(reply->kind, expected) << name.toStdString() << " " << reply->errorMessage.toStdString();
         for (qsizetype cut = 0; cut < bytes.size(); ++cut)
             EXPECT_TRUE(send(bytes.left(cut)).has_value()) << name.toStdString() << " cut at " << cut;

@@ -15,13 +15,17 @@ using namespace velk::tarvel::test;
 
 namespace {
 
-QList<DropOperation> ops(std::initializer_list<DropOperation> list) { return QList<DropOperation>(list); }
+QList<DropOperation> ops(std::initializer_list<DropOperation> list)
+{
+    return QList<DropOperation>(list);
+}
 
 } // namespace
 
 TEST(DropOfferFromMap, ReadsPreviewsOperationsAndCompleteness)
 {
-    const DropOffer files = DropOffer::fromMap(map({{"items", list({map({{"name", "a.txt"}})})}, {"allowedOperations", list({})}}));
+    const DropOffer files = DropOffer::fromMap(
+        map({{"items", list({map({{"name", "a.txt"}})})}, {"allowedOperations", list({})}}));
     ASSERT_EQ(files.previews.size(), 1);
     EXPECT_EQ(files.previews[0].kind, DropItemKind::file);
     EXPECT_EQ(files.previews[0].name, QStringLiteral("a.txt"));
@@ -29,8 +33,9 @@ TEST(DropOfferFromMap, ReadsPreviewsOperationsAndCompleteness)
     EXPECT_EQ(files.allowedOperations, ops({DropOperation::copy}));
     EXPECT_TRUE(files.isComplete);
 
-    const DropOffer texts = DropOffer::fromMap(
-        map({{"strings", list({map({{"value", "x"}})})}, {"allowedOperations", list({"link", "copy"})}, {"isComplete", false}}));
+    const DropOffer texts = DropOffer::fromMap(map({{"strings", list({map({{"value", "x"}})})},
+                                                    {"allowedOperations", list({"link", "copy"})},
+                                                    {"isComplete", false}}));
     ASSERT_EQ(texts.previews.size(), 1);
     EXPECT_EQ(texts.previews[0].kind, DropItemKind::string);
     EXPECT_EQ(texts.previews[0].value, QStringLiteral("x"));
@@ -48,12 +53,14 @@ TEST(DropOfferFromMap, OperationsFilesFirstAndSkippedElements)
         int previews;
     };
     const Case cases[] = {
-        {"move and an unknown name", map({{"allowedOperations", list({"move", "teleport"})}}), ops({DropOperation::move}), 0},
+        {"move and an unknown name", map({{"allowedOperations", list({"move", "teleport"})}}),
+         ops({DropOperation::move}), 0},
         {"no list", map({{"allowedOperations", "copy"}}), ops({DropOperation::copy}), 0},
         {"only unknown names", map({{"allowedOperations", list({"x", 3})}}), ops({DropOperation::copy}), 0},
-        {"files win over items",
-         map({{"files", list({map({}), map({})})}, {"items", list({map({})})}}), ops({DropOperation::copy}), 2},
-        {"non-map elements skipped", map({{"items", list({"a", 1, map({})})}, {"strings", list({"b", map({})})}}),
+        {"files win over items", map({{"files", list({map({}), map({})})}, {"items", list({map({})})}}),
+         ops({DropOperation::copy}), 2},
+        {"non-map elements skipped",
+         map({{"items", list({"a", 1, map({})})}, {"strings", list({"b", map({})})}}),
          ops({DropOperation::copy}), 2},
     };
     for (const Case& c : cases) {
@@ -61,9 +68,9 @@ TEST(DropOfferFromMap, OperationsFilesFirstAndSkippedElements)
         EXPECT_EQ(offer.allowedOperations, c.operations) << c.what;
         EXPECT_EQ(offer.previews.size(), c.previews) << c.what;
     }
-    const DropOffer both = DropOffer::fromMap(
-        map({{"strings", list({map({{"value", "t"}, {"mimeType", "text/html"}})})},
-             {"items", list({map({{"isDirectory", true}, {"path", "/x"}}), map({{"isDirectory", "yes"}})})}}));
+    const DropOffer both = DropOffer::fromMap(map(
+        {{"strings", list({map({{"value", "t"}, {"mimeType", "text/html"}})})},
+         {"items", list({map({{"isDirectory", true}, {"path", "/x"}}), map({{"isDirectory", "yes"}})})}}));
     ASSERT_EQ(both.previews.size(), 3);
     EXPECT_EQ(both.previews[0].kind, DropItemKind::directory);
     EXPECT_EQ(both.previews[0].localPath, QStringLiteral("/x"));
@@ -108,7 +115,8 @@ protected:
 
 TEST_F(DropItemsTest, TextMapsAndPlainPathListsBecomeItems)
 {
-    const DropItems html = parseDropItems(map({{"items", list({map({{"value", "hello"}, {"mimeType", "text/html"}})})}}), nullptr);
+    const DropItems html = parseDropItems(
+        map({{"items", list({map({{"value", "hello"}, {"mimeType", "text/html"}})})}}), nullptr);
     ASSERT_EQ(html.size(), 1);
     const auto* textItem = dynamic_cast<const DropStringItem*>(html[0].get());
     ASSERT_NE(textItem, nullptr);
@@ -134,18 +142,19 @@ TEST_F(DropItemsTest, MapsOfFilesDirectoriesAndTexts)
 {
     const QString pdf = folder + QStringLiteral("/Scan.PDF");
     const DropItems items = parseDropItems(
-        map({{"items", list({map({{"path", text(folder)}, {"isDirectory", "yes"}}),
-                             map({{"path", text(pdf)}, {"isDirectory", false}}),
-                             map({{"kind", "string"}, {"value", "plain"}}),
-                             map({{"path", ""}, {"uri", ""}}),
-                             map({{"path", text(folder + "/sub")}, {"name", "Renamed"}, {"isPromised", true}}),
-                             7})},
+        map({{"items",
+              list({map({{"path", text(folder)}, {"isDirectory", "yes"}}),
+                    map({{"path", text(pdf)}, {"isDirectory", false}}),
+                    map({{"kind", "string"}, {"value", "plain"}}), map({{"path", ""}, {"uri", ""}}),
+                    map({{"path", text(folder + "/sub")}, {"name", "Renamed"}, {"isPromised", true}}), 7})},
              {"files", list({text(folder + "/f.csv")})},
              {"strings", list({map({{"value", "tail"}}), map({{"mimeType", "text/plain"}}), "loose"})}}),
         nullptr);
-    // "items" wins over "files"; texts come last; the empty map, the number and the loose entries are skipped.
+    // "items" wins over "files"; texts come last; the empty map, the number and the loose entries are
+    // skipped.
     ASSERT_EQ(items.size(), 5);
-    EXPECT_NE(dynamic_cast<const DropDirectoryItem*>(items[0].get()), nullptr) << "a non-boolean flag asks the file system";
+    EXPECT_NE(dynamic_cast<const DropDirectoryItem*>(items[0].get()), nullptr)
+        << "a non-boolean flag asks the file system";
     const auto* scan = dynamic_cast<const DropFileItem*>(items[1].get());
     ASSERT_NE(scan, nullptr);
     EXPECT_EQ(scan->name(), QStringLiteral("Scan.PDF"));
@@ -163,12 +172,14 @@ TEST_F(DropItemsTest, MapsOfFilesDirectoriesAndTexts)
 
 TEST_F(DropItemsTest, ContentUrisAreFilesWithoutLocalPaths)
 {
-    const DropItems items = parseDropItems(
-        map({{"items", list({map({{"uri", "content://media/external/photo%201.png"}}),
-                             map({{"uri", "content://docs/tree/Folder"}, {"isDirectory", true}, {"name", "Folder"},
-                                  {"appleBookmark", EncodableValue(QByteArray("bm"))}}),
-                             text("content://docs/x/report.txt")})}}),
-        nullptr);
+    const DropItems items =
+        parseDropItems(map({{"items", list({map({{"uri", "content://media/external/photo%201.png"}}),
+                                            map({{"uri", "content://docs/tree/Folder"},
+                                                 {"isDirectory", true},
+                                                 {"name", "Folder"},
+                                                 {"appleBookmark", EncodableValue(QByteArray("bm"))}}),
+                                            text("content://docs/x/report.txt")})}}),
+                       nullptr);
     ASSERT_EQ(items.size(), 3);
     const auto* photo = dynamic_cast<const DropFileItem*>(items[0].get());
     ASSERT_NE(photo, nullptr);
@@ -214,9 +225,10 @@ TEST_F(DropItemsTest, WrongTypesFailTheDrop)
     for (const EncodableValue& message : bad)
         EXPECT_THROW(parseDropItems(message, nullptr), DropTypeError) << message.debugString().toStdString();
     // Tolerant keys: a bookmark that is no bytes is dropped, "isContentUri" other than true is false.
-    const DropItems lenient = parseDropItems(
-        map({{"items", list({map({{"path", text(folder + "/f.csv")}, {"appleBookmark", 5}, {"isContentUri", "yes"}})})}}),
-        nullptr);
+    const DropItems lenient = parseDropItems(map({{"items", list({map({{"path", text(folder + "/f.csv")},
+                                                                       {"appleBookmark", 5},
+                                                                       {"isContentUri", "yes"}})})}}),
+                                             nullptr);
     ASSERT_EQ(lenient.size(), 1);
     EXPECT_EQ(lenient[0]->appleBookmark(), std::nullopt);
     EXPECT_EQ(lenient[0]->localPath(), folder + "/f.csv");
@@ -235,7 +247,8 @@ TEST_F(DropItemsTest, LocalFilesAreReadLazilyAndExactly)
     const DropItems items = parseDropItems(list({text(file.fileName())}), nullptr);
     ASSERT_EQ(items.size(), 1);
     auto done = std::make_shared<std::optional<QByteArray>>();
-    [](std::shared_ptr<const TarvelItem> item, std::shared_ptr<std::optional<QByteArray>> out) -> QCoro::Task<> {
+    [](std::shared_ptr<const TarvelItem> item,
+       std::shared_ptr<std::optional<QByteArray>> out) -> QCoro::Task<> {
         auto read = readAllDropBytes(item->openRead());
         *out = co_await read;
     }(items[0], done);
@@ -261,7 +274,8 @@ TEST_F(DropItemsTest, LocalFilesAreReadLazilyAndExactly)
 TEST(TarvelItemText, PrintsPathNameAndFlag)
 {
     const auto item = TarvelItem::fileSystem(QStringLiteral("/nowhere/a.txt"));
-    EXPECT_EQ(item->toString(), QStringLiteral("TarvelItem(path: /nowhere/a.txt, name: a.txt, isDirectory: false)"));
+    EXPECT_EQ(item->toString(),
+              QStringLiteral("TarvelItem(path: /nowhere/a.txt, name: a.txt, isDirectory: false)"));
     const DropStringItem text(QStringLiteral("text/plain"), QStringLiteral("hi"));
     EXPECT_EQ(text.toString(), QStringLiteral("DropStringItem(mimeType: text/plain, value: hi)"));
     EXPECT_EQ(text.name(), QString());

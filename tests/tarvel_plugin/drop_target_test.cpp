@@ -1,6 +1,6 @@
 #include "engine/engine_view.h"
-#include "tarvel_plugin/encodable_map.h"
 #include "engine/method_channel.h"
+#include "tarvel_plugin/encodable_map.h"
 #include "tarvel_plugin/tarvel_plugin.h"
 #include "tarvel_plugin/tarvel_plugin_c_api.h"
 
@@ -35,8 +35,8 @@ protected:
     }
     void TearDown() override { registrar.reset(); }
 
-    void drag(QEvent::Type type, QPointF pos, QMimeData* data, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction,
-              QWidget* target = nullptr)
+    void drag(QEvent::Type type, QPointF pos, QMimeData* data,
+              Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction, QWidget* target = nullptr)
     {
         QWidget* receiver = target ? target : &view;
         if (type == QEvent::DragLeave) {
@@ -141,12 +141,9 @@ TEST_F(DropChannelFixture, DroppedTextChoosesItsMimeTypeByPrefix)
         const char* mime;
     };
     const Case cases[] = {
-        {"https://example.org/page", "text/uri-list"},
-        {"http://x", "text/uri-list"},
-        {"mailto:someone@example.org", "text/uri-list"},
-        {"HTTP://X", "text/plain"},
-        {" https://example.org", "text/plain"},
-        {"plain words", "text/plain"},
+        {"https://example.org/page", "text/uri-list"},   {"http://x", "text/uri-list"},
+        {"mailto:someone@example.org", "text/uri-list"}, {"HTTP://X", "text/plain"},
+        {" https://example.org", "text/plain"},          {"plain words", "text/plain"},
     };
     for (const auto& c : cases) {
         calls.clear();
@@ -157,9 +154,12 @@ TEST_F(DropChannelFixture, DroppedTextChoosesItsMimeTypeByPrefix)
         settle();
         ASSERT_EQ(calls.size(), 2u) << c.text.toStdString();
         EXPECT_EQ(calls[0].arguments, hover(5, 6, false));
-        EncodableList items{map({{"kind", "string"}, {"mimeType", c.mime}, {"value", EncodableValue(c.text)}})};
-        EXPECT_EQ(calls[1].arguments,
-                  map({{"x", 7.0}, {"y", 8.0}, {"items", EncodableValue(items)}, {"rawText", EncodableValue(c.text)}}))
+        EncodableList items{
+            map({{"kind", "string"}, {"mimeType", c.mime}, {"value", EncodableValue(c.text)}})};
+        EXPECT_EQ(calls[1].arguments, map({{"x", 7.0},
+                                           {"y", 8.0},
+                                           {"items", EncodableValue(items)},
+                                           {"rawText", EncodableValue(c.text)}}))
             << c.text.toStdString() << " " << calls[1].arguments.debugString().toStdString();
     }
 }

@@ -8,7 +8,8 @@
 namespace velk::test {
 
 // A codec map with text keys, written inline in a test.
-inline engine::EncodableValue map(std::initializer_list<std::pair<const char*, engine::EncodableValue>> entries)
+inline engine::EncodableValue
+map(std::initializer_list<std::pair<const char*, engine::EncodableValue>> entries)
 {
     engine::EncodableMap m;
     for (const auto& [k, v] : entries)

@@ -57,7 +57,10 @@ struct Harness {
     std::unique_ptr<TarvelPlugin> plugin;
 };
 
-DialogOutcome cancelled() { return {}; }
+DialogOutcome cancelled()
+{
+    return {};
+}
 DialogOutcome chose(QStringList paths, std::optional<int> filter = std::nullopt)
 {
     return {true, std::move(paths), filter};
@@ -86,10 +89,8 @@ TEST(TarvelMethods, CancellingAnswersEmptyListOrNull)
         EncodableValue expected;
     };
     const Case cases[] = {
-        {"openFile", {}},
-        {"openFiles", EncodableList{}},
-        {"getDirectoryPath", {}},
-        {"getDirectoryPaths", EncodableList{}},
+        {"openFile", {}},         {"openFiles", EncodableList{}},
+        {"getDirectoryPath", {}}, {"getDirectoryPaths", EncodableList{}},
         {"getSaveLocation", {}},
     };
     for (const auto& c : cases) {
@@ -103,7 +104,8 @@ TEST(TarvelMethods, ChosenPathsAndSaveLocation)
 {
     {
         Harness h(chose({"/tmp/a", "", "/tmp/b"}));
-        EXPECT_EQ(h.call("openFiles").value, EncodableValue(EncodableList{EncodableValue("/tmp/a"), EncodableValue("/tmp/b")}));
+        EXPECT_EQ(h.call("openFiles").value,
+                  EncodableValue(EncodableList{EncodableValue("/tmp/a"), EncodableValue("/tmp/b")}));
     }
     {
         Harness h(chose({"/tmp/a"}));
@@ -116,7 +118,8 @@ TEST(TarvelMethods, ChosenPathsAndSaveLocation)
     }
     {
         Harness h(chose({"/tmp/out.png"}));
-        EXPECT_EQ(h.call("getSaveLocation").value, map({{"path", "/tmp/out.png"}, {"activeFilterIndex", {}}}));
+        EXPECT_EQ(h.call("getSaveLocation").value,
+                  map({{"path", "/tmp/out.png"}, {"activeFilterIndex", {}}}));
     }
     {
         Harness h(chose({""}));
@@ -127,7 +130,8 @@ TEST(TarvelMethods, ChosenPathsAndSaveLocation)
 TEST(TarvelMethods, DialogOptionsAreReadFromTheArgumentsMap)
 {
     Harness h(cancelled());
-    const EncodableValue groups = EncodableList{map({{"label", "Images"}, {"extensions", EncodableList{EncodableValue("png")}}})};
+    const EncodableValue groups =
+        EncodableList{map({{"label", "Images"}, {"extensions", EncodableList{EncodableValue("png")}}})};
     h.call("openFiles", map({{"acceptedTypeGroups", groups},
                              {"initialDirectory", "/tmp"},
                              {"confirmButtonText", "Attach"},
@@ -157,13 +161,17 @@ TEST(TarvelFileTypes, FilterRules)
     };
     const Case cases[] = {
         {"mixed extension forms",
-         EncodableList{group("Images", {EncodableValue("png"), EncodableValue(".jpg"), EncodableValue("*.gif")})},
+         EncodableList{
+             group("Images", {EncodableValue("png"), EncodableValue(".jpg"), EncodableValue("*.gif")})},
          {{"Images", "*.png;*.jpg;*.gif"}}},
         {"empty label and no extensions", EncodableList{group("", {})}, {{"Files", "*.*"}}},
-        {"dots only and wrong types", EncodableList{group(std::int32_t(1), {EncodableValue(".."), EncodableValue(true), EncodableValue("..md")})},
+        {"dots only and wrong types",
+         EncodableList{
+             group(std::int32_t(1), {EncodableValue(".."), EncodableValue(true), EncodableValue("..md")})},
          {{"Files", "*.md"}}},
         {"a bare '*.' keeps nothing", EncodableList{group("X", {EncodableValue("*.")})}, {{"X", "*.*"}}},
-        {"non-map elements are skipped", EncodableList{EncodableValue("x"), group("Text", {EncodableValue("txt")})},
+        {"non-map elements are skipped",
+         EncodableList{EncodableValue("x"), group("Text", {EncodableValue("txt")})},
          {{"Text", "*.txt"}}},
         {"not a list", EncodableValue("png"), {}},
         {"empty list", EncodableList{}, {}},

@@ -148,8 +148,8 @@ TEST(ToolProposalTest, NumbersBecomeTheirDecimalText)
 
 TEST(ToolProposalTest, KeepsArgumentsInTheModelsOrderAndUntrimmed)
 {
-    const auto proposal = ToolProposal::parse(
-        call("converter", {{"to", "km"}, {"value", " 10\n"}, {"from", "mi"}}));
+    const auto proposal =
+        ToolProposal::parse(call("converter", {{"to", "km"}, {"value", " 10\n"}, {"from", "mi"}}));
     ASSERT_TRUE(proposal);
     const ToolProposal::Arguments expected{{"to", "km"}, {"value", " 10\n"}, {"from", "mi"}};
     EXPECT_EQ(proposal->arguments(), expected);
@@ -162,7 +162,9 @@ TEST(ToolProposalTest, KeepsArgumentsInTheModelsOrderAndUntrimmed)
 
 TEST(ToolProposalTest, LimitsEveryArgumentTo16000CodeUnitsBeforeTrimming)
 {
-    const auto notes = [](const QString& text) { return ToolProposal::parse(call("notes", {{"text", text}})); };
+    const auto notes = [](const QString& text) {
+        return ToolProposal::parse(call("notes", {{"text", text}}));
+    };
 
     EXPECT_TRUE(notes(QString(16000, u'a')));
     EXPECT_FALSE(notes(QString(16001, u'a')));
@@ -245,9 +247,10 @@ TEST(ToolProposalTest, DateDifference)
         {R"({"tool":"dateDifference","arguments":{"start":"0000-12-31","end":"0001-01-01"}})", "1"},
     });
     const char* notDates[] = {
-        "2024-2-28", "2024-02-8", "24-02-28", "2023-02-29", "2024-04-31", "2024-13-01", "2024-00-10",
-        "2024-01-00", "2024-01-32", " 2024-02-28", "2024-02-28 ", "2024-02-28T00:00", "2024/02/28",
-        "+2024-02-28", "2024-0a-28", "２０２４-02-28", "20240228", "10000-01-01", "2024-02-28\n",
+        "2024-2-28",      "2024-02-8",        "24-02-28",    "2023-02-29",   "2024-04-31",
+        "2024-13-01",     "2024-00-10",       "2024-01-00",  "2024-01-32",   " 2024-02-28",
+        "2024-02-28 ",    "2024-02-28T00:00", "2024/02/28",  "+2024-02-28",  "2024-0a-28",
+        "２０２４-02-28", "20240228",         "10000-01-01", "2024-02-28\n",
     };
     for (const char* text : notDates) {
         EXPECT_FALSE(ToolProposal::parse(
@@ -307,7 +310,9 @@ TEST(ToolProposalTest, JsonFormattingIsBoundedForDeepNesting)
     ASSERT_TRUE(compact);
     EXPECT_EQ(compact->execute(), nested(7999));
     // Brackets inside strings do not nest.
-    EXPECT_TRUE(json(nested(limit, QString::fromUtf8("\"[[[[[[[[[[[[[[[[[[[[[[[[\\\"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"")), "format"));
+    EXPECT_TRUE(json(nested(limit, QString::fromUtf8(
+                                       "\"[[[[[[[[[[[[[[[[[[[[[[[[\\\"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"")),
+                     "format"));
 }
 
 TEST(ToolProposalTest, ChecklistItems)
@@ -323,7 +328,9 @@ TEST(ToolProposalTest, ChecklistItems)
         {R"({"tool":"checklist","arguments":{"items":"a\nb","delaySeconds":"60"}})", std::nullopt},
     });
 
-    const auto checklist = [](const QString& items) { return ToolProposal::parse(call("checklist", {{"items", items}})); };
+    const auto checklist = [](const QString& items) {
+        return ToolProposal::parse(call("checklist", {{"items", items}}));
+    };
     QStringList lines;
     for (int i = 1; i <= 50; ++i)
         lines << QString::number(i);
@@ -397,7 +404,8 @@ TEST(ToolProposalTest, FuelCost)
         {R"({"tool":"fuel","arguments":{"distance":"100","consumption":"-8","price":"1.5"}})", std::nullopt},
         {R"({"tool":"fuel","arguments":{"distance":"-1","consumption":"8","price":"1.5"}})", std::nullopt},
         {R"({"tool":"fuel","arguments":{"distance":"100","consumption":"8","price":"-1"}})", std::nullopt},
-        {R"({"tool":"fuel","arguments":{"distance":"100 km","consumption":"8","price":"1.5"}})", std::nullopt},
+        {R"({"tool":"fuel","arguments":{"distance":"100 km","consumption":"8","price":"1.5"}})",
+         std::nullopt},
         {R"({"tool":"fuel","arguments":{"distance":"1e400","consumption":"8","price":"1.5"}})", std::nullopt},
         {R"({"tool":"fuel","arguments":{"distance":"100","consumption":"8"}})", std::nullopt},
     });

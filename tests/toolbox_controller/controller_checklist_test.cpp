@@ -47,11 +47,13 @@ TEST_F(ControllerTest, ReminderUpdateIsSkippedWhenTheItemChangedSinceTheDialogOp
     // Ticked done while the reminder dialog was open.
     EXPECT_TRUE(finish(dashboard.updateChecklistItem(shown.id, true)));
     const int writes = preferences->writeCount();
-    EXPECT_FALSE(finish(dashboard.updateChecklistReminder(shown, dueAt(due.addMicroseconds(300LL * 1000000)))));
+    EXPECT_FALSE(
+        finish(dashboard.updateChecklistReminder(shown, dueAt(due.addMicroseconds(300LL * 1000000)))));
     EXPECT_EQ(preferences->writeCount(), writes);
 
     // A done item refuses a reminder update even when it is passed as it is now.
-    EXPECT_FALSE(finish(dashboard.updateChecklistReminder(dashboard.library().checklist.first(), dueAt(due))));
+    EXPECT_FALSE(
+        finish(dashboard.updateChecklistReminder(dashboard.library().checklist.first(), dueAt(due))));
 
     // An equal reminder set again is another object: the guard does not take it for the shown one.
     EXPECT_TRUE(finish(dashboard.updateChecklistItem(shown.id, false)));
@@ -62,7 +64,8 @@ TEST_F(ControllerTest, ReminderUpdateIsSkippedWhenTheItemChangedSinceTheDialogOp
     EXPECT_FALSE(finish(dashboard.updateChecklistReminder(rearmed, std::nullopt)));
 
     // With the item as it is now, clearing works.
-    EXPECT_TRUE(finish(dashboard.updateChecklistReminder(dashboard.library().checklist.first(), std::nullopt)));
+    EXPECT_TRUE(
+        finish(dashboard.updateChecklistReminder(dashboard.library().checklist.first(), std::nullopt)));
     EXPECT_FALSE(dashboard.library().checklist.first().reminder);
 
     // An item without a reminder gets its first one; the same item seen before that is stale.

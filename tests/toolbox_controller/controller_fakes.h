@@ -46,9 +46,11 @@ public:
     };
 
     std::unique_ptr<LocationSubscription> watchLocations(const QString& languageTag, bool deviceAllowed,
-                                                         bool networkAllowed, LocationListener listener) override
+                                                         bool networkAllowed,
+                                                         LocationListener listener) override
     {
-        auto watch = std::make_shared<Watch>(Watch{languageTag, deviceAllowed, networkAllowed, std::move(listener)});
+        auto watch =
+            std::make_shared<Watch>(Watch{languageTag, deviceAllowed, networkAllowed, std::move(listener)});
         watches.push_back(watch);
         return std::make_unique<Subscription>(watch);
     }
@@ -67,9 +69,9 @@ public:
 
     QCoro::Task<QList<DashboardLocation>> searchLocations(QString, QString) override { co_return {}; }
 
-    QCoro::Task<DashboardLocation> locationAt(QString, double latitude, double longitude, std::optional<double>,
-                                              std::optional<double>, std::optional<Instant>,
-                                              DashboardLocationSource source) override
+    QCoro::Task<DashboardLocation> locationAt(QString, double latitude, double longitude,
+                                              std::optional<double>, std::optional<double>,
+                                              std::optional<Instant>, DashboardLocationSource source) override
     {
         DashboardLocation location;
         location.latitude = latitude;

@@ -23,7 +23,8 @@ protected:
     void SetUp() override
     {
         preferences = std::make_shared<InMemoryPreferencesStore>();
-        clock = std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value());
+        clock =
+            std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value());
         monotonic = std::make_shared<ManualMonotonic>();
         repository = std::make_shared<FakeEnvironmentRepository>();
     }
@@ -63,8 +64,7 @@ protected:
         return *controller;
     }
 
-    template <typename T>
-    T finish(QCoro::Task<T> task)
+    template <typename T> T finish(QCoro::Task<T> task)
     {
         auto outcome = runTask(std::move(task));
         EXPECT_TRUE(outcome.done);

@@ -118,8 +118,10 @@ TEST_F(ControllerTest, CalculatorKeepsTheAnswerAndTheMemory)
     EXPECT_EQ(dashboard.calculatorAnswer(), std::optional<double>(192));
     EXPECT_EQ(dashboard.usage().value(DashboardTool::calculator), 1);
     ASSERT_TRUE(preferences->string(QStringLiteral("velk.toolbox.calculator.history.v1")).has_value());
-    EXPECT_TRUE(preferences->string(QStringLiteral("velk.toolbox.calculator.history.v1"))->startsWith(
-        QStringLiteral(R"([{"expression":"128 + 64","value":192.0,"angle":"degrees","at":"2026-03-02T09:00:00.000Z"}])")));
+    EXPECT_TRUE(
+        preferences->string(QStringLiteral("velk.toolbox.calculator.history.v1"))
+            ->startsWith(QStringLiteral(
+                R"([{"expression":"128 + 64","value":192.0,"angle":"degrees","at":"2026-03-02T09:00:00.000Z"}])")));
 
     EXPECT_EQ(dashboard.previewCalculation(QStringLiteral("ans * 2")), std::optional<double>(384));
     runTask(dashboard.calculate(QStringLiteral("1/0")));
@@ -154,5 +156,6 @@ TEST_F(ControllerTest, ClockCitiesChangeOnlyInsideTheFourSlots)
     dashboard.setClockCity(0, WorldClockCity::paris);
     EXPECT_EQ(dashboard.clockZones().first(), WorldClockCity::paris);
     EXPECT_EQ(dashboard.usage().value(DashboardTool::worldClock), 1);
-    ASSERT_TRUE(waitUntil([&] { return stored()[u"clockZones"].at(0).asString() == QStringLiteral("Europe/Paris"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return stored()[u"clockZones"].at(0).asString() == QStringLiteral("Europe/Paris"); }));
 }

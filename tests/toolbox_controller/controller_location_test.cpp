@@ -92,7 +92,9 @@ TEST_F(LocationTest, TurningFollowingOnApprovesAndShowsTheFirstFixAtOnce)
     EXPECT_TRUE(dashboard.environmentLoading());
     ASSERT_EQ(repository->requests.size(), 1u);
 
-    repository->answer(0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network, QStringLiteral("Europe/Paris")), 12, clock->now()));
+    repository->answer(0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network,
+                                                QStringLiteral("Europe/Paris")),
+                                          12, clock->now()));
     ASSERT_TRUE(waitUntil([&] { return !dashboard.environmentLoading(); }));
     EXPECT_TRUE(dashboard.environment()->hasConditions());
     EXPECT_FALSE(dashboard.environmentUnavailable());
@@ -103,7 +105,9 @@ TEST_F(LocationTest, ANearDeviceFixMovesThePlaceWithoutAReadButANetworkFixReads)
 {
     auto& dashboard = following(true);
     repository->deliver(place(48.85, 2.35, DashboardLocationSource::device, QStringLiteral("Europe/Paris")));
-    repository->answer(0, withTemperature(place(48.85, 2.35, DashboardLocationSource::device, QStringLiteral("Europe/Paris")), 12, clock->now()));
+    repository->answer(0, withTemperature(place(48.85, 2.35, DashboardLocationSource::device,
+                                                QStringLiteral("Europe/Paris")),
+                                          12, clock->now()));
     ASSERT_TRUE(waitUntil([&] { return !dashboard.environmentLoading(); }));
 
     advance(30min);
@@ -111,7 +115,8 @@ TEST_F(LocationTest, ANearDeviceFixMovesThePlaceWithoutAReadButANetworkFixReads)
     EXPECT_EQ(repository->requests.size(), 1u);
     EXPECT_DOUBLE_EQ(dashboard.environment()->location.latitude, 48.85 + nearLatitudeStep);
     // The new fix has no zone of its own and takes the earlier one.
-    EXPECT_EQ(dashboard.environment()->location.timezone, std::optional<QString>(QStringLiteral("Europe/Paris")));
+    EXPECT_EQ(dashboard.environment()->location.timezone,
+              std::optional<QString>(QStringLiteral("Europe/Paris")));
     EXPECT_TRUE(dashboard.environment()->hasConditions());
 
     // The same distance by IP lookup is another area.
@@ -125,7 +130,8 @@ TEST_F(LocationTest, FreshConditionsAreNotReadAgainOnTheFirstFixButOldOnesAre)
 {
     auto& dashboard = following();
     repository->deliver(place(48.85, 2.35, DashboardLocationSource::network));
-    repository->answer(0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network), 12, clock->now()));
+    repository->answer(
+        0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network), 12, clock->now()));
     ASSERT_TRUE(waitUntil([&] { return !dashboard.environmentLoading(); }));
 
     advance(10min);
@@ -145,7 +151,8 @@ TEST_F(LocationTest, AFailedReadInTheSameAreaKeepsTheOldConditions)
 {
     auto& dashboard = following();
     repository->deliver(place(48.85, 2.35, DashboardLocationSource::network));
-    repository->answer(0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network), 12, clock->now()));
+    repository->answer(
+        0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network), 12, clock->now()));
     ASSERT_TRUE(waitUntil([&] { return !dashboard.environmentLoading(); }));
 
     dashboard.refreshEnvironment();
@@ -166,7 +173,8 @@ TEST_F(LocationTest, HidingTheDashboardDuringAReadDropsTheAnswer)
     dashboard.setLocationVisibility(false, QStringLiteral("en"));
     EXPECT_FALSE(dashboard.environmentLoading());
     EXPECT_EQ(repository->activeWatches(), 0);
-    repository->answer(0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network), 12, clock->now()));
+    repository->answer(
+        0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network), 12, clock->now()));
     drainEvents(10);
     EXPECT_FALSE(dashboard.environment()->hasConditions());
     EXPECT_FALSE(dashboard.environmentLoading());
@@ -181,13 +189,15 @@ TEST_F(LocationTest, SelectEnvironmentIgnoresAnInvalidPlaceAndOtherwiseStopsFoll
     EXPECT_EQ(notifications, before);
     EXPECT_EQ(repository->activeWatches(), 1);
 
-    auto selecting = startTask(dashboard.selectEnvironment(place(35.68, 139.69, DashboardLocationSource::manual)));
+    auto selecting =
+        startTask(dashboard.selectEnvironment(place(35.68, 139.69, DashboardLocationSource::manual)));
     EXPECT_FALSE(dashboard.followsDeviceLocation());
     EXPECT_FALSE(dashboard.networkLocationApproved());
     EXPECT_EQ(repository->activeWatches(), 0);
     ASSERT_TRUE(dashboard.environment().has_value());
     EXPECT_DOUBLE_EQ(dashboard.environment()->location.latitude, 35.68);
-    repository->answer(0, withTemperature(place(35.68, 139.69, DashboardLocationSource::manual), 20, clock->now()));
+    repository->answer(
+        0, withTemperature(place(35.68, 139.69, DashboardLocationSource::manual), 20, clock->now()));
     ASSERT_TRUE(waitUntil([&] { return selecting->done; }));
     EXPECT_EQ(dashboard.environment()->temperature, std::optional<double>(20));
 }
@@ -196,7 +206,8 @@ TEST_F(LocationTest, ANoneEventKeepsThePlaceAndClearEnvironmentForgetsIt)
 {
     auto& dashboard = following();
     repository->deliver(place(48.85, 2.35, DashboardLocationSource::network));
-    repository->answer(0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network), 12, clock->now()));
+    repository->answer(
+        0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network), 12, clock->now()));
     ASSERT_TRUE(waitUntil([&] { return !dashboard.environmentLoading(); }));
     repository->deliver(std::nullopt);
     EXPECT_TRUE(dashboard.locationUnavailable());

@@ -92,7 +92,8 @@ TEST_F(ControllerTest, ACommitNotifiesOnceWhenItQueuesAndNotAgainWhenItWrites)
 
 TEST_F(ControllerTest, SavesQueuedBeforeLoadRunOnTopOfTheLoadedRecord)
 {
-    preferences->putString(dashboardKey, QStringLiteral(R"({"profile":"study","note":"kept","library":{"favorites":["qr"]}})"));
+    preferences->putString(
+        dashboardKey, QStringLiteral(R"({"profile":"study","note":"kept","library":{"favorites":["qr"]}})"));
     auto& dashboard = create();
     preferences->setReadsHeld(true);
 
@@ -133,7 +134,8 @@ TEST_F(ControllerTest, AFailedLoadRunsOnDefaultsAndWritesNoDefaultsOverTheUnread
     EXPECT_FALSE(dashboard.saveFailed());
     const auto aside = preferences->string(DashboardStore::unreadableKey);
     ASSERT_TRUE(aside.has_value());
-    EXPECT_EQ(JsonValue::parse(*aside).value_or(JsonValue())[u"main"].asString(), QStringLiteral("{not json"));
+    EXPECT_EQ(JsonValue::parse(*aside).value_or(JsonValue())[u"main"].asString(),
+              QStringLiteral("{not json"));
 }
 
 TEST_F(ControllerTest, DisposingWhileLoadAwaitsTheStoreTakesNothingOverAndCallsNoListener)
@@ -191,7 +193,8 @@ TEST_F(ControllerTest, DeletingTheControllerWithSavesQueuedEndsThemWithoutACrash
 TEST(ApplicationDashboardServices, LoadAndSaveOverTheGivenStoreWithTheRealEnvironment)
 {
     auto preferences = std::make_shared<InMemoryPreferencesStore>();
-    const DashboardControllerServices services = applicationDashboardServices(preferences, HttpClient(), QString());
+    const DashboardControllerServices services =
+        applicationDashboardServices(preferences, HttpClient(), QString());
     // Places and weather come from the environment feature; following stays off here, so no
     // lookup leaves the machine.
     EXPECT_TRUE(std::dynamic_pointer_cast<EnvironmentRepository>(services.environment));

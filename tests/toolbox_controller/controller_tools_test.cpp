@@ -16,7 +16,8 @@ TEST_F(ControllerTest, AutomaticOrderLeadsWithTheWisdomAndDeviceToolsAndEndsWith
     auto& dashboard = createLoaded();
     EXPECT_EQ(dashboard.generalTools(),
               (Tools{DashboardTool::dailyFortune, DashboardTool::ichingDivination, DashboardTool::zodiacDaily,
-                     DashboardTool::compass, DashboardTool::level, DashboardTool::calculator, DashboardTool::fuel}));
+                     DashboardTool::compass, DashboardTool::level, DashboardTool::calculator,
+                     DashboardTool::fuel}));
 }
 
 TEST_F(ControllerTest, AutomaticOrderFollowsUseCountsOnceWorkedOutAgain)
@@ -29,9 +30,10 @@ TEST_F(ControllerTest, AutomaticOrderFollowsUseCountsOnceWorkedOutAgain)
     // Counts that change during the run do not reorder by themselves.
     EXPECT_EQ(dashboard.generalTools().at(5), DashboardTool::calculator);
     dashboard.setAutomatic();
-    EXPECT_EQ(dashboard.generalTools(),
-              (Tools{DashboardTool::dailyFortune, DashboardTool::ichingDivination, DashboardTool::zodiacDaily,
-                     DashboardTool::compass, DashboardTool::level, DashboardTool::json, DashboardTool::fuel}));
+    EXPECT_EQ(
+        dashboard.generalTools(),
+        (Tools{DashboardTool::dailyFortune, DashboardTool::ichingDivination, DashboardTool::zodiacDaily,
+               DashboardTool::compass, DashboardTool::level, DashboardTool::json, DashboardTool::fuel}));
     drainEvents(20);
 }
 
@@ -46,13 +48,15 @@ TEST_F(ControllerTest, AutomaticOrderWithoutFuelOrWithoutZodiac)
          {DashboardTool::dailyFortune, DashboardTool::ichingDivination, DashboardTool::zodiacDaily,
           DashboardTool::compass, DashboardTool::level, DashboardTool::calculator, DashboardTool::converter}},
         {R"(["zodiacDaily"])",
-         {DashboardTool::dailyFortune, DashboardTool::ichingDivination, DashboardTool::compass, DashboardTool::level,
-          DashboardTool::calculator, DashboardTool::converter, DashboardTool::fuel}},
+         {DashboardTool::dailyFortune, DashboardTool::ichingDivination, DashboardTool::compass,
+          DashboardTool::level, DashboardTool::calculator, DashboardTool::converter, DashboardTool::fuel}},
     };
     for (const Case& c : cases) {
         preferences->clear();
-        preferences->putString(dashboardKey, QStringLiteral(R"({"activity":{"startedAt":"2026-01-01T00:00:00.000Z","removed":%1}})")
-                                                 .arg(QLatin1String(c.storedRemoved)));
+        preferences->putString(
+            dashboardKey,
+            QStringLiteral(R"({"activity":{"startedAt":"2026-01-01T00:00:00.000Z","removed":%1}})")
+                .arg(QLatin1String(c.storedRemoved)));
         auto& dashboard = createLoaded();
         EXPECT_EQ(dashboard.generalTools(), c.expected) << c.storedRemoved;
         controller->dispose();
@@ -139,13 +143,14 @@ TEST_F(ControllerTest, HistoryKeepsTheNewestTwoHundredRecords)
 {
     QStringList records;
     for (int i = 0; i < 200; ++i) {
-        records.append(QStringLiteral(R"({"id":"r%1","tool":"qr","at":"2026-01-01T00:%2:%3.000","result":null})")
-                           .arg(i)
-                           .arg(59 - i / 60, 2, 10, QLatin1Char('0'))
-                           .arg(59 - i % 60, 2, 10, QLatin1Char('0')));
+        records.append(
+            QStringLiteral(R"({"id":"r%1","tool":"qr","at":"2026-01-01T00:%2:%3.000","result":null})")
+                .arg(i)
+                .arg(59 - i / 60, 2, 10, QLatin1Char('0'))
+                .arg(59 - i % 60, 2, 10, QLatin1Char('0')));
     }
-    preferences->putString(dashboardKey,
-                           QStringLiteral(R"({"library":{"history":[%1]}})").arg(records.join(QLatin1Char(','))));
+    preferences->putString(
+        dashboardKey, QStringLiteral(R"({"library":{"history":[%1]}})").arg(records.join(QLatin1Char(','))));
     auto& dashboard = createLoaded();
     ASSERT_EQ(dashboard.library().history.size(), 200);
     EXPECT_TRUE(finish(dashboard.recordUse(DashboardTool::dice)));
@@ -156,7 +161,10 @@ TEST_F(ControllerTest, HistoryKeepsTheNewestTwoHundredRecords)
 
 TEST_F(ControllerTest, ReviewRemovesOnlyAnInactiveToolAndKeepRestoresIt)
 {
-    preferences->putString(dashboardKey, QStringLiteral(R"({"activity":{"startedAt":"2026-01-01T00:00:00.000Z","lastUsed":{"dice":"2026-01-21T09:00:00.000Z","qr":"2026-02-20T09:00:00.000Z"}}})"));
+    preferences->putString(
+        dashboardKey,
+        QStringLiteral(
+            R"({"activity":{"startedAt":"2026-01-01T00:00:00.000Z","lastUsed":{"dice":"2026-01-21T09:00:00.000Z","qr":"2026-02-20T09:00:00.000Z"}}})"));
     auto& dashboard = createLoaded();
     // qr was used 10 days ago: removing it changes nothing, but the record is still written.
     EXPECT_TRUE(finish(dashboard.reviewTool(DashboardTool::qr, true)));
@@ -183,14 +191,16 @@ TEST_F(ControllerTest, ReviewRemovesOnlyAnInactiveToolAndKeepRestoresIt)
 
 TEST_F(ControllerTest, ARunningStopwatchOrCountdownIsNeverInactive)
 {
-    preferences->putString(dashboardKey, QStringLiteral(R"({"activity":{"startedAt":"2025-01-01T00:00:00.000Z"}})"));
+    preferences->putString(dashboardKey,
+                           QStringLiteral(R"({"activity":{"startedAt":"2025-01-01T00:00:00.000Z"}})"));
     auto& dashboard = createLoaded();
     const Instant now = clock->now();
     ASSERT_TRUE(dashboard.inactiveTools(now).contains(DashboardTool::stopwatch));
     // Starting either records a use; count the tool as inactive by moving far ahead.
     dashboard.toggleStopwatch();
     dashboard.toggleTimer();
-    const Instant later = clock->now().addMicroseconds(std::chrono::duration_cast<std::chrono::microseconds>(40 * day).count());
+    const Instant later =
+        clock->now().addMicroseconds(std::chrono::duration_cast<std::chrono::microseconds>(40 * day).count());
     dashboard.setTimer(std::chrono::duration_cast<std::chrono::microseconds>(60 * day));
     dashboard.toggleTimer();
     EXPECT_FALSE(dashboard.inactiveTools(later).contains(DashboardTool::stopwatch));

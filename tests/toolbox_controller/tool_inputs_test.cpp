@@ -8,9 +8,9 @@
 #include <QPlainTextEdit>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QTest>
 
 using namespace velk;
 using namespace velk::test;

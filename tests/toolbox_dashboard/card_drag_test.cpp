@@ -38,7 +38,8 @@ TEST_F(DashboardTest, CardDragInsideTheDropPluginsViewReordersAndIsStored)
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=DashboardTest.CardDragInsideTheDropPluginsViewReordersAndIsStored")});
+                    {QStringLiteral(
+                        "--gtest_filter=DashboardTest.CardDragInsideTheDropPluginsViewReordersAndIsStored")});
         ASSERT_TRUE(child.waitForFinished(300000));
         const QByteArray output = child.readAll();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
@@ -58,10 +59,11 @@ TEST_F(DashboardTest, CardDragInsideTheDropPluginsViewReordersAndIsStored)
     TarvelPluginCApiRegisterWithRegistrar(registrar.ref());
     int channelMessages = 0;
     engine::MethodChannel appSide{hub.application(), "com.corvalent.tarvel"};
-    appSide.setMethodCallHandler([&](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> result) {
-        ++channelMessages;
-        result->success();
-    });
+    appSide.setMethodCallHandler(
+        [&](const engine::MethodCall&, std::unique_ptr<engine::MethodResult> result) {
+            ++channelMessages;
+            result->success();
+        });
 
     createPage(false);
     view.show();
@@ -85,7 +87,8 @@ TEST_F(DashboardTest, CardDragInsideTheDropPluginsViewReordersAndIsStored)
         sendMouse(targetCard, QEvent::MouseButtonRelease, over + QPoint(2, 2), Qt::NoButton);
     });
     sendMouse(handle, QEvent::MouseButtonPress, grab, Qt::LeftButton);
-    sendMouse(handle, QEvent::MouseMove, grab + QPoint(QApplication::startDragDistance() + 4, 0), Qt::LeftButton);
+    sendMouse(handle, QEvent::MouseMove, grab + QPoint(QApplication::startDragDistance() + 4, 0),
+              Qt::LeftButton);
     drainEvents();
 
     ASSERT_TRUE(waitUntil([&] { return controller->order().has_value(); }));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/app_services/app_lifecycle.h"
+#include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/theme_context.h"
 #include "core/system/timer_source.h"
 #include "core/time/clock.h"
@@ -7,17 +10,14 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/stopwatch_measure.h"
 #include "features/toolbox/application/tool_inputs.h"
-#include "support/unavailable_environment_repository.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "features/toolbox/presentation/dashboard/dashboard_page.h"
 #include "features/toolbox/presentation/tool_host/tool_view_registry.h"
 #include "features/wisdom/presentation/wisdom_tool_views.h"
 #include "platform/in_memory_preferences_store.h"
-#include "core/app_services/app_lifecycle.h"
-#include "core/app_services/page_navigator.h"
-#include "core/app_services/transient_message_bar.h"
 #include "support/run_task.h"
 #include "support/test_support.h"
+#include "support/unavailable_environment_repository.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -42,7 +42,8 @@ protected:
         if (!ThemeContext::instance().isApplied())
             ThemeContext::instance().apply(Brightness::light);
         preferences = std::make_shared<InMemoryPreferencesStore>();
-        clock = std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value());
+        clock =
+            std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value());
         timers = std::make_shared<FakeTimerSource>();
         lifecycle = std::make_unique<AppLifecycle>();
         root = std::make_unique<QWidget>();
@@ -107,8 +108,7 @@ protected:
         drainEvents();
     }
 
-    template <typename T>
-    T* dialog(const QString& name) const
+    template <typename T> T* dialog(const QString& name) const
     {
         for (T* d : root->findChildren<T*>(name)) {
             if (d->isVisible())

@@ -1,13 +1,13 @@
 #include "dashboard_fixture.h"
 
-#include "features/toolbox/domain/checklist/checklist_reminder.h"
 #include "core/design/dashboard_palette.h"
+#include "features/toolbox/domain/checklist/checklist_reminder.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
-#include "features/toolbox/presentation/shared/tool_accent.h"
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
 #include "features/toolbox/presentation/manage/dashboard_overview.h"
 #include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
+#include "features/toolbox/presentation/shared/tool_accent.h"
 #include "features/toolbox/presentation/tool_host/tool_content.h"
 
 #include <QLabel>
@@ -24,9 +24,9 @@ using namespace std::chrono_literals;
 std::optional<DashboardProfile> modeWithoutPanels()
 {
     for (DashboardProfile mode : allDashboardProfiles()) {
-        if (mode == DashboardProfile::general || mode == DashboardProfile::officeAdministration
-            || mode == DashboardProfile::softwareDevelopment || mode == DashboardProfile::outdoor
-            || mode == DashboardProfile::outdoorExploration)
+        if (mode == DashboardProfile::general || mode == DashboardProfile::officeAdministration ||
+            mode == DashboardProfile::softwareDevelopment || mode == DashboardProfile::outdoor ||
+            mode == DashboardProfile::outdoorExploration)
             continue;
         if (!profileShowsLocation(mode) && profileScenarios(mode).isEmpty())
             return mode;
@@ -132,7 +132,8 @@ TEST_F(DashboardTest, StartingInAThemeGivesTheSameAccentsAsSwitchingToIt)
         EXPECT_EQ(started, switched) << int(shown);
         const ColorScheme& toolbox = ThemeContext::instance().dashboardTheme().scheme;
         for (auto it = started.begin(); it != started.end(); ++it)
-            EXPECT_EQ(it.value(), toolAccent(toolbox, toolCategory(it.key())).rgba()) << toolName(it.key()).toStdString();
+            EXPECT_EQ(it.value(), toolAccent(toolbox, toolCategory(it.key())).rgba())
+                << toolName(it.key()).toStdString();
         root->hide();
         navigator->setRootPage(new QWidget);
         drainEvents();
@@ -164,7 +165,8 @@ TEST(ToolMasonryMetrics, ColumnsFollowTheWidthAndTheTextScale)
         int columns;
     };
     const Case cases[] = {
-        {1000, 1, 296, 3}, {624, 1, 296, 2}, {600, 1, 296, 1}, {1000, 2, 472, 2}, {5000, 1, 296, 3}, {0, 1, 296, 1},
+        {1000, 1, 296, 3}, {624, 1, 296, 2},  {600, 1, 296, 1},
+        {1000, 2, 472, 2}, {5000, 1, 296, 3}, {0, 1, 296, 1},
     };
     for (const Case& c : cases) {
         const auto m = ToolMasonry::metrics(296, 3, 16, c.width, c.scale);
@@ -210,7 +212,8 @@ TEST_F(DashboardTest, DroppingInTheAutomaticEverydayOrderSwitchesToAManualOrder)
     drainEvents();
     ASSERT_TRUE(controller->order().has_value());
     const QList<DashboardTool> order = *controller->order();
-    EXPECT_EQ(order.indexOf(dragged), order.indexOf(target) + 1) << "moved down, it lands just behind the target";
+    EXPECT_EQ(order.indexOf(dragged), order.indexOf(target) + 1)
+        << "moved down, it lands just behind the target";
 }
 
 TEST_F(DashboardTest, OtherModesHaveNoDragHandleAndTakeNoDrops)
@@ -222,7 +225,8 @@ TEST_F(DashboardTest, OtherModesHaveNoDragHandleAndTakeNoDrops)
     ASSERT_FALSE(cards.isEmpty());
     for (ToolCard* card : cards) {
         EXPECT_EQ(card->dragHandle(), nullptr);
-        EXPECT_FALSE(card->acceptsDrop(DashboardTool::calculator) && card->tool() != DashboardTool::calculator);
+        EXPECT_FALSE(card->acceptsDrop(DashboardTool::calculator) &&
+                     card->tool() != DashboardTool::calculator);
     }
 }
 
@@ -255,7 +259,8 @@ TEST_F(DashboardTest, OpeningTheCalculatorPushesItsPageAndRecordsOneUse)
     opening();
     drainEvents();
     EXPECT_EQ(navigator->topName(), QStringLiteral("/tools/calculator"));
-    EXPECT_TRUE(waitUntil([&] { return controller->usage().value(DashboardTool::calculator) == before + 1; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return controller->usage().value(DashboardTool::calculator) == before + 1; }));
     auto* frame = navigator->topPage()->findChild<ToolPageFrame*>();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->maxBodyWidth(), 720);
@@ -302,8 +307,8 @@ TEST_F(DashboardTest, OverdueReminderOpensOnResumeAndNothingWhileInactive)
 {
     lifecycle->setState(AppLifecycleState::inactive);
     createPage();
-    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("Call back"),
-                                                            reminderAt(clock->now().addMicroseconds(-60000000)))));
+    ASSERT_TRUE(finishTask(controller->addChecklistReminder(
+        QStringLiteral("Call back"), reminderAt(clock->now().addMicroseconds(-60000000)))));
     drainEvents();
     advance(1s);
     EXPECT_FALSE(page->reminderTimerPending());
@@ -332,7 +337,8 @@ TEST_F(DashboardTest, TwoRemindersDueAtOneInstantShowInListOrder)
     advance(5min);
     ChecklistReminderAlert* alert = page->reminderAlert();
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->findChild<QLabel*>(QStringLiteral("toolbox.reminderAlert.text"))->text(), QStringLiteral("first"));
+    EXPECT_EQ(alert->findChild<QLabel*>(QStringLiteral("toolbox.reminderAlert.text"))->text(),
+              QStringLiteral("first"));
     QTest::mouseClick(alert->stopButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
         timers->advance(0ms);
@@ -346,7 +352,8 @@ TEST_F(DashboardTest, StopOnAWeeklyReminderKeepsItForItsNextWeekday)
 {
     createPage();
     const Instant due = clock->now().addMicroseconds(-1000000);
-    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("weekly"), reminderAt(due, {1, 3, 5}, 5))));
+    ASSERT_TRUE(finishTask(
+        controller->addChecklistReminder(QStringLiteral("weekly"), reminderAt(due, {1, 3, 5}, 5))));
     advance(0ms);
     ChecklistReminderAlert* alert = page->reminderAlert();
     ASSERT_NE(alert, nullptr);
@@ -377,7 +384,8 @@ TEST_F(DashboardTest, DisablingTheChecklistCancelsThePendingTimer)
 TEST_F(DashboardTest, AFailedSaveKeepsTheAlertOpenButLetsTheUserCloseItAndItComesBack)
 {
     createPage();
-    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("pay"), reminderAt(clock->now()))));
+    ASSERT_TRUE(
+        finishTask(controller->addChecklistReminder(QStringLiteral("pay"), reminderAt(clock->now()))));
     advance(0ms);
     ChecklistReminderAlert* alert = page->reminderAlert();
     ASSERT_NE(alert, nullptr);
@@ -395,7 +403,8 @@ TEST_F(DashboardTest, AFailedSaveKeepsTheAlertOpenButLetsTheUserCloseItAndItCome
     ASSERT_TRUE(waitUntil([&] { return !page->reminderAlert() || !page->reminderAlert()->isVisible(); }));
     EXPECT_TRUE(page->reminderTimerPending()) << "the reminder stays armed";
     advance(30s);
-    EXPECT_TRUE(!page->reminderAlert() || !page->reminderAlert()->isVisible()) << "not at once: the window stays usable";
+    EXPECT_TRUE(!page->reminderAlert() || !page->reminderAlert()->isVisible())
+        << "not at once: the window stays usable";
     advance(31s);
     ASSERT_NE(page->reminderAlert(), nullptr);
     EXPECT_TRUE(page->reminderAlert()->isVisible());

@@ -16,9 +16,11 @@ TEST(DashboardToolLabels, WisdomToolsAreNamedInEnglishOrChinese)
     EXPECT_EQ(wisdomLocaleText(QStringLiteral("de"), fortune), QStringLiteral("Daily Fortune Sign"));
     EXPECT_EQ(wisdomLocaleText(QStringLiteral("zh"), fortune), QStringLiteral("每日一签"));
     EXPECT_EQ(wisdomLocaleText(QStringLiteral("zh_Hant"), fortune), QStringLiteral("每日一籤"));
-    EXPECT_EQ(wisdomLocaleText(QStringLiteral("zh_Hant"), {QString(), QStringLiteral("三枚铜钱投六次，成卦后查阅《周易》。")}),
+    EXPECT_EQ(wisdomLocaleText(QStringLiteral("zh_Hant"),
+                               {QString(), QStringLiteral("三枚铜钱投六次，成卦后查阅《周易》。")}),
               QStringLiteral("三枚銅錢投六次，成卦後查閱《周易》。"));
-    EXPECT_EQ(wisdomLocaleText(QStringLiteral("zh_Hant"), {QString(), QStringLiteral("按阳历生日查看每日与每周的生活建议。")}),
+    EXPECT_EQ(wisdomLocaleText(QStringLiteral("zh_Hant"),
+                               {QString(), QStringLiteral("按阳历生日查看每日与每周的生活建议。")}),
               QStringLiteral("按陽歷生日查看每日與每周的生活建議。"));
 }
 

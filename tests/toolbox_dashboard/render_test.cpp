@@ -16,7 +16,8 @@ class DashboardRender : public DashboardTest {
 protected:
     QString folder() const
     {
-        const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-dashboard"));
+        const QString dir =
+            qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-dashboard"));
         QDir().mkpath(dir);
         return dir;
     }
@@ -36,8 +37,10 @@ TEST_F(DashboardRender, DISABLED_DashboardAndToolPage)
         {"everyday-dark-wide", Brightness::dark, 1280, Qt::LeftToRight, DashboardProfile::general},
         {"everyday-light-narrow", Brightness::light, 420, Qt::LeftToRight, DashboardProfile::general},
         {"everyday-dark-rtl", Brightness::dark, 1000, Qt::RightToLeft, DashboardProfile::general},
-        {"coding-light-wide", Brightness::light, 1280, Qt::LeftToRight, DashboardProfile::softwareDevelopment},
-        {"business-dark-wide", Brightness::dark, 1280, Qt::LeftToRight, DashboardProfile::officeAdministration},
+        {"coding-light-wide", Brightness::light, 1280, Qt::LeftToRight,
+         DashboardProfile::softwareDevelopment},
+        {"business-dark-wide", Brightness::dark, 1280, Qt::LeftToRight,
+         DashboardProfile::officeAdministration},
     };
     createPage();
     for (const Shot& shot : shots) {
@@ -58,9 +61,10 @@ TEST_F(DashboardRender, DISABLED_DashboardAndToolPage)
         for (const int width : {420, 1280}) {
             root->resize(width, 700);
             drainEvents(20);
-            root->grab().save(folder() + QStringLiteral("/toolpage-%1-%2.png")
-                                             .arg(b == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                                             .arg(width));
+            root->grab().save(
+                folder() + QStringLiteral("/toolpage-%1-%2.png")
+                               .arg(b == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                               .arg(width));
         }
     }
     ThemeContext::instance().apply(Brightness::light);

@@ -8,8 +8,8 @@
 #include "support/contrast.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -65,7 +65,8 @@ TEST_F(ToolResultTest, AddToQuickNoteProposesTheJoinedNote)
         QString note;
         QString proposed;
     };
-    const Case cases[] = {{QStringLiteral("a"), QStringLiteral("a\n\nb")}, {QStringLiteral("  "), QStringLiteral("b")},
+    const Case cases[] = {{QStringLiteral("a"), QStringLiteral("a\n\nb")},
+                          {QStringLiteral("  "), QStringLiteral("b")},
                           {QString(), QStringLiteral("b")}};
     for (const Case& c : cases) {
         bar(QStringLiteral("b"));
@@ -74,7 +75,8 @@ TEST_F(ToolResultTest, AddToQuickNoteProposesTheJoinedNote)
         QDialog* d = appendDialog();
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("toolbox.appendNote.preview"))->text(), c.proposed);
-        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("toolbox.appendNote.save")), Qt::LeftButton);
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("toolbox.appendNote.save")),
+                          Qt::LeftButton);
         EXPECT_TRUE(waitUntil([&] { return controller->note() == c.proposed; }));
         EXPECT_TRUE(waitUntil([&] { return message() == QStringLiteral("Note saved"); }));
     }
@@ -133,7 +135,8 @@ TEST_F(ToolResultTest, MenuEntriesFollowNotesAssistantAndSharing)
     QString handed;
     bar(QStringLiteral("  "), [&](const QString& text) { handed = text; });
     ASSERT_FALSE(supportsToolSharing()) << "no share service on this platform";
-    EXPECT_EQ(result->menuEntries(), (QList<ToolResult::Action>{ToolResult::Action::note, ToolResult::Action::assistant}));
+    EXPECT_EQ(result->menuEntries(),
+              (QList<ToolResult::Action>{ToolResult::Action::note, ToolResult::Action::assistant}));
 
     // Without the assistant and with notes removed the menu has nothing and does not open.
     clock->advance(40LL * 24 * 3600 * 1000000);
@@ -175,9 +178,11 @@ TEST_F(ToolResultTest, ConfirmAnswersTrueOnlyForTheConfirmButton)
         };
         asking();
         QDialog* d = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (d = dialog<QDialog>(QStringLiteral("toolbox.confirm"))) != nullptr; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return (d = dialog<QDialog>(QStringLiteral("toolbox.confirm"))) != nullptr; }));
         if (confirm)
-            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.accept")), Qt::LeftButton);
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.accept")),
+                              Qt::LeftButton);
         else
             QTest::keyClick(d, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));

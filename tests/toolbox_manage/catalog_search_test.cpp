@@ -52,8 +52,9 @@ TEST(ToolSearch, FindsToolsByTheirTextsAndTasks)
 
 TEST(ToolSearch, DeviceFindsExactlyTheDeviceTools)
 {
-    EXPECT_EQ(found(QStringLiteral("device")),
-              (QList<DashboardTool>{DashboardTool::compass, DashboardTool::level, DashboardTool::bluetoothFinder}));
+    EXPECT_EQ(
+        found(QStringLiteral("device")),
+        (QList<DashboardTool>{DashboardTool::compass, DashboardTool::level, DashboardTool::bluetoothFinder}));
 }
 
 TEST(ToolSearch, EmptyAndBlankQueriesFindEveryTool)
@@ -91,7 +92,8 @@ TEST(ToolSearch, CandidateRules)
         {"a.b", "see a.b", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(toolSearchCandidateMatches(QString::fromUtf8(c.candidate), QString::fromUtf8(c.query)), c.matches)
+        EXPECT_EQ(toolSearchCandidateMatches(QString::fromUtf8(c.candidate), QString::fromUtf8(c.query)),
+                  c.matches)
             << c.candidate << " / " << c.query;
     }
 }
@@ -101,8 +103,10 @@ TEST(CatalogLabels, CategoriesAndModesHaveTheirEnglishNames)
     const AppLocalizations english = englishLocalizations();
     EXPECT_EQ(ToolCategoryLabel::label(ToolCategory::text, english), QStringLiteral("Text & data"));
     EXPECT_EQ(ToolCategoryLabel::label(ToolCategory::wisdom, english), QStringLiteral("Everyday wisdom"));
-    EXPECT_EQ(DashboardProfileLabels::label(DashboardProfile::general, english), QStringLiteral("Everyday mode"));
-    EXPECT_EQ(DashboardProfileLabels::label(DashboardProfile::tripBudget, english), QStringLiteral("Driving mode"));
+    EXPECT_EQ(DashboardProfileLabels::label(DashboardProfile::general, english),
+              QStringLiteral("Everyday mode"));
+    EXPECT_EQ(DashboardProfileLabels::label(DashboardProfile::tripBudget, english),
+              QStringLiteral("Driving mode"));
     EXPECT_EQ(DashboardProfileLabels::label(DashboardProfile::deliveryLogistics, english),
               QStringLiteral("Fieldwork mode"));
     QSet<QString> names;

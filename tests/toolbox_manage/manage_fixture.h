@@ -1,18 +1,18 @@
 #pragma once
 
+#include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/time/clock.h"
 #include "features/toolbox/application/calculator_history_store.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/stopwatch_measure.h"
-#include "support/unavailable_environment_repository.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "platform/in_memory_preferences_store.h"
-#include "core/app_services/page_navigator.h"
-#include "core/app_services/transient_message_bar.h"
 #include "support/run_task.h"
 #include "support/test_support.h"
+#include "support/unavailable_environment_repository.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -34,7 +34,8 @@ protected:
     {
         ThemeContext::instance().apply(Brightness::light);
         preferences = std::make_shared<InMemoryPreferencesStore>();
-        clock = std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value());
+        clock =
+            std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value());
     }
 
     void TearDown() override
@@ -78,8 +79,7 @@ protected:
     bool run(QCoro::Task<> task) { return completes(std::move(task)); }
 
     // The task's value; none when it did not end or raised.
-    template <typename T>
-    std::optional<T> finish(QCoro::Task<T> task)
+    template <typename T> std::optional<T> finish(QCoro::Task<T> task)
     {
         return runTask(std::move(task)).value;
     }

@@ -22,8 +22,8 @@ TEST(OverviewSummary, TemperatureKeepsAtMostOneDecimal)
         double celsius;
         const char* text;
     };
-    const QList<Case> cases{{21.0, "21 °C"}, {21.04, "21 °C"}, {21.3, "21.3 °C"}, {-0.04, "0 °C"}, {-3.26, "-3.3 °C"},
-                            {1234.5, "1234.5 °C"}};
+    const QList<Case> cases{{21.0, "21 °C"}, {21.04, "21 °C"},   {21.3, "21.3 °C"},
+                            {-0.04, "0 °C"}, {-3.26, "-3.3 °C"}, {1234.5, "1234.5 °C"}};
     for (const Case& c : cases)
         EXPECT_EQ(overviewTemperatureText(c.celsius), QString::fromUtf8(c.text)) << c.celsius;
 }

@@ -387,7 +387,8 @@ TEST_F(OverviewTest, WithoutEnvironmentThePlaceIsShownAsText)
 {
     DashboardController& dashboard = createLoaded();
     std::optional<DashboardOverviewDetail> tapped;
-    auto* overview = new DashboardOverview(&dashboard, std::nullopt, [&](DashboardOverviewDetail d) { tapped = d; });
+    auto* overview =
+        new DashboardOverview(&dashboard, std::nullopt, [&](DashboardOverviewDetail d) { tapped = d; });
     push(overview);
     SummaryTile* tile = overview->environmentTile();
     EXPECT_EQ(tile->objectName(), QStringLiteral("toolbox.environmentSummary"));
@@ -455,7 +456,8 @@ TEST_F(PagesTest, TheModeMenuMovesWithTheArrowKeysAndEnterChooses)
     EXPECT_EQ(QApplication::focusWidget(), menu->entry(modes[1]));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-    EXPECT_EQ(QApplication::focusWidget(), menu->entry(modes.last())) << "up from the first wraps to the last";
+    EXPECT_EQ(QApplication::focusWidget(), menu->entry(modes.last()))
+        << "up from the first wraps to the last";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);

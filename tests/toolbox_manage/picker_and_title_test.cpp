@@ -13,10 +13,10 @@
 #include <QImage>
 #include <QPainter>
 
-#include <cmath>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <cmath>
 
 namespace velk::test {
 namespace {
@@ -39,8 +39,10 @@ TEST_F(ModeTitleTest, DisabledBeforeLoadThenSwitchesModesFromItsMenu)
     EXPECT_TRUE(title->isEnabled());
     title->toggleMenu();
     ASSERT_NE(title->menu(), nullptr);
-    EXPECT_NE(title->menu()->entry(DashboardProfile::general)->findChild<QWidget*>(QStringLiteral("check")), nullptr);
-    EXPECT_EQ(title->menu()->entry(DashboardProfile::study)->findChild<QWidget*>(QStringLiteral("check")), nullptr);
+    EXPECT_NE(title->menu()->entry(DashboardProfile::general)->findChild<QWidget*>(QStringLiteral("check")),
+              nullptr);
+    EXPECT_EQ(title->menu()->entry(DashboardProfile::study)->findChild<QWidget*>(QStringLiteral("check")),
+              nullptr);
     title->menu()->choose(DashboardProfile::study);
     drainEvents();
     EXPECT_EQ(dashboard.profile(), DashboardProfile::study);

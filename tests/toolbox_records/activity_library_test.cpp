@@ -41,8 +41,8 @@ TEST(ToolActivityTest, WritesUtcInInsertionOrder)
     activity = activity.record(T::qr, instant("2026-03-03T09:00:00Z"));
     activity = activity.decide(T::level, true).decide(T::fuel, false);
     EXPECT_EQ(compact(activity.toJson()),
-        R"({"startedAt":"2026-03-02T09:00:00.000123Z","lastUsed":{"qr":"2026-03-03T09:00:00.000Z",)"
-        R"("dice":"2026-03-02T09:30:00.000Z"},"removed":["level"],"kept":["fuel"]})");
+              R"({"startedAt":"2026-03-02T09:00:00.000123Z","lastUsed":{"qr":"2026-03-03T09:00:00.000Z",)"
+              R"("dice":"2026-03-02T09:30:00.000Z"},"removed":["level"],"kept":["fuel"]})");
     EXPECT_EQ(compact(ToolActivity{}.toJson()), R"({"startedAt":null,"lastUsed":{},"removed":[],"kept":[]})");
 }
 
@@ -89,7 +89,8 @@ TEST(ToolActivityTest, StartSeedsFromPastHistoryOnce)
     EXPECT_EQ(started.lastUse(T::dice), instant("2026-03-05T00:00:00Z"));
     EXPECT_EQ(started.lastUse(T::qr), instant("2026-03-01T00:00:00Z"));
 
-    const ToolActivity again = started.start(instant("2026-03-11T00:00:00Z"), {use(T::fuel, "2026-03-09T00:00:00Z")}, now);
+    const ToolActivity again =
+        started.start(instant("2026-03-11T00:00:00Z"), {use(T::fuel, "2026-03-09T00:00:00Z")}, now);
     EXPECT_EQ(again, started);
 }
 
@@ -115,12 +116,14 @@ TEST(ToolLibraryTest, ReadsEntriesDroppingMalformedOnes)
 TEST(ToolLibraryTest, RecordsKeepTheirInstantAsHeldAndAlwaysWriteResult)
 {
     const ToolRecord local = use(T::dice, "2026-03-02T10:00:00.000");
-    EXPECT_EQ(compact(local.toJson()), R"({"id":"id-dice","tool":"dice","at":"2026-03-02T10:00:00.000","result":null})");
+    EXPECT_EQ(compact(local.toJson()),
+              R"({"id":"id-dice","tool":"dice","at":"2026-03-02T10:00:00.000","result":null})");
     const ToolRecord utc = use(T::qr, "2026-03-02T10:00:00.000001Z", u"x"_qs);
-    EXPECT_EQ(compact(utc.toJson()), R"({"id":"id-qr","tool":"qr","at":"2026-03-02T10:00:00.000001Z","result":"x"})");
+    EXPECT_EQ(compact(utc.toJson()),
+              R"({"id":"id-qr","tool":"qr","at":"2026-03-02T10:00:00.000001Z","result":"x"})");
     EXPECT_EQ(ToolRecord::restore(utc.toJson()), utc);
     EXPECT_EQ(ToolRecord::restore(json(R"({"id":"a","tool":"dice","at":"2026-03-02"})"))->at,
-        instant("2026-03-02T00:00:00"));
+              instant("2026-03-02T00:00:00"));
     EXPECT_FALSE(ToolRecord::restore(json(R"({"id":"a","tool":"Dice","at":"2026-03-02"})")).has_value());
 
     ToolLibrary library;

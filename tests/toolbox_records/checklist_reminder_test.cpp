@@ -18,12 +18,13 @@ TEST(ChecklistReminderTest, RestoresAndWritesBackInUtc)
         R"({"dueAt":"2026-03-02T09:00:00+01:00","minute":540,"weekdays":[3,1,3],"snooze":9,"sound":false,"enabled":true})"));
     ASSERT_TRUE(reminder.has_value());
     EXPECT_EQ(reminder->weekdays, (std::set<int>{1, 3}));
-    EXPECT_EQ(compact(reminder->toJson()),
+    EXPECT_EQ(
+        compact(reminder->toJson()),
         R"({"dueAt":"2026-03-02T08:00:00.000Z","minute":540,"weekdays":[1,3],"snooze":9,"sound":false,"enabled":true})");
     EXPECT_EQ(reminder->dueAt, instant("2026-03-02T08:00:00Z"));
 
-    const auto oneShot = ChecklistReminder::restore(
-        json(R"({"dueAt":"2026-03-02T08:00:00.000Z","minute":0,"weekdays":[],"snooze":0,"sound":true,"enabled":false})"));
+    const auto oneShot = ChecklistReminder::restore(json(
+        R"({"dueAt":"2026-03-02T08:00:00.000Z","minute":0,"weekdays":[],"snooze":0,"sound":true,"enabled":false})"));
     ASSERT_TRUE(oneShot.has_value());
     EXPECT_TRUE(oneShot->weekdays.empty());
 }
@@ -42,19 +43,21 @@ TEST(ChecklistReminderTest, RefusesAnythingOutOfShape)
         return text.substr(0, start) + value + text.substr(end);
     };
     const std::pair<std::string, std::string> cases[] = {
-        {"minute", "1440"}, {"minute", "-1"}, {"minute", "540.0"}, {"minute", "\"540\""},
-        {"snooze", "10"}, {"snooze", "9.0"},
-        {"weekdays", "[0]"}, {"weekdays", "[8]"}, {"weekdays", "[\"1\"]"}, {"weekdays", "[1.5]"}, {"weekdays", "1"},
-        {"sound", "null"}, {"sound", "0"}, {"enabled", "\"true\""},
-        {"dueAt", "\"tomorrow\""}, {"dueAt", "1772438400"},
+        {"minute", "1440"},      {"minute", "-1"},        {"minute", "540.0"},       {"minute", "\"540\""},
+        {"snooze", "10"},        {"snooze", "9.0"},       {"weekdays", "[0]"},       {"weekdays", "[8]"},
+        {"weekdays", "[\"1\"]"}, {"weekdays", "[1.5]"},   {"weekdays", "1"},         {"sound", "null"},
+        {"sound", "0"},          {"enabled", "\"true\""}, {"dueAt", "\"tomorrow\""}, {"dueAt", "1772438400"},
     };
     ASSERT_TRUE(ChecklistReminder::restore(json(("{" + good + "}").c_str())).has_value());
     for (const auto& [key, value] : cases) {
         const std::string text = with(key, value);
         EXPECT_FALSE(ChecklistReminder::restore(json(text.c_str())).has_value()) << text;
     }
-    EXPECT_FALSE(ChecklistReminder::restore(json(
-        R"({"dueAt":"2026-03-02T08:00:00.000Z","minute":540,"weekdays":[1],"snooze":9,"sound":false})")).has_value());
+    EXPECT_FALSE(
+        ChecklistReminder::restore(
+            json(
+                R"({"dueAt":"2026-03-02T08:00:00.000Z","minute":540,"weekdays":[1],"snooze":9,"sound":false})"))
+            .has_value());
     EXPECT_FALSE(ChecklistReminder::restore(json("[]")).has_value());
 }
 

@@ -1,5 +1,5 @@
-#include "features/toolbox/domain/dashboard_settings.h"
 #include "core/json/record_format_error.h"
+#include "features/toolbox/domain/dashboard_settings.h"
 
 #include "record_test_support.h"
 
@@ -38,7 +38,8 @@ TEST(DashboardSettingsTest, FullRecordKeepsKeyOrderAndRoundTrips)
     DashboardSettings settings;
     settings.profile = DashboardProfile::tripBudget;
     settings.order = QList<T>{T::fuel, T::dice};
-    settings.modeToolOrders = {{DashboardProfile::study, {T::notes}}, {DashboardProfile::officeAdministration, {}}};
+    settings.modeToolOrders = {{DashboardProfile::study, {T::notes}},
+                               {DashboardProfile::officeAdministration, {}}};
     settings.usage = {{T::dice, 3}, {T::calculator, 1}};
     settings.activity = ToolActivity{}.record(T::dice, instant("2026-03-02T09:00:00Z"));
     settings.note = u"Buy \"milk\"\n☕"_qs;
@@ -54,7 +55,8 @@ TEST(DashboardSettingsTest, FullRecordKeepsKeyOrderAndRoundTrips)
     settings.deviceLocationAllowed = true;
     settings.locationPermissionRequested = true;
 
-    EXPECT_EQ(compact(settings.toJson()),
+    EXPECT_EQ(
+        compact(settings.toJson()),
         R"({"profile":"trip-budget","order":["fuel","dice"],"modeToolOrders":{"office-administration":[],"study":["notes"]},)"
         R"("usage":{"calculator":1,"dice":3},"activity":{"startedAt":"2026-03-02T09:00:00.000Z",)"
         R"("lastUsed":{"dice":"2026-03-02T09:00:00.000Z"},"removed":[],"kept":[]},"note":"Buy \"milk\"\n☕",)"
@@ -70,17 +72,19 @@ TEST(DashboardSettingsTest, FullRecordKeepsKeyOrderAndRoundTrips)
 TEST(DashboardSettingsTest, ReadsEntriesLeniently)
 {
     EXPECT_EQ(read(R"({"usage":{"dice":0,"qr":-1,"notes":2.5,"json":3,"nope":4,"fuel":"5"}})").usage,
-        (ToolUsage{{T::json, 3}}));
+              (ToolUsage{{T::json, 3}}));
     EXPECT_EQ(read(R"({"usage":{"dice":9223372036854775807,"qr":9223372036854775808}})").usage,
-        (ToolUsage{{T::dice, std::numeric_limits<qint64>::max()}}));
+              (ToolUsage{{T::dice, std::numeric_limits<qint64>::max()}}));
     EXPECT_EQ(read(R"({"order":["dice","nope",7,"dice","qr"]})").order, (QList<T>{T::dice, T::qr}));
     ASSERT_TRUE(read(R"({"order":[]})").order.has_value());
     EXPECT_TRUE(read(R"({"order":[]})").order->isEmpty());
     EXPECT_EQ(read(R"({"order":null})").order, std::nullopt);
-    EXPECT_EQ(read(R"({"modeToolOrders":{"general":["dice"],"study":["qr","qr"],"travel":"x","nope":[]}})").modeToolOrders,
-        (QMap<DashboardProfile, QList<T>>{{DashboardProfile::study, {T::qr}}}));
+    EXPECT_EQ(read(R"({"modeToolOrders":{"general":["dice"],"study":["qr","qr"],"travel":"x","nope":[]}})")
+                  .modeToolOrders,
+              (QMap<DashboardProfile, QList<T>>{{DashboardProfile::study, {T::qr}}}));
     EXPECT_TRUE(read(R"({"modeToolOrders":[]})").modeToolOrders.isEmpty());
-    EXPECT_EQ(read(R"({"clockZones":["Asia/Tokyo"]})").clockZones, (QList<C>{C::tokyo, C::london, C::tokyo, C::beijing}));
+    EXPECT_EQ(read(R"({"clockZones":["Asia/Tokyo"]})").clockZones,
+              (QList<C>{C::tokyo, C::london, C::tokyo, C::beijing}));
     EXPECT_EQ(read(R"({"clockZones":"Asia/Tokyo"})").clockZones, defaultClockCities());
     EXPECT_EQ(read(R"({"profile":"event-groups"})").profile, DashboardProfile::eventCheckIn);
     EXPECT_EQ(read(R"({"profile":"Outdoor"})").profile, DashboardProfile::general);
@@ -95,14 +99,15 @@ TEST(DashboardSettingsTest, LocationFlagsAreOnOnlyWhenPlainlyTrue)
         const char* value;
         bool on;
     };
-    const Case cases[] = {{"true", true}, {"false", false}, {"null", false}, {"\"true\"", false}, {"1", false}};
+    const Case cases[] = {
+        {"true", true}, {"false", false}, {"null", false}, {"\"true\"", false}, {"1", false}};
     for (const Case& c : cases) {
-        for (const char* key :
-             {"followDeviceLocation", "networkLocationApproved", "deviceLocationAllowed", "locationPermissionRequested"}) {
+        for (const char* key : {"followDeviceLocation", "networkLocationApproved", "deviceLocationAllowed",
+                                "locationPermissionRequested"}) {
             const std::string text = std::string("{\"") + key + "\":" + c.value + "}";
             const DashboardSettings settings = read(text.c_str());
             const bool flags[] = {settings.followDeviceLocation, settings.networkLocationApproved,
-                settings.deviceLocationAllowed, settings.locationPermissionRequested};
+                                  settings.deviceLocationAllowed, settings.locationPermissionRequested};
             EXPECT_EQ(std::count(std::begin(flags), std::end(flags), true), c.on ? 1 : 0) << text;
         }
     }
@@ -111,7 +116,7 @@ TEST(DashboardSettingsTest, LocationFlagsAreOnOnlyWhenPlainlyTrue)
 TEST(DashboardSettingsTest, WrongTopLevelTypesMakeTheRecordUnreadable)
 {
     for (const char* text : {R"({"note":5})", R"({"order":{}})", R"({"order":"dice"})", R"({"usage":[]})",
-             R"({"usage":"dice"})", "[]", "\"record\""}) {
+                             R"({"usage":"dice"})", "[]", "\"record\""}) {
         EXPECT_THROW(read(text), RecordFormatError) << text;
     }
 }
@@ -119,8 +124,9 @@ TEST(DashboardSettingsTest, WrongTopLevelTypesMakeTheRecordUnreadable)
 TEST(DashboardSettingsTest, AnUnreadableEnvironmentIsDroppedAndTheRestLoads)
 {
     for (const char* environment : {R"("somewhere")", R"(7)", R"({"location":"here"})",
-             R"({"location":{"latitude":1,"longitude":2},"temperature":"warm"})"}) {
-        const std::string text = std::string(R"({"note":"keep me","usage":{"dice":2},"environment":)") + environment + "}";
+                                    R"({"location":{"latitude":1,"longitude":2},"temperature":"warm"})"}) {
+        const std::string text =
+            std::string(R"({"note":"keep me","usage":{"dice":2},"environment":)") + environment + "}";
         const DashboardSettings settings = read(text.c_str());
         EXPECT_EQ(settings.environment, std::nullopt) << text;
         EXPECT_EQ(settings.note, u"keep me"_qs) << text;
@@ -143,8 +149,8 @@ TEST(DashboardSettingsTest, AnEnvironmentJsonCannotHoldIsWrittenAsNull)
 
     DashboardLocation here;
     settings.environment = DashboardEnvironment(here);
-    settings.environment->forecast =
-        DashboardWeatherForecast{{{QDate(2026, 3, 2), std::nan(""), 2, std::nullopt}}, test::instant("2026-03-02T09:00:00")};
+    settings.environment->forecast = DashboardWeatherForecast{
+        {{QDate(2026, 3, 2), std::nan(""), 2, std::nullopt}}, test::instant("2026-03-02T09:00:00")};
     EXPECT_EQ(compact(settings.toJson()), defaultRecord);
 }
 

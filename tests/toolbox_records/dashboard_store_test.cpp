@@ -68,7 +68,8 @@ TEST_F(DashboardStoreTest, FallsBackToTheBackupWhenTheMainCopyIsMissingOrUnreada
         if (c.main)
             put(mainKey, *c.main);
         put(backupKey, recordWithNote("backup"));
-        EXPECT_EQ(load().note, QString::fromUtf8(c.expectedNote)) << c.main.value_or(u"(none)"_qs).toStdString();
+        EXPECT_EQ(load().note, QString::fromUtf8(c.expectedNote))
+            << c.main.value_or(u"(none)"_qs).toStdString();
     }
     EXPECT_EQ(preferences.writes, 0);
 }
@@ -200,7 +201,8 @@ TEST_F(DashboardStoreTest, AfterAFailedReadTheStoredTextsAreReadAgainAndKept)
 
     preferences.readsFail = false;
     save(DashboardSettings{});
-    EXPECT_EQ(json(stored(unreadableKey)->toUtf8().constData())[u"main"].asString(), recordWithNote("precious"));
+    EXPECT_EQ(json(stored(unreadableKey)->toUtf8().constData())[u"main"].asString(),
+              recordWithNote("precious"));
     EXPECT_TRUE(json(stored(unreadableKey)->toUtf8().constData())[u"backup"].isNull());
 }
 
@@ -220,7 +222,8 @@ TEST_F(DashboardStoreTest, StartActivityStoresTheFirstStartOnce)
     EXPECT_EQ(stored(startKey), u"2026-05-01T00:00:00.000Z"_qs);
 
     preferences.readsFail = true;
-    EXPECT_EQ(test::finishTask(store.startActivity(instant("2026-06-01T00:00:00Z"))), instant("2026-06-01T00:00:00Z"));
+    EXPECT_EQ(test::finishTask(store.startActivity(instant("2026-06-01T00:00:00Z"))),
+              instant("2026-06-01T00:00:00Z"));
 }
 
 TEST(DashboardStoreFileTest, RecordSurvivesInTheRealPreferencesFile)

@@ -46,11 +46,13 @@ TEST(DashboardToolTest, ExactlyNineToolsAreOfferedToTheAssistant)
         if (toolAiEnabled(tool))
             enabled.insert(tool);
     }
-    const std::set<DashboardTool> expected{DashboardTool::calculator, DashboardTool::converter,
-        DashboardTool::notes, DashboardTool::dice, DashboardTool::dateDifference, DashboardTool::text,
-        DashboardTool::json, DashboardTool::checklist, DashboardTool::fuel};
+    const std::set<DashboardTool> expected{
+        DashboardTool::calculator, DashboardTool::converter,      DashboardTool::notes,
+        DashboardTool::dice,       DashboardTool::dateDifference, DashboardTool::text,
+        DashboardTool::json,       DashboardTool::checklist,      DashboardTool::fuel};
     EXPECT_EQ(enabled, expected);
-    EXPECT_EQ(toolRequiredArguments(DashboardTool::converter), (QStringList{u"value"_qs, u"from"_qs, u"to"_qs}));
+    EXPECT_EQ(toolRequiredArguments(DashboardTool::converter),
+              (QStringList{u"value"_qs, u"from"_qs, u"to"_qs}));
     EXPECT_EQ(toolOptionalArguments(DashboardTool::checklist), QStringList{u"delaySeconds"_qs});
     EXPECT_EQ(toolCategory(DashboardTool::fuel), ToolCategory::calculation);
     EXPECT_EQ(toolCategory(DashboardTool::ichingDivination), ToolCategory::wisdom);
@@ -65,8 +67,10 @@ TEST(DashboardToolTest, RankedSortsByCountKeepingDeclarationOrderOnTies)
     const ToolUsage usage{{DashboardTool::fuel, 3}, {DashboardTool::dice, 3}, {DashboardTool::notes, 1}};
     const QList<DashboardTool> ranked = rankedTools(usage);
     ASSERT_EQ(ranked.size(), 20);
-    const QList<DashboardTool> head{DashboardTool::dice, DashboardTool::fuel, DashboardTool::notes,
-        DashboardTool::calculator, DashboardTool::converter, DashboardTool::countdown, DashboardTool::dateDifference};
+    const QList<DashboardTool> head{DashboardTool::dice,          DashboardTool::fuel,
+                                    DashboardTool::notes,         DashboardTool::calculator,
+                                    DashboardTool::converter,     DashboardTool::countdown,
+                                    DashboardTool::dateDifference};
     EXPECT_EQ(ranked.mid(0, head.size()), head);
 }
 
@@ -115,12 +119,13 @@ TEST(DashboardProfileTest, IdsAreKebabCaseOfMemberNamesAndRoundTrip)
 TEST(DashboardProfileTest, ModesCarryToolsScenariosAndLocation)
 {
     EXPECT_EQ(profileTools(DashboardProfile::general),
-        (QList<DashboardTool>{DashboardTool::dailyFortune, DashboardTool::ichingDivination, DashboardTool::zodiacDaily}));
+              (QList<DashboardTool>{DashboardTool::dailyFortune, DashboardTool::ichingDivination,
+                                    DashboardTool::zodiacDaily}));
     EXPECT_EQ(profileTools(DashboardProfile::leisure).size(), 7);
     EXPECT_EQ(profileScenarios(DashboardProfile::eventCheckIn),
-        (QList<DashboardScenario>{DashboardScenario::checkIn, DashboardScenario::groups}));
+              (QList<DashboardScenario>{DashboardScenario::checkIn, DashboardScenario::groups}));
     EXPECT_EQ(scenarioTools(DashboardScenario::groups),
-        (QList<DashboardTool>{DashboardTool::text, DashboardTool::randomDraw}));
+              (QList<DashboardTool>{DashboardTool::text, DashboardTool::randomDraw}));
     int showing = 0;
     for (DashboardProfile profile : allDashboardProfiles())
         showing += profileShowsLocation(profile) ? 1 : 0;

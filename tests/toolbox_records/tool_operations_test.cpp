@@ -32,7 +32,8 @@ TEST(ToolOperationsTest, LineOperations)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(processText(QStringView(c.text), c.operation), QString::fromUtf16(c.expected))
-            << QString::fromUtf16(c.text).toStdString() << " " << textOperationName(c.operation).toStdString();
+            << QString::fromUtf16(c.text).toStdString() << " "
+            << textOperationName(c.operation).toStdString();
     }
 }
 

@@ -66,7 +66,7 @@ TEST(WorldClockCityTest, RestoreFillsFourSlotsFromStoredValues)
         {"{\"0\":\"Asia/Tokyo\"}", defaults},
         {"\"Asia/Tokyo\"", defaults},
         {"[\"Asia/Calcutta\", 7, \"Europe/Dublin\", \"Asia/Seoul\", \"Asia/Tokyo\"]",
-            {C::delhi, C::london, C::tokyo, C::seoul}},
+         {C::delhi, C::london, C::tokyo, C::seoul}},
         {"[\"Asia/Tokyo\"]", {C::tokyo, C::london, C::tokyo, C::beijing}},
         {"[\"Asia/Tokyo\", \"Asia/Tokyo\"]", {C::tokyo, C::tokyo, C::tokyo, C::beijing}},
         {"[null, \"Europe/Paris\", \"europe/berlin\"]", {C::newYork, C::paris, C::tokyo, C::beijing}},

@@ -9,13 +9,13 @@ namespace {
 
 TEST(ZoneDatabaseTest, KnowsCanonicalIdsOnly)
 {
-    for (const char* id : {"Asia/Shanghai", "Asia/Kolkata", "Europe/London", "America/Sao_Paulo", "Europe/Dublin",
-             "Asia/Hong_Kong", "Europe/Vienna"}) {
+    for (const char* id : {"Asia/Shanghai", "Asia/Kolkata", "Europe/London", "America/Sao_Paulo",
+                           "Europe/Dublin", "Asia/Hong_Kong", "Europe/Vienna"}) {
         EXPECT_TRUE(ZoneDatabase::knows(QString::fromLatin1(id))) << id;
         EXPECT_TRUE(ZoneDatabase::zone(QString::fromLatin1(id)).has_value()) << id;
     }
     for (const char* id : {"Asia/Calcutta", "US/Eastern", "GB", "GB-Eire", "PRC", "UTC", "Etc/UTC", "Japan",
-             "Asia/Chongqing", "europe/london", ""}) {
+                           "Asia/Chongqing", "europe/london", ""}) {
         EXPECT_FALSE(ZoneDatabase::knows(QString::fromLatin1(id))) << id;
         EXPECT_FALSE(ZoneDatabase::zone(QString::fromLatin1(id)).has_value()) << id;
     }
@@ -43,7 +43,8 @@ TEST(ZoneDatabaseTest, ShippedIdsMatchTheMachinesZoneTable)
         EXPECT_TRUE(available.contains(id.toLatin1())) << id.toStdString();
     // A newer tzdata on this machine is not a fault of the build, only a reason to regenerate.
     if (ZoneDatabase::ids() != ids)
-        GTEST_SKIP() << "this machine's zone table differs from the shipped list: run generate_zone_ids.cmake";
+        GTEST_SKIP()
+            << "this machine's zone table differs from the shipped list: run generate_zone_ids.cmake";
 }
 
 QDateTime utc(const char* text)
@@ -71,7 +72,8 @@ TEST(ZoneDatabaseTest, WallTimesInGapsMoveForwardAndOverlapsTakeTheEarlierInstan
         {QDate(2026, 10, 25), QTime(3, 0), "2026-10-25T02:00:00Z"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(resolveWallTime(c.date, c.time, berlin), Qt::UTC), utc(c.instant))
+        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(resolveWallTime(c.date, c.time, berlin), Qt::UTC),
+                  utc(c.instant))
             << c.date.toString(Qt::ISODate).toStdString() << " " << c.time.toString().toStdString();
     }
 }

@@ -1,8 +1,8 @@
 #include "tools_fixture.h"
 
+#include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/tools/converter_tool.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
-#include "features/toolbox/presentation/shared/tool_result.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,9 +17,12 @@ TEST(ConverterValue, ReadsDecimalNumbersLeniently)
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"1,5", 1.5}, {" 2 ", 2.0}, {"1e3", 1000.0}, {".5", 0.5}, {"-3", -3.0}, {"+4.", 4.0}, {"2E-1", 0.2},
-        {"abc", std::nullopt}, {"", std::nullopt}, {"1.2.3", std::nullopt}, {"0x10", std::nullopt},
-        {"1 000", std::nullopt},
+        {"1,5", 1.5},           {" 2 ", 2.0},
+        {"1e3", 1000.0},        {".5", 0.5},
+        {"-3", -3.0},           {"+4.", 4.0},
+        {"2E-1", 0.2},          {"abc", std::nullopt},
+        {"", std::nullopt},     {"1.2.3", std::nullopt},
+        {"0x10", std::nullopt}, {"1 000", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -63,8 +66,9 @@ TEST_F(ConverterToolTest, FigureFollowsTypedValue)
         const char* figure;
         bool invalid;
     } cases[] = {
-        {"1,5", "1.5 m", false}, {" 2 ", "2 m", false}, {"1e3", "1000 m", false}, {".5", "0.5 m", false},
-        {"abc", "\u2014", true}, {"1e400", "\u2014", true}, {"", "\u2014", false}, {"   ", "\u2014", false},
+        {"1,5", "1.5 m", false}, {" 2 ", "2 m", false},    {"1e3", "1000 m", false},
+        {".5", "0.5 m", false},  {"abc", "\u2014", true},  {"1e400", "\u2014", true},
+        {"", "\u2014", false},   {"   ", "\u2014", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

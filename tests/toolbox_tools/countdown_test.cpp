@@ -1,8 +1,8 @@
 #include "tools_fixture.h"
 
+#include "features/toolbox/application/clock/widgets/visible_clock.h"
 #include "features/toolbox/presentation/tools/countdown_duration_picker.h"
 #include "features/toolbox/presentation/tools/countdown_tool.h"
-#include "features/toolbox/application/clock/widgets/visible_clock.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,9 +22,16 @@ TEST(CountdownText, RoundsStartedSecondsUp)
         microseconds left;
         const char* text;
     } cases[] = {
-        {microseconds(299'200'000), "05:00"}, {microseconds(400'000), "00:01"}, {3725s, "1:02:05"},
-        {0s, "00:00"}, {microseconds(-5), "00:00"}, {microseconds(999), "00:00"}, {microseconds(1000), "00:01"},
-        {59min + 59s, "59:59"}, {3600s, "1:00:00"}, {25h, "25:00:00"},
+        {microseconds(299'200'000), "05:00"},
+        {microseconds(400'000), "00:01"},
+        {3725s, "1:02:05"},
+        {0s, "00:00"},
+        {microseconds(-5), "00:00"},
+        {microseconds(999), "00:00"},
+        {microseconds(1000), "00:01"},
+        {59min + 59s, "59:59"},
+        {3600s, "1:00:00"},
+        {25h, "25:00:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -148,7 +155,8 @@ TEST_F(CountdownToolTest, DurationDialogValidation)
         bool message;
     } cases[] = {
         {"1440", "", true, false}, {"1440", "1", false, true}, {"", "60", false, true},
-        {"9999", "", false, true}, {"", "", false, false}, {"0", "0", false, false}, {"0", "59", true, false},
+        {"9999", "", false, true}, {"", "", false, false},     {"0", "0", false, false},
+        {"0", "59", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.minutes) + "/" + c.seconds);

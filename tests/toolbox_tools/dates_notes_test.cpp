@@ -97,10 +97,7 @@ TEST_F(DateDifferenceTest, TomorrowOffersUseInCountdown)
 
 class NoteEditorTest : public ToolsTest {
 protected:
-    void saveNote(const QString& text)
-    {
-        ASSERT_TRUE(completes(controller->saveNote(text)));
-    }
+    void saveNote(const QString& text) { ASSERT_TRUE(completes(controller->saveNote(text))); }
 };
 
 TEST_F(NoteEditorTest, SubmitWaitsForLoadAndSavesTypedNote)
@@ -173,7 +170,8 @@ TEST_F(NoteEditorTest, CounterCountsGraphemesAndGuardsTheLimit)
     inputs->note()->setText(QString(20001, QLatin1Char('a')));
     EXPECT_EQ(editor->counter()->text(), QStringLiteral("20001/20000"));
     EXPECT_TRUE(editor->counterOverLimit());
-    EXPECT_EQ(editor->counter()->palette().color(QPalette::WindowText), ThemeContext::of(editor).scheme.error);
+    EXPECT_EQ(editor->counter()->palette().color(QPalette::WindowText),
+              ThemeContext::of(editor).scheme.error);
     EXPECT_FALSE(editor->submitButton()->isEnabled());
     EXPECT_EQ(editor->field()->toPlainText().size(), 20001);
     // Typing more is refused; deleting is not.
@@ -189,13 +187,13 @@ TEST_F(NoteEditorTest, CounterCountsGraphemesAndGuardsTheLimit)
 TEST_F(NoteEditorTest, QuickNoteToolIsTheEditorOutsideTheOfficeMode)
 {
     load();
-    auto* tool = show(new QuickNoteTool(controller.get(), inputs.get(), DashboardProfile::general, false, false,
-                                        nullptr));
+    auto* tool = show(
+        new QuickNoteTool(controller.get(), inputs.get(), DashboardProfile::general, false, false, nullptr));
     EXPECT_NE(tool->editor(), nullptr);
     EXPECT_EQ(tool->noteActions(), nullptr);
     QTest::keyClicks(tool->editor()->field(), QStringLiteral("shared"));
-    auto* page = show(new QuickNoteTool(controller.get(), inputs.get(), DashboardProfile::general, true, false,
-                                        nullptr));
+    auto* page = show(
+        new QuickNoteTool(controller.get(), inputs.get(), DashboardProfile::general, true, false, nullptr));
     EXPECT_EQ(page->editor()->field()->toPlainText(), QStringLiteral("shared"));
 }
 

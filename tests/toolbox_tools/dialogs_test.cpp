@@ -5,18 +5,18 @@
 #include "features/toolbox/presentation/tools/converter_tool.h"
 #include "features/toolbox/presentation/tools/countdown_duration_picker.h"
 #include "features/toolbox/presentation/tools/countdown_tool.h"
+#include "features/toolbox/presentation/tools/date_picker_dialog.h"
 #include "features/toolbox/presentation/tools/note_editor.h"
 #include "features/toolbox/presentation/tools/text_tool.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
-#include "features/toolbox/presentation/tools/date_picker_dialog.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
-#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -97,7 +97,8 @@ TEST_F(ToolDialogs, TheDatePickerTakesTheDesignSystemsColoursAndShowsTheWholeYea
         EXPECT_EQ(back.mirrored(true, false), forward);
         // The year editor is wide enough for its digits.
         auto* year = picker.calendar()->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
-        auto* yearButton = picker.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        auto* yearButton =
+            picker.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
         ASSERT_TRUE(year && yearButton);
         QTest::mouseClick(yearButton, Qt::LeftButton);
         drainEvents();
@@ -125,7 +126,8 @@ TEST_F(ToolDialogs, ATypedYearIsTheYearTheDatePickerGives)
         EXPECT_FALSE(picker->isWindow());
         EXPECT_EQ(picker->window(), context->window());
         auto* year = picker->calendar()->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
-        auto* yearButton = picker->calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        auto* yearButton =
+            picker->calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
         ASSERT_TRUE(year && yearButton);
         QTest::mouseClick(yearButton, Qt::LeftButton);
         drainEvents();
@@ -171,9 +173,11 @@ TEST_F(ToolDialogs, TheCustomDurationDialogGrowsToShowItsErrorLine)
         EXPECT_GT(picker.height(), before);
         // The whole error line lies inside the dialog, above its buttons.
         const QRect line(picker.invalidLine()->mapTo(&picker, QPoint(0, 0)), picker.invalidLine()->size());
-        EXPECT_TRUE(picker.rect().contains(line)) << line.y() << "+" << line.height() << " in " << picker.height();
+        EXPECT_TRUE(picker.rect().contains(line))
+            << line.y() << "+" << line.height() << " in " << picker.height();
         EXPECT_LE(line.bottom(), picker.okButton()->mapTo(&picker, QPoint(0, 0)).y());
-        EXPECT_TRUE(picker.invalidLine()->visibleRegion().boundingRect().height() >= picker.invalidLine()->height());
+        EXPECT_TRUE(picker.invalidLine()->visibleRegion().boundingRect().height() >=
+                    picker.invalidLine()->height());
         saveDialogShot(&picker, QStringLiteral("duration-error-%1").arg(QLatin1String(look.name)));
         picker.minutesField()->setText(QStringLiteral("20"));
         drainEvents();
@@ -216,7 +220,8 @@ TEST_F(ToolDialogs, RightToLeftCaptionsAndTheCountdownStandAtTheRight)
     ASSERT_NE(drawCaption, nullptr);
     EXPECT_GT(inkCentre(drawCaption), 0.5);
 
-    auto* countdown = show(new CountdownTool(controller.get(), DashboardProfile::officeAdministration, false, true));
+    auto* countdown =
+        show(new CountdownTool(controller.get(), DashboardProfile::officeAdministration, false, true));
     auto* remaining = countdown->findChild<QWidget*>(QStringLiteral("countdown.remaining"));
     ASSERT_NE(remaining, nullptr);
     EXPECT_EQ(countdown->remainingText(), QStringLiteral("05:00")) << "the digits keep their order";
@@ -294,8 +299,10 @@ TEST_F(NoteEditorLook, TheSideBySideCountdownKeepsItsChooserInsideANarrowCard)
 {
     load();
     for (const int width : {260, 300, 360}) {
-        auto* countdown = show(new CountdownTool(controller.get(), DashboardProfile::officeAdministration, false, true), width);
-        countdown->resize(width, countdown->heightForWidth(width) > 0 ? countdown->heightForWidth(width) : countdown->sizeHint().height());
+        auto* countdown = show(
+            new CountdownTool(controller.get(), DashboardProfile::officeAdministration, false, true), width);
+        countdown->resize(width, countdown->heightForWidth(width) > 0 ? countdown->heightForWidth(width)
+                                                                      : countdown->sizeHint().height());
         drainEvents();
         auto* chooser = countdown->findChild<QComboBox*>(QStringLiteral("countdown.choices"));
         ASSERT_NE(chooser, nullptr);

@@ -37,7 +37,8 @@ TEST_F(ToolHostTest, HostShowsEachToolOnCardAndPage)
     } cases[] = {
         {DashboardTool::converter, [](QWidget* w) { return qobject_cast<ConverterTool*>(w) != nullptr; }},
         {DashboardTool::countdown, [](QWidget* w) { return qobject_cast<CountdownTool*>(w) != nullptr; }},
-        {DashboardTool::dateDifference, [](QWidget* w) { return qobject_cast<DateDifferenceTool*>(w) != nullptr; }},
+        {DashboardTool::dateDifference,
+         [](QWidget* w) { return qobject_cast<DateDifferenceTool*>(w) != nullptr; }},
         {DashboardTool::notes, [](QWidget* w) { return qobject_cast<QuickNoteTool*>(w) != nullptr; }},
         {DashboardTool::text, [](QWidget* w) { return qobject_cast<TextTool*>(w) != nullptr; }},
         {DashboardTool::randomDraw, [](QWidget* w) { return qobject_cast<TextTool*>(w) != nullptr; }},

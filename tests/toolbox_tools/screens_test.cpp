@@ -37,7 +37,8 @@ protected:
                 auto* card = new QFrame(&page);
                 card->setProperty("appCard", expanded ? "false" : "true");
                 auto* cardColumn = new QVBoxLayout(card);
-                cardColumn->setContentsMargins(expanded ? 0 : 16, expanded ? 0 : 16, expanded ? 0 : 16, expanded ? 0 : 16);
+                cardColumn->setContentsMargins(expanded ? 0 : 16, expanded ? 0 : 16, expanded ? 0 : 16,
+                                               expanded ? 0 : 16);
                 cardColumn->addWidget(make(expanded));
                 column->addWidget(card);
                 column->addStretch(1);
@@ -66,27 +67,26 @@ TEST_F(ToolScreens, RenderEveryTool)
 {
     load();
     inputs->openTool = [](QWidget*, DashboardTool) -> QCoro::Task<> { co_return; };
-    shoot(QStringLiteral("converter"), [&](bool expanded) {
-        return new ConverterTool(controller.get(), inputs.get(), expanded);
-    });
+    shoot(QStringLiteral("converter"),
+          [&](bool expanded) { return new ConverterTool(controller.get(), inputs.get(), expanded); });
     shoot(QStringLiteral("countdown"), [&](bool expanded) {
         return new CountdownTool(controller.get(), DashboardProfile::general, expanded, false);
     });
-    shoot(QStringLiteral("countdown-side"), [&](bool) {
-        return new CountdownTool(controller.get(), DashboardProfile::general, false, true);
-    });
-    controller->setDates(controller->startDate(), controller->endDate().addMicroseconds(12LL * 86400 * 1000000));
-    shoot(QStringLiteral("dates"), [&](bool expanded) {
-        return new DateDifferenceTool(controller.get(), inputs.get(), expanded);
-    });
+    shoot(QStringLiteral("countdown-side"),
+          [&](bool) { return new CountdownTool(controller.get(), DashboardProfile::general, false, true); });
+    controller->setDates(controller->startDate(),
+                         controller->endDate().addMicroseconds(12LL * 86400 * 1000000));
+    shoot(QStringLiteral("dates"),
+          [&](bool expanded) { return new DateDifferenceTool(controller.get(), inputs.get(), expanded); });
     inputs->note()->setText(QStringLiteral("Buy milk\nCall the office about the invoice"));
     shoot(QStringLiteral("notes"), [&](bool expanded) {
-        return new QuickNoteTool(controller.get(), inputs.get(), DashboardProfile::general, expanded, false, nullptr);
+        return new QuickNoteTool(controller.get(), inputs.get(), DashboardProfile::general, expanded, false,
+                                 nullptr);
     });
     inputs->textInput(DashboardTool::text)->controller()->setText(QStringLiteral("a b\nc"));
     shoot(QStringLiteral("text"), [&](bool expanded) {
-        auto* tool = new TextTool(DashboardTool::text, controller.get(), inputs->textInput(DashboardTool::text),
-                                  expanded, {});
+        auto* tool = new TextTool(DashboardTool::text, controller.get(),
+                                  inputs->textInput(DashboardTool::text), expanded, {});
         tool->apply(TextOperation::count);
         return tool;
     });
@@ -108,7 +108,8 @@ TEST_F(ToolScreens, RenderEveryTool)
         return new JsonTool(controller.get(), inputs.get(), expanded);
     });
     shoot(QStringLiteral("level"), [&](bool expanded) {
-        return new DeviceToolContent(DashboardTool::level, expanded, inputs->compass(), inputs->level(), expanded);
+        return new DeviceToolContent(DashboardTool::level, expanded, inputs->compass(), inputs->level(),
+                                     expanded);
     });
 }
 

@@ -10,8 +10,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
-#include <QtMath>
 #include <QPushButton>
+#include <QtMath>
 
 namespace velk::test {
 namespace {
@@ -99,13 +99,15 @@ TEST_F(TextToolTest, BlankAndTooFewChoicesShowTheInvalidLineAndRecordNothing)
     inputs->textInput(DashboardTool::randomDraw)->controller()->setText(QStringLiteral("\n  A \n\nB\n"));
     QTest::mouseClick(draw->buttons().at(0), Qt::LeftButton);
     ASSERT_NE(draw->resultBar(), nullptr);
-    EXPECT_TRUE(draw->resultBar()->text() == QStringLiteral("A") || draw->resultBar()->text() == QStringLiteral("B"));
+    EXPECT_TRUE(draw->resultBar()->text() == QStringLiteral("A") ||
+                draw->resultBar()->text() == QStringLiteral("B"));
 }
 
 TEST(DrawLine, PicksAmongTrimmedNonBlankLines)
 {
     EXPECT_EQ(drawLine(QStringLiteral("\n  A \n\nB\n"), [](quint32) { return 0u; }), QStringLiteral("A"));
-    EXPECT_EQ(drawLine(QStringLiteral("\n  A \n\nB\n"), [](quint32 bound) { return bound - 1; }), QStringLiteral("B"));
+    EXPECT_EQ(drawLine(QStringLiteral("\n  A \n\nB\n"), [](quint32 bound) { return bound - 1; }),
+              QStringLiteral("B"));
     EXPECT_FALSE(drawLine(QStringLiteral("A\n\n")));
 }
 
@@ -141,7 +143,8 @@ TEST_F(JsonToolTest, FormatCompactAndEdits)
     ASSERT_TRUE(waitUntil([&] { return tool->resultBar() != nullptr; }));
     EXPECT_EQ(tool->resultBar()->text(), QStringLiteral("{\n  \"a\": 1\n}"));
     QTest::mouseClick(tool->compactButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return tool->resultBar() && tool->resultBar()->text() == QStringLiteral("{\"a\":1}"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return tool->resultBar() && tool->resultBar()->text() == QStringLiteral("{\"a\":1}"); }));
 
     // A card opened now shows the same draft; an edit on it hides the result everywhere.
     JsonTool* card = show(new JsonTool(controller.get(), inputs.get(), false));
@@ -167,8 +170,11 @@ TEST_F(JsonToolTest, APasteIsCutToTheLimitAndFormatRefusesDeepNestingWithAMessag
     EXPECT_TRUE(tool->issueLine()->isHidden());
     QTest::mouseClick(tool->formatButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !tool->issueLine()->isHidden(); }));
-    EXPECT_EQ(tool->issueLine()->text(),
-              l10n().jsonIssueAt(2, 65, QStringLiteral("Nested deeper than 64 levels: too deep to indent; Compact JSON still works")));
+    EXPECT_EQ(
+        tool->issueLine()->text(),
+        l10n().jsonIssueAt(
+            2, 65,
+            QStringLiteral("Nested deeper than 64 levels: too deep to indent; Compact JSON still works")));
     EXPECT_EQ(tool->resultBar(), nullptr);
     EXPECT_EQ(uses(DashboardTool::json), 0);
 
@@ -194,14 +200,16 @@ TEST_F(TextToolTest, ALongUnbrokenDrawnLineWrapsInsideTheCard)
 {
     load();
     const QString longWord = QString(120, QLatin1Char('W'));
-    inputs->textInput(DashboardTool::randomDraw)->controller()->setText(longWord + QStringLiteral("\n") + longWord);
+    inputs->textInput(DashboardTool::randomDraw)
+        ->controller()
+        ->setText(longWord + QStringLiteral("\n") + longWord);
     TextTool* card = make(DashboardTool::randomDraw);
     card->apply(std::nullopt);
     drainEvents();
     auto* drawn = card->findChild<QWidget*>(QStringLiteral("textTool.drawn"));
     ASSERT_NE(drawn, nullptr);
     card->resize(card->width(), card->heightForWidth(card->width()) > 0 ? card->heightForWidth(card->width())
-                                                                       : card->sizeHint().height());
+                                                                        : card->sizeHint().height());
     ASSERT_TRUE(waitUntil([&] { return drawn->isVisible() && drawn->width() > 0; }));
     // Nothing runs past the card's right edge, and the word takes several lines instead.
     EXPECT_LE(drawn->mapTo(card, QPoint(drawn->width(), 0)).x(), card->width());
@@ -224,11 +232,12 @@ TEST_F(TextToolTest, TheResultCardWrapsALongUnbrokenLine)
     TextTool* tool = make(DashboardTool::text, true);
     QTest::mouseClick(tool->buttons().at(0), Qt::LeftButton);
     ASSERT_NE(tool->resultBar(), nullptr);
-    auto* output = tool->resultBar()->findChild<GrowingTextView*>(QStringLiteral("toolbox.result.outputText"));
+    auto* output =
+        tool->resultBar()->findChild<GrowingTextView*>(QStringLiteral("toolbox.result.outputText"));
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(output->toPlainText(), line);
     tool->resize(tool->width(), tool->heightForWidth(tool->width()) > 0 ? tool->heightForWidth(tool->width())
-                                                                       : tool->sizeHint().height());
+                                                                        : tool->sizeHint().height());
     ASSERT_TRUE(waitUntil([&] { return output->isVisible() && output->width() > 0; }));
     QWidget* card = output->parentWidget();
     EXPECT_LE(output->mapTo(card, QPoint(output->width(), 0)).x(), card->width());

@@ -10,12 +10,12 @@
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/tool_inputs.h"
-#include "support/unavailable_environment_repository.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "platform/in_memory_preferences_store.h"
+#include "support/unavailable_environment_repository.h"
 
-#include <QCoroTask>
 #include <QApplication>
+#include <QCoroTask>
 #include <QDialog>
 #include <QTest>
 #include <QWidget>
@@ -41,8 +41,8 @@ protected:
     {
         ThemeContext::instance().apply(Brightness::light);
         preferences = std::make_shared<InMemoryPreferencesStore>();
-        clock = std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value(),
-                                            QTimeZone::systemTimeZone());
+        clock = std::make_shared<FakeClock>(
+            Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value(), QTimeZone::systemTimeZone());
         timers = std::make_shared<FakeTimerSource>();
         ClockServices::set({clock, timers});
         DashboardControllerServices services;
@@ -78,8 +78,7 @@ protected:
     }
 
     // Shows a view at a width, so layouts and visibility are real.
-    template <typename W>
-    W* show(W* view, int width = 420)
+    template <typename W> W* show(W* view, int width = 420)
     {
         auto holder = std::make_unique<QWidget>();
         holder->resize(width, 600);

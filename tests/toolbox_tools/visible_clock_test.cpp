@@ -1,8 +1,8 @@
 #include "tools_fixture.h"
 
+#include "core/app_services/app_lifecycle.h"
 #include "features/toolbox/application/clock/visible_clock_ticker.h"
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
-#include "core/app_services/app_lifecycle.h"
 
 #include <QLabel>
 
@@ -13,8 +13,8 @@ using namespace std::chrono_literals;
 
 class VisibleClockTest : public ::testing::Test {
 protected:
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(
-        Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value());
+    std::shared_ptr<FakeClock> clock =
+        std::make_shared<FakeClock>(Instant::parse(QStringLiteral("2026-03-02T09:00:00.000Z")).value());
     std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
 
     // Moves the wall clock and the timers together, one step at a time.
@@ -171,8 +171,10 @@ TEST_F(VisibleClockTest, ViewFollowsVisibilityAndLifecycle)
     const struct {
         AppLifecycleState state;
         bool ticking;
-    } states[] = {{AppLifecycleState::inactive, true}, {AppLifecycleState::hidden, false},
-                  {AppLifecycleState::inactive, true}, {AppLifecycleState::paused, false},
+    } states[] = {{AppLifecycleState::inactive, true},
+                  {AppLifecycleState::hidden, false},
+                  {AppLifecycleState::inactive, true},
+                  {AppLifecycleState::paused, false},
                   {AppLifecycleState::resumed, true}};
     for (const auto& step : states) {
         lifecycle.setState(step.state);

@@ -153,8 +153,7 @@ TEST(Translations, ChineseMessagesHaveOneFormWithDigits)
     EXPECT_EQ(zh.directoryImportHelp(7), zh.directoryImportHelp(50));
     EXPECT_EQ(zh.environmentNearbyCity("上海"), u8("上海附近"));
     EXPECT_EQ(hant.modelAddTitle(hant.modelKindLocal()), u8("新增本機模型"));
-    EXPECT_EQ(zh.discoveryConfirm("T"),
-              u8("将这条建议保存为本机开发任务？保存后可复制到开发工作区。\n\nT"));
+    EXPECT_EQ(zh.discoveryConfirm("T"), u8("将这条建议保存为本机开发任务？保存后可复制到开发工作区。\n\nT"));
 }
 
 TEST(Translations, IntegerArgumentsUseAsciiDigitsInEveryScript)
@@ -256,8 +255,8 @@ TEST_F(ScriptFontTest, EveryTextOfTheScriptsDrawsWithoutMissingGlyphs)
 bool isArabicScript(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= 0x0600 && u <= 0x06FF) || (u >= 0x0750 && u <= 0x077F) || (u >= 0xFB50 && u <= 0xFDFF)
-           || (u >= 0xFE70 && u <= 0xFEFF);
+    return (u >= 0x0600 && u <= 0x06FF) || (u >= 0x0750 && u <= 0x077F) || (u >= 0xFB50 && u <= 0xFDFF) ||
+           (u >= 0xFE70 && u <= 0xFEFF);
 }
 
 // The runs of Arabic-script letters in a text (words and the spaces between them stay apart).
@@ -306,7 +305,8 @@ TEST_F(ScriptFontTest, ArabicScriptWordsComeFromTheArabicFamily)
         ASSERT_FALSE(texts.isEmpty());
         for (const QString& text : texts) {
             for (const QString& word : arabicScriptWords(text)) {
-                EXPECT_EQ(shape(word).fonts.join(u", ").toStdString(), "Noto Sans Arabic") << word.toStdString();
+                EXPECT_EQ(shape(word).fonts.join(u", ").toStdString(), "Noto Sans Arabic")
+                    << word.toStdString();
             }
         }
     }

@@ -42,10 +42,11 @@ TEST(FortuneDeck, RestoreAcceptsOnlyWhatItWrites)
     EXPECT_EQ(FortuneDeck::restore(S + fortuneText("free/m01/"), QDate(1999, 1, 1)), freeM01);
     EXPECT_EQ(FortuneDeck::encode(*freeM01), S + fortuneText("free/m01/"));
 
-    for (const QString& text : {S + fortuneText("daily/w01/2025-07-06"), S + fortuneText("free/m01/2025-07-06"),
-                                fortuneText("velk-wisdom-signs-2/free/m01/"), S + fortuneText("lucky/m01/"),
-                                S + fortuneText("free/x09/"), S + fortuneText("daily/p01/2025-07-06/x"),
-                                S + fortuneText("free/m01"), fortuneText(""), fortuneText("/"), S + fortuneText("daily/p01/")})
+    for (const QString& text :
+         {S + fortuneText("daily/w01/2025-07-06"), S + fortuneText("free/m01/2025-07-06"),
+          fortuneText("velk-wisdom-signs-2/free/m01/"), S + fortuneText("lucky/m01/"),
+          S + fortuneText("free/x09/"), S + fortuneText("daily/p01/2025-07-06/x"),
+          S + fortuneText("free/m01"), fortuneText(""), fortuneText("/"), S + fortuneText("daily/p01/")})
         EXPECT_EQ(FortuneDeck::restore(text, day), std::nullopt) << text.toStdString();
     EXPECT_EQ(FortuneDeck::restore(std::nullopt, day), std::nullopt);
 }
@@ -56,7 +57,8 @@ TEST(FortuneDeck, FreeDrawsStayInTheirPool)
     QStringList ids;
     for (int i = 0; i < 4; ++i)
         ids.append(FortuneDeck::draw(random, WisdomTheme::study).sign.id);
-    EXPECT_EQ(ids, (QStringList{fortuneText("s01"), fortuneText("s02"), fortuneText("s03"), fortuneText("s01")}));
+    EXPECT_EQ(ids,
+              (QStringList{fortuneText("s01"), fortuneText("s02"), fortuneText("s03"), fortuneText("s01")}));
     const FortuneDraw last = FortuneDeck::draw(random);
     EXPECT_EQ(last.sign.id, fortuneText("l03"));
     EXPECT_EQ(last.mode, FortuneMode::free);
@@ -80,21 +82,28 @@ TEST(FortuneDeck, SignsKeepTheirColumnsAndForm)
         {"w01", WisdomTheme::work, "The first plank", "第一块木板", T::thunder, T::water, "水雷屯", "水雷屯"},
         {"w02", WisdomTheme::work, "The open desk", "桌留一角", T::mountain, T::earth, "地山謙", "地山谦"},
         {"w03", WisdomTheme::work, "The lantern", "同照一灯", T::fire, T::heaven, "天火同人", "天火同人"},
-        {"m01", WisdomTheme::money, "The useful basket", "物有其用", T::thunder, T::mountain, "山雷頤", "山雷颐"},
+        {"m01", WisdomTheme::money, "The useful basket", "物有其用", T::thunder, T::mountain, "山雷頤",
+         "山雷颐"},
         {"m02", WisdomTheme::money, "A little reserve", "一盏余茶", T::lake, T::water, "水澤節", "水泽节"},
-        {"m03", WisdomTheme::money, "Judgment at dawn", "观时定夺", T::heaven, T::mountain, "山天大畜", "山天大畜"},
+        {"m03", WisdomTheme::money, "Judgment at dawn", "观时定夺", T::heaven, T::mountain, "山天大畜",
+         "山天大畜"},
         {"r01", WisdomTheme::love, "A chair beside yours", "身旁有座", T::lake, T::earth, "地澤臨", "地泽临"},
         {"r02", WisdomTheme::love, "The familiar cup", "熟杯添温", T::lake, T::wind, "風澤中孚", "风泽中孚"},
         {"r03", WisdomTheme::love, "Room to breathe", "各自有风", T::mountain, T::wind, "風山漸", "风山渐"},
-        {"p01", WisdomTheme::people, "A gap in the conversation", "话间有隙", T::mountain, T::mountain, "艮為山", "艮为山"},
-        {"p02", WisdomTheme::people, "A well-marked path", "小径有界", T::lake, T::heaven, "天澤履", "天泽履"},
+        {"p01", WisdomTheme::people, "A gap in the conversation", "话间有隙", T::mountain, T::mountain,
+         "艮為山", "艮为山"},
+        {"p02", WisdomTheme::people, "A well-marked path", "小径有界", T::lake, T::heaven, "天澤履",
+         "天泽履"},
         {"p03", WisdomTheme::people, "A small knock", "轻叩一声", T::earth, T::thunder, "雷地豫", "雷地豫"},
         {"s01", WisdomTheme::study, "The blank page", "翻到空白页", T::earth, T::fire, "火地晉", "火地晋"},
-        {"s02", WisdomTheme::study, "A better question", "先问一处", T::water, T::mountain, "山水蒙", "山水蒙"},
+        {"s02", WisdomTheme::study, "A better question", "先问一处", T::water, T::mountain, "山水蒙",
+         "山水蒙"},
         {"s03", WisdomTheme::study, "Repeating steps", "回走半程", T::thunder, T::earth, "地雷復", "地雷复"},
         {"l01", WisdomTheme::life, "The threshold", "门槛片刻", T::water, T::water, "坎為水", "坎为水"},
-        {"l02", WisdomTheme::life, "Make one corner kind", "整理一隅", T::wind, T::mountain, "山風蠱", "山风蛊"},
-        {"l03", WisdomTheme::life, "The evening window", "晚窗留白", T::fire, T::earth, "地火明夷", "地火明夷"},
+        {"l02", WisdomTheme::life, "Make one corner kind", "整理一隅", T::wind, T::mountain, "山風蠱",
+         "山风蛊"},
+        {"l03", WisdomTheme::life, "The evening window", "晚窗留白", T::fire, T::earth, "地火明夷",
+         "地火明夷"},
     };
     const auto& signs = FortuneDeck::signs();
     ASSERT_EQ(signs.size(), 18);
@@ -116,7 +125,9 @@ TEST(FortuneDeck, SignsKeepTheirColumnsAndForm)
         EXPECT_EQ(sign.theme, c.theme) << at;
         EXPECT_EQ(sign.title, (BilingualText{fortuneText(c.titleEn), fortuneText(c.titleZh)})) << at;
         EXPECT_EQ(sign.hexagram, Hexagram(c.lower, c.upper)) << at;
-        EXPECT_EQ(sign.hexagramName.en, trigramTitle(c.upper).en + fortuneText(" over ") + trigramTitle(c.lower).en) << at;
+        EXPECT_EQ(sign.hexagramName.en,
+                  trigramTitle(c.upper).en + fortuneText(" over ") + trigramTitle(c.lower).en)
+            << at;
         EXPECT_EQ(sign.hexagramName.hant, fortuneText(c.hant)) << at;
         EXPECT_EQ(sign.hexagramName.zh, fortuneText(c.zh)) << at;
         EXPECT_TRUE(sign.hexagramName.hant.contains(Zhouyi::forNumber(sign.hexagram.number()).name.zh)) << at;
@@ -132,8 +143,10 @@ TEST(FortuneDeck, SignsKeepTheirColumnsAndForm)
             EXPECT_LE(en[line].size(), 60) << at << " " << line;
             for (const QString& chinese : {hant[line], zh[line]}) {
                 ASSERT_EQ(chinese.size(), 8) << at << " " << chinese.toStdString();
-                EXPECT_TRUE(std::all_of(chinese.begin(), chinese.end() - 1, isHan)) << at << " " << chinese.toStdString();
-                EXPECT_TRUE(chinese.back() == u'，' || chinese.back() == u'。') << at << " " << chinese.toStdString();
+                EXPECT_TRUE(std::all_of(chinese.begin(), chinese.end() - 1, isHan))
+                    << at << " " << chinese.toStdString();
+                EXPECT_TRUE(chinese.back() == u'，' || chinese.back() == u'。')
+                    << at << " " << chinese.toStdString();
             }
         }
         for (const auto& [traditional, simplified] :
@@ -142,21 +155,34 @@ TEST(FortuneDeck, SignsKeepTheirColumnsAndForm)
             for (qsizetype k = 0; k < traditional.size(); ++k)
                 EXPECT_EQ(isHan(traditional[k]), isHan(simplified[k])) << at << " at " << k;
         }
-        for (const QString& simplified : {sign.title.zh, sign.verse.zh, sign.meaning.zh, sign.action.zh, sign.image.zh})
+        for (const QString& simplified :
+             {sign.title.zh, sign.verse.zh, sign.meaning.zh, sign.action.zh, sign.image.zh})
             EXPECT_FALSE(holdsTraditional(simplified)) << at << ": " << simplified.toStdString();
-        for (const QString& english : {sign.title.en, sign.verse.en, sign.meaning.en, sign.action.en, sign.image.en})
+        for (const QString& english :
+             {sign.title.en, sign.verse.en, sign.meaning.en, sign.action.en, sign.image.en})
             EXPECT_FALSE(std::any_of(english.begin(), english.end(), isHan)) << at;
     }
 
     const FortuneSign& first = signs.first();
-    EXPECT_EQ(first.verse.en, fortuneText("Spring thunder lingers; the river swells.\nThe shoal lies quiet, with no way across.\nLay the first plank where the bank is firm.\nFrom here a bridge can span the current."));
-    EXPECT_EQ(first.verse.hant, fortuneText("春雷未歇水初生，\n淺渚無人渡不成。\n先向岸頭安一板，\n來日長橋自此橫。"));
-    EXPECT_EQ(first.verse.zh, fortuneText("春雷未歇水初生，\n浅渚无人渡不成。\n先向岸头安一板，\n来日长桥自此横。"));
-    EXPECT_EQ(first.meaning, (BilingualText{fortuneText("Large tasks become approachable when you choose a clear starting point."), fortuneText("大任务有了清楚的起点，就容易靠近。")}));
-    EXPECT_EQ(first.action, (BilingualText{fortuneText("Name the smallest deliverable you can finish today."), fortuneText("写下今天能完成的最小交付。")}));
-    EXPECT_EQ(first.image, (BilingualTextHant{fortuneText("Thunder stirs beneath the water. In a difficult beginning, find a firm place for the first plank."),
-                                              fortuneText("雷動於水下，起步未穩。先尋一處能落腳的岸，再架橋過水。"),
-                                              fortuneText("雷动于水下，起步未稳。先寻一处能落脚的岸，再架桥过水。")}));
+    EXPECT_EQ(first.verse.en,
+              fortuneText(
+                  "Spring thunder lingers; the river swells.\nThe shoal lies quiet, with no way across.\nLay "
+                  "the first plank where the bank is firm.\nFrom here a bridge can span the current."));
+    EXPECT_EQ(first.verse.hant,
+              fortuneText("春雷未歇水初生，\n淺渚無人渡不成。\n先向岸頭安一板，\n來日長橋自此橫。"));
+    EXPECT_EQ(first.verse.zh,
+              fortuneText("春雷未歇水初生，\n浅渚无人渡不成。\n先向岸头安一板，\n来日长桥自此横。"));
+    EXPECT_EQ(
+        first.meaning,
+        (BilingualText{fortuneText("Large tasks become approachable when you choose a clear starting point."),
+                       fortuneText("大任务有了清楚的起点，就容易靠近。")}));
+    EXPECT_EQ(first.action, (BilingualText{fortuneText("Name the smallest deliverable you can finish today."),
+                                           fortuneText("写下今天能完成的最小交付。")}));
+    EXPECT_EQ(first.image,
+              (BilingualTextHant{fortuneText("Thunder stirs beneath the water. In a difficult beginning, "
+                                             "find a firm place for the first plank."),
+                                 fortuneText("雷動於水下，起步未穩。先尋一處能落腳的岸，再架橋過水。"),
+                                 fortuneText("雷动于水下，起步未稳。先寻一处能落脚的岸，再架桥过水。")}));
 }
 
 } // namespace

@@ -16,19 +16,21 @@ const CoinThrow yinYangYang(CoinFace::yin, CoinFace::yang, CoinFace::yang);
 TEST(IChingSession, EncodesKeysInOrder)
 {
     const IChingSession session(sessionText("Which path?"), WisdomTheme::money, {yinYangYang});
-    EXPECT_EQ(session.encode(), sessionText(R"({"question":"Which path?","theme":"money","throws":[[2,3,3]]})"));
+    EXPECT_EQ(session.encode(),
+              sessionText(R"({"question":"Which path?","theme":"money","throws":[[2,3,3]]})"));
 }
 
 TEST(IChingSession, RoundTripsZeroToSixThrows)
 {
     QList<CoinThrow> throws;
     const CoinThrow pattern[] = {
-        {CoinFace::yang, CoinFace::yin, CoinFace::yin}, {CoinFace::yin, CoinFace::yin, CoinFace::yin},
+        {CoinFace::yang, CoinFace::yin, CoinFace::yin},   {CoinFace::yin, CoinFace::yin, CoinFace::yin},
         {CoinFace::yang, CoinFace::yang, CoinFace::yang}, yinYangYang,
-        {CoinFace::yin, CoinFace::yang, CoinFace::yin}, {CoinFace::yang, CoinFace::yang, CoinFace::yin},
+        {CoinFace::yin, CoinFace::yang, CoinFace::yin},   {CoinFace::yang, CoinFace::yang, CoinFace::yin},
     };
     for (int count = 0; count <= 6; ++count) {
-        const IChingSession session(sessionText("What can I do to move forward? 👨‍👩‍👧"), WisdomTheme::life, throws);
+        const IChingSession session(sessionText("What can I do to move forward? 👨‍👩‍👧"),
+                                    WisdomTheme::life, throws);
         const auto restored = IChingSession::restore(session.encode());
         ASSERT_TRUE(restored) << count;
         EXPECT_EQ(*restored, session) << count;
@@ -40,8 +42,8 @@ TEST(IChingSession, RoundTripsZeroToSixThrows)
 
 TEST(IChingSession, RestoreTrimsTheQuestionAndIgnoresOtherKeys)
 {
-    const auto restored = IChingSession::restore(
-        sessionText(R"({"extra":1,"question":"\t Which path? \n","theme":"work","throws":[[3,2,2],[2,2,2]]})"));
+    const auto restored = IChingSession::restore(sessionText(
+        R"({"extra":1,"question":"\t Which path? \n","theme":"work","throws":[[3,2,2],[2,2,2]]})"));
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->question(), sessionText("Which path?"));
     EXPECT_EQ(restored->theme(), WisdomTheme::work);
@@ -58,14 +60,16 @@ QString questionOf(int graphemes, const QString& unit)
     return text;
 }
 
-QString record(const QString& question, const QString& theme = sessionText("\"work\""), const QString& throws = sessionText("[[2,3,3]]"))
+QString record(const QString& question, const QString& theme = sessionText("\"work\""),
+               const QString& throws = sessionText("[[2,3,3]]"))
 {
     return QStringLiteral(R"({"question":%1,"theme":%2,"throws":%3})").arg(question, theme, throws);
 }
 
 TEST(IChingSession, QuestionLimitCountsGraphemes)
 {
-    const QString family = sessionText("👨‍👩‍👧"); // five code points, one user-perceived character
+    const QString family =
+        sessionText("👨‍👩‍👧"); // five code points, one user-perceived character
     const auto quoted = [](const QString& text) { return sessionText("\"") + text + sessionText("\""); };
     EXPECT_TRUE(IChingSession::restore(record(quoted(questionOf(280, sessionText("a"))))));
     EXPECT_TRUE(IChingSession::restore(record(quoted(questionOf(280, family)))));
@@ -79,15 +83,19 @@ TEST(IChingSession, MalformedRecordsRestoreAsNone)
         const char* why;
         QString text;
     } cases[] = {
-        {"a throw of two faces", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,3]]"))},
-        {"a throw of four faces", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,3,3,2]]"))},
+        {"a throw of two faces",
+         record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,3]]"))},
+        {"a throw of four faces",
+         record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,3,3,2]]"))},
         {"a face 1", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[1,3,3]]"))},
         {"a face 4", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,4,3]]"))},
         {"a face \"2\"", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[\"2\",3,3]]"))},
         {"a face 3.0", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,3,3.0]]"))},
         {"a face 2.5", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,3,2.5]]"))},
-        {"the first throw good, the second bad", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,3,3],[2,3]]"))},
-        {"seven throws", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,2,2],[2,2,2],[2,2,2],[2,2,2],[2,2,2],[2,2,2],[2,2,2]]"))},
+        {"the first throw good, the second bad",
+         record(sessionText("\"q\""), sessionText("\"work\""), sessionText("[[2,3,3],[2,3]]"))},
+        {"seven throws", record(sessionText("\"q\""), sessionText("\"work\""),
+                                sessionText("[[2,2,2],[2,2,2],[2,2,2],[2,2,2],[2,2,2],[2,2,2],[2,2,2]]"))},
         {"throws not an array", record(sessionText("\"q\""), sessionText("\"work\""), sessionText("{}"))},
         {"a question of white space", record(sessionText("\" \\t\\n \""))},
         {"an empty question", record(sessionText("\"\""))},

@@ -32,9 +32,10 @@ TEST(CoinThrow, FacesSumToTheLine)
         QList<quint32> flips; // 0 yin, 1 yang
         IChingLine line;
     } cases[] = {
-        {{0, 0, 0}, IChingLine::oldYin},   {{1, 1, 1}, IChingLine::oldYang},
-        {{0, 1, 0}, IChingLine::youngYang}, {{1, 0, 0}, IChingLine::youngYang}, {{0, 0, 1}, IChingLine::youngYang},
-        {{1, 0, 1}, IChingLine::youngYin},  {{1, 1, 0}, IChingLine::youngYin},
+        {{0, 0, 0}, IChingLine::oldYin},    {{1, 1, 1}, IChingLine::oldYang},
+        {{0, 1, 0}, IChingLine::youngYang}, {{1, 0, 0}, IChingLine::youngYang},
+        {{0, 0, 1}, IChingLine::youngYang}, {{1, 0, 1}, IChingLine::youngYin},
+        {{1, 1, 0}, IChingLine::youngYin},
     };
     for (const auto& c : cases) {
         ScriptedRandom random(c.flips);
@@ -50,7 +51,8 @@ TEST(CoinThrow, FacesSumToTheLine)
     EXPECT_FALSE(ichingLineIsYang(IChingLine::oldYin));
     EXPECT_EQ(ichingLineValue(IChingLine::oldYang), 9);
     EXPECT_TRUE(ichingLineIsChanging(IChingLine::oldYang) && ichingLineIsYang(IChingLine::oldYang));
-    EXPECT_EQ(ichingLineTitle(IChingLine::youngYin), (BilingualText{ichingText("Young yin"), ichingText("少阴")}));
+    EXPECT_EQ(ichingLineTitle(IChingLine::youngYin),
+              (BilingualText{ichingText("Young yin"), ichingText("少阴")}));
 }
 
 TEST(IChingReading, RangeAndArgumentErrors)
@@ -127,18 +129,61 @@ struct ReadingCase {
 TEST(IChingTextSelection, PassagesRuleAndReflectionsByMovingCount)
 {
     const ReadingCase cases[] = {
-        {{8, 7, 8, 8, 7, 8}, 29, 29, {{29, ""}}, {29}, "No moving lines. Read the primary hexagram judgment."},
-        {{7, 9, 7, 7, 7, 7}, 1, 13, {{1, "九二"}}, {1, 13}, "One moving line. Read that line in the primary hexagram."},
-        {{9, 7, 8, 8, 6, 7}, 41, 59, {{41, "六五"}, {41, "初九"}}, {41, 59},
+        {{8, 7, 8, 8, 7, 8},
+         29,
+         29,
+         {{29, ""}},
+         {29},
+         "No moving lines. Read the primary hexagram judgment."},
+        {{7, 9, 7, 7, 7, 7},
+         1,
+         13,
+         {{1, "九二"}},
+         {1, 13},
+         "One moving line. Read that line in the primary hexagram."},
+        {{9, 7, 8, 8, 6, 7},
+         41,
+         59,
+         {{41, "六五"}, {41, "初九"}},
+         {41, 59},
          "Two moving lines. Read both in the primary hexagram, starting with the upper line."},
-        {{9, 8, 6, 7, 9, 8}, 17, 62, {{17, ""}, {62, ""}}, {17, 62}, "Three moving lines. Read the two judgments side by side."},
-        {{9, 7, 6, 8, 9, 6}, 60, 18, {{18, "九二"}, {18, "六四"}}, {18, 60},
-         "Four moving lines. Read the two unchanged lines in the transformed hexagram, starting with the lower line."},
-        {{6, 6, 9, 9, 7, 6}, 31, 61, {{61, "九五"}}, {61, 31},
+        {{9, 8, 6, 7, 9, 8},
+         17,
+         62,
+         {{17, ""}, {62, ""}},
+         {17, 62},
+         "Three moving lines. Read the two judgments side by side."},
+        {{9, 7, 6, 8, 9, 6},
+         60,
+         18,
+         {{18, "九二"}, {18, "六四"}},
+         {18, 60},
+         "Four moving lines. Read the two unchanged lines in the transformed hexagram, starting with the "
+         "lower line."},
+        {{6, 6, 9, 9, 7, 6},
+         31,
+         61,
+         {{61, "九五"}},
+         {61, 31},
          "Five moving lines. Read the one unchanged line in the transformed hexagram."},
-        {{6, 6, 6, 6, 6, 6}, 2, 1, {{2, "用六"}}, {2, 1}, "All six lines move. Read the special statement for Qian or Kun."},
-        {{9, 9, 9, 9, 9, 9}, 1, 2, {{1, "用九"}}, {1, 2}, "All six lines move. Read the special statement for Qian or Kun."},
-        {{9, 6, 6, 9, 9, 6}, 17, 18, {{18, ""}}, {18, 17}, "All six lines move. Read the transformed hexagram judgment."},
+        {{6, 6, 6, 6, 6, 6},
+         2,
+         1,
+         {{2, "用六"}},
+         {2, 1},
+         "All six lines move. Read the special statement for Qian or Kun."},
+        {{9, 9, 9, 9, 9, 9},
+         1,
+         2,
+         {{1, "用九"}},
+         {1, 2},
+         "All six lines move. Read the special statement for Qian or Kun."},
+        {{9, 6, 6, 9, 9, 6},
+         17,
+         18,
+         {{18, ""}},
+         {18, 17},
+         "All six lines move. Read the transformed hexagram judgment."},
     };
     for (const auto& c : cases) {
         const IChingReading reading(linesOf(c.sums));
@@ -173,9 +218,12 @@ TEST(IChingTextSelection, PassagesRuleAndReflectionsByMovingCount)
 
 TEST(IChingTextSelection, RuleSentencesInChinese)
 {
-    EXPECT_EQ(IChingTextSelection(IChingReading(linesOf({9, 8, 6, 7, 9, 8}))).rule().zh, ichingText("三爻动，对读本卦和之卦的卦辞。"));
-    EXPECT_EQ(IChingTextSelection(IChingReading(linesOf({7, 7, 7, 7, 7, 7}))).rule().zh, ichingText("无动爻，读本卦卦辞。"));
-    EXPECT_EQ(IChingTextSelection(IChingReading(linesOf({6, 6, 6, 6, 6, 6}))).rule().zh, ichingText("乾或坤六爻皆动，分别取用九或用六。"));
+    EXPECT_EQ(IChingTextSelection(IChingReading(linesOf({9, 8, 6, 7, 9, 8}))).rule().zh,
+              ichingText("三爻动，对读本卦和之卦的卦辞。"));
+    EXPECT_EQ(IChingTextSelection(IChingReading(linesOf({7, 7, 7, 7, 7, 7}))).rule().zh,
+              ichingText("无动爻，读本卦卦辞。"));
+    EXPECT_EQ(IChingTextSelection(IChingReading(linesOf({6, 6, 6, 6, 6, 6}))).rule().zh,
+              ichingText("乾或坤六爻皆动，分别取用九或用六。"));
 }
 
 TEST(Zhouyi, NumbersOutsideTheTableThrow)
@@ -214,16 +262,24 @@ TEST(IChingReflections, SixtyFourDistinctWithTheGivenRows)
         const char* en;
         const char* zh;
     } given[] = {
-        {1, "Put a good idea into practice when you have the resources to sustain it.", "把一个好想法落到实处，也留足能坚持下去的力量。"},
-        {2, "Pay attention to what the situation needs and offer practical support.", "看看眼前真正缺什么，再给出具体的支持。"},
-        {3, "A difficult beginning is easier when you gather help and take one step at a time.", "开头难时，先找愿意帮忙的人，一步一步来。"},
-        {29, "In repeated difficulty, keep hold of one dependable routine or ally.", "反复遇到难处时，抓住一个可靠的习惯或一位可以求助的人。"},
-        {52, "Find a place to stop and give yourself permission to stay still for a moment.", "给自己找个停下来的地方，允许片刻的安静。"},
-        {63, "A finished task still benefits from a careful handoff and a final check.", "收尾之后，再认真交接、检查一次，成果才更稳。"},
-        {64, "When a change is nearly ready, check the last few details before crossing over.", "快过关时，把最后几个细节核实一遍再迈步。"},
+        {1, "Put a good idea into practice when you have the resources to sustain it.",
+         "把一个好想法落到实处，也留足能坚持下去的力量。"},
+        {2, "Pay attention to what the situation needs and offer practical support.",
+         "看看眼前真正缺什么，再给出具体的支持。"},
+        {3, "A difficult beginning is easier when you gather help and take one step at a time.",
+         "开头难时，先找愿意帮忙的人，一步一步来。"},
+        {29, "In repeated difficulty, keep hold of one dependable routine or ally.",
+         "反复遇到难处时，抓住一个可靠的习惯或一位可以求助的人。"},
+        {52, "Find a place to stop and give yourself permission to stay still for a moment.",
+         "给自己找个停下来的地方，允许片刻的安静。"},
+        {63, "A finished task still benefits from a careful handoff and a final check.",
+         "收尾之后，再认真交接、检查一次，成果才更稳。"},
+        {64, "When a change is nearly ready, check the last few details before crossing over.",
+         "快过关时，把最后几个细节核实一遍再迈步。"},
     };
     for (const auto& g : given)
-        EXPECT_EQ(ichingReflection(g.number), (BilingualText{ichingText(g.en), ichingText(g.zh)})) << g.number;
+        EXPECT_EQ(ichingReflection(g.number), (BilingualText{ichingText(g.en), ichingText(g.zh)}))
+            << g.number;
     EXPECT_THROW(ichingReflection(0), WisdomRangeError);
     EXPECT_THROW(ichingReflection(65), WisdomRangeError);
 
@@ -239,7 +295,8 @@ TEST(IChingReflections, SixtyFourDistinctWithTheGivenRows)
         english.insert(reflection.en);
         chinese.insert(reflection.zh);
         for (const QChar c : reflection.zh)
-            EXPECT_FALSE(traditionalForms.contains(c)) << "reflection " << i + 1 << " holds " << QString(c).toStdString();
+            EXPECT_FALSE(traditionalForms.contains(c))
+                << "reflection " << i + 1 << " holds " << QString(c).toStdString();
     }
     EXPECT_EQ(english.size(), 64);
     EXPECT_EQ(chinese.size(), 64);

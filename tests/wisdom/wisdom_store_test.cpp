@@ -25,8 +25,7 @@ public:
 };
 
 // How a started operation ended.
-template <typename T>
-struct StoreOutcome {
+template <typename T> struct StoreOutcome {
     bool done = false;
     bool failed = false;
     std::optional<T> value;
@@ -51,8 +50,7 @@ QCoro::Task<Done> storeDone(QCoro::Task<> task)
     co_return Done{};
 }
 
-template <typename T>
-std::shared_ptr<StoreOutcome<T>> start(QCoro::Task<T> task)
+template <typename T> std::shared_ptr<StoreOutcome<T>> start(QCoro::Task<T> task)
 {
     auto outcome = std::make_shared<StoreOutcome<T>>();
     storeCapture(std::move(task), outcome);
@@ -64,8 +62,7 @@ std::shared_ptr<StoreOutcome<Done>> start(QCoro::Task<> task)
     return start(storeDone(std::move(task)));
 }
 
-template <typename T>
-StoreOutcome<T> finish(QCoro::Task<T> task)
+template <typename T> StoreOutcome<T> finish(QCoro::Task<T> task)
 {
     const auto outcome = start(std::move(task));
     EXPECT_TRUE(test::waitUntil([&] { return outcome->done; }));
@@ -78,8 +75,7 @@ StoreOutcome<Done> finish(QCoro::Task<> task)
 }
 
 // A finished operation's value that is none (the outer optional says the operation gave a value).
-template <typename T>
-std::optional<std::optional<T>> storeAbsent()
+template <typename T> std::optional<std::optional<T>> storeAbsent()
 {
     return std::optional<std::optional<T>>(std::in_place, std::nullopt);
 }
@@ -100,7 +96,8 @@ protected:
     // 2025-07-06 12:00 UTC, shown in UTC.
     const QDate today{2025, 7, 6};
     std::shared_ptr<RecordingPreferences> preferences = std::make_shared<RecordingPreferences>();
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(*Instant::fromCivil(2025, 7, 6, 12, 0, 0, 0, Instant::Utc));
+    std::shared_ptr<FakeClock> clock =
+        std::make_shared<FakeClock>(*Instant::fromCivil(2025, 7, 6, 12, 0, 0, 0, Instant::Utc));
     WisdomStore store{preferences, clock};
 };
 
@@ -111,7 +108,7 @@ TEST_F(WisdomStoreTest, BirthDateCountsFrom1900UpToToday)
         std::optional<QDate> date;
     } cases[] = {
         {"1899-12-31", std::nullopt}, {"1900-01-01", QDate(1900, 1, 1)}, {"2025-07-06", QDate(2025, 7, 6)},
-        {"2025-07-07", std::nullopt}, {"2024-2-5", std::nullopt},          {"2024-02-30", std::nullopt},
+        {"2025-07-07", std::nullopt}, {"2024-2-5", std::nullopt},        {"2024-02-30", std::nullopt},
     };
     for (const auto& c : cases) {
         preferences->putString(WisdomStore::birthDateKey, storeText(c.text));
@@ -136,8 +133,9 @@ TEST_F(WisdomStoreTest, TodayFollowsTheLocalZone)
 TEST_F(WisdomStoreTest, StringListsCountAsAbsent)
 {
     const QStringList list{storeText("velk-wisdom-signs-1/free/m01/")};
-    for (const QString& key : {WisdomStore::ichingKey, WisdomStore::dailyFortuneKey, WisdomStore::freeFortuneKey,
-                               WisdomStore::legacyFortuneKey, WisdomStore::birthDateKey, WisdomStore::dailyZodiacKey})
+    for (const QString& key :
+         {WisdomStore::ichingKey, WisdomStore::dailyFortuneKey, WisdomStore::freeFortuneKey,
+          WisdomStore::legacyFortuneKey, WisdomStore::birthDateKey, WisdomStore::dailyZodiacKey})
         preferences->putStringList(key, list);
     const auto session = finish(store.loadIChing());
     EXPECT_FALSE(session.failed);
@@ -156,15 +154,18 @@ TEST_F(WisdomStoreTest, FortuneFallsBackToTheEarlierKey)
     const FortuneDraw todays = FortuneDeck::daily(today);
     preferences->putString(WisdomStore::dailyFortuneKey, FortuneDeck::encode(yesterday));
     preferences->putString(WisdomStore::legacyFortuneKey, FortuneDeck::encode(todays));
-    EXPECT_EQ(finish(store.loadFortune(today, FortuneMode::daily)).value, std::optional<std::optional<FortuneDraw>>(todays));
+    EXPECT_EQ(finish(store.loadFortune(today, FortuneMode::daily)).value,
+              std::optional<std::optional<FortuneDraw>>(todays));
     // The legacy daily draw is not a free draw.
     EXPECT_EQ(finish(store.loadFortune(today, FortuneMode::free)).value, storeAbsent<FortuneDraw>());
-    EXPECT_EQ(preferences->string(WisdomStore::dailyFortuneKey), FortuneDeck::encode(yesterday)) << "never deleted for being stale";
+    EXPECT_EQ(preferences->string(WisdomStore::dailyFortuneKey), FortuneDeck::encode(yesterday))
+        << "never deleted for being stale";
 
     const FortuneDraw free = FortuneDeck::restore(storeText("velk-wisdom-signs-1/free/r02/"), today).value();
     ASSERT_FALSE(finish(store.saveFortune(free)).failed);
     EXPECT_EQ(preferences->string(WisdomStore::freeFortuneKey), storeText("velk-wisdom-signs-1/free/r02/"));
-    EXPECT_EQ(finish(store.loadFortune(today, FortuneMode::free)).value, std::optional<std::optional<FortuneDraw>>(free));
+    EXPECT_EQ(finish(store.loadFortune(today, FortuneMode::free)).value,
+              std::optional<std::optional<FortuneDraw>>(free));
 }
 
 TEST_F(WisdomStoreTest, ClearFortuneRemovesTheLegacyKeyOnlyForItsMode)
@@ -180,7 +181,8 @@ TEST_F(WisdomStoreTest, ClearFortuneRemovesTheLegacyKeyOnlyForItsMode)
     EXPECT_TRUE(preferences->contains(WisdomStore::dailyFortuneKey));
 
     ASSERT_FALSE(finish(store.clearFortune(FortuneMode::daily)).failed);
-    EXPECT_EQ(preferences->removals.last(), (QStringList{WisdomStore::dailyFortuneKey, WisdomStore::legacyFortuneKey}));
+    EXPECT_EQ(preferences->removals.last(),
+              (QStringList{WisdomStore::dailyFortuneKey, WisdomStore::legacyFortuneKey}));
     EXPECT_FALSE(preferences->contains(WisdomStore::legacyFortuneKey));
     EXPECT_FALSE(preferences->contains(WisdomStore::dailyFortuneKey));
 }
@@ -192,13 +194,15 @@ TEST_F(WisdomStoreTest, ClearBirthdayRemovesThreeKeysInOneCall)
     preferences->putString(WisdomStore::weeklyZodiacKey, storeText("{}"));
     ASSERT_FALSE(finish(store.clearBirthday()).failed);
     EXPECT_EQ(preferences->removals,
-              (QList<QStringList>{{WisdomStore::birthDateKey, WisdomStore::dailyZodiacKey, WisdomStore::weeklyZodiacKey}}));
+              (QList<QStringList>{
+                  {WisdomStore::birthDateKey, WisdomStore::dailyZodiacKey, WisdomStore::weeklyZodiacKey}}));
     EXPECT_TRUE(preferences->keys().isEmpty());
 }
 
 TEST_F(WisdomStoreTest, ZodiacReadingKeepsTheStoredReadingOfTheSameDay)
 {
-    const ZodiacReading fresh = ZodiacReading::editorial(ZodiacSign::aries, QDate(2025, 3, 30), ZodiacPeriod::daily);
+    const ZodiacReading fresh =
+        ZodiacReading::editorial(ZodiacSign::aries, QDate(2025, 3, 30), ZodiacPeriod::daily);
     QString older = fresh.encode();
     older.replace(storeText("velk-zodiac-editorial-1"), storeText("velk-zodiac-editorial-0"));
     older.replace(fresh.action().en, storeText("An older action."));
@@ -211,12 +215,14 @@ TEST_F(WisdomStoreTest, ZodiacReadingKeepsTheStoredReadingOfTheSameDay)
     EXPECT_EQ(preferences->writeCount(), writes);
     EXPECT_EQ(preferences->string(WisdomStore::dailyZodiacKey), older);
 
-    const ZodiacReading dayBefore = ZodiacReading::editorial(ZodiacSign::aries, QDate(2025, 3, 29), ZodiacPeriod::daily);
+    const ZodiacReading dayBefore =
+        ZodiacReading::editorial(ZodiacSign::aries, QDate(2025, 3, 29), ZodiacPeriod::daily);
     preferences->putString(WisdomStore::dailyZodiacKey, dayBefore.encode());
     EXPECT_EQ(finish(store.zodiacReading(fresh)).value, fresh);
     EXPECT_EQ(preferences->string(WisdomStore::dailyZodiacKey), fresh.encode());
 
-    const ZodiacReading weekly = ZodiacReading::editorial(ZodiacSign::aries, QDate(2025, 3, 30), ZodiacPeriod::weekly);
+    const ZodiacReading weekly =
+        ZodiacReading::editorial(ZodiacSign::aries, QDate(2025, 3, 30), ZodiacPeriod::weekly);
     EXPECT_EQ(finish(store.zodiacReading(weekly)).value, weekly);
     EXPECT_EQ(preferences->string(WisdomStore::weeklyZodiacKey), weekly.encode());
     EXPECT_EQ(preferences->string(WisdomStore::dailyZodiacKey), fresh.encode());
@@ -252,7 +258,8 @@ TEST_F(WisdomStoreTest, FailuresReachTheCaller)
 TEST_F(WisdomStoreTest, IChingOperationsRunInRequestOrderAcrossStores)
 {
     WisdomStore other(preferences, clock);
-    const IChingSession session(storeText("Which path?"), WisdomTheme::money, {CoinThrow(CoinFace::yin, CoinFace::yang, CoinFace::yang)});
+    const IChingSession session(storeText("Which path?"), WisdomTheme::money,
+                                {CoinThrow(CoinFace::yin, CoinFace::yang, CoinFace::yang)});
 
     // The first operation fails; the two behind it still run, one after the other.
     preferences->setReadsHeld(true);
@@ -266,7 +273,8 @@ TEST_F(WisdomStoreTest, IChingOperationsRunInRequestOrderAcrossStores)
     EXPECT_FALSE(firstLoad->done || save->done || secondLoad->done);
 
     preferences->releaseReads();
-    ASSERT_TRUE(test::waitUntil([&] { return firstLoad->done && save->done && preferences->heldReads() == 1; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return firstLoad->done && save->done && preferences->heldReads() == 1; }));
     EXPECT_TRUE(firstLoad->failed);
     EXPECT_FALSE(save->failed);
     EXPECT_EQ(preferences->string(WisdomStore::ichingKey), session.encode());

@@ -22,7 +22,7 @@ TEST(WisdomText, LocaleNamePicksTheText)
         const char* locale;
         const char* expected;
     } cases[] = {
-        {"zh_Hant", "人際"}, {"zh", "人际"}, {"zh_Hans", "人际"},
+        {"zh_Hant", "人際"},     {"zh", "人际"},          {"zh_Hans", "人际"},
         {"en", "Relationships"}, {"fr", "Relationships"}, {"ar", "Relationships"},
     };
     for (const auto& c : cases)

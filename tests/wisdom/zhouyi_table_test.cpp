@@ -20,14 +20,18 @@ QString tableText(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-const QStringList pinyinNames = tableText(
-    "Qián,Kūn,Zhūn,Méng,Xū,Sòng,Shī,Bǐ,Xiǎo Chù,Lǚ,Tài,Pǐ,Tóng Rén,Dà Yǒu,Qiān,Yù,Suí,Gǔ,Lín,Guān,Shì Kè,Bì,Bō,Fù,"
-    "Wú Wàng,Dà Chù,Yí,Dà Guò,Kǎn,Lí,Xián,Héng,Dùn,Dà Zhuàng,Jìn,Míng Yí,Jiā Rén,Kuí,Jiǎn,Xiè,Sǔn,Yì,Guài,Gòu,Cuì,"
-    "Shēng,Kùn,Jǐng,Gé,Dǐng,Zhèn,Gèn,Jiàn,Guī Mèi,Fēng,Lǚ,Xùn,Duì,Huàn,Jié,Zhōng Fú,Xiǎo Guò,Jì Jì,Wèi Jì").split(u',');
-const QStringList chineseNames = tableText(
-    "乾,坤,屯,蒙,需,訟,師,比,小畜,履,泰,否,同人,大有,謙,豫,隨,蠱,臨,觀,噬嗑,賁,剝,復,无妄,大畜,頤,大過,坎,離,咸,恆,"
-    "遯,大壯,晉,明夷,家人,睽,蹇,解,損,益,夬,姤,萃,升,困,井,革,鼎,震,艮,漸,歸妹,豐,旅,巽,兌,渙,節,中孚,小過,既濟,未濟")
-                                        .split(u',');
+const QStringList pinyinNames = tableText("Qián,Kūn,Zhūn,Méng,Xū,Sòng,Shī,Bǐ,Xiǎo Chù,Lǚ,Tài,Pǐ,Tóng Rén,Dà "
+                                          "Yǒu,Qiān,Yù,Suí,Gǔ,Lín,Guān,Shì Kè,Bì,Bō,Fù,"
+                                          "Wú Wàng,Dà Chù,Yí,Dà Guò,Kǎn,Lí,Xián,Héng,Dùn,Dà Zhuàng,Jìn,Míng "
+                                          "Yí,Jiā Rén,Kuí,Jiǎn,Xiè,Sǔn,Yì,Guài,Gòu,Cuì,"
+                                          "Shēng,Kùn,Jǐng,Gé,Dǐng,Zhèn,Gèn,Jiàn,Guī "
+                                          "Mèi,Fēng,Lǚ,Xùn,Duì,Huàn,Jié,Zhōng Fú,Xiǎo Guò,Jì Jì,Wèi Jì")
+                                    .split(u',');
+const QStringList chineseNames = tableText("乾,坤,屯,蒙,需,訟,師,比,小畜,履,泰,否,同人,大有,謙,豫,隨,蠱,臨,"
+                                           "觀,噬嗑,賁,剝,復,无妄,大畜,頤,大過,坎,離,咸,恆,"
+                                           "遯,大壯,晉,明夷,家人,睽,蹇,解,損,益,夬,姤,萃,升,困,井,革,鼎,震,"
+                                           "艮,漸,歸妹,豐,旅,巽,兌,渙,節,中孚,小過,既濟,未濟")
+                                     .split(u',');
 
 // Simplified forms of the conversion table that the received text itself writes: 无 and 于 are
 // its habitual forms, 后 is "sovereign" in three Images, 里 the distance in 震驚百里, and 机 the
@@ -92,8 +96,10 @@ TEST_F(ZhouyiTable, ShapeNamesAndFirstLine)
                 EXPECT_TRUE(isTrimmedText(line.at(i))) << n;
         }
     }
-    EXPECT_EQ(table.at(0).at(4).at(0).toCompactString(),
-              tableText(R"(["初九","潛龍勿用。","In the first (or lowest) NINE, undivided, (we see its subject as) the dragon lying hid (in the deep). It is not the time for active doing."])"));
+    EXPECT_EQ(
+        table.at(0).at(4).at(0).toCompactString(),
+        tableText(
+            R"(["初九","潛龍勿用。","In the first (or lowest) NINE, undivided, (we see its subject as) the dragon lying hid (in the deep). It is not the time for active doing."])"));
     EXPECT_EQ(table.at(0).at(5).at(0).asString(), tableText("用九"));
     EXPECT_EQ(table.at(1).at(5).at(0).asString(), tableText("用六"));
 }
@@ -105,7 +111,9 @@ TEST_F(ZhouyiTable, LabelsFollowTheHexagramLines)
         const int mask = Hexagram::fromNumber(n).mask();
         for (int i = 0; i < 6; ++i) {
             const QString number = (mask >> i & 1) ? tableText("九") : tableText("六");
-            const QString expected = i == 0 ? places[0] + number : i == 5 ? places[5] + number : number + places[i];
+            const QString expected = i == 0   ? places[0] + number
+                                     : i == 5 ? places[5] + number
+                                              : number + places[i];
             EXPECT_EQ(table.at(n - 1).at(4).at(i).at(0).asString(), expected) << n << " line " << i + 1;
         }
     }
@@ -115,9 +123,10 @@ TEST_F(ZhouyiTable, TranslationNamesEachLineByNumberAndPlace)
 {
     // The first "<place> NINE|SIX" in each statement; Legge sometimes opens with a clause
     // ("From the first SIX", "(To the subject of) the fourth NINE"), never with another line.
-    static const QRegularExpression lineName(
-        tableText(R"(\b(first|second|third|fourth|fifth|sixth|topmost)(?: \(or (?:lowest|topmost)\))? (NINE|SIX)\b)"));
-    const QStringList placeWords{tableText("first"), tableText("second"), tableText("third"), tableText("fourth"), tableText("fifth")};
+    static const QRegularExpression lineName(tableText(
+        R"(\b(first|second|third|fourth|fifth|sixth|topmost)(?: \(or (?:lowest|topmost)\))? (NINE|SIX)\b)"));
+    const QStringList placeWords{tableText("first"), tableText("second"), tableText("third"),
+                                 tableText("fourth"), tableText("fifth")};
     for (int n = 1; n <= 64; ++n) {
         const JsonValue& row = table.at(n - 1);
         for (int i = 0; i < 6; ++i) {
@@ -125,11 +134,15 @@ TEST_F(ZhouyiTable, TranslationNamesEachLineByNumberAndPlace)
             const QString english = *row.at(4).at(i).at(2).asString();
             const auto match = lineName.match(english);
             ASSERT_TRUE(match.hasMatch()) << n << " line " << i + 1;
-            EXPECT_EQ(match.captured(2), label.contains(tableText("九")) ? tableText("NINE") : tableText("SIX")) << n << " line " << i + 1;
+            EXPECT_EQ(match.captured(2),
+                      label.contains(tableText("九")) ? tableText("NINE") : tableText("SIX"))
+                << n << " line " << i + 1;
             if (i < 5)
                 EXPECT_EQ(match.captured(1), placeWords[i]) << n << " line " << i + 1;
             else
-                EXPECT_TRUE(match.captured(1) == tableText("sixth") || match.captured(1) == tableText("topmost")) << n;
+                EXPECT_TRUE(match.captured(1) == tableText("sixth") ||
+                            match.captured(1) == tableText("topmost"))
+                    << n;
         }
     }
     EXPECT_TRUE(table.at(0).at(5).at(2).asString()->contains(tableText("the number NINE")));

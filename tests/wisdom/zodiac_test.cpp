@@ -57,10 +57,12 @@ TEST(SolarZodiac, ParseOffset)
         const char* text;
         std::optional<int> minutes;
     } cases[] = {
-        {"+08:00", 480}, {" +05:45\t", 345}, {"+14:00", 840}, {"-12:00", -720}, {" -05:30 ", -330}, {"+13:59", 839},
-        {"-12:30", std::nullopt}, {"+08:60", std::nullopt}, {"+14:30", std::nullopt}, {"+14:01", std::nullopt},
-        {"+08:00x", std::nullopt}, {"+０８:００", std::nullopt}, {"+8:00", std::nullopt}, {"08:00", std::nullopt},
-        {"+0800", std::nullopt}, {"+08:00\n", 480}, {"", std::nullopt},
+        {"+08:00", 480},          {" +05:45\t", 345},        {"+14:00", 840},
+        {"-12:00", -720},         {" -05:30 ", -330},        {"+13:59", 839},
+        {"-12:30", std::nullopt}, {"+08:60", std::nullopt},  {"+14:30", std::nullopt},
+        {"+14:01", std::nullopt}, {"+08:00x", std::nullopt}, {"+０８:００", std::nullopt},
+        {"+8:00", std::nullopt},  {"08:00", std::nullopt},   {"+0800", std::nullopt},
+        {"+08:00\n", 480},        {"", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto offset = SolarZodiac::parseOffset(zodiacText(c.text));
@@ -70,29 +72,32 @@ TEST(SolarZodiac, ParseOffset)
 
 TEST(ZodiacReading, DailyReadingChosenByHash)
 {
-    const ZodiacReading reading = ZodiacReading::editorial(Z::cancer, QDate(2025, 7, 10), ZodiacPeriod::daily);
+    const ZodiacReading reading =
+        ZodiacReading::editorial(Z::cancer, QDate(2025, 7, 10), ZodiacPeriod::daily);
     EXPECT_EQ(reading.key(), zodiacText("velk-zodiac-editorial-1/cancer/daily/2025-07-10"));
     EXPECT_EQ(reading.action().en, zodiacText("Write one sentence describing the outcome you want."));
     const char* expectedTexts[] = {
-        "Ask what matters most before trying to give everything equal attention.", // work 3
-        "A budget can include small pleasures that are worth keeping.",              // money 2
-        "Start a difficult conversation with how you feel and what you need.",       // love 2
-        "Clarify an assumption before letting it color the conversation.",           // people 1
+        "Ask what matters most before trying to give everything equal attention.",    // work 3
+        "A budget can include small pleasures that are worth keeping.",               // money 2
+        "Start a difficult conversation with how you feel and what you need.",        // love 2
+        "Clarify an assumption before letting it color the conversation.",            // people 1
         "Explain one idea in plain language to find out where you are still unsure.", // study 3
-        "Prepare one thing now that your future self will be glad to find.",         // life 0
+        "Prepare one thing now that your future self will be glad to find.",          // life 0
     };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(reading.texts()[i].en, zodiacText(expectedTexts[i])) << i;
 
     const QString encoded = reading.encode();
-    EXPECT_TRUE(encoded.startsWith(zodiacText(R"({"dateKey":"cancer/daily/2025-07-10","edition":"velk-zodiac-editorial-1","texts":[["Write one sentence describing the outcome you want.","用一句话写下想达成的结果。"],["Ask what matters most)")))
+    EXPECT_TRUE(encoded.startsWith(zodiacText(
+        R"({"dateKey":"cancer/daily/2025-07-10","edition":"velk-zodiac-editorial-1","texts":[["Write one sentence describing the outcome you want.","用一句话写下想达成的结果。"],["Ask what matters most)")))
         << encoded.toStdString();
     EXPECT_EQ(reading.cached(encoded), reading);
 }
 
 TEST(ZodiacReading, WeeklyReadingAnchorsOnMonday)
 {
-    const ZodiacReading monday = ZodiacReading::editorial(Z::cancer, QDate(2025, 5, 19), ZodiacPeriod::weekly);
+    const ZodiacReading monday =
+        ZodiacReading::editorial(Z::cancer, QDate(2025, 5, 19), ZodiacPeriod::weekly);
     EXPECT_EQ(monday.key(), zodiacText("velk-zodiac-editorial-1/cancer/weekly/2025-05-19"));
     EXPECT_EQ(monday.action().en, zodiacText("Write down one purchase you are glad you made."));
     for (const QDate day : {QDate(2025, 5, 25), QDate(2025, 5, 21)}) {
@@ -100,10 +105,12 @@ TEST(ZodiacReading, WeeklyReadingAnchorsOnMonday)
         EXPECT_EQ(other, monday) << day.toString(Qt::ISODate).toStdString();
         EXPECT_TRUE(other.covers(monday));
     }
-    EXPECT_EQ(ZodiacReading::editorial(Z::aries, QDate(2025, 3, 30), ZodiacPeriod::weekly).date(), QDate(2025, 3, 24));
+    EXPECT_EQ(ZodiacReading::editorial(Z::aries, QDate(2025, 3, 30), ZodiacPeriod::weekly).date(),
+              QDate(2025, 3, 24));
 }
 
-QString storedReading(const QString& edition, const QString& texts, const QString& dateKey = zodiacText("cancer/daily/2025-07-10"))
+QString storedReading(const QString& edition, const QString& texts,
+                      const QString& dateKey = zodiacText("cancer/daily/2025-07-10"))
 {
     return QStringLiteral(R"({"dateKey":"%1","edition":%2,"texts":%3})").arg(dateKey, edition, texts);
 }
@@ -132,17 +139,23 @@ TEST(ZodiacReading, CachedKeepsAStoredReadingOfTheSameDay)
         const char* why;
         QString text;
     } rejected[] = {
-        {"an empty text", storedReading(zodiacText("\"velk-zodiac-editorial-1\""), pairs(7, zodiacText(R"(["","z"])")))},
+        {"an empty text",
+         storedReading(zodiacText("\"velk-zodiac-editorial-1\""), pairs(7, zodiacText(R"(["","z"])")))},
         {"six pairs", storedReading(zodiacText("\"velk-zodiac-editorial-1\""), pairs(6))},
         {"eight pairs", storedReading(zodiacText("\"velk-zodiac-editorial-1\""), pairs(8))},
-        {"a pair of three", storedReading(zodiacText("\"velk-zodiac-editorial-1\""), pairs(7, zodiacText(R"(["e","z","x"])")))},
-        {"a number in a pair", storedReading(zodiacText("\"velk-zodiac-editorial-1\""), pairs(7, zodiacText(R"(["e",1])")))},
-        {"an edition with a line feed", storedReading(zodiacText("\"velk-zodiac-editorial-1\\n\""), pairs(7))},
+        {"a pair of three",
+         storedReading(zodiacText("\"velk-zodiac-editorial-1\""), pairs(7, zodiacText(R"(["e","z","x"])")))},
+        {"a number in a pair",
+         storedReading(zodiacText("\"velk-zodiac-editorial-1\""), pairs(7, zodiacText(R"(["e",1])")))},
+        {"an edition with a line feed",
+         storedReading(zodiacText("\"velk-zodiac-editorial-1\\n\""), pairs(7))},
         {"an edition without digits", storedReading(zodiacText("\"velk-zodiac-editorial-\""), pairs(7))},
         {"an edition with other digits", storedReading(zodiacText("\"velk-zodiac-editorial-١\""), pairs(7))},
         {"an edition that is a number", storedReading(zodiacText("1"), pairs(7))},
-        {"another day", storedReading(zodiacText("\"velk-zodiac-editorial-1\""), pairs(7), zodiacText("cancer/daily/2025-07-09"))},
-        {"another sign", storedReading(zodiacText("\"velk-zodiac-editorial-1\""), pairs(7), zodiacText("leo/daily/2025-07-10"))},
+        {"another day", storedReading(zodiacText("\"velk-zodiac-editorial-1\""), pairs(7),
+                                      zodiacText("cancer/daily/2025-07-09"))},
+        {"another sign", storedReading(zodiacText("\"velk-zodiac-editorial-1\""), pairs(7),
+                                       zodiacText("leo/daily/2025-07-10"))},
         {"a list", zodiacText("[]")},
         {"not JSON", zodiacText("{")},
     };

@@ -36,7 +36,8 @@ QImage renderDial(ZodiacSign sign, bool dark, int side = 640, const QString& loc
 
 QPoint dialPixel(int side, qreal gridRadius, qreal angle)
 {
-    const QPointF p = QPointF(side / 2.0, side / 2.0) + zodiacDial::polar(gridRadius * side / zodiacDial::gridSize, angle);
+    const QPointF p =
+        QPointF(side / 2.0, side / 2.0) + zodiacDial::polar(gridRadius * side / zodiacDial::gridSize, angle);
     return p.toPoint();
 }
 
@@ -138,12 +139,12 @@ TEST(ZodiacDialGeometry, NoLabelStandsUpsideDown)
         qreal rotation;
     };
     const QList<Case> cases{
-        {ZodiacSign::cancer, M_PI / 2},          // right: reads downwards
-        {ZodiacSign::capricorn, 3 * M_PI / 2},   // left: reads upwards
-        {ZodiacSign::libra, 0},                  // bottom: upright
-        {ZodiacSign::virgo, -M_PI / 6},          // beside libra: turned back, not over
+        {ZodiacSign::cancer, M_PI / 2},        // right: reads downwards
+        {ZodiacSign::capricorn, 3 * M_PI / 2}, // left: reads upwards
+        {ZodiacSign::libra, 0},                // bottom: upright
+        {ZodiacSign::virgo, -M_PI / 6},        // beside libra: turned back, not over
         {ZodiacSign::scorpio, M_PI / 6},
-        {ZodiacSign::aries, 0},                  // top: upright
+        {ZodiacSign::aries, 0}, // top: upright
     };
     for (const Case& c : cases)
         EXPECT_NEAR(zodiacDial::labelRotation(c.sign), c.rotation, kNear) << int(c.sign);
@@ -180,8 +181,8 @@ TEST(ZodiacGlyph, AquariusAndPiscesFollowTheirGivenPoints)
         points.append(aquarius.elementAt(i));
     QList<QPointF> expected;
     for (const qreal y : {7.0, 14.0})
-        expected << QPointF(2, y + 3) << QPointF(6, y) << QPointF(10, y + 3) << QPointF(14, y) << QPointF(18, y + 3)
-                 << QPointF(22, y);
+        expected << QPointF(2, y + 3) << QPointF(6, y) << QPointF(10, y + 3) << QPointF(14, y)
+                 << QPointF(18, y + 3) << QPointF(22, y);
     EXPECT_EQ(points, expected);
 
     const QPainterPath pisces = zodiacGlyph(ZodiacSign::pisces);
@@ -191,7 +192,8 @@ TEST(ZodiacGlyph, AquariusAndPiscesFollowTheirGivenPoints)
     EXPECT_EQ(leftMid, QPointF(5, 3));
     bool bar = false;
     for (int i = 0; i + 1 < pisces.elementCount(); ++i)
-        bar = bar || (QPointF(pisces.elementAt(i)) == QPointF(3, 12) && QPointF(pisces.elementAt(i + 1)) == QPointF(21, 12));
+        bar = bar || (QPointF(pisces.elementAt(i)) == QPointF(3, 12) &&
+                      QPointF(pisces.elementAt(i + 1)) == QPointF(21, 12));
     EXPECT_TRUE(bar);
 }
 

@@ -114,7 +114,8 @@ inline WisdomAiBackendFactory fakeWisdomAiFactory(std::shared_ptr<FakeWisdomAiSt
     };
 }
 
-inline CustomModel fakeWisdomModel(const QString& id = QStringLiteral("m1"), const QString& key = QStringLiteral("k1"))
+inline CustomModel fakeWisdomModel(const QString& id = QStringLiteral("m1"),
+                                   const QString& key = QStringLiteral("k1"))
 {
     CustomModel model;
     model.id = id;

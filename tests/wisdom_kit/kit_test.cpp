@@ -1,7 +1,7 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
-#include "core/widgets/collapsible_section.h"
 #include "core/widgets/app_heading.h"
+#include "core/widgets/collapsible_section.h"
 #include "features/wisdom/presentation/wisdom_card.h"
 #include "features/wisdom/presentation/wisdom_motion.h"
 #include "features/wisdom/presentation/wisdom_source.h"
@@ -32,7 +32,8 @@ QList<QDialog*> sourceDialogs()
 {
     QList<QDialog*> found;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == QLatin1String(wisdomKitNames::sourceDialog) && d->isVisible())
+        if (auto* d = qobject_cast<QDialog*>(w);
+            d && d->objectName() == QLatin1String(wisdomKitNames::sourceDialog) && d->isVisible())
             found.append(d);
     return found;
 }
@@ -56,8 +57,9 @@ TEST(OpenWisdomSource, ShowsTheExactAddressOnlyWhenTheLauncherFails)
         FakeUrlLauncher::Answer answer;
         bool dialog;
     };
-    for (const Case& c : {Case{FakeUrlLauncher::Answer::accept, false}, Case{FakeUrlLauncher::Answer::refuse, true},
-                          Case{FakeUrlLauncher::Answer::raise, true}}) {
+    for (const Case& c :
+         {Case{FakeUrlLauncher::Answer::accept, false}, Case{FakeUrlLauncher::Answer::refuse, true},
+          Case{FakeUrlLauncher::Answer::raise, true}}) {
         QWidget screen;
         screen.show();
         auto launcher = std::make_shared<FakeUrlLauncher>();
@@ -71,7 +73,8 @@ TEST(OpenWisdomSource, ShowsTheExactAddressOnlyWhenTheLauncherFails)
             EXPECT_TRUE(outcome->done);
             continue;
         }
-        auto* text = dialogs.first()->findChild<QTextEdit*>(QString::fromLatin1(wisdomKitNames::sourceAddress));
+        auto* text =
+            dialogs.first()->findChild<QTextEdit*>(QString::fromLatin1(wisdomKitNames::sourceAddress));
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->toPlainText(), address.toString(QUrl::FullyEncoded));
         EXPECT_TRUE(text->isReadOnly());
@@ -79,7 +82,8 @@ TEST(OpenWisdomSource, ShowsTheExactAddressOnlyWhenTheLauncherFails)
         EXPECT_EQ(dialogs.first()->windowTitle(), QStringLiteral("Source address"));
         // The call lasts as long as the dialog.
         EXPECT_FALSE(outcome->done);
-        auto* close = dialogs.first()->findChild<QPushButton*>(QString::fromLatin1(wisdomKitNames::sourceClose));
+        auto* close =
+            dialogs.first()->findChild<QPushButton*>(QString::fromLatin1(wisdomKitNames::sourceClose));
         ASSERT_NE(close, nullptr);
         QTest::mouseClick(close, Qt::LeftButton);
         ASSERT_TRUE(test::waitUntil([&] { return outcome->done; }));
@@ -244,8 +248,9 @@ TEST(WisdomKitGallery, RendersCardsLightDarkAndRightToLeft)
         Brightness brightness;
         Qt::LayoutDirection direction;
     };
-    for (const Look& look : {Look{"light", Brightness::light, Qt::LeftToRight}, Look{"dark", Brightness::dark, Qt::LeftToRight},
-                             Look{"rtl", Brightness::light, Qt::RightToLeft}}) {
+    for (const Look& look :
+         {Look{"light", Brightness::light, Qt::LeftToRight}, Look{"dark", Brightness::dark, Qt::LeftToRight},
+          Look{"rtl", Brightness::light, Qt::RightToLeft}}) {
         ThemeContext::instance().apply(look.brightness);
         QApplication::setLayoutDirection(look.direction);
         MotionScope motion(true);
@@ -255,12 +260,15 @@ TEST(WisdomKitGallery, RendersCardsLightDarkAndRightToLeft)
         column->setSpacing(12);
         column->addWidget(new WisdomCard(QStringLiteral("Birth date"), WisdomWatermarkKind::zodiac,
                                          {new QLabel(QStringLiteral("March 3, 1990"))}));
-        column->addWidget(new WisdomActivity(AppIcon::send, QStringLiteral("Preparing your reflection…"), {}));
-        auto* basis = new WisdomBasis({new QLabel(QStringLiteral("FNV-1a(velk-wisdom-signs-1/2026-12-14) = 1234"))});
+        column->addWidget(
+            new WisdomActivity(AppIcon::send, QStringLiteral("Preparing your reflection…"), {}));
+        auto* basis =
+            new WisdomBasis({new QLabel(QStringLiteral("FNV-1a(velk-wisdom-signs-1/2026-12-14) = 1234"))});
         basis->section()->setExpanded(true);
         column->addWidget(basis);
-        column->addWidget(new WisdomResultReveal(new WisdomCard(QStringLiteral("One thing to try"), WisdomWatermarkKind::fortune,
-                                                                {new QLabel(QStringLiteral("Write one line tonight."))})));
+        column->addWidget(new WisdomResultReveal(
+            new WisdomCard(QStringLiteral("One thing to try"), WisdomWatermarkKind::fortune,
+                           {new QLabel(QStringLiteral("Write one line tonight."))})));
         page.resize(420, 640);
         page.show();
         test::drainEvents();

@@ -26,7 +26,10 @@ TEST(WisdomWatermarkPlacement, FitsTheBoxAtTheEndEdgeOrNotAtAll)
         {WisdomWatermarkKind::iching, {300, 8}, Qt::LeftToRight, std::nullopt},
         {WisdomWatermarkKind::zodiac, {0, 0}, Qt::RightToLeft, std::nullopt},
         // The box shrinks with the area; 60 % of the width binds before the height here.
-        {WisdomWatermarkKind::fortune, {174, 400}, Qt::LeftToRight, QRectF(174 - 0.6 * 174 - 12, 200 - 0.6 * 55, 0.6 * 174, 0.6 * 110)},
+        {WisdomWatermarkKind::fortune,
+         {174, 400},
+         Qt::LeftToRight,
+         QRectF(174 - 0.6 * 174 - 12, 200 - 0.6 * 55, 0.6 * 174, 0.6 * 110)},
     };
     for (const Case& c : cases) {
         const auto got = watermarkPlacement(c.kind, c.area, c.direction);
@@ -40,8 +43,10 @@ TEST(WisdomWatermarkPlacement, FitsTheBoxAtTheEndEdgeOrNotAtAll)
     }
     // Just past the limits there is a (tiny) box.
     for (const QSizeF area : {QSizeF(25, 100), QSizeF(300, 9)})
-        for (WisdomWatermarkKind kind : {WisdomWatermarkKind::fortune, WisdomWatermarkKind::iching, WisdomWatermarkKind::zodiac})
-            EXPECT_TRUE(watermarkPlacement(kind, area, Qt::LeftToRight).has_value()) << area.width() << "x" << area.height();
+        for (WisdomWatermarkKind kind :
+             {WisdomWatermarkKind::fortune, WisdomWatermarkKind::iching, WisdomWatermarkKind::zodiac})
+            EXPECT_TRUE(watermarkPlacement(kind, area, Qt::LeftToRight).has_value())
+                << area.width() << "x" << area.height();
 }
 
 TEST(ZodiacAsterism, TableHasTheCountsAndStaysInItsFrame)
@@ -75,14 +80,16 @@ int inkedPixels(const QImage& image)
 
 TEST(WisdomWatermarkPaint, DrawsInsideItsBoxOnlyAndNothingWhenTooSmall)
 {
-    for (WisdomWatermarkKind kind : {WisdomWatermarkKind::fortune, WisdomWatermarkKind::iching, WisdomWatermarkKind::zodiac}) {
+    for (WisdomWatermarkKind kind :
+         {WisdomWatermarkKind::fortune, WisdomWatermarkKind::iching, WisdomWatermarkKind::zodiac}) {
         QImage image(300, 150, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
             paintWisdomWatermark(painter, image.size(), kind, Qt::black, Qt::LeftToRight);
         }
-        const QRect box = watermarkPlacement(kind, image.size(), Qt::LeftToRight)->toAlignedRect().adjusted(-2, -2, 2, 2);
+        const QRect box =
+            watermarkPlacement(kind, image.size(), Qt::LeftToRight)->toAlignedRect().adjusted(-2, -2, 2, 2);
         int outside = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
@@ -107,7 +114,8 @@ TEST(WisdomToolGlyph, DefaultsTo24PixelsAndTheFrameAddsEightEachSide)
     WisdomToolGlyph framed(WisdomWatermarkKind::fortune, Qt::red, 40, true);
     EXPECT_EQ(framed.size(), QSize(56, 56));
     // The painted glyphs draw something; the fortune and zodiac ones differ.
-    QImage fortune(48, 48, QImage::Format_ARGB32_Premultiplied), zodiac(48, 48, QImage::Format_ARGB32_Premultiplied);
+    QImage fortune(48, 48, QImage::Format_ARGB32_Premultiplied),
+        zodiac(48, 48, QImage::Format_ARGB32_Premultiplied);
     fortune.fill(Qt::transparent);
     zodiac.fill(Qt::transparent);
     {
@@ -152,7 +160,8 @@ TEST(WisdomPaintersGallery, RendersMotifsAndGlyphsToPng)
         {
             QPainter painter(&image);
             int y = 0;
-            for (WisdomWatermarkKind kind : {WisdomWatermarkKind::fortune, WisdomWatermarkKind::iching, WisdomWatermarkKind::zodiac}) {
+            for (WisdomWatermarkKind kind :
+                 {WisdomWatermarkKind::fortune, WisdomWatermarkKind::iching, WisdomWatermarkKind::zodiac}) {
                 painter.save();
                 painter.translate(0, y);
                 paintWisdomWatermark(painter, QSizeF(400, 140), kind, ink, Qt::LeftToRight);
@@ -162,7 +171,8 @@ TEST(WisdomPaintersGallery, RendersMotifsAndGlyphsToPng)
                 y += 140;
             }
         }
-        const QString path = QStringLiteral(VELK_BINARY_DIR "/wisdom_painters_%1.png").arg(dark ? "dark" : "light");
+        const QString path =
+            QStringLiteral(VELK_BINARY_DIR "/wisdom_painters_%1.png").arg(dark ? "dark" : "light");
         EXPECT_TRUE(image.save(path));
     }
 }

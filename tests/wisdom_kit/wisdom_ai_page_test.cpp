@@ -33,8 +33,8 @@ namespace {
 using test::FakeWisdomAiState;
 
 const QString kCancelled = QStringLiteral("Request cancelled. You can try again.");
-const QString kUnsupported =
-    QStringLiteral("The model did not return a supported interpretation. Try again or choose another text model.");
+const QString kUnsupported = QStringLiteral(
+    "The model did not return a supported interpretation. Try again or choose another text model.");
 
 // A reply card alone on a scrolling page `width` wide, shown.
 WisdomAiReplyCard* wisdomCardOnPage(QScrollArea& page, const WisdomAiResult& result, int width)
@@ -143,7 +143,8 @@ TEST(WisdomAiPage, TheNewAnswerAndTheSendButtonStayInView)
             QTest::keyClick(rig.page->followUpField(), Qt::Key_Return);
     }
     test::drainEvents();
-    const QRect send(rig.page->sendButton()->mapTo(scroll->viewport(), QPoint(0, 0)), rig.page->sendButton()->size());
+    const QRect send(rig.page->sendButton()->mapTo(scroll->viewport(), QPoint(0, 0)),
+                     rig.page->sendButton()->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(send))
         << send.top() << ".." << send.bottom() << " in " << scroll->viewport()->height() << " at "
         << scroll->verticalScrollBar()->value() << "/" << scroll->verticalScrollBar()->maximum();
@@ -153,9 +154,10 @@ TEST(WisdomAiPage, TheNewAnswerAndTheSendButtonStayInView)
     test::drainEvents();
     const QList<WisdomAiReplyCard*> replies = rig.page->findChildren<WisdomAiReplyCard*>();
     ASSERT_EQ(replies.size(), 2);
-    EXPECT_TRUE(inView(replies.last())) << replies.last()->mapTo(scroll->viewport(), QPoint(0, 0)).y() << " in "
-                                        << scroll->viewport()->height() << " at " << scroll->verticalScrollBar()->value()
-                                        << "/" << scroll->verticalScrollBar()->maximum();
+    EXPECT_TRUE(inView(replies.last()))
+        << replies.last()->mapTo(scroll->viewport(), QPoint(0, 0)).y() << " in "
+        << scroll->viewport()->height() << " at " << scroll->verticalScrollBar()->value() << "/"
+        << scroll->verticalScrollBar()->maximum();
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
 }
 
@@ -252,7 +254,8 @@ TEST(WisdomAiPage, FailuresKeepTheConversationAndTheFollowUp)
         QString notice;
     };
     const QList<Case> cases{
-        {{QStringLiteral("{\"summary\":\"s\",\"steps\":[],\"reflection\":\"r\"}"), std::nullopt, false}, kUnsupported},
+        {{QStringLiteral("{\"summary\":\"s\",\"steps\":[],\"reflection\":\"r\"}"), std::nullopt, false},
+         kUnsupported},
         {{QStringLiteral("I would rather chat."), std::nullopt, false}, kUnsupported},
         {{{}, ModelFailure::rateLimit, false}, QString()},
         {{{}, std::nullopt, true}, QStringLiteral("Couldn’t send the message. Try again.")},
@@ -280,7 +283,8 @@ TEST(WisdomAiPage, NoUsableModelOrUnreadableSettings)
     CustomModel invalid = test::fakeWisdomModel(QStringLiteral("bad"));
     invalid.endpoint = QStringLiteral("http://models.example.com/v1/chat/completions");
     for (const ModelSettings& settings :
-         {ModelSettings(), ModelSettings({image, good}), ModelSettings({good, image}, image.id), ModelSettings({good, invalid}, invalid.id)}) {
+         {ModelSettings(), ModelSettings({image, good}), ModelSettings({good, image}, image.id),
+          ModelSettings({good, invalid}, invalid.id)}) {
         PageRig rig({}, settings);
         EXPECT_FALSE(rig.page->model().has_value());
         EXPECT_EQ(rig.page->noticeText(), QStringLiteral("Choose a default chat model in Model settings."));
@@ -335,11 +339,13 @@ TEST(WisdomAiPage, ReturningFromSettingsWithAnotherModelStartsOver)
     ASSERT_NE(rig.page->questionBox(), nullptr);
     EXPECT_EQ(rig.page->questionBox()->text(), QStringLiteral("Include my saved question"));
     // Where the box and its label are (the row itself is wider).
-    QTest::mouseClick(rig.page->questionBox(), Qt::LeftButton, {}, QPoint(8, rig.page->questionBox()->height() / 2));
+    QTest::mouseClick(rig.page->questionBox(), Qt::LeftButton, {},
+                      QPoint(8, rig.page->questionBox()->height() / 2));
     EXPECT_TRUE(rig.page->includesQuestion());
     rig.send();
     ASSERT_EQ(rig.page->turns().size(), 1);
-    EXPECT_TRUE(rig.state->requests[0][1]["content"].asString()->endsWith(QStringLiteral(",\"question\":\"Shall I move?\"}")));
+    EXPECT_TRUE(rig.state->requests[0][1]["content"].asString()->endsWith(
+        QStringLiteral(",\"question\":\"Shall I move?\"}")));
     rig.typeFollowUp(QStringLiteral("draft"));
     ASSERT_TRUE(rig.returnFromSettings);
 
@@ -378,9 +384,11 @@ TEST(WisdomAiPage, ClosingThePageCancelsItsRequest)
 TEST(WisdomAiReplyCard, ModelTextStaysTextAndLinksLeadNowhere)
 {
     PageRig rig;
-    rig.state->defaultOutcome.content = QStringLiteral(
-        "{\"summary\":\"<b>raw</b> and [a link](https://example.com/x) and ![alt words](https://example.com/i.png) "
-        "**bold**\",\"steps\":[\"<img src=x onerror=alert(1)>\",\"Step *two*\"],\"reflection\":\"&amp; why?\"}");
+    rig.state->defaultOutcome.content =
+        QStringLiteral("{\"summary\":\"<b>raw</b> and [a link](https://example.com/x) and ![alt "
+                       "words](https://example.com/i.png) "
+                       "**bold**\",\"steps\":[\"<img src=x onerror=alert(1)>\",\"Step "
+                       "*two*\"],\"reflection\":\"&amp; why?\"}");
     rig.send();
     ASSERT_EQ(rig.page->turns().size(), 1);
     auto* card = rig.page->findChild<WisdomAiReplyCard*>();
@@ -490,7 +498,8 @@ TEST(WisdomAiReplyCard, TheWholeTextShowsAtEveryWidth)
     const WisdomAiResult result{
         WisdomInterpretationReply::parse(QStringLiteral(
             "{\"summary\":\"A steady week with room to rest. Keep the plans small and the evenings free.\","
-            "\"steps\":[\"Take a short walk after lunch, even when the weather is grey.\",\"Write one line.\","
+            "\"steps\":[\"Take a short walk after lunch, even when the weather is grey.\",\"Write one "
+            "line.\","
             "\"Call a friend.\"],\"reflection\":\"What would you do with one free hour?\"}")),
         FakeWisdomAiState::usage()};
     // Each width on a page of its own, and one page resized through them.
@@ -508,7 +517,8 @@ TEST(WisdomAiReplyCard, TheWholeTextShowsAtEveryWidth)
             EXPECT_EQ(text->height(), text->heightForWidth(text->width()));
             EXPECT_GE(text->height(), int(text->document()->size().height()));
             EXPECT_EQ(text->verticalScrollBar()->value(), 0);
-            EXPECT_GE(shown->metrics()->height(), shown->metrics()->heightForWidth(shown->metrics()->width()));
+            EXPECT_GE(shown->metrics()->height(),
+                      shown->metrics()->heightForWidth(shown->metrics()->width()));
             // Reading starts at the top.
             EXPECT_EQ(text->textCursor().position(), 0);
         }
@@ -532,7 +542,8 @@ TEST(WisdomAiButton, PushesThePageOnItsNavigator)
     PageNavigator navigator;
     auto* root = new QWidget;
     navigator.setRootPage(root);
-    auto* button = new WisdomAiButton({}, {test::fakeWisdomAiFactory(std::make_shared<FakeWisdomAiState>()), {}}, root);
+    auto* button =
+        new WisdomAiButton({}, {test::fakeWisdomAiFactory(std::make_shared<FakeWisdomAiState>()), {}}, root);
     navigator.resize(720, 800);
     navigator.show();
     EXPECT_EQ(button->text(), QStringLiteral("AI interpretation"));
@@ -569,21 +580,24 @@ TEST(WisdomAiPageGallery, RendersLightDarkAndRightToLeft)
         Brightness brightness;
         Qt::LayoutDirection direction;
     };
-    for (const Look& look : {Look{"light", Brightness::light, Qt::LeftToRight}, Look{"dark", Brightness::dark, Qt::LeftToRight},
-                             Look{"rtl", Brightness::light, Qt::RightToLeft}}) {
+    for (const Look& look :
+         {Look{"light", Brightness::light, Qt::LeftToRight}, Look{"dark", Brightness::dark, Qt::LeftToRight},
+          Look{"rtl", Brightness::light, Qt::RightToLeft}}) {
         ThemeContext::instance().apply(look.brightness);
         QApplication::setLayoutDirection(look.direction);
         {
             PageRig rig;
             rig.state->defaultOutcome.content = QStringLiteral(
                 "{\"summary\":\"A **steady** week: small steps count.\\n\\nRest is part of the work.\","
-                "\"steps\":[\"Take a short walk after lunch.\",\"Write one line about what went well.\",\"Call a friend.\"],"
+                "\"steps\":[\"Take a short walk after lunch.\",\"Write one line about what went "
+                "well.\",\"Call a friend.\"],"
                 "\"reflection\":\"What would make tomorrow a little lighter?\"}");
             rig.send();
             rig.typeFollowUp(QStringLiteral("And for study?"));
             rig.page->resize(720, 1500);
             test::drainEvents();
-            EXPECT_TRUE(rig.page->grab().save(QStringLiteral(VELK_BINARY_DIR "/wisdom_ai_page_%1.png").arg(look.name)));
+            EXPECT_TRUE(rig.page->grab().save(
+                QStringLiteral(VELK_BINARY_DIR "/wisdom_ai_page_%1.png").arg(look.name)));
         }
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);

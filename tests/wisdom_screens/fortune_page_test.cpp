@@ -3,17 +3,17 @@
 #include "core/widgets/app_text_link.h"
 #include "core/widgets/filter_chip.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/tool_host/tool_content.h"
 #include "features/toolbox/presentation/tool_host/tool_view_registry.h"
-#include "features/wisdom/presentation/wisdom_tool_views.h"
 #include "features/wisdom/data/wisdom_store.h"
+#include "features/wisdom/presentation/fortune_content.h"
+#include "features/wisdom/presentation/fortune_slip.h"
 #include "features/wisdom/presentation/wisdom_ai_page.h"
 #include "features/wisdom/presentation/wisdom_card.h"
 #include "features/wisdom/presentation/wisdom_motion.h"
-#include "features/wisdom/presentation/zodiac_wheel.h"
-#include "features/wisdom/presentation/fortune_content.h"
-#include "features/wisdom/presentation/fortune_slip.h"
+#include "features/wisdom/presentation/wisdom_tool_views.h"
 #include "features/wisdom/presentation/zodiac_content.h"
-#include "features/toolbox/presentation/tool_host/tool_content.h"
+#include "features/wisdom/presentation/zodiac_wheel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -31,7 +31,10 @@ protected:
         page = show(new FortuneContent(nullptr));
         return page;
     }
-    bool settled() { return waitUntil([this] { return page && !page->busy(); }); }
+    bool settled()
+    {
+        return waitUntil([this] { return page && !page->busy(); });
+    }
     QString header() const { return page->slip() ? page->slip()->headerLabel()->text() : QString(); }
 
     FortuneContent* page = nullptr;
@@ -46,12 +49,14 @@ TEST_F(FortunePageTest, DailySignOfTheDayIsShownStoredAndExplained)
     ASSERT_NE(page->technicalLine(), nullptr);
     EXPECT_EQ(page->technicalLine()->text(),
               QStringLiteral("FNV-1a(velk-wisdom-signs-1/2025-06-05) = 669885251\n669885251 % 18 + 1 = 6"));
-    EXPECT_EQ(preferences->string(fortuneDailyKey), QStringLiteral("velk-wisdom-signs-1/daily/m03/2025-06-05"));
+    EXPECT_EQ(preferences->string(fortuneDailyKey),
+              QStringLiteral("velk-wisdom-signs-1/daily/m03/2025-06-05"));
     auto* link = qobject_cast<AppTextLink*>(page->sourceLink());
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->linkText(), QStringLiteral("Zhouyi source · 26 · Dà Chù"));
     ASSERT_NE(page->resultBar(), nullptr);
-    EXPECT_TRUE(page->resultBar()->text().startsWith(page->slip()->titleLabel()->text() + QLatin1Char('\n') + header()));
+    EXPECT_TRUE(page->resultBar()->text().startsWith(page->slip()->titleLabel()->text() + QLatin1Char('\n') +
+                                                     header()));
     EXPECT_FALSE(page->drawButton()->isVisible()) << "only free draws have a draw button";
     EXPECT_FALSE(page->failureLine()->isVisible());
 }
@@ -90,9 +95,11 @@ TEST_F(FortunePageTest, ResumingOnALaterDayShowsThatDaysSign)
     clock->set(at("2025-06-07T08:00:00.000Z"));
     lifecycle->setState(AppLifecycleState::hidden);
     lifecycle->setState(AppLifecycleState::resumed);
-    ASSERT_TRUE(waitUntil([&] { return page->shownDraw() && page->shownDraw()->date == QStringLiteral("2025-06-07"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return page->shownDraw() && page->shownDraw()->date == QStringLiteral("2025-06-07"); }));
     ASSERT_TRUE(settled());
-    EXPECT_EQ(preferences->string(fortuneDailyKey), FortuneDeck::encode(FortuneDeck::daily(QDate(2025, 6, 7))));
+    EXPECT_EQ(preferences->string(fortuneDailyKey),
+              FortuneDeck::encode(FortuneDeck::daily(QDate(2025, 6, 7))));
 }
 
 TEST_F(FortunePageTest, ThemeChipLimitsFreeDrawsToItsThreeSigns)
@@ -230,7 +237,8 @@ TEST_F(FortunePageTest, ClearForgetsTheStoredSignOnlyWhenConfirmed)
     // Tapping "Daily sign" again draws and stores the day's sign anew.
     QTest::mouseClick(page->dailyChip(), Qt::LeftButton);
     ASSERT_TRUE(settled());
-    EXPECT_EQ(preferences->string(fortuneDailyKey), QStringLiteral("velk-wisdom-signs-1/daily/m03/2025-06-05"));
+    EXPECT_EQ(preferences->string(fortuneDailyKey),
+              QStringLiteral("velk-wisdom-signs-1/daily/m03/2025-06-05"));
 }
 
 TEST_F(FortunePageTest, ALoadEndingAfterThePageClosedIsDropped)

@@ -12,7 +12,10 @@ using namespace velk;
 
 namespace {
 
-QString fortuneU(const char* utf8) { return QString::fromUtf8(utf8); }
+QString fortuneU(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 const FortuneSign& fortuneSignById(const QString& id)
 {
@@ -94,18 +97,20 @@ TEST(FortuneTexts, TextChoiceByLocaleName)
     const struct {
         const char16_t* locale;
         const char* expected;
-    } cases[] = {{u"en", "E"}, {u"de", "E"}, {u"zh", "S"}, {u"zh_Hans", "S"}, {u"zh_Hant", "T"}, {u"ar", "E"}};
+    } cases[] = {{u"en", "E"},      {u"de", "E"},      {u"zh", "S"},
+                 {u"zh_Hans", "S"}, {u"zh_Hant", "T"}, {u"ar", "E"}};
     for (const auto& c : cases)
-        EXPECT_EQ(fortuneText(QStringView(c.locale), text), fortuneU(c.expected)) << QString::fromUtf16(c.locale).toStdString();
+        EXPECT_EQ(fortuneText(QStringView(c.locale), text), fortuneU(c.expected))
+            << QString::fromUtf16(c.locale).toStdString();
 }
 
 TEST(FortuneTexts, InterpretationMapKeepsItsKeyOrder)
 {
     const FortuneDraw daily = FortuneDeck::daily(QDate(2025, 6, 5));
     const JsonValue result = fortuneLocalResult(daily, u"zh_Hant");
-    EXPECT_EQ(result.keys(), (std::vector<QString>{fortuneU("mode"), fortuneU("date"), fortuneU("id"), fortuneU("theme"),
-                                                   fortuneU("edition"), fortuneU("verse"), fortuneU("meaning"),
-                                                   fortuneU("action")}));
+    EXPECT_EQ(result.keys(), (std::vector<QString>{fortuneU("mode"), fortuneU("date"), fortuneU("id"),
+                                                   fortuneU("theme"), fortuneU("edition"), fortuneU("verse"),
+                                                   fortuneU("meaning"), fortuneU("action")}));
     EXPECT_EQ(result["mode"].asString(), fortuneU("daily"));
     EXPECT_EQ(result["date"].asString(), fortuneU("2025-06-05"));
     EXPECT_EQ(result["id"].asString(), fortuneU("m03"));

@@ -77,8 +77,7 @@ protected:
     }
 
     // Shows the page as the window's root page.
-    template <typename Page>
-    Page* show(Page* page)
+    template <typename Page> Page* show(Page* page)
     {
         navigator->setRootPage(page);
         root->show();
@@ -96,8 +95,7 @@ protected:
         return dialogs;
     }
 
-    template <typename T = QDialog>
-    static T* openDialog(const QString& name)
+    template <typename T = QDialog> static T* openDialog(const QString& name)
     {
         for (QWidget* widget : QApplication::allWidgets()) {
             auto* dialog = qobject_cast<T*>(widget);
@@ -114,7 +112,8 @@ protected:
         if (!waitUntil([&] { return (dialog = openDialog(QStringLiteral("toolbox.confirm"))) != nullptr; }))
             return false;
         if (confirm)
-            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.accept")), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.accept")),
+                              Qt::LeftButton);
         else
             dialog->reject();
         drainEvents();

@@ -15,7 +15,8 @@ class FortuneZodiacRender : public FortuneZodiacPageTest {
 protected:
     QString folder() const
     {
-        const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-wisdom"));
+        const QString dir =
+            qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-wisdom"));
         QDir().mkpath(dir);
         return dir;
     }
@@ -44,7 +45,8 @@ protected:
             QApplication::setLayoutDirection(shot.direction);
             root->resize(shot.width, 2400);
             drainEvents(20);
-            root->grab(QRect(QPoint(0, 0), QSize(shot.width, std::min(root->height(), page->sizeHint().height() + 40))))
+            root->grab(QRect(QPoint(0, 0),
+                             QSize(shot.width, std::min(root->height(), page->sizeHint().height() + 40))))
                 .save(folder() + QStringLiteral("/%1-%2.png").arg(name, QLatin1String(shot.suffix)));
         }
         QApplication::setLayoutDirection(Qt::LeftToRight);

@@ -174,7 +174,8 @@ TEST_F(IChingPageTest, SixCastsShowTheResultAndReopeningRestoresIt)
 
 TEST_F(IChingPageTest, RestoredDraftShowsItsQuestionThemeAndReady)
 {
-    preferences->putString(WisdomStore::ichingKey, IChingSession(u"Kept?"_qs, WisdomTheme::people, {}).encode());
+    preferences->putString(WisdomStore::ichingKey,
+                           IChingSession(u"Kept?"_qs, WisdomTheme::people, {}).encode());
     IChingContent* page = open();
     EXPECT_EQ(page->questionField()->toPlainText(), u"Kept?"_qs);
     EXPECT_EQ(page->theme(), WisdomTheme::people);

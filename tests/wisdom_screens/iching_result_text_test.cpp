@@ -16,11 +16,15 @@ IChingReading ichingTextReadingOf(std::initializer_list<int> sums)
     return IChingReading(lines);
 }
 
-QStringList ichingSummaryLines(const IChingResultText& text) { return text.summary().split(u'\n'); }
+QStringList ichingSummaryLines(const IChingResultText& text)
+{
+    return text.summary().split(u'\n');
+}
 
 TEST(IChingResultText, OneMovingLineInEnglish)
 {
-    const IChingResultText text(ichingTextReadingOf({7, 9, 7, 7, 7, 7}), WisdomTheme::work, QStringLiteral("en"));
+    const IChingResultText text(ichingTextReadingOf({7, 9, 7, 7, 7, 7}), WisdomTheme::work,
+                                QStringLiteral("en"));
     const QStringList lines = ichingSummaryLines(text);
     ASSERT_GE(lines.size(), 9);
     EXPECT_EQ(lines.at(0), QStringLiteral("Primary hexagram · 1 · Qián"));
@@ -32,13 +36,21 @@ TEST(IChingResultText, OneMovingLineInEnglish)
     ASSERT_EQ(text.selection().passages().size(), 1);
     EXPECT_EQ(text.evidenceTitle(text.selection().passages().first()), QStringLiteral("1 · Qián · 九二"));
     EXPECT_EQ(ichingTrigramLine(u"en", text.transformed()), QStringLiteral("☰ Heaven above · ☲ Fire below"));
-    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" · zhouyi-received-drask-1882-v1 · velk-iching-text-selection-1")));
+    EXPECT_TRUE(lines.last().endsWith(
+        QStringLiteral(" · zhouyi-received-drask-1882-v1 · velk-iching-text-selection-1")));
 
     const JsonValue map = text.localResult();
-    const std::vector<QString> keys{u"theme"_qs,          u"primary"_qs,  u"transformed"_qs,
-                                    u"lineValuesBottomFirst"_qs, u"movingLinesBottomFirst"_qs,
-                                    u"judgment"_qs,       u"textSelectionRule"_qs, u"selectedPassages"_qs,
-                                    u"reflection"_qs,     u"reflectionHexagram"_qs, u"edition"_qs};
+    const std::vector<QString> keys{u"theme"_qs,
+                                    u"primary"_qs,
+                                    u"transformed"_qs,
+                                    u"lineValuesBottomFirst"_qs,
+                                    u"movingLinesBottomFirst"_qs,
+                                    u"judgment"_qs,
+                                    u"textSelectionRule"_qs,
+                                    u"selectedPassages"_qs,
+                                    u"reflection"_qs,
+                                    u"reflectionHexagram"_qs,
+                                    u"edition"_qs};
     EXPECT_EQ(map.keys(), keys);
     EXPECT_EQ(map["theme"].asString(), u"work"_qs);
     EXPECT_EQ(map["movingLinesBottomFirst"], JsonValue::array({2}));
@@ -69,7 +81,8 @@ TEST(IChingResultText, ChineseUisUseTheChineseNamesAndTheClassicalText)
 
 TEST(IChingResultText, NoMovingLine)
 {
-    const IChingResultText text(ichingTextReadingOf({8, 7, 8, 8, 7, 8}), WisdomTheme::life, QStringLiteral("en"));
+    const IChingResultText text(ichingTextReadingOf({8, 7, 8, 8, 7, 8}), WisdomTheme::life,
+                                QStringLiteral("en"));
     const QStringList lines = ichingSummaryLines(text);
     EXPECT_EQ(lines.at(0), QStringLiteral("Primary hexagram · 29 · Kǎn"));
     EXPECT_EQ(lines.at(2), QStringLiteral("No moving lines"));
@@ -100,8 +113,10 @@ TEST(IChingResultText, FirstReflectionFollowsTheFirstPassage)
         EXPECT_EQ(text.reflections().first().title, QString::fromUtf8(c.firstTitle));
         EXPECT_EQ(text.localResult()["reflectionHexagram"].asInteger(), c.reflectionHexagram);
     }
-    const IChingResultText allYang(ichingTextReadingOf({9, 9, 9, 9, 9, 9}), WisdomTheme::life, QStringLiteral("en"));
-    EXPECT_EQ(allYang.evidenceTitle(allYang.selection().passages().first()), QStringLiteral("1 · Qián · 用九"));
+    const IChingResultText allYang(ichingTextReadingOf({9, 9, 9, 9, 9, 9}), WisdomTheme::life,
+                                   QStringLiteral("en"));
+    EXPECT_EQ(allYang.evidenceTitle(allYang.selection().passages().first()),
+              QStringLiteral("1 · Qián · 用九"));
     EXPECT_EQ(allYang.transformed().number(), 2);
 }
 
@@ -112,7 +127,8 @@ TEST(IChingResultText, SideBySideFromFourHundredThirtyTwoPerTextScale)
         qreal scale;
         bool sideBySide;
     };
-    const Case cases[] = {{432, 1, true}, {431, 1, false}, {648, 1.5, true}, {647, 1.5, false}, {720, 2, false}};
+    const Case cases[] = {
+        {432, 1, true}, {431, 1, false}, {648, 1.5, true}, {647, 1.5, false}, {720, 2, false}};
     for (const Case& c : cases)
         EXPECT_EQ(ichingCardsSideBySide(c.width, c.scale), c.sideBySide) << c.width << " at " << c.scale;
 }

@@ -3,13 +3,13 @@
 #include "core/app_services/page_navigator.h"
 #include "core/localization/localization.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
-#include "features/toolbox/presentation/tool_host/tool_view_registry.h"
-#include "features/wisdom/presentation/wisdom_tool_views.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/tool_host/tool_view_registry.h"
 #include "features/wisdom/data/wisdom_store.h"
 #include "features/wisdom/presentation/iching_content.h"
 #include "features/wisdom/presentation/iching_result.h"
 #include "features/wisdom/presentation/wisdom_page_services.h"
+#include "features/wisdom/presentation/wisdom_tool_views.h"
 
 #include <QMenu>
 #include <QToolButton>
@@ -32,8 +32,9 @@ TEST_F(IChingToolPageTest, OpensFromTheToolboxAndHandsTheResultToTheAssistant)
     QList<CoinThrow> cast;
     for (int i = 0; i < 6; ++i)
         cast.append(i == 1 ? CoinThrow(CoinFace::yang, CoinFace::yang, CoinFace::yang)
-                          : CoinThrow(CoinFace::yang, CoinFace::yin, CoinFace::yin));
-    wisdomPreferences->putString(WisdomStore::ichingKey, IChingSession(u"Where to?"_qs, WisdomTheme::work, cast).encode());
+                           : CoinThrow(CoinFace::yang, CoinFace::yin, CoinFace::yin));
+    wisdomPreferences->putString(WisdomStore::ichingKey,
+                                 IChingSession(u"Where to?"_qs, WisdomTheme::work, cast).encode());
     WisdomPageServices services;
     services.preferences = wisdomPreferences;
     services.clock = clock;
@@ -47,8 +48,8 @@ TEST_F(IChingToolPageTest, OpensFromTheToolboxAndHandsTheResultToTheAssistant)
     navigator->setRootPage(new QWidget);
     window->resize(720, 900);
     window->show();
-    auto closed = startTask(openDashboardTool(navigator->rootPage(), DashboardTool::ichingDivination, controller.get(),
-                                              inputs.get()));
+    auto closed = startTask(openDashboardTool(navigator->rootPage(), DashboardTool::ichingDivination,
+                                              controller.get(), inputs.get()));
     drainEvents();
     ASSERT_EQ(navigator->topName(), u"/tools/ichingDivination"_qs);
     auto* frame = navigator->topPage()->findChild<ToolPageFrame*>();

@@ -26,7 +26,8 @@ QString written(const QString& markdown)
 // text instead of recursing further (30,000 quote levels used to exhaust the stack).
 TEST(WisdomMarkdown, DeepNestingIsWrittenAsText)
 {
-    EXPECT_EQ(written(QString(30000, u'>') + QStringLiteral(" deep *words*")).trimmed(), QStringLiteral("deep words"));
+    EXPECT_EQ(written(QString(30000, u'>') + QStringLiteral(" deep *words*")).trimmed(),
+              QStringLiteral("deep words"));
 
     QString lists;
     for (int i = 0; i < 15000; ++i)

@@ -8,8 +8,8 @@
 #include "features/wisdom/presentation/wisdom_ai_page.h"
 #include "features/wisdom/presentation/wisdom_card.h"
 #include "features/wisdom/presentation/wisdom_motion.h"
-#include "features/wisdom/presentation/zodiac_wheel.h"
 #include "features/wisdom/presentation/zodiac_content.h"
+#include "features/wisdom/presentation/zodiac_wheel.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -62,7 +62,8 @@ protected:
         dialog->offsetField()->setText(offset);
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
         drainEvents(10);
-        return page->birthTimeDialog() && page->birthTimeDialog()->isVisible() ? page->birthTimeDialog() : nullptr;
+        return page->birthTimeDialog() && page->birthTimeDialog()->isVisible() ? page->birthTimeDialog()
+                                                                               : nullptr;
     }
 
     ZodiacContent* page = nullptr;
@@ -91,7 +92,8 @@ TEST_F(ZodiacPageTest, BoundaryDateWaitsForTheBirthTime)
 {
     open("2025-12-21");
     EXPECT_EQ(page->possibleLine()->text(),
-              QStringLiteral("Possible signs · Sagittarius / Capricorn. Add your birth time and UTC offset to check."));
+              QStringLiteral(
+                  "Possible signs · Sagittarius / Capricorn. Add your birth time and UTC offset to check."));
     EXPECT_TRUE(page->possibleLine()->isVisible());
     EXPECT_TRUE(page->checkButton()->isVisible());
     EXPECT_NE(page->bothSigns(), nullptr);
@@ -122,13 +124,15 @@ TEST_F(ZodiacPageTest, BirthTimeCheckSettlesOrKeepsBothSigns)
         EXPECT_TRUE(page->checkButton()->isVisible()) << "the user can check again";
         if (c.boundary) {
             EXPECT_EQ(page->possibleLine()->text(),
-                      QStringLiteral("Possible signs · Sagittarius / Capricorn. The Sun was too close to a boundary "
-                                     "for this model to decide."));
+                      QStringLiteral(
+                          "Possible signs · Sagittarius / Capricorn. The Sun was too close to a boundary "
+                          "for this model to decide."));
             EXPECT_EQ(page->readingView(), nullptr);
         } else {
             ASSERT_NE(page->readingView(), nullptr) << c.time;
             EXPECT_FALSE(page->possibleLine()->isVisible());
-            EXPECT_TRUE(firstResultLine().startsWith(wisdomText(zodiacSignTitle(c.signs.first())) + QStringLiteral(" · ")));
+            EXPECT_TRUE(firstResultLine().startsWith(wisdomText(zodiacSignTitle(c.signs.first())) +
+                                                     QStringLiteral(" · ")));
         }
     }
     check(QStringLiteral("05:30"), QStringLiteral("-04:30"));
@@ -257,7 +261,9 @@ TEST_F(ZodiacPageTest, ResumingOnALaterDayMovesTheDailyReading)
     lifecycle->setState(AppLifecycleState::resumed);
     ASSERT_TRUE(waitUntil([&] { return firstResultLine() == QStringLiteral("Cancer · 2026-01-07"); }));
     ASSERT_TRUE(waitUntil([&] {
-        return preferences->string(zodiacDailyKey).value_or(QString()).contains(QStringLiteral("cancer/daily/2026-01-07"));
+        return preferences->string(zodiacDailyKey)
+            .value_or(QString())
+            .contains(QStringLiteral("cancer/daily/2026-01-07"));
     }));
 }
 
@@ -295,11 +301,12 @@ TEST_F(ZodiacPageTest, PeriodChangeWithMotionShowsThePreparingCardFirst)
 
 TEST_F(ZodiacPageTest, AStoredReadingWinsOverTheFreshOne)
 {
-    const ZodiacReading fresh = ZodiacReading::editorial(ZodiacSign::cancer, QDate(2026, 1, 5), ZodiacPeriod::daily);
+    const ZodiacReading fresh =
+        ZodiacReading::editorial(ZodiacSign::cancer, QDate(2026, 1, 5), ZodiacPeriod::daily);
     std::array<BilingualText, 6> texts = fresh.texts();
     texts[0] = {QStringLiteral("Kept work text"), QStringLiteral("保留")};
-    const ZodiacReading kept(ZodiacSign::cancer, fresh.date(), ZodiacPeriod::daily, QStringLiteral("velk-zodiac-editorial-0"),
-                             fresh.action(), texts);
+    const ZodiacReading kept(ZodiacSign::cancer, fresh.date(), ZodiacPeriod::daily,
+                             QStringLiteral("velk-zodiac-editorial-0"), fresh.action(), texts);
     preferences->putString(zodiacDailyKey, kept.encode());
     open("1990-07-15");
     ASSERT_TRUE(waitUntil([&] { return page->shownReading() == kept; }));

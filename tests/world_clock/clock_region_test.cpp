@@ -60,7 +60,8 @@ TEST(ClockRegionTest, DeviceRegionKeepsTheCountryOnlyOnAMatchingCityOffset)
         {std::nullopt, winter, "Asia/Shanghai", std::nullopt},
     };
     for (const Case& c : cases) {
-        const ClockRegion region = ClockRegion::device(c.country, c.now, {}, QTimeZone(QByteArray(c.localZone)));
+        const ClockRegion region =
+            ClockRegion::device(c.country, c.now, {}, QTimeZone(QByteArray(c.localZone)));
         EXPECT_EQ(region.holidayKey(), c.key) << c.localZone;
         EXPECT_FALSE(region.zone());
         EXPECT_FALSE(region.city());
@@ -78,10 +79,13 @@ TEST(ClockRegionTest, PlacesGetTheirZoneCityOnlyInsideItsCalendarArea)
     };
     const Case cases[] = {
         {"none", std::nullopt, false, std::nullopt, std::nullopt},
-        {"central London", placeAt(51.5, -0.12, u"Europe/London"_qs, u"GB"_qs), true, C::london, u"GB-ENG"_qs},
-        {"Manchester", placeAt(53.48, -2.24, u"Europe/London"_qs, u"GB"_qs), true, std::nullopt, std::nullopt},
+        {"central London", placeAt(51.5, -0.12, u"Europe/London"_qs, u"GB"_qs), true, C::london,
+         u"GB-ENG"_qs},
+        {"Manchester", placeAt(53.48, -2.24, u"Europe/London"_qs, u"GB"_qs), true, std::nullopt,
+         std::nullopt},
         {"Munich", placeAt(48.14, 11.58, u"Europe/Berlin"_qs, u"DE"_qs), true, std::nullopt, u"DE"_qs},
-        {"central Berlin", placeAt(52.52, 13.40, u"Europe/Berlin"_qs, u"DE"_qs), true, C::berlin, u"DE-BE"_qs},
+        {"central Berlin", placeAt(52.52, 13.40, u"Europe/Berlin"_qs, u"DE"_qs), true, C::berlin,
+         u"DE-BE"_qs},
         {"Calcutta alias", placeAt(22.57, 88.36, u"Asia/Calcutta"_qs), false, C::delhi, u"IN"_qs},
         {"Vienna", placeAt(48.21, 16.37, u"Europe/Vienna"_qs, u"AT"_qs), true, std::nullopt, u"AT"_qs},
     };
@@ -128,7 +132,8 @@ TEST(ClockRegionTest, WorkStatusByMinuteWeekdayHolidayAndMakeupDay)
     for (const Case& c : cases) {
         const WallTime time = c.region->timeAt(instantIn(c.zone, 2026, 3, c.day, c.hour, c.minute));
         EXPECT_EQ(time.time, QTime(c.hour, c.minute));
-        EXPECT_EQ(c.region->statusAt(time), c.status) << c.zone << " " << c.day << " " << c.hour << ":" << c.minute;
+        EXPECT_EQ(c.region->statusAt(time), c.status)
+            << c.zone << " " << c.day << " " << c.hour << ":" << c.minute;
     }
     const WallTime monday = paris.timeAt(instantIn("Europe/Paris", 2026, 3, 2, 10, 0));
     EXPECT_TRUE(paris.hasHolidayData(monday));
@@ -144,9 +149,9 @@ TEST(ClockRegionTest, DayPhasesByMinute)
         ClockLight light;
     };
     const Case cases[] = {
-        {0, 0, ClockLight::lateNight}, {4, 59, ClockLight::lateNight}, {5, 0, ClockLight::dawn},
-        {6, 59, ClockLight::dawn},     {7, 0, ClockLight::morning},    {13, 29, ClockLight::noon},
-        {13, 30, ClockLight::afternoon}, {17, 30, ClockLight::dusk},   {19, 29, ClockLight::dusk},
+        {0, 0, ClockLight::lateNight},    {4, 59, ClockLight::lateNight},   {5, 0, ClockLight::dawn},
+        {6, 59, ClockLight::dawn},        {7, 0, ClockLight::morning},      {13, 29, ClockLight::noon},
+        {13, 30, ClockLight::afternoon},  {17, 30, ClockLight::dusk},       {19, 29, ClockLight::dusk},
         {19, 30, ClockLight::earlyNight}, {23, 59, ClockLight::earlyNight},
     };
     for (const Case& c : cases)
@@ -165,19 +170,18 @@ TEST(ClockRegionTest, OffsetsAndOfficeHoursTexts)
         const char16_t* text;
     };
     const Case cases[] = {
-        {9 * 3600, u"UTC+09:00"},
-        {-(3 * 3600 + 1800), u"UTC\u221203:30"},
-        {5 * 3600 + 45 * 60, u"UTC+05:45"},
-        {0, u"UTC+00:00"},
-        {-(45 * 60 + 30), u"UTC\u221200:45"}, // seconds are cut, not rounded
+        {9 * 3600, u"UTC+09:00"}, {-(3 * 3600 + 1800), u"UTC\u221203:30"}, {5 * 3600 + 45 * 60, u"UTC+05:45"},
+        {0, u"UTC+00:00"},        {-(45 * 60 + 30), u"UTC\u221200:45"}, // seconds are cut, not rounded
     };
     for (const Case& c : cases)
         EXPECT_EQ(clockOffset(WallTime::at(instant, QTimeZone(c.offsetSeconds))), QString::fromUtf16(c.text));
     EXPECT_EQ(clockOffset(ClockRegion::forCity(C::saoPaulo).timeAt(instant)), u"UTC\u221203:00"_qs);
 
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    EXPECT_EQ(formatClockOfficeHours(ClockRegion::forCity(C::paris), true, english), u"09:00 \u2013 18:00"_qs);
-    EXPECT_EQ(formatClockOfficeHours(ClockRegion::forCity(C::delhi), true, english), u"09:30 \u2013 18:30"_qs);
+    EXPECT_EQ(formatClockOfficeHours(ClockRegion::forCity(C::paris), true, english),
+              u"09:00 \u2013 18:00"_qs);
+    EXPECT_EQ(formatClockOfficeHours(ClockRegion::forCity(C::delhi), true, english),
+              u"09:30 \u2013 18:30"_qs);
     EXPECT_EQ(formatClockOfficeHours(ClockRegion(), true, english), u"09:00 \u2013 18:00"_qs);
     EXPECT_EQ(formatClockTime(QTime(21, 5, 59), true, english), u"21:05"_qs);
     EXPECT_TRUE(formatClockTime(QTime(21, 5), false, english).startsWith(u"9:05"));

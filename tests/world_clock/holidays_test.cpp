@@ -77,8 +77,9 @@ TEST(WorldClockHolidaysTest, LoaderReadsOffTheUiThreadAndFailsOnlyOnShape)
         file.write(bytes);
         return file.fileName();
     };
-    const auto good = runToEnd(loadWorldClockHolidays(
-        write("good.json", R"({"DE": {"years": [2026], "days": [[20261003, "German Unity Day", "Tag der Deutschen Einheit"]]}})")));
+    const auto good = runToEnd(loadWorldClockHolidays(write(
+        "good.json",
+        R"({"DE": {"years": [2026], "days": [[20261003, "German Unity Day", "Tag der Deutschen Einheit"]]}})")));
     ASSERT_TRUE(good->value);
     EXPECT_EQ(good->value->on(u"DE"_qs, QDate(2026, 10, 3))->localName, u"Tag der Deutschen Einheit"_qs);
 
@@ -101,11 +102,13 @@ TEST(WorldClockHolidaysTest, ShippedFileCoversTheClockCitiesThroughTheirYears)
     const auto loaded = runToEnd(loadWorldClockHolidays(shippedHolidayFile()));
     ASSERT_TRUE(loaded->value) << "the shipped holiday file does not load";
     const WorldClockHolidays& holidays = *loaded->value;
-    for (const char* key : {"US", "GB-ENG", "DE", "DE-BE", "FR", "AE", "IN", "CN", "JP", "KR", "BR", "BR-SP"}) {
+    for (const char* key :
+         {"US", "GB-ENG", "DE", "DE-BE", "FR", "AE", "IN", "CN", "JP", "KR", "BR", "BR-SP"}) {
         const QString code = QString::fromLatin1(key);
         ASSERT_TRUE(holidays.calendars().contains(code)) << key;
         EXPECT_TRUE(holidays.covers(code, QDate(2025, 6, 1))) << key;
-        for (auto it = holidays.calendars()[code].days.cbegin(); it != holidays.calendars()[code].days.cend(); ++it) {
+        for (auto it = holidays.calendars()[code].days.cbegin(); it != holidays.calendars()[code].days.cend();
+             ++it) {
             const QDate date(it.key() / 10000, it.key() / 100 % 100, it.key() % 100);
             EXPECT_TRUE(date.isValid()) << key << " " << it.key();
             EXPECT_FALSE(it->englishName.isEmpty());
@@ -128,10 +131,13 @@ TEST(WorldClockHolidaysTest, ShippedFileCoversTheClockCitiesThroughTheirYears)
     EXPECT_EQ(london.statusAt(christmas), WorkStatus::holiday);
     EXPECT_EQ(london.holidayOn(christmas)->nameFor(u"en"_qs), u"Christmas Day"_qs);
     const ClockRegion beijing = ClockRegion::forCity(WorldClockCity::beijing, holidays);
-    EXPECT_EQ(beijing.statusAt(beijing.timeAt(instantIn("Asia/Shanghai", 2026, 2, 14, 10, 0))), WorkStatus::working);
-    EXPECT_EQ(beijing.statusAt(beijing.timeAt(instantIn("Asia/Shanghai", 2026, 2, 17, 10, 0))), WorkStatus::holiday);
-    EXPECT_EQ(beijing.holidayOn(beijing.timeAt(instantIn("Asia/Shanghai", 2026, 2, 17, 10, 0)))->nameFor(u"zh"_qs),
-              u"春节"_qs);
+    EXPECT_EQ(beijing.statusAt(beijing.timeAt(instantIn("Asia/Shanghai", 2026, 2, 14, 10, 0))),
+              WorkStatus::working);
+    EXPECT_EQ(beijing.statusAt(beijing.timeAt(instantIn("Asia/Shanghai", 2026, 2, 17, 10, 0))),
+              WorkStatus::holiday);
+    EXPECT_EQ(
+        beijing.holidayOn(beijing.timeAt(instantIn("Asia/Shanghai", 2026, 2, 17, 10, 0)))->nameFor(u"zh"_qs),
+        u"春节"_qs);
 }
 
 } // namespace

@@ -88,7 +88,8 @@ TEST_F(WorldClockHostTest, PickingLondonInTheFirstSlotStoresItFirst)
 TEST_F(WorldClockHostTest, TheOverviewTileShowsTheWorkStatusAndTheDetailThePanel)
 {
     std::optional<DashboardOverviewDetail> chosen;
-    auto* overview = show(new DashboardOverview(controller.get(), std::nullopt, [&](auto detail) { chosen = detail; }), 620);
+    auto* overview = show(
+        new DashboardOverview(controller.get(), std::nullopt, [&](auto detail) { chosen = detail; }), 620);
     SummaryTile* tile = overview->clockTile();
     EXPECT_EQ(tile->content().value, u"09:00"_qs);
     EXPECT_EQ(tile->content().highlight, std::optional<QString>(u"Working"_qs));

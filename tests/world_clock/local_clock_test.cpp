@@ -24,8 +24,9 @@ protected:
     void SetUp() override { install(QTimeZone("Asia/Shanghai"), u"CN"_qs); }
     void TearDown() override { ClockServices::reset(); }
 
-    void install(QTimeZone zone, std::optional<QString> country,
-                 QByteArray holidays = R"({"CN": {"years": [2026], "days": [[20260302, "Test day", "测试日"]]}})")
+    void
+    install(QTimeZone zone, std::optional<QString> country,
+            QByteArray holidays = R"({"CN": {"years": [2026], "days": [[20260302, "Test day", "测试日"]]}})")
     {
         clock = std::make_shared<FakeClock>(*Instant::parse(u"2026-03-02T01:00:00Z"), std::move(zone));
         timers = std::make_shared<FakeTimerSource>();

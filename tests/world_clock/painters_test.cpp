@@ -24,8 +24,7 @@ WallTime tokyoAt(int hour, int minute, int second = 0)
 }
 
 // Paints into a transparent image of the given size.
-template <typename Paint>
-QImage paintImage(QSize size, Paint paint)
+template <typename Paint> QImage paintImage(QSize size, Paint paint)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -57,8 +56,11 @@ TEST(DialTest, StylesAndColoursByCityNightAndTheme)
         bool dark;
         bool night;
     };
-    const Case cases[] = {{4, 59, false, true}, {5, 0, false, false}, {19, 29, false, false},
-                          {19, 30, false, true}, {12, 0, true, true}};
+    const Case cases[] = {{4, 59, false, true},
+                          {5, 0, false, false},
+                          {19, 29, false, false},
+                          {19, 30, false, true},
+                          {12, 0, true, true}};
     for (const Case& c : cases)
         EXPECT_EQ(dialIsNight(tokyoAt(c.hour, c.minute), c.dark), c.night) << c.hour << ":" << c.minute;
 
@@ -78,7 +80,10 @@ TEST(DialTest, HandAnglesFollowTheWallTime)
         double hourAngle, minuteAngle, secondAngle;
     };
     const Case cases[] = {
-        {3, 0, 0, 90, 0, 0}, {15, 0, 0, 90, 0, 0}, {10, 30, 0, 315, 180, 0}, {0, 0, 45, 0.375, 4.5, 270},
+        {3, 0, 0, 90, 0, 0},
+        {15, 0, 0, 90, 0, 0},
+        {10, 30, 0, 315, 180, 0},
+        {0, 0, 45, 0.375, 4.5, 270},
     };
     for (const Case& c : cases) {
         const DialHandAngles angles = dialHandAngles(dialSeconds(tokyoAt(c.hour, c.minute, c.second)));
@@ -187,9 +192,8 @@ TEST(MovementTest, WheelGeometryPhasesAndTurns)
 TEST(MovementTest, WheelsStayInsideTheWindow)
 {
     // 100 × 100 frame painted 1:1; the large wheel reaches x 22.2, left of the window.
-    const QImage image = paintImage({100, 100}, [](QPainter& p) {
-        ClockDialMovement::paintWheels(p, QColor(0xFF8B7463), 0.0);
-    });
+    const QImage image = paintImage(
+        {100, 100}, [](QPainter& p) { ClockDialMovement::paintWheels(p, QColor(0xFF8B7463), 0.0); });
     EXPECT_EQ(qAlpha(image.pixel(23, 66)), 0);
     EXPECT_EQ(qAlpha(image.pixel(23, 67)), 0);
     EXPECT_EQ(qAlpha(image.pixel(50, 81)), 0);
@@ -202,8 +206,9 @@ TEST(FlagTest, CodesStarsAndPixels)
     EXPECT_EQ(stars.size(), 50);
     int six = 0, five = 0;
     for (int row = 0; row < 9; ++row) {
-        const auto count = std::count_if(stars.begin(), stars.end(),
-                                         [row](const QPointF& p) { return std::abs(p.y() - (1.0 + 1.1 * row)) < 1e-9; });
+        const auto count = std::count_if(stars.begin(), stars.end(), [row](const QPointF& p) {
+            return std::abs(p.y() - (1.0 + 1.1 * row)) < 1e-9;
+        });
         six += count == 6;
         five += count == 5;
     }
@@ -211,7 +216,9 @@ TEST(FlagTest, CodesStarsAndPixels)
     EXPECT_EQ(five, 4);
 
     const auto render = [](const QString& code) {
-        return paintImage({150, 100}, [&](QPainter& p) { FlagPainter{code, QColor(Qt::black)}.paint(p, {150, 100}); });
+        return paintImage({150, 100}, [&](QPainter& p) {
+            FlagPainter{code, QColor(Qt::black)}.paint(p, {150, 100});
+        });
     };
     EXPECT_EQ(render(u"JP"_qs).pixel(75, 50), 0xFFBC002Du);
     EXPECT_EQ(render(u"DE"_qs).pixel(75, 90), 0xFFFFCC00u);

@@ -58,10 +58,12 @@ protected:
         ClockServices::set(std::move(services));
     }
 
-    std::unique_ptr<WorldClockPanel> panel(std::optional<DashboardLocation> location, QList<C> cities, bool compact,
-                                           WorldClockPanel::OnCityChanged changed = {}, int width = 620)
+    std::unique_ptr<WorldClockPanel> panel(std::optional<DashboardLocation> location, QList<C> cities,
+                                           bool compact, WorldClockPanel::OnCityChanged changed = {},
+                                           int width = 620)
     {
-        auto view = std::make_unique<WorldClockPanel>(std::move(location), std::move(cities), std::move(changed), compact);
+        auto view = std::make_unique<WorldClockPanel>(std::move(location), std::move(cities),
+                                                      std::move(changed), compact);
         view->resize(width, 800);
         return view;
     }
@@ -81,7 +83,8 @@ protected:
 
 TEST_F(PanelTest, CardsFollowTheDeviceCityThePlaceAndTheSlots)
 {
-    const DashboardLocation inTokyo = placeAt(35.68, 139.75, u"Asia/Tokyo"_qs, u"JP"_qs, DashboardLocationSource::device);
+    const DashboardLocation inTokyo =
+        placeAt(35.68, 139.75, u"Asia/Tokyo"_qs, u"JP"_qs, DashboardLocationSource::device);
     auto compact = panel(inTokyo, slotCities, true, {}, 472);
     EXPECT_EQ(titles(*compact), (QStringList{u"Tokyo"_qs, u"New York"_qs, u"London"_qs, u"Beijing"_qs}));
     EXPECT_TRUE(compact->cards().first()->model().isCurrent);
@@ -103,8 +106,10 @@ TEST_F(PanelTest, CardsFollowTheDeviceCityThePlaceAndTheSlots)
 TEST_F(PanelTest, ACityInTwoSlotsShowsOnceWithTheFirstSlotsPicker)
 {
     QList<std::pair<int, C>> chosen;
-    auto view = panel(std::nullopt, {C::newYork, C::london, C::tokyo, C::london}, false,
-                      [&](int slot, C city) { chosen.append({slot, city}); });
+    auto view =
+        panel(std::nullopt, {C::newYork, C::london, C::tokyo, C::london}, false, [&](int slot, C city) {
+            chosen.append({slot, city});
+        });
     int londons = 0;
     for (ClockCard* card : view->cards())
         londons += card->model().city == C::london;
@@ -156,10 +161,10 @@ TEST_F(PanelTest, GridColumnsWidthsAndSideBySide)
         bool sideBySide;
     };
     const Case cases[] = {
-        {500, false, 1, 1, 476, true},   {620, false, 1, 2, 282, false},  {327, false, 1, 1, 303, false},
-        {328, false, 1, 1, 304, true},   {2000, false, 1, 4, 470, false}, {900, false, 1.5, 2, 422, false},
-        {240, true, 1, 2, 92, false},    {400, true, 1, 2, 172, false},   {472, true, 1, 4, 88, false},
-        {100, true, 1, 1, 76, false},    {0, false, 1, 1, 0, false},
+        {500, false, 1, 1, 476, true}, {620, false, 1, 2, 282, false},  {327, false, 1, 1, 303, false},
+        {328, false, 1, 1, 304, true}, {2000, false, 1, 4, 470, false}, {900, false, 1.5, 2, 422, false},
+        {240, true, 1, 2, 92, false},  {400, true, 1, 2, 172, false},   {472, true, 1, 4, 88, false},
+        {100, true, 1, 1, 76, false},  {0, false, 1, 1, 0, false},
     };
     for (const Case& c : cases) {
         const ClockGridLayout layout = clockGridLayout(c.width, c.compact, c.scale);
@@ -271,7 +276,8 @@ TEST_F(PanelTest, TheCountryTakesALineOfItsOwnRatherThanBeingCut)
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
         for (const int width : {240, 620, 1200}) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(direction)).arg(width).toStdString());
-            auto view = panel(std::nullopt, slotCities, false, [](int, C) {}, width);
+            auto view = panel(
+                std::nullopt, slotCities, false, [](int, C) {}, width);
             view->setLayoutDirection(direction);
             view->show();
             drainEvents();
@@ -307,7 +313,8 @@ TEST_F(PanelTest, RendersInLightDarkAndRightToLeft)
         QWidget window;
         window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
         window.setAutoFillBackground(true);
-        auto* view = new WorldClockPanel(vienna, slotCities, [](int, C) {}, false, &window);
+        auto* view = new WorldClockPanel(
+            vienna, slotCities, [](int, C) {}, false, &window);
         window.resize(640, 1400);
         view->setGeometry(8, 8, 620, 1000);
         window.show();
@@ -318,7 +325,8 @@ TEST_F(PanelTest, RendersInLightDarkAndRightToLeft)
         drainEvents();
         EXPECT_FALSE(window.grab().isNull());
         window.grab().save(out + QStringLiteral("/panel_%1.png").arg(QString::fromLatin1(name)));
-        auto compact = std::make_unique<WorldClockPanel>(std::nullopt, slotCities, [](int, C) {}, true);
+        auto compact = std::make_unique<WorldClockPanel>(
+            std::nullopt, slotCities, [](int, C) {}, true);
         compact->setLayoutDirection(window.layoutDirection());
         compact->resize(472, 400);
         compact->show();

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "support/test_support.h"
 #include "support/run_task.h"
+#include "support/test_support.h"
 
+#include "features/environment/domain/dashboard_location.h"
 #include "features/toolbox/domain/clock/clock_region.h"
 #include "features/toolbox/domain/clock/zone_database.h"
-#include "features/environment/domain/dashboard_location.h"
 
 #include <QCoroTask>
 
@@ -18,10 +18,12 @@
 namespace velk::test {
 
 // The instant of a wall time in a zone ("2026-03-02 09:00" in Paris).
-inline Instant instantIn(const char* zoneId, int year, int month, int day, int hour, int minute, int second = 0)
+inline Instant instantIn(const char* zoneId, int year, int month, int day, int hour, int minute,
+                         int second = 0)
 {
     const QTimeZone zone{QByteArray(zoneId)};
-    return Instant::fromMillisecondsSinceEpoch(resolveWallTime(QDate(year, month, day), QTime(hour, minute, second), zone));
+    return Instant::fromMillisecondsSinceEpoch(
+        resolveWallTime(QDate(year, month, day), QTime(hour, minute, second), zone));
 }
 
 // A place as the environment would hand it over.
@@ -39,8 +41,7 @@ inline DashboardLocation placeAt(double latitude, double longitude, std::optiona
 }
 
 // Runs a task to its end on the event loop.
-template <typename T>
-std::shared_ptr<TaskOutcome<T>> runToEnd(QCoro::Task<T> task)
+template <typename T> std::shared_ptr<TaskOutcome<T>> runToEnd(QCoro::Task<T> task)
 {
     return std::make_shared<TaskOutcome<T>>(runTask(std::move(task)));
 }

@@ -49,7 +49,8 @@ void AppLifecycle::follow(QWidget* window)
     m_window = window;
     if (window)
         window->installEventFilter(this);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AppLifecycle::update, Qt::UniqueConnection);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AppLifecycle::update,
+            Qt::UniqueConnection);
     update();
 }
 

@@ -16,7 +16,8 @@ PageNavigator::PageNavigator(QWidget* parent) : QWidget(parent), m_stack(new QSt
     KeyboardNavigation::install();
     // The desktop's back keys (Alt+Left, the keyboard's Back key) leave a pushed page as its back
     // arrow does, close guards included. Escape stays with the sheets and dialogs that use it.
-    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Back) + QList<QKeySequence>{QKeySequence(Qt::Key_Back)}) {
+    for (const QKeySequence& keys :
+         QKeySequence::keyBindings(QKeySequence::Back) + QList<QKeySequence>{QKeySequence(Qt::Key_Back)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
@@ -48,7 +49,8 @@ void PageNavigator::push(const QString& name, QWidget* page, PopHandler onPopped
     if (!page)
         return;
     // The control that opened the page, clicked or focused, so the keyboard can return to it.
-    m_entries.push_back({name, page, std::move(onPopped), {}, FocusTrail::of(KeyboardNavigation::opener(this))});
+    m_entries.push_back(
+        {name, page, std::move(onPopped), {}, FocusTrail::of(KeyboardNavigation::opener(this))});
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     // A page that put the keyboard somewhere on showing (a search field) keeps it there; the
@@ -77,7 +79,8 @@ bool PageNavigator::pop(const QVariant& result)
         // their place (and the back keys keep working).
         if (QWidget* back = entry.focusBefore.find(); back && top->isAncestorOf(back))
             back->setFocus(Qt::OtherFocusReason);
-        else if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()) || !QApplication::focusWidget()->isVisible())
+        else if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()) ||
+                 !QApplication::focusWidget()->isVisible())
             top->setFocus(Qt::OtherFocusReason);
     }
     emit changed();
@@ -124,9 +127,15 @@ void PageNavigator::closeMenusAndDialogs()
     }
 }
 
-bool PageNavigator::isOnTop(const QWidget* page) const { return page && topPage() == page; }
+bool PageNavigator::isOnTop(const QWidget* page) const
+{
+    return page && topPage() == page;
+}
 
-QString PageNavigator::topName() const { return m_entries.empty() ? QString() : m_entries.back().name; }
+QString PageNavigator::topName() const
+{
+    return m_entries.empty() ? QString() : m_entries.back().name;
+}
 
 QWidget* PageNavigator::topPage() const
 {

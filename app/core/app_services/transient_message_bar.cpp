@@ -24,15 +24,18 @@ TransientMessageBar::TransientMessageBar(QWidget* parent)
     setObjectName(QStringLiteral("transientMessageBar"));
     setAttribute(Qt::WA_StyledBackground);
     // Inverse surface, as such bars are drawn: readable over any page.
-    setStyleSheet(QStringLiteral("#transientMessageBar { background: palette(window-text); border-radius: %1px; }"
-                                 "#transientMessageBar QLabel { color: palette(window); }"
-                                 "#transientMessageBar QPushButton { color: palette(highlight); background: transparent;"
-                                 " border: none; font-weight: 600; padding: 4px 8px; }")
+    setStyleSheet(QStringLiteral(
+                      "#transientMessageBar { background: palette(window-text); border-radius: %1px; }"
+                      "#transientMessageBar QLabel { color: palette(window); }"
+                      "#transientMessageBar QPushButton { color: palette(highlight); background: transparent;"
+                      " border: none; font-weight: 600; padding: 4px 8px; }")
                       .arg(transient_message_bar_style::kRadius));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(transient_message_bar_style::kPaddingH, transient_message_bar_style::kPaddingV, transient_message_bar_style::kPaddingH, transient_message_bar_style::kPaddingV);
+    layout->setContentsMargins(transient_message_bar_style::kPaddingH, transient_message_bar_style::kPaddingV,
+                               transient_message_bar_style::kPaddingH,
+                               transient_message_bar_style::kPaddingV);
     layout->addWidget(m_label, 1);
     m_action->setObjectName(QStringLiteral("transientMessageAction"));
     m_action->setAutoDefault(false);
@@ -59,7 +62,8 @@ void TransientMessageBar::showMessage(const QString& text)
     showMessage(text, QString(), nullptr);
 }
 
-void TransientMessageBar::showMessage(const QString& text, const QString& actionLabel, std::function<void()> action)
+void TransientMessageBar::showMessage(const QString& text, const QString& actionLabel,
+                                      std::function<void()> action)
 {
     m_onAction = std::move(action);
     m_action->setText(escapeMnemonic(actionLabel));
@@ -72,9 +76,15 @@ void TransientMessageBar::showMessage(const QString& text, const QString& action
     m_timer->start();
 }
 
-QString TransientMessageBar::text() const { return m_label->text(); }
+QString TransientMessageBar::text() const
+{
+    return m_label->text();
+}
 
-QPushButton* TransientMessageBar::actionButton() const { return m_onAction ? m_action : nullptr; }
+QPushButton* TransientMessageBar::actionButton() const
+{
+    return m_onAction ? m_action : nullptr;
+}
 
 TransientMessageBar* TransientMessageBar::of(const QWidget* widget)
 {
@@ -110,9 +120,11 @@ void TransientMessageBar::place()
     QWidget* host = parentWidget();
     if (!host)
         return;
-    const int width = std::min(transient_message_bar_style::kMaxWidth, host->width() - 2 * transient_message_bar_style::kMargin);
+    const int width = std::min(transient_message_bar_style::kMaxWidth,
+                               host->width() - 2 * transient_message_bar_style::kMargin);
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-    setGeometry((host->width() - width) / 2, host->height() - height - transient_message_bar_style::kMargin, width, height);
+    setGeometry((host->width() - width) / 2, host->height() - height - transient_message_bar_style::kMargin,
+                width, height);
 }
 
 } // namespace velk

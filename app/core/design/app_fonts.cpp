@@ -12,7 +12,8 @@ QStringList appFontFamilies(const LocaleTag& locale)
         families << QStringLiteral("Noto Sans CJK JP");
     } else if (locale.language() == u"zh") {
         const QString& region = locale.region();
-        const bool traditional = locale.script() == u"Hant" || region == u"TW" || region == u"HK" || region == u"MO";
+        const bool traditional =
+            locale.script() == u"Hant" || region == u"TW" || region == u"HK" || region == u"MO";
         families << (traditional ? QStringLiteral("Noto Sans CJK TC") : QStringLiteral("Noto Sans CJK SC"));
     }
     families << QStringLiteral("Noto Sans Arabic") << QStringLiteral("Noto Sans Devanagari")

@@ -4,15 +4,15 @@
 
 #include <QApplication>
 #include <QCache>
-#include <QIconEngine>
-#include <QPixmapCache>
-#include <QStyle>
-#include <QStyleOption>
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QPainter>
+#include <QIconEngine>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 
 #include <array>
@@ -43,7 +43,8 @@ QHash<QString, std::shared_ptr<QSvgRenderer>>& renderers()
 
 std::shared_ptr<QSvgRenderer> rendererFor(AppIcon icon)
 {
-    const QString path = QDir(AppIcons::directory()).filePath(AppIcons::glyphName(icon) + QStringLiteral(".svg"));
+    const QString path =
+        QDir(AppIcons::directory()).filePath(AppIcons::glyphName(icon) + QStringLiteral(".svg"));
     auto& cache = renderers();
     const auto found = cache.constFind(path);
     if (found != cache.constEnd())
@@ -107,7 +108,10 @@ QString AppIcons::directory()
     return QStringLiteral("assets/icons");
 }
 
-bool AppIcons::isAvailable(AppIcon icon) { return rendererFor(icon) != nullptr; }
+bool AppIcons::isAvailable(AppIcon icon)
+{
+    return rendererFor(icon) != nullptr;
+}
 
 void AppIcons::paint(QPainter& painter, const QRectF& rect, AppIcon icon, const QColor& color)
 {
@@ -238,7 +242,8 @@ void IconView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QColor color = m_color.isValid() ? m_color : palette().color(QPalette::WindowText);
-    AppIcons::paint(painter, QRectF(rect()), m_icon, isEnabled() ? color : palette().color(QPalette::Disabled, QPalette::WindowText));
+    AppIcons::paint(painter, QRectF(rect()), m_icon,
+                    isEnabled() ? color : palette().color(QPalette::Disabled, QPalette::WindowText));
 }
 
 } // namespace velk

@@ -32,7 +32,8 @@ struct AppIcons {
     // An icon tinted for normal and disabled states, drawn at whatever size it is shown. Without a
     // disabled colour the style greys the normal one. The size no longer changes the drawing; it
     // stays so the callers keep naming the size they show the icon at.
-    static QIcon icon(AppIcon icon, const QColor& color, const QColor& disabledColor = QColor(), int size = 24);
+    static QIcon icon(AppIcon icon, const QColor& color, const QColor& disabledColor = QColor(),
+                      int size = 24);
 };
 
 // A glyph in a colour of the theme, sized by its widget; repaints itself when the theme changes.

@@ -5,10 +5,10 @@ namespace velk {
 BasePalette BasePalette::of(Brightness brightness)
 {
     if (brightness == Brightness::light)
-        return {0xFF4056D6, 0xFF4056D6, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF202536, 0xFF626B7F, 0xFFE9ECF3, 0xFFF4F6FC,
-                0xFFFFFFFF};
-    return {0xFF4056D6, 0xFF70B7F4, 0xFF202536, 0xFF1A2130, 0xFFF2F4FA, 0xFFA0A8B8, 0xFF30394B, 0xFF111521,
-            0xFF232C3D};
+        return {0xFF4056D6, 0xFF4056D6, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF202536,
+                0xFF626B7F, 0xFFE9ECF3, 0xFFF4F6FC, 0xFFFFFFFF};
+    return {0xFF4056D6, 0xFF70B7F4, 0xFF202536, 0xFF1A2130, 0xFFF2F4FA,
+            0xFFA0A8B8, 0xFF30394B, 0xFF111521, 0xFF232C3D};
 }
 
 AppTheme AppTheme::build(Brightness brightness)

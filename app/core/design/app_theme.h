@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/design/color_scheme.h"
 #include "core/design/app_typography.h"
+#include "core/design/color_scheme.h"
 
 #include <QColor>
 #include <QPalette>
@@ -14,7 +14,7 @@ struct InputDecorationStyle {
     QColor fillColor;
     int radius = 8;
     int contentPadding = 12;
-    QColor border;        // enabled, not focused
+    QColor border; // enabled, not focused
     QColor focusedBorder;
     int borderWidth = 1;
     int focusedBorderWidth = 2;

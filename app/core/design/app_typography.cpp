@@ -22,7 +22,10 @@ TextStyle style(qreal size, int weight, qreal height, qreal letterSpacing = 0)
 
 } // namespace
 
-QFont TextStyle::font() const { return font(QGuiApplication::font()); }
+QFont TextStyle::font() const
+{
+    return font(QGuiApplication::font());
+}
 
 QFont TextStyle::font(const QFont& base) const
 {
@@ -45,7 +48,10 @@ QTextCharFormat TextStyle::charFormat() const
     return format;
 }
 
-qreal TextStyle::lineHeight() const { return height ? size * *height : size * 1.2; }
+qreal TextStyle::lineHeight() const
+{
+    return height ? size * *height : size * 1.2;
+}
 
 TextTheme TextTheme::defaults()
 {
@@ -89,9 +95,10 @@ TextTheme AppTypography::configure(TextTheme t, const ColorScheme& scheme)
 
 TextTheme AppTypography::recolor(TextTheme t, const ColorScheme& scheme)
 {
-    for (TextStyle* s : {&t.displayLarge, &t.displayMedium, &t.displaySmall, &t.headlineLarge, &t.headlineMedium,
-                         &t.headlineSmall, &t.titleLarge, &t.titleMedium, &t.titleSmall, &t.bodyLarge,
-                         &t.bodyMedium, &t.bodySmall, &t.labelLarge, &t.labelMedium, &t.labelSmall})
+    for (TextStyle* s :
+         {&t.displayLarge, &t.displayMedium, &t.displaySmall, &t.headlineLarge, &t.headlineMedium,
+          &t.headlineSmall, &t.titleLarge, &t.titleMedium, &t.titleSmall, &t.bodyLarge, &t.bodyMedium,
+          &t.bodySmall, &t.labelLarge, &t.labelMedium, &t.labelSmall})
         s->color = scheme.onSurface;
     t.bodySmall.color = scheme.onSurfaceVariant.isValid() ? scheme.onSurfaceVariant : scheme.onSurface;
     return t;

@@ -32,9 +32,24 @@ struct TextStyle {
     // The distance between baselines of wrapped lines.
     qreal lineHeight() const;
 
-    TextStyle withColor(const QColor& c) const { TextStyle s = *this; s.color = c; return s; }
-    TextStyle withWeight(int w) const { TextStyle s = *this; s.weight = w; return s; }
-    TextStyle withSize(qreal px) const { TextStyle s = *this; s.size = px; return s; }
+    TextStyle withColor(const QColor& c) const
+    {
+        TextStyle s = *this;
+        s.color = c;
+        return s;
+    }
+    TextStyle withWeight(int w) const
+    {
+        TextStyle s = *this;
+        s.weight = w;
+        return s;
+    }
+    TextStyle withSize(qreal px) const
+    {
+        TextStyle s = *this;
+        s.size = px;
+        return s;
+    }
 
     bool operator==(const TextStyle&) const = default;
 };

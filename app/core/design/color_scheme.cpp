@@ -30,17 +30,17 @@ ToneRoles solveToneRoles(QRgb seed, Brightness brightness)
         return palette.tone(dark ? darkTone : lightTone);
     };
     return {
-        pick(primary, 40, 80),          pick(primary, 100, 20),       pick(primary, 90, 30),
-        pick(primary, 10, 90),          pick(secondary, 40, 80),      pick(secondary, 100, 20),
-        pick(secondary, 90, 30),        pick(secondary, 10, 90),      pick(tertiary, 40, 80),
-        pick(tertiary, 100, 20),        pick(tertiary, 90, 30),       pick(tertiary, 10, 90),
-        pick(errorPalette, 40, 80),     pick(errorPalette, 100, 20),  pick(errorPalette, 90, 30),
-        pick(errorPalette, 10, 90),     pick(neutral, 98, 6),         pick(neutral, 10, 90),
-        pick(neutralVariant, 90, 30),   pick(neutralVariant, 30, 80), pick(neutral, 87, 6),
-        pick(neutral, 98, 24),          pick(neutral, 100, 4),        pick(neutral, 96, 10),
-        pick(neutral, 94, 12),          pick(neutral, 92, 17),        pick(neutral, 90, 22),
-        pick(neutralVariant, 50, 60),   pick(neutralVariant, 80, 30), pick(neutral, 20, 90),
-        pick(neutral, 95, 20),          pick(primary, 80, 40),
+        pick(primary, 40, 80),        pick(primary, 100, 20),       pick(primary, 90, 30),
+        pick(primary, 10, 90),        pick(secondary, 40, 80),      pick(secondary, 100, 20),
+        pick(secondary, 90, 30),      pick(secondary, 10, 90),      pick(tertiary, 40, 80),
+        pick(tertiary, 100, 20),      pick(tertiary, 90, 30),       pick(tertiary, 10, 90),
+        pick(errorPalette, 40, 80),   pick(errorPalette, 100, 20),  pick(errorPalette, 90, 30),
+        pick(errorPalette, 10, 90),   pick(neutral, 98, 6),         pick(neutral, 10, 90),
+        pick(neutralVariant, 90, 30), pick(neutralVariant, 30, 80), pick(neutral, 87, 6),
+        pick(neutral, 98, 24),        pick(neutral, 100, 4),        pick(neutral, 96, 10),
+        pick(neutral, 94, 12),        pick(neutral, 92, 17),        pick(neutral, 90, 22),
+        pick(neutralVariant, 50, 60), pick(neutralVariant, 80, 30), pick(neutral, 20, 90),
+        pick(neutral, 95, 20),        pick(primary, 80, 40),
     };
 }
 
@@ -54,32 +54,29 @@ struct SolvedSeed {
 // which would be paid on every start before the first frame. A test solves them again and
 // compares.
 constexpr SolvedSeed kSolvedSeeds[] = {
-    {0xFF4056D6, Brightness::light,
+    {0xFF4056D6,
+     Brightness::light,
      {
-        0xFF3A50D0, 0xFFFFFFFF, 0xFFDEE0FF, 0xFF000E5E, 0xFF5B5D72, 0xFFFFFFFF,
-        0xFFE0E1F9, 0xFF181A2C, 0xFF77536D, 0xFFFFFFFF, 0xFFFFD7F1, 0xFF2D1227,
-        0xFFBA1A1A, 0xFFFFFFFF, 0xFFFFDAD6, 0xFF410002, 0xFFFBF8FF, 0xFF1B1B21,
-        0xFFE3E1EC, 0xFF46464F, 0xFFDBD9E0, 0xFFFBF8FF, 0xFFFFFFFF, 0xFFF5F2FA,
-        0xFFEFEDF4, 0xFFE9E7EF, 0xFFE4E1E9, 0xFF767680, 0xFFC7C5D0, 0xFF303036,
-        0xFFF2EFF7, 0xFFBBC3FF,
+         0xFF3A50D0, 0xFFFFFFFF, 0xFFDEE0FF, 0xFF000E5E, 0xFF5B5D72, 0xFFFFFFFF, 0xFFE0E1F9, 0xFF181A2C,
+         0xFF77536D, 0xFFFFFFFF, 0xFFFFD7F1, 0xFF2D1227, 0xFFBA1A1A, 0xFFFFFFFF, 0xFFFFDAD6, 0xFF410002,
+         0xFFFBF8FF, 0xFF1B1B21, 0xFFE3E1EC, 0xFF46464F, 0xFFDBD9E0, 0xFFFBF8FF, 0xFFFFFFFF, 0xFFF5F2FA,
+         0xFFEFEDF4, 0xFFE9E7EF, 0xFFE4E1E9, 0xFF767680, 0xFFC7C5D0, 0xFF303036, 0xFFF2EFF7, 0xFFBBC3FF,
      }},
-    {0xFF4056D6, Brightness::dark,
+    {0xFF4056D6,
+     Brightness::dark,
      {
-        0xFFBBC3FF, 0xFF001D93, 0xFF1B35B8, 0xFFDEE0FF, 0xFFC4C5DD, 0xFF2D2F42,
-        0xFF434559, 0xFFE0E1F9, 0xFFE6BAD7, 0xFF44263D, 0xFF5D3C54, 0xFFFFD7F1,
-        0xFFFFB4AB, 0xFF690004, 0xFF93000A, 0xFFFFDAD6, 0xFF121318, 0xFFE4E1E9,
-        0xFF46464F, 0xFFC7C5D0, 0xFF121318, 0xFF39393F, 0xFF0D0E13, 0xFF1B1B21,
-        0xFF1F1F25, 0xFF29292F, 0xFF34343A, 0xFF90909A, 0xFF46464F, 0xFFE4E1E9,
-        0xFF303036, 0xFF3A50D0,
+         0xFFBBC3FF, 0xFF001D93, 0xFF1B35B8, 0xFFDEE0FF, 0xFFC4C5DD, 0xFF2D2F42, 0xFF434559, 0xFFE0E1F9,
+         0xFFE6BAD7, 0xFF44263D, 0xFF5D3C54, 0xFFFFD7F1, 0xFFFFB4AB, 0xFF690004, 0xFF93000A, 0xFFFFDAD6,
+         0xFF121318, 0xFFE4E1E9, 0xFF46464F, 0xFFC7C5D0, 0xFF121318, 0xFF39393F, 0xFF0D0E13, 0xFF1B1B21,
+         0xFF1F1F25, 0xFF29292F, 0xFF34343A, 0xFF90909A, 0xFF46464F, 0xFFE4E1E9, 0xFF303036, 0xFF3A50D0,
      }},
-    {0xFFE2BC80, Brightness::dark,
+    {0xFFE2BC80,
+     Brightness::dark,
      {
-        0xFFFBBC49, 0xFF432C00, 0xFF604100, 0xFFFFDEAC, 0xFFDBC3A1, 0xFF3D2E16,
-        0xFF55442A, 0xFFF8DFBB, 0xFFB5CEA4, 0xFF213618, 0xFF374C2D, 0xFFD0EABF,
-        0xFFFFB4AB, 0xFF690004, 0xFF93000A, 0xFFFFDAD6, 0xFF17130B, 0xFFECE1D4,
-        0xFF4E4539, 0xFFD2C5B4, 0xFF17130B, 0xFF3F382F, 0xFF120D07, 0xFF201B13,
-        0xFF241F17, 0xFF2F2921, 0xFF3A342B, 0xFF9B8F80, 0xFF4E4539, 0xFFECE1D4,
-        0xFF362F27, 0xFF7E5700,
+         0xFFFBBC49, 0xFF432C00, 0xFF604100, 0xFFFFDEAC, 0xFFDBC3A1, 0xFF3D2E16, 0xFF55442A, 0xFFF8DFBB,
+         0xFFB5CEA4, 0xFF213618, 0xFF374C2D, 0xFFD0EABF, 0xFFFFB4AB, 0xFF690004, 0xFF93000A, 0xFFFFDAD6,
+         0xFF17130B, 0xFFECE1D4, 0xFF4E4539, 0xFFD2C5B4, 0xFF17130B, 0xFF3F382F, 0xFF120D07, 0xFF201B13,
+         0xFF241F17, 0xFF2F2921, 0xFF3A342B, 0xFF9B8F80, 0xFF4E4539, 0xFFECE1D4, 0xFF362F27, 0xFF7E5700,
      }},
 };
 

@@ -47,8 +47,14 @@ AppTheme DashboardPalette::apply(const AppTheme& theme)
     return t;
 }
 
-void DashboardPalette::scope(QWidget* root) { ThemeContext::instance().scopeToDashboard(root); }
+void DashboardPalette::scope(QWidget* root)
+{
+    ThemeContext::instance().scopeToDashboard(root);
+}
 
-bool DashboardPalette::isScoped(const QWidget* widget) { return ThemeContext::isDashboardScoped(widget); }
+bool DashboardPalette::isScoped(const QWidget* widget)
+{
+    return ThemeContext::isDashboardScoped(widget);
+}
 
 } // namespace velk

@@ -10,7 +10,8 @@ namespace {
 
 class LayoutDirectionWatch : public QObject {
 public:
-    LayoutDirectionWatch(QWidget* widget, std::function<void()> fn) : QObject(widget), m_widget(widget), m_fn(std::move(fn))
+    LayoutDirectionWatch(QWidget* widget, std::function<void()> fn)
+        : QObject(widget), m_widget(widget), m_fn(std::move(fn))
     {
         widget->installEventFilter(this);
     }
@@ -30,8 +31,8 @@ private:
 
 } // namespace
 
-QIcon directionalIcon(AppIcon icon, Qt::LayoutDirection direction, const QColor& color, const QColor& disabledColor,
-                      int size)
+QIcon directionalIcon(AppIcon icon, Qt::LayoutDirection direction, const QColor& color,
+                      const QColor& disabledColor, int size)
 {
     const QIcon plain = AppIcons::icon(icon, color, disabledColor, size);
     if (direction != Qt::RightToLeft)
@@ -42,8 +43,10 @@ QIcon directionalIcon(AppIcon icon, Qt::LayoutDirection direction, const QColor&
         if (mode == QIcon::Disabled && !disabledColor.isValid())
             continue;
         for (const qreal dpr : {1.0, 2.0})
-            mirrored.addPixmap(AppIcons::pixmap(icon, size, mode == QIcon::Disabled ? disabledColor : color, dpr).transformed(flip),
-                               mode);
+            mirrored.addPixmap(
+                AppIcons::pixmap(icon, size, mode == QIcon::Disabled ? disabledColor : color, dpr)
+                    .transformed(flip),
+                mode);
     }
     return mirrored;
 }

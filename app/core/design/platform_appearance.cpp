@@ -10,11 +10,11 @@
 #include <qt_windows.h>
 #elif defined(Q_OS_LINUX)
 #include <QDBusConnection>
-#include <QTimer>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QTimer>
 #endif
 
 namespace velk {
@@ -44,7 +44,8 @@ public:
     {
         PlatformAppearance::Values v;
         const QSettings personalize(
-            QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+            QStringLiteral(
+                "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
             QSettings::NativeFormat);
         v.darkMode = personalize.value(QStringLiteral("AppsUseLightTheme"), 1).toInt() == 0;
         HIGHCONTRASTW contrast{};
@@ -122,9 +123,11 @@ private:
 
     void ask(const QString& group, const QString& key)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
         call << group << key;
-        auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000), this);
+        auto* watcher =
+            new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, group, key] {
             watcher->deleteLater();
             const QDBusPendingReply<QDBusVariant> reply = *watcher;

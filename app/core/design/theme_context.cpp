@@ -23,9 +23,10 @@ TextTheme scaled(TextTheme t, qreal factor)
 {
     if (factor == 1.0)
         return t;
-    for (TextStyle* s : {&t.displayLarge, &t.displayMedium, &t.displaySmall, &t.headlineLarge, &t.headlineMedium,
-                         &t.headlineSmall, &t.titleLarge, &t.titleMedium, &t.titleSmall, &t.bodyLarge,
-                         &t.bodyMedium, &t.bodySmall, &t.labelLarge, &t.labelMedium, &t.labelSmall})
+    for (TextStyle* s :
+         {&t.displayLarge, &t.displayMedium, &t.displaySmall, &t.headlineLarge, &t.headlineMedium,
+          &t.headlineSmall, &t.titleLarge, &t.titleMedium, &t.titleSmall, &t.bodyLarge, &t.bodyMedium,
+          &t.bodySmall, &t.labelLarge, &t.labelMedium, &t.labelSmall})
         s->size *= factor;
     return t;
 }
@@ -38,7 +39,10 @@ ThemeContext& ThemeContext::instance()
     return *context;
 }
 
-ThemeContext::ThemeContext() { rebuild(); }
+ThemeContext::ThemeContext()
+{
+    rebuild();
+}
 
 void ThemeContext::rebuild()
 {
@@ -48,8 +52,14 @@ void ThemeContext::rebuild()
     m_dashboard = DashboardPalette::apply(m_theme);
 }
 
-const AppTheme& ThemeContext::theme() const { return m_theme; }
-const AppTheme& ThemeContext::dashboardTheme() const { return m_dashboard; }
+const AppTheme& ThemeContext::theme() const
+{
+    return m_theme;
+}
+const AppTheme& ThemeContext::dashboardTheme() const
+{
+    return m_dashboard;
+}
 
 const AppTheme& ThemeContext::of(const QWidget* widget)
 {
@@ -126,7 +136,8 @@ namespace {
 class ThemeScopeWatch : public QObject {
 public:
     ThemeScopeWatch(QWidget* widget, std::function<void()> fn)
-        : QObject(widget), m_widget(widget), m_fn(std::move(fn)), m_scoped(ThemeContext::isDashboardScoped(widget))
+        : QObject(widget), m_widget(widget), m_fn(std::move(fn)),
+          m_scoped(ThemeContext::isDashboardScoped(widget))
     {
         widget->installEventFilter(this);
     }
@@ -140,8 +151,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_widget && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
-            && ThemeContext::isDashboardScoped(m_widget) != m_scoped)
+        if (watched == m_widget && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) &&
+            ThemeContext::isDashboardScoped(m_widget) != m_scoped)
             run();
         return false;
     }

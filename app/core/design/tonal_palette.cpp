@@ -24,8 +24,8 @@ double linearized(int component)
 int delinearized(double linear)
 {
     const double normalized = linear / 100.0;
-    const double value = normalized <= 0.0031308 ? normalized * 12.92
-                                                 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+    const double value =
+        normalized <= 0.0031308 ? normalized * 12.92 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
     return std::clamp(static_cast<int>(std::lround(value * 255.0)), 0, 255);
 }
 
@@ -44,8 +44,14 @@ double labInvF(double ft)
     return ft3 > e ? ft3 : (116.0 * ft - 16.0) / kappa;
 }
 
-double lstarFromY(double y) { return 116.0 * labF(y / 100.0) - 16.0; }
-double yFromLstar(double lstar) { return 100.0 * labInvF((lstar + 16.0) / 116.0); }
+double lstarFromY(double y)
+{
+    return 116.0 * labF(y / 100.0) - 16.0;
+}
+double yFromLstar(double lstar)
+{
+    return 100.0 * labInvF((lstar + 16.0) / 116.0);
+}
 
 Vec3 linearRgbToXyz(const Vec3& rgb)
 {
@@ -87,7 +93,8 @@ struct ViewingConditions {
         z = 1.48 + std::sqrt(n);
         nbb = 0.725 / std::pow(n, 0.2);
         ncb = nbb;
-        const Vec3 factors{std::pow(fl * rgbD[0] * rW / 100.0, 0.42), std::pow(fl * rgbD[1] * gW / 100.0, 0.42),
+        const Vec3 factors{std::pow(fl * rgbD[0] * rW / 100.0, 0.42),
+                           std::pow(fl * rgbD[1] * gW / 100.0, 0.42),
                            std::pow(fl * rgbD[2] * bW / 100.0, 0.42)};
         Vec3 rgbA{};
         for (int i = 0; i < 3; ++i)
@@ -152,7 +159,8 @@ Vec3 xyzFromCam(double j, double chroma, double hue)
     const double gamma = 23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hCos + 108.0 * t * hSin);
     const double a = gamma * hCos;
     const double b = gamma * hSin;
-    const Vec3 rgbA{(460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0, (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
+    const Vec3 rgbA{(460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0,
+                    (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
                     (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0};
     Vec3 f{};
     for (int i = 0; i < 3; ++i) {

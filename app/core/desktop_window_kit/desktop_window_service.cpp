@@ -25,7 +25,10 @@ struct DesktopWindowService::PendingOpen {
 
 namespace {
 
-bool isMethod(const QString& method, const char* name) { return method == QLatin1String(name); }
+bool isMethod(const QString& method, const char* name)
+{
+    return method == QLatin1String(name);
+}
 
 JsonValue variantToJson(const QVariant& value)
 {
@@ -207,7 +210,8 @@ QCoro::Task<qint64> DesktopWindowService::opening(WindowConfig config, JsonValue
     // The type first: with no page registered every request ends here, whatever its size.
     if (!m_types.contains(config.type))
         throw WindowArgumentError(QStringLiteral("Unregistered desktop window type: ") + config.type);
-    if (!(config.width > 0) || !(config.height > 0) || !std::isfinite(config.width) || !std::isfinite(config.height))
+    if (!(config.width > 0) || !(config.height > 0) || !std::isfinite(config.width) ||
+        !std::isfinite(config.height))
         throw WindowArgumentError(QStringLiteral("Desktop window size must be positive and finite"));
     if (config.policy == WindowOpenPolicy::alwaysNew)
         co_return co_await creating(std::move(config), std::move(request), openerId);
@@ -302,9 +306,11 @@ QCoro::Task<qint64> DesktopWindowService::creating(WindowConfig config, JsonValu
         co_await host->center(id);
         co_await host->setTitle(id, config.title);
         co_await host->show(id);
-        const auto ready = co_await WindowCompletion<std::optional<qint64>>::wait(startup->ready, readyTimeout);
+        const auto ready =
+            co_await WindowCompletion<std::optional<qint64>>::wait(startup->ready, readyTimeout);
         if (!ready)
-            throw WindowTimeoutError(QStringLiteral("Desktop window %1 did not report ready in time").arg(id));
+            throw WindowTimeoutError(
+                QStringLiteral("Desktop window %1 did not report ready in time").arg(id));
         if (*ready != id)
             throw WindowChannelError::windowClosed(id);
         stillAlive(self);
@@ -358,7 +364,8 @@ QCoro::Task<> DesktopWindowService::markReady(WindowLaunch launch)
     }
     // The call may never be answered; the wait ends after its own time either way.
     const auto outcome = std::make_shared<WindowCompletion<bool>>();
-    [](std::shared_ptr<WindowHost> host, QString token, std::shared_ptr<WindowCompletion<bool>> done) -> QCoro::Task<> {
+    [](std::shared_ptr<WindowHost> host, QString token,
+       std::shared_ptr<WindowCompletion<bool>> done) -> QCoro::Task<> {
         try {
             co_await host->invoke(0, QString::fromLatin1(window_method::kReady), JsonValue(token));
             done->complete(true);
@@ -371,6 +378,9 @@ QCoro::Task<> DesktopWindowService::markReady(WindowLaunch launch)
         throw WindowTimeoutError(QStringLiteral("Desktop window ready report timed out"));
 }
 
-QCoro::Task<> DesktopWindowService::setTitle(QString title) { co_await m_host->setTitle(m_ownId, std::move(title)); }
+QCoro::Task<> DesktopWindowService::setTitle(QString title)
+{
+    co_await m_host->setTitle(m_ownId, std::move(title));
+}
 
 } // namespace velk

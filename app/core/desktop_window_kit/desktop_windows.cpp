@@ -4,7 +4,8 @@
 
 namespace velk {
 
-DesktopWindows::DesktopWindows(DesktopWindowService* service, QObject* root) : QObject(root), m_service(service)
+DesktopWindows::DesktopWindows(DesktopWindowService* service, QObject* root)
+    : QObject(root), m_service(service)
 {
     setObjectName(QStringLiteral("desktopWindows"));
 }

@@ -19,8 +19,7 @@ signals:
 };
 
 // A one-shot completion that any number of coroutines can wait on: a value or a failure.
-template <typename T>
-class WindowCompletion {
+template <typename T> class WindowCompletion {
 public:
     bool isDone() const { return m_done; }
 
@@ -42,10 +41,12 @@ public:
     // The outcome, once it is there; none when the time ran out first (a negative timeout waits
     // for ever). The completion must be held by a shared_ptr while it is waited on.
     static QCoro::Task<std::optional<T>> wait(std::shared_ptr<WindowCompletion> completion,
-                                              std::chrono::milliseconds timeout = std::chrono::milliseconds{-1})
+                                              std::chrono::milliseconds timeout = std::chrono::milliseconds{
+                                                  -1})
     {
         if (!completion->m_done) {
-            const auto fired = co_await qCoro(&completion->m_signal, &WindowCompletionSignal::completed, timeout);
+            const auto fired =
+                co_await qCoro(&completion->m_signal, &WindowCompletionSignal::completed, timeout);
             if (!fired && !completion->m_done)
                 co_return std::nullopt;
         }

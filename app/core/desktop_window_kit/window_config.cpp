@@ -8,8 +8,8 @@ namespace {
 
 [[noreturn]] void wrongType(const char* key, const char* expected)
 {
-    throw WindowTypeError(QStringLiteral("Window config \"%1\" must be %2")
-                              .arg(QLatin1String(key), QLatin1String(expected)));
+    throw WindowTypeError(
+        QStringLiteral("Window config \"%1\" must be %2").arg(QLatin1String(key), QLatin1String(expected)));
 }
 
 QString requiredString(const JsonValue& map, const char* key)
@@ -40,7 +40,8 @@ WindowConfig WindowConfig::fromJson(const JsonValue& map)
     config.businessId = requiredString(map, "businessId");
     config.width = requiredNumber(map, "width");
     config.height = requiredNumber(map, "height");
-    config.policy = map[u"alwaysNew"].asBool() == true ? WindowOpenPolicy::alwaysNew : WindowOpenPolicy::reuseByKey;
+    config.policy =
+        map[u"alwaysNew"].asBool() == true ? WindowOpenPolicy::alwaysNew : WindowOpenPolicy::reuseByKey;
     const JsonValue& arguments = map[u"arguments"];
     if (!arguments.isObject())
         wrongType("arguments", "a map");

@@ -9,7 +9,10 @@ namespace velk {
 // The window kit's failures, each carrying the exact text the other windows and the log show.
 class WindowError : public std::runtime_error {
 public:
-    explicit WindowError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit WindowError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
     const QString& message() const { return m_message; }
 
 private:
@@ -50,14 +53,17 @@ public:
 class WindowChannelError : public WindowError {
 public:
     WindowChannelError(QString code, const QString& message = {})
-        : WindowError(message.isEmpty() ? code : message), m_code(std::move(code)), m_text(message) {}
+        : WindowError(message.isEmpty() ? code : message), m_code(std::move(code)), m_text(message)
+    {
+    }
     const QString& code() const { return m_code; }
     // The message part of the reply; empty when the reply has none.
     const QString& text() const { return m_text; }
 
     static WindowChannelError windowClosed(qint64 windowId)
     {
-        return WindowChannelError(QStringLiteral("window_closed"), QStringLiteral("Window %1 is closed").arg(windowId));
+        return WindowChannelError(QStringLiteral("window_closed"),
+                                  QStringLiteral("Window %1 is closed").arg(windowId));
     }
 
 private:
@@ -69,7 +75,9 @@ private:
 class WindowNotImplementedError : public WindowError {
 public:
     explicit WindowNotImplementedError(const QString& method)
-        : WindowError(QStringLiteral("Not implemented: ") + method) {}
+        : WindowError(QStringLiteral("Not implemented: ") + method)
+    {
+    }
 };
 
 } // namespace velk

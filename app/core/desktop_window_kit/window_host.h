@@ -17,7 +17,8 @@ namespace velk {
 class WindowHost {
 public:
     // An incoming call from another window, with that window's id; yields the reply.
-    using CallHandler = std::function<QCoro::Task<JsonValue>(qint64 callerId, QString method, JsonValue argument)>;
+    using CallHandler =
+        std::function<QCoro::Task<JsonValue>(qint64 callerId, QString method, JsonValue argument)>;
 
     virtual ~WindowHost() = default;
 

@@ -20,8 +20,8 @@ std::optional<WindowLaunch> WindowLaunch::parse(const QStringList& arguments)
     const auto businessId = record[u"businessId"].asString();
     const auto readyToken = record[u"readyToken"].asString();
     const JsonValue& launchArguments = record[u"arguments"];
-    const bool valid = idRead && windowId > 0 && record.isObject() && opener && type && businessId && readyToken
-                       && launchArguments.isObject();
+    const bool valid = idRead && windowId > 0 && record.isObject() && opener && type && businessId &&
+                       readyToken && launchArguments.isObject();
     if (!valid)
         throw WindowFormatError(QStringLiteral("Invalid desktop window launch"));
 

@@ -13,8 +13,9 @@ std::optional<WindowMessage> WindowMessage::fromJson(const JsonValue& value)
 
 JsonValue WindowMessage::toJson() const
 {
-    return JsonValue::object({{QStringLiteral("type"), type},
-                              {QStringLiteral("payload"), payload.isObject() ? payload : JsonValue::object()}});
+    return JsonValue::object(
+        {{QStringLiteral("type"), type},
+         {QStringLiteral("payload"), payload.isObject() ? payload : JsonValue::object()}});
 }
 
 } // namespace velk

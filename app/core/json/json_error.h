@@ -17,7 +17,9 @@ struct JsonParseError {
 class JsonFormatError : public std::runtime_error {
 public:
     explicit JsonFormatError(JsonParseError error)
-        : std::runtime_error(error.message.toStdString()), m_error(std::move(error)) {}
+        : std::runtime_error(error.message.toStdString()), m_error(std::move(error))
+    {
+    }
     const QString& message() const { return m_error.message; }
     qsizetype offset() const { return m_error.offset; }
     const JsonParseError& error() const { return m_error; }

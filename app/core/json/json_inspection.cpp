@@ -67,8 +67,8 @@ public:
         bool onlyPunctuation = true;
         for (std::size_t i = m_index; i < m_tokens.size(); ++i) {
             const Kind kind = m_tokens[i].kind;
-            if (kind != Kind::comma && kind != Kind::colon && kind != Kind::objectEnd
-                && kind != Kind::arrayEnd && kind != Kind::end) {
+            if (kind != Kind::comma && kind != Kind::colon && kind != Kind::objectEnd &&
+                kind != Kind::arrayEnd && kind != Kind::end) {
                 onlyPunctuation = false;
                 break;
             }
@@ -108,14 +108,20 @@ private:
             ++m_index;
         return token;
     }
-    QStringView textOf(const JsonToken& token) const { return m_text.mid(token.start, token.end - token.start); }
+    QStringView textOf(const JsonToken& token) const
+    {
+        return m_text.mid(token.start, token.end - token.start);
+    }
 
     void issue(qsizetype start, qsizetype end, JsonIssueKind kind, const QString& expected = {})
     {
         m_issues.append(JsonIssue{start, end, kind, expected});
     }
 
-    void edit(qsizetype start, qsizetype end, const QString& text) { m_edits.push_back(JsonEdit{start, end, text}); }
+    void edit(qsizetype start, qsizetype end, const QString& text)
+    {
+        m_edits.push_back(JsonEdit{start, end, text});
+    }
 
     void remove(const JsonToken& token, const QString& replacement)
     {
@@ -161,10 +167,11 @@ private:
         take();
         if (token.kind == Kind::word) {
             const QStringView word = textOf(token);
-            if (word == u"true" || word == u"false" || word == u"null"
-                || jsonNumberPattern().match(word).hasMatch())
+            if (word == u"true" || word == u"false" || word == u"null" ||
+                jsonNumberPattern().match(word).hasMatch())
                 return;
-            for (const QStringView literal : {QStringView(u"true"), QStringView(u"false"), QStringView(u"null")}) {
+            for (const QStringView literal :
+                 {QStringView(u"true"), QStringView(u"false"), QStringView(u"null")}) {
                 if (literal.startsWith(word) && isStopToken(current().kind)) {
                     issue(token.start, token.end, JsonIssueKind::value);
                     edit(token.start, token.end, literal.toString());
@@ -238,8 +245,8 @@ private:
                     pendingComma = token;
                 else
                     extra(token);
-            } else if (isObject && token.kind != Kind::quoted && token.kind != Kind::colon
-                       && following().kind != Kind::colon) {
+            } else if (isObject && token.kind != Kind::quoted && token.kind != Kind::colon &&
+                       following().kind != Kind::colon) {
                 take();
                 issue(token.start, token.end, JsonIssueKind::key);
             } else if (!isObject && token.kind == Kind::colon) {
@@ -266,8 +273,8 @@ private:
         const JsonToken token = current();
         if (token.kind == closer) {
             take();
-        } else if (token.kind != Kind::end
-                   && std::find(m_closers.begin(), m_closers.end(), token.kind) == m_closers.end()) {
+        } else if (token.kind != Kind::end &&
+                   std::find(m_closers.begin(), m_closers.end(), token.kind) == m_closers.end()) {
             take();
             issue(token.start, token.end, JsonIssueKind::missing, sign);
             edit(token.start, token.end, sign);

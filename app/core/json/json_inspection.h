@@ -39,9 +39,9 @@ struct JsonEdit {
 // Whether a text is JSON and, when not, where it goes wrong and how it could be repaired.
 struct JsonInspection {
     bool hasText = false;
-    QList<JsonIssue> issues;              // sorted by start; empty when valid or blank
-    std::optional<QString> repaired;      // every edit applied; none when it changes nothing
-    std::optional<QString> withRemovals;  // the removals only; none likewise
+    QList<JsonIssue> issues;             // sorted by start; empty when valid or blank
+    std::optional<QString> repaired;     // every edit applied; none when it changes nothing
+    std::optional<QString> withRemovals; // the removals only; none likewise
 
     bool valid() const { return hasText && issues.isEmpty(); }
     bool operator==(const JsonInspection&) const = default;

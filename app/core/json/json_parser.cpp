@@ -79,14 +79,30 @@ bool JsonParser::readString(QString& out)
         const char16_t e = m_text[m_pos].unicode();
         ++m_pos;
         switch (e) {
-        case u'"': out.append(QLatin1Char('"')); break;
-        case u'\\': out.append(QLatin1Char('\\')); break;
-        case u'/': out.append(QLatin1Char('/')); break;
-        case u'b': out.append(QChar(0x08)); break;
-        case u'f': out.append(QChar(0x0C)); break;
-        case u'n': out.append(QChar(0x0A)); break;
-        case u'r': out.append(QChar(0x0D)); break;
-        case u't': out.append(QChar(0x09)); break;
+        case u'"':
+            out.append(QLatin1Char('"'));
+            break;
+        case u'\\':
+            out.append(QLatin1Char('\\'));
+            break;
+        case u'/':
+            out.append(QLatin1Char('/'));
+            break;
+        case u'b':
+            out.append(QChar(0x08));
+            break;
+        case u'f':
+            out.append(QChar(0x0C));
+            break;
+        case u'n':
+            out.append(QChar(0x0A));
+            break;
+        case u'r':
+            out.append(QChar(0x0D));
+            break;
+        case u't':
+            out.append(QChar(0x09));
+            break;
         case u'u': {
             char16_t unit = 0;
             for (int k = 0; k < 4; ++k) {
@@ -273,8 +289,9 @@ std::optional<JsonValue> JsonParser::run(JsonParseError* error)
                 stack.pop_back();
                 continue;
             }
-            return (fail(atEnd() ? "Unexpected end of input"
-                                 : (frame.container.isObject() ? "Expected ',' or '}'" : "Expected ',' or ']'"),
+            return (fail(atEnd()
+                             ? "Unexpected end of input"
+                             : (frame.container.isObject() ? "Expected ',' or '}'" : "Expected ',' or ']'"),
                          m_pos),
                     failed());
         }

@@ -6,14 +6,27 @@ namespace velk {
 
 namespace {
 
-bool isJsonWhitespace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool isJsonWhitespace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
 
 bool isWordCharacter(char16_t c)
 {
     switch (c) {
-    case u' ': case u'\t': case u'\r': case u'\n':
-    case u'{': case u'}': case u'[': case u']':
-    case u':': case u',': case u'"': case u'\'': case u'/':
+    case u' ':
+    case u'\t':
+    case u'\r':
+    case u'\n':
+    case u'{':
+    case u'}':
+    case u'[':
+    case u']':
+    case u':':
+    case u',':
+    case u'"':
+    case u'\'':
+    case u'/':
         return false;
     default:
         return true;
@@ -62,12 +75,30 @@ std::vector<JsonToken> scan(QStringView text)
         JsonToken token;
         token.start = i;
         switch (c) {
-        case u'{': token.kind = Kind::object; token.end = i + 1; break;
-        case u'[': token.kind = Kind::array; token.end = i + 1; break;
-        case u'}': token.kind = Kind::objectEnd; token.end = i + 1; break;
-        case u']': token.kind = Kind::arrayEnd; token.end = i + 1; break;
-        case u':': token.kind = Kind::colon; token.end = i + 1; break;
-        case u',': token.kind = Kind::comma; token.end = i + 1; break;
+        case u'{':
+            token.kind = Kind::object;
+            token.end = i + 1;
+            break;
+        case u'[':
+            token.kind = Kind::array;
+            token.end = i + 1;
+            break;
+        case u'}':
+            token.kind = Kind::objectEnd;
+            token.end = i + 1;
+            break;
+        case u']':
+            token.kind = Kind::arrayEnd;
+            token.end = i + 1;
+            break;
+        case u':':
+            token.kind = Kind::colon;
+            token.end = i + 1;
+            break;
+        case u',':
+            token.kind = Kind::comma;
+            token.end = i + 1;
+            break;
         case u'"':
         case u'\'': {
             const auto [end, closed] = stringEnd(text, i);

@@ -303,14 +303,29 @@ void appendQuoted(QString& out, QStringView text)
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
         switch (c) {
-        case u'"': out.append(QLatin1String("\\\"")); continue;
-        case u'\\': out.append(QLatin1String("\\\\")); continue;
-        case 0x08: out.append(QLatin1String("\\b")); continue;
-        case 0x09: out.append(QLatin1String("\\t")); continue;
-        case 0x0A: out.append(QLatin1String("\\n")); continue;
-        case 0x0C: out.append(QLatin1String("\\f")); continue;
-        case 0x0D: out.append(QLatin1String("\\r")); continue;
-        default: break;
+        case u'"':
+            out.append(QLatin1String("\\\""));
+            continue;
+        case u'\\':
+            out.append(QLatin1String("\\\\"));
+            continue;
+        case 0x08:
+            out.append(QLatin1String("\\b"));
+            continue;
+        case 0x09:
+            out.append(QLatin1String("\\t"));
+            continue;
+        case 0x0A:
+            out.append(QLatin1String("\\n"));
+            continue;
+        case 0x0C:
+            out.append(QLatin1String("\\f"));
+            continue;
+        case 0x0D:
+            out.append(QLatin1String("\\r"));
+            continue;
+        default:
+            break;
         }
         if (c < 0x20) {
             out.append(hex4(c));
@@ -413,13 +428,24 @@ QString realText(double value, const QString& literal, NonFinite nonFinite)
 void appendScalar(QString& out, const JsonValue& value, NonFinite nonFinite)
 {
     switch (value.kind()) {
-    case JsonValue::Kind::Null: out.append(QLatin1String("null")); break;
-    case JsonValue::Kind::Bool: out.append(*value.asBool() ? QLatin1String("true") : QLatin1String("false")); break;
-    case JsonValue::Kind::Integer: out.append(QString::number(*value.asInteger())); break;
-    case JsonValue::Kind::Real: out.append(realText(*value.asDouble(), value.literal(), nonFinite)); break;
-    case JsonValue::Kind::String: appendQuoted(out, *value.asString()); break;
+    case JsonValue::Kind::Null:
+        out.append(QLatin1String("null"));
+        break;
+    case JsonValue::Kind::Bool:
+        out.append(*value.asBool() ? QLatin1String("true") : QLatin1String("false"));
+        break;
+    case JsonValue::Kind::Integer:
+        out.append(QString::number(*value.asInteger()));
+        break;
+    case JsonValue::Kind::Real:
+        out.append(realText(*value.asDouble(), value.literal(), nonFinite));
+        break;
+    case JsonValue::Kind::String:
+        appendQuoted(out, *value.asString());
+        break;
     case JsonValue::Kind::Array:
-    case JsonValue::Kind::Object: break;
+    case JsonValue::Kind::Object:
+        break;
     }
 }
 
@@ -479,13 +505,25 @@ QString writeJson(const JsonValue& root, bool indented, NonFinite nonFinite)
 
 } // namespace
 
-QString JsonValue::toCompactString() const { return writeJson(*this, false, NonFinite::refuse); }
+QString JsonValue::toCompactString() const
+{
+    return writeJson(*this, false, NonFinite::refuse);
+}
 
-QString JsonValue::toIndentedString() const { return writeJson(*this, true, NonFinite::refuse); }
+QString JsonValue::toIndentedString() const
+{
+    return writeJson(*this, true, NonFinite::refuse);
+}
 
-QString jsonCompactAsRead(const JsonValue& value) { return writeJson(value, false, NonFinite::asRead); }
+QString jsonCompactAsRead(const JsonValue& value)
+{
+    return writeJson(value, false, NonFinite::asRead);
+}
 
-QString jsonIndentedAsRead(const JsonValue& value) { return writeJson(value, true, NonFinite::asRead); }
+QString jsonIndentedAsRead(const JsonValue& value)
+{
+    return writeJson(value, true, NonFinite::asRead);
+}
 
 QString jsonQuoted(QStringView text)
 {

@@ -86,8 +86,8 @@ public:
 
     // Typed reads; none when the value is of another kind.
     std::optional<bool> asBool() const;
-    std::optional<qint64> asInteger() const;     // integers only
-    std::optional<double> asDouble() const;      // integers and reals (a real may be infinite)
+    std::optional<qint64> asInteger() const; // integers only
+    std::optional<double> asDouble() const;  // integers and reals (a real may be infinite)
     std::optional<QString> asString() const;
     std::optional<QStringList> asStringList() const; // an array holding only strings
     // The text a real was read from; empty for values made in code.

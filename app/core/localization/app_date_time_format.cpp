@@ -4,13 +4,11 @@
 
 namespace velk {
 
-AppDateTimeFormat::AppDateTimeFormat(const AppLocalizations& l10n, const QDateTime& now, const QTimeZone& localZone)
-    : m_l10n(l10n)
-    , m_now(now.toTimeZone(localZone))
-    , m_zone(localZone)
-    , m_dateLocale(dateLocaleFor(l10n.localeTag()))
-    , m_locale(m_dateLocale)
-    , m_chinese(m_dateLocale.startsWith(u"zh"))
+AppDateTimeFormat::AppDateTimeFormat(const AppLocalizations& l10n, const QDateTime& now,
+                                     const QTimeZone& localZone)
+    : m_l10n(l10n), m_now(now.toTimeZone(localZone)), m_zone(localZone),
+      m_dateLocale(dateLocaleFor(l10n.localeTag())), m_locale(m_dateLocale),
+      m_chinese(m_dateLocale.startsWith(u"zh"))
 {
 }
 

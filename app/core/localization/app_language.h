@@ -46,7 +46,8 @@ const QList<LocaleTag>& supportedLocales();
 // The locale the interface is shown in, for the device's (or the chosen) locales in order of
 // preference. A Chinese locale decides at once between Simplified and Traditional; any other takes
 // the first supported locale of the same language; "en" when nothing matches.
-LocaleTag resolveLocale(const QList<LocaleTag>& preferred, const QList<LocaleTag>& supported = supportedLocales());
+LocaleTag resolveLocale(const QList<LocaleTag>& preferred,
+                        const QList<LocaleTag>& supported = supportedLocales());
 
 // The member whose locale's language tag is exactly `tag`; `system` otherwise.
 AppLanguage appLanguageFromStoredTag(const std::optional<QString>& tag);

@@ -21,10 +21,13 @@ const QHash<QString, DatePatterns>& patternTable()
         {"ur", {"d MMM", QString::fromUtf8("d MMM، y"), QString::fromUtf8("EEEE، d MMMM، y")}},
         {"ru", {"d MMM", QString::fromUtf8("d MMM y 'г'."), QString::fromUtf8("EEEE, d MMMM y 'г'.")}},
         {"de", {"d. MMM", "d. MMM y", "EEEE, d. MMMM y"}},
-        {"ja", {QString::fromUtf8("M月d日"), QString::fromUtf8("y年M月d日"), QString::fromUtf8("y年M月d日EEEE")}},
+        {"ja",
+         {QString::fromUtf8("M月d日"), QString::fromUtf8("y年M月d日"), QString::fromUtf8("y年M月d日EEEE")}},
         // Chinese uses fixed patterns; listed so that "zh" and "zh_TW" count as known date locales.
-        {"zh", {QString::fromUtf8("M月d日"), QString::fromUtf8("y年M月d日"), QString::fromUtf8("y年M月d日EEEE")}},
-        {"zh_TW", {QString::fromUtf8("M月d日"), QString::fromUtf8("y年M月d日"), QString::fromUtf8("y年M月d日 EEEE")}},
+        {"zh",
+         {QString::fromUtf8("M月d日"), QString::fromUtf8("y年M月d日"), QString::fromUtf8("y年M月d日EEEE")}},
+        {"zh_TW",
+         {QString::fromUtf8("M月d日"), QString::fromUtf8("y年M月d日"), QString::fromUtf8("y年M月d日 EEEE")}},
     };
     return table;
 }

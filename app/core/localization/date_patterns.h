@@ -24,6 +24,7 @@ DatePatterns datePatternsFor(const QString& dateLocale);
 // Formats a date and time with a UTS #35 pattern: y, yyyy, M, MM, MMM, MMMM, d, dd, EEEE, HH, mm,
 // and literal text in single quotes (two quotes for one). Month and weekday names come from the
 // QLocale; digits are always ASCII, like the catalog's numbers.
-QString formatDatePattern(const QString& pattern, const QDate& date, const QTime& time, const QLocale& locale);
+QString formatDatePattern(const QString& pattern, const QDate& date, const QTime& time,
+                          const QLocale& locale);
 
 } // namespace velk

@@ -10,22 +10,19 @@ namespace {
 const QHash<QString, QString>& deprecatedLanguages()
 {
     static const QHash<QString, QString> table = {
-        {"in", "id"},   {"iw", "he"},   {"ji", "yi"},   {"jw", "jv"},   {"mo", "ro"},
-        {"aam", "aas"}, {"adp", "dz"},  {"aue", "ktz"}, {"ayx", "nun"}, {"bgm", "bcg"},
-        {"bjd", "drl"}, {"ccq", "rki"}, {"cjr", "mom"}, {"cka", "cmr"}, {"cmk", "xch"},
-        {"coy", "pij"}, {"cqu", "quh"}, {"drh", "khk"}, {"drw", "prs"}, {"gav", "dev"},
-        {"gfx", "vaj"}, {"ggn", "gvr"}, {"gti", "nyc"}, {"guv", "duz"}, {"hrr", "jal"},
-        {"ibi", "opa"}, {"ilw", "gal"}, {"jeg", "oyb"}, {"kgc", "tdf"}, {"kgh", "kml"},
-        {"koj", "kwv"}, {"krm", "bmf"}, {"ktr", "dtp"}, {"kvs", "gdj"}, {"kwq", "yam"},
-        {"kxe", "tvd"}, {"kzj", "dtp"}, {"kzt", "dtp"}, {"lii", "raq"}, {"lmm", "rmx"},
-        {"meg", "cir"}, {"mst", "mry"}, {"mwj", "vaj"}, {"myt", "mry"}, {"nad", "xny"},
-        {"ncp", "kdz"}, {"nnx", "ngv"}, {"nts", "pij"}, {"oun", "vaj"}, {"pcr", "adx"},
-        {"pmc", "huw"}, {"pmu", "phr"}, {"ppa", "bfy"}, {"ppr", "lcq"}, {"pry", "prt"},
-        {"puz", "pub"}, {"sca", "hle"}, {"skk", "oyb"}, {"tdu", "dtp"}, {"thc", "tpo"},
-        {"thx", "oyb"}, {"tie", "ras"}, {"tkk", "twm"}, {"tlw", "weo"}, {"tmp", "tyj"},
-        {"tne", "kak"}, {"tnf", "prs"}, {"tsf", "taj"}, {"uok", "ema"}, {"xba", "cax"},
-        {"xia", "acn"}, {"xkh", "waw"}, {"xsj", "suj"}, {"ybd", "rki"}, {"yma", "lrr"},
-        {"ymt", "mtm"}, {"yos", "zom"}, {"yuu", "yug"},
+        {"in", "id"},   {"iw", "he"},   {"ji", "yi"},   {"jw", "jv"},   {"mo", "ro"},   {"aam", "aas"},
+        {"adp", "dz"},  {"aue", "ktz"}, {"ayx", "nun"}, {"bgm", "bcg"}, {"bjd", "drl"}, {"ccq", "rki"},
+        {"cjr", "mom"}, {"cka", "cmr"}, {"cmk", "xch"}, {"coy", "pij"}, {"cqu", "quh"}, {"drh", "khk"},
+        {"drw", "prs"}, {"gav", "dev"}, {"gfx", "vaj"}, {"ggn", "gvr"}, {"gti", "nyc"}, {"guv", "duz"},
+        {"hrr", "jal"}, {"ibi", "opa"}, {"ilw", "gal"}, {"jeg", "oyb"}, {"kgc", "tdf"}, {"kgh", "kml"},
+        {"koj", "kwv"}, {"krm", "bmf"}, {"ktr", "dtp"}, {"kvs", "gdj"}, {"kwq", "yam"}, {"kxe", "tvd"},
+        {"kzj", "dtp"}, {"kzt", "dtp"}, {"lii", "raq"}, {"lmm", "rmx"}, {"meg", "cir"}, {"mst", "mry"},
+        {"mwj", "vaj"}, {"myt", "mry"}, {"nad", "xny"}, {"ncp", "kdz"}, {"nnx", "ngv"}, {"nts", "pij"},
+        {"oun", "vaj"}, {"pcr", "adx"}, {"pmc", "huw"}, {"pmu", "phr"}, {"ppa", "bfy"}, {"ppr", "lcq"},
+        {"pry", "prt"}, {"puz", "pub"}, {"sca", "hle"}, {"skk", "oyb"}, {"tdu", "dtp"}, {"thc", "tpo"},
+        {"thx", "oyb"}, {"tie", "ras"}, {"tkk", "twm"}, {"tlw", "weo"}, {"tmp", "tyj"}, {"tne", "kak"},
+        {"tnf", "prs"}, {"tsf", "taj"}, {"uok", "ema"}, {"xba", "cax"}, {"xia", "acn"}, {"xkh", "waw"},
+        {"xsj", "suj"}, {"ybd", "rki"}, {"yma", "lrr"}, {"ymt", "mtm"}, {"yos", "zom"}, {"yuu", "yug"},
     };
     return table;
 }
@@ -74,9 +71,9 @@ QString canonicalRegionSubtag(const QString& region)
 }
 
 LocaleTag::LocaleTag(QString language, QString script, QString region)
-    : m_language(canonicalLanguageSubtag(language.toLower()))
-    , m_script(script.isEmpty() ? QString() : titleCase(script))
-    , m_region(canonicalRegionSubtag(region.toUpper()))
+    : m_language(canonicalLanguageSubtag(language.toLower())),
+      m_script(script.isEmpty() ? QString() : titleCase(script)),
+      m_region(canonicalRegionSubtag(region.toUpper()))
 {
 }
 
@@ -92,8 +89,8 @@ std::optional<LocaleTag> LocaleTag::parse(QStringView tag)
     if (subtags.isEmpty())
         return std::nullopt;
     const QStringView language = subtags.first();
-    const bool languageOk = allLetters(language) && ((language.size() >= 2 && language.size() <= 3)
-                                                    || (language.size() >= 5 && language.size() <= 8));
+    const bool languageOk = allLetters(language) && ((language.size() >= 2 && language.size() <= 3) ||
+                                                     (language.size() >= 5 && language.size() <= 8));
     if (!languageOk)
         return std::nullopt;
     QString script;
@@ -101,8 +98,8 @@ std::optional<LocaleTag> LocaleTag::parse(QStringView tag)
     qsizetype i = 1;
     if (i < subtags.size() && subtags[i].size() == 4 && allLetters(subtags[i]))
         script = subtags[i++].toString();
-    if (i < subtags.size()
-        && ((subtags[i].size() == 2 && allLetters(subtags[i])) || (subtags[i].size() == 3 && allDigits(subtags[i]))))
+    if (i < subtags.size() && ((subtags[i].size() == 2 && allLetters(subtags[i])) ||
+                               (subtags[i].size() == 3 && allDigits(subtags[i]))))
         region = subtags[i].toString();
     return LocaleTag(language.toString(), script, region);
 }

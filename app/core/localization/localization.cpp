@@ -18,9 +18,8 @@ void applyToolkitLocale(const LocaleTag& locale)
 } // namespace
 
 Localization::Localization()
-    : m_locale(resolveLocale(deviceLocales()))
-    , m_l10n(lookupAppLocalizations(m_locale))
-    , m_direction(isRightToLeft(m_locale) ? Qt::RightToLeft : Qt::LeftToRight)
+    : m_locale(resolveLocale(deviceLocales())), m_l10n(lookupAppLocalizations(m_locale)),
+      m_direction(isRightToLeft(m_locale) ? Qt::RightToLeft : Qt::LeftToRight)
 {
     applyToolkitLocale(m_locale);
 }

@@ -66,16 +66,43 @@ QString installQtTranslations(const LocaleTag& locale)
 namespace toolkitTexts {
 // The contexts are those of the qtbase files: the platform theme's button texts carry no mnemonic,
 // QShortcut's key names and the file dialog's navigation tooltips are plain words.
-QString ok() { return QCoreApplication::translate("QPlatformTheme", "OK"); }
-QString cancel() { return QCoreApplication::translate("QPlatformTheme", "Cancel"); }
-QString close() { return QCoreApplication::translate("QPlatformTheme", "Close"); }
-QString copy() { return QCoreApplication::translate("QShortcut", "Copy"); }
-QString paste() { return QCoreApplication::translate("QShortcut", "Paste"); }
-QString back() { return QCoreApplication::translate("QFileDialog", "Back"); }
-QString clear() { return QCoreApplication::translate("QShortcut", "Clear"); }
+QString ok()
+{
+    return QCoreApplication::translate("QPlatformTheme", "OK");
+}
+QString cancel()
+{
+    return QCoreApplication::translate("QPlatformTheme", "Cancel");
+}
+QString close()
+{
+    return QCoreApplication::translate("QPlatformTheme", "Close");
+}
+QString copy()
+{
+    return QCoreApplication::translate("QShortcut", "Copy");
+}
+QString paste()
+{
+    return QCoreApplication::translate("QShortcut", "Paste");
+}
+QString back()
+{
+    return QCoreApplication::translate("QFileDialog", "Back");
+}
+QString clear()
+{
+    return QCoreApplication::translate("QShortcut", "Clear");
+}
 // QShortcut's "Delete" is the key's name, left untranslated in some files; the line edit's is the action.
-QString remove() { return QCoreApplication::translate("QLineEdit", "Delete"); }
-QString menu() { return QCoreApplication::translate("QMdiSubWindow", "Menu"); }
+QString remove()
+{
+    return QCoreApplication::translate("QLineEdit", "Delete");
+}
+QString menu()
+{
+    return QCoreApplication::translate("QMdiSubWindow", "Menu");
+}
 } // namespace toolkitTexts
 
 } // namespace velk

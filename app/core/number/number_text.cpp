@@ -42,12 +42,15 @@ DecimalDigits splitScientific(const char* begin, const char* end)
     return result;
 }
 
-QString zeros(int count) { return count > 0 ? QString(count, QLatin1Char('0')) : QString(); }
+QString zeros(int count)
+{
+    return count > 0 ? QString(count, QLatin1Char('0')) : QString();
+}
 
 QString exponentSuffix(int exponent)
 {
-    return QStringLiteral("e") + (exponent < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-        + QString::number(std::abs(exponent));
+    return QStringLiteral("e") + (exponent < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+           QString::number(std::abs(exponent));
 }
 
 QString positional(const QString& digits, int exponent)
@@ -98,9 +101,15 @@ DecimalDigits shortestDigits(double value)
     return splitScientific(buffer, result.ptr);
 }
 
-QString shortestRealText(double value) { return shortestText(value, true); }
+QString shortestRealText(double value)
+{
+    return shortestText(value, true);
+}
 
-QString shortestNumberText(double value) { return shortestText(value, false); }
+QString shortestNumberText(double value)
+{
+    return shortestText(value, false);
+}
 
 QString precisionText(double value, int precision)
 {
@@ -111,8 +120,8 @@ QString precisionText(double value, int precision)
         return precision == 1 ? QStringLiteral("0") : QStringLiteral("0.") + zeros(precision - 1);
     }
     char buffer[160];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
-                                      precision - 1);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, precision - 1);
     const DecimalDigits d = splitScientific(buffer, result.ptr);
     QString text;
     if (d.exponent < -6 || d.exponent >= precision) {
@@ -134,8 +143,8 @@ QString fractionPatternText(double value, int maxFractionDigits)
     maxFractionDigits = std::clamp(maxFractionDigits, 0, 20);
     // A double below 1e309 has at most 309 integer digits.
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                      maxFractionDigits);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, maxFractionDigits);
     QString text = QString::fromLatin1(buffer, result.ptr - buffer);
     if (text.contains(QLatin1Char('.'))) {
         while (text.endsWith(QLatin1Char('0')))

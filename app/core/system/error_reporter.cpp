@@ -60,6 +60,9 @@ ScopedErrorReportCapture::ScopedErrorReportCapture()
     m_previous = setErrorReportSink([this](const ErrorReport& report) { m_reports.push_back(report); });
 }
 
-ScopedErrorReportCapture::~ScopedErrorReportCapture() { setErrorReportSink(std::move(m_previous)); }
+ScopedErrorReportCapture::~ScopedErrorReportCapture()
+{
+    setErrorReportSink(std::move(m_previous));
+}
 
 } // namespace velk

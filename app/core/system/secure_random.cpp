@@ -13,7 +13,10 @@ quint32 SystemSecureRandom::bounded(quint32 upper)
     return upper <= 1 ? 0 : QRandomGenerator::system()->bounded(upper);
 }
 
-double SystemSecureRandom::nextDouble() { return QRandomGenerator::system()->generateDouble(); }
+double SystemSecureRandom::nextDouble()
+{
+    return QRandomGenerator::system()->generateDouble();
+}
 
 QByteArray SystemSecureRandom::bytes(qsizetype count)
 {

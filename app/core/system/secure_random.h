@@ -54,7 +54,9 @@ SecureRandom& openSslSecureRandom();
 class ScriptedRandom : public SecureRandom {
 public:
     explicit ScriptedRandom(QList<quint32> wholes = {}, QList<double> doubles = {})
-        : m_wholes(std::move(wholes)), m_doubles(std::move(doubles)) {}
+        : m_wholes(std::move(wholes)), m_doubles(std::move(doubles))
+    {
+    }
     quint32 bounded(quint32 upper) override;
     double nextDouble() override;
     QByteArray bytes(qsizetype count) override;

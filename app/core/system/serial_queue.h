@@ -112,10 +112,9 @@ private:
 
     // Everything arrives by value: the coroutine frame keeps the state, both turns and the step.
     template <typename Value>
-    static QCoro::Task<Value> runStep(std::shared_ptr<State> state,
-                                      std::shared_ptr<detail::SerialTurn> previous,
-                                      std::shared_ptr<detail::SerialTurn> turn,
-                                      std::function<QCoro::Task<Value>()> step)
+    static QCoro::Task<Value>
+    runStep(std::shared_ptr<State> state, std::shared_ptr<detail::SerialTurn> previous,
+            std::shared_ptr<detail::SerialTurn> turn, std::function<QCoro::Task<Value>()> step)
     {
         if (!previous->isOver())
             co_await qCoro(previous.get(), &detail::SerialTurn::ended);

@@ -69,12 +69,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<TimerHandle> QtTimerSource::startSingleShot(milliseconds delay, std::function<void()> callback)
+std::unique_ptr<TimerHandle> QtTimerSource::startSingleShot(milliseconds delay,
+                                                            std::function<void()> callback)
 {
     return std::make_unique<QtTimerHandle>(delay, false, std::move(callback));
 }
 
-std::unique_ptr<TimerHandle> QtTimerSource::startPeriodic(milliseconds interval, std::function<void()> callback)
+std::unique_ptr<TimerHandle> QtTimerSource::startPeriodic(milliseconds interval,
+                                                          std::function<void()> callback)
 {
     return std::make_unique<QtTimerHandle>(std::max(interval, milliseconds(1)), true, std::move(callback));
 }
@@ -105,7 +107,10 @@ namespace {
 
 class FakeTimerHandle : public TimerHandle {
 public:
-    FakeTimerHandle(std::weak_ptr<FakeTimerSource::State> state, quint64 id) : m_state(std::move(state)), m_id(id) {}
+    FakeTimerHandle(std::weak_ptr<FakeTimerSource::State> state, quint64 id)
+        : m_state(std::move(state)), m_id(id)
+    {
+    }
     ~FakeTimerHandle() override { cancel(); }
     void cancel() override
     {
@@ -126,11 +131,13 @@ private:
     quint64 m_id;
 };
 
-std::unique_ptr<TimerHandle> startFake(const std::shared_ptr<FakeTimerSource::State>& state, milliseconds delay,
-                                       milliseconds interval, std::function<void()> callback)
+std::unique_ptr<TimerHandle> startFake(const std::shared_ptr<FakeTimerSource::State>& state,
+                                       milliseconds delay, milliseconds interval,
+                                       std::function<void()> callback)
 {
     const quint64 id = state->nextId++;
-    state->entries.push_back({id, state->now + std::max(delay, milliseconds(0)), interval, std::move(callback)});
+    state->entries.push_back(
+        {id, state->now + std::max(delay, milliseconds(0)), interval, std::move(callback)});
     return std::make_unique<FakeTimerHandle>(state, id);
 }
 
@@ -139,12 +146,14 @@ std::unique_ptr<TimerHandle> startFake(const std::shared_ptr<FakeTimerSource::St
 FakeTimerSource::FakeTimerSource() : m_state(std::make_shared<State>()) {}
 FakeTimerSource::~FakeTimerSource() = default;
 
-std::unique_ptr<TimerHandle> FakeTimerSource::startSingleShot(milliseconds delay, std::function<void()> callback)
+std::unique_ptr<TimerHandle> FakeTimerSource::startSingleShot(milliseconds delay,
+                                                              std::function<void()> callback)
 {
     return startFake(m_state, delay, milliseconds(0), std::move(callback));
 }
 
-std::unique_ptr<TimerHandle> FakeTimerSource::startPeriodic(milliseconds interval, std::function<void()> callback)
+std::unique_ptr<TimerHandle> FakeTimerSource::startPeriodic(milliseconds interval,
+                                                            std::function<void()> callback)
 {
     return startFake(m_state, interval, std::max(interval, milliseconds(1)), std::move(callback));
 }
@@ -173,7 +182,10 @@ void FakeTimerSource::advance(milliseconds by)
     std::erase_if(state->entries, [](const State::Entry& e) { return !e.active; });
 }
 
-milliseconds FakeTimerSource::elapsed() const { return m_state->now; }
+milliseconds FakeTimerSource::elapsed() const
+{
+    return m_state->now;
+}
 
 int FakeTimerSource::activeCount() const
 {

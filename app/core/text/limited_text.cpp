@@ -52,7 +52,8 @@ LimitedEdit limitEdit(QStringView before, QStringView after, qsizetype limit, Te
     if (prefix > 0 && prefix < after.size() && after[prefix - 1].isHighSurrogate())
         --prefix; // never split a surrogate pair
     qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+    while (suffix < shorter - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
         ++suffix;
     if (suffix > 0 && suffix < after.size() && after[after.size() - suffix].isLowSurrogate())
         --suffix;

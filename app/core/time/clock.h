@@ -28,7 +28,10 @@ public:
 // A clock that stands still until told otherwise.
 class FakeClock : public Clock {
 public:
-    explicit FakeClock(Instant now = {}, QTimeZone zone = QTimeZone::utc()) : m_now(now), m_zone(std::move(zone)) {}
+    explicit FakeClock(Instant now = {}, QTimeZone zone = QTimeZone::utc())
+        : m_now(now), m_zone(std::move(zone))
+    {
+    }
     Instant now() const override { return m_now.toUtc(); }
     QTimeZone localZone() const override { return m_zone; }
     void set(Instant now) { m_now = now; }

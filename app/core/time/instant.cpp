@@ -11,8 +11,14 @@ constexpr qint64 microsPerMilli = 1000;
 constexpr qint64 microsPerSecond = 1'000'000;
 constexpr qint64 microsPerDay = 86'400LL * microsPerSecond;
 
-qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-qint64 floorMod(qint64 a, qint64 b) { return a - floorDiv(a, b) * b; }
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+qint64 floorMod(qint64 a, qint64 b)
+{
+    return a - floorDiv(a, b) * b;
+}
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
 qint64 daysFromCivil(qint64 y, int m, int d)
@@ -44,7 +50,10 @@ Civil civilFromDays(qint64 z)
     return {yoe + era * 400 + (m <= 2), m, d};
 }
 
-bool isLeap(qint64 y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(qint64 y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysInMonth(qint64 y, int m)
 {
@@ -52,7 +61,10 @@ int daysInMonth(qint64 y, int m)
     return m == 2 && isLeap(y) ? 29 : days[m - 1];
 }
 
-QString padded(qint64 value, int width) { return QString::number(value).rightJustified(width, QLatin1Char('0')); }
+QString padded(qint64 value, int width)
+{
+    return QString::number(value).rightJustified(width, QLatin1Char('0'));
+}
 
 // A small cursor over the ISO text.
 struct Reader {
@@ -101,15 +113,16 @@ Instant Instant::fromMillisecondsSinceEpoch(qint64 milliseconds, Zone zone)
 std::optional<Instant> Instant::fromCivil(int year, int month, int day, int hour, int minute, int second,
                                           int microsecond, Zone zone)
 {
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 || hour > 23
-        || minute < 0 || minute > 59 || second < 0 || second > 59 || microsecond < 0 || microsecond > 999'999)
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59 || microsecond < 0 || microsecond > 999'999)
         return std::nullopt;
     // Six-digit years reach past what microseconds in 64 bits can hold: out of range, not overflow.
     if (zone == Utc) {
         qint64 dayMicros = 0;
         qint64 micros = 0;
-        if (qMulOverflow(qint64(daysFromCivil(year, month, day)), microsPerDay, &dayMicros)
-            || qAddOverflow(dayMicros, ((hour * 60LL + minute) * 60 + second) * microsPerSecond + microsecond, &micros))
+        if (qMulOverflow(qint64(daysFromCivil(year, month, day)), microsPerDay, &dayMicros) ||
+            qAddOverflow(dayMicros, ((hour * 60LL + minute) * 60 + second) * microsPerSecond + microsecond,
+                         &micros))
             return std::nullopt;
         return fromMicrosecondsSinceEpoch(micros, Utc);
     }
@@ -127,8 +140,8 @@ std::optional<Instant> Instant::fromCivil(int year, int month, int day, int hour
     if (!dayBefore.isValid())
         return std::nullopt;
     const auto asUtc = fromCivil(year, month, day, hour, minute, second, microsecond, Utc);
-    return fromMicrosecondsSinceEpoch(asUtc->toMicrosecondsSinceEpoch() - dayBefore.offsetFromUtc() * microsPerSecond,
-                                      Local);
+    return fromMicrosecondsSinceEpoch(
+        asUtc->toMicrosecondsSinceEpoch() - dayBefore.offsetFromUtc() * microsPerSecond, Local);
 }
 
 Instant Instant::fromDateTime(const QDateTime& dateTime)
@@ -230,9 +243,15 @@ std::optional<Instant> Instant::parse(QStringView text)
     return utc->addMicroseconds(-offsetMinutes * 60 * microsPerSecond);
 }
 
-qint64 Instant::millisecondsSinceEpoch() const { return floorDiv(m_micros, microsPerMilli); }
+qint64 Instant::millisecondsSinceEpoch() const
+{
+    return floorDiv(m_micros, microsPerMilli);
+}
 
-int Instant::microsecondOfMillisecond() const { return int(floorMod(m_micros, microsPerMilli)); }
+int Instant::microsecondOfMillisecond() const
+{
+    return int(floorMod(m_micros, microsPerMilli));
+}
 
 QDateTime Instant::toDateTime() const
 {
@@ -266,11 +285,11 @@ QString Instant::toIsoString() const
         milli = local.time().msec();
     }
     QString text = (year >= 0 && year <= 9999) ? padded(year, 4)
-                                                : (year < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-            + padded(year < 0 ? -year : year, 6);
-    text += QLatin1Char('-') + padded(month, 2) + QLatin1Char('-') + padded(day, 2) + QLatin1Char('T')
-        + padded(hour, 2) + QLatin1Char(':') + padded(minute, 2) + QLatin1Char(':') + padded(second, 2)
-        + QLatin1Char('.') + padded(milli, 3);
+                                               : (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+                                                     padded(year < 0 ? -year : year, 6);
+    text += QLatin1Char('-') + padded(month, 2) + QLatin1Char('-') + padded(day, 2) + QLatin1Char('T') +
+            padded(hour, 2) + QLatin1Char(':') + padded(minute, 2) + QLatin1Char(':') + padded(second, 2) +
+            QLatin1Char('.') + padded(milli, 3);
     if (const int micro = microsecondOfMillisecond())
         text += padded(micro, 3);
     if (m_zone == Utc)

@@ -23,8 +23,8 @@ public:
     static Instant fromMillisecondsSinceEpoch(qint64 milliseconds, Zone zone = Utc);
     // A wall time: in UTC, or in the system's local zone (a time in a daylight-saving gap moves
     // on as QDateTime moves it). None for a date or time out of range.
-    static std::optional<Instant> fromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                                            int microsecond = 0, Zone zone = Local);
+    static std::optional<Instant> fromCivil(int year, int month, int day, int hour = 0, int minute = 0,
+                                            int second = 0, int microsecond = 0, Zone zone = Local);
     // Milliseconds only; invalid QDateTimes give the epoch.
     static Instant fromDateTime(const QDateTime& dateTime);
 
@@ -47,7 +47,10 @@ public:
 
     Instant toUtc() const { return fromMicrosecondsSinceEpoch(m_micros, Utc); }
     Instant toLocal() const { return fromMicrosecondsSinceEpoch(m_micros, Local); }
-    Instant addMicroseconds(qint64 microseconds) const { return fromMicrosecondsSinceEpoch(m_micros + microseconds, m_zone); }
+    Instant addMicroseconds(qint64 microseconds) const
+    {
+        return fromMicrosecondsSinceEpoch(m_micros + microseconds, m_zone);
+    }
     // This moment minus the other, in microseconds.
     qint64 microsecondsSince(const Instant& other) const { return m_micros - other.m_micros; }
 
@@ -58,7 +61,10 @@ public:
 
     bool isAtSameMomentAs(const Instant& other) const { return m_micros == other.m_micros; }
     friend bool operator==(const Instant& a, const Instant& b) { return a.m_micros == b.m_micros; }
-    friend std::strong_ordering operator<=>(const Instant& a, const Instant& b) { return a.m_micros <=> b.m_micros; }
+    friend std::strong_ordering operator<=>(const Instant& a, const Instant& b)
+    {
+        return a.m_micros <=> b.m_micros;
+    }
 
 private:
     qint64 m_micros = 0;

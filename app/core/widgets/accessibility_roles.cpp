@@ -28,7 +28,8 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State st = QAccessibleWidget::state();
-        if (const auto* button = qobject_cast<const QAbstractButton*>(widget()); button && button->isCheckable()) {
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget());
+            button && button->isCheckable()) {
             st.checkable = true;
             st.checked = button->isChecked();
         }

@@ -6,8 +6,8 @@
 #include "core/widgets/safe_text.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -77,12 +77,14 @@ protected:
             painter.fillRect(rect(), layer);
         }
         const QRect content = rect().adjusted(entryPadding, 0, -entryPadding, 0);
-        const QRect checkBox = QStyle::visualRect(
-            layoutDirection(), content,
-            QRect(content.right() - checkSize + 1, content.center().y() - checkSize / 2, checkSize, checkSize));
+        const QRect checkBox =
+            QStyle::visualRect(layoutDirection(), content,
+                               QRect(content.right() - checkSize + 1, content.center().y() - checkSize / 2,
+                                     checkSize, checkSize));
         QRect text = content.adjusted(0, 0, -(checkSize + checkGap), 0);
         if (m_icon) {
-            const QRect icon(text.left(), text.center().y() - entryIconSize / 2, entryIconSize, entryIconSize);
+            const QRect icon(text.left(), text.center().y() - entryIconSize / 2, entryIconSize,
+                             entryIconSize);
             AppIcons::paint(painter, QRectF(QStyle::visualRect(layoutDirection(), content, icon)), *m_icon,
                             theme.scheme.onSurfaceVariant);
             text.setLeft(text.left() + entryIconSize + entryIconGap);
@@ -91,7 +93,8 @@ protected:
         painter.setPen(theme.scheme.onSurface);
         text = QStyle::visualRect(layoutDirection(), content, text);
         drawPlainLine(painter, text, Qt::AlignVCenter | Qt::AlignLeading,
-                      painter.fontMetrics().elidedText(m_label, Qt::ElideRight, text.width()), layoutDirection());
+                      painter.fontMetrics().elidedText(m_label, Qt::ElideRight, text.width()),
+                      layoutDirection());
         if (m_checked)
             AppIcons::paint(painter, QRectF(checkBox), AppIcon::check, theme.scheme.primary);
     }
@@ -113,7 +116,10 @@ private:
 // A line between groups of entries.
 class DropdownDivider : public QWidget {
 public:
-    explicit DropdownDivider(QWidget* parent) : QWidget(parent) { setFixedHeight(app_dropdown_style::dividerHeight); }
+    explicit DropdownDivider(QWidget* parent) : QWidget(parent)
+    {
+        setFixedHeight(app_dropdown_style::dividerHeight);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -154,7 +160,10 @@ public:
                 continue;
             }
             auto* entry = new DropdownEntry(entries.at(i), list);
-            QObject::connect(entry, &QAbstractButton::clicked, this, [this, i] { m_chosen = i; close(); });
+            QObject::connect(entry, &QAbstractButton::clicked, this, [this, i] {
+                m_chosen = i;
+                close();
+            });
             // The keys reach the entry that has the keyboard, and a button passes the arrows on to
             // the scroll area, which would scroll the list under a highlight that stays put.
             entry->installEventFilter(this);
@@ -177,7 +186,8 @@ public:
         const int content = m_contentHeight + 2 * AppDropdownBase::kMenuPadding;
         // A list taller than the limit scrolls, and its scroll bar takes width from the entries.
         const int bar = content > heightLimit ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
-        const int width = std::clamp(natural + 2 + bar, AppDropdownBase::kMenuMinWidth, AppDropdownBase::kMenuMaxWidth);
+        const int width =
+            std::clamp(natural + 2 + bar, AppDropdownBase::kMenuMinWidth, AppDropdownBase::kMenuMaxWidth);
         return {width, std::min(content, heightLimit)};
     }
 
@@ -208,7 +218,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(theme.scheme.outlineVariant, 1));
         painter.setBrush(theme.menu.background);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme.menu.radius, theme.menu.radius);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme.menu.radius,
+                                theme.menu.radius);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -363,8 +374,8 @@ QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::f
     auto* menu = new DropdownMenu(entries, anchor);
     const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QSize size =
-        menu->preferredSize(AppDropdownBase::menuHeightLimit(screenHeight > 0 ? screenHeight : available.height()));
+    const QSize size = menu->preferredSize(
+        AppDropdownBase::menuHeightLimit(screenHeight > 0 ? screenHeight : available.height()));
     menu->resize(size);
 
     // Directly below the anchor, its start edge on the anchor's start edge, kept on the screen and,
@@ -376,7 +387,8 @@ QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::f
     const QRect inWindow = available.intersected(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
     const QRect across = inWindow.width() >= size.width() ? inWindow : available;
     at.setX(std::clamp(at.x(), across.left(), std::max(across.left(), across.right() - size.width() + 1)));
-    at.setY(std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() - size.height() + 1)));
+    at.setY(std::clamp(at.y(), available.top(),
+                       std::max(available.top(), available.bottom() - size.height() + 1)));
     menu->move(at);
     menu->setOnClosed(std::move(onClosed));
     menu->show();
@@ -429,10 +441,13 @@ void AppDropdownBase::paintEvent(QPaintEvent*)
         return;
     QColor ink = theme.scheme.onSurfaceVariant;
     if (!isEnabled())
-        ink = QColor(theme.scheme.onSurface.red(), theme.scheme.onSurface.green(), theme.scheme.onSurface.blue(), 97);
+        ink = QColor(theme.scheme.onSurface.red(), theme.scheme.onSurface.green(),
+                     theme.scheme.onSurface.blue(), 97);
     const int total = kIconSize + kArrowSize;
-    const QRect face = QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, QSize(total, kIconSize), rect());
-    const QRect icon = QStyle::visualRect(layoutDirection(), face, QRect(face.left(), face.top(), kIconSize, kIconSize));
+    const QRect face =
+        QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, QSize(total, kIconSize), rect());
+    const QRect icon =
+        QStyle::visualRect(layoutDirection(), face, QRect(face.left(), face.top(), kIconSize, kIconSize));
     const QRect arrow = QStyle::visualRect(
         layoutDirection(), face,
         QRect(face.left() + kIconSize, face.top() + (kIconSize - kArrowSize) / 2, kArrowSize, kArrowSize));

@@ -97,15 +97,15 @@ private:
 // A drop-down menu button over values of any type: the tooltip, the current value, the values in
 // menu order, how each is labelled, and the callback. Without a callback it is disabled. Choosing an
 // entry calls back with its value, also when it is the current one; dismissing calls nothing.
-template <typename T>
-class AppDropdown : public AppDropdownBase {
+template <typename T> class AppDropdown : public AppDropdownBase {
 public:
     using LabelOf = std::function<QString(const T&)>;
     using OnSelected = std::function<void(const T&)>;
 
     AppDropdown(const QString& tooltip, const T& current, QList<T> values, LabelOf labelOf,
                 OnSelected onSelected = {}, QWidget* parent = nullptr)
-        : AppDropdownBase(parent), m_current(current), m_values(std::move(values)), m_labelOf(std::move(labelOf))
+        : AppDropdownBase(parent), m_current(current), m_values(std::move(values)),
+          m_labelOf(std::move(labelOf))
     {
         setTooltipText(tooltip);
         setOnSelected(std::move(onSelected));

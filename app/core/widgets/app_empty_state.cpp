@@ -90,7 +90,10 @@ void AppEmptyState::setMessage(const QString& message)
         announce(m_message);
 }
 
-QString AppEmptyState::message() const { return m_message->text(); }
+QString AppEmptyState::message() const
+{
+    return m_message->text();
+}
 
 void AppEmptyState::showEvent(QShowEvent* event)
 {

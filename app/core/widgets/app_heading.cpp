@@ -35,7 +35,10 @@ TextStyle AppHeading::styleFor(int level, const AppTheme& theme)
     }
 }
 
-void AppHeading::restyle() { setTextStyle(styleFor(m_level, ThemeContext::of(this))); }
+void AppHeading::restyle()
+{
+    setTextStyle(styleFor(m_level, ThemeContext::of(this)));
+}
 
 void AppHeading::changeEvent(QEvent* event)
 {

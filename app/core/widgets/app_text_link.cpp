@@ -13,7 +13,8 @@
 
 namespace velk {
 
-AppTextLink::AppTextLink(const QString& text, std::function<void()> action, QWidget* parent) : QAbstractButton(parent)
+AppTextLink::AppTextLink(const QString& text, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent)
 {
     // The role first: naming the widget already creates its accessible interface.
     setAccessibleRole(this, QAccessible::Link);
@@ -69,7 +70,8 @@ void AppTextLink::paintEvent(QPaintEvent*)
     painter.setPen(color);
     painter.setFont(font());
     drawPlainLine(painter, rect().adjusted(kPadding, 0, -kPadding, 0), Qt::AlignCenter,
-                  fontMetrics().elidedText(m_text, Qt::ElideRight, width() - 2 * kPadding), layoutDirection());
+                  fontMetrics().elidedText(m_text, Qt::ElideRight, width() - 2 * kPadding),
+                  layoutDirection());
 }
 
 void AppTextLink::focusInEvent(QFocusEvent* event)

@@ -14,8 +14,14 @@ AppTextSection::AppTextSection(const QString& title, int level, QWidget* parent)
     m_layout->addWidget(m_heading);
 }
 
-void AppTextSection::addWidget(QWidget* child) { m_layout->addWidget(child); }
+void AppTextSection::addWidget(QWidget* child)
+{
+    m_layout->addWidget(child);
+}
 
-void AppTextSection::setTitle(const QString& title) { m_heading->setText(title); }
+void AppTextSection::setTitle(const QString& title)
+{
+    m_heading->setText(title);
+}
 
 } // namespace velk

@@ -34,7 +34,8 @@ QCoro::Task<int> awaitDialog(QDialog* dialog)
 {
     auto latch = std::make_unique<detail::DialogLatch>();
     QObject::connect(dialog, &QDialog::finished, latch.get(), &detail::DialogLatch::finish);
-    QObject::connect(dialog, &QObject::destroyed, latch.get(), [l = latch.get()] { l->finish(QDialog::Rejected); });
+    QObject::connect(dialog, &QObject::destroyed, latch.get(),
+                     [l = latch.get()] { l->finish(QDialog::Rejected); });
     const int code = co_await qCoro(latch.get(), &detail::DialogLatch::done);
     co_return code;
 }

@@ -77,7 +77,8 @@ BottomSheet* BottomSheet::openIn(const QWidget* widget)
 }
 
 BottomSheet::BottomSheet(QWidget* window, QWidget* content, std::function<void()> onClosed)
-    : QWidget(window), m_content(content), m_onClosed(std::move(onClosed)), m_previousFocus(window->focusWidget())
+    : QWidget(window), m_content(content), m_onClosed(std::move(onClosed)),
+      m_previousFocus(window->focusWidget())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
@@ -111,8 +112,8 @@ void BottomSheet::place()
     const int width = std::min(kMaxWidth, window->width());
     const int maxHeight = static_cast<int>(window->height() * m_heightShare);
     const int contentTop = kHandleTop + 4 + 16;
-    int contentHeight = m_content->hasHeightForWidth() ? m_content->heightForWidth(width)
-                                                       : m_content->sizeHint().height();
+    int contentHeight =
+        m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
     contentHeight = std::min(std::max(contentHeight, 0), maxHeight - contentTop - 16);
     if (m_exactHeight)
         contentHeight = std::max(0, maxHeight - contentTop - 16);

@@ -64,11 +64,13 @@ protected:
         const QRect chevron = QStyle::visualRect(layoutDirection(), inner,
                                                  QRect(inner.right() - 23, inner.center().y() - 12, 24, 24));
         const QRect text = QStyle::visualRect(layoutDirection(), inner, inner.adjusted(0, 0, -32, 0));
-        const TextStyle style = m_headingLevel > 0 ? AppHeading::styleFor(m_headingLevel, theme) : theme.text.titleSmall;
+        const TextStyle style =
+            m_headingLevel > 0 ? AppHeading::styleFor(m_headingLevel, theme) : theme.text.titleSmall;
         painter.setFont(style.font(font()));
         painter.setPen(style.color);
         drawPlainLine(painter, text, Qt::AlignLeading | Qt::AlignVCenter,
-                      painter.fontMetrics().elidedText(m_title, Qt::ElideRight, text.width()), layoutDirection());
+                      painter.fontMetrics().elidedText(m_title, Qt::ElideRight, text.width()),
+                      layoutDirection());
         AppIcons::paint(painter, QRectF(chevron), isChecked() ? AppIcon::expandLess : AppIcon::expandMore,
                         theme.scheme.onSurfaceVariant);
     }
@@ -105,12 +107,24 @@ void CollapsibleSection::setExpanded(bool expanded)
     emit expandedChanged(expanded);
 }
 
-void CollapsibleSection::setTitle(const QString& title) { static_cast<SectionHeader*>(m_header)->setTitle(title); }
+void CollapsibleSection::setTitle(const QString& title)
+{
+    static_cast<SectionHeader*>(m_header)->setTitle(title);
+}
 
-void CollapsibleSection::setHeadingLevel(int level) { static_cast<SectionHeader*>(m_header)->setHeadingLevel(level); }
+void CollapsibleSection::setHeadingLevel(int level)
+{
+    static_cast<SectionHeader*>(m_header)->setHeadingLevel(level);
+}
 
-void CollapsibleSection::setFlush(bool flush) { static_cast<SectionHeader*>(m_header)->setFlush(flush); }
+void CollapsibleSection::setFlush(bool flush)
+{
+    static_cast<SectionHeader*>(m_header)->setFlush(flush);
+}
 
-QString CollapsibleSection::title() const { return static_cast<SectionHeader*>(m_header)->title(); }
+QString CollapsibleSection::title() const
+{
+    return static_cast<SectionHeader*>(m_header)->title();
+}
 
 } // namespace velk

@@ -12,7 +12,8 @@ class CollapsibleSection : public QWidget {
 public:
     static constexpr int kHeaderHeight = 48;
 
-    CollapsibleSection(const QString& title, QWidget* content, bool expanded = false, QWidget* parent = nullptr);
+    CollapsibleSection(const QString& title, QWidget* content, bool expanded = false,
+                       QWidget* parent = nullptr);
 
     bool isExpanded() const { return m_expanded; }
     void setExpanded(bool expanded);

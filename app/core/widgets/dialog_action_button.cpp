@@ -8,8 +8,8 @@
 
 namespace velk {
 
-QPushButton* addDialogActionButton(QDialog* dialog, QBoxLayout* actions, const char* name, const QString& label,
-                                   ButtonKind kind)
+QPushButton* addDialogActionButton(QDialog* dialog, QBoxLayout* actions, const char* name,
+                                   const QString& label, ButtonKind kind)
 {
     auto* button = new QPushButton(escapeMnemonic(label), dialog);
     button->setObjectName(QString::fromLatin1(name));

@@ -11,7 +11,7 @@ namespace velk {
 
 // A dialog's action: a push button of the given kind with its mnemonics escaped (the label may be
 // outside text), named for tests, never the dialog's default, added to the actions row.
-QPushButton* addDialogActionButton(QDialog* dialog, QBoxLayout* actions, const char* name, const QString& label,
-                                   ButtonKind kind);
+QPushButton* addDialogActionButton(QDialog* dialog, QBoxLayout* actions, const char* name,
+                                   const QString& label, ButtonKind kind);
 
 } // namespace velk

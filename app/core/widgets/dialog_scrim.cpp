@@ -56,9 +56,10 @@ DialogScrim* DialogScrim::open(QWidget* context, QDialog* dialog, Placement plac
     if (focus)
         focus->setFocus(Qt::OtherFocusReason);
     else if (!dialog->isAncestorOf(QApplication::focusWidget()))
-        for (QWidget* next = dialog->nextInFocusChain(); next && next != dialog; next = next->nextInFocusChain())
-            if (dialog->isAncestorOf(next) && next->isVisibleTo(dialog) && next->isEnabled()
-                && (next->focusPolicy() & Qt::TabFocus)) {
+        for (QWidget* next = dialog->nextInFocusChain(); next && next != dialog;
+             next = next->nextInFocusChain())
+            if (dialog->isAncestorOf(next) && next->isVisibleTo(dialog) && next->isEnabled() &&
+                (next->focusPolicy() & Qt::TabFocus)) {
                 next->setFocus(Qt::TabFocusReason);
                 break;
             }
@@ -72,11 +73,13 @@ void DialogScrim::place()
     const int margin = m_placement.margin;
     int wide = m_placement.maxWidth;
     if (m_placement.minWidth > 0)
-        wide = std::clamp(m_dialog->sizeHint().width(), m_placement.minWidth, std::max(m_placement.minWidth, wide));
+        wide = std::clamp(m_dialog->sizeHint().width(), m_placement.minWidth,
+                          std::max(m_placement.minWidth, wide));
     const int width = std::min(wide, std::max(0, this->width() - 2 * margin));
     // Wrapped texts are taller in a narrower dialog than its natural width suggests.
     const QLayout* layout = m_dialog->layout();
-    const int wanted = layout && layout->hasHeightForWidth() ? m_dialog->heightForWidth(width) : m_dialog->sizeHint().height();
+    const int wanted = layout && layout->hasHeightForWidth() ? m_dialog->heightForWidth(width)
+                                                             : m_dialog->sizeHint().height();
     const int height = std::min(wanted, std::max(0, this->height() - 2 * margin));
     m_dialog->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
 }
@@ -92,7 +95,10 @@ bool DialogScrim::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void DialogScrim::resizeEvent(QResizeEvent*) { place(); }
+void DialogScrim::resizeEvent(QResizeEvent*)
+{
+    place();
+}
 
 void DialogScrim::mousePressEvent(QMouseEvent* event)
 {

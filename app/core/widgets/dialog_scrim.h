@@ -33,7 +33,8 @@ public:
     // Covers and opens the dialog, which is deleted once finished, and gives `focus` (else the
     // dialog's first control) the keyboard: on the window's own layer a dialog takes it only when
     // given it. Escape rejects it; the keyboard goes back to the opener when it closes.
-    static DialogScrim* open(QWidget* context, QDialog* dialog, Placement placement, QWidget* focus = nullptr);
+    static DialogScrim* open(QWidget* context, QDialog* dialog, Placement placement,
+                             QWidget* focus = nullptr);
 
     QDialog* dialog() const { return qobject_cast<QDialog*>(m_dialog.data()); }
 

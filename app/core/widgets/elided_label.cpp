@@ -80,7 +80,8 @@ int ElidedLabel::lineAdvance() const
 {
     const QFontMetricsF metrics(font());
     if (m_hasStyle && m_style.height)
-        return std::max(static_cast<int>(std::ceil(m_style.lineHeight())), static_cast<int>(std::ceil(metrics.height())));
+        return std::max(static_cast<int>(std::ceil(m_style.lineHeight())),
+                        static_cast<int>(std::ceil(metrics.height())));
     return static_cast<int>(std::ceil(metrics.lineSpacing()));
 }
 
@@ -181,9 +182,15 @@ ElidedLabel::Laid ElidedLabel::layOutAfresh(int width) const
     return laid;
 }
 
-bool ElidedLabel::isElided() const { return layOut(contentsRect().width()).elided; }
+bool ElidedLabel::isElided() const
+{
+    return layOut(contentsRect().width()).elided;
+}
 
-QStringList ElidedLabel::visibleLines() const { return layOut(contentsRect().width()).lines; }
+QStringList ElidedLabel::visibleLines() const
+{
+    return layOut(contentsRect().width()).lines;
+}
 
 int ElidedLabel::heightForWidth(int width) const
 {
@@ -262,7 +269,8 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRect area = contentsRect();
     const Laid& laid = layOut(area.width());
-    QColor color = m_hasStyle && m_style.color.isValid() ? m_style.color : palette().color(QPalette::WindowText);
+    QColor color =
+        m_hasStyle && m_style.color.isValid() ? m_style.color : palette().color(QPalette::WindowText);
     if (!isEnabled())
         color = palette().color(QPalette::Disabled, QPalette::WindowText);
     painter.setPen(color);

@@ -4,9 +4,9 @@
 
 #include <QResizeEvent>
 
-#include <algorithm>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <algorithm>
 
 namespace velk {
 
@@ -19,7 +19,8 @@ QString ElidingComboBox::shownText() const
 {
     QStyleOptionComboBox option;
     initStyleOption(&option);
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     int room = field.width() - 2;
     if (!option.currentIcon.isNull())
         room -= option.iconSize.width() + 4;
@@ -47,7 +48,8 @@ void ElidingComboBox::refreshToolTip()
 {
     if (!toolTip().isEmpty() && toolTip() != m_autoToolTip)
         return;
-    const QString wanted = !isEditable() && shownText() != currentText() ? plainToolTip(currentText()) : QString();
+    const QString wanted =
+        !isEditable() && shownText() != currentText() ? plainToolTip(currentText()) : QString();
     if (wanted == toolTip())
         return;
     m_autoToolTip = wanted;

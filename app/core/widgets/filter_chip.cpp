@@ -59,7 +59,8 @@ void FilterChip::paintEvent(QPaintEvent*)
     painter.setPen(ink);
     painter.setFont(font());
     drawPlainLine(painter, rect().adjusted(kPadding, 0, -kPadding, 0), Qt::AlignCenter,
-                  fontMetrics().elidedText(m_label, Qt::ElideRight, width() - 2 * kPadding), layoutDirection());
+                  fontMetrics().elidedText(m_label, Qt::ElideRight, width() - 2 * kPadding),
+                  layoutDirection());
 }
 
 } // namespace velk

@@ -178,10 +178,11 @@ void GrowingTextView::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     // Text, not a field: none of the frame, padding and fill the style sheet gives text edits.
-    setStyleSheet(QStringLiteral("QTextEdit, QTextEdit:focus { border: none; padding: 0px; background: transparent; "
-                                 "color: %1; selection-background-color: %2; selection-color: %3; }")
-                      .arg(theme.scheme.onSurface.name(QColor::HexArgb), theme.scheme.primary.name(QColor::HexArgb),
-                           theme.scheme.onPrimary.name(QColor::HexArgb)));
+    setStyleSheet(
+        QStringLiteral("QTextEdit, QTextEdit:focus { border: none; padding: 0px; background: transparent; "
+                       "color: %1; selection-background-color: %2; selection-color: %3; }")
+            .arg(theme.scheme.onSurface.name(QColor::HexArgb), theme.scheme.primary.name(QColor::HexArgb),
+                 theme.scheme.onPrimary.name(QColor::HexArgb)));
     QPalette colours = palette();
     colours.setColor(QPalette::Text, theme.scheme.onSurface);
     colours.setColor(QPalette::Base, Qt::transparent);
@@ -220,7 +221,8 @@ int GrowingTextView::heightForWidth(int width) const
     }
     // Laid out in place at the width the layout is about to give; the resize that follows keeps it.
     layOutAt(textWidth);
-    const int height = int(std::ceil(document()->documentLayout()->documentSize().height())) + 2 * frameWidth();
+    const int height =
+        int(std::ceil(document()->documentLayout()->documentSize().height())) + 2 * frameWidth();
     if (m_measured.size() == kMeasuredWidths)
         m_measured.erase(m_measured.begin());
     m_measured.append({textWidth, height});
@@ -275,7 +277,8 @@ void GrowingTextView::layOutAtOwnWidth()
     layOutAt(textWidth);
     // The text as shown has the last word on its height: a measure taken while the view was being
     // placed can be a line off.
-    const int shown = int(std::ceil(document()->documentLayout()->documentSize().height())) + 2 * frameWidth();
+    const int shown =
+        int(std::ceil(document()->documentLayout()->documentSize().height())) + 2 * frameWidth();
     for (Measured& measured : m_measured) {
         if (measured.textWidth == textWidth)
             measured.height = shown;

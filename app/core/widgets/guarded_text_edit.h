@@ -12,8 +12,7 @@ namespace velk {
 // some: Qt 6.4 crashes inserting clipboard data without text (an image, or nothing at all), and
 // no field here wants pasted markup anyway. Every multi-line field and text view in the app is
 // built on one of the two aliases below rather than on QPlainTextEdit or QTextEdit directly.
-template <typename Edit>
-class PasteGuarded : public Edit {
+template <typename Edit> class PasteGuarded : public Edit {
 public:
     using Edit::Edit;
 
@@ -29,7 +28,10 @@ public:
     }
 
 protected:
-    bool canInsertFromMimeData(const QMimeData* source) const override { return pastedText(source).has_value(); }
+    bool canInsertFromMimeData(const QMimeData* source) const override
+    {
+        return pastedText(source).has_value();
+    }
     void insertFromMimeData(const QMimeData* source) override
     {
         if (const std::optional<QString> text = pastedText(source))

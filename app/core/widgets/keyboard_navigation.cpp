@@ -51,7 +51,8 @@ QScrollArea* keyboardPageScroll(const QWidget* page)
     qint64 bestArea = 0;
     for (QScrollArea* area : page->findChildren<QScrollArea*>()) {
         const qint64 size = qint64(area->width()) * area->height();
-        const bool scrolls = area->verticalScrollBar()->maximum() > 0 || area->horizontalScrollBar()->maximum() > 0;
+        const bool scrolls =
+            area->verticalScrollBar()->maximum() > 0 || area->horizontalScrollBar()->maximum() > 0;
         if (area->isVisible() && area->isEnabled() && scrolls && size > bestArea) {
             best = area;
             bestArea = size;
@@ -95,7 +96,8 @@ QWidget* FocusTrail::find() const
             continue;
         QWidget* found = nullptr;
         for (QWidget* candidate : ancestor->findChildren<QWidget*>(name)) {
-            if (candidate == chain.first() || !keyboardCanTake(candidate) || candidate->property(keyboardFocusKey) != key)
+            if (candidate == chain.first() || !keyboardCanTake(candidate) ||
+                candidate->property(keyboardFocusKey) != key)
                 continue;
             if (found)
                 return nullptr;
@@ -122,7 +124,8 @@ KeyboardNavigation* KeyboardNavigation::instance()
 KeyboardNavigation::KeyboardNavigation(QObject* parent) : QObject(parent)
 {
     qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { noteFocus(old, now); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget* old, QWidget* now) { noteFocus(old, now); });
 }
 
 QWidget* KeyboardNavigation::opener(const QWidget* within)
@@ -149,7 +152,8 @@ void KeyboardNavigation::noteFocus(QWidget* old, QWidget* now)
         return;
     }
     // Qt moves the keyboard on from a control that a rebuild hides; the user did not act either.
-    const bool hidden = old && now && !old->isVisible() && !keyboardInPopup(now) && old->window() == now->window();
+    const bool hidden =
+        old && now && !old->isVisible() && !keyboardInPopup(now) && old->window() == now->window();
     if (hidden && old == m_displacedTo) {
         m_displacedTo = now;
         return;
@@ -195,7 +199,8 @@ void KeyboardNavigation::returnDisplaced(QWidget* enabled)
     QWidget* control = m_displaced;
     QWidget* focused = QApplication::focusWidget();
     m_displaced.clear();
-    const bool stayed = focused ? focused == m_displacedTo && control->window() == focused->window() : !m_displacedTo;
+    const bool stayed =
+        focused ? focused == m_displacedTo && control->window() == focused->window() : !m_displacedTo;
     m_displacedTo.clear();
     if (stayed && control->isVisible() && (control->focusPolicy() & Qt::TabFocus))
         control->setFocus(Qt::OtherFocusReason);
@@ -231,7 +236,8 @@ bool KeyboardNavigation::scrollFromPage(QWidget* receiver, QKeyEvent* event)
 {
     // Only a page that holds the keyboard itself (a navigator hands it a freshly pushed page with
     // nothing in it taking the focus); a control's own keys stay its own.
-    if (receiver != QApplication::focusWidget() || receiver->focusPolicy() != Qt::NoFocus || !keyboardScrollKey(event))
+    if (receiver != QApplication::focusWidget() || receiver->focusPolicy() != Qt::NoFocus ||
+        !keyboardScrollKey(event))
         return false;
     QScrollArea* area = keyboardPageScroll(receiver);
     if (!area)
@@ -294,8 +300,8 @@ void KeyboardNavigation::dialogHidden(QWidget* dialog)
     }
     // An opener greyed out while the dialog's work saves gets the keyboard back once enabled.
     QWidget* opener = chain.isEmpty() ? nullptr : chain.first().data();
-    if (opener && opener != target && opener->isVisible() && !opener->isEnabled()
-        && (opener->focusPolicy() & Qt::TabFocus) && QApplication::focusWidget()) {
+    if (opener && opener != target && opener->isVisible() && !opener->isEnabled() &&
+        (opener->focusPolicy() & Qt::TabFocus) && QApplication::focusWidget()) {
         m_displaced = opener;
         m_displacedTo = QApplication::focusWidget();
     }

@@ -82,7 +82,10 @@ void TextCounter::setLength(qsizetype length)
     restyle();
 }
 
-QString TextCounter::text() const { return m_label->text(); }
+QString TextCounter::text() const
+{
+    return m_label->text();
+}
 
 void TextCounter::restyle()
 {
@@ -108,8 +111,7 @@ QBoxLayout* boxHolding(QLayout* layout, QWidget* widget)
     return nullptr;
 }
 
-template <typename Edit>
-TextCounter* attachCounter(Edit* edit)
+template <typename Edit> TextCounter* attachCounter(Edit* edit)
 {
     QWidget* host = edit->parentWidget();
     auto* counter = new TextCounter(edit->limit(), host);
@@ -125,7 +127,13 @@ TextCounter* attachCounter(Edit* edit)
 
 } // namespace
 
-TextCounter* TextCounter::attach(LimitedLineEdit* edit) { return attachCounter(edit); }
-TextCounter* TextCounter::attach(LimitedPlainTextEdit* edit) { return attachCounter(edit); }
+TextCounter* TextCounter::attach(LimitedLineEdit* edit)
+{
+    return attachCounter(edit);
+}
+TextCounter* TextCounter::attach(LimitedPlainTextEdit* edit)
+{
+    return attachCounter(edit);
+}
 
 } // namespace velk

@@ -16,7 +16,8 @@ class ElidedLabel;
 class LimitedLineEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit LimitedLineEdit(qsizetype limit, TextLimitUnit unit = TextLimitUnit::graphemes, QWidget* parent = nullptr);
+    explicit LimitedLineEdit(qsizetype limit, TextLimitUnit unit = TextLimitUnit::graphemes,
+                             QWidget* parent = nullptr);
 
     qsizetype limit() const { return m_limit; }
     void setLimit(qsizetype limit);

@@ -57,8 +57,8 @@ void PageTopBar::addAction(QWidget* action)
 void PageTopBar::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    m_title->setTextStyle(theme.text.titleLarge.withColor(theme.topBar.foreground.isValid() ? theme.topBar.foreground
-                                                                                          : theme.scheme.onSurface));
+    m_title->setTextStyle(theme.text.titleLarge.withColor(
+        theme.topBar.foreground.isValid() ? theme.topBar.foreground : theme.scheme.onSurface));
     // Back points the way the page came from, which is the other side in a mirrored layout.
     m_back->setIcon(directionalIcon(AppIcon::back, layoutDirection(), theme.scheme.onSurface,
                                     theme.scheme.onSurfaceVariant, page_top_bar_style::kBackIcon));

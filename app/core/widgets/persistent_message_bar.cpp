@@ -16,7 +16,8 @@
 namespace velk {
 
 PersistentMessageBar::PersistentMessageBar(QWidget* host)
-    : QWidget(host), m_label(new ElidedLabel(this)), m_action(new QPushButton(this)), m_close(new QToolButton(this))
+    : QWidget(host), m_label(new ElidedLabel(this)), m_action(new QPushButton(this)),
+      m_close(new QToolButton(this))
 {
     setAccessibleRole(this, QAccessible::AlertMessage);
     auto* layout = new QHBoxLayout(this);
@@ -50,17 +51,22 @@ void PersistentMessageBar::restyle()
     m_action->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; }"
                                            "QPushButton:hover { background: %2; }"
                                            "QPushButton:focus { border-color: %3; }")
-                                .arg(cssColor(s.inversePrimary), cssColor(overlay(s.inverseSurface, s.inversePrimary, 0.08)),
+                                .arg(cssColor(s.inversePrimary),
+                                     cssColor(overlay(s.inverseSurface, s.inversePrimary, 0.08)),
                                      cssColor(s.onInverseSurface)));
     m_close->setIcon(AppIcons::icon(AppIcon::close, s.onInverseSurface, QColor(), 20));
-    m_close->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent; border-radius: 20px; }"
-                                          "QToolButton:hover { background: %1; }"
-                                          "QToolButton:focus { border-color: %2; }")
-                               .arg(cssColor(overlay(s.inverseSurface, s.onInverseSurface, 0.08)), cssColor(s.onInverseSurface)));
+    m_close->setStyleSheet(
+        QStringLiteral(
+            "QToolButton { background: transparent; border: 2px solid transparent; border-radius: 20px; }"
+            "QToolButton:hover { background: %1; }"
+            "QToolButton:focus { border-color: %2; }")
+            .arg(cssColor(overlay(s.inverseSurface, s.onInverseSurface, 0.08)),
+                 cssColor(s.onInverseSurface)));
     update();
 }
 
-void PersistentMessageBar::showMessage(const QString& text, const QString& actionLabel, std::function<void()> action)
+void PersistentMessageBar::showMessage(const QString& text, const QString& actionLabel,
+                                       std::function<void()> action)
 {
     m_label->setText(text);
     setAccessibleName(text);
@@ -82,7 +88,10 @@ void PersistentMessageBar::dismiss()
     emit dismissed();
 }
 
-QString PersistentMessageBar::text() const { return m_label->text(); }
+QString PersistentMessageBar::text() const
+{
+    return m_label->text();
+}
 
 namespace {
 

@@ -64,7 +64,10 @@ void ResponsiveMasonry::setMasonrySpacing(double spacing)
     invalidate();
 }
 
-MasonryConfig ResponsiveMasonry::config() const { return {m_minTileWidth, m_maxColumns, m_spacing, direction()}; }
+MasonryConfig ResponsiveMasonry::config() const
+{
+    return {m_minTileWidth, m_maxColumns, m_spacing, direction()};
+}
 
 Qt::LayoutDirection ResponsiveMasonry::direction() const
 {
@@ -78,7 +81,10 @@ void ResponsiveMasonry::addItem(QLayoutItem* item)
     invalidate();
 }
 
-QLayoutItem* ResponsiveMasonry::itemAt(int index) const { return m_items.value(index); }
+QLayoutItem* ResponsiveMasonry::itemAt(int index) const
+{
+    return m_items.value(index);
+}
 
 QLayoutItem* ResponsiveMasonry::takeAt(int index)
 {
@@ -89,15 +95,19 @@ QLayoutItem* ResponsiveMasonry::takeAt(int index)
     return item;
 }
 
-int ResponsiveMasonry::count() const { return m_items.size(); }
+int ResponsiveMasonry::count() const
+{
+    return m_items.size();
+}
 
 MasonryPlacement ResponsiveMasonry::measure(double width) const
 {
     // Hidden children take no place at all, not even a gap.
     const QList<QLayoutItem*> shown = visibleItems();
-    return placeMasonry(config(), width, static_cast<int>(shown.size()), [&shown](int index, double columnWidth) {
-        return itemHeight(shown.at(index), static_cast<int>(std::floor(columnWidth)));
-    });
+    return placeMasonry(config(), width, static_cast<int>(shown.size()),
+                        [&shown](int index, double columnWidth) {
+                            return itemHeight(shown.at(index), static_cast<int>(std::floor(columnWidth)));
+                        });
 }
 
 QList<QLayoutItem*> ResponsiveMasonry::visibleItems() const
@@ -114,8 +124,8 @@ int ResponsiveMasonry::heightForWidth(int width) const
 {
     if (width != m_cachedWidth) {
         const QMargins m = contentsMargins();
-        m_cachedHeight = static_cast<int>(std::ceil(measure(width - m.left() - m.right()).contentHeight)) + m.top() +
-                         m.bottom();
+        m_cachedHeight = static_cast<int>(std::ceil(measure(width - m.left() - m.right()).contentHeight)) +
+                         m.top() + m.bottom();
         m_cachedWidth = width;
     }
     return m_cachedHeight;
@@ -150,8 +160,8 @@ void ResponsiveMasonry::setGeometry(const QRect& rect)
     for (int i = 0; i < shown.size(); ++i) {
         const MasonryTile& tile = m_placement.tiles.at(static_cast<std::size_t>(i));
         shown.at(i)->setGeometry(QRect(area.x() + static_cast<int>(std::round(tile.x)),
-                                         area.y() + static_cast<int>(std::round(tile.y)), columnWidth,
-                                         static_cast<int>(std::round(tile.height))));
+                                       area.y() + static_cast<int>(std::round(tile.y)), columnWidth,
+                                       static_cast<int>(std::round(tile.height))));
     }
 }
 

@@ -36,7 +36,8 @@ void drawPlainLine(QPainter& painter, const QRect& rect, Qt::Alignment alignment
 void drawPlainLine(QPainter& painter, const QRect& rect, Qt::Alignment alignment, const QString& text,
                    Qt::LayoutDirection widgetDirection, Qt::LayoutDirection textDirection)
 {
-    const Qt::Alignment horizontal = QStyle::visualAlignment(widgetDirection, alignment & Qt::AlignHorizontal_Mask);
+    const Qt::Alignment horizontal =
+        QStyle::visualAlignment(widgetDirection, alignment & Qt::AlignHorizontal_Mask);
     const Qt::Alignment vertical = alignment & Qt::AlignVertical_Mask;
     QTextOption option(horizontal | (vertical ? vertical : Qt::AlignVCenter));
     option.setWrapMode(QTextOption::NoWrap);
@@ -84,7 +85,8 @@ namespace velk {
 void followTextDirection(QLabel* label)
 {
     const QWidget* parent = label->parentWidget();
-    const Qt::LayoutDirection window = parent ? parent->layoutDirection() : QGuiApplication::layoutDirection();
+    const Qt::LayoutDirection window =
+        parent ? parent->layoutDirection() : QGuiApplication::layoutDirection();
     label->setLayoutDirection(paragraphDirection(label->text(), window));
 }
 

@@ -1,13 +1,13 @@
 #include "core/widgets/tool_feedback.h"
 
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_typography.h"
 #include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
+#include "core/localization/qt_translations.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/safe_text.h"
-#include "core/localization/qt_translations.h"
-#include "core/app_services/transient_message_bar.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -48,7 +48,8 @@ QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString c
     const AppTheme& theme = ThemeContext::of(context);
 
     auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(tool_feedback_style::dialogPadding, tool_feedback_style::dialogPadding, tool_feedback_style::dialogPadding, tool_feedback_style::dialogPadding);
+    column->setContentsMargins(tool_feedback_style::dialogPadding, tool_feedback_style::dialogPadding,
+                               tool_feedback_style::dialogPadding, tool_feedback_style::dialogPadding);
     column->setSpacing(tool_feedback_style::contentGap);
     auto* text = new QLabel(message, dialog);
     text->setTextFormat(Qt::PlainText);
@@ -74,9 +75,10 @@ QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString c
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
 
     // The answer that changes nothing has the keyboard first.
-    DialogScrim::open(context, dialog,
-                      {tool_feedback_style::maxDialogWidth, tool_feedback_style::windowMargin, /*pressBesideRejects=*/true},
-                      cancel);
+    DialogScrim::open(
+        context, dialog,
+        {tool_feedback_style::maxDialogWidth, tool_feedback_style::windowMargin, /*pressBesideRejects=*/true},
+        cancel);
     auto waiting = awaitDialog(dialog);
     const int code = co_await waiting;
     co_return code == QDialog::Accepted;

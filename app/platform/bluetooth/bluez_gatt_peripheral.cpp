@@ -62,13 +62,11 @@ QVariantMap bluezOptions(const QVariant& argument)
 // read-and-write characteristic, and the advertisement that names the service.
 class BluezGattPeripheral::Application : public QDBusVirtualObject {
 public:
-    Application(BluezGattPeripheral& owner, QString root, QBluetoothUuid service, QBluetoothUuid characteristic)
-        : m_owner(owner),
-          root(std::move(root)),
-          servicePath(this->root + QStringLiteral("/service0")),
+    Application(BluezGattPeripheral& owner, QString root, QBluetoothUuid service,
+                QBluetoothUuid characteristic)
+        : m_owner(owner), root(std::move(root)), servicePath(this->root + QStringLiteral("/service0")),
           characteristicPath(servicePath + QStringLiteral("/char0")),
-          advertisementPath(this->root + QStringLiteral("/advertisement0")),
-          service(service),
+          advertisementPath(this->root + QStringLiteral("/advertisement0")), service(service),
           characteristic(characteristic)
     {
     }
@@ -76,9 +74,10 @@ public:
     QString introspect(const QString& path) const override
     {
         if (path == root)
-            return QStringLiteral("<interface name=\"org.freedesktop.DBus.ObjectManager\">"
-                                  "<method name=\"GetManagedObjects\"><arg type=\"a{oa{sa{sv}}}\" direction=\"out\"/>"
-                                  "</method></interface>");
+            return QStringLiteral(
+                "<interface name=\"org.freedesktop.DBus.ObjectManager\">"
+                "<method name=\"GetManagedObjects\"><arg type=\"a{oa{sa{sv}}}\" direction=\"out\"/>"
+                "</method></interface>");
         if (path == characteristicPath)
             return QStringLiteral("<interface name=\"org.bluez.GattCharacteristic1\">"
                                   "<method name=\"ReadValue\"><arg type=\"a{sv}\" direction=\"in\"/>"
@@ -119,7 +118,8 @@ public:
     bool advertised = false;
 };
 
-BluezGattPeripheral::BluezGattPeripheral(QDBusConnection bus, QString adapterPath, QString objectRoot, QObject* parent)
+BluezGattPeripheral::BluezGattPeripheral(QDBusConnection bus, QString adapterPath, QString objectRoot,
+                                         QObject* parent)
     : GattPeripheral(parent), m_bus(std::move(bus)), m_adapterPath(std::move(adapterPath)),
       m_objectRoot(std::move(objectRoot))
 {
@@ -131,8 +131,8 @@ BluezGattPeripheral::BluezGattPeripheral(QDBusConnection bus, QString adapterPat
 
 BluezGattPeripheral::~BluezGattPeripheral()
 {
-    m_bus.disconnect(bluezService, m_adapterPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                     SLOT(onAdapterProperties(QString, QVariantMap, QStringList)));
+    m_bus.disconnect(bluezService, m_adapterPath, propertiesInterface, QStringLiteral("PropertiesChanged"),
+                     this, SLOT(onAdapterProperties(QString, QVariantMap, QStringList)));
     for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
         m_bus.send(it->createErrorReply(writeRefusal, QStringLiteral("Service removed")));
     for (Application* application : std::as_const(m_applications)) {
@@ -242,7 +242,8 @@ bool BluezGattPeripheral::handleCall(Application& application, const QDBusMessag
         }
         return false;
     }
-    if (interface == advertisement && member == QLatin1String("Release") && path == application.advertisementPath) {
+    if (interface == advertisement && member == QLatin1String("Release") &&
+        path == application.advertisementPath) {
         application.advertised = false;
         m_bus.send(message.createReply());
         return true;
@@ -265,8 +266,8 @@ bool BluezGattPeripheral::handleCall(Application& application, const QDBusMessag
     if (read) {
         emit readRequested(GattReadRequest{id, application.characteristic, central, offset});
     } else {
-        emit writeRequested(
-            GattWriteRequest{id, application.characteristic, central, offset, arguments.value(0).toByteArray()});
+        emit writeRequested(GattWriteRequest{id, application.characteristic, central, offset,
+                                             arguments.value(0).toByteArray()});
     }
     return true;
 }
@@ -284,8 +285,8 @@ QCoro::Task<> BluezGattPeripheral::addService(QBluetoothUuid service, QBluetooth
     }
     m_applications.insert(service, application);
 
-    QDBusMessage registration =
-        QDBusMessage::createMethodCall(bluezService, m_adapterPath, gattManager, QStringLiteral("RegisterApplication"));
+    QDBusMessage registration = QDBusMessage::createMethodCall(bluezService, m_adapterPath, gattManager,
+                                                               QStringLiteral("RegisterApplication"));
     registration << QVariant::fromValue(QDBusObjectPath(root)) << QVariantMap();
     auto registering = bluezCall(m_bus, registration);
     const QDBusMessage registered = co_await registering;
@@ -342,11 +343,10 @@ QCoro::Task<> BluezGattPeripheral::answerWrite(quint64 request, quint8 attError)
     if (!m_pending.contains(request))
         throw GattPeripheralError("unknown request");
     const QDBusMessage message = m_pending.take(request);
-    const QDBusMessage reply =
-        attError == GattAtt::success ? message.createReply()
-        : attError == GattAtt::readNotPermitted
-            ? message.createErrorReply(readRefusal, QStringLiteral("Not permitted"))
-            : message.createErrorReply(writeRefusal, QStringLiteral("Refused"));
+    const QDBusMessage reply = attError == GattAtt::success ? message.createReply()
+                               : attError == GattAtt::readNotPermitted
+                                   ? message.createErrorReply(readRefusal, QStringLiteral("Not permitted"))
+                                   : message.createErrorReply(writeRefusal, QStringLiteral("Refused"));
     if (!m_bus.send(reply))
         throw GattPeripheralError("answer not sent");
     co_return;
@@ -357,11 +357,10 @@ QCoro::Task<> BluezGattPeripheral::answerRead(quint64 request, quint8 attError, 
     if (!m_pending.contains(request))
         throw GattPeripheralError("unknown request");
     const QDBusMessage message = m_pending.take(request);
-    const QDBusMessage reply =
-        attError == GattAtt::success ? message.createReply(QVariant::fromValue(value))
-        : attError == GattAtt::readNotPermitted
-            ? message.createErrorReply(readRefusal, QStringLiteral("Not permitted"))
-            : message.createErrorReply(writeRefusal, QStringLiteral("Refused"));
+    const QDBusMessage reply = attError == GattAtt::success ? message.createReply(QVariant::fromValue(value))
+                               : attError == GattAtt::readNotPermitted
+                                   ? message.createErrorReply(readRefusal, QStringLiteral("Not permitted"))
+                                   : message.createErrorReply(writeRefusal, QStringLiteral("Refused"));
     if (!m_bus.send(reply))
         throw GattPeripheralError("answer not sent");
     co_return;
@@ -371,8 +370,9 @@ GattPeripheral* systemGattPeripheral()
 {
     static QPointer<GattPeripheral> peripheral;
     if (!peripheral)
-        peripheral = new BluezGattPeripheral(QDBusConnection::systemBus(), QStringLiteral("/org/bluez/hci0"),
-                                             QStringLiteral("/org/velk/nearby"), QCoreApplication::instance());
+        peripheral =
+            new BluezGattPeripheral(QDBusConnection::systemBus(), QStringLiteral("/org/bluez/hci0"),
+                                    QStringLiteral("/org/velk/nearby"), QCoreApplication::instance());
     return peripheral;
 }
 

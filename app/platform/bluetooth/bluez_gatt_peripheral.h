@@ -27,7 +27,8 @@ public:
 
     // `objectRoot` is where this process exports its applications.
     explicit BluezGattPeripheral(QDBusConnection bus, QString adapterPath = QStringLiteral("/org/bluez/hci0"),
-                                 QString objectRoot = QStringLiteral("/org/velk/nearby"), QObject* parent = nullptr);
+                                 QString objectRoot = QStringLiteral("/org/velk/nearby"),
+                                 QObject* parent = nullptr);
     ~BluezGattPeripheral() override;
 
     BleCentralState state() const override { return m_state; }
@@ -42,7 +43,8 @@ public:
     class Application;
 
 private slots:
-    void onAdapterProperties(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    void onAdapterProperties(const QString& interface, const QVariantMap& changed,
+                             const QStringList& invalidated);
 
 private:
     QCoro::Task<> readState();

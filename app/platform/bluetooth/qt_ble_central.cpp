@@ -7,7 +7,8 @@ namespace velk {
 
 QtBleCentral::QtBleCentral(QObject* parent) : BleCentral(parent), m_local(new QBluetoothLocalDevice(this))
 {
-    connect(m_local, &QBluetoothLocalDevice::hostModeStateChanged, this, [this] { emit stateChanged(state()); });
+    connect(m_local, &QBluetoothLocalDevice::hostModeStateChanged, this,
+            [this] { emit stateChanged(state()); });
 }
 
 QtBleCentral::~QtBleCentral()
@@ -54,8 +55,8 @@ QCoro::Task<> QtBleCentral::startDiscovery()
     if (!m_local->isValid())
         throw BleCentralError("no Bluetooth adapter");
     ensureAgent();
-    if (!(QBluetoothDeviceDiscoveryAgent::supportedDiscoveryMethods()
-          & QBluetoothDeviceDiscoveryAgent::LowEnergyMethod))
+    if (!(QBluetoothDeviceDiscoveryAgent::supportedDiscoveryMethods() &
+          QBluetoothDeviceDiscoveryAgent::LowEnergyMethod))
         throw BleCentralError("Bluetooth LE discovery is not supported here");
     if (!m_agent->isActive())
         m_agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
@@ -85,7 +86,8 @@ std::optional<BleAdvertisement> QtBleCentral::advertisementOf(const QBluetoothDe
     BleAdvertisement advertisement;
     advertisement.rssi = rssi;
     const QBluetoothAddress address = info.address();
-    advertisement.peerId = address.isNull() ? info.deviceUuid().toString(QUuid::WithoutBraces) : address.toString();
+    advertisement.peerId =
+        address.isNull() ? info.deviceUuid().toString(QUuid::WithoutBraces) : address.toString();
     // BlueZ names a device that advertised no name after its address, with dashes.
     QString name = info.name();
     const QString addressName = address.toString().replace(QLatin1Char(':'), QLatin1Char('-'));

@@ -20,16 +20,24 @@ QNetworkInformation* loadedNetworkInformation()
 Connectivity connectivityOf(const QNetworkInformation& information)
 {
     switch (information.reachability()) {
-    case QNetworkInformation::Reachability::Disconnected: return {ConnectionKind::none};
-    case QNetworkInformation::Reachability::Unknown: return {};
-    default: break;
+    case QNetworkInformation::Reachability::Disconnected:
+        return {ConnectionKind::none};
+    case QNetworkInformation::Reachability::Unknown:
+        return {};
+    default:
+        break;
     }
     switch (information.transportMedium()) {
-    case QNetworkInformation::TransportMedium::Ethernet: return {ConnectionKind::ethernet};
-    case QNetworkInformation::TransportMedium::WiFi: return {ConnectionKind::wifi};
-    case QNetworkInformation::TransportMedium::Cellular: return {ConnectionKind::mobile};
-    case QNetworkInformation::TransportMedium::Bluetooth: return {ConnectionKind::bluetooth};
-    default: return {ConnectionKind::other};
+    case QNetworkInformation::TransportMedium::Ethernet:
+        return {ConnectionKind::ethernet};
+    case QNetworkInformation::TransportMedium::WiFi:
+        return {ConnectionKind::wifi};
+    case QNetworkInformation::TransportMedium::Cellular:
+        return {ConnectionKind::mobile};
+    case QNetworkInformation::TransportMedium::Bluetooth:
+        return {ConnectionKind::bluetooth};
+    default:
+        return {ConnectionKind::other};
     }
 }
 
@@ -40,7 +48,9 @@ public:
         QNetworkInformation* information = loadedNetworkInformation();
         if (!information)
             return;
-        auto report = [information, onChange = std::move(onChange)] { onChange(connectivityOf(*information)); };
+        auto report = [information, onChange = std::move(onChange)] {
+            onChange(connectivityOf(*information));
+        };
         QObject::connect(information, &QNetworkInformation::reachabilityChanged, &m_context, report);
         QObject::connect(information, &QNetworkInformation::transportMediumChanged, &m_context, report);
     }
@@ -54,7 +64,8 @@ private:
 bool sameConnectionKinds(const Connectivity& a, const Connectivity& b)
 {
     const auto holdsAll = [](const Connectivity& outer, const Connectivity& inner) {
-        return std::all_of(inner.begin(), inner.end(), [&outer](ConnectionKind kind) { return outer.contains(kind); });
+        return std::all_of(inner.begin(), inner.end(),
+                           [&outer](ConnectionKind kind) { return outer.contains(kind); });
     };
     return holdsAll(a, b) && holdsAll(b, a);
 }
@@ -67,7 +78,8 @@ QCoro::Task<Connectivity> QtConnectivityMonitor::current()
     co_return connectivityOf(*information);
 }
 
-std::unique_ptr<ConnectivitySubscription> QtConnectivityMonitor::watch(std::function<void(const Connectivity&)> onChange)
+std::unique_ptr<ConnectivitySubscription>
+QtConnectivityMonitor::watch(std::function<void(const Connectivity&)> onChange)
 {
     return std::make_unique<QtConnectivitySubscription>(std::move(onChange));
 }

@@ -28,7 +28,8 @@ public:
     // The connectivity now; throws when the platform cannot tell.
     virtual QCoro::Task<Connectivity> current() = 0;
     // Reports each change on the UI thread, never from inside this call.
-    virtual std::unique_ptr<ConnectivitySubscription> watch(std::function<void(const Connectivity&)> onChange) = 0;
+    virtual std::unique_ptr<ConnectivitySubscription>
+    watch(std::function<void(const Connectivity&)> onChange) = 0;
 };
 
 // Makes a monitor, or none where the platform has no such service at all.
@@ -40,7 +41,8 @@ using ConnectivityMonitorFactory = std::function<std::shared_ptr<ConnectivityMon
 class QtConnectivityMonitor : public ConnectivityMonitor {
 public:
     QCoro::Task<Connectivity> current() override;
-    std::unique_ptr<ConnectivitySubscription> watch(std::function<void(const Connectivity&)> onChange) override;
+    std::unique_ptr<ConnectivitySubscription>
+    watch(std::function<void(const Connectivity&)> onChange) override;
 };
 
 } // namespace velk

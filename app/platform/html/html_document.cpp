@@ -39,13 +39,13 @@ bool htmlDocumentIsElement(const GumboNode* node)
 
 bool htmlDocumentIsText(const GumboNode* node)
 {
-    return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || node->type == GUMBO_NODE_WHITESPACE;
+    return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA ||
+           node->type == GUMBO_NODE_WHITESPACE;
 }
 
 // Pre-order walk without recursion; the visitor answers whether to enter the node's children.
 // A visitor that takes a second argument is also told how many entered nodes lie above the node.
-template <typename Visit>
-void htmlDocumentWalkBelow(const GumboNode* top, Visit visit)
+template <typename Visit> void htmlDocumentWalkBelow(const GumboNode* top, Visit visit)
 {
     struct Frame {
         const GumboVector* children;
@@ -146,7 +146,8 @@ std::optional<QString> HtmlNode::attribute(QStringView name) const
     if (!isElement())
         return std::nullopt;
     const QByteArray key = name.toUtf8();
-    const GumboAttribute* found = gumbo_get_attribute(&htmlDocumentNode(m_node)->v.element.attributes, key.constData());
+    const GumboAttribute* found =
+        gumbo_get_attribute(&htmlDocumentNode(m_node)->v.element.attributes, key.constData());
     if (!found)
         return std::nullopt;
     return QString::fromUtf8(found->value);
@@ -161,8 +162,8 @@ bool HtmlNode::hasClass(QStringView name) const
     const QStringView list(*classes);
     qsizetype start = -1;
     for (qsizetype i = 0; i <= list.size(); ++i) {
-        const bool space = i == list.size() || list[i] == u' ' || list[i] == u'\t' || list[i] == u'\n'
-            || list[i] == u'\r' || list[i] == u'\f';
+        const bool space = i == list.size() || list[i] == u' ' || list[i] == u'\t' || list[i] == u'\n' ||
+                           list[i] == u'\r' || list[i] == u'\f';
         if (!space && start < 0)
             start = i;
         if (space && start >= 0) {

@@ -32,8 +32,8 @@ public:
 
     // Sends the request and completes with the response (any status), or throws HttpError with
     // the kind that ended it. Throws std::invalid_argument for a request without a positive
-    // overall deadline, with a negative cap or deadline, or with a deadline over 24 days. Safe to call on a client that is
-    // destroyed before the exchange ends.
+    // overall deadline, with a negative cap or deadline, or with a deadline over 24 days. Safe to call on a
+    // client that is destroyed before the exchange ends.
     QCoro::Task<HttpResponse> send(HttpRequest request, HttpCancelToken cancel = HttpCancelToken()) const;
 
 private:

@@ -13,7 +13,8 @@ namespace {
 
 double positionAttribute(const QGeoPositionInfo& info, QGeoPositionInfo::Attribute attribute)
 {
-    return info.hasAttribute(attribute) ? info.attribute(attribute) : std::numeric_limits<double>::quiet_NaN();
+    return info.hasAttribute(attribute) ? info.attribute(attribute)
+                                        : std::numeric_limits<double>::quiet_NaN();
 }
 
 class QtPositionSubscription : public PositionSubscription {
@@ -56,8 +57,9 @@ private:
         PositionFix fix;
         fix.latitude = coordinate.latitude();
         fix.longitude = coordinate.longitude();
-        fix.altitude = coordinate.type() == QGeoCoordinate::Coordinate3D ? coordinate.altitude()
-                                                                          : std::numeric_limits<double>::quiet_NaN();
+        fix.altitude = coordinate.type() == QGeoCoordinate::Coordinate3D
+                           ? coordinate.altitude()
+                           : std::numeric_limits<double>::quiet_NaN();
         fix.horizontalAccuracy = positionAttribute(info, QGeoPositionInfo::HorizontalAccuracy);
         fix.verticalAccuracy = positionAttribute(info, QGeoPositionInfo::VerticalAccuracy);
         fix.timestamp = Instant::fromDateTime(info.timestamp());

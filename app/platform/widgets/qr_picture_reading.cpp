@@ -40,7 +40,8 @@ QList<DetectedCode> readQrCodesInPicture(QIODevice* device)
     if (!reader.read(&picture) || picture.isNull())
         throw QrImageError("unreadable picture: " + reader.errorString().toStdString());
     if (picture.width() > qrPictureMaxSide || picture.height() > qrPictureMaxSide)
-        picture = picture.scaled(qrPictureMaxSide, qrPictureMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        picture =
+            picture.scaled(qrPictureMaxSide, qrPictureMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     QImage grey;
     if (picture.hasAlphaChannel()) {

@@ -13,8 +13,8 @@ namespace velk {
 inline constexpr int qrPictureMaxSide = 4096;
 
 // File name endings of the picture kinds read (also what the image picker offers).
-inline constexpr std::array<const char*, 11> qrPictureSuffixes = {"png",  "jpg", "jpeg", "gif", "bmp", "webp",
-                                                                  "tif",  "tiff", "pbm", "pgm", "ppm"};
+inline constexpr std::array<const char*, 11> qrPictureSuffixes = {"png", "jpg",  "jpeg", "gif", "bmp", "webp",
+                                                                  "tif", "tiff", "pbm",  "pgm", "ppm"};
 
 // Reads the QR codes in an encoded picture of those kinds, told apart by content, not by name.
 // Transparent parts count as white; a larger picture is read scaled down to fit

@@ -94,14 +94,19 @@ FloatingNavigationBar::Surface FloatingNavigationBar::surface() const
     const bool dark = theme.isDark();
     Surface surface;
     const QColor shadowBase = s.shadow.isValid() ? s.shadow : QColor(Qt::black);
-    surface.shadow = withOpacity(shadowBase, dark ? floating_navigation_bar_style::kShadowOpacityDark : floating_navigation_bar_style::kShadowOpacityLight);
+    surface.shadow = withOpacity(shadowBase, dark ? floating_navigation_bar_style::kShadowOpacityDark
+                                                  : floating_navigation_bar_style::kShadowOpacityLight);
     if (PlatformAppearance::instance().highContrast()) {
         surface.top = surface.bottom = withOpacity(s.surface, 1.0);
         surface.border = s.onSurface;
     } else {
-        surface.top = withOpacity(s.surface, dark ? floating_navigation_bar_style::kGradientTopDark : floating_navigation_bar_style::kGradientTopLight);
-        surface.bottom = withOpacity(s.surface, dark ? floating_navigation_bar_style::kGradientBottomDark : floating_navigation_bar_style::kGradientBottomLight);
-        surface.border = blend(s.outlineVariant, s.onSurface, dark ? floating_navigation_bar_style::kBorderBlendDark : floating_navigation_bar_style::kBorderBlendLight);
+        surface.top = withOpacity(s.surface, dark ? floating_navigation_bar_style::kGradientTopDark
+                                                  : floating_navigation_bar_style::kGradientTopLight);
+        surface.bottom = withOpacity(s.surface, dark ? floating_navigation_bar_style::kGradientBottomDark
+                                                     : floating_navigation_bar_style::kGradientBottomLight);
+        surface.border = blend(s.outlineVariant, s.onSurface,
+                               dark ? floating_navigation_bar_style::kBorderBlendDark
+                                    : floating_navigation_bar_style::kBorderBlendLight);
     }
     return surface;
 }
@@ -119,8 +124,9 @@ void FloatingNavigationBar::paintEvent(QPaintEvent*)
     const Surface colours = surface();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF outlineRect = QRectF(rect()).adjusted(floating_navigation_bar_style::kBorderWidth / 2, floating_navigation_bar_style::kBorderWidth / 2,
-                                                       -floating_navigation_bar_style::kBorderWidth / 2, -floating_navigation_bar_style::kBorderWidth / 2);
+    const QRectF outlineRect = QRectF(rect()).adjusted(
+        floating_navigation_bar_style::kBorderWidth / 2, floating_navigation_bar_style::kBorderWidth / 2,
+        -floating_navigation_bar_style::kBorderWidth / 2, -floating_navigation_bar_style::kBorderWidth / 2);
     QPainterPath outline;
     outline.addRoundedRect(outlineRect, kRadius, kRadius);
     QLinearGradient gradient(0, 0, 0, height());

@@ -25,8 +25,8 @@ constexpr int kHeadingLevel = 1;
 } // namespace home_app_bar_style
 
 HomeAppBar::HomeAppBar(Parts parts, QWidget* parent)
-    : QWidget(parent), m_parts(std::move(parts)), m_heading(new ElidedLabel(this)), m_search(nullptr), m_more(nullptr),
-      m_add(nullptr)
+    : QWidget(parent), m_parts(std::move(parts)), m_heading(new ElidedLabel(this)), m_search(nullptr),
+      m_more(nullptr), m_add(nullptr)
 {
     setObjectName(QStringLiteral("homeAppBar"));
     m_heading->setObjectName(QStringLiteral("homeTitle"));
@@ -37,7 +37,8 @@ HomeAppBar::HomeAppBar(Parts parts, QWidget* parent)
     m_heading->setProperty("headingLevel", home_app_bar_style::kHeadingLevel);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(home_app_bar_style::kTitleStartPadding, 0, ThemeContext::of(this).topBar.actionsEndPadding, 0);
+    row->setContentsMargins(home_app_bar_style::kTitleStartPadding, 0,
+                            ThemeContext::of(this).topBar.actionsEndPadding, 0);
     row->setSpacing(home_app_bar_style::kActionSpacing);
     row->addWidget(m_heading, 1, Qt::AlignVCenter);
     if (m_parts.toolboxTitle) {
@@ -105,7 +106,10 @@ QWidget* HomeAppBar::titleWidget() const
     return m_heading;
 }
 
-QString HomeAppBar::headingText() const { return m_heading->text(); }
+QString HomeAppBar::headingText() const
+{
+    return m_heading->text();
+}
 
 QColor HomeAppBar::background() const
 {

@@ -7,11 +7,15 @@ namespace velk {
 const std::array<HomeDestination, homeDestinationCount>& allHomeDestinations()
 {
     static const std::array<HomeDestination, homeDestinationCount> all = {
-        HomeDestination::toolbox, HomeDestination::webDirectory, HomeDestination::assistant, HomeDestination::mine};
+        HomeDestination::toolbox, HomeDestination::webDirectory, HomeDestination::assistant,
+        HomeDestination::mine};
     return all;
 }
 
-int destinationIndex(HomeDestination destination) { return int(destination); }
+int destinationIndex(HomeDestination destination)
+{
+    return int(destination);
+}
 
 std::optional<HomeDestination> destinationAt(int index)
 {

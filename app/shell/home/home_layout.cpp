@@ -42,8 +42,8 @@ QPointF positionRailTooltip(const RailTooltipFrame& frame, QSizeF tooltipSize, Q
                                              kRailTooltipGap - tooltipSize.width()
                                        : frame.safeAreaLeft + frame.railWidth + kRailTooltipGap;
     const double windowHeight = frame.windowSize.height();
-    const double maxY =
-        std::clamp(windowHeight - frame.bottomViewInset - tooltipSize.height(), 0.0, std::max(0.0, windowHeight));
+    const double maxY = std::clamp(windowHeight - frame.bottomViewInset - tooltipSize.height(), 0.0,
+                                   std::max(0.0, windowHeight));
     const double y = std::clamp(itemCentre.y() - tooltipSize.height() / 2, 0.0, maxY);
     return {x, y};
 }

@@ -1,25 +1,26 @@
 #include "shell/home/home_page.h"
 
+#include "core/app_services/page_navigator.h"
 #include "core/design/app_layout.h"
 #include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "features/ai/presentation/model_settings_page.h"
-#include "features/assistant/presentation/assistant_workspace.h"
-#include "platform/widgets/qt_file_dialogs.h"
 #include "features/ai/presentation/user_center_page.h"
+#include "features/assistant/presentation/assistant_workspace.h"
 #include "features/product_discovery/presentation/discovery_settings_page.h"
 #include "features/product_discovery/presentation/nearby_devices_page.h"
-#include "platform/bluetooth/gatt_peripheral.h"
 #include "features/product_discovery/presentation/product_discovery_page.h"
-#include "features/wisdom/application/wisdom_ai_model_services.h"
-#include "features/wisdom/presentation/wisdom_ai_page.h"
-#include "features/web_directory/presentation/open_website.h"
-#include "features/toolbox/application/quick_note_sync.h"
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
-#include "platform/in_memory_preferences_store.h"
+#include "features/toolbox/application/quick_note_sync.h"
+#include "features/web_directory/presentation/open_website.h"
+#include "features/wisdom/application/wisdom_ai_model_services.h"
+#include "features/wisdom/presentation/wisdom_ai_page.h"
+#include "platform/bluetooth/gatt_peripheral.h"
 #include "platform/http/http_client.h"
+#include "platform/in_memory_preferences_store.h"
+#include "platform/widgets/qt_file_dialogs.h"
 #include "shell/home/destination_page.h"
 #include "shell/home/floating_navigation_bar.h"
 #include "shell/home/home_app_bar.h"
@@ -27,12 +28,11 @@
 #include "shell/home/navigation_rail.h"
 #include "shell/home/personal_menu.h"
 #include "shell/home/rail_tooltip.h"
-#include "core/app_services/page_navigator.h"
 #include "shell/velk_app.h"
 
 #include <QEvent>
-#include <QShowEvent>
 #include <QHBoxLayout>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -41,7 +41,10 @@ namespace velk {
 
 namespace {
 
-QCoro::Task<> nothingToOpen() { co_return; }
+QCoro::Task<> nothingToOpen()
+{
+    co_return;
+}
 
 } // namespace
 
@@ -55,11 +58,13 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
     }
     services.httpClient = root.services().httpClient;
     services.dashboard = applicationDashboardServices(
-        services.preferences, services.httpClient ? *services.httpClient : HttpClient(), root.services().assetsPath);
+        services.preferences, services.httpClient ? *services.httpClient : HttpClient(),
+        root.services().assetsPath);
     services.clock = services.dashboard.clock;
     services.secureStore = root.services().secureStore;
-    services.discovery = applicationDiscoveryServices(services.preferences, services.secureStore,
-                                                      services.httpClient ? *services.httpClient : HttpClient());
+    services.discovery =
+        applicationDiscoveryServices(services.preferences, services.secureStore,
+                                     services.httpClient ? *services.httpClient : HttpClient());
     services.clipboard = root.services().clipboard;
     services.urlLauncher = root.services().urlLauncher;
     // One settings store and one usage store for the run; the keys live only in the keyring.
@@ -81,7 +86,9 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
     assistant.preferences = services.preferences;
     assistant.modelSettingsPage = services.screens.modelSettingsPage;
     const WebsiteLinkServices links{services.urlLauncher, services.clipboard};
-    assistant.openWebsite = [links](QWidget* context, const QUrl& address) { openWebsite(context, address, links); };
+    assistant.openWebsite = [links](QWidget* context, const QUrl& address) {
+        openWebsite(context, address, links);
+    };
     assistant.clipboard = services.clipboard;
     assistant.fileDialogs = std::make_shared<QtFileDialogs>();
     assistant.launcher = services.urlLauncher;
@@ -93,7 +100,9 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
                                        modelSettingsPage = services.screens.modelSettingsPage](
                                           HomeDiscoveryController* discovery) -> QWidget* {
         UserCenterPage::Services pages;
-        pages.openWebsite = [links](QWidget* context, const QUrl& address) { openWebsite(context, address, links); };
+        pages.openWebsite = [links](QWidget* context, const QUrl& address) {
+            openWebsite(context, address, links);
+        };
         pages.appUpdatePage = appUpdatePage;
         QPointer<HomeDiscoveryController> controller(discovery);
         pages.discoverySettingsPage = [controller, modelSettingsPage]() -> QWidget* {
@@ -104,13 +113,17 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
     DiscoveryPageServices discoveryPages;
     // The devices page's services are made on opening, so nothing reaches the system bus at start.
     // The receiving page shows no task, whichever page opened it.
-    discoveryPages.openNearbyDevices = [preferences = services.preferences, secureStore = services.secureStore,
-                                        clipboard = services.clipboard, lifecycle = QPointer<AppLifecycle>(root.lifecycle())](
+    discoveryPages.openNearbyDevices = [preferences = services.preferences,
+                                        secureStore = services.secureStore, clipboard = services.clipboard,
+                                        lifecycle = QPointer<AppLifecycle>(root.lifecycle())](
                                            QWidget* context, const std::optional<DevelopmentTask>&) {
-        NearbyDevicesPage::open(context, nearbyDevicesPageServices(preferences, secureStore, clipboard, lifecycle));
+        NearbyDevicesPage::open(context,
+                                nearbyDevicesPageServices(preferences, secureStore, clipboard, lifecycle));
     };
     discoveryPages.clipboard = services.clipboard;
-    discoveryPages.openWebsite = [links](QWidget* context, const QUrl& address) { openWebsite(context, address, links); };
+    discoveryPages.openWebsite = [links](QWidget* context, const QUrl& address) {
+        openWebsite(context, address, links);
+    };
     discoveryPages.modelSettingsPage = services.screens.modelSettingsPage;
     services.screens.productDiscoveryPage = [discoveryPages](HomeDiscoveryController* discovery) -> QWidget* {
         return new ProductDiscoveryPage(discovery, discoveryPages);
@@ -160,7 +173,9 @@ HomePage::HomePage(Services services, QWidget* parent) : QWidget(parent), m_serv
     };
     m_toolInputs->clipboard = m_services.clipboard;
     m_toolInputs->openWebsite = [links = WebsiteLinkServices{m_services.urlLauncher, m_services.clipboard}](
-                                    QWidget* context, const QUrl& address) { openWebsite(context, address, links); };
+                                    QWidget* context, const QUrl& address) {
+        openWebsite(context, address, links);
+    };
     m_toolInputs->urlLauncher = m_services.urlLauncher;
     m_toolInputs->setPreferences(m_services.preferences);
     m_noteSync = std::make_unique<QuickNoteSync>(m_dashboard.get(), m_toolInputs->note());
@@ -298,8 +313,9 @@ QWidget* HomePage::makeScreen(HomeDestination destination)
     // A destination without a screen (only in tests that leave one out) is an empty page.
     switch (destination) {
     case HomeDestination::toolbox: {
-        QWidget* toolbox =
-            screens.toolboxPage ? screens.toolboxPage(m_dashboard.get(), m_toolInputs.get(), nullptr) : new QWidget;
+        QWidget* toolbox = screens.toolboxPage
+                               ? screens.toolboxPage(m_dashboard.get(), m_toolInputs.get(), nullptr)
+                               : new QWidget;
         DashboardPalette::scope(toolbox);
         return toolbox;
     }
@@ -331,11 +347,11 @@ QWidget* HomePage::makeScreen(HomeDestination destination)
                 self->searchDirectory(query);
         };
         assistant.history = m_sourceHistory.get();
-        return screens.assistantWorkspace ? screens.assistantWorkspace(assistant, nullptr)
-                                          : new QWidget;
+        return screens.assistantWorkspace ? screens.assistantWorkspace(assistant, nullptr) : new QWidget;
     }
     case HomeDestination::mine:
-        m_menu = new PersonalMenu(m_dashboard.get(), m_discovery.get(), openToolCallback, screens, m_services.clock);
+        m_menu = new PersonalMenu(m_dashboard.get(), m_discovery.get(), openToolCallback, screens,
+                                  m_services.clock);
         m_minePage = new DestinationPage(m_menu);
         return m_minePage;
     }
@@ -382,7 +398,10 @@ void HomePage::buildNextScreen()
         m_services.secureStore->prepare();
 }
 
-QString HomePage::syncedNote() const { return m_noteSync ? m_noteSync->syncedNote() : QString(); }
+QString HomePage::syncedNote() const
+{
+    return m_noteSync ? m_noteSync->syncedNote() : QString();
+}
 
 // ---------------------------------------------------------------- hand-overs
 
@@ -393,8 +412,7 @@ QCoro::Task<> HomePage::openTool(QWidget* context, DashboardTool tool)
     return m_services.screens.openTool(context, tool, m_dashboard.get(), m_toolInputs.get());
 }
 
-template <typename Value>
-void HomePage::handOver(Value* value, const QString& text)
+template <typename Value> void HomePage::handOver(Value* value, const QString& text)
 {
     // Through none first, so the same text handed twice is still a change.
     value->setValue(std::nullopt);
@@ -515,13 +533,15 @@ void HomePage::applyLayout()
         m_bar->raise();
     }
     // Every destination scrolls its last item clear of the floating bar.
-    const int obstruction = layout.showsFloatingBar
-                                ? FloatingNavigationBar::kHeight + FloatingNavigationBar::kBottomMargin + m_safeArea.bottom()
-                                : 0;
+    const int obstruction =
+        layout.showsFloatingBar
+            ? FloatingNavigationBar::kHeight + FloatingNavigationBar::kBottomMargin + m_safeArea.bottom()
+            : 0;
     if (m_minePage)
         m_minePage->setBottomSafeInset(obstruction);
     for (QWidget* screen : m_destinations) {
-        if (screen && screen != m_minePage && screen->property(AppLayout::kBottomObstructionProperty).toInt() != obstruction)
+        if (screen && screen != m_minePage &&
+            screen->property(AppLayout::kBottomObstructionProperty).toInt() != obstruction)
             screen->setProperty(AppLayout::kBottomObstructionProperty, obstruction);
     }
     if (!layout.usesRail)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/app_services/app_lifecycle.h"
 #include "core/time/clock.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/tool_inputs.h"
-#include "core/app_services/app_lifecycle.h"
 #include "shell/home/home_destination.h"
 #include "shell/home/home_layout.h"
 #include "shell/home/home_screens.h"
@@ -138,8 +138,7 @@ private:
     void syncDiscovery(std::optional<AppLifecycleState> state);
     void showRailTooltip(QWidget* anchor, const QString& text);
     void hideRailTooltip();
-    template <typename Value>
-    static void handOver(Value* value, const QString& text);
+    template <typename Value> static void handOver(Value* value, const QString& text);
 
     Services m_services;
     HomeDestination m_destination = HomeDestination::toolbox;

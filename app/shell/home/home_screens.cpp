@@ -10,7 +10,6 @@
 #include "features/web_directory/presentation/directory_page.h"
 #include "features/wisdom/presentation/wisdom_tool_views.h"
 
-
 namespace velk {
 
 QWidget* makeAssistantWorkspace(const AssistantWorkspaceValues& values, AssistantWorkspacePlatform platform,
@@ -27,13 +26,17 @@ QWidget* makeAssistantWorkspace(const AssistantWorkspaceValues& values, Assistan
     return new AssistantWorkspace(std::move(inputs), std::move(platform), parent);
 }
 
-void HomeScreens::installHostedToolViews() { installWisdomToolViews(ToolViewRegistry::instance()); }
+void HomeScreens::installHostedToolViews()
+{
+    installWisdomToolViews(ToolViewRegistry::instance());
+}
 
 HomeScreens HomeScreens::available()
 {
     installHostedToolViews();
     HomeScreens screens;
-    screens.toolboxPage = [](DashboardController* controller, ToolInputs* inputs, QWidget* parent) -> QWidget* {
+    screens.toolboxPage = [](DashboardController* controller, ToolInputs* inputs,
+                             QWidget* parent) -> QWidget* {
         DashboardPage::Services services;
         services.openToolPicker = &velk::openToolPicker;
         return new DashboardPage(controller, inputs, services, parent);
@@ -41,7 +44,9 @@ HomeScreens HomeScreens::available()
     screens.toolboxTitle = &velk::makeDashboardModeTitle;
     screens.toolboxBarHeight = &velk::dashboardToolbarHeight;
     screens.openTool = [](QWidget* context, DashboardTool tool, DashboardController* controller,
-                          ToolInputs* inputs) { return openDashboardTool(context, tool, controller, inputs); };
+                          ToolInputs* inputs) {
+        return openDashboardTool(context, tool, controller, inputs);
+    };
     screens.openToolBrowser = &velk::openToolBrowser;
     screens.openToolPicker = &velk::openToolPicker;
     screens.personalLibraryPage = &velk::makePersonalLibraryPage;

@@ -72,7 +72,8 @@ struct HomeScreens {
     // Full pages of the personal menu.
     std::function<QWidget*(HomeDiscoveryController*)> userCenterPage;
     std::function<QWidget*()> modelSettingsPage;
-    std::function<QWidget*(PersonalCollection, DashboardController*, ToolInputs::OpenTool)> personalLibraryPage;
+    std::function<QWidget*(PersonalCollection, DashboardController*, ToolInputs::OpenTool)>
+        personalLibraryPage;
     std::function<QWidget*(HomeDiscoveryController*)> productDiscoveryPage;
     std::function<QWidget*(DashboardController*)> toolMaintenancePage;
     // The "App updates" page, which the user centre pushes as a full page.

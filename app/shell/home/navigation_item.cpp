@@ -98,7 +98,8 @@ QSize NavigationItem::sizeHint() const
     case Form::railExtended: {
         const QFont font = ThemeContext::of(this).text.labelLarge.font(this->font());
         const int labelWidth = QFontMetrics(font).horizontalAdvance(m_label);
-        return {navigation_item_style::kRailColumnWidth + navigation_item_style::kExtendedLabelGap + labelWidth + navigation_item_style::kExtendedEndPadding,
+        return {navigation_item_style::kRailColumnWidth + navigation_item_style::kExtendedLabelGap +
+                    labelWidth + navigation_item_style::kExtendedEndPadding,
                 navigation_item_style::kRailItemHeight};
     }
     case Form::bar:
@@ -159,17 +160,21 @@ void NavigationItem::paintEvent(QPaintEvent*)
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const bool bar = m_form == Form::bar;
-    const int indicatorWidth = bar ? navigation_item_style::kBarIndicatorWidth : navigation_item_style::kIndicatorWidth;
+    const int indicatorWidth =
+        bar ? navigation_item_style::kBarIndicatorWidth : navigation_item_style::kIndicatorWidth;
     // The indicator's centre: the middle of the item in the bar, the rail's column otherwise.
     QPointF centre;
     if (bar) {
-        centre = {width() / 2.0, navigation_item_style::kBarIndicatorTop + navigation_item_style::kIndicatorHeight / 2.0};
+        centre = {width() / 2.0,
+                  navigation_item_style::kBarIndicatorTop + navigation_item_style::kIndicatorHeight / 2.0};
     } else {
-        const double column = m_form == Form::railCollapsed ? width() / 2.0 : navigation_item_style::kRailColumnWidth / 2.0;
+        const double column =
+            m_form == Form::railCollapsed ? width() / 2.0 : navigation_item_style::kRailColumnWidth / 2.0;
         centre = {rtl && m_form == Form::railExtended ? width() - column : column, height() / 2.0};
     }
-    const QRectF indicator(centre.x() - indicatorWidth / 2.0, centre.y() - navigation_item_style::kIndicatorHeight / 2.0,
-                           indicatorWidth, navigation_item_style::kIndicatorHeight);
+    const QRectF indicator(centre.x() - indicatorWidth / 2.0,
+                           centre.y() - navigation_item_style::kIndicatorHeight / 2.0, indicatorWidth,
+                           navigation_item_style::kIndicatorHeight);
     const double radius = navigation_item_style::kIndicatorHeight / 2.0;
 
     if (m_hovered || isDown()) {
@@ -198,9 +203,11 @@ void NavigationItem::paintEvent(QPaintEvent*)
     }
 
     const QColor iconColor = m_selected ? s.primary : (highContrast ? s.onSurface : s.onSurfaceVariant);
-    const QRectF iconRect(centre.x() - navigation_item_style::kIconSize / 2.0, centre.y() - navigation_item_style::kIconSize / 2.0, navigation_item_style::kIconSize,
-                          navigation_item_style::kIconSize);
-    AppIcons::paint(painter, iconRect, m_selected ? destinationSelectedIcon(m_destination) : destinationIcon(m_destination),
+    const QRectF iconRect(centre.x() - navigation_item_style::kIconSize / 2.0,
+                          centre.y() - navigation_item_style::kIconSize / 2.0,
+                          navigation_item_style::kIconSize, navigation_item_style::kIconSize);
+    AppIcons::paint(painter, iconRect,
+                    m_selected ? destinationSelectedIcon(m_destination) : destinationIcon(m_destination),
                     iconColor);
 
     if (m_form == Form::railCollapsed)
@@ -213,7 +220,8 @@ void NavigationItem::paintEvent(QPaintEvent*)
     painter.setPen(bar ? s.onSurface : (m_selected ? s.onSurface : s.onSurfaceVariant));
     const QFontMetrics metrics(font);
     if (bar) {
-        const QRectF labelRect(0, indicator.bottom() + navigation_item_style::kBarLabelGap, width(), metrics.height());
+        const QRectF labelRect(0, indicator.bottom() + navigation_item_style::kBarLabelGap, width(),
+                               metrics.height());
         const QString text = metrics.elidedText(m_label, Qt::ElideRight, width());
         painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop, text);
     } else {
@@ -229,7 +237,8 @@ void NavigationItem::paintEvent(QPaintEvent*)
 void NavigationItem::focusInEvent(QFocusEvent* event)
 {
     const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    m_keyboardFocus =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 

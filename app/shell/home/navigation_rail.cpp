@@ -24,7 +24,8 @@ constexpr int kColumnWidth = 72;
 } // namespace navigation_rail_style
 
 NavigationRail::NavigationRail(QWidget* parent)
-    : QWidget(parent), m_toggle(new QToolButton()), m_toggleRow(new QWidget(this)), m_scroll(new QScrollArea(this))
+    : QWidget(parent), m_toggle(new QToolButton()), m_toggleRow(new QWidget(this)),
+      m_scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("navigationRail"));
     auto* column = new QVBoxLayout(this);
@@ -32,8 +33,9 @@ NavigationRail::NavigationRail(QWidget* parent)
     column->setSpacing(0);
 
     auto* toggleLayout = new QHBoxLayout(m_toggleRow);
-    toggleLayout->setContentsMargins((navigation_rail_style::kColumnWidth - navigation_rail_style::kButtonSize) / 2, navigation_rail_style::kToggleSpacing, 0,
-                                     navigation_rail_style::kToggleSpacing);
+    toggleLayout->setContentsMargins(
+        (navigation_rail_style::kColumnWidth - navigation_rail_style::kButtonSize) / 2,
+        navigation_rail_style::kToggleSpacing, 0, navigation_rail_style::kToggleSpacing);
     m_toggle->setParent(m_toggleRow);
     m_toggle->setObjectName(QStringLiteral("railExtendToggle"));
     m_toggle->setFixedSize(navigation_rail_style::kButtonSize, navigation_rail_style::kButtonSize);
@@ -141,10 +143,11 @@ void NavigationRail::paintEvent(QPaintEvent*)
     const AppTheme& theme = ThemeContext::of(this);
     QPainter painter(this);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QRect panel = rtl ? QRect(navigation_rail_style::kDividerWidth, 0, m_railWidth, height()) : QRect(0, 0, m_railWidth, height());
+    const QRect panel = rtl ? QRect(navigation_rail_style::kDividerWidth, 0, m_railWidth, height())
+                            : QRect(0, 0, m_railWidth, height());
     painter.fillRect(panel, theme.scheme.surface);
-    const QRect divider =
-        rtl ? QRect(0, 0, navigation_rail_style::kDividerWidth, height()) : QRect(m_railWidth, 0, navigation_rail_style::kDividerWidth, height());
+    const QRect divider = rtl ? QRect(0, 0, navigation_rail_style::kDividerWidth, height())
+                              : QRect(m_railWidth, 0, navigation_rail_style::kDividerWidth, height());
     painter.fillRect(divider, theme.scheme.outlineVariant);
 }
 

@@ -1,9 +1,9 @@
 #include "shell/home/personal_menu.h"
 
+#include "core/app_services/page_navigator.h"
 #include "core/localization/localization.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "shell/home/personal_menu_entry.h"
-#include "core/app_services/page_navigator.h"
 
 #include <QVBoxLayout>
 
@@ -74,10 +74,10 @@ QString collectionName(PersonalCollection collection)
 } // namespace
 
 PersonalMenu::PersonalMenu(DashboardController* controller, HomeDiscoveryController* discoveryController,
-                           ToolInputs::OpenTool onOpenTool, HomeScreens screens, std::shared_ptr<const Clock> clock,
-                           QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_discovery(discoveryController), m_openTool(std::move(onOpenTool)),
-      m_screens(std::move(screens)), m_clock(std::move(clock))
+                           ToolInputs::OpenTool onOpenTool, HomeScreens screens,
+                           std::shared_ptr<const Clock> clock, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_discovery(discoveryController),
+      m_openTool(std::move(onOpenTool)), m_screens(std::move(screens)), m_clock(std::move(clock))
 {
     setObjectName(QStringLiteral("personalMenu"));
     auto* column = new QVBoxLayout(this);

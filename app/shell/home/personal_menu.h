@@ -21,7 +21,15 @@ class PersonalMenuEntry;
 class PersonalMenu : public QWidget {
     Q_OBJECT
 public:
-    enum class Entry { userCenter, modelSettings, favorites, results, history, productDiscovery, inactiveTools };
+    enum class Entry {
+        userCenter,
+        modelSettings,
+        favorites,
+        results,
+        history,
+        productDiscovery,
+        inactiveTools
+    };
     static constexpr int kEntryCount = 7;
 
     PersonalMenu(DashboardController* controller, HomeDiscoveryController* discoveryController,

@@ -53,10 +53,15 @@ void PersonalMenuEntry::setSubtitle(const QString& subtitle)
 
 QSize PersonalMenuEntry::sizeHint() const
 {
-    return {personal_menu_entry_style::kMinimumWidth, m_subtitle.isEmpty() ? personal_menu_entry_style::kHeight : personal_menu_entry_style::kHeightWithSubtitle};
+    return {personal_menu_entry_style::kMinimumWidth, m_subtitle.isEmpty()
+                                                          ? personal_menu_entry_style::kHeight
+                                                          : personal_menu_entry_style::kHeightWithSubtitle};
 }
 
-QSize PersonalMenuEntry::minimumSizeHint() const { return sizeHint(); }
+QSize PersonalMenuEntry::minimumSizeHint() const
+{
+    return sizeHint();
+}
 
 bool PersonalMenuEntry::event(QEvent* event)
 {
@@ -74,30 +79,38 @@ void PersonalMenuEntry::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double radius = theme.card.radius;
-    const QRectF card = QRectF(rect()).adjusted(personal_menu_entry_style::kBorderWidth / 2, personal_menu_entry_style::kBorderWidth / 2,
-                                                -personal_menu_entry_style::kBorderWidth / 2, -personal_menu_entry_style::kBorderWidth / 2);
+    const QRectF card = QRectF(rect()).adjusted(
+        personal_menu_entry_style::kBorderWidth / 2, personal_menu_entry_style::kBorderWidth / 2,
+        -personal_menu_entry_style::kBorderWidth / 2, -personal_menu_entry_style::kBorderWidth / 2);
     QPainterPath outline;
     outline.addRoundedRect(card, radius, radius);
     painter.fillPath(outline, theme.card.color);
     if (isEnabled() && (m_hovered || isDown())) {
         QColor layer = s.onSurface;
-        layer.setAlphaF(isDown() ? personal_menu_entry_style::kPressedOpacity : personal_menu_entry_style::kHoverOpacity);
+        layer.setAlphaF(isDown() ? personal_menu_entry_style::kPressedOpacity
+                                 : personal_menu_entry_style::kHoverOpacity);
         painter.fillPath(outline, layer);
     }
     const bool ring = hasFocus() && m_keyboardFocus;
-    painter.setPen(QPen(ring ? s.primary : s.outlineVariant, ring ? personal_menu_entry_style::kFocusRingWidth : personal_menu_entry_style::kBorderWidth));
+    painter.setPen(QPen(ring ? s.primary : s.outlineVariant, ring ? personal_menu_entry_style::kFocusRingWidth
+                                                                  : personal_menu_entry_style::kBorderWidth));
     painter.drawPath(outline);
 
     if (!isEnabled())
         painter.setOpacity(personal_menu_entry_style::kDisabledOpacity);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int w = width();
-    auto mirrored = [rtl, w](QRect r) { return rtl ? QRect(w - r.right() - 1, r.top(), r.width(), r.height()) : r; };
+    auto mirrored = [rtl, w](QRect r) {
+        return rtl ? QRect(w - r.right() - 1, r.top(), r.width(), r.height()) : r;
+    };
     const int iconTop = (height() - personal_menu_entry_style::kIconSize) / 2;
-    const QRect leading = mirrored(QRect(personal_menu_entry_style::kPaddingHorizontal, iconTop, personal_menu_entry_style::kIconSize, personal_menu_entry_style::kIconSize));
+    const QRect leading =
+        mirrored(QRect(personal_menu_entry_style::kPaddingHorizontal, iconTop,
+                       personal_menu_entry_style::kIconSize, personal_menu_entry_style::kIconSize));
     AppIcons::paint(painter, leading, m_icon, s.onSurfaceVariant);
-    const QRect trailing =
-        mirrored(QRect(w - personal_menu_entry_style::kPaddingHorizontal - personal_menu_entry_style::kIconSize, iconTop, personal_menu_entry_style::kIconSize, personal_menu_entry_style::kIconSize));
+    const QRect trailing = mirrored(
+        QRect(w - personal_menu_entry_style::kPaddingHorizontal - personal_menu_entry_style::kIconSize,
+              iconTop, personal_menu_entry_style::kIconSize, personal_menu_entry_style::kIconSize));
     // The forward arrow points to where reading goes on.
     if (rtl) {
         painter.save();
@@ -109,8 +122,11 @@ void PersonalMenuEntry::paintEvent(QPaintEvent*)
         AppIcons::paint(painter, trailing, AppIcon::forward, s.onSurfaceVariant);
     }
 
-    const int textStart = personal_menu_entry_style::kPaddingHorizontal + personal_menu_entry_style::kIconSize + personal_menu_entry_style::kIconGap;
-    const int textWidth = std::max(0, w - textStart - personal_menu_entry_style::kTrailingGap - personal_menu_entry_style::kIconSize - personal_menu_entry_style::kPaddingHorizontal);
+    const int textStart = personal_menu_entry_style::kPaddingHorizontal +
+                          personal_menu_entry_style::kIconSize + personal_menu_entry_style::kIconGap;
+    const int textWidth =
+        std::max(0, w - textStart - personal_menu_entry_style::kTrailingGap -
+                        personal_menu_entry_style::kIconSize - personal_menu_entry_style::kPaddingHorizontal);
     const QFont titleFont = theme.text.bodyLarge.font(font());
     const QFontMetrics titleMetrics(titleFont);
     // Absolute, or the painter would mirror it back in a right-to-left layout.
@@ -128,18 +144,21 @@ void PersonalMenuEntry::paintEvent(QPaintEvent*)
     const int top = (height() - block) / 2;
     painter.setFont(titleFont);
     painter.setPen(s.onSurface);
-    painter.drawText(mirrored(QRect(textStart, top, textWidth, titleMetrics.height())), horizontal | Qt::AlignVCenter,
+    painter.drawText(mirrored(QRect(textStart, top, textWidth, titleMetrics.height())),
+                     horizontal | Qt::AlignVCenter,
                      titleMetrics.elidedText(m_title, Qt::ElideRight, textWidth));
     painter.setFont(subtitleFont);
     painter.setPen(s.onSurfaceVariant);
-    painter.drawText(mirrored(QRect(textStart, top + titleMetrics.height(), textWidth, subtitleMetrics.height())),
-                     horizontal | Qt::AlignVCenter, subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth));
+    painter.drawText(
+        mirrored(QRect(textStart, top + titleMetrics.height(), textWidth, subtitleMetrics.height())),
+        horizontal | Qt::AlignVCenter, subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth));
 }
 
 void PersonalMenuEntry::focusInEvent(QFocusEvent* event)
 {
     const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    m_keyboardFocus =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 

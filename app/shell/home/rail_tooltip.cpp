@@ -24,12 +24,13 @@ void RailTooltip::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     setFont(theme.text.bodySmall.font(font()));
-    setStyleSheet(QStringLiteral("QLabel#railTooltip { background-color: %1; color: %2; border-radius: %3px; "
-                                 "padding: %4px %5px; }")
-                      .arg(theme.scheme.inverseSurface.name(QColor::HexArgb), theme.scheme.onInverseSurface.name())
-                      .arg(rail_tooltip_style::kRadius)
-                      .arg(rail_tooltip_style::kPaddingVertical)
-                      .arg(rail_tooltip_style::kPaddingHorizontal));
+    setStyleSheet(
+        QStringLiteral("QLabel#railTooltip { background-color: %1; color: %2; border-radius: %3px; "
+                       "padding: %4px %5px; }")
+            .arg(theme.scheme.inverseSurface.name(QColor::HexArgb), theme.scheme.onInverseSurface.name())
+            .arg(rail_tooltip_style::kRadius)
+            .arg(rail_tooltip_style::kPaddingVertical)
+            .arg(rail_tooltip_style::kPaddingHorizontal));
 }
 
 QSize RailTooltip::sizeFor(const QString& text) const

@@ -4,7 +4,10 @@
 
 namespace velk::tarvel {
 
-QString optionalText(const std::optional<QString>& text) { return text ? *text : QStringLiteral("null"); }
+QString optionalText(const std::optional<QString>& text)
+{
+    return text ? *text : QStringLiteral("null");
+}
 
 std::optional<QString> DropItemPreview::mimeType() const
 {

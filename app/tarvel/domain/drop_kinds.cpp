@@ -28,6 +28,9 @@ QString operationName(DropOperation operation)
     return {};
 }
 
-QString toString(DropOperation operation) { return QStringLiteral("DropOperation.") + operationName(operation); }
+QString toString(DropOperation operation)
+{
+    return QStringLiteral("DropOperation.") + operationName(operation);
+}
 
 } // namespace velk::tarvel

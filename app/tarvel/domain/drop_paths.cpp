@@ -92,7 +92,10 @@ const QHash<QString, QString>& dropMimeTable()
     return table;
 }
 
-bool isDropPathSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
+bool isDropPathSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
 
 } // namespace
 

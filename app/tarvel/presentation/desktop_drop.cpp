@@ -48,7 +48,8 @@ bool matchesAcceptedKinds(const QSet<DropItemKind>& acceptedKinds, const QList<D
     for (const DropItemPreview& preview : previews) {
         if (acceptedKinds.contains(preview.kind))
             return true;
-        if (!isComplete && preview.kind == DropItemKind::file && acceptedKinds.contains(DropItemKind::directory))
+        if (!isComplete && preview.kind == DropItemKind::file &&
+            acceptedKinds.contains(DropItemKind::directory))
             return true;
     }
     return false;
@@ -78,8 +79,8 @@ struct HoverOffer {
     bool isComplete = false;
 };
 
-HoverOffer hoverOfferOf(const EncodableValue& arguments, const std::optional<QList<DropItemPreview>>& fallback,
-                        bool fallbackComplete)
+HoverOffer hoverOfferOf(const EncodableValue& arguments,
+                        const std::optional<QList<DropItemPreview>>& fallback, bool fallbackComplete)
 {
     if (arguments.is<EncodableMap>()) {
         const EncodableValue& offer = arguments[QStringLiteral("offer")];
@@ -87,8 +88,8 @@ HoverOffer hoverOfferOf(const EncodableValue& arguments, const std::optional<QLi
             const DropOffer read = DropOffer::fromMap(offer);
             return {read.previews, read.isComplete};
         }
-        if (arguments.contains(QStringLiteral("items")) || arguments.contains(QStringLiteral("files"))
-            || arguments.contains(QStringLiteral("strings"))) {
+        if (arguments.contains(QStringLiteral("items")) || arguments.contains(QStringLiteral("files")) ||
+            arguments.contains(QStringLiteral("strings"))) {
             const DropOffer read = DropOffer::fromMap(arguments);
             return {read.previews, read.isComplete};
         }
@@ -161,7 +162,8 @@ EncodableValue bookmarkArguments(const QByteArray& bookmark)
 } // namespace
 
 DesktopDrop::DesktopDrop(engine::BinaryMessenger* messenger, QObject* parent)
-    : QObject(parent), m_channel(std::make_shared<engine::MethodChannel>(messenger, QString::fromLatin1(kDropChannelName)))
+    : QObject(parent),
+      m_channel(std::make_shared<engine::MethodChannel>(messenger, QString::fromLatin1(kDropChannelName)))
 {
 }
 
@@ -185,9 +187,10 @@ DesktopDrop& DesktopDrop::instance()
 
 void DesktopDrop::installHandler()
 {
-    m_channel->setMethodCallHandler([this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
-        handleNativeCall(call, std::move(result));
-    });
+    m_channel->setMethodCallHandler(
+        [this](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+            handleNativeCall(call, std::move(result));
+        });
     m_handlerInstalled = true;
 }
 
@@ -238,7 +241,8 @@ void DesktopDrop::clearDragState()
     m_lastComplete = false;
 }
 
-void DesktopDrop::handleNativeCall(const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result)
+void DesktopDrop::handleNativeCall(const engine::MethodCall& call,
+                                   std::unique_ptr<engine::MethodResult> result)
 {
     const QString& method = call.method;
     try {
@@ -328,7 +332,8 @@ QCoro::Task<> DesktopDrop::handleDone(EncodableValue arguments, std::unique_ptr<
     std::exception_ptr releaseFailure;
     if (sessionId && !sessionId->isEmpty()) {
         try {
-            auto release = invokeDropChannel(channel, QStringLiteral("releaseDropSession"), releaseArguments(*sessionId));
+            auto release = invokeDropChannel(channel, QStringLiteral("releaseDropSession"),
+                                             releaseArguments(*sessionId));
             co_await release;
         } catch (const DropChannelNotImplemented&) {
         } catch (...) {
@@ -432,7 +437,8 @@ void DesktopDrop::dispatchHover(QPointF position, bool isComplete, const QList<D
     const QList<TargetHit> hits = hitTestTargets(position, isComplete, previews);
     const QList<DropTargetNode*> entered = m_entered;
     for (DropTargetNode* target : entered) {
-        const bool stillHit = std::any_of(hits.begin(), hits.end(), [target](const TargetHit& h) { return h.target == target; });
+        const bool stillHit = std::any_of(hits.begin(), hits.end(),
+                                          [target](const TargetHit& h) { return h.target == target; });
         if (stillHit || !m_entered.contains(target))
             continue;
         m_entered.removeAll(target);
@@ -485,7 +491,8 @@ QCoro::Task<> DesktopDrop::dispatchDrop(QPointF position, DropItems items)
     }
 }
 
-QCoro::Task<bool> DesktopDrop::securityScopedCall(QString method, QByteArray bookmark, bool answerWithoutValue)
+QCoro::Task<bool> DesktopDrop::securityScopedCall(QString method, QByteArray bookmark,
+                                                  bool answerWithoutValue)
 {
     auto call = invokeDropChannel(m_channel, method, bookmarkArguments(bookmark));
     const EncodableValue reply = co_await call;

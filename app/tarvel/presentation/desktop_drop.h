@@ -98,7 +98,8 @@ public:
         DragDetails details;
     };
     // The innermost accepting target under the position, if any.
-    QList<TargetHit> hitTestTargets(QPointF globalPosition, bool isComplete, const QList<DropItemPreview>& previews);
+    QList<TargetHit> hitTestTargets(QPointF globalPosition, bool isComplete,
+                                    const QList<DropItemPreview>& previews);
 
     const QList<DropTargetNode*>& registeredTargets() const { return m_registered; }
     const QList<DropTargetNode*>& enteredTargets() const { return m_entered; }

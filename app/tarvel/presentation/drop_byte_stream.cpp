@@ -17,7 +17,10 @@ using engine::EncodableValue;
 
 DropByteStream::DropByteStream(std::shared_ptr<DropByteSource> source) : m_source(std::move(source)) {}
 
-DropByteStream::~DropByteStream() { cancel(); }
+DropByteStream::~DropByteStream()
+{
+    cancel();
+}
 
 DropByteStream& DropByteStream::operator=(DropByteStream&& other) noexcept
 {
@@ -97,7 +100,9 @@ private:
 
 class LocalFileByteSource : public DropByteSource {
 public:
-    explicit LocalFileByteSource(QString path) : m_handle(std::make_shared<LocalFileHandle>(std::move(path))) {}
+    explicit LocalFileByteSource(QString path) : m_handle(std::make_shared<LocalFileHandle>(std::move(path)))
+    {
+    }
 
     QCoro::Task<std::optional<QByteArray>> next() override
     {
@@ -137,7 +142,8 @@ private:
 EncodableValue contentChannelInteger(qint64 value)
 {
     // The standard codec sends integers that fit in 32 bits as such.
-    if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())
+    if (value >= std::numeric_limits<std::int32_t>::min() &&
+        value <= std::numeric_limits<std::int32_t>::max())
         return EncodableValue(std::int32_t(value));
     return EncodableValue(std::int64_t(value));
 }
@@ -158,18 +164,22 @@ EncodableValue openStreamArguments(const QString& uri)
     return contentChannelMap({{"uri", EncodableValue(uri)}, {"start", contentChannelInteger(0)}});
 }
 
-EncodableValue streamIdArguments(const QString& streamId) { return contentChannelMap({{"streamId", EncodableValue(streamId)}}); }
+EncodableValue streamIdArguments(const QString& streamId)
+{
+    return contentChannelMap({{"streamId", EncodableValue(streamId)}});
+}
 
 EncodableValue readChunkArguments(const QString& streamId)
 {
-    return contentChannelMap({{"streamId", EncodableValue(streamId)}, {"length", contentChannelInteger(kContentChunkSize)}});
+    return contentChannelMap(
+        {{"streamId", EncodableValue(streamId)}, {"length", contentChannelInteger(kContentChunkSize)}});
 }
 
 EncodableValue readRangeArguments(const QString& uri, qint64 offset)
 {
     return contentChannelMap({{"uri", EncodableValue(uri)},
-                       {"start", contentChannelInteger(offset)},
-                       {"end", contentChannelInteger(offset + kContentChunkSize)}});
+                              {"start", contentChannelInteger(offset)},
+                              {"end", contentChannelInteger(offset + kContentChunkSize)}});
 }
 
 // A reply of bytes, or none for a reply without a value; anything else is a failure of the call.
@@ -178,11 +188,13 @@ std::optional<QByteArray> contentReplyBytes(const EncodableValue& reply, const Q
     if (reply.isNull())
         return std::nullopt;
     if (!reply.is<QByteArray>())
-        throw DropChannelError(QStringLiteral("bad_reply"), QStringLiteral("%1 answered with no bytes").arg(method));
+        throw DropChannelError(QStringLiteral("bad_reply"),
+                               QStringLiteral("%1 answered with no bytes").arg(method));
     return reply.as<QByteArray>();
 }
 
-class ContentUriByteSource : public DropByteSource, public std::enable_shared_from_this<ContentUriByteSource> {
+class ContentUriByteSource : public DropByteSource,
+                             public std::enable_shared_from_this<ContentUriByteSource> {
 public:
     ContentUriByteSource(QString uri, std::shared_ptr<engine::MethodChannel> channel)
         : m_uri(std::move(uri)), m_channel(std::move(channel))
@@ -230,7 +242,8 @@ private:
     {
         EncodableValue id;
         try {
-            auto call = invokeDropChannel(m_channel, QStringLiteral("openContentStream"), openStreamArguments(m_uri));
+            auto call =
+                invokeDropChannel(m_channel, QStringLiteral("openContentStream"), openStreamArguments(m_uri));
             id = co_await call;
         } catch (const DropChannelNotImplemented&) {
             id = EncodableValue();
@@ -258,7 +271,8 @@ private:
         std::optional<QByteArray> chunk;
         std::exception_ptr readFailure;
         try {
-            auto call = invokeDropChannel(m_channel, QStringLiteral("readContentStreamChunk"), readChunkArguments(m_streamId));
+            auto call = invokeDropChannel(m_channel, QStringLiteral("readContentStreamChunk"),
+                                          readChunkArguments(m_streamId));
             const EncodableValue reply = co_await call;
             chunk = contentReplyBytes(reply, QStringLiteral("readContentStreamChunk"));
         } catch (...) {
@@ -288,7 +302,8 @@ private:
             co_return;
         m_state = State::done;
         try {
-            auto call = invokeDropChannel(m_channel, QStringLiteral("closeContentStream"), streamIdArguments(m_streamId));
+            auto call = invokeDropChannel(m_channel, QStringLiteral("closeContentStream"),
+                                          streamIdArguments(m_streamId));
             co_await call;
         } catch (const DropChannelNotImplemented&) {
         }
@@ -298,7 +313,8 @@ private:
     {
         std::optional<QByteArray> reply;
         try {
-            auto call = invokeDropChannel(m_channel, QStringLiteral("readContentUri"), readRangeArguments(m_uri, m_offset));
+            auto call = invokeDropChannel(m_channel, QStringLiteral("readContentUri"),
+                                          readRangeArguments(m_uri, m_offset));
             const EncodableValue value = co_await call;
             reply = contentReplyBytes(value, QStringLiteral("readContentUri"));
         } catch (...) {
@@ -339,7 +355,8 @@ std::shared_ptr<DropByteSource> localFileByteSource(QString path)
     return std::make_shared<LocalFileByteSource>(std::move(path));
 }
 
-std::shared_ptr<DropByteSource> contentUriByteSource(QString uri, std::shared_ptr<engine::MethodChannel> channel)
+std::shared_ptr<DropByteSource> contentUriByteSource(QString uri,
+                                                     std::shared_ptr<engine::MethodChannel> channel)
 {
     return std::make_shared<ContentUriByteSource>(std::move(uri), std::move(channel));
 }

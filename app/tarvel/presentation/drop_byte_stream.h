@@ -46,7 +46,8 @@ std::shared_ptr<DropByteSource> localFileByteSource(QString path);
 
 // The bytes behind a content URI, read over the drop channel in chunks of 262144 bytes: through a
 // native stream when one opens, else by ranges.
-std::shared_ptr<DropByteSource> contentUriByteSource(QString uri, std::shared_ptr<engine::MethodChannel> channel);
+std::shared_ptr<DropByteSource> contentUriByteSource(QString uri,
+                                                     std::shared_ptr<engine::MethodChannel> channel);
 
 inline constexpr qint64 kContentChunkSize = 262144;
 

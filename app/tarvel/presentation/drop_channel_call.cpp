@@ -9,7 +9,8 @@
 namespace velk::tarvel {
 
 DropChannelNotImplemented::DropChannelNotImplemented(const QString& method)
-    : std::runtime_error(QStringLiteral("%1 is not implemented on the drop channel").arg(method).toStdString()),
+    : std::runtime_error(
+          QStringLiteral("%1 is not implemented on the drop channel").arg(method).toStdString()),
       m_method(method)
 {
 }
@@ -59,7 +60,8 @@ QCoro::Task<engine::EncodableValue> invokeDropChannel(std::shared_ptr<engine::Me
                                                       QString method, engine::EncodableValue arguments)
 {
     if (!channel)
-        throw DropChannelError(QStringLiteral("no_channel"), QStringLiteral("The drop channel is not available"));
+        throw DropChannelError(QStringLiteral("no_channel"),
+                               QStringLiteral("The drop channel is not available"));
     auto state = std::make_shared<DropCallState>();
     QFuture<void> done = state->done.future();
     state->done.start();

@@ -13,7 +13,8 @@ namespace dv = drop_values;
 
 namespace {
 
-std::shared_ptr<const TarvelItem> dropItemFromText(const QString& text, const std::shared_ptr<engine::MethodChannel>& channel)
+std::shared_ptr<const TarvelItem> dropItemFromText(const QString& text,
+                                                   const std::shared_ptr<engine::MethodChannel>& channel)
 {
     if (isContentUri(text)) {
         const QString name = extractPathBasename(text);
@@ -22,8 +23,8 @@ std::shared_ptr<const TarvelItem> dropItemFromText(const QString& text, const st
         TarvelItem::Fields fields;
         fields.name = name;
         fields.isDirectory = false;
-        return std::make_shared<DropFileItem>(std::move(fields), TarvelItem::fromPlatformData(data, std::nullopt, false),
-                                              std::nullopt);
+        return std::make_shared<DropFileItem>(
+            std::move(fields), TarvelItem::fromPlatformData(data, std::nullopt, false), std::nullopt);
     }
     if (platformIsDirectorySync(text)) {
         auto directory = DropItemDirectory::fileSystem(text);
@@ -45,12 +46,15 @@ std::shared_ptr<const TarvelItem> stringItemFromMap(const EncodableValue& map)
 {
     const EncodableValue& value = map[QStringLiteral("value")];
     if (!value.is<QString>())
-        throw DropTypeError(QStringLiteral("A text item needs a text \"value\", not %1").arg(value.debugString().left(64)));
-    const QString mimeType = dv::optionalText(map, QStringLiteral("mimeType")).value_or(QStringLiteral("text/plain"));
+        throw DropTypeError(
+            QStringLiteral("A text item needs a text \"value\", not %1").arg(value.debugString().left(64)));
+    const QString mimeType =
+        dv::optionalText(map, QStringLiteral("mimeType")).value_or(QStringLiteral("text/plain"));
     return std::make_shared<DropStringItem>(mimeType, value.as<QString>());
 }
 
-std::shared_ptr<const TarvelItem> dropItemFromMap(const EncodableValue& map, const std::shared_ptr<engine::MethodChannel>& channel)
+std::shared_ptr<const TarvelItem> dropItemFromMap(const EncodableValue& map,
+                                                  const std::shared_ptr<engine::MethodChannel>& channel)
 {
     const std::optional<QString> pathValue = dv::optionalText(map, QStringLiteral("path"));
     const std::optional<QString> uriValue = dv::optionalText(map, QStringLiteral("uri"));
@@ -60,7 +64,8 @@ std::shared_ptr<const TarvelItem> dropItemFromMap(const EncodableValue& map, con
         return nullptr;
 
     const EncodableValue& contentFlag = map[QStringLiteral("isContentUri")];
-    const bool content = (contentFlag.is<bool>() && contentFlag.as<bool>()) || isContentUri(uri) || isContentUri(path);
+    const bool content =
+        (contentFlag.is<bool>() && contentFlag.as<bool>()) || isContentUri(uri) || isContentUri(path);
 
     const EncodableValue& directoryFlag = map[QStringLiteral("isDirectory")];
     bool directory = false;
@@ -71,7 +76,8 @@ std::shared_ptr<const TarvelItem> dropItemFromMap(const EncodableValue& map, con
 
     std::optional<QByteArray> bookmark;
     const EncodableValue& appleBookmark = map[QStringLiteral("appleBookmark")];
-    const EncodableValue& bookmarkValue = appleBookmark.isNull() ? map[QStringLiteral("apple-bookmark")] : appleBookmark;
+    const EncodableValue& bookmarkValue =
+        appleBookmark.isNull() ? map[QStringLiteral("apple-bookmark")] : appleBookmark;
     if (bookmarkValue.is<QByteArray>())
         bookmark = bookmarkValue.as<QByteArray>();
 
@@ -96,11 +102,12 @@ std::shared_ptr<const TarvelItem> dropItemFromMap(const EncodableValue& map, con
             fields.isDirectory = true;
             return std::make_shared<DropDirectoryItem>(std::move(fields), handle, std::nullopt);
         }
-        PlatformPickedFileData data{uri, name, mimeType, std::make_shared<ChannelContentUriFileBacking>(uri, channel)};
+        PlatformPickedFileData data{uri, name, mimeType,
+                                    std::make_shared<ChannelContentUriFileBacking>(uri, channel)};
         fields.mimeType = mimeType;
         fields.isDirectory = false;
-        return std::make_shared<DropFileItem>(std::move(fields), TarvelItem::fromPlatformData(data, bookmark, promised),
-                                              std::nullopt);
+        return std::make_shared<DropFileItem>(
+            std::move(fields), TarvelItem::fromPlatformData(data, bookmark, promised), std::nullopt);
     }
     fields.path = path;
     if (directory) {
@@ -121,8 +128,8 @@ bool isTextItemMap(const EncodableValue& map)
     const EncodableValue& kind = map[QStringLiteral("kind")];
     if (kind.is<QString>() && kind.as<QString>() == QLatin1String("string"))
         return true;
-    return !map.contains(QStringLiteral("path")) && !map.contains(QStringLiteral("uri"))
-           && map[QStringLiteral("value")].is<QString>();
+    return !map.contains(QStringLiteral("path")) && !map.contains(QStringLiteral("uri")) &&
+           map[QStringLiteral("value")].is<QString>();
 }
 
 } // namespace

@@ -17,7 +17,8 @@ using DropItems = QList<std::shared_ptr<const TarvelItem>>;
 // list of paths counts as the item list. Content URIs read their bytes over the given channel.
 // Throws DropTypeError for a value of the wrong type under a key it reads; the file system is
 // asked synchronously whether local paths are directories.
-DropItems parseDropItems(const engine::EncodableValue& arguments, std::shared_ptr<engine::MethodChannel> channel);
+DropItems parseDropItems(const engine::EncodableValue& arguments,
+                         std::shared_ptr<engine::MethodChannel> channel);
 
 // One preview per item, for the hit test of the drop.
 QList<DropItemPreview> previewsFromDropItems(const DropItems& items);

@@ -23,7 +23,7 @@ DropOffer DropOffer::fromMap(const EncodableValue& map)
             DropItemPreview preview;
             const EncodableValue& isDirectory = element[QStringLiteral("isDirectory")];
             preview.kind = isDirectory.is<bool>() && isDirectory.as<bool>() ? DropItemKind::directory
-                                                                          : DropItemKind::file;
+                                                                            : DropItemKind::file;
             preview.name = dv::optionalText(element, QStringLiteral("name"));
             preview.localPath = dv::optionalText(element, QStringLiteral("path"));
             preview.storedMimeType = dv::optionalText(element, QStringLiteral("mimeType"));

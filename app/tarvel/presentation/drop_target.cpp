@@ -34,7 +34,10 @@ void DropTarget::setDropEnabled(bool enabled)
         m_drop->notifyTargetDisabled(this);
 }
 
-bool DropTarget::isDropEnabled() const { return m_options.enabled && isVisible(); }
+bool DropTarget::isDropEnabled() const
+{
+    return m_options.enabled && isVisible();
+}
 
 engine::EngineView* DropTarget::view() const
 {

@@ -10,7 +10,8 @@ std::optional<QString> optionalText(const engine::EncodableValue& map, const QSt
     if (value.isNull())
         return std::nullopt;
     if (!value.is<QString>())
-        throw DropTypeError(QStringLiteral("\"%1\" must be a text, not %2").arg(key, value.debugString().left(64)));
+        throw DropTypeError(
+            QStringLiteral("\"%1\" must be a text, not %2").arg(key, value.debugString().left(64)));
     return value.as<QString>();
 }
 
@@ -20,7 +21,8 @@ std::optional<bool> optionalBool(const engine::EncodableValue& map, const QStrin
     if (value.isNull())
         return std::nullopt;
     if (!value.is<bool>())
-        throw DropTypeError(QStringLiteral("\"%1\" must be a boolean, not %2").arg(key, value.debugString().left(64)));
+        throw DropTypeError(
+            QStringLiteral("\"%1\" must be a boolean, not %2").arg(key, value.debugString().left(64)));
     return value.as<bool>();
 }
 

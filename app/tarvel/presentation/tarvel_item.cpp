@@ -7,7 +7,10 @@
 
 namespace velk::tarvel {
 
-bool isContentUri(const QString& path) { return path.startsWith(QLatin1String("content://")); }
+bool isContentUri(const QString& path)
+{
+    return path.startsWith(QLatin1String("content://"));
+}
 
 bool platformIsDirectorySync(const QString& path)
 {
@@ -31,7 +34,8 @@ std::shared_ptr<TarvelItem> TarvelItem::fileSystem(const QString& path)
 }
 
 std::shared_ptr<TarvelItem> TarvelItem::fromPlatformData(const PlatformPickedFileData& data,
-                                                         std::optional<QByteArray> appleBookmark, bool isPromised)
+                                                         std::optional<QByteArray> appleBookmark,
+                                                         bool isPromised)
 {
     Fields fields;
     fields.path = data.path;
@@ -44,7 +48,10 @@ std::shared_ptr<TarvelItem> TarvelItem::fromPlatformData(const PlatformPickedFil
     return std::make_shared<TarvelItem>(std::move(fields));
 }
 
-QString TarvelItem::name() const { return m.name ? *m.name : extractPathBasename(path()); }
+QString TarvelItem::name() const
+{
+    return m.name ? *m.name : extractPathBasename(path());
+}
 
 std::optional<QString> TarvelItem::localPath() const
 {
@@ -88,9 +95,10 @@ std::shared_ptr<DropItemDirectory> DropItemDirectory::fileSystem(const QString& 
     return std::make_shared<DropItemDirectory>(std::move(fields), nullptr);
 }
 
-std::shared_ptr<DropItemDirectory> DropItemDirectory::fromPlatformBacking(
-    std::optional<QByteArray> appleBookmark, std::shared_ptr<const ChannelDirectoryBacking> backing, bool isPromised,
-    std::optional<QString> name, QString path)
+std::shared_ptr<DropItemDirectory>
+DropItemDirectory::fromPlatformBacking(std::optional<QByteArray> appleBookmark,
+                                       std::shared_ptr<const ChannelDirectoryBacking> backing,
+                                       bool isPromised, std::optional<QString> name, QString path)
 {
     Fields fields;
     fields.path = std::move(path);
@@ -122,7 +130,10 @@ std::optional<QString> DropItemDirectory::localPath() const
     return TarvelItem::localPath();
 }
 
-QString DropDirectoryItem::path() const { return m_pathOverride ? *m_pathOverride : m_directory->path(); }
+QString DropDirectoryItem::path() const
+{
+    return m_pathOverride ? *m_pathOverride : m_directory->path();
+}
 
 QString DropDirectoryItem::name() const
 {
@@ -132,7 +143,10 @@ QString DropDirectoryItem::name() const
     return own.isEmpty() ? m_directory->name() : own;
 }
 
-QString DropFileItem::path() const { return m_pathOverride ? *m_pathOverride : m_file->storedPath(); }
+QString DropFileItem::path() const
+{
+    return m_pathOverride ? *m_pathOverride : m_file->storedPath();
+}
 
 std::optional<QString> DropFileItem::mimeType() const
 {

@@ -59,7 +59,8 @@ public:
 
     static std::shared_ptr<TarvelItem> fileSystem(const QString& path);
     static std::shared_ptr<TarvelItem> fromPlatformData(const PlatformPickedFileData& data,
-                                                        std::optional<QByteArray> appleBookmark, bool isPromised);
+                                                        std::optional<QByteArray> appleBookmark,
+                                                        bool isPromised);
 
     virtual QString path() const { return m.path; }
     virtual std::optional<QString> mimeType() const { return m.mimeType; }
@@ -92,10 +93,10 @@ public:
     }
 
     static std::shared_ptr<DropItemDirectory> fileSystem(const QString& path);
-    static std::shared_ptr<DropItemDirectory> fromPlatformBacking(std::optional<QByteArray> appleBookmark,
-                                                                  std::shared_ptr<const ChannelDirectoryBacking> backing,
-                                                                  bool isPromised, std::optional<QString> name,
-                                                                  QString path);
+    static std::shared_ptr<DropItemDirectory>
+    fromPlatformBacking(std::optional<QByteArray> appleBookmark,
+                        std::shared_ptr<const ChannelDirectoryBacking> backing, bool isPromised,
+                        std::optional<QString> name, QString path);
 
     QString path() const override;
     QString name() const override;

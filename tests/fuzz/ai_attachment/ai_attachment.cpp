@@ -21,7 +21,8 @@ void checkAttachment(const velk::AssistantAttachment& attachment, const QByteArr
                           "text is the bytes as UTF-8");
     } else {
         velk::fuzz::check(*attachment.bytes == bytes, "bytes are kept as they are");
-        velk::fuzz::check(bytes.size() <= velk::AssistantAttachment::maxBinaryBytes, "bytes keep their limit");
+        velk::fuzz::check(bytes.size() <= velk::AssistantAttachment::maxBinaryBytes,
+                          "bytes keep their limit");
         velk::fuzz::check(attachment.mimeType.has_value(), "bytes carry a type");
     }
 }

@@ -1,6 +1,7 @@
 // libFuzzer target for the chat reply reader. Any bytes as an event stream, fed whole and again
 // cut into chunks at places the input picks, end the same way (the same content and reasoning, or
-// the same failure), also behind one byte-order mark; only ModelFailureError is thrown. The bytes as one whole JSON answer: the same.
+// the same failure), also behind one byte-order mark; only ModelFailureError is thrown. The bytes as one
+// whole JSON answer: the same.
 #include "features/ai/domain/chat_response.h"
 #include "features/ai/domain/model_failure.h"
 #include "fuzz/fuzz_support.h"
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // One byte-order mark in front changes nothing (a second one would be text of the first line).
     static const QByteArray mark("\xEF\xBB\xBF");
     if (!bytes.startsWith(mark))
-        velk::fuzz::check(chatEventsFuzzRead(mark + bytes, step) == whole, "a leading mark changes the reply");
+        velk::fuzz::check(chatEventsFuzzRead(mark + bytes, step) == whole,
+                          "a leading mark changes the reply");
 
     if (const auto object = velk::JsonValue::parseUtf8(bytes); object && object->isObject()) {
         velk::ChatResponse response;

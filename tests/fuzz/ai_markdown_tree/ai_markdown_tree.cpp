@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const auto& node = tree.node(index);
             velk::fuzz::check(!node.isText() || node.children.isEmpty(), "text has no children");
             if (node.name == QStringLiteral("img"))
-                velk::fuzz::check(node.attribute(QStringLiteral("src")) && node.attribute(QStringLiteral("alt")),
+                velk::fuzz::check(node.attribute(QStringLiteral("src")) &&
+                                      node.attribute(QStringLiteral("alt")),
                                   "images carry src and alt");
         }
         (void)tree.plainText(0);

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!reply)
         return 0;
     const std::optional<QStringList> ids = velk::modelListIds(*reply);
-    velk::fuzz::check(ids.has_value() == (*reply)["data"].isArray(), "a list comes exactly from a \"data\" list");
+    velk::fuzz::check(ids.has_value() == (*reply)["data"].isArray(),
+                      "a list comes exactly from a \"data\" list");
     if (!ids)
         return 0;
     for (qsizetype i = 0; i < ids->size(); ++i) {

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             addresses.insert(artifact.uri.toString());
             velk::fuzz::check(!artifact.fileName.isEmpty(), "a save name");
             for (QChar c : artifact.fileName)
-                velk::fuzz::check(c.unicode() > 0x1F && c.unicode() != 0x7F && !QStringLiteral("<>:\"/\\|?*").contains(c),
+                velk::fuzz::check(c.unicode() > 0x1F && c.unicode() != 0x7F &&
+                                      !QStringLiteral("<>:\"/\\|?*").contains(c),
                                   "no refused character");
             velk::fuzz::check(!device.match(artifact.fileName).hasMatch(), "no device name");
             velk::fuzz::check(artifact.uri.scheme() == QStringLiteral("data") ||

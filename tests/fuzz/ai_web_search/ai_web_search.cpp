@@ -17,7 +17,8 @@ void checkSources(const QList<velk::WebsiteSource>& sources)
     for (const velk::WebsiteSource& source : sources) {
         velk::fuzz::check(!seen.contains(source.address()), "sources are once per address");
         seen.insert(source.address());
-        velk::fuzz::check(source.address().size() <= velk::WebsiteSource::maxAddressUnits, "addresses keep their limit");
+        velk::fuzz::check(source.address().size() <= velk::WebsiteSource::maxAddressUnits,
+                          "addresses keep their limit");
         const auto back = velk::WebsiteSource::restore(source.toJson());
         velk::fuzz::check(back.has_value() && back->address() == source.address(), "a source reads back");
     }

@@ -20,8 +20,10 @@ void appUpdateFeedCheckPackage(const UpdatePackage& package, const QString& exte
 {
     fuzz::check(package.fileName == QStringLiteral("update.") + extension, "a package of another kind");
     fuzz::check(package.size > 0 && package.size <= kUpdatePackageMaxBytes, "a package size out of range");
-    fuzz::check(package.sha256.size() == 64 && package.sha256 == package.sha256.toLower(), "a digest not in lower case");
-    fuzz::check(package.path.size() <= 250 && package.path.endsWith(QLatin1Char('.') + extension), "a package path");
+    fuzz::check(package.sha256.size() == 64 && package.sha256 == package.sha256.toLower(),
+                "a digest not in lower case");
+    fuzz::check(package.path.size() <= 250 && package.path.endsWith(QLatin1Char('.') + extension),
+                "a package path");
     fuzz::check(package.build == build, "a package with another build");
     // Whatever the path, the file lies beside the feed on the feed's own host.
     const QUrl feed(QStringLiteral("https://updates.example/velk/updates/v1.json"));
@@ -29,7 +31,8 @@ void appUpdateFeedCheckPackage(const UpdatePackage& package, const QString& exte
     fuzz::check(file.scheme() == feed.scheme() && file.host() == feed.host() && file.port() == -1 &&
                     file.userInfo().isEmpty() && !file.hasQuery() && !file.hasFragment() &&
                     file.path().startsWith(QStringLiteral("/velk/updates/")) &&
-                    !file.path().contains(QStringLiteral("/../")) && !file.path().contains(QStringLiteral("/./")),
+                    !file.path().contains(QStringLiteral("/../")) &&
+                    !file.path().contains(QStringLiteral("/./")),
                 "a package outside the feed's folder");
 }
 
@@ -50,20 +53,23 @@ void appUpdateFeedRead(const QByteArray& bytes, const UpdateTarget& target)
         fuzz::check(release->package.has_value(), "an installer release without its file");
         const UpdatePackage& package = *release->package;
         appUpdateFeedCheckPackage(package, QStringLiteral("exe"), package.build);
-        fuzz::check(compareUpdateVersions(updateVersionParts(package.build, 1), updateVersionParts(target.build, 1)) > 0,
+        fuzz::check(compareUpdateVersions(updateVersionParts(package.build, 1),
+                                          updateVersionParts(target.build, 1)) > 0,
                     "an installer release that is not newer");
         const JsonValue document = *JsonValue::parseUtf8(bytes);
         const JsonValue& entry = document["releases"]["windows-inno-x64"];
-        fuzz::check(verifyWindowsInnoRelease(windowsInnoReleaseMessage(package.build, package.path, package.sha256,
-                                                                       package.size, release->version),
-                                             entry["signature"]),
-                    "an installer release whose signature does not check out");
+        fuzz::check(
+            verifyWindowsInnoRelease(windowsInnoReleaseMessage(package.build, package.path, package.sha256,
+                                                               package.size, release->version),
+                                     entry["signature"]),
+            "an installer release whose signature does not check out");
         break;
     }
     case UpdateChannel::windows:
         fuzz::check(release->package.has_value(), "a package release without its file");
         appUpdateFeedCheckPackage(*release->package, QStringLiteral("msix"), release->package->build);
-        fuzz::check(compareUpdateVersions(updateVersionParts(release->package->build, 4), updateVersionParts(target.build, 4)) > 0,
+        fuzz::check(compareUpdateVersions(updateVersionParts(release->package->build, 4),
+                                          updateVersionParts(target.build, 4)) > 0,
                     "a package release that is not newer");
         break;
     case UpdateChannel::androidDirect:
@@ -71,8 +77,10 @@ void appUpdateFeedRead(const QByteArray& bytes, const UpdateTarget& target)
         appUpdateFeedCheckPackage(*release->package, QStringLiteral("apk"), release->package->build);
         break;
     case UpdateChannel::iosStore:
-        fuzz::check(release->storeId && !release->storeId->isEmpty() && release->storeId->size() <= 20, "a store id");
-        fuzz::check(compareUpdateVersions(version, updateVersionParts(target.version, 3)) > 0, "a store release that is not newer");
+        fuzz::check(release->storeId && !release->storeId->isEmpty() && release->storeId->size() <= 20,
+                    "a store id");
+        fuzz::check(compareUpdateVersions(version, updateVersionParts(target.version, 3)) > 0,
+                    "a store release that is not newer");
         break;
     default:
         fuzz::fail("a release for a channel the feed does not serve");

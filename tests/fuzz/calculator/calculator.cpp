@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (CalculatorAngle angle : {CalculatorAngle::degrees, CalculatorAngle::radians}) {
             for (std::optional<double> answer : {std::optional<double>(), std::optional<double>(-2.5)}) {
                 const CalculatorResult result = evaluateCalculator(text, angle, answer, [] { return 0.25; });
-                check(result.error.has_value() != result.value.has_value(), "not exactly one of error and value");
+                check(result.error.has_value() != result.value.has_value(),
+                      "not exactly one of error and value");
                 if (result.value) {
                     check(std::isfinite(*result.value), "a value that is not finite");
                     check(!formatCalculatorNumber(*result.value).isEmpty(), "a value without display text");

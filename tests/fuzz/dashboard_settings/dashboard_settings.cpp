@@ -1,8 +1,8 @@
 // The toolbox's stored record read from any JSON: it is read or refused with RecordFormatError,
 // and what was read writes back to a record that reads the same.
 
-#include "core/json/json_value.h"
 #include "features/toolbox/domain/dashboard_settings.h"
+#include "core/json/json_value.h"
 #include "core/json/record_format_error.h"
 
 #include "fuzz/fuzz_support.h"

@@ -23,7 +23,8 @@ void developmentFilesTask(const QByteArray& bytes)
     try {
         const DevelopmentTask task = DevelopmentTask::decode(bytes);
         check(task.id().size() == 36 && task.id() == task.id().toLower(), "an identifier not in lower case");
-        check(task.source().scheme() == u"https" && !task.source().host().isEmpty(), "a source that is not https");
+        check(task.source().scheme() == u"https" && !task.source().host().isEmpty(),
+              "a source that is not https");
         check(codePointCount(task.title()) <= DevelopmentTask::maxTitleCodePoints, "a title too long");
         const QByteArray again = task.encode();
         const DevelopmentTask reread = DevelopmentTask::decode(again);
@@ -51,7 +52,8 @@ void developmentFilesInboxEntry(const QString& text)
     try {
         const NearbyInboxEntry entry = NearbyInboxEntry::fromStoredText(text);
         check(!entry.report || entry.report->taskId() == entry.task.id(), "a report kept for another task");
-        check(NearbyInboxEntry::fromStoredText(entry.toStoredText()) == entry, "an entry that does not read back");
+        check(NearbyInboxEntry::fromStoredText(entry.toStoredText()) == entry,
+              "an entry that does not read back");
     } catch (const DevelopmentFormatError&) {
     } catch (const JsonFormatError&) {
     }

@@ -24,9 +24,9 @@ void directoryAddressCheckSource(const WebsiteSource& source)
     check(websiteUri(source.address()).has_value(), "a source address the rule refuses");
     const std::optional<WebsiteSource> again = WebsiteSource::restore(source.toJson());
     // A cut text is not trimmed again, so a second reading may drop white space the cut left.
-    check(again.has_value() && again->address() == source.address()
-              && again->title() == trimWhiteSpace(source.title())
-              && again->summary() == trimWhiteSpace(source.summary()),
+    check(again.has_value() && again->address() == source.address() &&
+              again->title() == trimWhiteSpace(source.title()) &&
+              again->summary() == trimWhiteSpace(source.summary()),
           "a source that does not read back");
 }
 

@@ -44,9 +44,10 @@ void directoryFeedRead(const QString& text)
 // only the feed error is thrown; what is declared nowhere is strict UTF-8.
 void directoryFeedDecode(const QByteArray& input)
 {
-    static const QByteArray charsets[] = {"", "utf-8", "iso-8859-1", "windows-1252", "gbk", "shift_jis",
-                                          "utf-16", "x-unknown"};
-    const QByteArray charset = input.isEmpty() ? QByteArray() : charsets[quint8(input[0]) % std::size(charsets)];
+    static const QByteArray charsets[] = {"",    "utf-8",     "iso-8859-1", "windows-1252",
+                                          "gbk", "shift_jis", "utf-16",     "x-unknown"};
+    const QByteArray charset =
+        input.isEmpty() ? QByteArray() : charsets[quint8(input[0]) % std::size(charsets)];
     const QByteArray bytes = input.isEmpty() ? input : input.sliced(1);
     QString text;
     try {
@@ -54,8 +55,8 @@ void directoryFeedDecode(const QByteArray& input)
     } catch (const WebsiteFeedFormatError&) {
         return;
     }
-    if (charset.isEmpty() && !xmlDeclarationEncoding(bytes) && !bytes.startsWith("\xFE\xFF")
-        && !bytes.startsWith("\xFF\xFE")) {
+    if (charset.isEmpty() && !xmlDeclarationEncoding(bytes) && !bytes.startsWith("\xFE\xFF") &&
+        !bytes.startsWith("\xFF\xFE")) {
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString strict = utf8(bytes);
         check(!utf8.hasError() && strict == text, "an undeclared feed read other than as strict UTF-8");

@@ -34,7 +34,8 @@ void directoryFeedDateRead(const QString& text)
         }
     }
     if (const std::optional<Instant> read = httpDate(text)) {
-        const QString preferred = QLocale::c().toString(read->toUtc().toDateTime(), u"ddd, dd MMM yyyy HH:mm:ss 'GMT'");
+        const QString preferred =
+            QLocale::c().toString(read->toUtc().toDateTime(), u"ddd, dd MMM yyyy HH:mm:ss 'GMT'");
         const std::optional<Instant> again = httpDate(preferred);
         check(again.has_value() && *again == *read, "an HTTP date that does not read back");
     }

@@ -18,7 +18,8 @@ void directoryHtmlCheck(const QString& text)
 {
     check(text == text.trimmed(), "article text not trimmed");
     check(!text.contains(QStringLiteral("\n\n\n")), "three line breaks in a row");
-    check(!text.contains(QStringLiteral(" \n")) && !text.contains(QStringLiteral("\n ")), "a blank beside a line break");
+    check(!text.contains(QStringLiteral(" \n")) && !text.contains(QStringLiteral("\n ")),
+          "a blank beside a line break");
 }
 
 void directoryHtmlRead(const QString& html)
@@ -33,7 +34,8 @@ void directoryHtmlRead(const QString& html)
     check(htmlTreeDepth(page.root()) <= htmlMaxNesting, "a document nested past the bound");
     directoryHtmlCheck(websiteArticleText(page.root()));
     for (const HtmlNode& element : page.root().descendantElements([](const HtmlNode& node) {
-             return node.hasTag(u"article") || node.hasClass(u"entry-content") || node.attribute(u"role") == u"main";
+             return node.hasTag(u"article") || node.hasClass(u"entry-content") ||
+                    node.attribute(u"role") == u"main";
          }))
         directoryHtmlCheck(websiteArticleText(element));
     const HtmlDocument fragment = HtmlDocument::parseFragment(html);

@@ -19,11 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray transport = cut > 0 && cut < 40 ? bytes.left(cut) : QByteArray();
     (void)htmlContentTypeCharset(transport);
     const QString page = decodeHtmlPage(bytes, transport, "windows-1252");
-    const WebsiteImportRule rule(QUrl(QStringLiteral("https://list.example/")), QStringLiteral("example"),
-                                 {}, {});
+    const WebsiteImportRule rule(QUrl(QStringLiteral("https://list.example/")), QStringLiteral("example"), {},
+                                 {});
     const QSet<QString> known{QStringLiteral("https://known.example/")};
     const QList<WebsiteCollectedLink> links =
-        collectWebsiteLinks(page, QUrl(QStringLiteral("https://list.example/a/b")), WebsiteImportRule(rule.source(), {}, {}, {}), known);
+        collectWebsiteLinks(page, QUrl(QStringLiteral("https://list.example/a/b")),
+                            WebsiteImportRule(rule.source(), {}, {}, {}), known);
     check(links.size() <= websiteLinkCollection::maxLinks, "more than fifty links");
     QSet<QString> seen;
     for (const WebsiteCollectedLink& link : links) {

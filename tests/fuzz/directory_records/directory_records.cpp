@@ -34,12 +34,15 @@ void directoryRecordsRead(const QString& text)
         QSet<QString> ids;
         for (const Website& site : preferences.custom) {
             ids.insert(site.id);
-            check(!site.category.has_value() && site.aliases.isEmpty(), "a custom site with catalogue fields");
+            check(!site.category.has_value() && site.aliases.isEmpty(),
+                  "a custom site with catalogue fields");
         }
         check(ids.size() == preferences.custom.size(), "a custom id kept twice");
-        check(QSet<QString>(preferences.favorites.begin(), preferences.favorites.end()).size() == preferences.favorites.size(),
+        check(QSet<QString>(preferences.favorites.begin(), preferences.favorites.end()).size() ==
+                  preferences.favorites.size(),
               "a favourite kept twice");
-        check(WebsitePreferences::decode(preferences.encode()) == preferences, "preferences that do not read back");
+        check(WebsitePreferences::decode(preferences.encode()) == preferences,
+              "preferences that do not read back");
     } catch (const WebsiteStoreFormatError&) {
     }
 }

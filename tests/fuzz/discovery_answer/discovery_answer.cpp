@@ -45,25 +45,27 @@ bool discoveryAnswerCleanText(const QString& text, qsizetype limit)
 
 void discoveryAnswerCheck(const ProductFinding& finding, bool newOnly)
 {
-    fuzz::check(codePointCount(finding.urlText()) <= ProductFinding::maxUrlCodePoints, "an address over the limit");
+    fuzz::check(codePointCount(finding.urlText()) <= ProductFinding::maxUrlCodePoints,
+                "an address over the limit");
     fuzz::check(identifyProductSource(finding.url()).has_value(), "an address no source recognises");
     fuzz::check(discoveryAnswerCleanText(finding.title(), ProductFinding::maxTitleCodePoints), "a bad title");
-    for (const QString* text : {&finding.evidence(), &finding.problem(), &finding.highlight(), &finding.proposal(),
-                                &finding.acceptance()})
+    for (const QString* text : {&finding.evidence(), &finding.problem(), &finding.highlight(),
+                                &finding.proposal(), &finding.acceptance()})
         fuzz::check(discoveryAnswerCleanText(*text, ProductFinding::maxTextCodePoints), "a bad text");
     fuzz::check(discoveryAnswerCleanText(finding.interaction(), ProductFinding::maxInteractionCodePoints),
                 "a bad interaction");
     fuzz::check(!newOnly || !finding.target(), "a target among new apps");
     if (finding.signal() == ProductSignal::recent) {
         fuzz::check(finding.published().has_value(), "a recent finding without a date");
-        fuzz::check(*finding.published() <= discoveryAnswerToday
-                        && *finding.published() >= discoveryAnswerToday.addDays(-30),
+        fuzz::check(*finding.published() <= discoveryAnswerToday &&
+                        *finding.published() >= discoveryAnswerToday.addDays(-30),
                     "a recent finding outside the window");
     }
     fuzz::check(ProductFinding::restore(finding.toJson()) == finding, "a finding that does not read back");
-    const DevelopmentTask task(Instant::fromMicrosecondsSinceEpoch(1'770'000'000'000'123), finding.url(), finding.title(),
-                               finding.proposal(), finding.acceptance(),
-                               finding.target() ? std::optional<QString>(toolName(*finding.target())) : std::nullopt);
+    const DevelopmentTask task(Instant::fromMicrosecondsSinceEpoch(1'770'000'000'000'123), finding.url(),
+                               finding.title(), finding.proposal(), finding.acceptance(),
+                               finding.target() ? std::optional<QString>(toolName(*finding.target()))
+                                                : std::nullopt);
     fuzz::check(DevelopmentTask::decode(task.encode()).id() == task.id(), "a task that does not read back");
 }
 
@@ -72,7 +74,8 @@ void discoveryAnswerRead(const QString& text)
     const QList<WebsiteSource> cited = discoveryAnswerCited(text);
     for (bool newOnly : {false, true}) {
         try {
-            const QList<ProductFinding> findings = readProductResearchAnswer(text, cited, discoveryAnswerToday, newOnly);
+            const QList<ProductFinding> findings =
+                readProductResearchAnswer(text, cited, discoveryAnswerToday, newOnly);
             fuzz::check(!findings.isEmpty() && findings.size() <= ProductFinding::researchFindingLimit,
                         "a wrong number of findings");
             QSet<QString> products;
@@ -97,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::forEachText(data, size, discoveryAnswerRead);
     if (size < 64)
-        productResearchQuery(discoveryAnswerToday, std::nullopt, QString::fromUtf8(reinterpret_cast<const char*>(data),
-                                                                                   static_cast<qsizetype>(size)));
+        productResearchQuery(
+            discoveryAnswerToday, std::nullopt,
+            QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     return 0;
 }

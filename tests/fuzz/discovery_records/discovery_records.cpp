@@ -15,7 +15,8 @@ namespace {
 void discoveryRecordsRead(const QString& text)
 {
     const DiscoverySchedule schedule = DiscoverySchedule::fromStoredText(text);
-    fuzz::check(DiscoverySchedule::fromStoredText(schedule.toStoredText()) == schedule, "a schedule that does not read back");
+    fuzz::check(DiscoverySchedule::fromStoredText(schedule.toStoredText()) == schedule,
+                "a schedule that does not read back");
 
     const std::optional<JsonValue> value = JsonValue::parse(text);
     if (!value)
@@ -23,7 +24,8 @@ void discoveryRecordsRead(const QString& text)
     const std::optional<ProductBrief> brief = ProductBrief::restore(*value);
     if (!brief)
         return;
-    fuzz::check(!brief->findings().isEmpty() && brief->findings().size() <= ProductFinding::researchFindingLimit,
+    fuzz::check(!brief->findings().isEmpty() &&
+                    brief->findings().size() <= ProductFinding::researchFindingLimit,
                 "a wrong number of findings");
     fuzz::check(brief->createdAt().isUtc(), "a creation time not in UTC");
     for (const QString& url : brief->approvedUrls()) {
@@ -41,7 +43,8 @@ void discoveryRecordsRead(const QString& text)
     fuzz::check(again && again->toJson() == json, "a brief that does not read back");
     for (const ProductFinding& finding : brief->findings())
         if (const std::optional<DevelopmentTask> task = brief->developmentTask(finding))
-            fuzz::check(DevelopmentTask::decode(task->encode()).id() == task->id(), "a task that does not read back");
+            fuzz::check(DevelopmentTask::decode(task->encode()).id() == task->id(),
+                        "a task that does not read back");
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // gives its value or throws RecordFormatError where it says so, and what it gives keeps its
 // promises (valid places, days in order with low not above high, finite metrics).
 
-#include "core/json/json_value.h"
 #include "features/environment/domain/environment_replies.h"
+#include "core/json/json_value.h"
 #include "core/json/record_format_error.h"
 
 #include "fuzz/fuzz_support.h"
@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     for (const DashboardForecastDay& day : forecastDays(*value))
-        check(day.low <= day.high && std::isfinite(day.low) && std::isfinite(day.high), "a forecast day out of order");
+        check(day.low <= day.high && std::isfinite(day.low) && std::isfinite(day.high),
+              "a forecast day out of order");
 
     if (const auto place = readIpLookup(*value)) {
         check(place->valid(), "an IP place that is not valid");
@@ -43,10 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::optional<JsonValue> air = road != 0 ? value : std::nullopt;
         try {
             const DashboardEnvironment environment = readConditions(at, forecast, air, now);
-            check(environment.hasConditions() == environment.updatedAt.has_value(), "updatedAt without conditions");
+            check(environment.hasConditions() == environment.updatedAt.has_value(),
+                  "updatedAt without conditions");
             for (const double metric : environment.metrics)
                 check(std::isfinite(metric), "a metric that is not finite");
-            check(environment.location.latitude == 1 && environment.location.longitude == 2, "the place moved");
+            check(environment.location.latitude == 1 && environment.location.longitude == 2,
+                  "the place moved");
         } catch (const RecordFormatError&) {
         }
     }

@@ -16,8 +16,9 @@ void nameSomePoints(const CountryTable& countries, const NearbyPlaceTable& place
     const double points[][2] = {{2, 2}, {5, 5}, {0, 0}, {-33.87, 151.21}, {90, 180}, {50, 50}};
     for (const auto& point : points) {
         try {
-            const DashboardLocation location = nameLocation(countries, places, QStringLiteral("de"), point[0], point[1],
-                std::nullopt, std::nullopt, std::nullopt, DashboardLocationSource::device);
+            const DashboardLocation location =
+                nameLocation(countries, places, QStringLiteral("de"), point[0], point[1], std::nullopt,
+                             std::nullopt, std::nullopt, DashboardLocationSource::device);
             check(location.latitude == point[0] && location.longitude == point[1], "naming moved the point");
             check(!location.region, "naming gave a region");
         } catch (const PlaceTableError&) {

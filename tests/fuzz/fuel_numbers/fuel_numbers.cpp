@@ -12,8 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QStringList locales{"ar", "ar_EG", "arz", "bn", "de", "en", "es", "fr", "hi", "id",
-                                     "ja", "pcm", "pt", "ru", "ur", "zh", "zh_Hant", "xx"};
+    static const QStringList locales{"ar", "ar_EG", "arz", "bn", "de", "en", "es", "fr",      "hi",
+                                     "id", "ja",    "pcm", "pt", "ru", "ur", "zh", "zh_Hant", "xx"};
     if (size == 0)
         return 0;
     // The first byte picks the locale; the rest is the typed text.

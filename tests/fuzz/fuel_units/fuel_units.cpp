@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::optional<FuelUnits> units = fuelUnitsFromJson(*value);
     if (!units)
         return 0;
-    check(!units->currency || fuelCurrencyCodes().contains(*units->currency), "a currency outside the list was kept");
+    check(!units->currency || fuelCurrencyCodes().contains(*units->currency),
+          "a currency outside the list was kept");
     check(units->distance == LengthUnit::kilometer || units->distance == LengthUnit::mile,
           "a distance unit the tool does not offer was read");
     const std::optional<JsonValue> stored = JsonValue::parse(fuelUnitsToJson(*units).toCompactString());

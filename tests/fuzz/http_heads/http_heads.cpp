@@ -2,9 +2,9 @@
 // response head, one "name: value" field a line. A declared length is plain decimal and never
 // negative; a media type is trimmed, lower case and without parameters; a redirect target is a
 // valid absolute address, and resolving it again from itself keeps it.
+#include "fuzz/fuzz_support.h"
 #include "platform/http/http_redirect.h"
 #include "platform/http/http_response.h"
-#include "fuzz/fuzz_support.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -34,8 +34,10 @@ void checkText(const QString& text)
     qsizetype previous = 0;
     for (const JsonIssue& issue : result.issues) {
         check(issue.start >= previous, "issues not sorted by start");
-        check(issue.start >= 0 && issue.start <= issue.end && issue.end <= text.size(), "issue outside the text");
-        check((issue.kind == JsonIssueKind::missing) == !issue.expected.isEmpty(), "expected text on the wrong kind");
+        check(issue.start >= 0 && issue.start <= issue.end && issue.end <= text.size(),
+              "issue outside the text");
+        check((issue.kind == JsonIssueKind::missing) == !issue.expected.isEmpty(),
+              "expected text on the wrong kind");
         previous = issue.start;
     }
     for (const std::optional<QString>& repair : {result.repaired, result.withRemovals})

@@ -2,8 +2,8 @@
 // was read has a present angle in every record, and it writes back to a state that reads the same.
 
 #include "core/json/json_value.h"
-#include "features/toolbox/domain/level/level_measurement.h"
 #include "core/json/record_format_error.h"
+#include "features/toolbox/domain/level/level_measurement.h"
 
 #include "fuzz/fuzz_support.h"
 

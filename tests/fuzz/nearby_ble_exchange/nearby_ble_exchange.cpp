@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const auto result = exchanges.write(central, offset, value);
             using Kind = NearbyBluetoothExchanges::WriteResult::Kind;
             if (result.kind == Kind::refused) {
-                check(result.failure == u"Invalid BLE write" || result.failure == u"BLE request exceeds limits" ||
+                check(result.failure == u"Invalid BLE write" ||
+                          result.failure == u"BLE request exceeds limits" ||
                           result.failure == u"Invalid BLE frame fragment",
                       "an unknown refusal");
                 check(!exchanges.contains(central), "a refused central kept its exchange");
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!piece)
                 break;
             check(pending.contains(central) && pending[central].replied, "a read before the reply");
-            check(!piece->isEmpty() && piece->size() <= NearbyBluetoothExchanges::readPieceBytes, "a piece too big");
+            check(!piece->isEmpty() && piece->size() <= NearbyBluetoothExchanges::readPieceBytes,
+                  "a piece too big");
             Pending& open = pending[central];
             open.readBack.append(*piece);
             check(open.buffer.startsWith(open.readBack), "pieces out of order");
@@ -98,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const auto failure = exchanges.storeReply(central, open.exchange, reply);
             if (!failure) {
                 check(open.fragments.size() == open.declared && !open.replied, "a reply before the request");
-                check(length >= 1 && length <= NearbyBluetoothExchanges::maxReplyBytes, "a reply out of range");
+                check(length >= 1 && length <= NearbyBluetoothExchanges::maxReplyBytes,
+                      "a reply out of range");
                 open.replied = true;
                 open.buffer = QByteArray(1, char(length >> 8)) + char(length & 0xff) + reply;
             }

@@ -31,19 +31,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     switch (chunked.state()) {
     case NearbyLanFrameReader::State::reading:
         check(chunked.payload().isEmpty() && chunked.error().isEmpty(), "a result before the end");
-        check(fedBeforeDecision.size() < NearbyLanFrameReader::maxFrameBytes, "an unfinished frame too large");
+        check(fedBeforeDecision.size() < NearbyLanFrameReader::maxFrameBytes,
+              "an unfinished frame too large");
         break;
     case NearbyLanFrameReader::State::complete: {
         const QByteArray payload = chunked.payload();
-        check(!payload.isEmpty() && payload.size() <= NearbyLanFrameReader::maxPayloadBytes, "a payload out of range");
-        check(encodeNearbyLanFrame(payload) == fedBeforeDecision, "a frame that does not re-encode to its bytes");
+        check(!payload.isEmpty() && payload.size() <= NearbyLanFrameReader::maxPayloadBytes,
+              "a payload out of range");
+        check(encodeNearbyLanFrame(payload) == fedBeforeDecision,
+              "a frame that does not re-encode to its bytes");
         NearbyLanFrameReader whole;
-        check(whole.feed(fedBeforeDecision) == NearbyLanFrameReader::State::complete && whole.payload() == payload,
+        check(whole.feed(fedBeforeDecision) == NearbyLanFrameReader::State::complete &&
+                  whole.payload() == payload,
               "whole and chunked frames differ");
         break;
     }
     case NearbyLanFrameReader::State::failed:
-        check(chunked.error() == u"Nearby frame is too large" || chunked.error() == u"Invalid nearby frame length",
+        check(chunked.error() == u"Nearby frame is too large" ||
+                  chunked.error() == u"Invalid nearby frame length",
               "an unknown failure text");
         check(chunked.payload().isEmpty(), "a payload after a failure");
         break;

@@ -3,6 +3,7 @@
 // reads the same; a query that reads writes back to one that reads the same; opening any bytes
 // fails only with the frame, authentication or message errors, and what opens is an object.
 
+#include "features/product_discovery/domain/nearby/nearby_invitation.h"
 #include "core/json/json_error.h"
 #include "core/system/secure_random.h"
 #include "core/text/text_measures.h"
@@ -11,7 +12,6 @@
 #include "features/product_discovery/domain/nearby/form_query.h"
 #include "features/product_discovery/domain/nearby/nearby_cipher.h"
 #include "features/product_discovery/domain/nearby/nearby_errors.h"
-#include "features/product_discovery/domain/nearby/nearby_invitation.h"
 
 #include "fuzz/fuzz_support.h"
 
@@ -25,12 +25,14 @@ void nearbyInvitationRead(const QString& text)
     try {
         const NearbyInvitation invitation = NearbyInvitation::decode(text);
         check(invitation.key().size() == NearbyInvitation::keyBytes, "a key that is not 32 bytes");
-        check(!isBlank(invitation.deviceName())
-                  && codePointCount(invitation.deviceName()) <= NearbyInvitation::maxDeviceNameCodePoints,
+        check(!isBlank(invitation.deviceName()) &&
+                  codePointCount(invitation.deviceName()) <= NearbyInvitation::maxDeviceNameCodePoints,
               "a bad device name");
         if (invitation.method() == NearbyMethod::lan) {
-            check(invitation.port() && *invitation.port() >= 1024 && *invitation.port() <= 65535, "a bad port");
-            check(!invitation.addresses().isEmpty() && invitation.addresses().size() <= 4, "a bad address count");
+            check(invitation.port() && *invitation.port() >= 1024 && *invitation.port() <= 65535,
+                  "a bad port");
+            check(!invitation.addresses().isEmpty() && invitation.addresses().size() <= 4,
+                  "a bad address count");
             for (const QString& address : invitation.addresses())
                 check(isNearbyAddress(address), "an address that is not nearby");
         } else {
@@ -38,8 +40,8 @@ void nearbyInvitationRead(const QString& text)
         }
         const QString again = invitation.encode();
         // A name of lone surrogates cannot be written in UTF-8; everything else reads back.
-        if (QString::fromUtf8(invitation.deviceName().toUtf8()) == invitation.deviceName()
-            && again.size() <= NearbyInvitation::maxCodeLength)
+        if (QString::fromUtf8(invitation.deviceName().toUtf8()) == invitation.deviceName() &&
+            again.size() <= NearbyInvitation::maxCodeLength)
             check(NearbyInvitation::decode(again) == invitation, "a code that does not read back");
     } catch (const NearbyFormatError&) {
     }

@@ -25,24 +25,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const auto call = StandardCodec::decodeMethodCall(bytes)) {
         const QByteArray encoded = StandardCodec::encodeMethodCall(*call);
         const auto again = StandardCodec::decodeMethodCall(encoded);
-        check(again && StandardCodec::encodeMethodCall(*again) == encoded, "a decoded call does not encode back");
+        check(again && StandardCodec::encodeMethodCall(*again) == encoded,
+              "a decoded call does not encode back");
     }
 
     if (const auto reply = StandardCodec::decodeEnvelope(bytes)) {
         if (reply->kind == MethodReply::Kind::Success) {
             const QByteArray encoded = StandardCodec::encodeSuccessEnvelope(reply->value);
             const auto again = StandardCodec::decodeEnvelope(encoded);
-            check(again && again->kind == MethodReply::Kind::Success
-                      && StandardCodec::encodeSuccessEnvelope(again->value) == encoded,
+            check(again && again->kind == MethodReply::Kind::Success &&
+                      StandardCodec::encodeSuccessEnvelope(again->value) == encoded,
                   "a success envelope does not encode back");
         } else if (reply->kind == MethodReply::Kind::Error) {
-            const QByteArray encoded =
-                StandardCodec::encodeErrorEnvelope(reply->errorCode, reply->errorMessage, reply->errorDetails);
+            const QByteArray encoded = StandardCodec::encodeErrorEnvelope(
+                reply->errorCode, reply->errorMessage, reply->errorDetails);
             const auto again = StandardCodec::decodeEnvelope(encoded);
-            check(again && again->kind == MethodReply::Kind::Error
-                      && StandardCodec::encodeErrorEnvelope(again->errorCode, again->errorMessage,
-                                                            again->errorDetails)
-                             == encoded,
+            check(again && again->kind == MethodReply::Kind::Error &&
+                      StandardCodec::encodeErrorEnvelope(again->errorCode, again->errorMessage,
+                                                         again->errorDetails) == encoded,
                   "an error envelope does not encode back");
         }
     }

@@ -35,7 +35,8 @@ void checkCalculatorHistory(const QString& text)
         return;
     }
     for (const auto& entry : entries) {
-        velk::fuzz::check(!entry.expression.isEmpty() && entry.expression.size() <= 256, "expressions keep their limit");
+        velk::fuzz::check(!entry.expression.isEmpty() && entry.expression.size() <= 256,
+                          "expressions keep their limit");
         velk::fuzz::check(std::isfinite(entry.value), "values are finite");
     }
     const std::vector<velk::CalculatorHistoryEntry> back =

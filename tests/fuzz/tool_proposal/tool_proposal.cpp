@@ -1,8 +1,8 @@
 // Tool calls proposed by a model: any decoded JSON gives a proposal or none, never an exception,
 // and an accepted proposal runs again to a result.
 
-#include "core/json/json_value.h"
 #include "features/toolbox/domain/proposal/tool_proposal.h"
+#include "core/json/json_value.h"
 
 #include "fuzz/fuzz_support.h"
 
@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(argument.second.size() <= ToolProposal::maxArgumentLength, "an argument over the limit");
     check(proposal->execute().has_value(), "an accepted proposal gives no result");
     if (const auto delay = proposal->checklistDelay())
-        check(delay->count() >= 0 && delay->count() <= ToolProposal::maxChecklistDelaySeconds, "delay out of range");
+        check(delay->count() >= 0 && delay->count() <= ToolProposal::maxChecklistDelaySeconds,
+              "delay out of range");
     return 0;
 }

@@ -2,9 +2,9 @@
 // each other. The input's lines are the launch arguments; the whole input read as JSON is a
 // message and a config. Only the documented errors are thrown, and what reads writes back to a
 // value that reads the same.
+#include "core/desktop_window_kit/window_launch.h"
 #include "core/desktop_window_kit/window_config.h"
 #include "core/desktop_window_kit/window_errors.h"
-#include "core/desktop_window_kit/window_launch.h"
 #include "core/desktop_window_kit/window_message.h"
 #include "core/json/json_error.h"
 #include "fuzz/fuzz_support.h"

@@ -37,18 +37,22 @@ void wisdomAiReplyRead(const QString& text)
     try {
         const WisdomInterpretationReply reply = WisdomInterpretationReply::parse(text);
         wisdomAiReplyCheck(text.size() <= WisdomInterpretationReply::maxReplyUnits, "a reply over the limit");
-        wisdomAiReplyCheck(wisdomAiReplyTrimmedWithin(reply.summary(), WisdomInterpretationReply::maxSummaryUnits),
-                           "a summary out of bounds");
-        wisdomAiReplyCheck(wisdomAiReplyTrimmedWithin(reply.reflection(), WisdomInterpretationReply::maxReflectionUnits),
-                           "a reflection out of bounds");
-        wisdomAiReplyCheck(!reply.steps().isEmpty() && reply.steps().size() <= WisdomInterpretationReply::maxSteps,
+        wisdomAiReplyCheck(
+            wisdomAiReplyTrimmedWithin(reply.summary(), WisdomInterpretationReply::maxSummaryUnits),
+            "a summary out of bounds");
+        wisdomAiReplyCheck(
+            wisdomAiReplyTrimmedWithin(reply.reflection(), WisdomInterpretationReply::maxReflectionUnits),
+            "a reflection out of bounds");
+        wisdomAiReplyCheck(!reply.steps().isEmpty() &&
+                               reply.steps().size() <= WisdomInterpretationReply::maxSteps,
                            "a wrong number of steps");
         for (const QString& step : reply.steps())
             wisdomAiReplyCheck(wisdomAiReplyTrimmedWithin(step, WisdomInterpretationReply::maxStepUnits),
                                "a step out of bounds");
         const QString again = reply.toJsonText();
         if (again.size() <= WisdomInterpretationReply::maxReplyUnits)
-            wisdomAiReplyCheck(WisdomInterpretationReply::parse(again) == reply, "a reply that does not read back");
+            wisdomAiReplyCheck(WisdomInterpretationReply::parse(again) == reply,
+                               "a reply that does not read back");
     } catch (const JsonFormatError&) {
     } catch (const WisdomReplyError&) {
     }

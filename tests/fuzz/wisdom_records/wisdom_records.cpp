@@ -33,10 +33,13 @@ void wisdomRecordsRead(const QString& text)
 {
     if (const auto session = IChingSession::restore(text)) {
         wisdomRecordsCheck(!session->question().isEmpty(), "an empty question");
-        wisdomRecordsCheck(trimWhiteSpace(session->question()).size() == session->question().size(), "an untrimmed question");
-        wisdomRecordsCheck(graphemeCount(session->question()) <= IChingSession::maxQuestionGraphemes, "a question too long");
+        wisdomRecordsCheck(trimWhiteSpace(session->question()).size() == session->question().size(),
+                           "an untrimmed question");
+        wisdomRecordsCheck(graphemeCount(session->question()) <= IChingSession::maxQuestionGraphemes,
+                           "a question too long");
         wisdomRecordsCheck(session->throws().size() <= IChingSession::maxThrows, "too many throws");
-        wisdomRecordsCheck(IChingSession::restore(session->encode()) == session, "a session that does not read back");
+        wisdomRecordsCheck(IChingSession::restore(session->encode()) == session,
+                           "a session that does not read back");
         session->reading();
     }
 

@@ -18,7 +18,8 @@ extern "C" __attribute__((visibility("default"))) int velkAppMain(velk::engine::
         QTimer::singleShot(0, view, [view] {
             QWidget* window = view->window();
             std::printf("title=%s\n", qPrintable(window->windowTitle()));
-            std::printf("geometry=%d,%d %dx%d\n", window->geometry().x(), window->geometry().y(), window->width(), window->height());
+            std::printf("geometry=%d,%d %dx%d\n", window->geometry().x(), window->geometry().y(),
+                        window->width(), window->height());
             std::printf("visible=%d\n", window->isVisible() ? 1 : 0);
             std::fflush(stdout);
             window->close();

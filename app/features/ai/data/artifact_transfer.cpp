@@ -74,11 +74,11 @@ QCoro::Task<QByteArray> ArtifactTransfer::read(AssistantArtifact artifact, qint6
     co_return bytes;
 }
 
-QCoro::Task<QByteArray> ArtifactTransfer::download(std::shared_ptr<State> state, HttpCancelToken token, QUrl address,
-                                                   qint64 limit)
+QCoro::Task<QByteArray> ArtifactTransfer::download(std::shared_ptr<State> state, HttpCancelToken token,
+                                                   QUrl address, qint64 limit)
 {
-    const QDeadlineTimer deadline(std::chrono::duration_cast<std::chrono::milliseconds>(overallTimeout).count(),
-                                  Qt::PreciseTimer);
+    const QDeadlineTimer deadline(
+        std::chrono::duration_cast<std::chrono::milliseconds>(overallTimeout).count(), Qt::PreciseTimer);
     for (int hop = 0;; ++hop) {
         if (hop > maxRedirects)
             artifactTransferRefuse();

@@ -16,7 +16,6 @@
 
 namespace velk {
 
-
 namespace {
 
 [[noreturn]] void modelClientFail(ModelFailure failure)
@@ -167,7 +166,8 @@ QCoro::Task<HttpResponse> ModelClient::open(const Attempt& attempt, QString apiK
     if (body) {
         request.withHeader("content-type", "application/json; charset=utf-8");
         // A chat's body carries its whole kept context and any attachments: written off the UI thread.
-        QFuture<QByteArray> writing = QtConcurrent::run([value = std::move(*body)] { return value.toCompactUtf8(); });
+        QFuture<QByteArray> writing =
+            QtConcurrent::run([value = std::move(*body)] { return value.toCompactUtf8(); });
         request.body = co_await writing;
         body.reset();
     }

@@ -65,7 +65,8 @@ public:
     // time-out. `onUpdate` gets each piece as it is read. Leaves a usage record unless the model
     // is refused up front. Throws ModelFailureError.
     QCoro::Task<AssistantReply> chat(CustomModel model, QList<JsonValue> messages, bool stream,
-                                     ChatResponse::UpdateCallback onUpdate = {}, UsageCallback onUsage = {}) const;
+                                     ChatResponse::UpdateCallback onUpdate = {},
+                                     UsageCallback onUsage = {}) const;
     // One to six image addresses (HTTPS, the image service's own local host, or PNG, JPEG or WEBP
     // data addresses) for the prompt. A connection test records successes only.
     QCoro::Task<QStringList> generateImage(CustomModel model, QString prompt, UsageCallback onUsage = {},
@@ -76,7 +77,8 @@ public:
     QCoro::Task<> test(CustomModel model) const;
     // Asks the service's Responses API to search the web for the query. Throws invalidRequest,
     // leaving no record, when the model cannot search or the query is blank.
-    QCoro::Task<WebSearchResponse> searchWeb(CustomModel model, QString query, UsageCallback onUsage = {}) const;
+    QCoro::Task<WebSearchResponse> searchWeb(CustomModel model, QString query,
+                                             UsageCallback onUsage = {}) const;
     // The Responses-API address a model searches the web through; none when it cannot.
     static std::optional<QString> webSearchEndpoint(const CustomModel& model);
 

@@ -98,7 +98,8 @@ QCoro::Task<> ModelClient::chatAttempt(Attempt& attempt, std::shared_ptr<ChatAtt
 }
 
 QCoro::Task<AssistantReply> ModelClient::chat(CustomModel model, QList<JsonValue> messages, bool stream,
-                                              ChatResponse::UpdateCallback onUpdate, UsageCallback onUsage) const
+                                              ChatResponse::UpdateCallback onUpdate,
+                                              UsageCallback onUsage) const
 {
     return chatWith(m_shared, std::move(model), std::move(messages), stream, std::move(onUpdate),
                     std::move(onUsage));
@@ -106,7 +107,8 @@ QCoro::Task<AssistantReply> ModelClient::chat(CustomModel model, QList<JsonValue
 
 QCoro::Task<AssistantReply> ModelClient::chatWith(std::shared_ptr<Shared> shared, CustomModel model,
                                                   QList<JsonValue> messages, bool stream,
-                                                  ChatResponse::UpdateCallback onUpdate, UsageCallback onUsage)
+                                                  ChatResponse::UpdateCallback onUpdate,
+                                                  UsageCallback onUsage)
 {
     if (!model.valid() || model.generatesImages())
         modelClientChatFail(ModelFailure::invalidRequest);
@@ -123,7 +125,8 @@ QCoro::Task<AssistantReply> ModelClient::chatWith(std::shared_ptr<Shared> shared
             base.insert(model.requestParameters.keyAt(i), model.requestParameters.values()[std::size_t(i)]);
     }
     base.insert(QStringLiteral("model"), model.name);
-    base.insert(QStringLiteral("messages"), JsonValue::array(std::vector<JsonValue>(messages.begin(), messages.end())));
+    base.insert(QStringLiteral("messages"),
+                JsonValue::array(std::vector<JsonValue>(messages.begin(), messages.end())));
     if (model.outputLimit)
         base.insert(QStringLiteral("max_tokens"), *model.outputLimit);
 
@@ -144,7 +147,8 @@ QCoro::Task<AssistantReply> ModelClient::chatWith(std::shared_ptr<Shared> shared
             state->body = base;
             state->body.insert(QStringLiteral("stream"), streaming);
             if (withUsage)
-                state->body.insert(QStringLiteral("stream_options"), JsonValue::object({{"include_usage", true}}));
+                state->body.insert(QStringLiteral("stream_options"),
+                                   JsonValue::object({{"include_usage", true}}));
             state->stream = streaming;
             state->response = response;
             Action action = [state](Attempt& attempt) { return chatAttempt(attempt, state); };
@@ -164,7 +168,8 @@ QCoro::Task<AssistantReply> ModelClient::chatWith(std::shared_ptr<Shared> shared
             withUsage = false;
         }
     } catch (const ModelFailureError& error) {
-        status = error.failure() == ModelFailure::cancelled ? ModelUsageStatus::cancelled : ModelUsageStatus::failed;
+        status = error.failure() == ModelFailure::cancelled ? ModelUsageStatus::cancelled
+                                                            : ModelUsageStatus::failed;
         failure = std::current_exception();
     }
     const auto elapsed = std::chrono::microseconds(stopwatch.nsecsElapsed() / 1000);
@@ -199,7 +204,8 @@ QCoro::Task<QStringList> ModelClient::generateImageWith(std::shared_ptr<Shared> 
                                                         QString prompt, UsageCallback onUsage,
                                                         ModelUsageKind usageKind)
 {
-    const ModelEndpointMatch match = ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name);
+    const ModelEndpointMatch match =
+        ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name);
     if (!model.valid() || !match.imageEndpoint)
         modelClientChatFail(ModelFailure::invalidRequest);
     const QString address = *match.imageEndpoint;
@@ -207,10 +213,11 @@ QCoro::Task<QStringList> ModelClient::generateImageWith(std::shared_ptr<Shared> 
     JsonValue body = JsonValue::object({{"model", model.name}});
     if (dashScope) {
         body.insert(QStringLiteral("input"),
-                    JsonValue::object({{"messages", JsonValue::array({JsonValue::object(
-                                                        {{"role", "user"},
-                                                         {"content", JsonValue::array({JsonValue::object(
-                                                                         {{"text", prompt}})})}})})}}));
+                    JsonValue::object(
+                        {{"messages",
+                          JsonValue::array({JsonValue::object(
+                              {{"role", "user"},
+                               {"content", JsonValue::array({JsonValue::object({{"text", prompt}})})}})})}}));
         body.insert(QStringLiteral("parameters"), JsonValue::object({{"n", 1}}));
     } else {
         body.insert(QStringLiteral("prompt"), prompt);
@@ -222,8 +229,9 @@ QCoro::Task<QStringList> ModelClient::generateImageWith(std::shared_ptr<Shared> 
         if (addresses->isEmpty())
             modelClientChatFail(ModelFailure::invalidResponse);
     };
-    auto requesting = recordedRequestWith(shared, model, address, usageKind, std::move(body), std::move(parse),
-                                          std::move(onUsage), usageKind != ModelUsageKind::connectionTest);
+    auto requesting =
+        recordedRequestWith(shared, model, address, usageKind, std::move(body), std::move(parse),
+                            std::move(onUsage), usageKind != ModelUsageKind::connectionTest);
     co_await std::move(requesting);
     co_return *addresses;
 }
@@ -270,7 +278,8 @@ QCoro::Task<> ModelClient::testWith(std::shared_ptr<Shared> shared, CustomModel 
             body.insert(model.requestParameters.keyAt(i), model.requestParameters.values()[std::size_t(i)]);
     }
     body.insert(QStringLiteral("model"), model.name);
-    body.insert(QStringLiteral("messages"), JsonValue::array({JsonValue::object({{"role", "user"}, {"content", "Hi"}})}));
+    body.insert(QStringLiteral("messages"),
+                JsonValue::array({JsonValue::object({{"role", "user"}, {"content", "Hi"}})}));
     body.insert(QStringLiteral("stream"), false);
     if (model.outputLimit)
         body.insert(QStringLiteral("max_tokens"), *model.outputLimit);
@@ -295,7 +304,8 @@ std::optional<QString> ModelClient::webSearchEndpoint(const CustomModel& model)
     const QString path = url.path(QUrl::FullyEncoded);
     if (url.scheme() != u"https" || !path.endsWith(ending))
         return std::nullopt;
-    const auto provider = ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name).provider;
+    const auto provider =
+        ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name).provider;
     if (provider == ModelEndpointProvider::deepseek && model.name == u"deepseek-flash")
         url.setPath(QStringLiteral("/responses"));
     else if (provider == ModelEndpointProvider::openai || provider == ModelEndpointProvider::alibaba)
@@ -305,7 +315,8 @@ std::optional<QString> ModelClient::webSearchEndpoint(const CustomModel& model)
     return url.toString(QUrl::FullyEncoded);
 }
 
-QCoro::Task<WebSearchResponse> ModelClient::searchWeb(CustomModel model, QString query, UsageCallback onUsage) const
+QCoro::Task<WebSearchResponse> ModelClient::searchWeb(CustomModel model, QString query,
+                                                      UsageCallback onUsage) const
 {
     return searchWebWith(m_shared, std::move(model), std::move(query), std::move(onUsage));
 }
@@ -316,13 +327,15 @@ QCoro::Task<WebSearchResponse> ModelClient::searchWebWith(std::shared_ptr<Shared
     const auto endpoint = webSearchEndpoint(model);
     if (!endpoint || query.trimmed().isEmpty())
         modelClientChatFail(ModelFailure::invalidRequest);
-    const auto provider = ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name).provider;
+    const auto provider =
+        ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name).provider;
     const bool deepseek = provider == ModelEndpointProvider::deepseek;
     JsonValue body = JsonValue::object({{"model", model.name}});
     body.insert(QStringLiteral("input"),
                 QStringLiteral("Use web search to answer this query and provide sources.\n") + query);
-    body.insert(QStringLiteral("tools"),
-                JsonValue::array({JsonValue::object({{"type", deepseek ? "deepseek_web_search" : "web_search"}})}));
+    body.insert(
+        QStringLiteral("tools"),
+        JsonValue::array({JsonValue::object({{"type", deepseek ? "deepseek_web_search" : "web_search"}})}));
     if (deepseek)
         body.insert(QStringLiteral("reasoning"), JsonValue::object({{"effort", "none"}}));
     if (provider == ModelEndpointProvider::openai) {

@@ -88,10 +88,9 @@ std::optional<AssistantArtifactDataHeader> assistantArtifactDataHeader(const QSt
     if (!mimeShape.match(out.mimeType).hasMatch())
         return std::nullopt;
     const QByteArray content = source.mid(comma + 1).toLatin1();
-    if (out.base64 &&
-        QByteArray::fromBase64Encoding(QByteArray::fromPercentEncoding(content),
-                                       QByteArray::AbortOnBase64DecodingErrors)
-                .decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+    if (out.base64 && QByteArray::fromBase64Encoding(QByteArray::fromPercentEncoding(content),
+                                                     QByteArray::AbortOnBase64DecodingErrors)
+                              .decodingStatus != QByteArray::Base64DecodingStatus::Ok)
         return std::nullopt;
     return out;
 }
@@ -207,7 +206,8 @@ bool AssistantArtifact::isText() const
 {
     if (!mimeType)
         return false;
-    return mimeType->startsWith(u"text/") || *mimeType == u"application/json" || *mimeType == u"application/xml";
+    return mimeType->startsWith(u"text/") || *mimeType == u"application/json" ||
+           *mimeType == u"application/xml";
 }
 
 std::optional<QString> AssistantArtifact::mimeTypeOfExtension(const QString& extension)
@@ -248,8 +248,9 @@ std::optional<AssistantArtifact> AssistantArtifact::fromSource(const QString& so
     std::optional<QString> declaredType;
     QString lastSegment;
     if (url.scheme() == u"data") {
-        const auto header = source.startsWith(u"data:", Qt::CaseInsensitive) ? assistantArtifactDataHeader(source)
-                                                                             : std::nullopt;
+        const auto header = source.startsWith(u"data:", Qt::CaseInsensitive)
+                                ? assistantArtifactDataHeader(source)
+                                : std::nullopt;
         if (!header || !header->base64)
             return std::nullopt;
         declaredType = header->mimeType;
@@ -290,7 +291,8 @@ std::optional<AssistantArtifact> AssistantArtifact::fromSource(const QString& so
         kind = AssistantArtifactKind::file;
 
     const std::optional<QString> typeExtension = mime ? extensionOfMimeType(*mime) : std::nullopt;
-    const QString fallback = assistantArtifactKindName(kind) + (typeExtension ? u'.' + *typeExtension : QString());
+    const QString fallback =
+        assistantArtifactKindName(kind) + (typeExtension ? u'.' + *typeExtension : QString());
     QString base;
     if (hints.name && !hints.name->trimmed().isEmpty())
         base = *hints.name;
@@ -363,13 +365,15 @@ QList<AssistantArtifact> AssistantArtifacts::collect(const QString& text, const 
         if (!address)
             continue;
         AssistantArtifact::Hints hints;
-        for (const JsonValue* from : {&holder["filename"], &holder["name"], &candidate["filename"], &candidate["name"]}) {
+        for (const JsonValue* from :
+             {&holder["filename"], &holder["name"], &candidate["filename"], &candidate["name"]}) {
             if (from->isString()) {
                 hints.name = from->asString();
                 break;
             }
         }
-        hints.mimeType = holder.contains("mime_type") ? holder["mime_type"].asString() : candidate["mime_type"].asString();
+        hints.mimeType =
+            holder.contains("mime_type") ? holder["mime_type"].asString() : candidate["mime_type"].asString();
         if (image)
             hints.type = QStringLiteral("image");
         else if (video)

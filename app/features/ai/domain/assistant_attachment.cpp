@@ -9,15 +9,16 @@ namespace {
 
 QString assistantAttachmentDataAddress(const QString& mimeType, const QByteArray& bytes)
 {
-    return QStringLiteral("data:") + mimeType + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
+    return QStringLiteral("data:") + mimeType + QStringLiteral(";base64,") +
+           QString::fromLatin1(bytes.toBase64());
 }
 
 } // namespace
 
 const QStringList& AssistantAttachment::textExtensions()
 {
-    static const QStringList list{"txt", "md", "csv", "tsv", "json", "yaml", "yml", "xml",
-                                  "html", "log", "py", "js", "ts", "cpp"};
+    static const QStringList list{"txt", "md",   "csv", "tsv", "json", "yaml", "yml",
+                                  "xml", "html", "log", "py",  "js",   "ts",   "cpp"};
     return list;
 }
 
@@ -65,7 +66,8 @@ AssistantAttachment AssistantAttachment::image(const QString& name, const QByteA
     return AssistantAttachment{name, std::nullopt, mime, bytes};
 }
 
-JsonValue AssistantAttachment::messageContent(const QString& text, const QList<AssistantAttachment>& attachments)
+JsonValue AssistantAttachment::messageContent(const QString& text,
+                                              const QList<AssistantAttachment>& attachments)
 {
     QStringList texts;
     if (!text.isEmpty())
@@ -89,10 +91,12 @@ JsonValue AssistantAttachment::messageContent(const QString& text, const QList<A
         const QString mime = attachment.mimeType.value_or(QStringLiteral("application/octet-stream"));
         const QString address = assistantAttachmentDataAddress(mime, *attachment.bytes);
         if (attachment.isImage())
-            parts.append(JsonValue::object({{"type", "image_url"}, {"image_url", JsonValue::object({{"url", address}})}}));
+            parts.append(JsonValue::object(
+                {{"type", "image_url"}, {"image_url", JsonValue::object({{"url", address}})}}));
         else
             parts.append(JsonValue::object(
-                {{"type", "file"}, {"file", JsonValue::object({{"filename", attachment.name}, {"file_data", address}})}}));
+                {{"type", "file"},
+                 {"file", JsonValue::object({{"filename", attachment.name}, {"file_data", address}})}}));
     }
     return parts;
 }

@@ -88,7 +88,8 @@ void ChatResponse::read(const JsonValue& object, bool streaming)
                 m_candidates.append(element);
         }
     }
-    for (const WebsiteSource& source : WebSearchResponse::chatSources(object, part.isObject() ? part : JsonValue::object())) {
+    for (const WebsiteSource& source :
+         WebSearchResponse::chatSources(object, part.isObject() ? part : JsonValue::object())) {
         const auto same = std::find_if(m_sources.begin(), m_sources.end(),
                                        [&](const WebsiteSource& s) { return s.key() == source.key(); });
         if (same == m_sources.end())
@@ -122,7 +123,8 @@ bool ChatEventReader::push(QByteArrayView chunk)
             return true;
         m_startChecked = true;
         const QByteArray start = std::exchange(m_start, QByteArray());
-        return push(start.startsWith(mark) ? QByteArrayView(start).sliced(mark.size()) : QByteArrayView(start));
+        return push(start.startsWith(mark) ? QByteArrayView(start).sliced(mark.size())
+                                           : QByteArrayView(start));
     }
     const QList<QByteArray> lines = m_lines.push(chunk);
     for (const QByteArray& bytes : lines) {

@@ -22,7 +22,10 @@ struct AssistantReply {
     QList<WebsiteSource> sources;
     ModelUsageRecord usage;
 
-    bool hasResult() const { return !content.trimmed().isEmpty() || !artifacts.isEmpty() || !sources.isEmpty(); }
+    bool hasResult() const
+    {
+        return !content.trimmed().isEmpty() || !artifacts.isEmpty() || !sources.isEmpty();
+    }
 };
 
 // What one chat request has read so far, over all its attempts. Throws ModelFailureError

@@ -31,10 +31,16 @@ QString markdownTreeEntity(QStringView entity)
         const char32_t c = code;
         return QString::fromUcs4(&c, 1);
     }
-    static const QHash<QString, QString> named{{"&amp;", "&"},   {"&lt;", "<"},     {"&gt;", ">"},
-                                               {"&quot;", "\""}, {"&apos;", "'"},   {"&nbsp;", QString(QChar(0xA0))},
-                                               {"&copy;", QString(QChar(0xA9))}, {"&mdash;", QString(QChar(0x2014))},
-                                               {"&ndash;", QString(QChar(0x2013))}, {"&hellip;", QString(QChar(0x2026))}};
+    static const QHash<QString, QString> named{{"&amp;", "&"},
+                                               {"&lt;", "<"},
+                                               {"&gt;", ">"},
+                                               {"&quot;", "\""},
+                                               {"&apos;", "'"},
+                                               {"&nbsp;", QString(QChar(0xA0))},
+                                               {"&copy;", QString(QChar(0xA9))},
+                                               {"&mdash;", QString(QChar(0x2014))},
+                                               {"&ndash;", QString(QChar(0x2013))},
+                                               {"&hellip;", QString(QChar(0x2026))}};
     return named.value(entity.toString(), entity.toString());
 }
 
@@ -94,16 +100,25 @@ struct MarkdownTreeBuilder {
     static QString spanName(MD_SPANTYPE type)
     {
         switch (type) {
-        case MD_SPAN_EM: return QStringLiteral("em");
-        case MD_SPAN_STRONG: return QStringLiteral("strong");
-        case MD_SPAN_A: return QStringLiteral("a");
-        case MD_SPAN_IMG: return QStringLiteral("img");
-        case MD_SPAN_CODE: return QStringLiteral("code");
-        case MD_SPAN_DEL: return QStringLiteral("del");
-        case MD_SPAN_U: return QStringLiteral("u");
+        case MD_SPAN_EM:
+            return QStringLiteral("em");
+        case MD_SPAN_STRONG:
+            return QStringLiteral("strong");
+        case MD_SPAN_A:
+            return QStringLiteral("a");
+        case MD_SPAN_IMG:
+            return QStringLiteral("img");
+        case MD_SPAN_CODE:
+            return QStringLiteral("code");
+        case MD_SPAN_DEL:
+            return QStringLiteral("del");
+        case MD_SPAN_U:
+            return QStringLiteral("u");
         case MD_SPAN_LATEXMATH:
-        case MD_SPAN_LATEXMATH_DISPLAY: return QStringLiteral("math");
-        case MD_SPAN_WIKILINK: break;
+        case MD_SPAN_LATEXMATH_DISPLAY:
+            return QStringLiteral("math");
+        case MD_SPAN_WIKILINK:
+            break;
         }
         return QStringLiteral("span");
     }
@@ -130,22 +145,29 @@ struct MarkdownTreeBuilder {
         switch (type) {
         case MD_BLOCK_DOC:
             return 0;
-        case MD_BLOCK_QUOTE: node.name = QStringLiteral("blockquote"); break;
-        case MD_BLOCK_UL: node.name = QStringLiteral("ul"); break;
+        case MD_BLOCK_QUOTE:
+            node.name = QStringLiteral("blockquote");
+            break;
+        case MD_BLOCK_UL:
+            node.name = QStringLiteral("ul");
+            break;
         case MD_BLOCK_OL:
             node.name = QStringLiteral("ol");
-            node.attributes.append({QStringLiteral("start"),
-                                    QString::number(static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start)});
+            node.attributes.append(
+                {QStringLiteral("start"), QString::number(static_cast<MD_BLOCK_OL_DETAIL*>(detail)->start)});
             break;
         case MD_BLOCK_LI: {
             node.name = QStringLiteral("li");
             const auto* li = static_cast<MD_BLOCK_LI_DETAIL*>(detail);
             if (li->is_task)
-                node.attributes.append({QStringLiteral("checked"),
-                                        li->task_mark == ' ' ? QStringLiteral("false") : QStringLiteral("true")});
+                node.attributes.append({QStringLiteral("checked"), li->task_mark == ' '
+                                                                       ? QStringLiteral("false")
+                                                                       : QStringLiteral("true")});
             break;
         }
-        case MD_BLOCK_HR: node.name = QStringLiteral("hr"); break;
+        case MD_BLOCK_HR:
+            node.name = QStringLiteral("hr");
+            break;
         case MD_BLOCK_H:
             node.name = QStringLiteral("h%1").arg(static_cast<MD_BLOCK_H_DETAIL*>(detail)->level);
             break;
@@ -154,20 +176,33 @@ struct MarkdownTreeBuilder {
             node.attributes.append({QStringLiteral("lang"),
                                     markdownTreeAttribute(static_cast<MD_BLOCK_CODE_DETAIL*>(detail)->lang)});
             break;
-        case MD_BLOCK_HTML: node.name = QStringLiteral("p"); break; // shown as the text it is
-        case MD_BLOCK_P: node.name = QStringLiteral("p"); break;
-        case MD_BLOCK_TABLE: node.name = QStringLiteral("table"); break;
-        case MD_BLOCK_THEAD: node.name = QStringLiteral("thead"); break;
-        case MD_BLOCK_TBODY: node.name = QStringLiteral("tbody"); break;
-        case MD_BLOCK_TR: node.name = QStringLiteral("tr"); break;
+        case MD_BLOCK_HTML:
+            node.name = QStringLiteral("p");
+            break; // shown as the text it is
+        case MD_BLOCK_P:
+            node.name = QStringLiteral("p");
+            break;
+        case MD_BLOCK_TABLE:
+            node.name = QStringLiteral("table");
+            break;
+        case MD_BLOCK_THEAD:
+            node.name = QStringLiteral("thead");
+            break;
+        case MD_BLOCK_TBODY:
+            node.name = QStringLiteral("tbody");
+            break;
+        case MD_BLOCK_TR:
+            node.name = QStringLiteral("tr");
+            break;
         case MD_BLOCK_TH:
         case MD_BLOCK_TD: {
             node.name = type == MD_BLOCK_TH ? QStringLiteral("th") : QStringLiteral("td");
             const MD_ALIGN align = static_cast<MD_BLOCK_TD_DETAIL*>(detail)->align;
             if (align != MD_ALIGN_DEFAULT)
-                node.attributes.append({QStringLiteral("align"), align == MD_ALIGN_LEFT     ? QStringLiteral("left")
-                                                                 : align == MD_ALIGN_CENTER ? QStringLiteral("center")
-                                                                                            : QStringLiteral("right")});
+                node.attributes.append(
+                    {QStringLiteral("align"), align == MD_ALIGN_LEFT     ? QStringLiteral("left")
+                                              : align == MD_ALIGN_CENTER ? QStringLiteral("center")
+                                                                         : QStringLiteral("right")});
             break;
         }
         }
@@ -193,8 +228,12 @@ struct MarkdownTreeBuilder {
         auto* b = static_cast<MarkdownTreeBuilder*>(self);
         MarkdownTree::Node node;
         switch (type) {
-        case MD_SPAN_EM: node.name = QStringLiteral("em"); break;
-        case MD_SPAN_STRONG: node.name = QStringLiteral("strong"); break;
+        case MD_SPAN_EM:
+            node.name = QStringLiteral("em");
+            break;
+        case MD_SPAN_STRONG:
+            node.name = QStringLiteral("strong");
+            break;
         case MD_SPAN_A: {
             node.name = QStringLiteral("a");
             const auto* a = static_cast<MD_SPAN_A_DETAIL*>(detail);
@@ -211,12 +250,22 @@ struct MarkdownTreeBuilder {
                 node.attributes.append({QStringLiteral("title"), markdownTreeAttribute(img->title)});
             break;
         }
-        case MD_SPAN_CODE: node.name = QStringLiteral("code"); break;
-        case MD_SPAN_DEL: node.name = QStringLiteral("del"); break;
-        case MD_SPAN_U: node.name = QStringLiteral("u"); break;
+        case MD_SPAN_CODE:
+            node.name = QStringLiteral("code");
+            break;
+        case MD_SPAN_DEL:
+            node.name = QStringLiteral("del");
+            break;
+        case MD_SPAN_U:
+            node.name = QStringLiteral("u");
+            break;
         case MD_SPAN_LATEXMATH:
-        case MD_SPAN_LATEXMATH_DISPLAY: node.name = QStringLiteral("math"); break;
-        case MD_SPAN_WIKILINK: node.name = QStringLiteral("span"); break;
+        case MD_SPAN_LATEXMATH_DISPLAY:
+            node.name = QStringLiteral("math");
+            break;
+        case MD_SPAN_WIKILINK:
+            node.name = QStringLiteral("span");
+            break;
         }
         b->enter(std::move(node));
         return 0;

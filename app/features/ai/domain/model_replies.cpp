@@ -61,7 +61,8 @@ QStringList modelImageAddresses(const JsonValue& reply, const QUrl& imageEndpoin
         if (!choices.isArray())
             return out;
         for (const JsonValue& choice : choices.values()) {
-            if (!choice.isObject() || !choice["message"].isObject() || !choice["message"]["content"].isArray())
+            if (!choice.isObject() || !choice["message"].isObject() ||
+                !choice["message"]["content"].isArray())
                 continue;
             for (const JsonValue& part : choice["message"]["content"].values()) {
                 if (!part.isObject())

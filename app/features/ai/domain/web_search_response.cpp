@@ -70,7 +70,8 @@ WebSearchResponse WebSearchResponse::fromResponsesApi(const JsonValue& reply)
         if (type == u"message" && item["role"].asString() == u"assistant") {
             const JsonValue& parts = item["content"];
             for (const JsonValue& content : parts.isArray() ? parts.values() : webSearchNoValues()) {
-                if (!content.isObject() || content["type"].asString() != u"output_text" || !content["text"].isString())
+                if (!content.isObject() || content["type"].asString() != u"output_text" ||
+                    !content["text"].isString())
                     continue;
                 texts.append(*content["text"].asString());
                 webSearchAppendList(annotations, content["annotations"]);

@@ -2,12 +2,12 @@
 
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_icons.h"
-#include "core/widgets/page_top_bar.h"
 #include "core/design/app_layout.h"
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/page_top_bar.h"
 #include "core/widgets/safe_text.h"
 
 #include <QEvent>
@@ -54,9 +54,15 @@ AiFullPage::AiFullPage(QWidget* parent) : QWidget(parent)
     onThemeChanged(this, [this] { restyleFrame(); });
 }
 
-QString AiFullPage::title() const { return m_title->text(); }
+QString AiFullPage::title() const
+{
+    return m_title->text();
+}
 
-void AiFullPage::setTitle(const QString& title) { m_title->setText(title); }
+void AiFullPage::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
 
 void AiFullPage::goBack()
 {
@@ -75,7 +81,10 @@ void AiFullPage::setUnderBar(QWidget* widget)
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, widget);
 }
 
-void AiFullPage::restyleFrame() { m_topBar->restyle(); }
+void AiFullPage::restyleFrame()
+{
+    m_topBar->restyle();
+}
 
 void AiFullPage::changeEvent(QEvent* event)
 {

@@ -148,14 +148,16 @@ QCoro::Task<std::optional<ModelServicePreset>> chooseModelPreset(QWidget* contex
         co_return std::nullopt;
     const AppLocalizations texts = l10n();
     QVBoxLayout* column = nullptr;
-    QDialog* dialog = makeModelDialog(context, modelDialogNames::presets, texts.modelChooseProvider(), column);
+    QDialog* dialog =
+        makeModelDialog(context, modelDialogNames::presets, texts.modelChooseProvider(), column);
     dialog->resize(kPresetWidth, kPresetHeight);
     auto* tabs = new QTabWidget(dialog);
     tabs->setObjectName(QString::fromLatin1(modelDialogNames::presetTabs));
     tabs->setDocumentMode(true);
     column->addWidget(tabs, 1);
 
-    const QList<ModelServicePreset>* groups[] = {&ModelServicePreset::domestic(), &ModelServicePreset::international()};
+    const QList<ModelServicePreset>* groups[] = {&ModelServicePreset::domestic(),
+                                                 &ModelServicePreset::international()};
     const QString titles[] = {texts.modelProviderDomestic(), texts.modelProviderInternational()};
     auto chosen = std::make_shared<std::optional<ModelServicePreset>>();
     for (int tab = 0; tab < 2; ++tab) {

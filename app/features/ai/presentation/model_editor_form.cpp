@@ -27,7 +27,9 @@ std::optional<QString> editorOriginOf(const QString& address)
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
     const QString scheme = url.scheme().toLower();
-    const int port = url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+    const int port = url.port(scheme == QLatin1String("https")  ? 443
+                              : scheme == QLatin1String("http") ? 80
+                                                                : -1);
     return scheme + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') + QString::number(port);
 }
 
@@ -36,13 +38,20 @@ std::optional<QString> editorOriginOf(const QString& address)
 QString modelFieldErrorText(ModelFieldError error, const AppLocalizations& texts)
 {
     switch (error) {
-    case ModelFieldError::invalidEndpoint: return texts.modelInvalidEndpoint();
-    case ModelFieldError::endpointPath: return texts.modelEndpointPathHelp();
-    case ModelFieldError::invalidKey: return texts.modelInvalidKey();
-    case ModelFieldError::nameRequired: return texts.modelNameRequired();
-    case ModelFieldError::invalidTimeout: return texts.modelInvalidTimeout();
-    case ModelFieldError::invalidLimit: return texts.modelInvalidLimit();
-    case ModelFieldError::invalidParameters: return texts.modelInvalidParameters();
+    case ModelFieldError::invalidEndpoint:
+        return texts.modelInvalidEndpoint();
+    case ModelFieldError::endpointPath:
+        return texts.modelEndpointPathHelp();
+    case ModelFieldError::invalidKey:
+        return texts.modelInvalidKey();
+    case ModelFieldError::nameRequired:
+        return texts.modelNameRequired();
+    case ModelFieldError::invalidTimeout:
+        return texts.modelInvalidTimeout();
+    case ModelFieldError::invalidLimit:
+        return texts.modelInvalidLimit();
+    case ModelFieldError::invalidParameters:
+        return texts.modelInvalidParameters();
     }
     return {};
 }
@@ -179,7 +188,8 @@ bool ModelEditorFields::advancedSectionFails() const
 void ModelEditorFields::applyPreset(const ModelServicePreset& preset, std::optional<QString>& presetModel)
 {
     const QString before = ModelEndpointResolver::prepareAddress(endpoint);
-    const std::optional<QString> origin = CustomModel::validEndpoint(before) ? editorOriginOf(before) : std::nullopt;
+    const std::optional<QString> origin =
+        CustomModel::validEndpoint(before) ? editorOriginOf(before) : std::nullopt;
     if (!origin || origin != editorOriginOf(preset.address))
         key.clear();
     if (name.isEmpty() || (presetModel && name == *presetModel)) {

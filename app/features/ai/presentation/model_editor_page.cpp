@@ -88,12 +88,8 @@ struct ModelEditorPage::FieldRow {
 
 ModelEditorPage::ModelEditorPage(ModelKind kind, std::optional<CustomModel> model, SaveOperation onSave,
                                  ModelPageServices services, QWidget* parent)
-    : AiFullPage(parent)
-    , m_kind(kind)
-    , m_model(std::move(model))
-    , m_onSave(std::move(onSave))
-    , m_services(std::move(services))
-    , m_fields(ModelEditorFields::initial(kind, m_model))
+    : AiFullPage(parent), m_kind(kind), m_model(std::move(model)), m_onSave(std::move(onSave)),
+      m_services(std::move(services)), m_fields(ModelEditorFields::initial(kind, m_model))
 {
     setObjectName(QStringLiteral("modelEditorPage"));
     buildForm();
@@ -186,7 +182,8 @@ void ModelEditorPage::buildForm()
     };
 
     m_endpoint = lineEdit("modelEndpoint");
-    m_endpoint->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    m_endpoint->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase |
+                                    Qt::ImhNoPredictiveText);
     m_endpointRow = makeRow(this, "endpoint", m_endpoint);
     form->addWidget(m_endpointRow->box);
 
@@ -209,8 +206,8 @@ void ModelEditorPage::buildForm()
     keyLine->setSpacing(kLabelGap);
     m_key = lineEdit("modelKey");
     m_key->setEchoMode(QLineEdit::Password);
-    m_key->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText
-                               | Qt::ImhHiddenText);
+    m_key->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText |
+                               Qt::ImhHiddenText);
     m_key->setParent(keyBox);
     m_keyToggle = new QToolButton(keyBox);
     m_keyToggle->setObjectName(QStringLiteral("modelKeyToggle"));
@@ -287,7 +284,8 @@ void ModelEditorPage::buildForm()
     m_parameters = new GuardedPlainTextEdit;
     m_parameters->setObjectName(QStringLiteral("modelParameters"));
     m_parameters->setTabChangesFocus(true);
-    m_parameters->setFixedHeight(QFontMetrics(m_parameters->font()).lineSpacing() * kParameterLines + 2 * kRowGap);
+    m_parameters->setFixedHeight(QFontMetrics(m_parameters->font()).lineSpacing() * kParameterLines +
+                                 2 * kRowGap);
     connect(m_parameters, &QPlainTextEdit::textChanged, this, [this] { changed(); });
     m_parametersRow = makeRow(m_advancedContent, "parameters", m_parameters);
     advanced->addWidget(m_parametersRow->box);
@@ -310,7 +308,8 @@ void ModelEditorPage::buildForm()
         connect(edit, &QLineEdit::textChanged, this, [this, input] {
             FieldRow* limit = input ? m_inputRow.get() : m_outputRow.get();
             if (limit && !limit->error->isHidden())
-                showFieldError(limit, ModelEditorFields::validateLimit(input ? m_fields.inputLimit : m_fields.outputLimit));
+                showFieldError(limit, ModelEditorFields::validateLimit(input ? m_fields.inputLimit
+                                                                             : m_fields.outputLimit));
         });
         layout->addWidget(row->box);
         auto* shortcuts = new QWidget(group);
@@ -319,10 +318,13 @@ void ModelEditorPage::buildForm()
         const auto& counts = input ? kInputShortcuts : kOutputShortcuts;
         for (const int thousands : counts) {
             auto* button = new QPushButton(QStringLiteral("%1K").arg(thousands), shortcuts);
-            button->setObjectName(QStringLiteral("modelShortcut%1%2").arg(input ? QStringLiteral("Input") : QStringLiteral("Output")).arg(thousands));
+            button->setObjectName(QStringLiteral("modelShortcut%1%2")
+                                      .arg(input ? QStringLiteral("Input") : QStringLiteral("Output"))
+                                      .arg(thousands));
             AppButtonStyles::setKind(button, ButtonKind::text);
             button->setMinimumSize(kShortcutMinimum, kShortcutMinimum);
-            connect(button, &QPushButton::clicked, this, [this, input, thousands] { applyShortcut(input, thousands); });
+            connect(button, &QPushButton::clicked, this,
+                    [this, input, thousands] { applyShortcut(input, thousands); });
             flow->addWidget(button);
             m_shortcuts.append(button);
         }
@@ -382,17 +384,19 @@ void ModelEditorPage::retranslate()
 void ModelEditorPage::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    for (FieldRow* row : {m_endpointRow.get(), m_keyRow.get(), m_nameRow.get(), m_timeoutRow.get(), m_inputRow.get(),
-                          m_outputRow.get(), m_parametersRow.get()}) {
+    for (FieldRow* row : {m_endpointRow.get(), m_keyRow.get(), m_nameRow.get(), m_timeoutRow.get(),
+                          m_inputRow.get(), m_outputRow.get(), m_parametersRow.get()}) {
         editorLabelStyle(row->label, theme.text.bodyMedium);
         editorLabelStyle(row->error, theme.text.bodySmall.withColor(theme.scheme.error));
-        row->error->setMaximumHeight(int(theme.text.bodySmall.lineHeight()) * model_editor_page_style::kErrorLines + 2);
+        row->error->setMaximumHeight(
+            int(theme.text.bodySmall.lineHeight()) * model_editor_page_style::kErrorLines + 2);
     }
     editorLabelStyle(m_resolvedCaption, AppTypography::supportingText(theme));
     editorLabelStyle(m_resolvedValue, AppTypography::technicalText(theme));
     editorLabelStyle(m_imageNote, AppTypography::supportingText(theme));
     if (m_providerPresets)
-        m_providerPresets->setIcon(AppIcons::icon(AppIcon::dropDown, theme.scheme.primary, theme.scheme.onSurfaceVariant));
+        m_providerPresets->setIcon(
+            AppIcons::icon(AppIcon::dropDown, theme.scheme.primary, theme.scheme.onSurfaceVariant));
     refresh();
 }
 
@@ -451,8 +455,8 @@ void ModelEditorPage::showFieldError(FieldRow* row, std::optional<ModelFieldErro
 
 QString ModelEditorPage::fieldError(const QString& field) const
 {
-    for (FieldRow* row : {m_endpointRow.get(), m_keyRow.get(), m_nameRow.get(), m_timeoutRow.get(), m_inputRow.get(),
-                          m_outputRow.get(), m_parametersRow.get()}) {
+    for (FieldRow* row : {m_endpointRow.get(), m_keyRow.get(), m_nameRow.get(), m_timeoutRow.get(),
+                          m_inputRow.get(), m_outputRow.get(), m_parametersRow.get()}) {
         if (row->name == field)
             return row->error->isHidden() ? QString() : row->error->text();
     }
@@ -468,12 +472,15 @@ bool ModelEditorPage::validateForm()
     showFieldError(m_nameRow.get(), m_fields.validateName());
     showFieldError(m_timeoutRow.get(), m_fields.validateTimeout());
     // Hidden fields are not part of the form.
-    showFieldError(m_parametersRow.get(), m_fields.customProtocol ? m_fields.validateParameters() : std::nullopt);
-    showFieldError(m_inputRow.get(), images ? std::nullopt : ModelEditorFields::validateLimit(m_fields.inputLimit));
-    showFieldError(m_outputRow.get(), images ? std::nullopt : ModelEditorFields::validateLimit(m_fields.outputLimit));
+    showFieldError(m_parametersRow.get(),
+                   m_fields.customProtocol ? m_fields.validateParameters() : std::nullopt);
+    showFieldError(m_inputRow.get(),
+                   images ? std::nullopt : ModelEditorFields::validateLimit(m_fields.inputLimit));
+    showFieldError(m_outputRow.get(),
+                   images ? std::nullopt : ModelEditorFields::validateLimit(m_fields.outputLimit));
     bool passed = true;
-    for (FieldRow* row : {m_endpointRow.get(), m_keyRow.get(), m_nameRow.get(), m_timeoutRow.get(), m_inputRow.get(),
-                          m_outputRow.get(), m_parametersRow.get()})
+    for (FieldRow* row : {m_endpointRow.get(), m_keyRow.get(), m_nameRow.get(), m_timeoutRow.get(),
+                          m_inputRow.get(), m_outputRow.get(), m_parametersRow.get()})
         passed = passed && row->error->isHidden();
     if (!passed && m_fields.advancedSectionFails())
         m_advanced->setExpanded(true);
@@ -509,8 +516,8 @@ void ModelEditorPage::refresh()
     m_keyToggle->setEnabled(!isBusy);
     m_key->setEchoMode(m_showKey ? QLineEdit::Normal : QLineEdit::Password);
     const QString toggleText = m_showKey ? texts.modelHideKey() : texts.modelShowKey();
-    m_keyToggle->setIcon(AppIcons::icon(m_showKey ? AppIcon::hideSecret : AppIcon::showSecret,
-                                        theme.scheme.onSurfaceVariant));
+    m_keyToggle->setIcon(
+        AppIcons::icon(m_showKey ? AppIcon::hideSecret : AppIcon::showSecret, theme.scheme.onSurfaceVariant));
     m_keyToggle->setToolTip(plainToolTip(toggleText));
     m_keyToggle->setAccessibleName(toggleText);
 
@@ -537,8 +544,8 @@ void ModelEditorPage::refresh()
     m_statusLabel->setVisible(bool(m_status));
     if (m_status) {
         m_statusLabel->setText(m_status->text);
-        editorLabelStyle(m_statusLabel,
-                         theme.text.bodyMedium.withColor(m_status->error ? theme.scheme.error : theme.scheme.primary));
+        editorLabelStyle(m_statusLabel, theme.text.bodyMedium.withColor(
+                                            m_status->error ? theme.scheme.error : theme.scheme.primary));
     }
     m_imageNote->setVisible(images);
 
@@ -570,7 +577,10 @@ void ModelEditorPage::placeLimitGroups()
         m_limitsLayout->setDirection(direction);
 }
 
-bool ModelEditorPage::sideBySideLimits() const { return m_limitsLayout->direction() == QBoxLayout::LeftToRight; }
+bool ModelEditorPage::sideBySideLimits() const
+{
+    return m_limitsLayout->direction() == QBoxLayout::LeftToRight;
+}
 
 bool ModelEditorPage::event(QEvent* event)
 {
@@ -617,25 +627,44 @@ ModelClient& ModelEditorPage::client()
 {
     if (!m_client) {
         std::shared_ptr<const ModelUsageStore> usage = m_services.usage;
-        ModelUsageStore store = usage ? *usage : ModelUsageStore(std::make_shared<InMemoryPreferencesStore>());
+        ModelUsageStore store =
+            usage ? *usage : ModelUsageStore(std::make_shared<InMemoryPreferencesStore>());
         QPointer<ModelEditorPage> self(this);
-        m_client = std::make_unique<ModelClient>(m_services.http, store, [self] {
-            if (modelPageMounted(self))
-                TransientMessageBar::show(self, l10n().modelUsageSaveFailed());
-        }, m_services.clock);
+        m_client = std::make_unique<ModelClient>(
+            m_services.http, store,
+            [self] {
+                if (modelPageMounted(self))
+                    TransientMessageBar::show(self, l10n().modelUsageSaveFailed());
+            },
+            m_services.clock);
     }
     return *m_client;
 }
 
-void ModelEditorPage::goBack() { leave(); }
+void ModelEditorPage::goBack()
+{
+    leave();
+}
 
-void ModelEditorPage::leave() { runLeave(QPointer<ModelEditorPage>(this)); }
+void ModelEditorPage::leave()
+{
+    runLeave(QPointer<ModelEditorPage>(this));
+}
 
-void ModelEditorPage::save() { runSave(QPointer<ModelEditorPage>(this)); }
+void ModelEditorPage::save()
+{
+    runSave(QPointer<ModelEditorPage>(this));
+}
 
-void ModelEditorPage::check(bool listModels) { runCheck(QPointer<ModelEditorPage>(this), listModels); }
+void ModelEditorPage::check(bool listModels)
+{
+    runCheck(QPointer<ModelEditorPage>(this), listModels);
+}
 
-void ModelEditorPage::choosePreset() { runChoosePreset(QPointer<ModelEditorPage>(this)); }
+void ModelEditorPage::choosePreset()
+{
+    runChoosePreset(QPointer<ModelEditorPage>(this));
+}
 
 void ModelEditorPage::cancelCheck()
 {
@@ -696,8 +725,8 @@ QCoro::Task<> ModelEditorPage::runLeave(QPointer<ModelEditorPage> self)
     if (self->m_dirty) {
         self->m_leaving = true;
         const AppLocalizations texts = l10n();
-        auto asking = askModelChoice(self, texts.modelDiscardTitle(), texts.modelDiscardMessage(), texts.modelKeepEditing(),
-                                     texts.modelDiscard());
+        auto asking = askModelChoice(self, texts.modelDiscardTitle(), texts.modelDiscardMessage(),
+                                     texts.modelKeepEditing(), texts.modelDiscard());
         const std::optional<bool> answer = co_await asking;
         if (!self)
             co_return;

@@ -43,8 +43,8 @@ public:
     // From this width (times the text scale) the two limit groups stand side by side.
     static constexpr int kSideBySideWidth = 480;
 
-    ModelEditorPage(ModelKind kind, std::optional<CustomModel> model, SaveOperation onSave, ModelPageServices services,
-                    QWidget* parent = nullptr);
+    ModelEditorPage(ModelKind kind, std::optional<CustomModel> model, SaveOperation onSave,
+                    ModelPageServices services, QWidget* parent = nullptr);
     ~ModelEditorPage() override;
 
     // Back: asks before dropping edits; nothing while saving.

@@ -48,18 +48,19 @@ QString modelIdentityHost(ModelEndpointProvider provider)
     return hosts.size() == 1 ? hosts.first() : QString();
 }
 
-void modelIdentityStyle(ElidedLabel* label, const TextStyle& style) { label->setTextStyle(style); }
+void modelIdentityStyle(ElidedLabel* label, const TextStyle& style)
+{
+    label->setTextStyle(style);
+}
 
 } // namespace
 
-ModelIdentity::ModelIdentity(QString model, std::optional<QString> provider, std::optional<QString> upstreamProvider,
-                             std::optional<QString> requestedModel, QWidget* parent)
-    : QWidget(parent)
-    , m_model(std::move(model))
-    , m_provider(std::move(provider))
-    , m_upstream(std::move(upstreamProvider))
-    , m_requested(std::move(requestedModel))
-    , m_iconName(iconNameFor(m_provider))
+ModelIdentity::ModelIdentity(QString model, std::optional<QString> provider,
+                             std::optional<QString> upstreamProvider, std::optional<QString> requestedModel,
+                             QWidget* parent)
+    : QWidget(parent), m_model(std::move(model)), m_provider(std::move(provider)),
+      m_upstream(std::move(upstreamProvider)), m_requested(std::move(requestedModel)),
+      m_iconName(iconNameFor(m_provider))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +123,8 @@ std::optional<QString> ModelIdentity::iconNameFor(const std::optional<QString>& 
     if (text == u"anthropic" || text == u"anthropic claude" || text == u"claude" ||
         text == modelIdentityHost(ModelEndpointProvider::anthropic))
         return QStringLiteral("ai-provider-claude");
-    if (text == u"google gemini" || text == u"gemini" || text == modelIdentityHost(ModelEndpointProvider::gemini))
+    if (text == u"google gemini" || text == u"gemini" ||
+        text == modelIdentityHost(ModelEndpointProvider::gemini))
         return QStringLiteral("google");
     if (text == QStringLiteral("百度千帆") || text == modelIdentityHost(ModelEndpointProvider::baidu))
         return QStringLiteral("baidu");
@@ -159,8 +161,8 @@ void ModelIdentity::paintIcon()
     const AppTheme& theme = ThemeContext::of(this);
     const qreal ratio = devicePixelRatioF();
     if (!m_image.isNull()) {
-        QPixmap pixmap = QPixmap::fromImage(m_image.scaled(QSize(iconSize, iconSize) * ratio, Qt::IgnoreAspectRatio,
-                                                           Qt::SmoothTransformation));
+        QPixmap pixmap = QPixmap::fromImage(m_image.scaled(QSize(iconSize, iconSize) * ratio,
+                                                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         pixmap.setDevicePixelRatio(ratio);
         m_icon->setPixmap(pixmap);
     } else {
@@ -175,7 +177,8 @@ void ModelIdentity::rebuild()
     // A Latin model name in an Arabic window is an English line: icon and names run left to right
     // together, rather than the name standing at the far edge from its icon.
     const QWidget* host = parentWidget();
-    setLayoutDirection(paragraphDirection(m_model, host ? host->layoutDirection() : QGuiApplication::layoutDirection()));
+    setLayoutDirection(
+        paragraphDirection(m_model, host ? host->layoutDirection() : QGuiApplication::layoutDirection()));
     paintIcon();
     m_name->setText(m_model);
     modelIdentityStyle(m_name, theme.text.titleSmall);

@@ -19,8 +19,9 @@ class ModelIdentity : public QWidget {
 public:
     static constexpr int iconSize = 24;
 
-    ModelIdentity(QString model, std::optional<QString> provider, std::optional<QString> upstreamProvider = {},
-                  std::optional<QString> requestedModel = {}, QWidget* parent = nullptr);
+    ModelIdentity(QString model, std::optional<QString> provider,
+                  std::optional<QString> upstreamProvider = {}, std::optional<QString> requestedModel = {},
+                  QWidget* parent = nullptr);
 
     // The image name for a provider text ("ai-provider-deepseek"), or none for the generic glyph.
     static std::optional<QString> iconNameFor(const std::optional<QString>& provider);

@@ -63,7 +63,8 @@ bool modelPageMounted(const QWidget* page)
     return stack && stack->indexOf(const_cast<QWidget*>(page)) >= 0;
 }
 
-ModelListRow::ModelListRow(std::optional<AppIcon> icon, QWidget* parent) : QAbstractButton(parent), m_icon(icon)
+ModelListRow::ModelListRow(std::optional<AppIcon> icon, QWidget* parent)
+    : QAbstractButton(parent), m_icon(icon)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -116,7 +117,8 @@ void ModelListRow::focusInEvent(QFocusEvent* event)
 {
     // The ring is for keyboard users; a click or a page coming back shows none.
     const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    m_keyboardFocus =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 
@@ -153,19 +155,23 @@ void ModelListRow::paintEvent(QPaintEvent*)
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int w = width();
-    auto mirrored = [rtl, w](QRect r) { return rtl ? QRect(w - r.right() - 1, r.top(), r.width(), r.height()) : r; };
+    auto mirrored = [rtl, w](QRect r) {
+        return rtl ? QRect(w - r.right() - 1, r.top(), r.width(), r.height()) : r;
+    };
     const QColor iconColor = isEnabled() ? s.onSurfaceVariant : theme.scheme.onSurface.darker(100);
     const int iconTop = (height() - kIconSize) / 2;
     int textStart = kPaddingHorizontal;
     if (m_icon) {
-        AppIcons::paint(painter, mirrored(QRect(kPaddingHorizontal, iconTop, kIconSize, kIconSize)), *m_icon, iconColor);
+        AppIcons::paint(painter, mirrored(QRect(kPaddingHorizontal, iconTop, kIconSize, kIconSize)), *m_icon,
+                        iconColor);
         textStart += kIconSize + kIconGap;
     }
     int trailingWidth = kPaddingHorizontal;
     if (m_trailing) {
         trailingWidth = kTrailingGap + kMenuButton + kTrailingGap;
     } else {
-        const QRect chevron = mirrored(QRect(w - kPaddingHorizontal - kIconSize, iconTop, kIconSize, kIconSize));
+        const QRect chevron =
+            mirrored(QRect(w - kPaddingHorizontal - kIconSize, iconTop, kIconSize, kIconSize));
         painter.save();
         if (rtl) {
             // The chevron points the way reading goes on.
@@ -196,12 +202,14 @@ void ModelListRow::paintEvent(QPaintEvent*)
     const QFontMetrics subMetrics(subFont);
     const int block = titleMetrics.height() + subMetrics.height();
     const int top = (height() - block) / 2;
-    painter.drawText(mirrored(QRect(textStart, top, textWidth, titleMetrics.height())), horizontal | Qt::AlignVCenter,
+    painter.drawText(mirrored(QRect(textStart, top, textWidth, titleMetrics.height())),
+                     horizontal | Qt::AlignVCenter,
                      titleMetrics.elidedText(m_title, Qt::ElideRight, textWidth));
     painter.setFont(subFont);
     painter.setPen(subStyle.color);
     painter.drawText(mirrored(QRect(textStart, top + titleMetrics.height(), textWidth, subMetrics.height())),
-                     horizontal | Qt::AlignVCenter, subMetrics.elidedText(m_subtitle, Qt::ElideMiddle, textWidth));
+                     horizontal | Qt::AlignVCenter,
+                     subMetrics.elidedText(m_subtitle, Qt::ElideMiddle, textWidth));
 }
 
 namespace {
@@ -213,7 +221,8 @@ void placeAtPageStart(QLabel* label)
     followTextDirection(label);
     const QWidget* page = label->parentWidget();
     const Qt::LayoutDirection direction = page ? page->layoutDirection() : QGuiApplication::layoutDirection();
-    label->setAlignment(Qt::AlignTop | Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    label->setAlignment(Qt::AlignTop | Qt::AlignAbsolute |
+                        (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 } // namespace
@@ -314,7 +323,10 @@ void ModelSettingsPage::changeEvent(QEvent* event)
     }
 }
 
-void ModelSettingsPage::reload() { load(QPointer<ModelSettingsPage>(this)); }
+void ModelSettingsPage::reload()
+{
+    load(QPointer<ModelSettingsPage>(this));
+}
 
 QCoro::Task<> ModelSettingsPage::load(QPointer<ModelSettingsPage> self)
 {
@@ -392,7 +404,8 @@ void ModelSettingsPage::handleAction(ModelAction action, const CustomModel& mode
     runAction(QPointer<ModelSettingsPage>(this), action, model);
 }
 
-QCoro::Task<> ModelSettingsPage::runAction(QPointer<ModelSettingsPage> self, ModelAction action, CustomModel model)
+QCoro::Task<> ModelSettingsPage::runAction(QPointer<ModelSettingsPage> self, ModelAction action,
+                                           CustomModel model)
 {
     std::optional<ModelSettings> next;
     switch (action) {
@@ -489,7 +502,8 @@ void ModelSettingsPage::rebuildSections()
         header->setProperty("focusKey", modelKindName(section.kind));
         header->setTitle(ModelKindLabel::label(section.kind, texts), true);
         header->setEnabled(!m_saving);
-        connect(header, &QAbstractButton::clicked, this, [this, kind = section.kind] { openEditor(kind, std::nullopt); });
+        connect(header, &QAbstractButton::clicked, this,
+                [this, kind = section.kind] { openEditor(kind, std::nullopt); });
         layout->addWidget(header);
         m_headers.append(header);
         for (const CustomModel& model : m_settings->models()) {
@@ -497,7 +511,8 @@ void ModelSettingsPage::rebuildSections()
                 continue;
             auto* divider = new QFrame(card);
             divider->setFixedHeight(kDivider);
-            divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(theme.dividerColor.name(QColor::HexArgb)));
+            divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                       .arg(theme.dividerColor.name(QColor::HexArgb)));
             layout->addWidget(divider);
             const bool isDefault = m_settings->defaultId() == model.id;
             auto* row = new ModelListRow(std::nullopt, card);
@@ -520,11 +535,13 @@ void ModelSettingsPage::rebuildSections()
             menuButton->setAccessibleName(texts.modelActions(model.name));
             menuButton->setEnabled(!m_saving);
             auto* menu = new QMenu(menuButton);
-            menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; }").arg(kMenuItemHeight - 16));
+            menu->setStyleSheet(
+                QStringLiteral("QMenu::item { min-height: %1px; }").arg(kMenuItemHeight - 16));
             const auto addAction = [&](ModelAction action, const QString& text) {
                 QAction* item = menu->addAction(escapeMnemonic(text));
                 item->setData(int(action));
-                connect(item, &QAction::triggered, this, [this, action, model] { handleAction(action, model); });
+                connect(item, &QAction::triggered, this,
+                        [this, action, model] { handleAction(action, model); });
             };
             addAction(ModelAction::edit, texts.modelEditAction());
             if (!isDefault)
@@ -539,7 +556,8 @@ void ModelSettingsPage::rebuildSections()
     }
 }
 
-ModelSettingsLink::ModelSettingsLink(ModelPageServices services, std::function<void()> onReturned, QWidget* parent)
+ModelSettingsLink::ModelSettingsLink(ModelPageServices services, std::function<void()> onReturned,
+                                     QWidget* parent)
     : ModelSettingsLink([services] { return static_cast<QWidget*>(new ModelSettingsPage(services)); },
                         std::move(onReturned), parent)
 {

@@ -130,7 +130,8 @@ private:
 class ModelSettingsLink : public QPushButton {
     Q_OBJECT
 public:
-    ModelSettingsLink(ModelPageServices services, std::function<void()> onReturned = {}, QWidget* parent = nullptr);
+    ModelSettingsLink(ModelPageServices services, std::function<void()> onReturned = {},
+                      QWidget* parent = nullptr);
     // For screens handed the home page's settings page factory rather than the stores.
     ModelSettingsLink(std::function<QWidget*()> settingsPage, std::function<void()> onReturned = {},
                       QWidget* parent = nullptr);

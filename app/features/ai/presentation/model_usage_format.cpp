@@ -6,7 +6,10 @@ namespace velk {
 
 namespace {
 
-bool usageLocaleKnown(const QLocale& locale) { return locale.language() != QLocale::C; }
+bool usageLocaleKnown(const QLocale& locale)
+{
+    return locale.language() != QLocale::C;
+}
 
 } // namespace
 
@@ -24,9 +27,15 @@ QLocale modelUsageNumberLocale(const QString& uiLocaleTag)
     return QLocale(QLocale::English);
 }
 
-QString formatTokenCount(const QLocale& ui, qint64 count) { return ui.toString(count); }
+QString formatTokenCount(const QLocale& ui, qint64 count)
+{
+    return ui.toString(count);
+}
 
-QString formatTokenTotal(const QLocale& ui, qint64 count) { return formatTokenCount(ui, count) + QStringLiteral(" Tokens"); }
+QString formatTokenTotal(const QLocale& ui, qint64 count)
+{
+    return formatTokenCount(ui, count) + QStringLiteral(" Tokens");
+}
 
 QString formatUsageDuration(const QLocale& ui, const QLocale& number, qint64 milliseconds)
 {

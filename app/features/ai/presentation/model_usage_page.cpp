@@ -197,7 +197,8 @@ void ModelUsagePage::buildList()
     auto* inside = new QVBoxLayout(card);
     inside->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     inside->setSpacing(kTotalLineGap);
-    inside->addWidget(new AiMetadataLabel(AppIcon::usageTokens, texts.modelUsageReported(), card), 0, Qt::AlignLeading);
+    inside->addWidget(new AiMetadataLabel(AppIcon::usageTokens, texts.modelUsageReported(), card), 0,
+                      Qt::AlignLeading);
     bool anyTotal = false;
     qint64 sum = 0;
     for (const ModelUsageRecord& record : m_records) {
@@ -206,7 +207,8 @@ void ModelUsagePage::buildList()
             sum += *record.total;
         }
     }
-    const QString text = anyTotal ? formatTokenCount(ModelUsageLocales::current().ui, sum) : texts.modelUsageUnknown();
+    const QString text =
+        anyTotal ? formatTokenCount(ModelUsageLocales::current().ui, sum) : texts.modelUsageUnknown();
     m_total = new QLabel(text, card);
     m_total->setObjectName(QStringLiteral("usageTotal"));
     m_total->setTextFormat(Qt::PlainText);

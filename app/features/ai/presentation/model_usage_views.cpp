@@ -93,7 +93,8 @@ ModelUsageLocales ModelUsageLocales::current()
     return {QLocale(toolkitLocale(tag).toUnderscoreName()), modelUsageNumberLocale(tag.toUnderscoreName())};
 }
 
-QString usageSummary(const ModelUsageRecord& r, const AppLocalizations& texts, const ModelUsageLocales& locales)
+QString usageSummary(const ModelUsageRecord& r, const AppLocalizations& texts,
+                     const ModelUsageLocales& locales)
 {
     QStringList parts;
     const auto count = [&](qint64 value) { return formatTokenCount(locales.ui, value); };
@@ -119,7 +120,8 @@ QString usageSummary(const ModelUsageRecord& record)
     return usageSummary(record, l10n(), ModelUsageLocales::current());
 }
 
-AiMetadataLabel::AiMetadataLabel(AppIcon icon, const QString& label, QWidget* parent) : QWidget(parent), m_icon(icon)
+AiMetadataLabel::AiMetadataLabel(AppIcon icon, const QString& label, QWidget* parent)
+    : QWidget(parent), m_icon(icon)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -138,7 +140,10 @@ AiMetadataLabel::AiMetadataLabel(AppIcon icon, const QString& label, QWidget* pa
     onThemeChanged(this, [this] { restyle(); });
 }
 
-QString AiMetadataLabel::label() const { return m_text->text(); }
+QString AiMetadataLabel::label() const
+{
+    return m_text->text();
+}
 
 void AiMetadataLabel::setLabel(const QString& label)
 {
@@ -164,7 +169,8 @@ void AiMetadataLabel::changeEvent(QEvent* event)
 void AiMetadataLabel::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    const QColor iconColor = theme.scheme.onSurfaceVariant.isValid() ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface;
+    const QColor iconColor =
+        theme.scheme.onSurfaceVariant.isValid() ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface;
     m_iconLabel->setPixmap(AppIcons::pixmap(m_icon, kIconSize, iconColor, devicePixelRatioF()));
     usageViewsStyle(m_text, AppTypography::technicalText(theme));
 }
@@ -184,18 +190,30 @@ ModelUsageMetadata::ModelUsageMetadata(const ModelUsageRecord& record, bool deta
     };
     if (detailed) {
         switch (record.kind) {
-        case ModelUsageKind::chat: add(AppIcon::usageChat, texts.modelUsageChat(), "usageKind"); break;
+        case ModelUsageKind::chat:
+            add(AppIcon::usageChat, texts.modelUsageChat(), "usageKind");
+            break;
         case ModelUsageKind::connectionTest:
             add(AppIcon::usageConnectionTest, texts.modelUsageConnectionTest(), "usageKind");
             break;
-        case ModelUsageKind::image: add(AppIcon::usageImage, texts.modelUsageImage(), "usageKind"); break;
-        case ModelUsageKind::webSearch: add(AppIcon::webSearch, texts.chatWebSearch(), "usageKind"); break;
+        case ModelUsageKind::image:
+            add(AppIcon::usageImage, texts.modelUsageImage(), "usageKind");
+            break;
+        case ModelUsageKind::webSearch:
+            add(AppIcon::webSearch, texts.chatWebSearch(), "usageKind");
+            break;
         }
     }
     switch (record.status) {
-    case ModelUsageStatus::completed: add(AppIcon::usageCompleted, texts.modelUsageCompleted(), "usageStatus"); break;
-    case ModelUsageStatus::failed: add(AppIcon::error, texts.modelUsageFailed(), "usageStatus"); break;
-    case ModelUsageStatus::cancelled: add(AppIcon::usageCancelled, texts.modelUsageCancelled(), "usageStatus"); break;
+    case ModelUsageStatus::completed:
+        add(AppIcon::usageCompleted, texts.modelUsageCompleted(), "usageStatus");
+        break;
+    case ModelUsageStatus::failed:
+        add(AppIcon::error, texts.modelUsageFailed(), "usageStatus");
+        break;
+    case ModelUsageStatus::cancelled:
+        add(AppIcon::usageCancelled, texts.modelUsageCancelled(), "usageStatus");
+        break;
     }
     add(AppIcon::timeOfDay, AppDateTimeFormat::of(texts).timestamp(record.time.toDateTime()), "usageTime");
     if (detailed && record.duration) {
@@ -226,8 +244,8 @@ int modelUsageGridColumns(int width, qreal textScale)
     return std::clamp(columns, 1, kMaxColumns);
 }
 
-ModelUsageTokenGrid::ModelUsageTokenGrid(const QList<ModelUsageTokenMetric>& metrics, const ModelUsageLocales& locales,
-                                         QWidget* parent)
+ModelUsageTokenGrid::ModelUsageTokenGrid(const QList<ModelUsageTokenMetric>& metrics,
+                                         const ModelUsageLocales& locales, QWidget* parent)
     : QWidget(parent)
 {
     using namespace model_usage_views_style;
@@ -238,15 +256,17 @@ ModelUsageTokenGrid::ModelUsageTokenGrid(const QList<ModelUsageTokenMetric>& met
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(kCellLineGap);
         QLabel* label = usageViewsText(metric.label, cell, "tokenMetricLabel");
-        QLabel* value = usageViewsText(metric.value ? formatTokenCount(locales.ui, *metric.value) : kUsageNoValue, cell,
-                                       "tokenMetricValue");
+        QLabel* value =
+            usageViewsText(metric.value ? formatTokenCount(locales.ui, *metric.value) : kUsageNoValue, cell,
+                           "tokenMetricValue");
         value->setProperty("emphasized", metric.emphasized);
         column->addWidget(label);
         column->addWidget(value);
         QLabel* detail = nullptr;
         if (metric.detailValue) {
-            detail = usageViewsText(metric.detailLabel + u' ' + formatTokenCount(locales.ui, *metric.detailValue), cell,
-                                    "tokenMetricDetail");
+            detail =
+                usageViewsText(metric.detailLabel + u' ' + formatTokenCount(locales.ui, *metric.detailValue),
+                               cell, "tokenMetricDetail");
             column->addWidget(detail);
         }
         column->addStretch(1);
@@ -288,7 +308,8 @@ int ModelUsageTokenGrid::place(int width, bool apply) const
         const int end = std::min<int>(start + columns, m_cells.size());
         for (int i = start; i < end; ++i) {
             QWidget* cell = m_cells[i];
-            const int h = cell->hasHeightForWidth() ? cell->heightForWidth(cellWidth) : cell->sizeHint().height();
+            const int h =
+                cell->hasHeightForWidth() ? cell->heightForWidth(cellWidth) : cell->sizeHint().height();
             rowHeight = std::max(rowHeight, h);
         }
         if (apply) {
@@ -302,11 +323,15 @@ int ModelUsageTokenGrid::place(int width, bool apply) const
     return y;
 }
 
-int ModelUsageTokenGrid::heightForWidth(int width) const { return place(width, false); }
+int ModelUsageTokenGrid::heightForWidth(int width) const
+{
+    return place(width, false);
+}
 
 QSize ModelUsageTokenGrid::sizeHint() const
 {
-    const int width = model_usage_views_style::kCellMinimum * int(m_cells.size()) + kGap * int(std::max<qsizetype>(0, m_cells.size() - 1));
+    const int width = model_usage_views_style::kCellMinimum * int(m_cells.size()) +
+                      kGap * int(std::max<qsizetype>(0, m_cells.size() - 1));
     return {width, place(width, false)};
 }
 
@@ -333,7 +358,8 @@ ModelUsageDetails::ModelUsageDetails(const ModelUsageRecord& record, QWidget* pa
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kDetailsGap);
-    column->addWidget(new ModelIdentity(record.model, record.provider, record.upstreamProvider, record.requestedModel, this));
+    column->addWidget(new ModelIdentity(record.model, record.provider, record.upstreamProvider,
+                                        record.requestedModel, this));
     column->addWidget(new ModelUsageMetadata(record, true, this));
 
     auto* divider = new QFrame(this);
@@ -362,14 +388,16 @@ ModelUsageDetails::ModelUsageDetails(const ModelUsageRecord& record, QWidget* pa
         flow->setContentsMargins(0, 0, 0, 0);
         if (record.images) {
             auto* images = new AiMetadataLabel(
-                AppIcon::usageImage, texts.modelUsageImages() + u' ' + formatTokenCount(locales.ui, *record.images), extras);
+                AppIcon::usageImage,
+                texts.modelUsageImages() + u' ' + formatTokenCount(locales.ui, *record.images), extras);
             images->setObjectName(QStringLiteral("usageImages"));
             flow->addWidget(images);
             m_extras.append(images);
         }
         if (record.costUsd) {
             auto* cost = new AiMetadataLabel(
-                AppIcon::usageCost, texts.modelUsageCost() + u' ' + formatUsageCost(locales.number, *record.costUsd), extras);
+                AppIcon::usageCost,
+                texts.modelUsageCost() + u' ' + formatUsageCost(locales.number, *record.costUsd), extras);
             cost->setObjectName(QStringLiteral("usageCost"));
             flow->addWidget(cost);
             m_extras.append(cost);

@@ -27,7 +27,8 @@ struct ModelUsageLocales {
 
 // One line of token counts: "Input 12 · Output 3 · Total 15 Tokens", or the unknown-usage text,
 // with the image count after either.
-QString usageSummary(const ModelUsageRecord& record, const AppLocalizations& texts, const ModelUsageLocales& locales);
+QString usageSummary(const ModelUsageRecord& record, const AppLocalizations& texts,
+                     const ModelUsageLocales& locales);
 QString usageSummary(const ModelUsageRecord& record);
 
 // A small icon with a short technical text beside it, taking only the room it needs.
@@ -80,7 +81,8 @@ struct ModelUsageTokenMetric {
 };
 
 // Input (with cached input), output (with reasoning) and total, each only when it has a count.
-QList<ModelUsageTokenMetric> modelUsageTokenMetrics(const ModelUsageRecord& record, const AppLocalizations& texts);
+QList<ModelUsageTokenMetric> modelUsageTokenMetrics(const ModelUsageRecord& record,
+                                                    const AppLocalizations& texts);
 
 // Columns for a width: cells of at least 96 at the text scale, 8 apart, one to three of them.
 int modelUsageGridColumns(int width, qreal textScale);

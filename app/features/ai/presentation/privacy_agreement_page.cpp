@@ -1,11 +1,11 @@
 #include "features/ai/presentation/privacy_agreement_page.h"
 
+#include "app_update_build_settings.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/app_text_link.h"
 #include "core/widgets/app_text_section.h"
 #include "core/widgets/elided_label.h"
-#include "app_update_build_settings.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -32,10 +32,13 @@ PrivacyAgreementPage::PrivacyAgreementPage(OpenWebsite openWebsite, QWidget* par
         m_sections.append(section);
         m_paragraphs.append(paragraph);
     }
-    m_link = new AppTextLink(QString(), [this] {
-        if (m_openWebsite)
-            m_openWebsite(this, policyAddress());
-    }, this);
+    m_link = new AppTextLink(
+        QString(),
+        [this] {
+            if (m_openWebsite)
+                m_openWebsite(this, policyAddress());
+        },
+        this);
     m_link->setObjectName(QStringLiteral("privacyPolicyLink"));
     auto* linkRow = new QHBoxLayout;
     linkRow->setContentsMargins(0, 0, 0, 0);

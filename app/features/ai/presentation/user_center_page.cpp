@@ -62,7 +62,8 @@ bool UserCenterEntry::event(QEvent* event)
 void UserCenterEntry::focusInEvent(QFocusEvent* event)
 {
     const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    m_keyboardFocus =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 
@@ -78,8 +79,9 @@ QPainterPath UserCenterEntry::highlightShape() const
     const qreal border = card->property("appCard").toString() == QLatin1String("outlined") ? 1 : 0;
     const qreal radius = std::max<qreal>(0, ThemeContext::of(this).card.radius - border);
     QPainterPath inside;
-    inside.addRoundedRect(QRectF(card->rect()).adjusted(border, border, -border, -border).translated(-QPointF(pos())),
-                          radius, radius);
+    inside.addRoundedRect(
+        QRectF(card->rect()).adjusted(border, border, -border, -border).translated(-QPointF(pos())), radius,
+        radius);
     return own.intersected(inside);
 }
 
@@ -97,13 +99,15 @@ void UserCenterEntry::paintEvent(QPaintEvent*)
     }
     if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(s.primary, kFocusRingWidth));
-        painter.drawRect(QRectF(rect()).adjusted(kFocusRingWidth / 2, kFocusRingWidth / 2, -kFocusRingWidth / 2,
-                                                 -kFocusRingWidth / 2));
+        painter.drawRect(QRectF(rect()).adjusted(kFocusRingWidth / 2, kFocusRingWidth / 2,
+                                                 -kFocusRingWidth / 2, -kFocusRingWidth / 2));
     }
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int w = width();
-    auto mirrored = [rtl, w](QRect r) { return rtl ? QRect(w - r.right() - 1, r.top(), r.width(), r.height()) : r; };
+    auto mirrored = [rtl, w](QRect r) {
+        return rtl ? QRect(w - r.right() - 1, r.top(), r.width(), r.height()) : r;
+    };
     const int iconTop = (height() - kIconSize) / 2;
     AppIcons::paint(painter, mirrored(QRect(kPaddingHorizontal, iconTop, kIconSize, kIconSize)), m_icon,
                     s.onSurfaceVariant);
@@ -130,7 +134,8 @@ void UserCenterEntry::paintEvent(QPaintEvent*)
                      metrics.elidedText(m_title, Qt::ElideRight, textWidth));
 }
 
-UserCenterPage::UserCenterPage(Services services, QWidget* parent) : AiFullPage(parent), m_services(std::move(services))
+UserCenterPage::UserCenterPage(Services services, QWidget* parent)
+    : AiFullPage(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("userCenterPage"));
     auto* card = new QFrame(this);
@@ -169,7 +174,8 @@ UserCenterPage::UserCenterPage(Services services, QWidget* parent) : AiFullPage(
     onThemeChanged(this, [this, card] {
         const AppTheme& theme = ThemeContext::of(this);
         for (QFrame* divider : card->findChildren<QFrame*>(QStringLiteral("userCenterDivider")))
-            divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(theme.dividerColor.name(QColor::HexArgb)));
+            divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                       .arg(theme.dividerColor.name(QColor::HexArgb)));
     });
     bindRetranslate(this, [this] { retranslate(); });
 }

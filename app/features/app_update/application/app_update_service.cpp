@@ -22,7 +22,8 @@ QString appUpdateServiceDefaultBase()
 #else
     // The system temporary folder is shared here: another user could plant names in it. The cache
     // location is the user's own, and the folder is made owner-only.
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("updates"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(QStringLiteral("updates"));
 #endif
 }
 
@@ -51,7 +52,8 @@ AppUpdateService::Options AppUpdateService::defaults(UrlLauncher* launcher)
     options.version = QString::fromUtf8(engine::kPackageVersion);
     options.build = QString::fromUtf8(engine::kPackageBuild);
     options.downloadBase = appUpdateServiceDefaultBase();
-    options.downloadPage = QUrl(QString::fromUtf8(app_update_build_settings::kDownloadPageUrl), QUrl::StrictMode);
+    options.downloadPage =
+        QUrl(QString::fromUtf8(app_update_build_settings::kDownloadPageUrl), QUrl::StrictMode);
     return options;
 }
 
@@ -66,7 +68,8 @@ QCoro::Task<UpdateTarget> AppUpdateService::installed() const
     const QString build = m_options.build;
     std::optional<UpdateTarget> target;
     if (m_options.platform->detectsInstallations()) {
-        QCoro::Task<std::optional<UpdateTarget>> detection = m_windows.installed(QStringLiteral("x64"), build, version);
+        QCoro::Task<std::optional<UpdateTarget>> detection =
+            m_windows.installed(QStringLiteral("x64"), build, version);
         target = co_await std::move(detection);
     }
     if (target)
@@ -83,7 +86,8 @@ QString AppUpdateService::downloadRoot(UpdateChannel channel) const
     return root;
 }
 
-QCoro::Task<> AppUpdateService::installPackage(UpdateChannel channel, QString file, UpdatePackage package) const
+QCoro::Task<> AppUpdateService::installPackage(UpdateChannel channel, QString file,
+                                               UpdatePackage package) const
 {
     // Each call starts at once; nothing of this object is used once it waits.
     if (channel != UpdateChannel::windows && channel != UpdateChannel::windowsInno)

@@ -12,9 +12,9 @@ namespace velk {
 
 namespace {
 
-constexpr QFileDevice::Permissions kUpdateFolderOwnerOnly =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
-    QFileDevice::WriteUser | QFileDevice::ExeUser;
+constexpr QFileDevice::Permissions kUpdateFolderOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                            QFileDevice::WriteUser | QFileDevice::ExeUser;
 
 // A root that is a link could lead pruning, or a download, into a folder someone else chose.
 bool updateFolderIsLink(const QFileInfo& info)
@@ -34,8 +34,8 @@ void pruneUpdateDownloads(const QString& root, const Clock& clock)
     QDir dir(root);
     if (!dir.isReadable())
         throw UpdateStateError("Update folder cannot be listed");
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     const qint64 now = clock.now().toMicrosecondsSinceEpoch();
     for (const QFileInfo& entry : entries) {
         // A link planted with the prefix must not lead the pruning into someone else's folder.
@@ -62,7 +62,8 @@ QString makeUpdateDownloadFolder(const QString& root)
         QFile::setPermissions(root, kUpdateFolderOwnerOnly);
     }
     // mkdtemp semantics: a fresh name that nobody could have made beforehand, mode 0700.
-    QTemporaryDir folder(QDir(root).filePath(QLatin1String(kUpdateDownloadPrefix) + QStringLiteral("XXXXXX")));
+    QTemporaryDir folder(
+        QDir(root).filePath(QLatin1String(kUpdateDownloadPrefix) + QStringLiteral("XXXXXX")));
     if (!folder.isValid())
         throw UpdateStateError("Update folder cannot be created");
     folder.setAutoRemove(false);

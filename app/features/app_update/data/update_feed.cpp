@@ -42,7 +42,8 @@ QCoro::Task<std::optional<AppRelease>> updateFeedCheckSource(QUrl source, Update
             throw UpdateFormatError("Update feed is too large");
         body->append(chunk);
     };
-    QCoro::Task<HttpResponse> fetching = UpdateTransfer::request(transfer, client, timeouts, std::move(request));
+    QCoro::Task<HttpResponse> fetching =
+        UpdateTransfer::request(transfer, client, timeouts, std::move(request));
     co_await std::move(fetching);
     co_return readAppRelease(*body, target, key);
 }
@@ -80,7 +81,8 @@ QCoro::Task<QString> updateFeedDownloadSource(QUrl source, UpdatePackage package
 
     std::exception_ptr failure;
     try {
-        QCoro::Task<HttpResponse> fetching = UpdateTransfer::request(transfer, client, timeouts, std::move(request));
+        QCoro::Task<HttpResponse> fetching =
+            UpdateTransfer::request(transfer, client, timeouts, std::move(request));
         co_await std::move(fetching);
     } catch (...) {
         failure = std::current_exception();
@@ -91,7 +93,8 @@ QCoro::Task<QString> updateFeedDownloadSource(QUrl source, UpdatePackage package
         std::rethrow_exception(failure);
     if (!flushed)
         throw UpdateStateError("Update file cannot be written");
-    if (state->received != package.size || QString::fromLatin1(state->digest.result().toHex()) != package.sha256)
+    if (state->received != package.size ||
+        QString::fromLatin1(state->digest.result().toHex()) != package.sha256)
         throw UpdateFormatError("Update integrity check failed");
     co_return path;
 }
@@ -115,7 +118,7 @@ QList<QUrl> UpdateFeed::builtInSources()
 }
 
 QCoro::Task<std::optional<AppRelease>> UpdateFeed::check(UpdateTarget target,
-                                                        std::shared_ptr<UpdateTransfer> transfer) const
+                                                         std::shared_ptr<UpdateTransfer> transfer) const
 {
     std::function<QCoro::Task<std::optional<AppRelease>>(QUrl)> operation =
         [target, transfer, client = m_options.client, timeouts = m_options.timeouts,
@@ -125,8 +128,8 @@ QCoro::Task<std::optional<AppRelease>> UpdateFeed::check(UpdateTarget target,
     return trySources<std::optional<AppRelease>>(m_sources, std::move(operation));
 }
 
-QCoro::Task<QString> UpdateFeed::download(UpdatePackage package, QString root, std::shared_ptr<UpdateTransfer> transfer,
-                                          Progress onProgress) const
+QCoro::Task<QString> UpdateFeed::download(UpdatePackage package, QString root,
+                                          std::shared_ptr<UpdateTransfer> transfer, Progress onProgress) const
 {
     const QList<QUrl> sources = m_sources;
     const HttpClient client = m_options.client;
@@ -136,7 +139,8 @@ QCoro::Task<QString> UpdateFeed::download(UpdatePackage package, QString root, s
     const QString path = QDir(folder).filePath(package.fileName);
     std::function<QCoro::Task<QString>(QUrl)> operation = [package, path, transfer, client, timeouts,
                                                            onProgress](QUrl source) {
-        return updateFeedDownloadSource(std::move(source), package, path, transfer, client, timeouts, onProgress);
+        return updateFeedDownloadSource(std::move(source), package, path, transfer, client, timeouts,
+                                        onProgress);
     };
     std::exception_ptr failure;
     QString file;

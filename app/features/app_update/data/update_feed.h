@@ -41,14 +41,15 @@ public:
 
     // The newer release for the installation, or none. Throws UpdateFormatError, UpdateHttpError,
     // HttpError (transport and time-outs) or UpdateCancelled.
-    QCoro::Task<std::optional<AppRelease>> check(UpdateTarget target, std::shared_ptr<UpdateTransfer> transfer) const;
+    QCoro::Task<std::optional<AppRelease>> check(UpdateTarget target,
+                                                 std::shared_ptr<UpdateTransfer> transfer) const;
 
     // Downloads the package into a new folder under `root`, checking its size as it arrives and its
     // digest at the end, and returns the file's path. On any failure, a cancel included, the folder
     // is deleted before the error comes out. `onProgress` gets (0, size) when a source is tried and
     // (received, size) after every chunk written.
-    QCoro::Task<QString> download(UpdatePackage package, QString root, std::shared_ptr<UpdateTransfer> transfer,
-                                  Progress onProgress) const;
+    QCoro::Task<QString> download(UpdatePackage package, QString root,
+                                  std::shared_ptr<UpdateTransfer> transfer, Progress onProgress) const;
 
     // Runs the operation against each source in order until one succeeds. A cancel is passed on at
     // once; the last source's failure is passed on unchanged. No source: "Missing HTTPS update source".

@@ -53,8 +53,8 @@ QCoro::Task<QString> windowsUpdateRunScript(std::shared_ptr<UpdatePlatform> plat
 
 const QStringList& WindowsUpdate::installerArguments()
 {
-    static const QStringList arguments{QStringLiteral("/CLOSEAPPLICATIONS"), QStringLiteral("/RESTARTAPPLICATIONS"),
-                                       QStringLiteral("/NORESTART")};
+    static const QStringList arguments{QStringLiteral("/CLOSEAPPLICATIONS"),
+                                       QStringLiteral("/RESTARTAPPLICATIONS"), QStringLiteral("/NORESTART")};
     return arguments;
 }
 
@@ -62,15 +62,17 @@ WindowsUpdate::WindowsUpdate(std::shared_ptr<UpdatePlatform> platform) : m_platf
 
 std::optional<UpdateProcess> WindowsUpdate::scriptProcess(const QProcessEnvironment& environment,
                                                           const QString& runningExecutable,
-                                                          const QString& pendingPackage, const QString& pendingVersion)
+                                                          const QString& pendingPackage,
+                                                          const QString& pendingVersion)
 {
     const QString systemRoot = environment.value(QStringLiteral("SystemRoot"));
     if (!environment.contains(QStringLiteral("SystemRoot")) || systemRoot.isEmpty())
         return std::nullopt;
     UpdateProcess process;
     process.program = systemRoot + QStringLiteral("\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
-    process.arguments = {QStringLiteral("-NoLogo"), QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
-                         QStringLiteral("-Command"), windowsInstallScript()};
+    process.arguments = {QStringLiteral("-NoLogo"), QStringLiteral("-NoProfile"),
+                         QStringLiteral("-NonInteractive"), QStringLiteral("-Command"),
+                         windowsInstallScript()};
     process.environment = environment;
     process.environment.insert(QStringLiteral("VELK_RUNNING_EXE"), runningExecutable);
     process.environment.insert(QStringLiteral("VELK_PENDING_MSIX"), pendingPackage);
@@ -106,7 +108,8 @@ QCoro::Task<> WindowsUpdate::installInno(QString file, UpdatePackage package) co
     const QString output = co_await std::move(detection);
     if (output != QLatin1String("inno"))
         throw UpdateFormatError("Invalid Windows installer");
-    QFuture<std::optional<std::pair<qint64, QString>>> digesting = QtConcurrent::run(windowsUpdateDigestFile, file);
+    QFuture<std::optional<std::pair<qint64, QString>>> digesting =
+        QtConcurrent::run(windowsUpdateDigestFile, file);
     const auto digest = co_await digesting;
     if (!digest || digest->first != package.size || digest->second != package.sha256.toLower())
         throw UpdateFormatError("Invalid Windows installer");

@@ -24,12 +24,14 @@ public:
     // The process that runs the script: powershell.exe under %SystemRoot% with the script as its
     // command and the VELK_* variables added to `environment`. None when SystemRoot is not set.
     static std::optional<UpdateProcess> scriptProcess(const QProcessEnvironment& environment,
-                                                      const QString& runningExecutable, const QString& pendingPackage,
+                                                      const QString& runningExecutable,
+                                                      const QString& pendingPackage,
                                                       const QString& pendingVersion);
 
     // The installation, or none when the copy is neither an Inno Setup installation with a plain
     // build number nor the installed package. Throws UpdateStateError when the script cannot run.
-    QCoro::Task<std::optional<UpdateTarget>> installed(QString architecture, QString build, QString version) const;
+    QCoro::Task<std::optional<UpdateTarget>> installed(QString architecture, QString build,
+                                                       QString version) const;
     // Runs the script; its trimmed output. Throws UpdateStateError("Windows system directory is
     // missing") without SystemRoot and UpdateStateError("Windows deployment failed") for an exit
     // code other than 0.

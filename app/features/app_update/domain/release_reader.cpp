@@ -38,7 +38,8 @@ bool releaseReaderSegment(QStringView segment)
     if (segment.isEmpty() || !releaseReaderIsAlnum(segment.front()))
         return false;
     for (const QChar c : segment) {
-        if (!releaseReaderIsAlnum(c) && c != QLatin1Char('.') && c != QLatin1Char('_') && c != QLatin1Char('-'))
+        if (!releaseReaderIsAlnum(c) && c != QLatin1Char('.') && c != QLatin1Char('_') &&
+            c != QLatin1Char('-'))
             return false;
     }
     return true;
@@ -46,7 +47,8 @@ bool releaseReaderSegment(QStringView segment)
 
 bool releaseReaderPath(const QString& path, const QString& extension)
 {
-    if (path.size() > kReleasePathMaxCharacters || !path.endsWith(QLatin1Char('.') + extension, Qt::CaseSensitive))
+    if (path.size() > kReleasePathMaxCharacters ||
+        !path.endsWith(QLatin1Char('.') + extension, Qt::CaseSensitive))
         return false;
     for (const QStringView segment : QStringView(path).split(QLatin1Char('/'))) {
         if (!releaseReaderSegment(segment))
@@ -121,7 +123,8 @@ UpdatePackage readUpdatePackage(const JsonValue& release, const QString& extensi
     return package;
 }
 
-std::optional<AppRelease> readAppRelease(const QByteArray& feed, const UpdateTarget& target, const ReleaseKey& key)
+std::optional<AppRelease> readAppRelease(const QByteArray& feed, const UpdateTarget& target,
+                                         const ReleaseKey& key)
 {
     JsonParseError parseError;
     const std::optional<JsonValue> document = JsonValue::parseUtf8(feed, &parseError);
@@ -149,10 +152,13 @@ std::optional<AppRelease> readAppRelease(const QByteArray& feed, const UpdateTar
         const QString build = releaseReaderBuild(*entry);
         const bool android = target.channel == UpdateChannel::androidDirect;
         const int count = android ? 1 : 4;
-        if (compareUpdateVersions(updateVersionParts(build, count), updateVersionParts(target.build, count)) <= 0)
+        if (compareUpdateVersions(updateVersionParts(build, count),
+                                  updateVersionParts(target.build, count)) <= 0)
             return std::nullopt;
-        return AppRelease{*version, readUpdatePackage(*entry, android ? QStringLiteral("apk") : QStringLiteral("msix"), build),
-                          std::nullopt};
+        return AppRelease{
+            *version,
+            readUpdatePackage(*entry, android ? QStringLiteral("apk") : QStringLiteral("msix"), build),
+            std::nullopt};
     }
     case UpdateChannel::iosStore:
     case UpdateChannel::macStore: {
@@ -168,7 +174,8 @@ std::optional<AppRelease> readAppRelease(const QByteArray& feed, const UpdateTar
         const QList<qint64> buildParts = updateVersionParts(build, 1);
         const QList<qint64> installedParts = updateVersionParts(target.build, 1);
         UpdatePackage package = readUpdatePackage(*entry, QStringLiteral("exe"), build);
-        const QByteArray message = windowsInnoReleaseMessage(build, package.path, package.sha256, package.size, *version);
+        const QByteArray message =
+            windowsInnoReleaseMessage(build, package.path, package.sha256, package.size, *version);
         if (!verifyWindowsInnoRelease(message, (*entry)["signature"], key))
             throw UpdateFormatError("Invalid Windows release signature");
         if (compareUpdateVersions(buildParts, installedParts) <= 0)

@@ -1,7 +1,7 @@
 #include "features/app_update/domain/release_signature.h"
 
-#include "core/json/json_value.h"
 #include "app_update_build_settings.h"
+#include "core/json/json_value.h"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -72,7 +72,8 @@ ReleaseKey ReleaseKey::fromModulus(const QByteArray& modulusHex, unsigned long e
         !OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_E, publicExponent.get()))
         throw std::invalid_argument("release key parameters could not be built");
     std::unique_ptr<OSSL_PARAM, ReleaseSignatureParamFree> params(OSSL_PARAM_BLD_to_param(builder.get()));
-    std::unique_ptr<EVP_PKEY_CTX, ReleaseSignatureCtxFree> context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    std::unique_ptr<EVP_PKEY_CTX, ReleaseSignatureCtxFree> context(
+        EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     EVP_PKEY* made = nullptr;
     if (!params || !context || EVP_PKEY_fromdata_init(context.get()) <= 0 ||
         EVP_PKEY_fromdata(context.get(), &made, EVP_PKEY_PUBLIC_KEY, params.get()) <= 0 || !made)
@@ -85,8 +86,8 @@ ReleaseKey ReleaseKey::fromModulus(const QByteArray& modulusHex, unsigned long e
 
 const ReleaseKey& ReleaseKey::builtIn()
 {
-    static const ReleaseKey key =
-        fromModulus(QByteArray(app_update_build_settings::kReleaseModulusHex), app_update_build_settings::kReleaseExponent);
+    static const ReleaseKey key = fromModulus(QByteArray(app_update_build_settings::kReleaseModulusHex),
+                                              app_update_build_settings::kReleaseExponent);
     return key;
 }
 
@@ -99,11 +100,14 @@ bool ReleaseKey::verify(const QByteArray& message, const QByteArray& signature) 
 {
     std::unique_ptr<EVP_MD_CTX, ReleaseSignatureMdFree> digest(EVP_MD_CTX_new());
     EVP_PKEY_CTX* context = nullptr; // owned by the digest context
-    if (!digest || EVP_DigestVerifyInit_ex(digest.get(), &context, "SHA256", nullptr, nullptr, m_key->key, nullptr) <= 0 ||
+    if (!digest ||
+        EVP_DigestVerifyInit_ex(digest.get(), &context, "SHA256", nullptr, nullptr, m_key->key, nullptr) <=
+            0 ||
         EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) <= 0)
         return false;
     return EVP_DigestVerify(digest.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                            size_t(signature.size()), reinterpret_cast<const unsigned char*>(message.constData()),
+                            size_t(signature.size()),
+                            reinterpret_cast<const unsigned char*>(message.constData()),
                             size_t(message.size())) == 1;
 }
 
@@ -112,8 +116,8 @@ QByteArray windowsInnoReleaseLabel()
     return QByteArray(app_update_build_settings::kReleaseLabel);
 }
 
-QByteArray windowsInnoReleaseMessage(const QString& build, const QString& path, const QString& sha256, qint64 size,
-                                     const QString& version)
+QByteArray windowsInnoReleaseMessage(const QString& build, const QString& path, const QString& sha256,
+                                     qint64 size, const QString& version)
 {
     QByteArray message = windowsInnoReleaseLabel();
     message += '\n';

@@ -33,8 +33,8 @@ private:
 QByteArray windowsInnoReleaseLabel();
 
 // The six lines a Windows installer release is signed over, each ended by a line feed.
-QByteArray windowsInnoReleaseMessage(const QString& build, const QString& path, const QString& sha256, qint64 size,
-                                     const QString& version);
+QByteArray windowsInnoReleaseMessage(const QString& build, const QString& path, const QString& sha256,
+                                     qint64 size, const QString& version);
 
 // Whether `signature` (the feed's value: a Base64 string of at most 1024 characters) signs the
 // message under the key. Anything malformed (not a string, too long, not strict Base64, the wrong

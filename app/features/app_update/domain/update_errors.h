@@ -21,7 +21,9 @@ public:
 class UpdateHttpError : public std::runtime_error {
 public:
     explicit UpdateHttpError(int status)
-        : std::runtime_error("Update response " + std::to_string(status)), m_status(status) {}
+        : std::runtime_error("Update response " + std::to_string(status)), m_status(status)
+    {
+    }
     int status() const { return m_status; }
 
 private:

@@ -8,7 +8,16 @@ namespace velk {
 
 // How the running copy was installed, and so how it is updated. On Windows only `windows`,
 // `windowsInno` and `unavailable` occur; the others exist for the shared feed format.
-enum class UpdateChannel { androidDirect, androidPlay, iosStore, macStore, macDirect, windows, windowsInno, unavailable };
+enum class UpdateChannel {
+    androidDirect,
+    androidPlay,
+    iosStore,
+    macStore,
+    macDirect,
+    windows,
+    windowsInno,
+    unavailable
+};
 
 QString updateChannelName(UpdateChannel channel);
 

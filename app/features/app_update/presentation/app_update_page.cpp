@@ -3,7 +3,6 @@
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
-#include "core/widgets/page_top_bar.h"
 #include "core/design/app_layout.h"
 #include "core/design/app_typography.h"
 #include "core/design/platform_appearance.h"
@@ -12,6 +11,7 @@
 #include "core/localization/qt_translations.h"
 #include "core/widgets/accessibility_roles.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/page_top_bar.h"
 #include "core/widgets/safe_text.h"
 #include "features/app_update/data/update_download_folder.h"
 #include "features/app_update/domain/update_errors.h"
@@ -23,12 +23,12 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPixmap>
-#include <QTransform>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -406,7 +406,8 @@ void AppUpdatePage::refresh()
         message = texts.appUpdateLatest();
         break;
     case Phase::available:
-        message = m_release ? texts.appUpdateVersionAvailable(m_release->version) : texts.appUpdateAvailable();
+        message =
+            m_release ? texts.appUpdateVersionAvailable(m_release->version) : texts.appUpdateAvailable();
         break;
     case Phase::downloading:
         message = texts.appUpdateDownloading();

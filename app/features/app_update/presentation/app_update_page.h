@@ -31,8 +31,20 @@ class UrlLauncher;
 class AppUpdatePage : public QWidget {
     Q_OBJECT
 public:
-    enum class Phase { loading, ready, checking, latest, available, downloading, installing, permission,
-                       playUnavailable, handedOff, restart, error };
+    enum class Phase {
+        loading,
+        ready,
+        checking,
+        latest,
+        available,
+        downloading,
+        installing,
+        permission,
+        playUnavailable,
+        handedOff,
+        restart,
+        error
+    };
     using ServiceFactory = std::function<std::shared_ptr<AppUpdateService>()>;
 
     // The build's own service, with the system's URL launcher.

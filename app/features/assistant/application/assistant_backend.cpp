@@ -15,7 +15,8 @@ public:
     QCoro::Task<AssistantReply> chat(CustomModel model, QList<JsonValue> messages, bool stream,
                                      ChatResponse::UpdateCallback onUpdate, UsageCallback onUsage) override
     {
-        return m_client.chat(std::move(model), std::move(messages), stream, std::move(onUpdate), std::move(onUsage));
+        return m_client.chat(std::move(model), std::move(messages), stream, std::move(onUpdate),
+                             std::move(onUsage));
     }
     QCoro::Task<QStringList> generateImage(CustomModel model, QString prompt, UsageCallback onUsage) override
     {
@@ -33,7 +34,8 @@ private:
 
 } // namespace
 
-AssistantBackendFactory modelClientAssistantBackends(HttpClient http, std::shared_ptr<PreferencesStore> preferences)
+AssistantBackendFactory modelClientAssistantBackends(HttpClient http,
+                                                     std::shared_ptr<PreferencesStore> preferences)
 {
     return [http, preferences](std::function<void()> onUsageSaveFailed) -> std::unique_ptr<AssistantBackend> {
         return std::make_unique<ModelClientAssistantBackend>(

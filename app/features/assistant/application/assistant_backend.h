@@ -29,9 +29,12 @@ public:
 
     virtual ~AssistantBackend() = default;
     virtual QCoro::Task<AssistantReply> chat(CustomModel model, QList<JsonValue> messages, bool stream,
-                                             ChatResponse::UpdateCallback onUpdate, UsageCallback onUsage) = 0;
-    virtual QCoro::Task<QStringList> generateImage(CustomModel model, QString prompt, UsageCallback onUsage) = 0;
-    virtual QCoro::Task<WebSearchResponse> searchWeb(CustomModel model, QString query, UsageCallback onUsage) = 0;
+                                             ChatResponse::UpdateCallback onUpdate,
+                                             UsageCallback onUsage) = 0;
+    virtual QCoro::Task<QStringList> generateImage(CustomModel model, QString prompt,
+                                                   UsageCallback onUsage) = 0;
+    virtual QCoro::Task<WebSearchResponse> searchWeb(CustomModel model, QString query,
+                                                     UsageCallback onUsage) = 0;
     virtual void cancelPendingRequests() = 0;
 };
 
@@ -41,6 +44,7 @@ using AssistantBackendFactory =
     std::function<std::unique_ptr<AssistantBackend>(std::function<void()> onUsageSaveFailed)>;
 
 // Backends over a new ModelClient each, storing usage records in the preferences' usage store.
-AssistantBackendFactory modelClientAssistantBackends(HttpClient http, std::shared_ptr<PreferencesStore> preferences);
+AssistantBackendFactory modelClientAssistantBackends(HttpClient http,
+                                                     std::shared_ptr<PreferencesStore> preferences);
 
 } // namespace velk

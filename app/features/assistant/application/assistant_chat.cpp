@@ -30,8 +30,8 @@ Message Message::user(QString text, Instant time, QList<AssistantAttachment> att
     return message;
 }
 
-Message Message::assistant(AssistantReply reply, std::optional<QUrl> endpoint, std::optional<ToolProposal> proposal,
-                           Instant time)
+Message Message::assistant(AssistantReply reply, std::optional<QUrl> endpoint,
+                           std::optional<ToolProposal> proposal, Instant time)
 {
     Message message;
     message.text = proposal ? QString() : reply.content;

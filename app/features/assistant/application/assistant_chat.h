@@ -76,8 +76,8 @@ struct Message {
     QList<AssistantAttachment> attachments;
 
     static Message user(QString text, Instant time, QList<AssistantAttachment> attachments = {});
-    static Message assistant(AssistantReply reply, std::optional<QUrl> endpoint, std::optional<ToolProposal> proposal,
-                             Instant time);
+    static Message assistant(AssistantReply reply, std::optional<QUrl> endpoint,
+                             std::optional<ToolProposal> proposal, Instant time);
     static Message recommend(DashboardTool tool, Instant time);
 };
 

@@ -21,14 +21,16 @@ namespace {
 
 JsonValue assistantTurn(const QString& role, JsonValue content)
 {
-    return JsonValue::object({{QStringLiteral("role"), role}, {QStringLiteral("content"), std::move(content)}});
+    return JsonValue::object(
+        {{QStringLiteral("role"), role}, {QStringLiteral("content"), std::move(content)}});
 }
 
 // The image endpoint for image models, else the chat endpoint; throws ModelRecordError when the
 // model has neither.
 ModelRoute routeOf(const CustomModel& model)
 {
-    const ModelEndpointMatch match = ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name);
+    const ModelEndpointMatch match =
+        ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name);
     const QString endpoint = match.imageEndpoint ? *match.imageEndpoint : model.completionEndpoint();
     return {model.id, endpoint, model.name};
 }
@@ -61,7 +63,8 @@ struct AssistantWorkspaceState::Send {
     QPointer<PendingReply> pending;
     AssistantBackend::UsageCallback onUsage;
     // The last usage record this send's requests reported.
-    std::shared_ptr<std::optional<ModelUsageRecord>> lastRecord = std::make_shared<std::optional<ModelUsageRecord>>();
+    std::shared_ptr<std::optional<ModelUsageRecord>> lastRecord =
+        std::make_shared<std::optional<ModelUsageRecord>>();
 
     // The state lives and its request in flight is still this send's.
     bool current() const { return self && !self->m_disposed && self->m_activeClient == backend; }
@@ -121,8 +124,8 @@ QCoro::Task<> AssistantWorkspaceState::sendMessage(bool planTool, bool webSearch
     if (!send->backend)
         co_return;
     // Raw pointers only: the callback goes into the backend's own requests.
-    send->onUsage = [self, chat, lastRecord = send->lastRecord, backend = send->backend.get()](
-                        const ModelUsageRecord& record) {
+    send->onUsage = [self, chat, lastRecord = send->lastRecord,
+                     backend = send->backend.get()](const ModelUsageRecord& record) {
         *lastRecord = record;
         if (!self || self->m_disposed)
             return;
@@ -211,8 +214,8 @@ QCoro::Task<> AssistantWorkspaceState::sendSteps(std::shared_ptr<Send> send)
                 offered.append(tool);
         }
     }
-    const bool offering =
-        !send->planTool && !send->webSearch && !generatesImages && attachments.isEmpty() && !offered.isEmpty();
+    const bool offering = !send->planTool && !send->webSearch && !generatesImages && attachments.isEmpty() &&
+                          !offered.isEmpty();
 
     QList<JsonValue> turns = reuse ? chat->contextTurns : QList<JsonValue>();
     QFuture<JsonValue> preparing = QtConcurrent::run(&sendPool(), [text, attachments] {
@@ -245,7 +248,8 @@ QCoro::Task<> AssistantWorkspaceState::sendSteps(std::shared_ptr<Send> send)
             send->pending->watchForToolProposal();
         QList<JsonValue> messages;
         if (send->planTool || offering)
-            messages.append(assistantTurn(QStringLiteral("system"), ToolPlanning::instructions(offered, send->planTool)));
+            messages.append(
+                assistantTurn(QStringLiteral("system"), ToolPlanning::instructions(offered, send->planTool)));
         messages += turns;
         ChatResponse::UpdateCallback onUpdate;
         if (!send->planTool) {
@@ -269,10 +273,8 @@ QCoro::Task<> AssistantWorkspaceState::sendSteps(std::shared_ptr<Send> send)
     const bool routed = offering && ToolPlanning::isRoutedProposal(reply.content);
     std::optional<ToolProposal> proposal;
     if (send->planTool || routed) {
-        QFuture<std::optional<ToolProposal>> decoding =
-            QtConcurrent::run(&sendPool(), [content = reply.content, routed] {
-                return ToolPlanning::decode(content, routed);
-            });
+        QFuture<std::optional<ToolProposal>> decoding = QtConcurrent::run(
+            &sendPool(), [content = reply.content, routed] { return ToolPlanning::decode(content, routed); });
         proposal = co_await decoding;
         if (!send->current())
             co_return;
@@ -285,16 +287,18 @@ QCoro::Task<> AssistantWorkspaceState::sendSteps(std::shared_ptr<Send> send)
     }
 
     state = send->self;
-    const MessagePointer userEntry = send->pending ? send->pending->message()
-                                                   : std::make_shared<const Message>(Message::user(text, state->now(), attachments));
+    const MessagePointer userEntry =
+        send->pending ? send->pending->message()
+                      : std::make_shared<const Message>(Message::user(text, state->now(), attachments));
     chat->messages.append(userEntry);
-    chat->messages.append(std::make_shared<const Message>(
-        Message::assistant(reply, endpoint, proposal, state->now())));
+    chat->messages.append(
+        std::make_shared<const Message>(Message::assistant(reply, endpoint, proposal, state->now())));
     if (!send->planTool) {
         chat->attachments.clear();
         if (!generatesImages) {
-            const bool sentFiles = std::any_of(attachments.begin(), attachments.end(),
-                                               [](const AssistantAttachment& a) { return a.bytes.has_value(); });
+            const bool sentFiles =
+                std::any_of(attachments.begin(), attachments.end(),
+                            [](const AssistantAttachment& a) { return a.bytes.has_value(); });
             chat->contextHasFiles = (reuse && chat->contextHasFiles) || sentFiles;
             chat->route = route;
             // A tagged proposal stays in the context as the model wrote it.

@@ -49,11 +49,8 @@ QList<CustomModel> usableModels(const std::optional<ModelSettings>& settings)
 } // namespace
 
 AssistantWorkspaceState::AssistantWorkspaceState(AssistantWorkspaceServices services, QObject* parent)
-    : QObject(parent),
-      m_services(std::move(services)),
-      m_draft(new DraftModel(this)),
-      m_currentChat(std::make_shared<Chat>()),
-      m_usageRevision(new ObservableValue<int>(0, this)),
+    : QObject(parent), m_services(std::move(services)), m_draft(new DraftModel(this)),
+      m_currentChat(std::make_shared<Chat>()), m_usageRevision(new ObservableValue<int>(0, this)),
       m_dropHover(new ObservableValue<bool>(false, this))
 {
     if (!m_services.clock)
@@ -195,8 +192,8 @@ void AssistantWorkspaceState::switchChat(const ChatPointer& chat)
 
 void AssistantWorkspaceState::newChat()
 {
-    const bool reusable = !m_chats.contains(m_currentChat) && isBlank(m_draft->text()) &&
-                          m_currentChat->attachments.isEmpty();
+    const bool reusable =
+        !m_chats.contains(m_currentChat) && isBlank(m_draft->text()) && m_currentChat->attachments.isEmpty();
     if (!reusable)
         switchChat(std::make_shared<Chat>());
     emit composerFocusRequested();
@@ -250,8 +247,8 @@ QCoro::Task<std::optional<ModelSettings>> AssistantWorkspaceState::loadModels()
     co_return settings;
 }
 
-std::optional<CustomModel> AssistantWorkspaceState::selectedModel(const Chat& chat,
-                                                                  const std::optional<ModelSettings>& settings)
+std::optional<CustomModel>
+AssistantWorkspaceState::selectedModel(const Chat& chat, const std::optional<ModelSettings>& settings)
 {
     const QList<CustomModel> usable = usableModels(settings);
     if (usable.isEmpty())
@@ -290,7 +287,8 @@ QCoro::Task<> AssistantWorkspaceState::chooseModel()
         co_return;
     const QList<CustomModel> usable = usableModels(settings);
     if (usable.isEmpty()) {
-        self->setNotice(chat, ChatError::of(settings ? ChatNotice::modelRequired : ChatNotice::modelLoadFailed));
+        self->setNotice(chat,
+                        ChatError::of(settings ? ChatNotice::modelRequired : ChatNotice::modelLoadFailed));
         co_return;
     }
     const std::optional<CustomModel> selected = selectedModel(*chat, settings);

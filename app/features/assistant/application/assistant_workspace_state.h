@@ -163,7 +163,8 @@ public:
     // Reads the model settings; none when reading failed (and modelSettings becomes none).
     QCoro::Task<std::optional<ModelSettings>> loadModels();
     // The chat's model, else the default model, else the first usable one; none without any.
-    static std::optional<CustomModel> selectedModel(const Chat& chat, const std::optional<ModelSettings>& settings);
+    static std::optional<CustomModel> selectedModel(const Chat& chat,
+                                                    const std::optional<ModelSettings>& settings);
     // Whether the model can take the chat's pending attachments.
     static bool supportsDraft(const Chat& chat, const CustomModel& model);
     // Asks the chooser for the chat's model; the choice is dropped when the user left the chat.
@@ -201,7 +202,8 @@ public:
     QCoro::Task<> insertKeyboardImage(QByteArray bytes);
     // Reads at most the limit of the name's extension (cancelling the source beyond it or on
     // any failure) and makes the attachment. Throws AttachmentFormatError or the read failure.
-    static QCoro::Task<AssistantAttachment> readAttachment(QString name, std::shared_ptr<AttachmentByteSource> source);
+    static QCoro::Task<AssistantAttachment> readAttachment(QString name,
+                                                           std::shared_ptr<AttachmentByteSource> source);
     // The close button of a proposal card: the entry leaves its chat.
     void removeMessage(const ChatPointer& chat, const MessagePointer& message);
     // Takes a pending attachment out of the chat on screen; not while its request is in flight or

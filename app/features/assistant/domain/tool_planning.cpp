@@ -126,9 +126,9 @@ QString ToolPlanning::instructions(const QList<DashboardTool>& tools, bool planT
 
     QString prompt = QStringLiteral("You are the assistant in Velk. ");
     if (planTool) {
-        prompt += QStringLiteral(
-            "Respond with one JSON object only: {\"tool\":\"<tool id>\",\"arguments\":{\"<parameter>\":\"<value>\"}}. "
-            "Return {} if the task is unsupported or an input is missing.");
+        prompt += QStringLiteral("Respond with one JSON object only: {\"tool\":\"<tool "
+                                 "id>\",\"arguments\":{\"<parameter>\":\"<value>\"}}. "
+                                 "Return {} if the task is unsupported or an input is missing.");
     } else {
         prompt += QStringLiteral(
             "If an enabled local tool can carry out the user's request, prefer proposing it\n"
@@ -141,11 +141,12 @@ QString ToolPlanning::instructions(const QList<DashboardTool>& tools, bool planT
             "and use the conversation when the user provides it. Reply normally to general\n"
             "questions, explanations, and unsupported requests.\n");
     }
-    prompt += QStringLiteral("\nUse at most one of these enabled local tools and only its declared arguments:\n");
+    prompt +=
+        QStringLiteral("\nUse at most one of these enabled local tools and only its declared arguments:\n");
     prompt += toolMap(tools);
-    prompt += QStringLiteral(
-        "\nDo not invent inputs. Convert distances and consumption to km and L/100 km for\n"
-        "fuel. Use ISO dates YYYY-MM-DD. Converter units: ");
+    prompt +=
+        QStringLiteral("\nDo not invent inputs. Convert distances and consumption to km and L/100 km for\n"
+                       "fuel. Use ISO dates YYYY-MM-DD. Converter units: ");
     QStringList symbols;
     for (const LengthUnit unit : allLengthUnits)
         symbols.append(lengthUnitSymbol(unit));
@@ -159,26 +160,29 @@ QString ToolPlanning::instructions(const QList<DashboardTool>& tools, bool planT
         QStringList sides;
         for (const int count : diceSideCounts)
             sides.append(QString::number(count));
-        prompt += QStringLiteral("Dice expression examples: 1d6, 2d20kh1+3 (keep highest), 2d20kl1-2 (keep lowest). "
-                                 "Use %1\u2013%2 dice with one of these side counts: %3. "
-                                 "The optional modifier ranges from %4 to +%5.\n")
-                      .arg(QString::number(minDiceCount), QString::number(maxDiceCount), sides.join(QStringLiteral(", ")),
-                           QString::number(minDiceModifier), QString::number(maxDiceModifier));
+        prompt += QStringLiteral(
+                      "Dice expression examples: 1d6, 2d20kh1+3 (keep highest), 2d20kl1-2 (keep lowest). "
+                      "Use %1\u2013%2 dice with one of these side counts: %3. "
+                      "The optional modifier ranges from %4 to +%5.\n")
+                      .arg(QString::number(minDiceCount), QString::number(maxDiceCount),
+                           sides.join(QStringLiteral(", ")), QString::number(minDiceModifier),
+                           QString::number(maxDiceModifier));
     }
     if (offered.contains(toolName(DashboardTool::checklist))) {
-        prompt += QStringLiteral(
-                      "For a checklist, put newline-separated tasks in items. For an explicit \"remind\n"
-                      "me in N seconds/minutes/hours/days\" request, use the checklist with one item\n"
-                      "containing the reminder text and delaySeconds set to a whole number of seconds\n"
-                      "from 1 to %1. The delay starts when the\n"
-                      "user confirms. This creates an in-app reminder, shown when the app is open or\n"
-                      "on return to the app. Only relative one-time reminders are supported here.\n"
-                      "Do not substitute an unscheduled checklist item for an unsupported reminder.\n"
-                      "Example for \"两分钟后提醒我做锻炼\":\n")
-                      .arg(QString::number(ToolProposal::maxChecklistDelaySeconds));
+        prompt +=
+            QStringLiteral("For a checklist, put newline-separated tasks in items. For an explicit \"remind\n"
+                           "me in N seconds/minutes/hours/days\" request, use the checklist with one item\n"
+                           "containing the reminder text and delaySeconds set to a whole number of seconds\n"
+                           "from 1 to %1. The delay starts when the\n"
+                           "user confirms. This creates an in-app reminder, shown when the app is open or\n"
+                           "on return to the app. Only relative one-time reminders are supported here.\n"
+                           "Do not substitute an unscheduled checklist item for an unsupported reminder.\n"
+                           "Example for \"两分钟后提醒我做锻炼\":\n")
+                .arg(QString::number(ToolProposal::maxChecklistDelaySeconds));
         if (!planTool)
             prompt += openTag;
-        prompt += QStringLiteral("{\"tool\":\"checklist\",\"arguments\":{\"items\":\"做锻炼\",\"delaySeconds\":\"120\"}}");
+        prompt += QStringLiteral(
+            "{\"tool\":\"checklist\",\"arguments\":{\"items\":\"做锻炼\",\"delaySeconds\":\"120\"}}");
         if (!planTool)
             prompt += closeTag;
         prompt += u'\n';
@@ -204,7 +208,8 @@ RecommendationTerm recommendationTerm(const QString& query)
     return result;
 }
 
-int termScore(const RecommendationTerm& request, DashboardTool tool, const ToolPlanning::LabelFunction& labelOf)
+int termScore(const RecommendationTerm& request, DashboardTool tool,
+              const ToolPlanning::LabelFunction& labelOf)
 {
     const QString& term = request.term;
     const QString label = (labelOf ? labelOf(tool) : toolName(tool)).toLower();

@@ -108,10 +108,12 @@ QCoro::Task<> openExternalArtifact(QWidget* context, AssistantArtifact artifact,
         TransientMessageBar::show(caller, l10n().chatArtifactPreviewFailed());
 }
 
-QCoro::Task<> previewArtifact(QWidget* context, AssistantArtifact artifact, QUrl endpoint, ArtifactServices services)
+QCoro::Task<> previewArtifact(QWidget* context, AssistantArtifact artifact, QUrl endpoint,
+                              ArtifactServices services)
 {
     if (!canPreviewInline(artifact)) {
-        auto opening = openExternalArtifact(context, std::move(artifact), std::move(endpoint), std::move(services));
+        auto opening =
+            openExternalArtifact(context, std::move(artifact), std::move(endpoint), std::move(services));
         co_await opening;
         co_return;
     }
@@ -130,9 +132,10 @@ QCoro::Task<> previewArtifact(QWidget* context, AssistantArtifact artifact, QUrl
     }
 }
 
-AssistantArtifactCard::AssistantArtifactCard(AssistantArtifact artifact, QUrl endpoint, ArtifactServices services,
-                                             QWidget* parent)
-    : QWidget(parent), m_artifact(std::move(artifact)), m_endpoint(std::move(endpoint)), m_services(std::move(services))
+AssistantArtifactCard::AssistantArtifactCard(AssistantArtifact artifact, QUrl endpoint,
+                                             ArtifactServices services, QWidget* parent)
+    : QWidget(parent), m_artifact(std::move(artifact)), m_endpoint(std::move(endpoint)),
+      m_services(std::move(services))
 {
     using namespace artifact_card_style;
     auto* row = new QHBoxLayout(this);
@@ -187,8 +190,8 @@ void AssistantArtifactCard::refresh()
     const AppTheme& theme = ThemeContext::of(this);
     const AppLocalizations texts = l10n();
     m_kind->setText(artifactKindLabel(m_artifact.kind));
-    const QString previewTip = canPreviewInline(m_artifact) ? texts.chatArtifactPreview()
-                                                            : texts.chatArtifactExternalPreview();
+    const QString previewTip =
+        canPreviewInline(m_artifact) ? texts.chatArtifactPreview() : texts.chatArtifactExternalPreview();
     m_preview->setToolTip(plainToolTip(previewTip));
     m_preview->setAccessibleName(previewTip);
     const bool busy = m_transfer != nullptr;

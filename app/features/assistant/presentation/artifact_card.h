@@ -39,7 +39,8 @@ bool canPreviewInline(const AssistantArtifact& artifact);
 // The in-app preview page for images and text (pushed on the window's pages, completing when it
 // closes), or for anything else the system's handler, when the address is one the reply may point
 // at; otherwise, or when the system declines, the preview-failed message.
-QCoro::Task<> previewArtifact(QWidget* context, AssistantArtifact artifact, QUrl endpoint, ArtifactServices services);
+QCoro::Task<> previewArtifact(QWidget* context, AssistantArtifact artifact, QUrl endpoint,
+                              ArtifactServices services);
 QCoro::Task<> openExternalArtifact(QWidget* context, AssistantArtifact artifact, QUrl endpoint,
                                    ArtifactServices services);
 

@@ -69,18 +69,22 @@ PreviewText previewText(const QByteArray& bytes)
 
 } // namespace
 
-ArtifactPreview::ArtifactPreview(AssistantArtifact artifact, QUrl endpoint, ArtifactServices services, QWidget* parent)
-    : QWidget(parent), m_artifact(std::move(artifact)), m_endpoint(std::move(endpoint)), m_services(std::move(services))
+ArtifactPreview::ArtifactPreview(AssistantArtifact artifact, QUrl endpoint, ArtifactServices services,
+                                 QWidget* parent)
+    : QWidget(parent), m_artifact(std::move(artifact)), m_endpoint(std::move(endpoint)),
+      m_services(std::move(services))
 {
     using namespace artifact_preview_style;
     setObjectName(QStringLiteral("artifactPreview"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_bar = new PageTopBar([this] {
-        if (PageNavigator* navigator = PageNavigator::of(this); navigator && navigator->isOnTop(this))
-            navigator->pop();
-    }, this);
+    m_bar = new PageTopBar(
+        [this] {
+            if (PageNavigator* navigator = PageNavigator::of(this); navigator && navigator->isOnTop(this))
+                navigator->pop();
+        },
+        this);
     m_bar->title()->setText(m_artifact.fileName);
     column->addWidget(m_bar);
     m_stack = new QStackedLayout;
@@ -187,7 +191,10 @@ QString ArtifactPreview::failureText() const
     return {};
 }
 
-QString ArtifactPreview::text() const { return m_text; }
+QString ArtifactPreview::text() const
+{
+    return m_text;
+}
 
 void ArtifactPreview::showEvent(QShowEvent* event)
 {
@@ -253,7 +260,8 @@ QCoro::Task<> ArtifactPreview::read(int generation)
         co_return;
     }
     if (text) {
-        auto folding = parseBeforeDeadline(QDeadlineTimer(kDecodeDeadlineMs), [bytes] { return previewText(bytes); });
+        auto folding =
+            parseBeforeDeadline(QDeadlineTimer(kDecodeDeadlineMs), [bytes] { return previewText(bytes); });
         std::optional<PreviewText> folded = co_await folding;
         if (!self || self->m_generation != generation)
             co_return;

@@ -36,7 +36,8 @@ public:
 
     enum class Shown { loading, failed, text, image, undecodable };
 
-    ArtifactPreview(AssistantArtifact artifact, QUrl endpoint, ArtifactServices services, QWidget* parent = nullptr);
+    ArtifactPreview(AssistantArtifact artifact, QUrl endpoint, ArtifactServices services,
+                    QWidget* parent = nullptr);
     ~ArtifactPreview() override;
 
     Shown shown() const { return m_shown; }

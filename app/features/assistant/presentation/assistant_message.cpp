@@ -58,13 +58,8 @@ QToolButton* actionButton(QWidget* parent)
 } // namespace
 
 AssistantMessage::AssistantMessage(Parts parts, std::shared_ptr<Clipboard> clipboard, QWidget* parent)
-    : QWidget(parent),
-      m_text(std::move(parts.text)),
-      m_isUser(parts.isUser),
-      m_copyable(parts.copyable),
-      m_clipboard(std::move(clipboard)),
-      m_progress(parts.progress),
-      m_body(parts.body)
+    : QWidget(parent), m_text(std::move(parts.text)), m_isUser(parts.isUser), m_copyable(parts.copyable),
+      m_clipboard(std::move(clipboard)), m_progress(parts.progress), m_body(parts.body)
 {
     using namespace assistant_message_style;
     auto* outer = new QVBoxLayout(this);
@@ -75,8 +70,8 @@ AssistantMessage::AssistantMessage(Parts parts, std::shared_ptr<Clipboard> clipb
     m_bubble->setObjectName(QStringLiteral("assistantMessageContent"));
     auto* content = new QVBoxLayout(m_bubble);
     content->setSpacing(0);
-    content->setContentsMargins(m_isUser ? QMargins(kBubblePadding, kBubblePadding, kBubblePadding, kBubblePadding)
-                                         : QMargins());
+    content->setContentsMargins(
+        m_isUser ? QMargins(kBubblePadding, kBubblePadding, kBubblePadding, kBubblePadding) : QMargins());
     if (m_progress)
         content->addWidget(m_progress);
     if (!parts.attachments.isEmpty()) {
@@ -276,7 +271,8 @@ void AssistantMessage::retranslate()
         const QString tip = m_copied ? texts.toolCopied() : texts.chatCopyMessage();
         m_copy->setToolTip(plainToolTip(tip));
         m_copy->setAccessibleName(tip);
-        m_copy->setIcon(AppIcons::icon(m_copied ? AppIcon::check : AppIcon::copy, theme.scheme.onSurfaceVariant));
+        m_copy->setIcon(
+            AppIcons::icon(m_copied ? AppIcon::check : AppIcon::copy, theme.scheme.onSurfaceVariant));
     }
     if (m_sources) {
         m_sources->setToolTip(plainToolTip(texts.directoryAiSources()));
@@ -290,14 +286,16 @@ void AssistantMessage::restyle()
     const AppTheme& theme = ThemeContext::of(this);
     if (m_isUser) {
         m_bubble->setAttribute(Qt::WA_StyledBackground);
-        m_bubble->setStyleSheet(QStringLiteral("QWidget#assistantMessageContent { background: %1; border-radius: %2px; }")
-                                    .arg(theme.scheme.secondaryContainer.name(QColor::HexArgb))
-                                    .arg(kBubbleRadius));
+        m_bubble->setStyleSheet(
+            QStringLiteral("QWidget#assistantMessageContent { background: %1; border-radius: %2px; }")
+                .arg(theme.scheme.secondaryContainer.name(QColor::HexArgb))
+                .arg(kBubbleRadius));
     }
     if (m_textLabel) {
         m_textLabel->setFont(theme.text.bodyLarge.font());
         QPalette palette = m_textLabel->palette();
-        palette.setColor(QPalette::WindowText, m_isUser ? theme.scheme.onSecondaryContainer : theme.scheme.onSurface);
+        palette.setColor(QPalette::WindowText,
+                         m_isUser ? theme.scheme.onSecondaryContainer : theme.scheme.onSurface);
         m_textLabel->setPalette(palette);
     }
     if (m_textView) {

@@ -68,7 +68,8 @@ void ProgressSpinner::paintEvent(QPaintEvent*)
     painter.drawArc(box, start, 270 * 16);
 }
 
-AssistantProgress::AssistantProgress(Values values, QWidget* parent) : QWidget(parent), m_values(std::move(values))
+AssistantProgress::AssistantProgress(Values values, QWidget* parent)
+    : QWidget(parent), m_values(std::move(values))
 {
     using namespace assistant_progress_style;
     setFocusPolicy(Qt::TabFocus);
@@ -99,9 +100,8 @@ AssistantProgress::AssistantProgress(Values values, QWidget* parent) : QWidget(p
     column->addWidget(m_reasoning);
     m_heightAnimation = new QVariantAnimation(this);
     m_heightAnimation->setDuration(kAnimationMs);
-    connect(m_heightAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_reasoning->setFixedHeight(value.toInt());
-    });
+    connect(m_heightAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { m_reasoning->setFixedHeight(value.toInt()); });
     connect(m_heightAnimation, &QVariantAnimation::finished, this, [this] {
         if (!m_shownExpanded)
             m_reasoning->hide();
@@ -110,7 +110,10 @@ AssistantProgress::AssistantProgress(Values values, QWidget* parent) : QWidget(p
     bindRetranslate(this, [this] { refresh(false); });
 }
 
-bool AssistantProgress::hasReasoning() const { return !m_values.reasoning.trimmed().isEmpty(); }
+bool AssistantProgress::hasReasoning() const
+{
+    return !m_values.reasoning.trimmed().isEmpty();
+}
 
 bool AssistantProgress::expanded() const
 {
@@ -135,7 +138,10 @@ QString AssistantProgress::label() const
     return texts.chatModelWaiting();
 }
 
-bool AssistantProgress::spinning() const { return !m_spinner->isHidden(); }
+bool AssistantProgress::spinning() const
+{
+    return !m_spinner->isHidden();
+}
 
 void AssistantProgress::setValues(const Values& values)
 {

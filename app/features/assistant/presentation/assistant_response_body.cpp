@@ -9,7 +9,8 @@ namespace velk {
 
 AssistantResponseBody::AssistantResponseBody(AssistantReply reply, QUrl endpoint, ArtifactServices services,
                                              QWidget* parent)
-    : QWidget(parent), m_reply(std::move(reply)), m_endpoint(std::move(endpoint)), m_services(std::move(services))
+    : QWidget(parent), m_reply(std::move(reply)), m_endpoint(std::move(endpoint)),
+      m_services(std::move(services))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -21,7 +21,8 @@ namespace velk {
 class AssistantResponseBody : public QWidget {
     Q_OBJECT
 public:
-    AssistantResponseBody(AssistantReply reply, QUrl endpoint, ArtifactServices services, QWidget* parent = nullptr);
+    AssistantResponseBody(AssistantReply reply, QUrl endpoint, ArtifactServices services,
+                          QWidget* parent = nullptr);
 
     const AssistantReply& reply() const { return m_reply; }
     AssistantMarkdown* markdown() const { return m_markdown; }

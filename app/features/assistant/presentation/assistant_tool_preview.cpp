@@ -83,8 +83,9 @@ AssistantToolPreview::AssistantToolPreview(ToolProposal proposal, DashboardContr
         m_divider->setFrameShape(QFrame::HLine);
         m_divider->setFrameShadow(QFrame::Plain);
         card->column()->addWidget(m_divider);
-        m_supporting.append(plainLabel(
-            shown.tool() == DashboardTool::notes ? texts.aiToolReplaceNote() : texts.aiToolAddChecklist(), card));
+        m_supporting.append(plainLabel(shown.tool() == DashboardTool::notes ? texts.aiToolReplaceNote()
+                                                                            : texts.aiToolAddChecklist(),
+                                       card));
         if (shown.checklistDelay())
             m_supporting.append(plainLabel(texts.checklistReminderForeground(), card));
         for (QLabel* supporting : std::as_const(m_supporting))
@@ -142,8 +143,8 @@ void AssistantToolPreview::refresh()
             restyle();
             announce(m_saved);
         } else {
-            m_resultBar = new ToolResult(*result, m_run->proposal().tool(), m_controller.data(), {}, true, nullptr,
-                                         m_outcome->parentWidget());
+            m_resultBar = new ToolResult(*result, m_run->proposal().tool(), m_controller.data(), {}, true,
+                                         nullptr, m_outcome->parentWidget());
             m_outcome->addWidget(m_resultBar);
         }
     }

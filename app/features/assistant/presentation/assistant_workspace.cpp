@@ -74,7 +74,8 @@ private:
 };
 
 // The review page over the workspace's page; completes when it is closed.
-QCoro::Task<> reviewInPage(QPointer<QWidget> context, QPointer<DashboardController> controller, ToolProposal proposal)
+QCoro::Task<> reviewInPage(QPointer<QWidget> context, QPointer<DashboardController> controller,
+                           ToolProposal proposal)
 {
     PageNavigator* navigator = context ? PageNavigator::of(context) : nullptr;
     if (!navigator || !controller)
@@ -84,8 +85,8 @@ QCoro::Task<> reviewInPage(QPointer<QWidget> context, QPointer<DashboardControll
     co_await closing;
 }
 
-QCoro::Task<> receiveDropped(QPointer<AssistantWorkspaceState> state, QPointer<AssistantConversation> conversation,
-                             tarvel::DropDetails details)
+QCoro::Task<> receiveDropped(QPointer<AssistantWorkspaceState> state,
+                             QPointer<AssistantConversation> conversation, tarvel::DropDetails details)
 {
     if (!state || !conversation || !conversation->dropEnabled())
         co_return;
@@ -115,10 +116,23 @@ AssistantWorkspace::AssistantWorkspace(AssistantWorkspaceInputs inputs, Assistan
 
     QPointer<AssistantWorkspace> self(this);
     m_historyPane = new HistoryPane(
-        m_state, [self](ChatPointer chat) { if (self) self->m_state->switchChat(chat); },
-        [self] { if (self) self->m_state->newChat(); }, m_row);
-    m_analysisPane = new AnalysisPane(m_state, [self](QWidget* context) { if (self) self->openUsagePage(context); },
-                                      false, m_row);
+        m_state,
+        [self](ChatPointer chat) {
+            if (self)
+                self->m_state->switchChat(chat);
+        },
+        [self] {
+            if (self)
+                self->m_state->newChat();
+        },
+        m_row);
+    m_analysisPane = new AnalysisPane(
+        m_state,
+        [self](QWidget* context) {
+            if (self)
+                self->openUsagePage(context);
+        },
+        false, m_row);
     m_historyDivider = new WorkspaceDivider(
         Qt::Horizontal, [] { return l10n().resizeChatHistory(); },
         [self](double d) {
@@ -194,8 +208,10 @@ AssistantConversation* AssistantWorkspace::makeConversation()
     ConversationEntryServices& entries = services.entries;
     entries.clipboard = m_platform.clipboard;
     entries.artifacts.http = m_platform.models.http;
-    entries.artifacts.launcher = m_platform.launcher ? m_platform.launcher : std::make_shared<QtUrlLauncher>();
-    entries.artifacts.fileDialogs = m_platform.fileDialogs ? m_platform.fileDialogs : std::make_shared<QtFileDialogs>();
+    entries.artifacts.launcher =
+        m_platform.launcher ? m_platform.launcher : std::make_shared<QtUrlLauncher>();
+    entries.artifacts.fileDialogs =
+        m_platform.fileDialogs ? m_platform.fileDialogs : std::make_shared<QtFileDialogs>();
     entries.artifacts.openWebsite = openWebsite;
     entries.recommendationCard = [state](const ChatPointer& chat, const MessagePointer& message,
                                          DashboardTool tool) -> QWidget* {
@@ -203,12 +219,15 @@ AssistantConversation* AssistantWorkspace::makeConversation()
     };
     entries.toolLabel = [](DashboardTool tool) { return DashboardToolLabels::label(tool, l10n()); };
     entries.showSources = [state, openWebsite](QWidget* context, const QList<WebsiteSource>& sources) {
-        openSourcesSheet(context, sources, [state, sources] {
-            if (state) {
-                auto saving = state->saveSources(sources, false);
-                Q_UNUSED(saving);
-            }
-        }, openWebsite);
+        openSourcesSheet(
+            context, sources,
+            [state, sources] {
+                if (state) {
+                    auto saving = state->saveSources(sources, false);
+                    Q_UNUSED(saving);
+                }
+            },
+            openWebsite);
     };
     entries.showUsage = [](QWidget* context, const ModelUsageRecord& record) {
         auto showing = ModelUsageDetails::show(context, record);
@@ -217,7 +236,10 @@ AssistantConversation* AssistantWorkspace::makeConversation()
     return new AssistantConversation(m_state, std::move(services));
 }
 
-QPlainTextEdit* AssistantWorkspace::composerField() const { return m_conversation->composer()->field(); }
+QPlainTextEdit* AssistantWorkspace::composerField() const
+{
+    return m_conversation->composer()->field();
+}
 
 AssistantWorkspaceServices AssistantWorkspace::stateServices()
 {
@@ -234,7 +256,8 @@ AssistantWorkspaceServices AssistantWorkspace::stateServices()
     services.clock = m_platform.models.clock;
     services.labels = [](DashboardTool tool) { return DashboardToolLabels::label(tool, l10n()); };
     services.feedback = std::make_shared<WorkspaceFeedback>(this);
-    services.fileDialogs = m_platform.fileDialogs ? m_platform.fileDialogs : std::make_shared<QtFileDialogs>();
+    services.fileDialogs =
+        m_platform.fileDialogs ? m_platform.fileDialogs : std::make_shared<QtFileDialogs>();
     QPointer<AssistantWorkspace> self(this);
     services.dialogContext = [self]() -> QWidget* { return self ? self->window() : nullptr; };
     services.openFile = localAttachmentFiles();
@@ -302,13 +325,17 @@ PaneWidths paneWidths(double usable, double historyFraction, double analysisFrac
     return widths;
 }
 
-double usableWidth(int width) { return double(width - 2 * AssistantWorkspace::kDividerWidth); }
+double usableWidth(int width)
+{
+    return double(width - 2 * AssistantWorkspace::kDividerWidth);
+}
 
 // The widths in whole pixels; rounding never takes the conversation under its minimum.
 QPair<int, int> panePixels(const PaneWidths& widths, double usable)
 {
     const int analysis = qRound(widths.analysis);
-    const int history = std::min(qRound(widths.history), int(usable) - AssistantWorkspace::kConversationMinimum - analysis);
+    const int history =
+        std::min(qRound(widths.history), int(usable) - AssistantWorkspace::kConversationMinimum - analysis);
     return {history, analysis};
 }
 
@@ -317,21 +344,23 @@ QPair<int, int> panePixels(const PaneWidths& widths, double usable)
 int AssistantWorkspace::historyWidth() const
 {
     const double usable = usableWidth(rowWidth());
-    return panePixels(paneWidths(usable, m_state->historyFraction(), m_state->analysisFraction()), usable).first;
+    return panePixels(paneWidths(usable, m_state->historyFraction(), m_state->analysisFraction()), usable)
+        .first;
 }
 
 int AssistantWorkspace::analysisWidth() const
 {
     const double usable = usableWidth(rowWidth());
-    return panePixels(paneWidths(usable, m_state->historyFraction(), m_state->analysisFraction()), usable).second;
+    return panePixels(paneWidths(usable, m_state->historyFraction(), m_state->analysisFraction()), usable)
+        .second;
 }
 
 void AssistantWorkspace::resizeHistory(double delta)
 {
     const double usable = usableWidth(rowWidth());
     const PaneWidths now = paneWidths(usable, m_state->historyFraction(), m_state->analysisFraction());
-    const double grown = std::max(double(kPaneMinimum),
-                                  std::min(now.history + delta, usable - kConversationMinimum - now.analysis));
+    const double grown = std::max(
+        double(kPaneMinimum), std::min(now.history + delta, usable - kConversationMinimum - now.analysis));
     // The analysis pane keeps the width it has now.
     m_state->setAnalysisFraction(now.analysis / usable);
     m_state->setHistoryFraction(grown / usable);
@@ -341,8 +370,8 @@ void AssistantWorkspace::resizeAnalysis(double delta)
 {
     const double usable = usableWidth(rowWidth());
     const PaneWidths now = paneWidths(usable, m_state->historyFraction(), m_state->analysisFraction());
-    const double grown = std::max(double(kPaneMinimum),
-                                  std::min(now.analysis + delta, usable - kConversationMinimum - now.history));
+    const double grown = std::max(
+        double(kPaneMinimum), std::min(now.analysis + delta, usable - kConversationMinimum - now.history));
     m_state->setAnalysisFraction(grown / usable);
 }
 
@@ -362,7 +391,8 @@ void AssistantWorkspace::placePanes()
     m_analysisDivider->setVisible(isWide);
 
     // The composer stays clear of what floats over the bottom edge (the narrow navigation bar).
-    const int obstruction = std::clamp(property(AppLayout::kBottomObstructionProperty).toInt(), 0, this->height());
+    const int obstruction =
+        std::clamp(property(AppLayout::kBottomObstructionProperty).toInt(), 0, this->height());
     // Too short for the conversation's minimum and the composer's least height: the row keeps
     // that height and the whole workspace scrolls, rather than squeezing the composer.
     const int height = this->height() - obstruction;
@@ -409,8 +439,9 @@ void AssistantWorkspace::showEvent(QShowEvent* event)
 
 bool AssistantWorkspace::event(QEvent* event)
 {
-    if (event->type() == QEvent::DynamicPropertyChange
-        && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == AppLayout::kBottomObstructionProperty)
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
+            AppLayout::kBottomObstructionProperty)
         placePanes();
     return QWidget::event(event);
 }

@@ -88,7 +88,8 @@ AttachmentPreview::AttachmentPreview(const AssistantAttachment& attachment, std:
             m_remove->setIcon(AppIcons::icon(AppIcon::close, theme.scheme.onSurfaceVariant));
         }
         if (m_label) {
-            m_label->setText(fontMetrics().elidedText(m_name, Qt::ElideMiddle, attachment_preview_style::kChipMaxName));
+            m_label->setText(
+                fontMetrics().elidedText(m_name, Qt::ElideMiddle, attachment_preview_style::kChipMaxName));
         }
         update();
     });

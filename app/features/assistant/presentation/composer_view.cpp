@@ -70,7 +70,8 @@ QString attachmentKey(const AssistantAttachment& attachment)
     // pending attachment from another of the same name.
     const quintptr bytes = attachment.bytes ? quintptr(attachment.bytes->constData()) : 0;
     const qsizetype text = attachment.text ? attachment.text->size() : -1;
-    return attachment.name + QLatin1Char('\n') + QString::number(bytes) + QLatin1Char('\n') + QString::number(text);
+    return attachment.name + QLatin1Char('\n') + QString::number(bytes) + QLatin1Char('\n') +
+           QString::number(text);
 }
 
 } // namespace
@@ -272,9 +273,15 @@ int AssistantComposer::minimumInputHeight() const
     return composerHeights::minimumInputHeight(ThemeContext::of(this).text, attachments);
 }
 
-bool AssistantComposer::stripShown() const { return !m_strip->isHidden(); }
+bool AssistantComposer::stripShown() const
+{
+    return !m_strip->isHidden();
+}
 
-QString AssistantComposer::modelLabel() const { return m_modelText->text(); }
+QString AssistantComposer::modelLabel() const
+{
+    return m_modelText->text();
+}
 
 void AssistantComposer::refresh()
 {
@@ -354,9 +361,9 @@ QMenu* AssistantComposer::draftMenu()
             QStringLiteral("QMenu::item { padding: 0px %1px; }").arg(composer_view_style::kMenuItemPadding));
         m_menu->setMaximumWidth(kMenuMaxWidth);
         m_menu->setToolTipsVisible(true);
-        const AppIcon icons[entryCount] = {AppIcon::chatAttach,     AppIcon::chatPaste, AppIcon::chatPasteImage,
-                                           AppIcon::chatAddMessage, AppIcon::toolSearch, AppIcon::webSearch,
-                                           AppIcon::webDirectory};
+        const AppIcon icons[entryCount] = {
+            AppIcon::chatAttach, AppIcon::chatPaste, AppIcon::chatPasteImage, AppIcon::chatAddMessage,
+            AppIcon::toolSearch, AppIcon::webSearch, AppIcon::webDirectory};
         for (int entry = 0; entry < entryCount; ++entry) {
             QAction* action = m_menu->addAction(QString());
             action->setProperty("velkIcon", int(icons[entry]));
@@ -467,9 +474,9 @@ void AssistantComposer::retranslate()
     m_model->setToolTip(plainToolTip(texts.chatChooseModel()));
     m_model->setAccessibleName(texts.chatChooseModel());
     if (m_menu) {
-        const QString labels[entryCount] = {texts.chatPickFiles(),  toolkitTexts::paste(), texts.chatPasteImage(),
-                                            texts.chatAddMessage(), texts.aiPlanTool(),    texts.chatWebSearch(),
-                                            texts.directoryRecommend()};
+        const QString labels[entryCount] = {
+            texts.chatPickFiles(), toolkitTexts::paste(), texts.chatPasteImage(),    texts.chatAddMessage(),
+            texts.aiPlanTool(),    texts.chatWebSearch(), texts.directoryRecommend()};
         for (int entry = 0; entry < entryCount; ++entry) {
             m_menuActions[entry]->setText(escapeMnemonic(labels[entry]));
             m_menuActions[entry]->setToolTip(QString());
@@ -504,7 +511,8 @@ void AssistantComposer::fitMenuLabels()
 void AssistantComposer::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    m_attach->setIcon(AppIcons::icon(AppIcon::chatAttach, theme.scheme.onSurfaceVariant, theme.scheme.outline));
+    m_attach->setIcon(
+        AppIcons::icon(AppIcon::chatAttach, theme.scheme.onSurfaceVariant, theme.scheme.outline));
     m_modelText->setTextStyle(theme.text.labelLarge.withColor(theme.scheme.onSurface));
     m_field->setFont(theme.text.bodyLarge.font());
     QPalette palette = m_field->palette();
@@ -513,21 +521,23 @@ void AssistantComposer::restyle()
     // The frame is the composer's own: the field and the model button draw no box of their own.
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; }"));
     // A transparent border until the keyboard arrives, so the ring moves nothing.
-    m_model->setStyleSheet(QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 8px; "
-                                          "background: transparent; } QPushButton:focus { border-color: %1; }")
-                               .arg(theme.scheme.onSurface.name(QColor::HexArgb)));
+    m_model->setStyleSheet(
+        QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 8px; "
+                       "background: transparent; } QPushButton:focus { border-color: %1; }")
+            .arg(theme.scheme.onSurface.name(QColor::HexArgb)));
     QColor disabled = theme.scheme.onSurface;
     disabled.setAlphaF(0.12);
-    m_send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %2px; border: 2px solid transparent; }"
-                                         "QToolButton:focus { border-color: %4; }"
-                                         "QToolButton:disabled { background: %3; }")
-                              .arg(theme.scheme.primary.name(QColor::HexArgb))
-                              .arg(composer_view_style::kButton / 2)
-                              .arg(disabled.name(QColor::HexArgb), theme.scheme.onSurface.name(QColor::HexArgb)));
+    m_send->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border-radius: %2px; border: 2px solid transparent; }"
+                       "QToolButton:focus { border-color: %4; }"
+                       "QToolButton:disabled { background: %3; }")
+            .arg(theme.scheme.primary.name(QColor::HexArgb))
+            .arg(composer_view_style::kButton / 2)
+            .arg(disabled.name(QColor::HexArgb), theme.scheme.onSurface.name(QColor::HexArgb)));
     if (m_menu) {
         for (QAction* action : std::as_const(m_menuActions))
-            action->setIcon(AppIcons::icon(AppIcon(action->property("velkIcon").toInt()), theme.scheme.onSurfaceVariant,
-                                           theme.scheme.outline));
+            action->setIcon(AppIcons::icon(AppIcon(action->property("velkIcon").toInt()),
+                                           theme.scheme.onSurfaceVariant, theme.scheme.outline));
         // The menu measures its entries in its own font but the style sheet draws them in the item
         // font: with the smaller one measured, the longest entry was cut at the edge.
         m_menu->setFont(theme.text.bodyLarge.font());
@@ -554,7 +564,8 @@ void AssistantComposer::paintEvent(QPaintEvent*)
             QColor shadow = theme.scheme.shadow;
             shadow.setAlphaF(0.05 * (kShadowSteps + 1 - step) / kShadowSteps);
             painter.setPen(QPen(shadow, 1));
-            painter.drawRoundedRect(frame.adjusted(-step + 1, -step + 2, step - 1, step), kRadius + step, kRadius + step);
+            painter.drawRoundedRect(frame.adjusted(-step + 1, -step + 2, step - 1, step), kRadius + step,
+                                    kRadius + step);
         }
     }
     if (highContrast) {

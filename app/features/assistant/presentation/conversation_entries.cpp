@@ -9,12 +9,12 @@
 #include "core/widgets/safe_text.h"
 #include "features/ai/presentation/model_usage_format.h"
 #include "features/ai/presentation/model_usage_views.h"
-#include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/assistant/application/assistant_workspace_state.h"
 #include "features/assistant/presentation/assistant_message.h"
 #include "features/assistant/presentation/assistant_progress.h"
 #include "features/assistant/presentation/assistant_response_body.h"
 #include "features/assistant/presentation/attachment_preview.h"
+#include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -65,7 +65,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, kCardTopGap + 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, kCardTopGap + 0.5, -0.5, -0.5), kCardRadius,
+                             kCardRadius);
         painter.setPen(QPen(ThemeContext::of(this).scheme.outlineVariant, 1));
         painter.drawPath(shape);
     }
@@ -73,9 +74,13 @@ protected:
 
 } // namespace
 
-bool hasUsage(const AssistantReply& reply) { return !reply.usage.model.isEmpty(); }
+bool hasUsage(const AssistantReply& reply)
+{
+    return !reply.usage.model.isEmpty();
+}
 
-QPushButton* replyUsageButton(const ModelUsageRecord& record, std::function<void()> onPressed, QWidget* parent)
+QPushButton* replyUsageButton(const ModelUsageRecord& record, std::function<void()> onPressed,
+                              QWidget* parent)
 {
     const AppTheme& theme = ThemeContext::instance().theme();
     const QString label = record.total ? formatTokenTotal(ModelUsageLocales::current().ui, *record.total)
@@ -84,7 +89,8 @@ QPushButton* replyUsageButton(const ModelUsageRecord& record, std::function<void
     button->setObjectName(QStringLiteral("replyUsage"));
     AppButtonStyles::setKind(button, ButtonKind::text);
     button->setIcon(AppIcons::icon(AppIcon::chatAnalysis, theme.scheme.primary));
-    button->setIconSize(QSize(conversation_entries_style::kUsageIcon, conversation_entries_style::kUsageIcon));
+    button->setIconSize(
+        QSize(conversation_entries_style::kUsageIcon, conversation_entries_style::kUsageIcon));
     button->setToolTip(plainToolTip(l10n().modelUsageDetails()));
     button->setMinimumHeight(48);
     QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] {
@@ -106,7 +112,8 @@ public:
         time = new QPushButton(this);
         time->setObjectName(QStringLiteral("entryTime"));
         AppButtonStyles::setKind(time, ButtonKind::text);
-        time->setIconSize(QSize(conversation_entries_style::kTimeIcon, conversation_entries_style::kTimeIcon));
+        time->setIconSize(
+            QSize(conversation_entries_style::kTimeIcon, conversation_entries_style::kTimeIcon));
         time->hide();
         column->addWidget(time, 0, Qt::AlignHCenter);
     }
@@ -248,9 +255,15 @@ QList<QWidget*> ConversationEntries::rows() const
     return rows;
 }
 
-int ConversationEntries::entryCount() const { return int(m_items.size()); }
+int ConversationEntries::entryCount() const
+{
+    return int(m_items.size());
+}
 
-QWidget* ConversationEntries::rowOf(const MessagePointer& message) const { return m_built.value(message.get()); }
+QWidget* ConversationEntries::rowOf(const MessagePointer& message) const
+{
+    return m_built.value(message.get());
+}
 
 AssistantMessage* ConversationEntries::messageOf(const MessagePointer& message) const
 {
@@ -264,7 +277,10 @@ QPushButton* ConversationEntries::timeButtonOf(const MessagePointer& message) co
     return row && !row->time->isHidden() ? row->time : nullptr;
 }
 
-AssistantMessage* ConversationEntries::liveReply() const { return m_live.data(); }
+AssistantMessage* ConversationEntries::liveReply() const
+{
+    return m_live.data();
+}
 
 void ConversationEntries::refresh()
 {
@@ -311,9 +327,10 @@ void ConversationEntries::refresh()
         } else if (const auto measured = m_heights.constFind(item.key);
                    measured != m_heights.cend() && measured->message.lock() == message) {
             item.height = measured->height;
-            item.measuredWidth = measured->showsTime == item.showsTime && measured->expandedTime == item.expandedTime
-                                     ? measured->width
-                                     : -1;
+            item.measuredWidth =
+                measured->showsTime == item.showsTime && measured->expandedTime == item.expandedTime
+                    ? measured->width
+                    : -1;
         } else {
             if (!metrics)
                 metrics.emplace(ThemeContext::of(this).text.bodyLarge.font());
@@ -385,8 +402,8 @@ void ConversationEntries::remember(const Item& item)
         for (auto it = m_heights.begin(); it != m_heights.end();)
             it = it->message.expired() ? m_heights.erase(it) : std::next(it);
     }
-    m_heights.insert(item.key,
-                     Measure{item.message, item.measuredWidth, item.height, item.showsTime, item.expandedTime});
+    m_heights.insert(
+        item.key, Measure{item.message, item.measuredWidth, item.height, item.showsTime, item.expandedTime});
 }
 
 void ConversationEntries::dropRow(const void* key)
@@ -394,7 +411,8 @@ void ConversationEntries::dropRow(const void* key)
     EntryRow* row = m_built.take(key);
     if (!row)
         return;
-    const auto found = std::find_if(m_items.begin(), m_items.end(), [key](const Item& item) { return item.key == key; });
+    const auto found =
+        std::find_if(m_items.begin(), m_items.end(), [key](const Item& item) { return item.key == key; });
     if (found != m_items.end() && found->message) {
         if (auto* message = qobject_cast<AssistantMessage*>(row->content);
             message && message->progress() && message->progress()->expanded())
@@ -466,8 +484,8 @@ bool ConversationEntries::placeItems()
     const int to = verticalScrollBar()->value() + viewport()->height() + margin - m_offset;
     const auto first = std::upper_bound(m_items.begin(), m_items.end(), from,
                                         [](int y, const Item& item) { return y < item.top + item.height; });
-    const auto last = std::lower_bound(first, m_items.end(), to,
-                                       [](const Item& item, int y) { return item.top < y; });
+    const auto last =
+        std::lower_bound(first, m_items.end(), to, [](const Item& item, int y) { return item.top < y; });
     QSet<const void*> wanted;
     bool made = false;
     bool resized = false;
@@ -572,8 +590,8 @@ ConversationEntries::EntryRow* ConversationEntries::makeRow(const Item& item)
 
 void ConversationEntries::followPendingReply()
 {
-    PendingReply* pending = m_state && m_state->currentChat() == m_state->sendingChat() ? m_state->pendingReply()
-                                                                                        : nullptr;
+    PendingReply* pending =
+        m_state && m_state->currentChat() == m_state->sendingChat() ? m_state->pendingReply() : nullptr;
     if (pending == m_followed.data())
         return;
     if (m_followed)
@@ -597,7 +615,8 @@ void ConversationEntries::updateLiveReply()
     m_live->progress()->setValues(values);
 }
 
-QWidget* ConversationEntries::messageContent(const ChatPointer& chat, const MessagePointer& message, QWidget* parent)
+QWidget* ConversationEntries::messageContent(const ChatPointer& chat, const MessagePointer& message,
+                                             QWidget* parent)
 {
     if (message->recommendedTool) {
         QWidget* card = m_services.recommendationCard
@@ -619,8 +638,10 @@ QWidget* ConversationEntries::messageContent(const ChatPointer& chat, const Mess
     if (message->reply) {
         const AssistantReply& reply = *message->reply;
         if (!reply.reasoning.trimmed().isEmpty())
-            parts.progress = new AssistantProgress(AssistantProgress::Values{reply.reasoning, false, false, false});
-        parts.body = new AssistantResponseBody(reply, message->endpoint.value_or(QUrl()), m_services.artifacts);
+            parts.progress =
+                new AssistantProgress(AssistantProgress::Values{reply.reasoning, false, false, false});
+        parts.body =
+            new AssistantResponseBody(reply, message->endpoint.value_or(QUrl()), m_services.artifacts);
         if (!reply.sources.isEmpty()) {
             QPointer<ConversationEntries> self(this);
             parts.onShowSources = [self, sources = reply.sources] {
@@ -640,7 +661,8 @@ QWidget* ConversationEntries::messageContent(const ChatPointer& chat, const Mess
     return new AssistantMessage(std::move(parts), m_services.clipboard, parent);
 }
 
-QWidget* ConversationEntries::proposalCard(const ChatPointer& chat, const MessagePointer& message, QWidget* parent)
+QWidget* ConversationEntries::proposalCard(const ChatPointer& chat, const MessagePointer& message,
+                                           QWidget* parent)
 {
     using namespace conversation_entries_style;
     const AppTheme& theme = ThemeContext::of(this);
@@ -654,7 +676,8 @@ QWidget* ConversationEntries::proposalCard(const ChatPointer& chat, const Messag
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(kCardPadding, kCardPadding + kCardTopGap, kCardPadding / 2, kCardPadding);
     row->setSpacing(kCardPadding);
-    auto* icon = new IconView(DashboardToolLabels::glyph(proposal.tool()).value_or(AppIcon::moreTools), kCardIcon, card);
+    auto* icon = new IconView(DashboardToolLabels::glyph(proposal.tool()).value_or(AppIcon::moreTools),
+                              kCardIcon, card);
     icon->setColor(theme.scheme.primary);
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
@@ -689,10 +712,14 @@ QWidget* ConversationEntries::proposalCard(const ChatPointer& chat, const Messag
     column->addWidget(card);
     if (message->reply && hasUsage(*message->reply)) {
         QPointer<ConversationEntries> self(this);
-        column->addWidget(replyUsageButton(message->reply->usage, [self, record = message->reply->usage] {
-            if (self && self->m_services.showUsage)
-                self->m_services.showUsage(self, record);
-        }, wrapper), 0, Qt::AlignLeading);
+        column->addWidget(replyUsageButton(
+                              message->reply->usage,
+                              [self, record = message->reply->usage] {
+                                  if (self && self->m_services.showUsage)
+                                      self->m_services.showUsage(self, record);
+                              },
+                              wrapper),
+                          0, Qt::AlignLeading);
     }
     return wrapper;
 }

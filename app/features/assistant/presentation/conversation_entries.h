@@ -60,7 +60,8 @@ public:
     static constexpr int kMaxColumn = 720;
     static constexpr int kMinInset = 16;
 
-    ConversationEntries(AssistantWorkspaceState* state, ConversationEntryServices services, QWidget* parent = nullptr);
+    ConversationEntries(AssistantWorkspaceState* state, ConversationEntryServices services,
+                        QWidget* parent = nullptr);
     ~ConversationEntries() override;
 
     // Room kept under the last entry for the floating composer.

@@ -107,7 +107,10 @@ void FloatingNotice::setContent(AppIcon icon, const QColor& color, const QString
     }
 }
 
-QString FloatingNotice::text() const { return m_text->text(); }
+QString FloatingNotice::text() const
+{
+    return m_text->text();
+}
 
 void FloatingNotice::setAction(QWidget* action)
 {
@@ -133,8 +136,8 @@ QSize FloatingNotice::sizeHint() const
     int line = 0;
     for (const QString& part : m_text->text().split(QLatin1Char('\n')))
         line = std::max(line, metrics.horizontalAdvance(part));
-    int natural = margins.left() + margins.right() + m_icon->sizeHint().width() + conversation_view_style::kNoticePadding +
-                  line + 1;
+    int natural = margins.left() + margins.right() + m_icon->sizeHint().width() +
+                  conversation_view_style::kNoticePadding + line + 1;
     if (m_action)
         natural = std::max(natural, margins.left() + margins.right() + m_action->sizeHint().width());
     natural = std::max(natural, base.width());
@@ -154,7 +157,8 @@ void FloatingNotice::paintEvent(QPaintEvent*)
     painter.drawPath(shape);
 }
 
-BottomSheet* openSourcesSheet(QWidget* context, const QList<WebsiteSource>& sources, std::function<void()> onSave,
+BottomSheet* openSourcesSheet(QWidget* context, const QList<WebsiteSource>& sources,
+                              std::function<void()> onSave,
                               std::function<void(QWidget* context, const QUrl& address)> openWebsite)
 {
     using namespace conversation_view_style;
@@ -244,7 +248,8 @@ protected:
 
 } // namespace
 
-AssistantConversation::AssistantConversation(AssistantWorkspaceState* state, Services services, QWidget* parent)
+AssistantConversation::AssistantConversation(AssistantWorkspaceState* state, Services services,
+                                             QWidget* parent)
     : QWidget(parent), m_state(state), m_services(std::move(services))
 {
     using namespace conversation_view_style;
@@ -312,7 +317,8 @@ AssistantConversation::AssistantConversation(AssistantWorkspaceState* state, Ser
     onThemeChanged(this, [this] {
         const AppTheme& theme = ThemeContext::of(this);
         for (QToolButton* button : std::as_const(m_headerButtons))
-            button->setIcon(AppIcons::icon(AppIcon(button->property("velkIcon").toInt()), theme.scheme.onSurfaceVariant));
+            button->setIcon(
+                AppIcons::icon(AppIcon(button->property("velkIcon").toInt()), theme.scheme.onSurfaceVariant));
         m_title->setTextStyle(theme.text.titleMedium.withColor(theme.scheme.onSurface));
         m_noticeShown.reset();
         refresh();
@@ -339,11 +345,20 @@ void AssistantConversation::setWide(bool wide)
     refresh();
 }
 
-QString AssistantConversation::headerTitle() const { return m_title->text(); }
+QString AssistantConversation::headerTitle() const
+{
+    return m_title->text();
+}
 
-bool AssistantConversation::noticeShown() const { return !m_noticeBox->isHidden(); }
+bool AssistantConversation::noticeShown() const
+{
+    return !m_noticeBox->isHidden();
+}
 
-bool AssistantConversation::overlayShown() const { return !m_overlay->isHidden(); }
+bool AssistantConversation::overlayShown() const
+{
+    return !m_overlay->isHidden();
+}
 
 bool AssistantConversation::dropEnabled() const
 {
@@ -398,7 +413,8 @@ void AssistantConversation::refresh()
     for (QToolButton* button : std::as_const(m_headerButtons))
         button->setVisible(!m_wide);
 
-    const bool hasEntries = !chat->messages.isEmpty() || (chat == m_state->sendingChat() && m_state->pendingReply());
+    const bool hasEntries =
+        !chat->messages.isEmpty() || (chat == m_state->sendingChat() && m_state->pendingReply());
     m_entries->setVisible(hasEntries);
     m_empty->setVisible(!hasEntries);
 

@@ -27,7 +27,8 @@ QString chatNoticeText(const ChatError& error);
 
 // The sources sheet of a reply: "AI sources", "Save to web directory" (which closes the sheet and
 // then runs onSave), and one row per source that opens it and leaves the sheet open.
-BottomSheet* openSourcesSheet(QWidget* context, const QList<WebsiteSource>& sources, std::function<void()> onSave,
+BottomSheet* openSourcesSheet(QWidget* context, const QList<WebsiteSource>& sources,
+                              std::function<void()> onSave,
                               std::function<void(QWidget* context, const QUrl& address)> openWebsite);
 
 // A raised card with an icon and a text read out when it changes, and an optional action below.

@@ -14,9 +14,9 @@
 
 #include <QCoroFuture>
 #include <QFuture>
-#include <QPromise>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>

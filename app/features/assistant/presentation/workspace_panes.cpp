@@ -133,7 +133,8 @@ QVBoxLayout* scrollingList(QWidget* pane, QVBoxLayout* paneColumn, QScrollArea**
 
 // ---------------------------------------------------------------- frame pieces
 
-PaneHeader::PaneHeader(std::optional<QString> title, QList<QWidget*> actions, QWidget* parent) : QWidget(parent)
+PaneHeader::PaneHeader(std::optional<QString> title, QList<QWidget*> actions, QWidget* parent)
+    : QWidget(parent)
 {
     setMinimumHeight(kMinHeight);
     auto* row = new QHBoxLayout(this);
@@ -169,7 +170,10 @@ PaneEmpty::PaneEmpty(AppIcon icon, const QString& message, QWidget* parent) : QW
     });
 }
 
-QString PaneEmpty::message() const { return m_message->text(); }
+QString PaneEmpty::message() const
+{
+    return m_message->text();
+}
 
 // ---------------------------------------------------------------- history
 
@@ -207,7 +211,10 @@ void HistoryRow::setChat(const QString& title, const std::optional<QString>& tim
     }
 }
 
-QString HistoryRow::title() const { return m_title->text(); }
+QString HistoryRow::title() const
+{
+    return m_title->text();
+}
 
 std::optional<QString> HistoryRow::time() const
 {
@@ -216,7 +223,10 @@ std::optional<QString> HistoryRow::time() const
     return m_time->label();
 }
 
-QSize HistoryRow::sizeHint() const { return layout()->sizeHint(); }
+QSize HistoryRow::sizeHint() const
+{
+    return layout()->sizeHint();
+}
 
 void HistoryRow::paintEvent(QPaintEvent*)
 {
@@ -346,8 +356,8 @@ void HistoryPane::restyle()
 
 // ---------------------------------------------------------------- analysis
 
-AnalysisPane::AnalysisPane(AssistantWorkspaceState* state, std::function<void(QWidget*)> openUsage, bool asSheet,
-                           QWidget* parent)
+AnalysisPane::AnalysisPane(AssistantWorkspaceState* state, std::function<void(QWidget*)> openUsage,
+                           bool asSheet, QWidget* parent)
     : QWidget(parent), m_state(state), m_openUsage(std::move(openUsage)), m_asSheet(asSheet)
 {
     using namespace workspace_panes_style;
@@ -449,8 +459,8 @@ QAbstractButton* AnalysisPane::recordRow(const ModelUsageRecord& record)
     const AppTheme& theme = ThemeContext::of(this);
     auto* row = new AnalysisRecordRow(m_list->parentWidget());
     row->setObjectName(QStringLiteral("assistantAnalysisPane.record"));
-    row->column()->addWidget(
-        new ModelIdentity(record.model, record.provider, record.upstreamProvider, record.requestedModel, row));
+    row->column()->addWidget(new ModelIdentity(record.model, record.provider, record.upstreamProvider,
+                                               record.requestedModel, row));
     QLabel* summary = paneText(usageSummary(record, l10n(), ModelUsageLocales::current()), row);
     colourLabel(summary, AppTypography::supportingText(theme));
     row->column()->addWidget(summary);
@@ -502,7 +512,8 @@ void AnalysisPane::rebuild()
     m_recordRows.clear();
 
     const AppLocalizations texts = l10n();
-    const QList<ModelUsageRecord> records = m_shownChat ? m_shownChat->usageRecords : QList<ModelUsageRecord>{};
+    const QList<ModelUsageRecord> records =
+        m_shownChat ? m_shownChat->usageRecords : QList<ModelUsageRecord>{};
     if (records.isEmpty()) {
         m_emptyState = new PaneEmpty(AppIcon::modelUsage, texts.chatEmptyAnalysis(), m_body);
         m_bodyLayout->addWidget(m_emptyState, 1);

@@ -21,9 +21,13 @@ private:
 
 } // namespace
 
-EnvironmentRepository::EnvironmentRepository(EnvironmentRepositoryServices services) : m_services(std::move(services)) {}
+EnvironmentRepository::EnvironmentRepository(EnvironmentRepositoryServices services)
+    : m_services(std::move(services))
+{
+}
 
-EnvironmentRepositoryServices EnvironmentRepository::platformServices(HttpClient http, const QString& assetsPath)
+EnvironmentRepositoryServices EnvironmentRepository::platformServices(HttpClient http,
+                                                                      const QString& assetsPath)
 {
     EnvironmentRepositoryServices services;
     services.http = std::move(http);
@@ -37,7 +41,8 @@ EnvironmentRepositoryServices EnvironmentRepository::platformServices(HttpClient
 }
 
 std::unique_ptr<LocationSubscription> EnvironmentRepository::watchLocations(const QString& languageTag,
-                                                                            bool deviceAllowed, bool networkAllowed,
+                                                                            bool deviceAllowed,
+                                                                            bool networkAllowed,
                                                                             LocationListener listener)
 {
     // The run holds a copy of this repository's services, not the repository.
@@ -47,9 +52,14 @@ std::unique_ptr<LocationSubscription> EnvironmentRepository::watchLocations(cons
     services.permission = m_services.permission;
     services.connectivity = m_services.connectivity;
     services.timers = m_services.timers;
-    services.nameFix = [self, languageTag](PositionFix fix) { return self->deviceLocation(languageTag, fix); };
-    services.lookUp = [self, languageTag](HttpCancelToken cancel) { return self->networkLocation(languageTag, cancel); };
-    auto run = std::make_shared<LocationRun>(std::move(services), deviceAllowed, networkAllowed, std::move(listener));
+    services.nameFix = [self, languageTag](PositionFix fix) {
+        return self->deviceLocation(languageTag, fix);
+    };
+    services.lookUp = [self, languageTag](HttpCancelToken cancel) {
+        return self->networkLocation(languageTag, cancel);
+    };
+    auto run = std::make_shared<LocationRun>(std::move(services), deviceAllowed, networkAllowed,
+                                             std::move(listener));
     run->start();
     return std::make_unique<LocationRunSubscription>(run);
 }
@@ -59,24 +69,27 @@ QCoro::Task<DashboardEnvironment> EnvironmentRepository::conditions(DashboardLoc
     const HttpClient http = m_services.http;
     const std::shared_ptr<Clock> clock = m_services.clock;
     // Both requests are under way before either is awaited.
-    auto forecastRequest = optionalEnvironmentJson(http, forecastUri(m_services.bases, location.latitude, location.longitude));
-    auto airRequest = optionalEnvironmentJson(http, airQualityUri(m_services.bases, location.latitude, location.longitude));
+    auto forecastRequest =
+        optionalEnvironmentJson(http, forecastUri(m_services.bases, location.latitude, location.longitude));
+    auto airRequest =
+        optionalEnvironmentJson(http, airQualityUri(m_services.bases, location.latitude, location.longitude));
     const std::optional<JsonValue> forecast = co_await std::move(forecastRequest);
     const std::optional<JsonValue> air = co_await std::move(airRequest);
     co_return readConditions(location, forecast, air, clock->nowLocal());
 }
 
-QCoro::Task<QList<DashboardLocation>> EnvironmentRepository::searchLocations(QString query, QString languageTag)
+QCoro::Task<QList<DashboardLocation>> EnvironmentRepository::searchLocations(QString query,
+                                                                             QString languageTag)
 {
-    const JsonValue reply = co_await getEnvironmentObject(m_services.http, placeSearchUri(m_services.bases, query, languageTag));
+    const JsonValue reply =
+        co_await getEnvironmentObject(m_services.http, placeSearchUri(m_services.bases, query, languageTag));
     co_return readPlaceSearch(reply);
 }
 
-QCoro::Task<DashboardLocation> EnvironmentRepository::locationAt(QString languageTag, double latitude, double longitude,
-                                                                 std::optional<double> accuracy,
-                                                                 std::optional<double> elevation,
-                                                                 std::optional<Instant> locatedAt,
-                                                                 DashboardLocationSource source)
+QCoro::Task<DashboardLocation>
+EnvironmentRepository::locationAt(QString languageTag, double latitude, double longitude,
+                                  std::optional<double> accuracy, std::optional<double> elevation,
+                                  std::optional<Instant> locatedAt, DashboardLocationSource source)
 {
     const std::shared_ptr<PlaceTableLoader> tables = m_services.tables;
     const std::shared_ptr<const CountryTable> countries = co_await tables->countries();
@@ -84,15 +97,15 @@ QCoro::Task<DashboardLocation> EnvironmentRepository::locationAt(QString languag
     if (source == DashboardLocationSource::device)
         places = co_await tables->nearbyPlaces();
     static const NearbyPlaceTable noPlaces;
-    co_return nameLocation(*countries, places ? *places : noPlaces, languageTag, latitude, longitude, accuracy, elevation,
-                           locatedAt, source);
+    co_return nameLocation(*countries, places ? *places : noPlaces, languageTag, latitude, longitude,
+                           accuracy, elevation, locatedAt, source);
 }
 
 QCoro::Task<std::optional<DashboardLocation>> EnvironmentRepository::networkLocation(QString languageTag,
-                                                                                      HttpCancelToken cancel)
+                                                                                     HttpCancelToken cancel)
 {
-    const std::optional<JsonValue> reply
-        = co_await optionalEnvironmentJson(m_services.http, ipLookupUri(m_services.bases, languageTag), std::move(cancel));
+    const std::optional<JsonValue> reply = co_await optionalEnvironmentJson(
+        m_services.http, ipLookupUri(m_services.bases, languageTag), std::move(cancel));
     if (!reply)
         co_return std::nullopt;
     co_return readIpLookup(*reply);
@@ -106,8 +119,8 @@ QCoro::Task<DashboardLocation> EnvironmentRepository::deviceLocation(QString lan
     std::optional<double> accuracy;
     if (fix.horizontalAccuracy > 0 && std::isfinite(fix.horizontalAccuracy))
         accuracy = fix.horizontalAccuracy;
-    co_return co_await locationAt(std::move(languageTag), fix.latitude, fix.longitude, accuracy, elevation, fix.timestamp,
-                                  DashboardLocationSource::device);
+    co_return co_await locationAt(std::move(languageTag), fix.latitude, fix.longitude, accuracy, elevation,
+                                  fix.timestamp, DashboardLocationSource::device);
 }
 
 } // namespace velk

@@ -3,8 +3,8 @@
 #include "core/system/timer_source.h"
 #include "core/time/clock.h"
 #include "features/environment/data/place_table_loader.h"
-#include "features/environment/domain/environment_queries.h"
 #include "features/environment/domain/dashboard_environment_repository.h"
+#include "features/environment/domain/environment_queries.h"
 #include "platform/connectivity/connectivity_monitor.h"
 #include "platform/http/http_client.h"
 #include "platform/location/location_permission.h"
@@ -37,7 +37,8 @@ public:
     static EnvironmentRepositoryServices platformServices(HttpClient http, const QString& assetsPath);
 
     std::unique_ptr<LocationSubscription> watchLocations(const QString& languageTag, bool deviceAllowed,
-                                                         bool networkAllowed, LocationListener listener) override;
+                                                         bool networkAllowed,
+                                                         LocationListener listener) override;
     // Never fails for a request that failed (that half is no data); throws RecordFormatError for
     // a reply of the wrong shape.
     QCoro::Task<DashboardEnvironment> conditions(DashboardLocation location) override;
@@ -50,7 +51,8 @@ public:
                                               DashboardLocationSource source) override;
 
     // The place of one IP lookup, or none for any failure.
-    QCoro::Task<std::optional<DashboardLocation>> networkLocation(QString languageTag, HttpCancelToken cancel = {});
+    QCoro::Task<std::optional<DashboardLocation>> networkLocation(QString languageTag,
+                                                                  HttpCancelToken cancel = {});
     // A device fix as a named place.
     QCoro::Task<DashboardLocation> deviceLocation(QString languageTag, PositionFix fix);
 

@@ -10,7 +10,9 @@ QCoro::Task<JsonValue> readEnvironmentJson(HttpClient http, QUrl address, HttpCa
     request.overallTimeout = environment_limits::overallTimeout;
     request.maxBodyBytes = environment_limits::maxBodyBytes;
     // Any other status ends the exchange before its body.
-    request.onHead = [](const HttpResponseHead& head) { return head.status == 200 ? HttpFlow::proceed : HttpFlow::stop; };
+    request.onHead = [](const HttpResponseHead& head) {
+        return head.status == 200 ? HttpFlow::proceed : HttpFlow::stop;
+    };
     HttpResponse response;
     try {
         response = co_await http.send(std::move(request), cancel);
@@ -35,7 +37,8 @@ QCoro::Task<JsonValue> getEnvironmentObject(HttpClient http, QUrl address, HttpC
     co_return value;
 }
 
-QCoro::Task<std::optional<JsonValue>> optionalEnvironmentJson(HttpClient http, QUrl address, HttpCancelToken cancel)
+QCoro::Task<std::optional<JsonValue>> optionalEnvironmentJson(HttpClient http, QUrl address,
+                                                              HttpCancelToken cancel)
 {
     try {
         co_return co_await readEnvironmentJson(std::move(http), std::move(address), std::move(cancel));

@@ -16,7 +16,10 @@ namespace velk {
 // their own texts. The address is kept apart so that nothing logs it by accident.
 class EnvironmentRequestError : public std::runtime_error {
 public:
-    EnvironmentRequestError(const char* message, QUrl address) : std::runtime_error(message), m_address(std::move(address)) {}
+    EnvironmentRequestError(const char* message, QUrl address)
+        : std::runtime_error(message), m_address(std::move(address))
+    {
+    }
     const QUrl& address() const { return m_address; }
 
 private:
@@ -42,6 +45,7 @@ QCoro::Task<JsonValue> getEnvironmentObject(HttpClient http, QUrl address, HttpC
 
 // The same as readEnvironmentJson, but every failure of the request gives none. A reply that is
 // JSON but not an object passes on: what it means is the caller's business.
-QCoro::Task<std::optional<JsonValue>> optionalEnvironmentJson(HttpClient http, QUrl address, HttpCancelToken cancel = {});
+QCoro::Task<std::optional<JsonValue>> optionalEnvironmentJson(HttpClient http, QUrl address,
+                                                              HttpCancelToken cancel = {});
 
 } // namespace velk

@@ -6,9 +6,7 @@ namespace velk {
 
 LocationRun::LocationRun(Services services, bool deviceAllowed, bool networkAllowed,
                          DashboardEnvironmentRepository::LocationListener listener)
-    : m_services(std::move(services)),
-      m_deviceAllowed(deviceAllowed),
-      m_networkAllowed(networkAllowed),
+    : m_services(std::move(services)), m_deviceAllowed(deviceAllowed), m_networkAllowed(networkAllowed),
       m_listener(std::move(listener))
 {
 }
@@ -60,7 +58,8 @@ QCoro::Task<> LocationRun::useDevice()
         const LocationPermissionState permission = co_await m_services.permission->current();
         if (m_cancelled)
             co_return;
-        if (permission != LocationPermissionState::whileInUse && permission != LocationPermissionState::always) {
+        if (permission != LocationPermissionState::whileInUse &&
+            permission != LocationPermissionState::always) {
             useNetwork();
             co_return;
         }
@@ -145,7 +144,8 @@ void LocationRun::useNetwork()
 QCoro::Task<> LocationRun::followConnectivity()
 {
     auto self = shared_from_this();
-    std::shared_ptr<ConnectivityMonitor> monitor = m_services.connectivity ? m_services.connectivity() : nullptr;
+    std::shared_ptr<ConnectivityMonitor> monitor =
+        m_services.connectivity ? m_services.connectivity() : nullptr;
     if (!monitor) {
         emitEvent(std::nullopt);
         co_return;

@@ -40,7 +40,8 @@ QCoro::Task<std::shared_ptr<const CountryTable>> PlaceTableLoader::countries()
     if (!m_countries) {
         const QString path = QDir(m_folder).filePath(u"countries.json"_qs);
         m_countries = QtConcurrent::run([path] {
-            return std::shared_ptr<const CountryTable>(std::make_shared<CountryTable>(parseCountryTable(readPlaceTableFile(path))));
+            return std::shared_ptr<const CountryTable>(
+                std::make_shared<CountryTable>(parseCountryTable(readPlaceTableFile(path))));
         });
     }
     auto future = *m_countries;

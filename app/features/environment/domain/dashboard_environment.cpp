@@ -33,15 +33,24 @@ std::optional<int> intField(const JsonValue& object, QStringView key)
 QString weatherMetricVariable(DashboardWeatherMetric metric)
 {
     switch (metric) {
-    case DashboardWeatherMetric::feelsLike: return u"apparent_temperature"_qs;
-    case DashboardWeatherMetric::wind: return u"wind_speed_10m"_qs;
-    case DashboardWeatherMetric::windDirection: return u"wind_direction_10m"_qs;
-    case DashboardWeatherMetric::gusts: return u"wind_gusts_10m"_qs;
-    case DashboardWeatherMetric::pressure: return u"surface_pressure"_qs;
-    case DashboardWeatherMetric::precipitation: return u"precipitation"_qs;
-    case DashboardWeatherMetric::clouds: return u"cloud_cover"_qs;
-    case DashboardWeatherMetric::visibility: return u"visibility"_qs;
-    case DashboardWeatherMetric::weatherCode: return u"weather_code"_qs;
+    case DashboardWeatherMetric::feelsLike:
+        return u"apparent_temperature"_qs;
+    case DashboardWeatherMetric::wind:
+        return u"wind_speed_10m"_qs;
+    case DashboardWeatherMetric::windDirection:
+        return u"wind_direction_10m"_qs;
+    case DashboardWeatherMetric::gusts:
+        return u"wind_gusts_10m"_qs;
+    case DashboardWeatherMetric::pressure:
+        return u"surface_pressure"_qs;
+    case DashboardWeatherMetric::precipitation:
+        return u"precipitation"_qs;
+    case DashboardWeatherMetric::clouds:
+        return u"cloud_cover"_qs;
+    case DashboardWeatherMetric::visibility:
+        return u"visibility"_qs;
+    case DashboardWeatherMetric::weatherCode:
+        return u"weather_code"_qs;
     }
     return {};
 }
@@ -118,8 +127,9 @@ bool DashboardEnvironment::hasConditions() const
     return temperature || humidity || aqi || !metrics.isEmpty() || forecast;
 }
 
-DashboardEnvironment DashboardEnvironment::atLocation(
-    const DashboardLocation& place, const std::optional<DashboardWeatherForecast>& fallbackForecast) const
+DashboardEnvironment
+DashboardEnvironment::atLocation(const DashboardLocation& place,
+                                 const std::optional<DashboardWeatherForecast>& fallbackForecast) const
 {
     DashboardEnvironment copy = *this;
     copy.location = place;

@@ -28,9 +28,11 @@ enum class DashboardWeatherMetric {
 };
 
 inline constexpr std::array<DashboardWeatherMetric, 9> allWeatherMetrics{
-    DashboardWeatherMetric::feelsLike, DashboardWeatherMetric::wind, DashboardWeatherMetric::windDirection,
-    DashboardWeatherMetric::gusts, DashboardWeatherMetric::pressure, DashboardWeatherMetric::precipitation,
-    DashboardWeatherMetric::clouds, DashboardWeatherMetric::visibility, DashboardWeatherMetric::weatherCode};
+    DashboardWeatherMetric::feelsLike,     DashboardWeatherMetric::wind,
+    DashboardWeatherMetric::windDirection, DashboardWeatherMetric::gusts,
+    DashboardWeatherMetric::pressure,      DashboardWeatherMetric::precipitation,
+    DashboardWeatherMetric::clouds,        DashboardWeatherMetric::visibility,
+    DashboardWeatherMetric::weatherCode};
 
 // The service variable, e.g. "wind_speed_10m".
 QString weatherMetricVariable(DashboardWeatherMetric metric);
@@ -83,8 +85,9 @@ struct DashboardEnvironment {
 
     bool hasConditions() const;
     // The place replaced; the forecast kept, or the fallback when there is none.
-    DashboardEnvironment atLocation(
-        const DashboardLocation& place, const std::optional<DashboardWeatherForecast>& fallbackForecast = {}) const;
+    DashboardEnvironment
+    atLocation(const DashboardLocation& place,
+               const std::optional<DashboardWeatherForecast>& fallbackForecast = {}) const;
 
     // "location", "temperature", "humidity", "aqi", "metrics" (only when any), "forecast" (only
     // when present), "updatedAt".

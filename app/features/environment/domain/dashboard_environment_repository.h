@@ -35,8 +35,9 @@ public:
     // positions and falls back after 12 s without one (or when positioning is off or refused) to
     // IP lookups; those run only with `networkAllowed`, because they send the user's address to
     // an outside service. Events are delivered on the UI thread, never from inside this call.
-    virtual std::unique_ptr<LocationSubscription> watchLocations(const QString& languageTag, bool deviceAllowed,
-                                                                 bool networkAllowed, LocationListener listener) = 0;
+    virtual std::unique_ptr<LocationSubscription> watchLocations(const QString& languageTag,
+                                                                 bool deviceAllowed, bool networkAllowed,
+                                                                 LocationListener listener) = 0;
 
     // The weather and air at the place; the place comes back completed with the time zone and
     // elevation that the weather service reports. May throw; callers treat a throw as no data.

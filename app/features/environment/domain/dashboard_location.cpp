@@ -11,9 +11,12 @@ namespace velk {
 QString locationSourceName(DashboardLocationSource source)
 {
     switch (source) {
-    case DashboardLocationSource::manual: return u"manual"_qs;
-    case DashboardLocationSource::device: return u"device"_qs;
-    case DashboardLocationSource::network: return u"network"_qs;
+    case DashboardLocationSource::manual:
+        return u"manual"_qs;
+    case DashboardLocationSource::device:
+        return u"device"_qs;
+    case DashboardLocationSource::network:
+        return u"network"_qs;
     }
     return {};
 }
@@ -21,7 +24,7 @@ QString locationSourceName(DashboardLocationSource source)
 std::optional<DashboardLocationSource> locationSourceFromName(QStringView name)
 {
     for (auto source : {DashboardLocationSource::manual, DashboardLocationSource::device,
-             DashboardLocationSource::network}) {
+                        DashboardLocationSource::network}) {
         if (name == locationSourceName(source))
             return source;
     }
@@ -30,8 +33,8 @@ std::optional<DashboardLocationSource> locationSourceFromName(QStringView name)
 
 bool DashboardLocation::valid() const
 {
-    return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90
-        && std::fabs(longitude) <= 180;
+    return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90 &&
+           std::fabs(longitude) <= 180;
 }
 
 DashboardLocation DashboardLocation::withForecast(const JsonValue* reply) const

@@ -14,7 +14,8 @@ using EnvironmentQueryPairs = QList<std::pair<QString, QString>>;
 
 QUrl environmentAddress(const QUrl& base, const QString& path, const EnvironmentQueryPairs& query)
 {
-    QByteArray text = base.toEncoded(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+    QByteArray text = base.toEncoded(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                     QUrl::StripTrailingSlash);
     text += path.toUtf8();
     char separator = '?';
     for (const auto& [key, value] : query) {
@@ -29,8 +30,9 @@ QUrl environmentAddress(const QUrl& base, const QString& path, const Environment
 
 EnvironmentQueryPairs environmentBaseQuery(double latitude, double longitude)
 {
-    return {{u"latitude"_qs, fixedCoordinate(latitude)}, {u"longitude"_qs, fixedCoordinate(longitude)},
-        {u"timezone"_qs, u"auto"_qs}};
+    return {{u"latitude"_qs, fixedCoordinate(latitude)},
+            {u"longitude"_qs, fixedCoordinate(longitude)},
+            {u"timezone"_qs, u"auto"_qs}};
 }
 
 } // namespace
@@ -38,7 +40,7 @@ EnvironmentQueryPairs environmentBaseQuery(double latitude, double longitude)
 EnvironmentServiceBases EnvironmentServiceBases::standard()
 {
     return {QUrl(u"https://api.open-meteo.com"_qs), QUrl(u"https://air-quality-api.open-meteo.com"_qs),
-        QUrl(u"https://geocoding-api.open-meteo.com"_qs), QUrl(u"https://ipwho.is"_qs)};
+            QUrl(u"https://geocoding-api.open-meteo.com"_qs), QUrl(u"https://ipwho.is"_qs)};
 }
 
 EnvironmentServiceBases EnvironmentServiceBases::allAt(const QUrl& origin)
@@ -90,14 +92,15 @@ QUrl airQualityUri(const EnvironmentServiceBases& bases, double latitude, double
 QUrl placeSearchUri(const EnvironmentServiceBases& bases, const QString& query, const QString& languageKey)
 {
     return environmentAddress(bases.geocoding, u"/v1/search"_qs,
-        {{u"name"_qs, query}, {u"count"_qs, u"7"_qs}, {u"language"_qs, languageKey}});
+                              {{u"name"_qs, query}, {u"count"_qs, u"7"_qs}, {u"language"_qs, languageKey}});
 }
 
 QUrl ipLookupUri(const EnvironmentServiceBases& bases, const QString& languageKey)
 {
-    return environmentAddress(bases.ipLookup, u"/"_qs,
+    return environmentAddress(
+        bases.ipLookup, u"/"_qs,
         {{u"fields"_qs, u"success,country,country_code,region,city,latitude,longitude,timezone.id"_qs},
-            {u"lang"_qs, ipLookupLanguage(languageKey)}});
+         {u"lang"_qs, ipLookupLanguage(languageKey)}});
 }
 
 } // namespace velk

@@ -74,7 +74,8 @@ QList<DashboardForecastDay> forecastDays(const JsonValue& forecastReply)
     return days;
 }
 
-DashboardEnvironment readConditions(const DashboardLocation& location, const std::optional<JsonValue>& forecastReply,
+DashboardEnvironment readConditions(const DashboardLocation& location,
+                                    const std::optional<JsonValue>& forecastReply,
                                     const std::optional<JsonValue>& airQualityReply, const Instant& now)
 {
     DashboardEnvironment environment;
@@ -88,7 +89,8 @@ DashboardEnvironment readConditions(const DashboardLocation& location, const std
         if (const auto aqi = record::optionalNumber(*current, u"us_aqi"); aqi && std::fabs(*aqi) < 1e15)
             environment.aqi = qint64(std::round(*aqi));
     }
-    const QList<DashboardForecastDay> days = forecastReply ? forecastDays(*forecastReply) : QList<DashboardForecastDay>();
+    const QList<DashboardForecastDay> days =
+        forecastReply ? forecastDays(*forecastReply) : QList<DashboardForecastDay>();
     if (!days.isEmpty())
         environment.forecast = DashboardWeatherForecast{days, now};
 

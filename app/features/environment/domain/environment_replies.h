@@ -20,7 +20,8 @@ QList<DashboardForecastDay> forecastDays(const JsonValue& forecastReply);
 // The snapshot at `location` from the two replies (none where a request failed), taken at `now`.
 // Throws RecordFormatError when a reply is not an object, its "current" is not an object, or
 // "temperature_2m", "relative_humidity_2m", "us_aqi", "timezone" or "elevation" has the wrong type.
-DashboardEnvironment readConditions(const DashboardLocation& location, const std::optional<JsonValue>& forecastReply,
+DashboardEnvironment readConditions(const DashboardLocation& location,
+                                    const std::optional<JsonValue>& forecastReply,
                                     const std::optional<JsonValue>& airQualityReply, const Instant& now);
 
 // The valid places of a place-search reply, in reply order, all with source manual. No

@@ -233,7 +233,8 @@ bool pointInRing(const OutlineRing& ring, double longitude, double latitude)
         const OutlinePoint& a = ring[i];
         const OutlinePoint& b = ring[j];
         if ((a.latitude > latitude) != (b.latitude > latitude)) {
-            const double crossing = a.longitude + (b.longitude - a.longitude) * (latitude - a.latitude) / (b.latitude - a.latitude);
+            const double crossing = a.longitude + (b.longitude - a.longitude) * (latitude - a.latitude) /
+                                                      (b.latitude - a.latitude);
             if (longitude < crossing)
                 inside = !inside;
         }
@@ -247,8 +248,8 @@ std::optional<PlaceNames> countryAt(const CountryTable& table, double longitude,
         if (country.malformed)
             throw PlaceTableError("country table entry has the wrong shape");
         for (const CountryPolygon& polygon : country.polygons) {
-            if (longitude < polygon.west || longitude > polygon.east || latitude < polygon.south
-                || latitude > polygon.north)
+            if (longitude < polygon.west || longitude > polygon.east || latitude < polygon.south ||
+                latitude > polygon.north)
                 continue;
             if (polygon.malformed)
                 throw PlaceTableError("country outline has the wrong shape");
@@ -268,16 +269,16 @@ double haversineMetres(double latitude1, double longitude1, double latitude2, do
 {
     const double dLatitude = placeTablesRadians(latitude2 - latitude1);
     const double dLongitude = placeTablesRadians(longitude2 - longitude1);
-    const double a = std::sin(dLatitude / 2) * std::sin(dLatitude / 2)
-        + std::cos(placeTablesRadians(latitude1)) * std::cos(placeTablesRadians(latitude2)) * std::sin(dLongitude / 2)
-            * std::sin(dLongitude / 2);
+    const double a = std::sin(dLatitude / 2) * std::sin(dLatitude / 2) +
+                     std::cos(placeTablesRadians(latitude1)) * std::cos(placeTablesRadians(latitude2)) *
+                         std::sin(dLongitude / 2) * std::sin(dLongitude / 2);
     return 2 * placeTablesEarthRadius * std::atan2(std::sqrt(a), std::sqrt(1 - a));
 }
 
-DashboardLocation nameLocation(const CountryTable& countries, const NearbyPlaceTable& places, const QString& languageKey,
-                               double latitude, double longitude, std::optional<double> accuracy,
-                               std::optional<double> elevation, std::optional<Instant> locatedAt,
-                               DashboardLocationSource source)
+DashboardLocation nameLocation(const CountryTable& countries, const NearbyPlaceTable& places,
+                               const QString& languageKey, double latitude, double longitude,
+                               std::optional<double> accuracy, std::optional<double> elevation,
+                               std::optional<Instant> locatedAt, DashboardLocationSource source)
 {
     const std::optional<PlaceNames> countryNames = countryAt(countries, longitude, latitude);
     const std::optional<QString> english = countryNames ? placeName(*countryNames, u"en"_qs) : std::nullopt;

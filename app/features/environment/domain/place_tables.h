@@ -96,9 +96,9 @@ double haversineMetres(double latitude1, double longitude1, double latitude2, do
 // English) from the outlines, and for the nearest place within 25 km of a known country (12 km
 // over all groups otherwise) its name, code and time zone. Throws PlaceTableError when the walk
 // reaches a malformed entry.
-DashboardLocation nameLocation(const CountryTable& countries, const NearbyPlaceTable& places, const QString& languageKey,
-                               double latitude, double longitude, std::optional<double> accuracy,
-                               std::optional<double> elevation, std::optional<Instant> locatedAt,
-                               DashboardLocationSource source);
+DashboardLocation nameLocation(const CountryTable& countries, const NearbyPlaceTable& places,
+                               const QString& languageKey, double latitude, double longitude,
+                               std::optional<double> accuracy, std::optional<double> elevation,
+                               std::optional<Instant> locatedAt, DashboardLocationSource source);
 
 } // namespace velk

@@ -29,12 +29,13 @@ private:
 
 } // namespace
 
-std::shared_ptr<DiscoveryModelBackend> modelServicesDiscoveryBackend(std::shared_ptr<SecureStore> secureStore,
-                                                                     HttpClient http,
-                                                                     std::shared_ptr<PreferencesStore> preferences)
+std::shared_ptr<DiscoveryModelBackend>
+modelServicesDiscoveryBackend(std::shared_ptr<SecureStore> secureStore, HttpClient http,
+                              std::shared_ptr<PreferencesStore> preferences)
 {
-    return std::make_shared<ModelServicesDiscoveryBackend>(ModelSettingsStore(std::move(secureStore)),
-                                                           ModelClient(std::move(http), ModelUsageStore(std::move(preferences))));
+    return std::make_shared<ModelServicesDiscoveryBackend>(
+        ModelSettingsStore(std::move(secureStore)),
+        ModelClient(std::move(http), ModelUsageStore(std::move(preferences))));
 }
 
 } // namespace velk

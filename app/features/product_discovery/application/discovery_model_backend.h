@@ -27,15 +27,16 @@ public:
     // Throws when the settings cannot be read.
     virtual QCoro::Task<ModelSettings> loadSettings() = 0;
     // One web search with the model; throws ModelFailureError.
-    virtual QCoro::Task<WebSearchResponse> searchWeb(CustomModel model, QString query, UsageCallback onUsage) = 0;
+    virtual QCoro::Task<WebSearchResponse> searchWeb(CustomModel model, QString query,
+                                                     UsageCallback onUsage) = 0;
     // Ends the requests in flight with ModelFailure::cancelled.
     virtual void cancelPendingRequests() = 0;
 };
 
 // The backend as the application runs it: the model settings from the keyring and a model client
 // that records usage in the usage store.
-std::shared_ptr<DiscoveryModelBackend> modelServicesDiscoveryBackend(std::shared_ptr<SecureStore> secureStore,
-                                                                     HttpClient http,
-                                                                     std::shared_ptr<PreferencesStore> preferences);
+std::shared_ptr<DiscoveryModelBackend>
+modelServicesDiscoveryBackend(std::shared_ptr<SecureStore> secureStore, HttpClient http,
+                              std::shared_ptr<PreferencesStore> preferences);
 
 } // namespace velk

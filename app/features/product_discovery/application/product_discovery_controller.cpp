@@ -16,19 +16,22 @@
 namespace velk {
 
 DiscoveryControllerServices applicationDiscoveryServices(std::shared_ptr<PreferencesStore> preferences,
-                                                         std::shared_ptr<SecureStore> secureStore, HttpClient http)
+                                                         std::shared_ptr<SecureStore> secureStore,
+                                                         HttpClient http)
 {
     DiscoveryControllerServices services;
     services.clock = std::make_shared<SystemClock>();
     services.timers = std::make_shared<QtTimerSource>();
     if (secureStore)
-        services.backend = modelServicesDiscoveryBackend(std::move(secureStore), std::move(http), preferences);
+        services.backend =
+            modelServicesDiscoveryBackend(std::move(secureStore), std::move(http), preferences);
     services.preferences = std::move(preferences);
     return services;
 }
 
 ProductDiscoveryController::ProductDiscoveryController(DiscoveryControllerServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)), m_store(m_services.preferences), m_research(m_services.backend)
+    : QObject(parent), m_services(std::move(services)), m_store(m_services.preferences),
+      m_research(m_services.backend)
 {
     if (!m_services.clock)
         m_services.clock = std::make_shared<SystemClock>();
@@ -41,18 +44,25 @@ ProductDiscoveryController::~ProductDiscoveryController()
     m_checkTimer.reset();
 }
 
-bool ProductDiscoveryController::hasCheckTimer() const { return m_checkTimer && m_checkTimer->isActive(); }
+bool ProductDiscoveryController::hasCheckTimer() const
+{
+    return m_checkTimer && m_checkTimer->isActive();
+}
 
 std::optional<Instant> ProductDiscoveryController::nextCheck() const
 {
     return m_schedule.nextCheck(m_services.clock->localZone());
 }
 
-Instant ProductDiscoveryController::today() const { return m_services.clock->now(); }
+Instant ProductDiscoveryController::today() const
+{
+    return m_services.clock->now();
+}
 
 QDate ProductDiscoveryController::localDate(const Instant& moment) const
 {
-    return QDateTime::fromMSecsSinceEpoch(moment.millisecondsSinceEpoch(), m_services.clock->localZone()).date();
+    return QDateTime::fromMSecsSinceEpoch(moment.millisecondsSinceEpoch(), m_services.clock->localZone())
+        .date();
 }
 
 void ProductDiscoveryController::notify()
@@ -273,7 +283,8 @@ QCoro::Task<> ProductDiscoveryController::configure(bool automatic, DiscoveryCad
 
 // ---------------------------------------------------------------- brief changes
 
-QCoro::Task<bool> ProductDiscoveryController::saveBriefs(std::function<QCoro::Task<QList<ProductBrief>>()> change)
+QCoro::Task<bool>
+ProductDiscoveryController::saveBriefs(std::function<QCoro::Task<QList<ProductBrief>>()> change)
 {
     QPointer<ProductDiscoveryController> self(this);
     if (!m_loaded || m_generating || m_saving || m_disposed)
@@ -311,7 +322,8 @@ QCoro::Task<bool> ProductDiscoveryController::approve(ProductBrief brief, Produc
     });
 }
 
-QCoro::Task<bool> ProductDiscoveryController::updateDevelopmentStatus(ProductBrief brief, ProductFinding finding,
+QCoro::Task<bool> ProductDiscoveryController::updateDevelopmentStatus(ProductBrief brief,
+                                                                      ProductFinding finding,
                                                                       DevelopmentStatus status)
 {
     const ProductBriefStore store = m_store;
@@ -320,19 +332,21 @@ QCoro::Task<bool> ProductDiscoveryController::updateDevelopmentStatus(ProductBri
     });
 }
 
-QCoro::Task<bool> ProductDiscoveryController::applyDevelopmentReport(ProductBrief brief, ProductFinding finding,
+QCoro::Task<bool> ProductDiscoveryController::applyDevelopmentReport(ProductBrief brief,
+                                                                     ProductFinding finding,
                                                                      DevelopmentReport report)
 {
     const ProductBriefStore store = m_store;
-    return saveBriefs([store, brief = std::move(brief), finding = std::move(finding), report = std::move(report)] {
-        return store.applyDevelopmentReport(brief, finding, report);
-    });
+    return saveBriefs(
+        [store, brief = std::move(brief), finding = std::move(finding), report = std::move(report)] {
+            return store.applyDevelopmentReport(brief, finding, report);
+        });
 }
 
 // ---------------------------------------------------------------- reading
 
-std::optional<ProductBrief> ProductDiscoveryController::briefFor(const Instant& now,
-                                                                 const std::optional<DashboardTool>& tool) const
+std::optional<ProductBrief>
+ProductDiscoveryController::briefFor(const Instant& now, const std::optional<DashboardTool>& tool) const
 {
     const QString day = discoveryDay(localDate(now));
     for (const ProductBrief& brief : m_briefs)
@@ -341,12 +355,13 @@ std::optional<ProductBrief> ProductDiscoveryController::briefFor(const Instant& 
     return std::nullopt;
 }
 
-std::optional<std::pair<ProductBrief, ProductFinding>> ProductDiscoveryController::findDevelopmentTask(
-    const QString& taskId) const
+std::optional<std::pair<ProductBrief, ProductFinding>>
+ProductDiscoveryController::findDevelopmentTask(const QString& taskId) const
 {
     for (const ProductBrief& brief : m_briefs)
         for (const ProductFinding& finding : brief.findings())
-            if (const std::optional<DevelopmentTask> task = brief.developmentTask(finding); task && task->id() == taskId)
+            if (const std::optional<DevelopmentTask> task = brief.developmentTask(finding);
+                task && task->id() == taskId)
                 return std::pair{brief, finding};
     return std::nullopt;
 }

@@ -48,7 +48,8 @@ struct DiscoveryControllerServices {
 // The services of the running application: the system clock, Qt timers, and the model services
 // over the keyring (none without one) with usage kept in the preferences.
 DiscoveryControllerServices applicationDiscoveryServices(std::shared_ptr<PreferencesStore> preferences,
-                                                         std::shared_ptr<SecureStore> secureStore, HttpClient http);
+                                                         std::shared_ptr<SecureStore> secureStore,
+                                                         HttpClient http);
 
 // The one observable object behind product discovery. It generates a brief on request, or by
 // itself on the schedule while the application is in the foreground, picks a model that can
@@ -103,8 +104,10 @@ public:
     // Each gives false, changing nothing, while not loaded, generating or saving, or when the
     // store refuses (the storage error is then set).
     QCoro::Task<bool> approve(ProductBrief brief, ProductFinding finding);
-    QCoro::Task<bool> updateDevelopmentStatus(ProductBrief brief, ProductFinding finding, DevelopmentStatus status);
-    QCoro::Task<bool> applyDevelopmentReport(ProductBrief brief, ProductFinding finding, DevelopmentReport report);
+    QCoro::Task<bool> updateDevelopmentStatus(ProductBrief brief, ProductFinding finding,
+                                              DevelopmentStatus status);
+    QCoro::Task<bool> applyDevelopmentReport(ProductBrief brief, ProductFinding finding,
+                                             DevelopmentReport report);
 
     // The stored brief of the local day of `now` and the topic.
     std::optional<ProductBrief> briefFor(const Instant& now, const std::optional<DashboardTool>& tool) const;

@@ -25,7 +25,10 @@ using ResearchParse = std::variant<ProductBrief, std::exception_ptr>;
 
 } // namespace
 
-ProductResearch::ProductResearch(std::shared_ptr<DiscoveryModelBackend> backend) : m_backend(std::move(backend)) {}
+ProductResearch::ProductResearch(std::shared_ptr<DiscoveryModelBackend> backend)
+    : m_backend(std::move(backend))
+{
+}
 
 QString ProductResearch::query(QDate day, const std::optional<DashboardTool>& tool, const QString& locale)
 {
@@ -35,7 +38,8 @@ QString ProductResearch::query(QDate day, const std::optional<DashboardTool>& to
 CustomModel ProductResearch::requestModel(const CustomModel& model)
 {
     JsonValue json = model.toJson();
-    json.insert(QStringLiteral("outputLimit"), std::min(model.outputLimit.value_or(outputLimitCap), outputLimitCap));
+    json.insert(QStringLiteral("outputLimit"),
+                std::min(model.outputLimit.value_or(outputLimitCap), outputLimitCap));
     return CustomModel::fromJson(json);
 }
 
@@ -47,7 +51,8 @@ ProductBrief ProductResearch::parse(const WebSearchResponse& response, Instant n
     return ProductBrief(now, discoveryDay(today), std::move(findings), tool, std::move(usage));
 }
 
-QCoro::Task<ProductBrief> ProductResearch::generate(Instant now, QTimeZone zone, QString locale, CustomModel model,
+QCoro::Task<ProductBrief> ProductResearch::generate(Instant now, QTimeZone zone, QString locale,
+                                                    CustomModel model,
                                                     std::optional<DashboardTool> tool) const
 {
     return run(m_backend, now, std::move(zone), std::move(locale), std::move(model), tool);
@@ -60,16 +65,18 @@ QCoro::Task<ProductBrief> ProductResearch::run(std::shared_ptr<DiscoveryModelBac
     const CustomModel request = requestModel(model);
     const QString prompt = query(researchLocalDate(now, zone), tool, locale);
     auto usage = std::make_shared<std::optional<ModelUsageRecord>>();
-    auto search = backend->searchWeb(request, prompt, [usage](const ModelUsageRecord& record) { *usage = record; });
+    auto search =
+        backend->searchWeb(request, prompt, [usage](const ModelUsageRecord& record) { *usage = record; });
     const WebSearchResponse response = co_await search;
     // Up to 35000 characters of JSON: read off the UI thread.
-    QFuture<ResearchParse> reading = QtConcurrent::run([response, now, zone, tool, kept = *usage]() -> ResearchParse {
-        try {
-            return parse(response, now, zone, tool, kept);
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
+    QFuture<ResearchParse> reading =
+        QtConcurrent::run([response, now, zone, tool, kept = *usage]() -> ResearchParse {
+            try {
+                return parse(response, now, zone, tool, kept);
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
     ResearchParse parsed = co_await reading;
     if (auto* error = std::get_if<std::exception_ptr>(&parsed))
         std::rethrow_exception(*error);

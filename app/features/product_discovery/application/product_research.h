@@ -42,8 +42,9 @@ public:
                               std::optional<DashboardTool> tool, std::optional<ModelUsageRecord> usage);
 
 private:
-    static QCoro::Task<ProductBrief> run(std::shared_ptr<DiscoveryModelBackend> backend, Instant now, QTimeZone zone,
-                                         QString locale, CustomModel model, std::optional<DashboardTool> tool);
+    static QCoro::Task<ProductBrief> run(std::shared_ptr<DiscoveryModelBackend> backend, Instant now,
+                                         QTimeZone zone, QString locale, CustomModel model,
+                                         std::optional<DashboardTool> tool);
 
     std::shared_ptr<DiscoveryModelBackend> m_backend;
 };

@@ -31,14 +31,12 @@ QThreadPool& developmentFilePool()
 }
 
 // What a worker hands back: a value or the exception it raised.
-template <typename T>
-struct DevelopmentFileOutcome {
+template <typename T> struct DevelopmentFileOutcome {
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template <typename T, typename Work>
-QCoro::Task<T> developmentFileOnWorker(Work work)
+template <typename T, typename Work> QCoro::Task<T> developmentFileOnWorker(Work work)
 {
     QFuture<DevelopmentFileOutcome<T>> job = QtConcurrent::run(&developmentFilePool(), [work]() {
         DevelopmentFileOutcome<T> outcome;
@@ -62,7 +60,8 @@ QByteArray developmentFileReadBlocking(const QString& path)
         throw DevelopmentFileError(QStringLiteral("Not a readable file: %1").arg(path).toStdString());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw DevelopmentFileError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()).toStdString());
+        throw DevelopmentFileError(
+            QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()).toStdString());
     QByteArray bytes;
     while (true) {
         QByteArray chunk = file.read(developmentFileChunkBytes);

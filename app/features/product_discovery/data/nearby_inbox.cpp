@@ -142,7 +142,10 @@ QCoro::Task<> nearbyInboxNothing()
 
 } // namespace
 
-NearbyInbox::NearbyInbox(std::shared_ptr<PreferencesStore> preferences) : m_preferences(std::move(preferences)) {}
+NearbyInbox::NearbyInbox(std::shared_ptr<PreferencesStore> preferences)
+    : m_preferences(std::move(preferences))
+{
+}
 
 QCoro::Task<QList<NearbyInboxEntry>> NearbyInbox::load() const
 {
@@ -202,6 +205,9 @@ QCoro::Task<QList<NearbyInboxEntry>> NearbyInbox::saveReport(DevelopmentReport r
     });
 }
 
-int NearbyInbox::pendingWrites() { return nearbyInboxChain().pending(); }
+int NearbyInbox::pendingWrites()
+{
+    return nearbyInboxChain().pending();
+}
 
 } // namespace velk

@@ -64,8 +64,9 @@ ProductBriefStore::Stored ProductBriefStore::decode(const QStringList& texts)
 
 QList<ProductBrief> ProductBriefStore::retained(QList<ProductBrief> briefs)
 {
-    std::stable_sort(briefs.begin(), briefs.end(),
-                     [](const ProductBrief& a, const ProductBrief& b) { return a.createdAt() > b.createdAt(); });
+    std::stable_sort(briefs.begin(), briefs.end(), [](const ProductBrief& a, const ProductBrief& b) {
+        return a.createdAt() > b.createdAt();
+    });
     QList<ProductBrief> kept;
     int unapproved = 0;
     for (ProductBrief& brief : briefs) {
@@ -96,7 +97,8 @@ QCoro::Task<ProductBriefStore::Stored> ProductBriefStore::read(std::shared_ptr<P
     co_return stored;
 }
 
-QCoro::Task<QList<ProductBrief>> ProductBriefStore::write(std::shared_ptr<PreferencesStore> preferences, Change change)
+QCoro::Task<QList<ProductBrief>> ProductBriefStore::write(std::shared_ptr<PreferencesStore> preferences,
+                                                          Change change)
 {
     auto reading = read(preferences);
     Stored current = co_await reading;
@@ -155,19 +157,23 @@ QCoro::Task<QList<ProductBrief>> ProductBriefStore::updateFinding(
 
 QCoro::Task<QList<ProductBrief>> ProductBriefStore::approve(ProductBrief brief, ProductFinding finding) const
 {
-    return updateFinding(std::move(brief), std::move(finding),
-                         [](const ProductBrief& stored, const ProductFinding& f) { return stored.approve(f); });
+    return updateFinding(
+        std::move(brief), std::move(finding),
+        [](const ProductBrief& stored, const ProductFinding& f) { return stored.approve(f); });
 }
 
-QCoro::Task<QList<ProductBrief>> ProductBriefStore::updateDevelopmentStatus(ProductBrief brief, ProductFinding finding,
+QCoro::Task<QList<ProductBrief>> ProductBriefStore::updateDevelopmentStatus(ProductBrief brief,
+                                                                            ProductFinding finding,
                                                                             DevelopmentStatus status) const
 {
-    return updateFinding(std::move(brief), std::move(finding), [status](const ProductBrief& stored, const ProductFinding& f) {
-        return stored.updateDevelopmentStatus(f, status);
-    });
+    return updateFinding(std::move(brief), std::move(finding),
+                         [status](const ProductBrief& stored, const ProductFinding& f) {
+                             return stored.updateDevelopmentStatus(f, status);
+                         });
 }
 
-QCoro::Task<QList<ProductBrief>> ProductBriefStore::applyDevelopmentReport(ProductBrief brief, ProductFinding finding,
+QCoro::Task<QList<ProductBrief>> ProductBriefStore::applyDevelopmentReport(ProductBrief brief,
+                                                                           ProductFinding finding,
                                                                            DevelopmentReport report) const
 {
     return updateFinding(std::move(brief), std::move(finding),

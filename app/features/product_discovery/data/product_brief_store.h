@@ -74,11 +74,12 @@ private:
     struct WriteStep;
     struct LoadStep;
     static QCoro::Task<Stored> read(std::shared_ptr<PreferencesStore> preferences);
-    static QCoro::Task<QList<ProductBrief>> write(std::shared_ptr<PreferencesStore> preferences, Change change);
+    static QCoro::Task<QList<ProductBrief>> write(std::shared_ptr<PreferencesStore> preferences,
+                                                  Change change);
     QCoro::Task<QList<ProductBrief>> queueWrite(Change change) const;
-    QCoro::Task<QList<ProductBrief>> updateFinding(
-        ProductBrief brief, ProductFinding finding,
-        std::function<ProductBrief(const ProductBrief&, const ProductFinding&)> update) const;
+    QCoro::Task<QList<ProductBrief>>
+    updateFinding(ProductBrief brief, ProductFinding finding,
+                  std::function<ProductBrief(const ProductBrief&, const ProductFinding&)> update) const;
 
     std::shared_ptr<PreferencesStore> m_preferences;
 };

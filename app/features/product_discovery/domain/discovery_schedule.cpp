@@ -6,8 +6,8 @@ namespace velk {
 
 namespace {
 
-const char* const discoveryCadenceNames[] = {"daily", "everyThreeDays", "weekly",
-                                             "everyFifteenDays", "monthly", "everySixMonths"};
+const char* const discoveryCadenceNames[] = {"daily",   "everyThreeDays", "weekly", "everyFifteenDays",
+                                             "monthly", "everySixMonths"};
 
 QDate discoveryAddMonths(QDate date, int months)
 {
@@ -69,7 +69,8 @@ JsonValue DiscoverySchedule::toJson() const
     return JsonValue::object({
         {QStringLiteral("automatic"), automatic},
         {QStringLiteral("cadence"), discoveryCadenceName(cadence)},
-        {QStringLiteral("lastAttempt"), lastAttempt ? JsonValue(lastAttempt->toUtc().toIsoString()) : JsonValue()},
+        {QStringLiteral("lastAttempt"),
+         lastAttempt ? JsonValue(lastAttempt->toUtc().toIsoString()) : JsonValue()},
     });
 }
 

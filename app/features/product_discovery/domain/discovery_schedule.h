@@ -15,8 +15,9 @@ namespace velk {
 enum class DiscoveryCadence { daily, everyThreeDays, weekly, everyFifteenDays, monthly, everySixMonths };
 
 inline constexpr std::array<DiscoveryCadence, 6> allDiscoveryCadences{
-    DiscoveryCadence::daily,           DiscoveryCadence::everyThreeDays, DiscoveryCadence::weekly,
-    DiscoveryCadence::everyFifteenDays, DiscoveryCadence::monthly,        DiscoveryCadence::everySixMonths};
+    DiscoveryCadence::daily,   DiscoveryCadence::everyThreeDays,
+    DiscoveryCadence::weekly,  DiscoveryCadence::everyFifteenDays,
+    DiscoveryCadence::monthly, DiscoveryCadence::everySixMonths};
 
 QString discoveryCadenceName(DiscoveryCadence cadence);
 std::optional<DiscoveryCadence> discoveryCadenceFromName(const QString& name);

@@ -23,14 +23,9 @@ ProductBrief::ProductBrief(Instant createdAt, QString day, QList<ProductFinding>
                            std::optional<DashboardTool> topic, std::optional<ModelUsageRecord> usage,
                            QStringList approvedUrls, std::map<QString, DevelopmentStatus> developmentStatuses,
                            std::map<QString, DevelopmentReport> developmentReports)
-    : m_createdAt(createdAt.toUtc()),
-      m_day(std::move(day)),
-      m_topic(topic),
-      m_findings(std::move(findings)),
-      m_approvedUrls(std::move(approvedUrls)),
-      m_developmentStatuses(std::move(developmentStatuses)),
-      m_developmentReports(std::move(developmentReports)),
-      m_usage(std::move(usage))
+    : m_createdAt(createdAt.toUtc()), m_day(std::move(day)), m_topic(topic), m_findings(std::move(findings)),
+      m_approvedUrls(std::move(approvedUrls)), m_developmentStatuses(std::move(developmentStatuses)),
+      m_developmentReports(std::move(developmentReports)), m_usage(std::move(usage))
 {
     m_approvedUrls.removeDuplicates();
 }
@@ -47,8 +42,9 @@ std::optional<DevelopmentTask> ProductBrief::developmentTask(const ProductFindin
 {
     if (!isApproved(finding))
         return std::nullopt;
-    return DevelopmentTask(m_createdAt, finding.url(), finding.title(), finding.proposal(), finding.acceptance(),
-                           finding.target() ? std::optional<QString>(toolName(*finding.target())) : std::nullopt);
+    return DevelopmentTask(
+        m_createdAt, finding.url(), finding.title(), finding.proposal(), finding.acceptance(),
+        finding.target() ? std::optional<QString>(toolName(*finding.target())) : std::nullopt);
 }
 
 std::optional<DevelopmentReport> ProductBrief::developmentReport(const ProductFinding& finding) const
@@ -77,7 +73,8 @@ ProductBrief ProductBrief::approve(const ProductFinding& finding) const
     return withTasks(std::move(urls), m_developmentStatuses);
 }
 
-ProductBrief ProductBrief::updateDevelopmentStatus(const ProductFinding& finding, DevelopmentStatus status) const
+ProductBrief ProductBrief::updateDevelopmentStatus(const ProductFinding& finding,
+                                                   DevelopmentStatus status) const
 {
     if (!isApproved(finding))
         throw ProductBriefStateError(QStringLiteral("Finding is not approved"));
@@ -154,14 +151,15 @@ JsonValue ProductBrief::toJson() const
 
 std::optional<ProductBrief> ProductBrief::restore(const JsonValue& value)
 {
-    if (!value.isObject() || !value["createdAt"].isString() || !value["day"].isString()
-        || !value["findings"].isArray() || !value["approvedUrls"].isArray())
+    if (!value.isObject() || !value["createdAt"].isString() || !value["day"].isString() ||
+        !value["findings"].isArray() || !value["approvedUrls"].isArray())
         return std::nullopt;
     const std::optional<Instant> createdAt = Instant::parse(*value["createdAt"].asString());
     if (!createdAt)
         return std::nullopt;
     const QString day = *value["day"].asString();
-    static const QRegularExpression dayPattern(QRegularExpression::anchoredPattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}")));
+    static const QRegularExpression dayPattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}")));
     if (!dayPattern.match(day).hasMatch())
         return std::nullopt;
     const std::optional<DashboardTool> topic = toolFromId(value["topic"]);
@@ -170,7 +168,8 @@ std::optional<ProductBrief> ProductBrief::restore(const JsonValue& value)
 
     QList<ProductFinding> findings;
     const JsonValue& storedFindings = value["findings"];
-    for (qsizetype i = 0; i < std::min<qsizetype>(storedFindings.size(), ProductFinding::researchFindingLimit); ++i)
+    for (qsizetype i = 0;
+         i < std::min<qsizetype>(storedFindings.size(), ProductFinding::researchFindingLimit); ++i)
         if (std::optional<ProductFinding> finding = ProductFinding::restore(storedFindings.at(i)))
             findings.append(*finding);
     if (findings.isEmpty())

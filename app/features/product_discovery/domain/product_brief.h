@@ -33,9 +33,9 @@ public:
 // by a finding's url text, and only approved findings carry a status or report.
 class ProductBrief {
 public:
-    ProductBrief(Instant createdAt, QString day, QList<ProductFinding> findings, std::optional<DashboardTool> topic,
-                 std::optional<ModelUsageRecord> usage, QStringList approvedUrls = {},
-                 std::map<QString, DevelopmentStatus> developmentStatuses = {},
+    ProductBrief(Instant createdAt, QString day, QList<ProductFinding> findings,
+                 std::optional<DashboardTool> topic, std::optional<ModelUsageRecord> usage,
+                 QStringList approvedUrls = {}, std::map<QString, DevelopmentStatus> developmentStatuses = {},
                  std::map<QString, DevelopmentReport> developmentReports = {});
 
     // The moment the run started, in UTC.
@@ -51,11 +51,20 @@ public:
     const std::optional<ModelUsageRecord>& usage() const { return m_usage; }
 
     // The same day and topic (at most one such brief is stored).
-    bool sameSlot(const ProductBrief& other) const { return m_day == other.m_day && m_topic == other.m_topic; }
+    bool sameSlot(const ProductBrief& other) const
+    {
+        return m_day == other.m_day && m_topic == other.m_topic;
+    }
     // The same slot and the same creation moment: the very brief, whatever happened to it since.
-    bool sameBrief(const ProductBrief& other) const { return sameSlot(other) && m_createdAt == other.m_createdAt; }
+    bool sameBrief(const ProductBrief& other) const
+    {
+        return sameSlot(other) && m_createdAt == other.m_createdAt;
+    }
 
-    bool isApproved(const ProductFinding& finding) const { return m_approvedUrls.contains(finding.urlText()); }
+    bool isApproved(const ProductFinding& finding) const
+    {
+        return m_approvedUrls.contains(finding.urlText());
+    }
     // None unless approved; pending when no status is stored.
     std::optional<DevelopmentStatus> developmentStatus(const ProductFinding& finding) const;
     // The task an approved finding became; none otherwise.

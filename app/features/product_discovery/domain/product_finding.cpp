@@ -18,7 +18,10 @@ const char* const changeEffortNames[] = {"small", "medium", "large"};
 
 // The control characters a development task refuses: everything below U+0020 but tab and line
 // feed, and DEL.
-bool findingForbiddenControl(char16_t c) { return (c < 0x20 && c != u'\t' && c != u'\n') || c == 0x7f; }
+bool findingForbiddenControl(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n') || c == 0x7f;
+}
 
 // A model's text as a task can carry it: CR LF and a lone CR become LF, other refused controls
 // go. Left in, they would make a task that our own decoder refuses, so it could never be sent.
@@ -74,7 +77,10 @@ std::optional<QUrl> findingUrl(const JsonValue& object)
 
 } // namespace
 
-QString productSignalName(ProductSignal signal) { return QString::fromLatin1(productSignalNames[int(signal)]); }
+QString productSignalName(ProductSignal signal)
+{
+    return QString::fromLatin1(productSignalNames[int(signal)]);
+}
 
 std::optional<ProductSignal> productSignalFromName(const QString& name)
 {
@@ -84,7 +90,10 @@ std::optional<ProductSignal> productSignalFromName(const QString& name)
     return std::nullopt;
 }
 
-QString changeEffortName(ChangeEffort effort) { return QString::fromLatin1(changeEffortNames[int(effort)]); }
+QString changeEffortName(ChangeEffort effort)
+{
+    return QString::fromLatin1(changeEffortNames[int(effort)]);
+}
 
 std::optional<ChangeEffort> changeEffortFromName(const QString& name)
 {
@@ -130,7 +139,8 @@ QString discoveryDay(QDate date)
 
 std::optional<QDate> parseDiscoveryDay(QStringView text)
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}")));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}")));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     const QDate date(text.mid(0, 4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
@@ -161,19 +171,22 @@ std::optional<ProductFinding> ProductFinding::restore(const JsonValue& value)
     finding.m_highlight = findingText(value, "highlight", maxTextCodePoints);
     finding.m_proposal = findingText(value, "proposal", maxTextCodePoints);
     finding.m_acceptance = findingText(value, "acceptance", maxTextCodePoints);
-    for (const QString* text : {&finding.m_title, &finding.m_evidence, &finding.m_problem, &finding.m_interaction,
-                                &finding.m_highlight, &finding.m_proposal, &finding.m_acceptance})
+    for (const QString* text :
+         {&finding.m_title, &finding.m_evidence, &finding.m_problem, &finding.m_interaction,
+          &finding.m_highlight, &finding.m_proposal, &finding.m_acceptance})
         if (text->isEmpty())
             return std::nullopt;
 
-    const std::optional<ProductSignal> signal = productSignalFromName(value["signal"].asString().value_or(QString()));
+    const std::optional<ProductSignal> signal =
+        productSignalFromName(value["signal"].asString().value_or(QString()));
     if (!signal)
         return std::nullopt;
     finding.m_signal = *signal;
     finding.m_published = parseDiscoveryDay(findingText(value, "published", 10));
     if (finding.m_signal == ProductSignal::recent && !finding.m_published)
         return std::nullopt;
-    const std::optional<ChangeEffort> effort = changeEffortFromName(value["effort"].asString().value_or(QString()));
+    const std::optional<ChangeEffort> effort =
+        changeEffortFromName(value["effort"].asString().value_or(QString()));
     if (!effort)
         return std::nullopt;
     finding.m_effort = *effort;
@@ -186,8 +199,9 @@ std::optional<ProductFinding> ProductFinding::restore(const JsonValue& value)
     return finding;
 }
 
-QList<ProductFinding> ProductFinding::fromResearch(const JsonValue& decoded, const QList<WebsiteSource>& cited,
-                                                   QDate today, bool newOnly)
+QList<ProductFinding> ProductFinding::fromResearch(const JsonValue& decoded,
+                                                   const QList<WebsiteSource>& cited, QDate today,
+                                                   bool newOnly)
 {
     if (!decoded.isArray())
         return {};
@@ -212,8 +226,8 @@ QList<ProductFinding> ProductFinding::fromResearch(const JsonValue& decoded, con
             continue;
         if (!citedUrls.contains(finding->url()))
             continue;
-        if (finding->signal() == ProductSignal::recent
-            && (*finding->published() < earliest || *finding->published() > today))
+        if (finding->signal() == ProductSignal::recent &&
+            (*finding->published() < earliest || *finding->published() > today))
             continue;
         const QString product = productSourceName(source) + u' ' + finding->identity().id;
         if (products.contains(product))
@@ -244,10 +258,11 @@ JsonValue ProductFinding::toJson() const
 
 bool operator==(const ProductFinding& a, const ProductFinding& b)
 {
-    return a.m_urlText == b.m_urlText && a.m_title == b.m_title && a.m_evidence == b.m_evidence
-           && a.m_problem == b.m_problem && a.m_interaction == b.m_interaction && a.m_highlight == b.m_highlight
-           && a.m_proposal == b.m_proposal && a.m_acceptance == b.m_acceptance && a.m_signal == b.m_signal
-           && a.m_effort == b.m_effort && a.m_target == b.m_target && a.m_published == b.m_published;
+    return a.m_urlText == b.m_urlText && a.m_title == b.m_title && a.m_evidence == b.m_evidence &&
+           a.m_problem == b.m_problem && a.m_interaction == b.m_interaction &&
+           a.m_highlight == b.m_highlight && a.m_proposal == b.m_proposal &&
+           a.m_acceptance == b.m_acceptance && a.m_signal == b.m_signal && a.m_effort == b.m_effort &&
+           a.m_target == b.m_target && a.m_published == b.m_published;
 }
 
 } // namespace velk

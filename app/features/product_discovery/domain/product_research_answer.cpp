@@ -17,22 +17,25 @@ QString researchSourceList(bool primary)
     QStringList parts;
     for (ProductSource source : allProductSources)
         if (productSourcePrimary(source) == primary)
-            parts.append(productSourceLabel(source) + QStringLiteral(" (") + productSourceHost(source) + u')');
+            parts.append(productSourceLabel(source) + QStringLiteral(" (") + productSourceHost(source) +
+                         u')');
     return parts.join(QStringLiteral(", "));
 }
 
 QString researchTopicLine(const std::optional<DashboardTool>& topic)
 {
     if (!topic)
-        return QStringLiteral("Research small, focused utilities that solve a problem outside the existing Velk tool "
-                              "list. Propose new standalone tools only and set every target to null.");
+        return QStringLiteral(
+            "Research small, focused utilities that solve a problem outside the existing Velk tool "
+            "list. Propose new standalone tools only and set every target to null.");
     // The English search terms only: they begin with a lower-case ASCII letter.
     QStringList terms;
     for (const QString& keyword : toolKeywords(*topic))
         if (!keyword.isEmpty() && keyword[0] >= u'a' && keyword[0] <= u'z')
             terms.append(keyword);
-    return QStringLiteral("Research small, focused utilities related to ") + JsonValue(toolName(*topic)).toCompactString()
-           + QStringLiteral(". Use these related search terms: ") + terms.join(QStringLiteral(", ")) + u'.';
+    return QStringLiteral("Research small, focused utilities related to ") +
+           JsonValue(toolName(*topic)).toCompactString() +
+           QStringLiteral(". Use these related search terms: ") + terms.join(QStringLiteral(", ")) + u'.';
 }
 
 } // namespace
@@ -45,11 +48,15 @@ QString productResearchQuery(QDate day, const std::optional<DashboardTool>& topi
     const QStringList lines{
         researchTopicLine(topic),
         QStringLiteral("Research date: ") + discoveryDay(day) + u'.',
-        QStringLiteral("First try ") + researchSourceList(true) + QStringLiteral(". Include regional Apple App Store listings"),
-        QStringLiteral("when useful. Then choose relevant additional sources from ") + researchSourceList(false) + u'.',
+        QStringLiteral("First try ") + researchSourceList(true) +
+            QStringLiteral(". Include regional Apple App Store listings"),
+        QStringLiteral("when useful. Then choose relevant additional sources from ") +
+            researchSourceList(false) + u'.',
         QStringLiteral("Use direct public product pages: Xiaomi /details?id=PACKAGE, Huawei /app/C123,"),
-        QStringLiteral("Microsoft /detail/PRODUCT_ID, and F-Droid /packages/PACKAGE (localized pages are fine)."),
-        QStringLiteral("Prefer results from more sources before including a second result from the same source."),
+        QStringLiteral(
+            "Microsoft /detail/PRODUCT_ID, and F-Droid /packages/PACKAGE (localized pages are fine)."),
+        QStringLiteral(
+            "Prefer results from more sources before including a second result from the same source."),
         QStringLiteral("Look for recent releases (last 30 days) and useful established tools."),
         QStringLiteral("For an established tool cite a concrete usefulness signal"),
         QStringLiteral("such as offline operation, few steps, or public adoption. Do not present this"),
@@ -70,15 +77,17 @@ QString productResearchQuery(QDate day, const std::optional<DashboardTool>& topi
         QStringLiteral("Estimate effort as small (one local change), medium (multiple components),"),
         QStringLiteral("or large (platform, dependency, or data migration work)."),
         QStringLiteral("Write human-readable fields in locale ") + JsonValue(locale).toCompactString() + u'.',
-        QStringLiteral("Return only a JSON array, at most ") + QString::number(ProductFinding::researchFindingLimit)
-            + QStringLiteral(" findings total and"),
+        QStringLiteral("Return only a JSON array, at most ") +
+            QString::number(ProductFinding::researchFindingLimit) + QStringLiteral(" findings total and"),
         QStringLiteral("at most two per source. Omit unsupported findings. Use this exact field structure:"),
     };
-    const QString answerTemplate = QStringLiteral(
-        "[{\"url\":\"https://\u2026\",\"title\":\"\u2026\",\"signal\":\"recent or useful\",\"published\":null,"
-        "\"evidence\":\"\u2026\",\n"
-        "\"problem\":\"\u2026\",\"interaction\":\"\u2026\",\"highlight\":\"\u2026\",\"proposal\":\"\u2026\",\n"
-        "\"acceptance\":\"\u2026\",\"effort\":\"small, medium or large\",\"target\":null}]\n");
+    const QString answerTemplate =
+        QStringLiteral("[{\"url\":\"https://\u2026\",\"title\":\"\u2026\",\"signal\":\"recent or "
+                       "useful\",\"published\":null,"
+                       "\"evidence\":\"\u2026\",\n"
+                       "\"problem\":\"\u2026\",\"interaction\":\"\u2026\",\"highlight\":\"\u2026\","
+                       "\"proposal\":\"\u2026\",\n"
+                       "\"acceptance\":\"\u2026\",\"effort\":\"small, medium or large\",\"target\":null}]\n");
     return lines.join(u'\n') + u'\n' + answerTemplate;
 }
 

@@ -27,7 +27,10 @@ constexpr ProductSourceRow productSourceRows[] = {
     {"fDroid", "F-Droid", "f-droid.org", false},
 };
 
-const ProductSourceRow& productSourceRow(ProductSource source) { return productSourceRows[int(source)]; }
+const ProductSourceRow& productSourceRow(ProductSource source)
+{
+    return productSourceRows[int(source)];
+}
 
 // Whole-text matches: \A…\z, since PCRE2's $ would also match before a final line feed. No
 // Unicode properties, so \w and \d stay ASCII.
@@ -37,7 +40,10 @@ bool productSourceMatches(const QString& text, const QString& pattern)
     return expression.match(text).hasMatch();
 }
 
-bool productPackageId(const QString& text) { return productSourceMatches(text, QStringLiteral("\\w+(\\.\\w+)+")); }
+bool productPackageId(const QString& text)
+{
+    return productSourceMatches(text, QStringLiteral("\\w+(\\.\\w+)+"));
+}
 
 // The path's segments after the leading "/", each decoded on its own (so "%2F" stays inside its
 // segment); an empty path has none.
@@ -72,10 +78,22 @@ bool productHasDotSegment(const QStringList& segments)
 
 } // namespace
 
-QString productSourceName(ProductSource source) { return QString::fromLatin1(productSourceRow(source).name); }
-QString productSourceLabel(ProductSource source) { return QString::fromUtf8(productSourceRow(source).label); }
-QString productSourceHost(ProductSource source) { return QString::fromLatin1(productSourceRow(source).host); }
-bool productSourcePrimary(ProductSource source) { return productSourceRow(source).primary; }
+QString productSourceName(ProductSource source)
+{
+    return QString::fromLatin1(productSourceRow(source).name);
+}
+QString productSourceLabel(ProductSource source)
+{
+    return QString::fromUtf8(productSourceRow(source).label);
+}
+QString productSourceHost(ProductSource source)
+{
+    return QString::fromLatin1(productSourceRow(source).host);
+}
+bool productSourcePrimary(ProductSource source)
+{
+    return productSourceRow(source).primary;
+}
 
 std::optional<ProductIdentity> identifyProductSource(const QUrl& url)
 {
@@ -99,8 +117,8 @@ std::optional<ProductIdentity> identifyProductSource(const QUrl& url)
                                           QStringLiteral("marketplace"), QStringLiteral("orgs"),
                                           QStringLiteral("features")};
         const QString name = QStringLiteral("[\\w.-]+");
-        if (productSourceMatches(segments[0], name) && productSourceMatches(segments[1], name)
-            && !reserved.contains(segments[0]))
+        if (productSourceMatches(segments[0], name) && productSourceMatches(segments[1], name) &&
+            !reserved.contains(segments[0]))
             return ProductIdentity{ProductSource::github, (segments[0] + u'/' + segments[1]).toLower()};
     }
     if (host == productSourceHost(ProductSource::appStore) && segments.contains(QStringLiteral("app"))) {
@@ -116,11 +134,12 @@ std::optional<ProductIdentity> identifyProductSource(const QUrl& url)
 
     if (!segments.isEmpty() && segments.last().isEmpty())
         segments.removeLast();
-    if (segments.size() == 2 && segments[0] == u"app" && host == productSourceHost(ProductSource::appGallery)
-        && productSourceMatches(segments[1], QStringLiteral("C\\d+")))
+    if (segments.size() == 2 && segments[0] == u"app" &&
+        host == productSourceHost(ProductSource::appGallery) &&
+        productSourceMatches(segments[1], QStringLiteral("C\\d+")))
         return ProductIdentity{ProductSource::appGallery, segments[1]};
-    if (host == productSourceHost(ProductSource::microsoftStore) && (segments.size() == 2 || segments.size() == 3)
-        && segments[0] == u"detail") {
+    if (host == productSourceHost(ProductSource::microsoftStore) &&
+        (segments.size() == 2 || segments.size() == 3) && segments[0] == u"detail") {
         const QString& id = segments.last();
         if (productSourceMatches(id, QStringLiteral("[A-Za-z0-9]{12}")))
             return ProductIdentity{ProductSource::microsoftStore, id.toLower()};
@@ -128,8 +147,8 @@ std::optional<ProductIdentity> identifyProductSource(const QUrl& url)
     if (host == productSourceHost(ProductSource::fDroid)) {
         if (segments.size() == 2 && segments[0] == u"packages" && productPackageId(segments[1]))
             return ProductIdentity{ProductSource::fDroid, segments[1]};
-        if (segments.size() == 3 && segments[1] == u"packages" && productPackageId(segments[2])
-            && productSourceMatches(segments[0], QStringLiteral("[a-z]{2,3}(-[a-zA-Z]{2,8})*")))
+        if (segments.size() == 3 && segments[1] == u"packages" && productPackageId(segments[2]) &&
+            productSourceMatches(segments[0], QStringLiteral("[a-z]{2,3}(-[a-zA-Z]{2,8})*")))
             return ProductIdentity{ProductSource::fDroid, segments[2]};
     }
     return std::nullopt;

@@ -55,7 +55,8 @@ constexpr int kOptionHeight = 48;
 
 namespace {
 
-QPushButton* devPageButton(const QString& label, ButtonKind kind, QWidget* parent, std::optional<AppIcon> icon = {})
+QPushButton* devPageButton(const QString& label, ButtonKind kind, QWidget* parent,
+                           std::optional<AppIcon> icon = {})
 {
     auto* button = new QPushButton(escapeMnemonic(label), parent);
     AppButtonStyles::setKind(button, kind);
@@ -120,7 +121,10 @@ QString devReportLine(const DevelopmentReport& report)
     return developmentBuildTargetLabel(report.target()) + QStringLiteral(" · ") + report.step();
 }
 
-QVBoxLayout* devDialogColumn(QDialog* dialog) { return static_cast<QVBoxLayout*>(dialog->layout()); }
+QVBoxLayout* devDialogColumn(QDialog* dialog)
+{
+    return static_cast<QVBoxLayout*>(dialog->layout());
+}
 
 QHBoxLayout* devDialogActions(QDialog* dialog)
 {
@@ -131,7 +135,8 @@ QHBoxLayout* devDialogActions(QDialog* dialog)
     return actions;
 }
 
-QPushButton* devDialogAction(QDialog* dialog, QHBoxLayout* actions, const char* name, const QString& label, ButtonKind kind)
+QPushButton* devDialogAction(QDialog* dialog, QHBoxLayout* actions, const char* name, const QString& label,
+                             ButtonKind kind)
 {
     auto* button = devPageButton(label, kind, dialog);
     button->setObjectName(QString::fromLatin1(name));
@@ -273,11 +278,12 @@ QCoro::Task<> confirmDevelopmentReport(QWidget* context, ProductDiscoveryControl
     QDialog* dialog = makeDiscoveryDialog(guard, QString::fromLatin1(discoveryDialogNames::importReport),
                                           texts.discoveryImportReport(), text);
     QHBoxLayout* actions = devDialogActions(dialog);
-    QPushButton* cancel =
-        devDialogAction(dialog, actions, discoveryDialogNames::cancel, toolkitTexts::cancel(), ButtonKind::text);
+    QPushButton* cancel = devDialogAction(dialog, actions, discoveryDialogNames::cancel,
+                                          toolkitTexts::cancel(), ButtonKind::text);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(devDialogAction(dialog, actions, discoveryDialogNames::accept, texts.toolSave(), ButtonKind::filled),
-                     &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(
+        devDialogAction(dialog, actions, discoveryDialogNames::accept, texts.toolSave(), ButtonKind::filled),
+        &QPushButton::clicked, dialog, &QDialog::accept);
     openDiscoveryDialog(dialog, cancel);
     auto waiting = awaitDialog(dialog);
     const int code = co_await waiting;
@@ -318,9 +324,15 @@ QSize DiscoveryCardButton::sizeHint() const
     return hint;
 }
 
-QSize DiscoveryCardButton::minimumSizeHint() const { return layout()->minimumSize(); }
+QSize DiscoveryCardButton::minimumSizeHint() const
+{
+    return layout()->minimumSize();
+}
 
-bool DiscoveryCardButton::hasHeightForWidth() const { return layout()->hasHeightForWidth(); }
+bool DiscoveryCardButton::hasHeightForWidth() const
+{
+    return layout()->hasHeightForWidth();
+}
 
 int DiscoveryCardButton::heightForWidth(int width) const
 {
@@ -385,7 +397,8 @@ DevelopmentProgressPage::DevelopmentProgressPage(ProductDiscoveryController* con
         if (m_services.openNearbyDevices)
             m_services.openNearbyDevices(this, std::nullopt);
     });
-    connect(m_import, &QPushButton::clicked, this, [this] { importDevelopmentReport(this, m_controller, m_services); });
+    connect(m_import, &QPushButton::clicked, this,
+            [this] { importDevelopmentReport(this, m_controller, m_services); });
     if (m_controller)
         connect(m_controller, &ProductDiscoveryController::changed, this, &DevelopmentProgressPage::refresh);
     followDiscoveryTheme(this);
@@ -399,7 +412,10 @@ DevelopmentProgressPage::DevelopmentProgressPage(ProductDiscoveryController* con
     });
 }
 
-QList<DiscoveryCardButton*> DevelopmentProgressPage::taskCards() const { return m_rows->widgets(); }
+QList<DiscoveryCardButton*> DevelopmentProgressPage::taskCards() const
+{
+    return m_rows->widgets();
+}
 
 void DevelopmentProgressPage::refresh()
 {
@@ -420,9 +436,11 @@ void DevelopmentProgressPage::refresh()
             for (const ProductFinding& finding : brief.findings()) {
                 if (!brief.isApproved(finding))
                     continue;
-                const DevelopmentStatus status = brief.developmentStatus(finding).value_or(DevelopmentStatus::pending);
-                const QString key = brief.day() + u'|' + QString::number(brief.createdAt().microsecondsSinceEpoch()) +
-                                    u'|' + finding.urlText();
+                const DevelopmentStatus status =
+                    brief.developmentStatus(finding).value_or(DevelopmentStatus::pending);
+                const QString key = brief.day() + u'|' +
+                                    QString::number(brief.createdAt().microsecondsSinceEpoch()) + u'|' +
+                                    finding.urlText();
                 keys.append(key);
                 rows.insert(key, Row{brief, finding,
                                      developmentStatusLabel(texts, status) + QStringLiteral(" · ") +
@@ -440,8 +458,8 @@ void DevelopmentProgressPage::refresh()
         title->setText(row.finding.proposal());
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         card->content()->addWidget(title);
-        QLabel* subtitle =
-            discoveryLabel(card, AppTypography::technicalText(theme).withColor(theme.scheme.onSurfaceVariant));
+        QLabel* subtitle = discoveryLabel(
+            card, AppTypography::technicalText(theme).withColor(theme.scheme.onSurfaceVariant));
         subtitle->setText(row.subtitle);
         subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
         card->content()->addWidget(subtitle);
@@ -465,7 +483,8 @@ void DevelopmentProgressPage::openTask(const ProductBrief& brief, const ProductF
     DevelopmentTaskPage::open(this, m_controller, m_services, brief, finding);
 }
 
-void openDevelopmentProgress(QWidget* context, ProductDiscoveryController* controller, DiscoveryPageServices services)
+void openDevelopmentProgress(QWidget* context, ProductDiscoveryController* controller,
+                             DiscoveryPageServices services)
 {
     if (PageNavigator* navigator = PageNavigator::of(context))
         navigator->push(QStringLiteral("/product-discovery/progress"),
@@ -474,10 +493,11 @@ void openDevelopmentProgress(QWidget* context, ProductDiscoveryController* contr
 
 // ---- the task page
 
-DevelopmentTaskPage::DevelopmentTaskPage(ProductDiscoveryController* controller, DiscoveryPageServices services,
-                                         ProductBrief brief, ProductFinding finding, QWidget* parent)
-    : DiscoveryScaffold(parent), m_controller(controller), m_services(std::move(services)), m_brief(std::move(brief)),
-      m_finding(std::move(finding))
+DevelopmentTaskPage::DevelopmentTaskPage(ProductDiscoveryController* controller,
+                                         DiscoveryPageServices services, ProductBrief brief,
+                                         ProductFinding finding, QWidget* parent)
+    : DiscoveryScaffold(parent), m_controller(controller), m_services(std::move(services)),
+      m_brief(std::move(brief)), m_finding(std::move(finding))
 {
     using namespace development_pages_style;
     setObjectName(QStringLiteral("developmentTaskPage"));
@@ -571,23 +591,26 @@ void DevelopmentTaskPage::open(QWidget* context, ProductDiscoveryController* con
                                DiscoveryPageServices services, ProductBrief brief, ProductFinding finding)
 {
     if (PageNavigator* navigator = PageNavigator::of(context))
-        navigator->push(QStringLiteral("/product-discovery/task"),
-                        new DevelopmentTaskPage(controller, std::move(services), std::move(brief), std::move(finding)));
+        navigator->push(
+            QStringLiteral("/product-discovery/task"),
+            new DevelopmentTaskPage(controller, std::move(services), std::move(brief), std::move(finding)));
 }
 
 void DevelopmentTaskPage::refresh()
 {
-    const std::optional<ProductBrief> stored = m_controller ? currentBrief(*m_controller, m_brief) : std::nullopt;
-    const std::optional<DevelopmentStatus> status = stored ? stored->developmentStatus(m_finding) : std::nullopt;
+    const std::optional<ProductBrief> stored =
+        m_controller ? currentBrief(*m_controller, m_brief) : std::nullopt;
+    const std::optional<DevelopmentStatus> status =
+        stored ? stored->developmentStatus(m_finding) : std::nullopt;
     const bool present = status && stored->developmentTask(m_finding);
     m_empty->setVisible(!present);
     m_body->setVisible(present);
     if (!present)
         return;
     const AppLocalizations texts = l10n();
-    m_heading->setText(m_finding.target()
-                           ? texts.discoveryImproveTool(DashboardToolLabels::label(*m_finding.target(), texts))
-                           : texts.discoveryNewTool());
+    m_heading->setText(m_finding.target() ? texts.discoveryImproveTool(
+                                                DashboardToolLabels::label(*m_finding.target(), texts))
+                                          : texts.discoveryNewTool());
     m_proposal->setText(m_finding.proposal());
     const QString statusText = developmentStatusLabel(texts, *status);
     if (m_status->text() != statusText) {
@@ -623,9 +646,11 @@ QCoro::Task<> DevelopmentTaskPage::update(DevelopmentStatus current)
     QDialog* dialog = makeDiscoveryDialog(this, QString::fromLatin1(discoveryDialogNames::updateStatus),
                                           texts.discoveryUpdateProgress(), options);
     QHBoxLayout* actions = devDialogActions(dialog);
-    QObject::connect(devDialogAction(dialog, actions, discoveryDialogNames::cancel, toolkitTexts::cancel(), ButtonKind::text),
+    QObject::connect(devDialogAction(dialog, actions, discoveryDialogNames::cancel, toolkitTexts::cancel(),
+                                     ButtonKind::text),
                      &QPushButton::clicked, dialog, &QDialog::reject);
-    QPushButton* save = devDialogAction(dialog, actions, discoveryDialogNames::accept, texts.toolSave(), ButtonKind::filled);
+    QPushButton* save =
+        devDialogAction(dialog, actions, discoveryDialogNames::accept, texts.toolSave(), ButtonKind::filled);
     save->setEnabled(false);
     // Kept outside the dialog, which is gone once it has closed.
     auto selection = std::make_shared<DevelopmentStatus>(current);

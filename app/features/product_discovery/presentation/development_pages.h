@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/widgets/keyed_widgets.h"
 #include "features/product_discovery/domain/development/development_report.h"
 #include "features/product_discovery/domain/development/development_status.h"
 #include "features/product_discovery/domain/development/development_task.h"
 #include "features/product_discovery/domain/product_brief.h"
-#include "core/widgets/keyed_widgets.h"
 #include "features/product_discovery/presentation/discovery_page_parts.h"
 
 #include <QAbstractButton>
@@ -95,8 +95,8 @@ private:
 class DevelopmentTaskPage : public DiscoveryScaffold {
     Q_OBJECT
 public:
-    DevelopmentTaskPage(ProductDiscoveryController* controller, DiscoveryPageServices services, ProductBrief brief,
-                        ProductFinding finding, QWidget* parent = nullptr);
+    DevelopmentTaskPage(ProductDiscoveryController* controller, DiscoveryPageServices services,
+                        ProductBrief brief, ProductFinding finding, QWidget* parent = nullptr);
 
     // Pushes the page over the context's page.
     static void open(QWidget* context, ProductDiscoveryController* controller, DiscoveryPageServices services,
@@ -137,6 +137,7 @@ private:
 };
 
 // Opens the progress page over the context's page.
-void openDevelopmentProgress(QWidget* context, ProductDiscoveryController* controller, DiscoveryPageServices services);
+void openDevelopmentProgress(QWidget* context, ProductDiscoveryController* controller,
+                             DiscoveryPageServices services);
 
 } // namespace velk

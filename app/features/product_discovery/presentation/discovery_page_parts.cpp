@@ -55,7 +55,10 @@ QString estimateRange(const QLocale& numbers, std::pair<int, int> range)
     return numbers.toString(range.first) + kEstimateDash + numbers.toString(range.second);
 }
 
-QLocale discoveryNumberLocale() { return modelUsageNumberLocale(l10n().localeTag()); }
+QLocale discoveryNumberLocale()
+{
+    return modelUsageNumberLocale(l10n().localeTag());
+}
 
 // The pushed page that holds the widget (the widget itself when it is one), or none outside a
 // navigator.
@@ -82,9 +85,13 @@ QString discoveryEstimate(const AppLocalizations& texts, ChangeEffort effort, co
                                    estimateRange(numbers, changeEffortMinutes(effort)));
 }
 
-QString discoveryEstimate(ChangeEffort effort) { return discoveryEstimate(l10n(), effort, discoveryNumberLocale()); }
+QString discoveryEstimate(ChangeEffort effort)
+{
+    return discoveryEstimate(l10n(), effort, discoveryNumberLocale());
+}
 
-QString developmentTaskText(const AppLocalizations& texts, const ProductFinding& finding, const QLocale& numbers)
+QString developmentTaskText(const AppLocalizations& texts, const ProductFinding& finding,
+                            const QLocale& numbers)
 {
     const QString target = finding.target() ? toolName(*finding.target()) : texts.discoveryNewTool();
     return QStringList{texts.discoveryTaskRules(),
@@ -143,7 +150,8 @@ QColor tintColor(LabelTint tint, const AppTheme& theme)
 void applyTint(QLabel* label, const AppTheme& theme)
 {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, tintColor(LabelTint(label->property(kTintProperty).toInt()), theme));
+    palette.setColor(QPalette::WindowText,
+                     tintColor(LabelTint(label->property(kTintProperty).toInt()), theme));
     label->setPalette(palette);
 }
 
@@ -295,13 +303,14 @@ QCoro::Task<bool> showDiscoveryCopyFailed(QWidget* context, QString text, bool o
     field->setReadOnly(true);
     field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     field->setMinimumHeight(kCopyTextHeight);
-    QDialog* dialog = makeDiscoveryDialog(context, QString::fromLatin1(discoveryDialogNames::copyFailed),
-                                          l10n().discoveryTaskCopyFailed(), field, kCopyDialogWidth, kCopyDialogWidth);
+    QDialog* dialog =
+        makeDiscoveryDialog(context, QString::fromLatin1(discoveryDialogNames::copyFailed),
+                            l10n().discoveryTaskCopyFailed(), field, kCopyDialogWidth, kCopyDialogWidth);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(kActionGap);
     actions->addStretch(1);
-    QPushButton* close = addDialogActionButton(dialog, actions, discoveryDialogNames::close, toolkitTexts::close(),
-                                               ButtonKind::text);
+    QPushButton* close = addDialogActionButton(dialog, actions, discoveryDialogNames::close,
+                                               toolkitTexts::close(), ButtonKind::text);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     if (offerShare) {
         QPushButton* share = addDialogActionButton(dialog, actions, discoveryDialogNames::share,
@@ -317,7 +326,8 @@ QCoro::Task<bool> showDiscoveryCopyFailed(QWidget* context, QString text, bool o
 
 } // namespace
 
-QCoro::Task<> copyDiscoveryText(QWidget* context, std::shared_ptr<Clipboard> clipboard, QString text, bool offerShare)
+QCoro::Task<> copyDiscoveryText(QWidget* context, std::shared_ptr<Clipboard> clipboard, QString text,
+                                bool offerShare)
 {
     QPointer<QWidget> guard(context);
     const bool share = offerShare && supportsToolSharing();
@@ -352,7 +362,8 @@ QCoro::Task<> copyDiscoveryText(QWidget* context, std::shared_ptr<Clipboard> cli
     }
 }
 
-QCoro::Task<> copyDevelopmentTask(QWidget* context, std::shared_ptr<Clipboard> clipboard, ProductFinding finding)
+QCoro::Task<> copyDevelopmentTask(QWidget* context, std::shared_ptr<Clipboard> clipboard,
+                                  ProductFinding finding)
 {
     auto copying = copyDiscoveryText(context, std::move(clipboard),
                                      developmentTaskText(l10n(), finding, discoveryNumberLocale()), true);
@@ -389,7 +400,8 @@ QDate briefDate(const ProductBrief& brief, const ProductDiscoveryController& con
     return controller.localDate(brief.createdAt());
 }
 
-std::optional<ProductBrief> currentBrief(const ProductDiscoveryController& controller, const ProductBrief& brief)
+std::optional<ProductBrief> currentBrief(const ProductDiscoveryController& controller,
+                                         const ProductBrief& brief)
 {
     for (const ProductBrief& stored : controller.briefs()) {
         if (stored.sameBrief(brief))

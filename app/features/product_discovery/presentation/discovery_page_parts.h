@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/design/app_typography.h"
 #include "features/ai/presentation/ai_full_page.h"
 #include "features/product_discovery/domain/development/development_task.h"
 #include "features/product_discovery/domain/product_brief.h"
 #include "features/product_discovery/domain/product_finding.h"
 #include "features/product_discovery/domain/product_source.h"
-#include "core/design/app_typography.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>
@@ -56,7 +56,8 @@ QString discoveryEstimate(ChangeEffort effort);
 // The text of an approved task, blocks joined by blank lines: the runner's rules, the proposal,
 // the target tool's member name (or "New Velk tool"), the acceptance check, the estimate, and
 // the title with the address.
-QString developmentTaskText(const AppLocalizations& texts, const ProductFinding& finding, const QLocale& numbers);
+QString developmentTaskText(const AppLocalizations& texts, const ProductFinding& finding,
+                            const QLocale& numbers);
 
 // Puts the text on the clipboard and checks it by reading back. Copied: "Copied to this device's
 // clipboard", with a share action when sharing is offered and possible. Not copied: a dialog
@@ -64,7 +65,8 @@ QString developmentTaskText(const AppLocalizations& texts, const ProductFinding&
 QCoro::Task<> copyDiscoveryText(QWidget* context, std::shared_ptr<Clipboard> clipboard, QString text,
                                 bool offerShare = false);
 // Copies the approved task's text, with share offered.
-QCoro::Task<> copyDevelopmentTask(QWidget* context, std::shared_ptr<Clipboard> clipboard, ProductFinding finding);
+QCoro::Task<> copyDevelopmentTask(QWidget* context, std::shared_ptr<Clipboard> clipboard,
+                                  ProductFinding finding);
 
 // The title of a brief: its topic tool's label, or "Explore new apps".
 QString briefTitle(const ProductBrief& brief, const AppLocalizations& texts);
@@ -75,7 +77,8 @@ QString discoveryMediumDate(const QDate& date);
 // The brief's day, or the local date it was made when its day text does not read.
 QDate briefDate(const ProductBrief& brief, const ProductDiscoveryController& controller);
 // The controller's present copy of the brief (same day, topic and moment), if it holds one.
-std::optional<ProductBrief> currentBrief(const ProductDiscoveryController& controller, const ProductBrief& brief);
+std::optional<ProductBrief> currentBrief(const ProductDiscoveryController& controller,
+                                         const ProductBrief& brief);
 
 // Whether the page is still on its navigator's stack, and whether it is the one on top.
 bool discoveryPageShown(const QWidget* page);
@@ -91,8 +94,8 @@ void followDiscoveryTheme(QWidget* page, std::function<void()> also = {});
 // A dialog on a dimmed layer over the context's window, centred, in the app's colours, with a
 // title and a scrolling body; as wide as its texts ask, from `minWidth` to `maxWidth` (and the
 // window). The caller adds the actions, then opens it with openDiscoveryDialog.
-QDialog* makeDiscoveryDialog(QWidget* context, const QString& objectName, const QString& title,
-                             QWidget* body, int minWidth = 280, int maxWidth = 560);
+QDialog* makeDiscoveryDialog(QWidget* context, const QString& objectName, const QString& title, QWidget* body,
+                             int minWidth = 280, int maxWidth = 560);
 // Opens the dialog and gives the keyboard to `focus` (the dialog itself when none).
 void openDiscoveryDialog(QDialog* dialog, QWidget* focus);
 

@@ -95,8 +95,8 @@ DiscoverySettingsPage::DiscoverySettingsPage(ProductDiscoveryController* control
         choices->addWidget(choice);
         m_cadences.append(choice);
         connect(choice, &QAbstractButton::clicked, this, [this, cadence] {
-            if (m_controller && m_controller->loaded() && m_controller->idle()
-                && m_controller->schedule().cadence != cadence)
+            if (m_controller && m_controller->loaded() && m_controller->idle() &&
+                m_controller->schedule().cadence != cadence)
                 m_controller->configure(m_controller->schedule().automatic, cadence);
             refresh();
         });
@@ -140,8 +140,10 @@ DiscoverySettingsPage::DiscoverySettingsPage(ProductDiscoveryController* control
         m_automatic->setAccessibleName(texts.discoveryAutomatic());
         m_cadenceHeading->setText(texts.discoveryCadence());
         for (int i = 0; i < m_cadences.size(); ++i)
-            m_cadences[i]->setText(escapeMnemonic(discoveryCadenceLabel(allDiscoveryCadences[size_t(i)], texts)));
-        if (auto* inert = qobject_cast<QPushButton*>(m_settingsLink); inert && !qobject_cast<ModelSettingsLink*>(inert))
+            m_cadences[i]->setText(
+                escapeMnemonic(discoveryCadenceLabel(allDiscoveryCadences[size_t(i)], texts)));
+        if (auto* inert = qobject_cast<QPushButton*>(m_settingsLink);
+            inert && !qobject_cast<ModelSettingsLink*>(inert))
             inert->setText(escapeMnemonic(texts.modelSettings()));
         m_retry->setText(escapeMnemonic(texts.toolRetry()));
         refresh();

@@ -92,13 +92,15 @@ QPushButton* nearbyButton(QWidget* parent, const char* name, ButtonKind kind)
 NearbyDevicesPageServices nearbyDevicesPageServices(std::shared_ptr<PreferencesStore> preferences,
                                                     std::shared_ptr<SecureStore> secureStore,
                                                     std::shared_ptr<Clipboard> clipboard,
-                                                    QPointer<AppLifecycle> lifecycle, QPointer<GattPeripheral> peripheral)
+                                                    QPointer<AppLifecycle> lifecycle,
+                                                    QPointer<GattPeripheral> peripheral)
 {
     NearbyDevicesPageServices services;
     services.receiving.preferences = std::move(preferences);
     services.receiving.secureStore = std::move(secureStore);
     services.receiving.clipboard = std::move(clipboard);
-    services.receiving.peripheral = peripheral ? peripheral : QPointer<GattPeripheral>(systemGattPeripheral());
+    services.receiving.peripheral =
+        peripheral ? peripheral : QPointer<GattPeripheral>(systemGattPeripheral());
     services.lifecycle = lifecycle;
     return services;
 }
@@ -203,7 +205,8 @@ NearbyDevicesPage::NearbyDevicesPage(NearbyDevicesPageServices services, QWidget
     connect(m_copy, &QPushButton::clicked, this, [model] { model->copyCode(); });
     connect(m_disconnect, &QPushButton::clicked, this, [model] { model->endSession(); });
     connect(model, &NearbyDevicesModel::changed, this, [this] { refresh(); });
-    connect(model, &NearbyDevicesModel::notice, this, [this](NearbyDevicesNotice notice) { showNotice(notice); });
+    connect(model, &NearbyDevicesModel::notice, this,
+            [this](NearbyDevicesNotice notice) { showNotice(notice); });
     if (m_services.lifecycle) {
         connect(m_services.lifecycle, &AppLifecycle::changed, this, [model](AppLifecycleState state) {
             if (state == AppLifecycleState::hidden || state == AppLifecycleState::paused)
@@ -295,7 +298,8 @@ void NearbyDevicesPage::restyle()
     m_methodHelp->setTextStyle(supporting);
     m_infraredHelp->setTextStyle(supporting);
     m_working->setTextStyle(supporting);
-    m_showCode->setIcon(AppIcons::icon(AppIcon::toolQr, theme.scheme.onPrimary, theme.scheme.onSurface, iconSize));
+    m_showCode->setIcon(
+        AppIcons::icon(AppIcon::toolQr, theme.scheme.onPrimary, theme.scheme.onSurface, iconSize));
     m_entriesBuilt = false;
     refresh();
 }
@@ -320,13 +324,14 @@ void NearbyDevicesPage::refresh()
     m_bluetoothChip->setEnabled(!busy);
     m_lanChip->setChecked(model.method() == NearbyMethod::lan);
     m_bluetoothChip->setChecked(model.method() == NearbyMethod::bluetooth);
-    m_methodHelp->setText(model.method() == NearbyMethod::lan ? texts.nearbyLanHelp() : texts.nearbyBluetoothHelp());
+    m_methodHelp->setText(model.method() == NearbyMethod::lan ? texts.nearbyLanHelp()
+                                                              : texts.nearbyBluetoothHelp());
     m_showCode->setEnabled(!busy);
     m_import->setEnabled(!busy);
     m_disconnect->setEnabled(!busy);
 
-    static_cast<NearbyQrCode*>(m_qr)->setSymbol(session && model.showCode() ? encodeQrLevelL(model.invitation()->encode())
-                                                                           : std::nullopt);
+    static_cast<NearbyQrCode*>(m_qr)->setSymbol(
+        session && model.showCode() ? encodeQrLevelL(model.invitation()->encode()) : std::nullopt);
 
     const bool wasWorking = m_working->isVisible();
     m_working->setVisible(busy);
@@ -359,7 +364,8 @@ void NearbyDevicesPage::rebuildEntries()
         layout->setSpacing(panelSpacing);
         layout->addWidget(new AppHeading(entry.task.proposal(), 3, 0, card));
         if (entry.report) {
-            auto* status = new ElidedLabel(developmentStatusLabel(texts, entry.report->developmentStatus()), card);
+            auto* status =
+                new ElidedLabel(developmentStatusLabel(texts, entry.report->developmentStatus()), card);
             status->setObjectName(QStringLiteral("nearby.entryStatus"));
             status->setTextStyle(AppTypography::supportingText(theme));
             layout->addWidget(status);
@@ -375,9 +381,8 @@ void NearbyDevicesPage::rebuildEntries()
         buttons->addStretch(1);
         layout->addLayout(buttons);
         const DevelopmentTask task = entry.task;
-        connect(save, &QPushButton::clicked, this, [this, task] {
-            saveDevelopmentTask(this, *m_services.fileDialogs, task);
-        });
+        connect(save, &QPushButton::clicked, this,
+                [this, task] { saveDevelopmentTask(this, *m_services.fileDialogs, task); });
         connect(attach, &QPushButton::clicked, this, [this, entry] { attachReport(entry); });
         m_entriesLayout->addWidget(card);
     }
@@ -388,15 +393,33 @@ void NearbyDevicesPage::showNotice(NearbyDevicesNotice notice)
     const AppLocalizations texts = l10n();
     QString message;
     switch (notice) {
-    case NearbyDevicesNotice::lanFailed: message = texts.nearbyLanFailed(); break;
-    case NearbyDevicesNotice::bluetoothFailed: message = texts.nearbyBluetoothFailed(); break;
-    case NearbyDevicesNotice::rememberFailed: message = texts.nearbyRememberFailed(); break;
-    case NearbyDevicesNotice::saveFailed: message = texts.personalSaveFailed(); break;
-    case NearbyDevicesNotice::taskInvalid: message = texts.nearbyTaskInvalid(); break;
-    case NearbyDevicesNotice::reportNoMatch: message = texts.discoveryReportNoMatch(); break;
-    case NearbyDevicesNotice::reportInvalid: message = texts.discoveryReportInvalid(); break;
-    case NearbyDevicesNotice::reportApplied: message = texts.discoveryReportApplied(); break;
-    case NearbyDevicesNotice::copied: message = texts.toolCopied(); break;
+    case NearbyDevicesNotice::lanFailed:
+        message = texts.nearbyLanFailed();
+        break;
+    case NearbyDevicesNotice::bluetoothFailed:
+        message = texts.nearbyBluetoothFailed();
+        break;
+    case NearbyDevicesNotice::rememberFailed:
+        message = texts.nearbyRememberFailed();
+        break;
+    case NearbyDevicesNotice::saveFailed:
+        message = texts.personalSaveFailed();
+        break;
+    case NearbyDevicesNotice::taskInvalid:
+        message = texts.nearbyTaskInvalid();
+        break;
+    case NearbyDevicesNotice::reportNoMatch:
+        message = texts.discoveryReportNoMatch();
+        break;
+    case NearbyDevicesNotice::reportInvalid:
+        message = texts.discoveryReportInvalid();
+        break;
+    case NearbyDevicesNotice::reportApplied:
+        message = texts.discoveryReportApplied();
+        break;
+    case NearbyDevicesNotice::copied:
+        message = texts.toolCopied();
+        break;
     }
     toolFeedback(this, message);
 }

@@ -33,8 +33,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -120,9 +120,13 @@ ProductSourceFavicon::ProductSourceFavicon(ProductSource source, int size, QWidg
     setAccessibleName(QString());
 }
 
-bool ProductSourceFavicon::hasBuiltInMark(ProductSource source) { return !sourceMarkImage(source).isNull(); }
+bool ProductSourceFavicon::hasBuiltInMark(ProductSource source)
+{
+    return !sourceMarkImage(source).isNull();
+}
 
-QPixmap ProductSourceFavicon::pixmap(ProductSource source, int size, const AppTheme& theme, qreal devicePixelRatio)
+QPixmap ProductSourceFavicon::pixmap(ProductSource source, int size, const AppTheme& theme,
+                                     qreal devicePixelRatio)
 {
     QImage mark = sourceMarkImage(source);
     if (mark.isNull())
@@ -148,8 +152,8 @@ void ProductSourceFavicon::paintEvent(QPaintEvent*)
 
 // ---- discovery page
 
-ProductDiscoveryPage::ProductDiscoveryPage(ProductDiscoveryController* controller, DiscoveryPageServices services,
-                                           QWidget* parent)
+ProductDiscoveryPage::ProductDiscoveryPage(ProductDiscoveryController* controller,
+                                           DiscoveryPageServices services, QWidget* parent)
     : DiscoveryScaffold(parent), m_controller(controller), m_services(std::move(services))
 {
     using namespace product_discovery_page_style;
@@ -164,7 +168,8 @@ ProductDiscoveryPage::ProductDiscoveryPage(ProductDiscoveryController* controlle
     research->addWidget(m_modeHeading);
     auto* modes = new QWidget(researchCard);
     auto* modeFlow = new FlowLayout(modes, kChipGap, kChipGap);
-    for (DiscoveryTopicMode mode : {DiscoveryTopicMode::tool, DiscoveryTopicMode::newApps, DiscoveryTopicMode::random}) {
+    for (DiscoveryTopicMode mode :
+         {DiscoveryTopicMode::tool, DiscoveryTopicMode::newApps, DiscoveryTopicMode::random}) {
         auto* chip = new FilterChip(QString(), modes);
         chip->setCheckable(true);
         modeFlow->addWidget(chip);
@@ -212,7 +217,8 @@ ProductDiscoveryPage::ProductDiscoveryPage(ProductDiscoveryController* controlle
     m_error = discoveryLabel(m_errorRow, theme.text.bodyMedium.withColor(theme.scheme.error));
     m_error->setObjectName(QStringLiteral("discoveryError"));
     errorLine->addWidget(m_error);
-    m_settingsLink = new AppTextLink(QString(), [this] { openModelSettings(); }, m_errorRow);
+    m_settingsLink = new AppTextLink(
+        QString(), [this] { openModelSettings(); }, m_errorRow);
     errorLine->addWidget(m_settingsLink);
     errorLine->addStretch(1);
     research->addWidget(m_errorRow);
@@ -343,7 +349,10 @@ void ProductDiscoveryPage::selectTool(std::optional<DashboardTool> tool)
     refresh();
 }
 
-QList<DiscoveryCardButton*> ProductDiscoveryPage::briefCards() const { return m_briefRows->widgets(); }
+QList<DiscoveryCardButton*> ProductDiscoveryPage::briefCards() const
+{
+    return m_briefRows->widgets();
+}
 
 QString ProductDiscoveryPage::briefCardTitle(DiscoveryCardButton* card) const
 {
@@ -436,7 +445,8 @@ void ProductDiscoveryPage::refresh()
         title->setText(briefTitle(brief, texts));
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         card->content()->addWidget(title);
-        auto* date = discoveryLabel(card, AppTypography::technicalText(theme).withColor(theme.scheme.onSurfaceVariant));
+        auto* date = discoveryLabel(
+            card, AppTypography::technicalText(theme).withColor(theme.scheme.onSurfaceVariant));
         date->setText(discoveryMediumDate(briefDate(brief, controller)));
         date->setAttribute(Qt::WA_TransparentForMouseEvents);
         card->content()->addWidget(date);
@@ -450,7 +460,8 @@ void ProductDiscoveryPage::refresh()
 void ProductDiscoveryPage::openBrief(const ProductBrief& brief)
 {
     if (PageNavigator* navigator = PageNavigator::of(this))
-        navigator->push(QStringLiteral("/product-discovery/brief"), new BriefPage(m_controller, m_services, brief));
+        navigator->push(QStringLiteral("/product-discovery/brief"),
+                        new BriefPage(m_controller, m_services, brief));
 }
 
 void ProductDiscoveryPage::openModelSettings()
@@ -481,15 +492,17 @@ void FindingText::contextMenuEvent(QContextMenuEvent* event)
     QMenu* menu = createStandardContextMenu(event->pos());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QScreen* screen = this->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(event->globalPos(), QSize(1, 1 + kMenuRoom));
+    const QRect area =
+        screen ? screen->availableGeometry() : QRect(event->globalPos(), QSize(1, 1 + kMenuRoom));
     menu->popup(menuPosition(event->globalPos(), area));
 }
 
 // ---- brief page
 
-BriefPage::BriefPage(ProductDiscoveryController* controller, DiscoveryPageServices services, ProductBrief brief,
-                     QWidget* parent)
-    : DiscoveryScaffold(parent), m_controller(controller), m_services(std::move(services)), m_brief(std::move(brief))
+BriefPage::BriefPage(ProductDiscoveryController* controller, DiscoveryPageServices services,
+                     ProductBrief brief, QWidget* parent)
+    : DiscoveryScaffold(parent), m_controller(controller), m_services(std::move(services)),
+      m_brief(std::move(brief))
 {
     using namespace product_discovery_page_style;
     setObjectName(QStringLiteral("briefPage"));
@@ -551,7 +564,10 @@ int BriefPage::noSourceNotes() const
     return count;
 }
 
-QWidget* BriefPage::findingCard(const QString& url) const { return m_cards.value(url); }
+QWidget* BriefPage::findingCard(const QString& url) const
+{
+    return m_cards.value(url);
+}
 
 QPushButton* BriefPage::findingAction(const QString& url, const QString& objectName) const
 {
@@ -574,7 +590,8 @@ void BriefPage::refresh()
     setTitle(briefTitle(brief, texts));
     m_usage->setVisible(bool(brief.usage()));
     if (brief.usage())
-        m_usage->setText(escapeMnemonic(texts.modelUsage() + QStringLiteral(" · ") + usageSummary(*brief.usage())));
+        m_usage->setText(
+            escapeMnemonic(texts.modelUsage() + QStringLiteral(" · ") + usageSummary(*brief.usage())));
 
     // Headings and notes are made again; the cards are kept by url so a selection survives.
     for (QWidget* part : std::as_const(m_sectionParts))
@@ -649,8 +666,8 @@ QWidget* BriefPage::makeCard(const ProductFinding& finding)
         return button;
     };
     QPushButton* source = add("discoveryOpenSource", ButtonKind::text, std::nullopt);
-    source->setIcon(QIcon(ProductSourceFavicon::pixmap(finding.identity().source, kSourceIcon, theme,
-                                                       devicePixelRatioF())));
+    source->setIcon(QIcon(
+        ProductSourceFavicon::pixmap(finding.identity().source, kSourceIcon, theme, devicePixelRatioF())));
     QPushButton* addTask = add("discoveryAddTask", ButtonKind::text, AppIcon::modeChecklistAdd);
     QPushButton* copyTask = add("discoveryCopyTask", ButtonKind::text, AppIcon::copy);
     QPushButton* progress = add("discoveryViewProgress", ButtonKind::text, AppIcon::forward);
@@ -680,19 +697,24 @@ void BriefPage::fillCard(QWidget* card, const ProductBrief& brief, const Product
     const AppTheme& theme = ThemeContext::of(this);
     const bool approved = brief.isApproved(finding);
     auto* text = card->findChild<FindingText*>();
-    const auto button = [card](const char* name) { return card->findChild<QPushButton*>(QString::fromLatin1(name)); };
+    const auto button = [card](const char* name) {
+        return card->findChild<QPushButton*>(QString::fromLatin1(name));
+    };
 
     // What the text holds: rebuilt only when it changes, so a selection in it survives refreshes.
-    QString signal = finding.signal() == ProductSignal::recent ? texts.discoveryRecent() : texts.discoveryUseful();
+    QString signal =
+        finding.signal() == ProductSignal::recent ? texts.discoveryRecent() : texts.discoveryUseful();
     if (finding.published())
         signal += QStringLiteral(" · ") + discoveryMediumDate(*finding.published());
-    const QString proposalLabel = finding.target()
-                                      ? texts.discoveryImproveTool(DashboardToolLabels::label(*finding.target(), texts))
-                                      : texts.discoveryNewTool();
-    const QList<std::pair<QString, QString>> sections{
-        {texts.discoveryEvidence(), finding.evidence()},     {texts.discoveryProblem(), finding.problem()},
-        {texts.discoveryInteraction(), finding.interaction()}, {texts.discoveryHighlight(), finding.highlight()},
-        {proposalLabel, finding.proposal()},                 {texts.discoveryAcceptance(), finding.acceptance()}};
+    const QString proposalLabel =
+        finding.target() ? texts.discoveryImproveTool(DashboardToolLabels::label(*finding.target(), texts))
+                         : texts.discoveryNewTool();
+    const QList<std::pair<QString, QString>> sections{{texts.discoveryEvidence(), finding.evidence()},
+                                                      {texts.discoveryProblem(), finding.problem()},
+                                                      {texts.discoveryInteraction(), finding.interaction()},
+                                                      {texts.discoveryHighlight(), finding.highlight()},
+                                                      {proposalLabel, finding.proposal()},
+                                                      {texts.discoveryAcceptance(), finding.acceptance()}};
     const QString estimate = discoveryEstimate(finding.effort());
     const std::optional<DevelopmentStatus> status = brief.developmentStatus(finding);
     QStringList parts{signal};
@@ -761,8 +783,9 @@ QCoro::Task<> BriefPage::approve(ProductFinding finding)
     QLabel* message = discoveryLabel(this, ThemeContext::of(this).text.bodyMedium, true);
     message->setObjectName(QStringLiteral("discoveryApproveText"));
     message->setText(texts.discoveryConfirm(finding.proposal()));
-    QDialog* dialog = makeDiscoveryDialog(this, QString::fromLatin1(discoveryDialogNames::approve),
-                                          texts.discoveryApprove(), message, kApproveMinWidth, kApproveMaxWidth);
+    QDialog* dialog =
+        makeDiscoveryDialog(this, QString::fromLatin1(discoveryDialogNames::approve),
+                            texts.discoveryApprove(), message, kApproveMinWidth, kApproveMaxWidth);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(kActionGap);
     actions->addStretch(1);

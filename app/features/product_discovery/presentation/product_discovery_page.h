@@ -39,7 +39,8 @@ public:
     ProductSource source() const { return m_source; }
     // Whether the source has a built-in mark (and the file was there to read).
     static bool hasBuiltInMark(ProductSource source);
-    static QPixmap pixmap(ProductSource source, int size, const AppTheme& theme, qreal devicePixelRatio = 1.0);
+    static QPixmap pixmap(ProductSource source, int size, const AppTheme& theme,
+                          qreal devicePixelRatio = 1.0);
     QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:

@@ -18,6 +18,9 @@ QCoro::Task<ThemeMode> AppThemeStore::load() const
     co_return themeModeFromName(*name).value_or(ThemeMode::system);
 }
 
-QCoro::Task<> AppThemeStore::save(ThemeMode mode) const { co_await m_store->setString(key, themeModeName(mode)); }
+QCoro::Task<> AppThemeStore::save(ThemeMode mode) const
+{
+    co_await m_store->setString(key, themeModeName(mode));
+}
 
 } // namespace velk

@@ -4,11 +4,14 @@
 
 namespace velk {
 
-LanguageButton::LanguageButton(AppLanguage language, std::function<void(AppLanguage)> onSelected, QWidget* parent)
+LanguageButton::LanguageButton(AppLanguage language, std::function<void(AppLanguage)> onSelected,
+                               QWidget* parent)
     : AppDropdown<AppLanguage>(
-          l10n().languageTitle(), language, QList<AppLanguage>(allAppLanguages().begin(), allAppLanguages().end()),
+          l10n().languageTitle(), language,
+          QList<AppLanguage>(allAppLanguages().begin(), allAppLanguages().end()),
           [](const AppLanguage& l) { return label(l); },
-          onSelected ? OnSelected([onSelected](const AppLanguage& l) { onSelected(l); }) : OnSelected(), parent)
+          onSelected ? OnSelected([onSelected](const AppLanguage& l) { onSelected(l); }) : OnSelected(),
+          parent)
 {
     setFaceIcon(AppIcon::language);
     bindRetranslate(this, [this] {

@@ -11,7 +11,8 @@ namespace velk {
 class LanguageButton : public AppDropdown<AppLanguage> {
     Q_OBJECT
 public:
-    LanguageButton(AppLanguage language, std::function<void(AppLanguage)> onSelected, QWidget* parent = nullptr);
+    LanguageButton(AppLanguage language, std::function<void(AppLanguage)> onSelected,
+                   QWidget* parent = nullptr);
 
     void setLanguage(AppLanguage language) { setCurrent(language); }
     AppLanguage language() const { return current(); }

@@ -13,7 +13,8 @@ CalculatorHistoryStore::~CalculatorHistoryStore() = default;
 
 QCoro::Task<> CalculatorHistoryStore::add(CalculatorHistoryEntry entry)
 {
-    return m_queue.run([preferences = m_preferences, entry = std::move(entry)] { return write(preferences, entry); });
+    return m_queue.run(
+        [preferences = m_preferences, entry = std::move(entry)] { return write(preferences, entry); });
 }
 
 QCoro::Task<std::vector<CalculatorHistoryEntry>> CalculatorHistoryStore::load()
@@ -29,15 +30,18 @@ QCoro::Task<> CalculatorHistoryStore::clear()
     return m_queue.run([preferences = m_preferences] { return removeStored(preferences); });
 }
 
-QCoro::Task<> CalculatorHistoryStore::turnTaken() { co_return; }
+QCoro::Task<> CalculatorHistoryStore::turnTaken()
+{
+    co_return;
+}
 
 QCoro::Task<> CalculatorHistoryStore::removeStored(std::shared_ptr<PreferencesStore> preferences)
 {
     co_await preferences->remove(key);
 }
 
-QCoro::Task<std::vector<CalculatorHistoryEntry>> CalculatorHistoryStore::read(
-    std::shared_ptr<PreferencesStore> preferences)
+QCoro::Task<std::vector<CalculatorHistoryEntry>>
+CalculatorHistoryStore::read(std::shared_ptr<PreferencesStore> preferences)
 {
     const std::optional<QString> stored = co_await preferences->getString(key);
     std::vector<CalculatorHistoryEntry> entries;
@@ -51,8 +55,8 @@ QCoro::Task<> CalculatorHistoryStore::write(std::shared_ptr<PreferencesStore> pr
 {
     // A stored text that cannot be read fails here, before anything is written over it.
     const std::vector<CalculatorHistoryEntry> entries = co_await read(preferences);
-    if (!entries.empty() && entries.front().expression == entry.expression && entries.front().value == entry.value
-        && entries.front().angle == entry.angle)
+    if (!entries.empty() && entries.front().expression == entry.expression &&
+        entries.front().value == entry.value && entries.front().angle == entry.angle)
         co_return;
     std::vector<CalculatorHistoryEntry> written{entry};
     for (std::size_t i = 0; i < entries.size() && written.size() < std::size_t(limit); ++i)

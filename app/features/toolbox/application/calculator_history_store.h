@@ -40,7 +40,8 @@ public:
 
 private:
     static QCoro::Task<> write(std::shared_ptr<PreferencesStore> preferences, CalculatorHistoryEntry entry);
-    static QCoro::Task<std::vector<CalculatorHistoryEntry>> read(std::shared_ptr<PreferencesStore> preferences);
+    static QCoro::Task<std::vector<CalculatorHistoryEntry>>
+    read(std::shared_ptr<PreferencesStore> preferences);
     static QCoro::Task<> removeStored(std::shared_ptr<PreferencesStore> preferences);
     static QCoro::Task<> turnTaken();
 

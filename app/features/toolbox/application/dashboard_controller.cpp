@@ -1,8 +1,8 @@
 #include "features/toolbox/application/dashboard_controller.h"
 
 #include "features/environment/data/environment_repository.h"
-#include "platform/preferences_store.h"
 #include "features/toolbox/data/dashboard_store.h"
+#include "platform/preferences_store.h"
 
 #include <QRandomGenerator>
 #include <QUuid>
@@ -25,15 +25,15 @@ QString newRecordId()
 
 } // namespace
 
-DashboardControllerServices applicationDashboardServices(std::shared_ptr<PreferencesStore> preferences, HttpClient http,
-                                                         const QString& assetsPath)
+DashboardControllerServices applicationDashboardServices(std::shared_ptr<PreferencesStore> preferences,
+                                                         HttpClient http, const QString& assetsPath)
 {
     DashboardControllerServices services;
     // The record store keeps a reference to the preferences store; its deleter keeps that alive.
     services.store = std::shared_ptr<DashboardStore>(new DashboardStore(*preferences),
                                                      [preferences](DashboardStore* store) { delete store; });
-    services.environment
-        = std::make_shared<EnvironmentRepository>(EnvironmentRepository::platformServices(std::move(http), assetsPath));
+    services.environment = std::make_shared<EnvironmentRepository>(
+        EnvironmentRepository::platformServices(std::move(http), assetsPath));
     services.calculatorHistory = std::make_shared<CalculatorHistoryStore>(preferences);
     services.clock = std::make_shared<SystemClock>();
     services.monotonic = std::make_shared<SteadyMonotonicSource>();
@@ -41,11 +41,8 @@ DashboardControllerServices applicationDashboardServices(std::shared_ptr<Prefere
 }
 
 DashboardController::DashboardController(DashboardControllerServices services, QObject* parent)
-    : QObject(parent),
-      m_services(std::move(services)),
-      m_activity(std::make_shared<const ToolActivity>()),
-      m_library(std::make_shared<const ToolLibrary>()),
-      m_clockZones(defaultClockCities()),
+    : QObject(parent), m_services(std::move(services)), m_activity(std::make_shared<const ToolActivity>()),
+      m_library(std::make_shared<const ToolLibrary>()), m_clockZones(defaultClockCities()),
       m_stopwatch(m_services.monotonic),
       m_selectedTool(new ObservableValue<std::optional<DashboardTool>>(std::nullopt, this)),
       m_loadHold(m_saveQueue.hold())
@@ -208,13 +205,13 @@ QCoro::Task<bool> DashboardController::runSaveStep(PersistOptions options)
         const ChecklistItem& expected = *options.expectedReminderItem;
         // The very reminder object, not an equal one: an equal reminder set again meanwhile is
         // still another decision of the user's.
-        const bool holds = std::any_of(m_library->checklist.cbegin(), m_library->checklist.cend(),
-                                       [&expected](const ChecklistItem& item) {
-                                           // Both without a reminder counts as the same: that is
-                                           // how a first reminder is set.
-                                           return item.id == expected.id && !item.done
-                                               && item.reminder == expected.reminder;
-                                       });
+        const bool holds =
+            std::any_of(m_library->checklist.cbegin(), m_library->checklist.cend(),
+                        [&expected](const ChecklistItem& item) {
+                            // Both without a reminder counts as the same: that is
+                            // how a first reminder is set.
+                            return item.id == expected.id && !item.done && item.reminder == expected.reminder;
+                        });
         if (!holds)
             co_return false;
     }
@@ -437,7 +434,8 @@ std::function<ToolLibrary(const ToolLibrary&)> DashboardController::historyUpdat
             // Only a difference close to zero counts: a record stamped hours ahead (the zone
             // changed, or the clock was set back) must not stop history for that long.
             const auto difference = at.microsecondsSince(history.first().at);
-            const auto window = std::chrono::duration_cast<std::chrono::microseconds>(historyRepeatWindow).count();
+            const auto window =
+                std::chrono::duration_cast<std::chrono::microseconds>(historyRepeatWindow).count();
             if (difference < window && difference > -window)
                 return library;
         }
@@ -555,9 +553,7 @@ QCoro::Task<bool> DashboardController::deleteRecord(ToolRecord record)
 
 QCoro::Task<bool> DashboardController::clearHistory()
 {
-    return updateLibrary([](const ToolLibrary& library) {
-        return library.withHistory({});
-    });
+    return updateLibrary([](const ToolLibrary& library) { return library.withHistory({}); });
 }
 
 QCoro::Task<bool> DashboardController::addChecklistItems(QStringList texts)

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "features/toolbox/application/calculator_history_store.h"
 #include "features/environment/domain/dashboard_environment_repository.h"
-#include "platform/http/http_client.h"
+#include "features/toolbox/application/calculator_history_store.h"
 #include "features/toolbox/application/observable_value.h"
 #include "features/toolbox/application/stopwatch_measure.h"
-#include "features/toolbox/domain/tool_activity.h"
-#include "features/toolbox/domain/tool_library.h"
 #include "features/toolbox/domain/calculation/calculator.h"
 #include "features/toolbox/domain/calculation/dice.h"
 #include "features/toolbox/domain/calculation/length_unit.h"
@@ -14,6 +11,9 @@
 #include "features/toolbox/domain/dashboard_profile.h"
 #include "features/toolbox/domain/dashboard_tool.h"
 #include "features/toolbox/domain/stopwatch/stopwatch_lap.h"
+#include "features/toolbox/domain/tool_activity.h"
+#include "features/toolbox/domain/tool_library.h"
+#include "platform/http/http_client.h"
 
 #include "core/system/secure_random.h"
 #include "core/system/serial_queue.h"
@@ -56,8 +56,8 @@ struct DashboardControllerServices {
 // record and calculator history stores, and the environment repository with the platform's
 // positioning and connectivity, `http` for its web services and the naming tables under
 // `assetsPath`.
-DashboardControllerServices applicationDashboardServices(std::shared_ptr<PreferencesStore> preferences, HttpClient http,
-                                                         const QString& assetsPath);
+DashboardControllerServices applicationDashboardServices(std::shared_ptr<PreferencesStore> preferences,
+                                                         HttpClient http, const QString& assetsPath);
 
 // The toolbox's one holder of shared state. Screens read its fields, change them only through its
 // operations and refresh on changed(), which is emitted on every visible change. Most of the state
@@ -216,10 +216,13 @@ public:
     void clearEnvironment();
     // A run of the location stream of its own for a screen's one-off read, with the user's
     // permissions (device positioning, IP lookups); none without a repository. Destroy it to stop.
-    std::unique_ptr<LocationSubscription> watchLocations(const QString& languageTag,
-                                                         DashboardEnvironmentRepository::LocationListener listener);
+    std::unique_ptr<LocationSubscription>
+    watchLocations(const QString& languageTag, DashboardEnvironmentRepository::LocationListener listener);
     // Place search and offline naming for the location page; none without a repository.
-    std::shared_ptr<DashboardEnvironmentRepository> environmentRepository() const { return m_services.environment; }
+    std::shared_ptr<DashboardEnvironmentRepository> environmentRepository() const
+    {
+        return m_services.environment;
+    }
 
 signals:
     void changed();
@@ -254,7 +257,8 @@ private:
     void onLocationEvent(const DashboardEnvironmentRepository::LocationEvent& event, bool refresh);
     QCoro::Task<> readConditions(DashboardLocation location, bool sameArea);
     static bool sameArea(const std::optional<DashboardLocation>& first, const DashboardLocation& second);
-    static DashboardLocation carryLocationMetadata(const DashboardLocation& fix, const DashboardLocation& earlier);
+    static DashboardLocation carryLocationMetadata(const DashboardLocation& fix,
+                                                   const DashboardLocation& earlier);
     void disposeLaps();
 
     DashboardControllerServices m_services;

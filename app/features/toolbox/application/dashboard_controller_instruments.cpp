@@ -10,7 +10,8 @@ namespace velk {
 QCoro::Task<> DashboardController::calculate(QString expression)
 {
     const CalculatorAngle angle = m_calculatorAngle;
-    const CalculatorResult result = evaluateCalculator(expression, angle, m_calculatorAnswer, m_services.random);
+    const CalculatorResult result =
+        evaluateCalculator(expression, angle, m_calculatorAnswer, m_services.random);
     m_calculatedExpression = expression;
     m_calculation = result;
     if (result.value)
@@ -31,7 +32,8 @@ std::optional<double> DashboardController::previewCalculation(const QString& exp
     return result.value;
 }
 
-std::optional<DashboardController::Calculation> DashboardController::calculationFor(const QString& expression) const
+std::optional<DashboardController::Calculation>
+DashboardController::calculationFor(const QString& expression) const
 {
     if (m_calculatedExpression && *m_calculatedExpression == expression)
         return m_calculation;

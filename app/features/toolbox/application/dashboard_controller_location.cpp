@@ -127,7 +127,8 @@ void DashboardController::trackLocation(bool refresh)
         });
 }
 
-void DashboardController::onLocationEvent(const DashboardEnvironmentRepository::LocationEvent& event, bool refresh)
+void DashboardController::onLocationEvent(const DashboardEnvironmentRepository::LocationEvent& event,
+                                          bool refresh)
 {
     m_locating = false;
     m_locationUnavailable = !event;
@@ -137,7 +138,8 @@ void DashboardController::onLocationEvent(const DashboardEnvironmentRepository::
         return;
     }
     const DashboardLocation& location = *event;
-    const bool area = sameArea(m_environment ? std::optional(m_environment->location) : std::nullopt, location);
+    const bool area =
+        sameArea(m_environment ? std::optional(m_environment->location) : std::nullopt, location);
     const auto updatedAt = m_environment ? m_environment->updatedAt : std::nullopt;
     const bool fresh = updatedAt && now().microsecondsSince(*updatedAt) < freshMicroseconds;
     const bool first = m_firstLocatedEvent;
@@ -204,20 +206,23 @@ QCoro::Task<> DashboardController::readConditions(DashboardLocation location, bo
     notify();
 }
 
-bool DashboardController::sameArea(const std::optional<DashboardLocation>& first, const DashboardLocation& second)
+bool DashboardController::sameArea(const std::optional<DashboardLocation>& first,
+                                   const DashboardLocation& second)
 {
     if (!first)
         return false;
-    if (first->source != second.source || first->name != second.name || first->country != second.country
-        || first->countryCode != second.countryCode)
+    if (first->source != second.source || first->name != second.name || first->country != second.country ||
+        first->countryCode != second.countryCode)
         return false;
     const QGeoCoordinate a(first->latitude, first->longitude);
     const QGeoCoordinate b(second.latitude, second.longitude);
-    const double limit = first->source == DashboardLocationSource::device ? deviceAreaMetres : otherAreaMetres;
+    const double limit =
+        first->source == DashboardLocationSource::device ? deviceAreaMetres : otherAreaMetres;
     return a.distanceTo(b) < limit;
 }
 
-DashboardLocation DashboardController::carryLocationMetadata(const DashboardLocation& fix, const DashboardLocation& earlier)
+DashboardLocation DashboardController::carryLocationMetadata(const DashboardLocation& fix,
+                                                             const DashboardLocation& earlier)
 {
     DashboardLocation carried = fix;
     if (!carried.timezone)
@@ -227,13 +232,14 @@ DashboardLocation DashboardController::carryLocationMetadata(const DashboardLoca
     return carried;
 }
 
-std::unique_ptr<LocationSubscription> DashboardController::watchLocations(
-    const QString& languageTag, DashboardEnvironmentRepository::LocationListener listener)
+std::unique_ptr<LocationSubscription>
+DashboardController::watchLocations(const QString& languageTag,
+                                    DashboardEnvironmentRepository::LocationListener listener)
 {
     if (!m_services.environment || m_disposed)
         return nullptr;
-    return m_services.environment->watchLocations(languageTag, m_deviceLocationAllowed, m_networkLocationApproved,
-                                                  std::move(listener));
+    return m_services.environment->watchLocations(languageTag, m_deviceLocationAllowed,
+                                                  m_networkLocationApproved, std::move(listener));
 }
 
 } // namespace velk

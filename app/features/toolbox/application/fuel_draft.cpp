@@ -10,10 +10,8 @@
 namespace velk {
 
 FuelDraft::FuelDraft(QObject* parent)
-    : QObject(parent),
-      m_distance(new TextModel(QString(), this)),
-      m_consumption(new TextModel(QString(), this)),
-      m_price(new TextModel(QString(), this))
+    : QObject(parent), m_distance(new TextModel(QString(), this)),
+      m_consumption(new TextModel(QString(), this)), m_price(new TextModel(QString(), this))
 {
     for (TextModel* model : {m_distance, m_consumption, m_price})
         connect(model, &TextModel::textChanged, this, [this, model] { fieldChanged(model); });
@@ -21,19 +19,29 @@ FuelDraft::FuelDraft(QObject* parent)
 
 FuelDraft::~FuelDraft() = default;
 
-FuelUnits FuelDraft::automatic() const { return fuelUnitsForRegion(m_region.code); }
+FuelUnits FuelDraft::automatic() const
+{
+    return fuelUnitsForRegion(m_region.code);
+}
 
-FuelUnits FuelDraft::units() const { return m_manualUnits ? *m_manualUnits : automatic(); }
+FuelUnits FuelDraft::units() const
+{
+    return m_manualUnits ? *m_manualUnits : automatic();
+}
 
 FuelDraft::Result FuelDraft::result() const
 {
-    if (!m_loaded || isBlank(m_distance->text()) || isBlank(m_consumption->text()) || isBlank(m_price->text()))
+    if (!m_loaded || isBlank(m_distance->text()) || isBlank(m_consumption->text()) ||
+        isBlank(m_price->text()))
         return {};
     return {true, calculateFuel(m_numbers.parse(m_distance->text()), m_numbers.parse(m_consumption->text()),
                                 m_numbers.parse(m_price->text()), units())};
 }
 
-void FuelDraft::setStore(std::shared_ptr<FuelSettingsStore> store) { m_store = std::move(store); }
+void FuelDraft::setStore(std::shared_ptr<FuelSettingsStore> store)
+{
+    m_store = std::move(store);
+}
 
 void FuelDraft::fieldChanged(TextModel* field)
 {
@@ -96,9 +104,8 @@ void FuelDraft::convert(const FuelUnits& previous, const FuelNumbers& previousNu
         const double converted = transform(*value);
         field->setText(std::isfinite(converted) ? m_numbers.inputValue(converted) : QString());
     };
-    rewrite(m_distance, previous.distance != current.distance || localeChanged, [&](double v) {
-        return convertLength(v, previous.distance, current.distance);
-    });
+    rewrite(m_distance, previous.distance != current.distance || localeChanged,
+            [&](double v) { return convertLength(v, previous.distance, current.distance); });
     rewrite(m_consumption, previous.consumption != current.consumption || localeChanged, [&](double v) {
         return v > 0 ? convertConsumption(previous.consumption, current.consumption, v) : v;
     });
@@ -152,7 +159,10 @@ QCoro::Task<> FuelDraft::runLoad(QPointer<FuelDraft> draft, std::shared_ptr<Fuel
     emit draft->loadFinished();
 }
 
-QCoro::Task<bool> FuelDraft::save(std::optional<FuelUnits> units) { return runSave(this, m_store, std::move(units)); }
+QCoro::Task<bool> FuelDraft::save(std::optional<FuelUnits> units)
+{
+    return runSave(this, m_store, std::move(units));
+}
 
 QCoro::Task<bool> FuelDraft::runSave(QPointer<FuelDraft> draft, std::shared_ptr<FuelSettingsStore> store,
                                      std::optional<FuelUnits> units)

@@ -1,8 +1,8 @@
 #include "features/toolbox/application/map_launcher.h"
 
 #include "core/number/number_text.h"
-#include "features/environment/domain/environment_queries.h"
 #include "features/environment/domain/dashboard_location.h"
+#include "features/environment/domain/environment_queries.h"
 #include "platform/url_launcher.h"
 
 #include <QUrl>
@@ -65,8 +65,8 @@ QList<DashboardMapApp> DashboardMapLauncher::apps(DevicePlatform platform)
     return {web};
 }
 
-QString DashboardMapLauncher::address(
-    DashboardMapApp app, DevicePlatform platform, const DashboardLocation& location) const
+QString DashboardMapLauncher::address(DashboardMapApp app, DevicePlatform platform,
+                                      const DashboardLocation& location) const
 {
     const QString coordinates = mapCoordinatesText(location);
     const bool iOS = platform == DevicePlatform::iOS;
@@ -74,31 +74,34 @@ QString DashboardMapLauncher::address(
     case DashboardMapApp::system:
         return u"geo:0,0?"_qs + mapLatin(mapQuery({{u"q"_qs, coordinates}}));
     case DashboardMapApp::apple:
-        return u"https://"_qs + m_hosts.apple + u"/place?"_qs
-            + mapLatin(mapQuery({{u"coordinate"_qs, coordinates}}));
+        return u"https://"_qs + m_hosts.apple + u"/place?"_qs +
+               mapLatin(mapQuery({{u"coordinate"_qs, coordinates}}));
     case DashboardMapApp::amap:
-        return (iOS ? u"iosamap"_qs : u"androidamap"_qs) + u"://viewMap?"_qs
-            + mapLatin(mapQuery({{u"sourceApplication"_qs, u"Velk"_qs},
-                {u"poiname"_qs, mapLabel(location)},
-                {u"lat"_qs, shortestRealText(location.latitude)},
-                {u"lon"_qs, shortestRealText(location.longitude)}, {u"dev"_qs, u"1"_qs}}));
+        return (iOS ? u"iosamap"_qs : u"androidamap"_qs) + u"://viewMap?"_qs +
+               mapLatin(mapQuery({{u"sourceApplication"_qs, u"Velk"_qs},
+                                  {u"poiname"_qs, mapLabel(location)},
+                                  {u"lat"_qs, shortestRealText(location.latitude)},
+                                  {u"lon"_qs, shortestRealText(location.longitude)},
+                                  {u"dev"_qs, u"1"_qs}}));
     case DashboardMapApp::baidu: {
         const QString label = mapLabel(location);
-        return u"baidumap://map/marker?"_qs
-            + mapLatin(mapQuery({{u"location"_qs, coordinates}, {u"title"_qs, label},
-                {u"content"_qs, label}, {u"coord_type"_qs, u"wgs84"_qs},
-                {u"src"_qs, iOS ? u"ios.sorvik.velk"_qs : u"andr.sorvik.velk"_qs}}));
+        return u"baidumap://map/marker?"_qs +
+               mapLatin(mapQuery({{u"location"_qs, coordinates},
+                                  {u"title"_qs, label},
+                                  {u"content"_qs, label},
+                                  {u"coord_type"_qs, u"wgs84"_qs},
+                                  {u"src"_qs, iOS ? u"ios.sorvik.velk"_qs : u"andr.sorvik.velk"_qs}}));
     }
     case DashboardMapApp::google:
     case DashboardMapApp::web:
         break;
     }
-    return u"https://"_qs + m_hosts.google + u"/maps/search/?"_qs
-        + mapLatin(mapQuery({{u"api"_qs, u"1"_qs}, {u"query"_qs, coordinates}}));
+    return u"https://"_qs + m_hosts.google + u"/maps/search/?"_qs +
+           mapLatin(mapQuery({{u"api"_qs, u"1"_qs}, {u"query"_qs, coordinates}}));
 }
 
-QCoro::Task<bool> DashboardMapLauncher::open(
-    DashboardMapApp app, DevicePlatform platform, DashboardLocation location) const
+QCoro::Task<bool> DashboardMapLauncher::open(DashboardMapApp app, DevicePlatform platform,
+                                             DashboardLocation location) const
 {
     if (!location.valid())
         co_return false;

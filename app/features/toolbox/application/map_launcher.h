@@ -25,7 +25,9 @@ struct DashboardMapHosts {
 class DashboardMapLauncher {
 public:
     explicit DashboardMapLauncher(UrlLauncher& launcher, DashboardMapHosts hosts = {})
-        : m_launcher(launcher), m_hosts(std::move(hosts)) {}
+        : m_launcher(launcher), m_hosts(std::move(hosts))
+    {
+    }
 
     // The targets offered on a platform; the first is its default.
     static QList<DashboardMapApp> apps(DevicePlatform platform);

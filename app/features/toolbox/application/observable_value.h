@@ -17,11 +17,12 @@ signals:
 
 // One value that tells its listeners when it is set. Setting an equal value still notifies:
 // callers such as the tool picker hand the same tool twice and expect the reveal twice.
-template <typename T>
-class ObservableValue : public ObservableNotifier {
+template <typename T> class ObservableValue : public ObservableNotifier {
 public:
     explicit ObservableValue(T initial = T{}, QObject* parent = nullptr)
-        : ObservableNotifier(parent), m_value(std::move(initial)) {}
+        : ObservableNotifier(parent), m_value(std::move(initial))
+    {
+    }
 
     const T& value() const { return m_value; }
     void setValue(T value)

@@ -1,7 +1,7 @@
 #include "features/toolbox/application/scenario_labels.h"
 
-#include "features/toolbox/domain/scenario/scenario_operations.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/domain/scenario/scenario_operations.h"
 #include "features/toolbox/domain/tool_operations.h"
 
 namespace velk {
@@ -28,7 +28,8 @@ bool DashboardScenarioLabels::available(DashboardScenario scenario, const Dashbo
     return true;
 }
 
-std::optional<FuelEstimate> tripEstimate(double kilometres, QStringView consumptionText, QStringView priceText)
+std::optional<FuelEstimate> tripEstimate(double kilometres, QStringView consumptionText,
+                                         QStringView priceText)
 {
     const auto consumption = scenarioNumber(consumptionText);
     const auto price = scenarioNumber(priceText);
@@ -61,7 +62,8 @@ QString groupsResultText(const AppLocalizations& l10n, const QList<QStringList>&
 {
     QStringList blocks;
     for (qsizetype i = 0; i < groups.size(); ++i)
-        blocks.append((QStringList{l10n.scenarioGroupNumber(static_cast<int>(i + 1))} + groups.at(i)).join(u'\n'));
+        blocks.append(
+            (QStringList{l10n.scenarioGroupNumber(static_cast<int>(i + 1))} + groups.at(i)).join(u'\n'));
     return blocks.join(u"\n\n"_qs);
 }
 

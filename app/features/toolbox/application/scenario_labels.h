@@ -24,7 +24,8 @@ struct DashboardScenarioLabels {
 
 // The trip estimate in the fuel tool's default units (km, L/100 km, litres) from the typed
 // consumption and price; none unless both read as numbers the fuel calculation accepts.
-std::optional<FuelEstimate> tripEstimate(double kilometres, QStringView consumptionText, QStringView priceText);
+std::optional<FuelEstimate> tripEstimate(double kilometres, QStringView consumptionText,
+                                         QStringView priceText);
 
 // "Road trip budget\nDistance (km)  250\nEstimated cost  22.5\nFuel needed (L)  15".
 QString tripResultText(const AppLocalizations& l10n, double kilometres, const FuelEstimate& estimate);

@@ -11,17 +11,14 @@
 namespace velk {
 
 ToolInputs::ToolInputs(QObject* parent)
-    : QObject(parent),
-      m_calculatorExpression(new TextModel(QStringLiteral("128 + 64"), this)),
-      m_converterValue(new TextModel(QStringLiteral("5"), this)),
-      m_note(new TextModel(QString(), this)),
+    : QObject(parent), m_calculatorExpression(new TextModel(QStringLiteral("128 + 64"), this)),
+      m_converterValue(new TextModel(QStringLiteral("5"), this)), m_note(new TextModel(QString(), this)),
       m_text(std::make_unique<ToolTextInput<ToolTextOutcome>>(this)),
       m_randomDraw(std::make_unique<ToolTextInput<ToolTextOutcome>>(this)),
       m_json(new JsonEditingController(this)),
       m_jsonDraft(new ObservableValue<std::optional<ToolDraft>>(std::nullopt, this)),
       m_qr(std::make_unique<ToolTextInput<ToolQrOutcome>>(this)),
-      m_fuel(new FuelDraft(this)),
-      m_compass{new TextModel(QString(), this), new TextModel(QString(), this)},
+      m_fuel(new FuelDraft(this)), m_compass{new TextModel(QString(), this), new TextModel(QString(), this)},
       m_level{new TextModel(QString(), this), new TextModel(QString(), this), new TextModel(QString(), this),
               new ObservableValue<LevelView>(LevelView::xy, this)}
 {
@@ -60,8 +57,11 @@ qsizetype firstTooDeepBracket(QStringView text, int limit)
                 return token.start;
             break;
         case JsonToken::Kind::objectEnd:
-        case JsonToken::Kind::arrayEnd: --depth; break;
-        default: break;
+        case JsonToken::Kind::arrayEnd:
+            --depth;
+            break;
+        default:
+            break;
         }
     }
     return -1;
@@ -92,7 +92,8 @@ QCoro::Task<ToolInputs::JsonFormatAnswer> ToolInputs::formatJsonDraft(bool compa
     const QString source = m_json->text();
     const quint64 run = ++m_formatRun;
     QPointer<ToolInputs> self(this);
-    QFuture<JsonFormatWork> future = QtConcurrent::run([source, compact] { return formatJsonWork(source, compact); });
+    QFuture<JsonFormatWork> future =
+        QtConcurrent::run([source, compact] { return formatJsonWork(source, compact); });
     const JsonFormatWork work = co_await future;
     if (!self || self->m_disposed || self->m_formatRun != run || self->m_json->text() != source)
         co_return JsonFormatAnswer{};

@@ -9,8 +9,8 @@
 #include "features/toolbox/domain/qr/tool_qr.h"
 #include "features/toolbox/domain/tool_operations.h"
 
-#include <QCoroTask>
 #include <QByteArray>
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -50,8 +50,7 @@ struct ToolDraft {
 };
 
 // One text-based tool's editable text with the outcome of its last run on it.
-template <typename Outcome>
-class ToolTextInput {
+template <typename Outcome> class ToolTextInput {
 public:
     explicit ToolTextInput(QObject* owner)
         : m_controller(new TextModel(QString(), owner)),

@@ -68,11 +68,15 @@ BluetoothFinderDeviceKind bluetoothScannerDeviceKind(const QList<QBluetoothUuid>
         if (!shortId)
             continue;
         switch (id) {
-        case 0x180D: return BluetoothFinderDeviceKind::heartRate;
-        case 0x1812: return BluetoothFinderDeviceKind::input;
+        case 0x180D:
+            return BluetoothFinderDeviceKind::heartRate;
+        case 0x1812:
+            return BluetoothFinderDeviceKind::input;
         case 0x184E:
-        case 0x1850: return BluetoothFinderDeviceKind::audio;
-        default: break;
+        case 0x1850:
+            return BluetoothFinderDeviceKind::audio;
+        default:
+            break;
         }
     }
     return BluetoothFinderDeviceKind::generic;
@@ -117,8 +121,10 @@ QCoro::Task<> bluetoothFinderWatchOperation(std::shared_ptr<BluetoothFinderScann
         co_return;
     }
     // A start that came in after its time-out, when a stop was asked for since: stop again.
-    if (request == BluetoothFinderRequest::start && !error && state->lastRequest == BluetoothFinderRequest::stop)
-        state->queue.run([state] { return bluetoothFinderRunOperation(state, BluetoothFinderRequest::stop); });
+    if (request == BluetoothFinderRequest::start && !error &&
+        state->lastRequest == BluetoothFinderRequest::stop)
+        state->queue.run(
+            [state] { return bluetoothFinderRunOperation(state, BluetoothFinderRequest::stop); });
 }
 
 QCoro::Task<> bluetoothFinderRunOperation(std::shared_ptr<BluetoothFinderScanner::State> state,
@@ -140,7 +146,8 @@ QCoro::Task<> bluetoothFinderRunOperation(std::shared_ptr<BluetoothFinderScanner
         std::rethrow_exception(operation->error());
 }
 
-BluetoothFinderScanner::BluetoothFinderScanner(std::shared_ptr<BleCentral> central, std::shared_ptr<TimerSource> timers)
+BluetoothFinderScanner::BluetoothFinderScanner(std::shared_ptr<BleCentral> central,
+                                               std::shared_ptr<TimerSource> timers)
     : m_state(std::make_shared<State>())
 {
     m_state->central = std::move(central);
@@ -162,7 +169,8 @@ BluetoothFinderScanner* BluetoothFinderScanner::forPlatform()
     // Parented to the application, so it goes before the platform's Bluetooth objects would be
     // torn down at exit.
     static BluetoothFinderScanner* const scanner = [] {
-        auto* made = new BluetoothFinderScanner(std::make_shared<QtBleCentral>(), std::make_shared<QtTimerSource>());
+        auto* made =
+            new BluetoothFinderScanner(std::make_shared<QtBleCentral>(), std::make_shared<QtTimerSource>());
         made->setParent(QCoreApplication::instance());
         return made;
     }();
@@ -170,9 +178,10 @@ BluetoothFinderScanner* BluetoothFinderScanner::forPlatform()
 }
 
 std::unique_ptr<BluetoothFinderScanner> BluetoothFinderScanner::over(std::shared_ptr<BleCentral> central,
-                                                                    std::shared_ptr<TimerSource> timers)
+                                                                     std::shared_ptr<TimerSource> timers)
 {
-    return std::unique_ptr<BluetoothFinderScanner>(new BluetoothFinderScanner(std::move(central), std::move(timers)));
+    return std::unique_ptr<BluetoothFinderScanner>(
+        new BluetoothFinderScanner(std::move(central), std::move(timers)));
 }
 
 BluetoothFinderAvailability BluetoothFinderScanner::availability() const
@@ -180,30 +189,43 @@ BluetoothFinderAvailability BluetoothFinderScanner::availability() const
     return availabilityOf(m_state->central->state());
 }
 
-bool BluetoothFinderScanner::canRequestPermission() const { return m_state->central->canRequestPermission(); }
+bool BluetoothFinderScanner::canRequestPermission() const
+{
+    return m_state->central->canRequestPermission();
+}
 
 QCoro::Task<> BluetoothFinderScanner::start()
 {
     m_state->lastRequest = BluetoothFinderRequest::start;
-    return m_state->queue.run([state = m_state] { return bluetoothFinderRunOperation(state, BluetoothFinderRequest::start); });
+    return m_state->queue.run(
+        [state = m_state] { return bluetoothFinderRunOperation(state, BluetoothFinderRequest::start); });
 }
 
 QCoro::Task<> BluetoothFinderScanner::stop()
 {
     m_state->lastRequest = BluetoothFinderRequest::stop;
-    return m_state->queue.run([state = m_state] { return bluetoothFinderRunOperation(state, BluetoothFinderRequest::stop); });
+    return m_state->queue.run(
+        [state = m_state] { return bluetoothFinderRunOperation(state, BluetoothFinderRequest::stop); });
 }
 
-QCoro::Task<bool> BluetoothFinderScanner::requestPermission() { return m_state->central->requestPermission(); }
+QCoro::Task<bool> BluetoothFinderScanner::requestPermission()
+{
+    return m_state->central->requestPermission();
+}
 
 BluetoothFinderAvailability BluetoothFinderScanner::availabilityOf(BleCentralState state)
 {
     switch (state) {
-    case BleCentralState::unknown: return BluetoothFinderAvailability::initializing;
-    case BleCentralState::unsupported: return BluetoothFinderAvailability::unsupported;
-    case BleCentralState::unauthorized: return BluetoothFinderAvailability::denied;
-    case BleCentralState::poweredOff: return BluetoothFinderAvailability::off;
-    case BleCentralState::poweredOn: return BluetoothFinderAvailability::ready;
+    case BleCentralState::unknown:
+        return BluetoothFinderAvailability::initializing;
+    case BleCentralState::unsupported:
+        return BluetoothFinderAvailability::unsupported;
+    case BleCentralState::unauthorized:
+        return BluetoothFinderAvailability::denied;
+    case BleCentralState::poweredOff:
+        return BluetoothFinderAvailability::off;
+    case BleCentralState::poweredOn:
+        return BluetoothFinderAvailability::ready;
     }
     return BluetoothFinderAvailability::unsupported;
 }

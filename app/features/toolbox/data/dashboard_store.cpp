@@ -70,7 +70,9 @@ QCoro::Task<std::optional<QString>> storedText(PreferencesStore& preferences, QS
 
 } // namespace
 
-DashboardStore::DashboardStore(PreferencesStore& preferences) : m_state(std::make_shared<State>(preferences)) {}
+DashboardStore::DashboardStore(PreferencesStore& preferences) : m_state(std::make_shared<State>(preferences))
+{
+}
 
 DashboardStore::~DashboardStore() = default;
 
@@ -84,8 +86,8 @@ DashboardSettings DashboardStore::decode(QStringView text)
     JsonParseError parseError;
     const auto json = JsonValue::parse(text, &parseError);
     if (!json) {
-        throw DashboardRecordError(
-            "not JSON at " + std::to_string(parseError.offset) + ": " + parseError.message.toStdString());
+        throw DashboardRecordError("not JSON at " + std::to_string(parseError.offset) + ": " +
+                                   parseError.message.toStdString());
     }
     if (!json->isObject())
         throw DashboardRecordError("the record is not a JSON object");
@@ -170,7 +172,9 @@ QCoro::Task<> DashboardStore::putUnreadableAside(std::shared_ptr<State> state)
     if (state->unreadableMain || state->unreadableBackup) {
         // An earlier copy is never replaced: it may be the only one of an older record.
         if (!co_await storedText(preferences, DashboardStore::unreadableKey)) {
-            const auto textOrNull = [](const std::optional<QString>& text) { return text ? JsonValue(*text) : JsonValue(); };
+            const auto textOrNull = [](const std::optional<QString>& text) {
+                return text ? JsonValue(*text) : JsonValue();
+            };
             const JsonValue copy = JsonValue::object({
                 {u"main"_qs, textOrNull(state->unreadableMain)},
                 {u"backup"_qs, textOrNull(state->unreadableBackup)},

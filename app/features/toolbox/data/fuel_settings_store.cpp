@@ -13,16 +13,25 @@ FuelSettingsStore::FuelSettingsStore(std::shared_ptr<PreferencesStore> preferenc
 
 FuelSettingsStore::~FuelSettingsStore() = default;
 
-QString FuelSettingsStore::encode(const FuelUnits& units) { return fuelUnitsToJson(units).toCompactString(); }
+QString FuelSettingsStore::encode(const FuelUnits& units)
+{
+    return fuelUnitsToJson(units).toCompactString();
+}
 
 std::optional<FuelUnits> FuelSettingsStore::decode(const QString& text)
 {
     return fuelUnitsFromJson(JsonValue::parseOrThrow(text));
 }
 
-QCoro::Task<std::optional<FuelUnits>> FuelSettingsStore::load() { return read(m_preferences); }
+QCoro::Task<std::optional<FuelUnits>> FuelSettingsStore::load()
+{
+    return read(m_preferences);
+}
 
-QCoro::Task<> FuelSettingsStore::save(std::optional<FuelUnits> units) { return write(m_preferences, std::move(units)); }
+QCoro::Task<> FuelSettingsStore::save(std::optional<FuelUnits> units)
+{
+    return write(m_preferences, std::move(units));
+}
 
 QCoro::Task<std::optional<FuelUnits>> FuelSettingsStore::read(std::shared_ptr<PreferencesStore> preferences)
 {
@@ -32,7 +41,8 @@ QCoro::Task<std::optional<FuelUnits>> FuelSettingsStore::read(std::shared_ptr<Pr
     co_return decode(*stored);
 }
 
-QCoro::Task<> FuelSettingsStore::write(std::shared_ptr<PreferencesStore> preferences, std::optional<FuelUnits> units)
+QCoro::Task<> FuelSettingsStore::write(std::shared_ptr<PreferencesStore> preferences,
+                                       std::optional<FuelUnits> units)
 {
     if (!units) {
         co_await preferences->remove(key);

@@ -21,8 +21,7 @@ SerialQueue& queue()
 
 QCoro::Task<LevelData> read(std::shared_ptr<PreferencesStore> preferences)
 {
-    const std::optional<QString> stored =
-        co_await preferences->getString(LevelStore::key);
+    const std::optional<QString> stored = co_await preferences->getString(LevelStore::key);
     if (!stored)
         co_return LevelData{};
     co_return LevelData::fromJson(JsonValue::parseOrThrow(*stored));
@@ -44,8 +43,7 @@ struct Apply {
     {
         const LevelData current = co_await read(preferences);
         const LevelData next = change(current);
-        co_await preferences->setString(LevelStore::key,
-                                        next.toJson().toCompactString());
+        co_await preferences->setString(LevelStore::key, next.toJson().toCompactString());
         LevelStore::changes().announce(next);
     }
 };

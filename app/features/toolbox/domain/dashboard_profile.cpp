@@ -21,32 +21,78 @@ const std::array<ProfileEntry, dashboardProfileCount>& profileTable()
     using S = DashboardScenario;
     static const std::array<ProfileEntry, dashboardProfileCount> table{{
         {P::general, "general", "general", {T::dailyFortune, T::ichingDivination, T::zodiacDaily}, {}},
-        {P::officeAdministration, "officeAdministration", "office-administration",
-         {T::notes, T::countdown, T::checklist, T::worldClock, T::dateDifference}, {}},
-        {P::softwareDevelopment, "softwareDevelopment", "software-development", {T::json, T::text, T::qr, T::notes}, {}},
-        {P::study, "study", "study", {T::countdown, T::notes, T::checklist, T::dateDifference, T::calculator}, {}},
-        {P::educationTraining, "educationTraining", "education-training",
-         {T::countdown, T::stopwatch, T::randomDraw, T::dice, T::notes}, {S::groups}},
-        {P::contentOperations, "contentOperations", "content-operations",
-         {T::text, T::qr, T::notes, T::checklist, T::dateDifference}, {}},
-        {P::eventCheckIn, "eventCheckIn", "event-check-in", {T::countdown, T::qr, T::notes, T::checklist},
+        {P::officeAdministration,
+         "officeAdministration",
+         "office-administration",
+         {T::notes, T::countdown, T::checklist, T::worldClock, T::dateDifference},
+         {}},
+        {P::softwareDevelopment,
+         "softwareDevelopment",
+         "software-development",
+         {T::json, T::text, T::qr, T::notes},
+         {}},
+        {P::study,
+         "study",
+         "study",
+         {T::countdown, T::notes, T::checklist, T::dateDifference, T::calculator},
+         {}},
+        {P::educationTraining,
+         "educationTraining",
+         "education-training",
+         {T::countdown, T::stopwatch, T::randomDraw, T::dice, T::notes},
+         {S::groups}},
+        {P::contentOperations,
+         "contentOperations",
+         "content-operations",
+         {T::text, T::qr, T::notes, T::checklist, T::dateDifference},
+         {}},
+        {P::eventCheckIn,
+         "eventCheckIn",
+         "event-check-in",
+         {T::countdown, T::qr, T::notes, T::checklist},
          {S::checkIn, S::groups}},
         {P::outdoor, "outdoor", "outdoor", {T::compass, T::checklist}, {}},
-        {P::outdoorExploration, "outdoorExploration", "outdoor-exploration",
-         {T::compass, T::level, T::checklist, T::notes, T::converter}, {}},
-        {P::tripBudget, "tripBudget", "trip-budget", {T::converter, T::fuel, T::checklist, T::notes}, {S::trip}},
-        {P::travel, "travel", "travel",
-         {T::worldClock, T::dateDifference, T::checklist, T::notes, T::converter, T::qr}, {}},
-        {P::deliveryLogistics, "deliveryLogistics", "delivery-logistics",
-         {T::checklist, T::qr, T::fuel, T::countdown, T::notes}, {}},
+        {P::outdoorExploration,
+         "outdoorExploration",
+         "outdoor-exploration",
+         {T::compass, T::level, T::checklist, T::notes, T::converter},
+         {}},
+        {P::tripBudget,
+         "tripBudget",
+         "trip-budget",
+         {T::converter, T::fuel, T::checklist, T::notes},
+         {S::trip}},
+        {P::travel,
+         "travel",
+         "travel",
+         {T::worldClock, T::dateDifference, T::checklist, T::notes, T::converter, T::qr},
+         {}},
+        {P::deliveryLogistics,
+         "deliveryLogistics",
+         "delivery-logistics",
+         {T::checklist, T::qr, T::fuel, T::countdown, T::notes},
+         {}},
         {P::training, "training", "training", {T::stopwatch, T::countdown, T::notes}, {}},
-        {P::home, "home", "home",
-         {T::checklist, T::countdown, T::converter, T::bluetoothFinder, T::zodiacDaily, T::dailyFortune}, {}},
-        {P::financePurchasing, "financePurchasing", "finance-purchasing",
-         {T::checklist, T::calculator, T::converter, T::notes}, {}},
-        {P::hardwareRepair, "hardwareRepair", "hardware-repair", {T::level, T::converter, T::calculator, T::notes}, {}},
-        {P::leisure, "leisure", "leisure",
-         {T::dice, T::randomDraw, T::countdown, T::stopwatch, T::zodiacDaily, T::dailyFortune, T::ichingDivination},
+        {P::home,
+         "home",
+         "home",
+         {T::checklist, T::countdown, T::converter, T::bluetoothFinder, T::zodiacDaily, T::dailyFortune},
+         {}},
+        {P::financePurchasing,
+         "financePurchasing",
+         "finance-purchasing",
+         {T::checklist, T::calculator, T::converter, T::notes},
+         {}},
+        {P::hardwareRepair,
+         "hardwareRepair",
+         "hardware-repair",
+         {T::level, T::converter, T::calculator, T::notes},
+         {}},
+        {P::leisure,
+         "leisure",
+         "leisure",
+         {T::dice, T::randomDraw, T::countdown, T::stopwatch, T::zodiacDaily, T::dailyFortune,
+          T::ichingDivination},
          {}},
     }};
     return table;
@@ -62,9 +108,12 @@ const ProfileEntry& entry(DashboardProfile profile)
 QString scenarioName(DashboardScenario scenario)
 {
     switch (scenario) {
-    case DashboardScenario::trip: return u"trip"_qs;
-    case DashboardScenario::checkIn: return u"checkIn"_qs;
-    case DashboardScenario::groups: return u"groups"_qs;
+    case DashboardScenario::trip:
+        return u"trip"_qs;
+    case DashboardScenario::checkIn:
+        return u"checkIn"_qs;
+    case DashboardScenario::groups:
+        return u"groups"_qs;
     }
     return {};
 }
@@ -75,9 +124,12 @@ const QList<DashboardTool>& scenarioTools(DashboardScenario scenario)
     static const QList<DashboardTool> checkIn{DashboardTool::qr};
     static const QList<DashboardTool> groups{DashboardTool::text, DashboardTool::randomDraw};
     switch (scenario) {
-    case DashboardScenario::trip: return trip;
-    case DashboardScenario::checkIn: return checkIn;
-    case DashboardScenario::groups: return groups;
+    case DashboardScenario::trip:
+        return trip;
+    case DashboardScenario::checkIn:
+        return checkIn;
+    case DashboardScenario::groups:
+        return groups;
     }
     return trip;
 }

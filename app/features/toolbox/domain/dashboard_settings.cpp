@@ -137,16 +137,19 @@ DashboardSettings DashboardSettings::fromJson(const JsonValue& json)
 
 bool operator==(const DashboardSettings& a, const DashboardSettings& b)
 {
-    const bool sameOrder = a.order.has_value() == b.order.has_value() && (!a.order || sameElements(*a.order, *b.order));
+    const bool sameOrder =
+        a.order.has_value() == b.order.has_value() && (!a.order || sameElements(*a.order, *b.order));
     bool sameModeOrders = a.modeToolOrders.size() == b.modeToolOrders.size();
     for (auto it = a.modeToolOrders.cbegin(); sameModeOrders && it != a.modeToolOrders.cend(); ++it)
-        sameModeOrders = b.modeToolOrders.contains(it.key()) && sameElements(it.value(), b.modeToolOrders.value(it.key()));
-    return a.profile == b.profile && sameOrder && sameModeOrders && a.usage == b.usage && a.activity == b.activity
-        && a.note == b.note && a.library == b.library && a.environment == b.environment
-        && sameElements(a.clockZones, b.clockZones) && a.followDeviceLocation == b.followDeviceLocation
-        && a.networkLocationApproved == b.networkLocationApproved
-        && a.deviceLocationAllowed == b.deviceLocationAllowed
-        && a.locationPermissionRequested == b.locationPermissionRequested;
+        sameModeOrders =
+            b.modeToolOrders.contains(it.key()) && sameElements(it.value(), b.modeToolOrders.value(it.key()));
+    return a.profile == b.profile && sameOrder && sameModeOrders && a.usage == b.usage &&
+           a.activity == b.activity && a.note == b.note && a.library == b.library &&
+           a.environment == b.environment && sameElements(a.clockZones, b.clockZones) &&
+           a.followDeviceLocation == b.followDeviceLocation &&
+           a.networkLocationApproved == b.networkLocationApproved &&
+           a.deviceLocationAllowed == b.deviceLocationAllowed &&
+           a.locationPermissionRequested == b.locationPermissionRequested;
 }
 
 } // namespace velk

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "features/environment/domain/dashboard_environment.h"
 #include "features/toolbox/domain/clock/world_clock_city.h"
 #include "features/toolbox/domain/dashboard_profile.h"
 #include "features/toolbox/domain/dashboard_tool.h"
-#include "features/environment/domain/dashboard_environment.h"
 #include "features/toolbox/domain/tool_activity.h"
 #include "features/toolbox/domain/tool_library.h"
 

@@ -16,8 +16,8 @@ class JsonValue;
 enum class ToolCategory { calculation, time, text, personal, random, device, wisdom };
 
 inline constexpr std::array<ToolCategory, 7> allToolCategories{
-    ToolCategory::calculation, ToolCategory::time, ToolCategory::text, ToolCategory::personal,
-    ToolCategory::random, ToolCategory::device, ToolCategory::wisdom};
+    ToolCategory::calculation, ToolCategory::time,   ToolCategory::text,  ToolCategory::personal,
+    ToolCategory::random,      ToolCategory::device, ToolCategory::wisdom};
 
 QString toolCategoryName(ToolCategory category);
 

@@ -38,7 +38,8 @@ QString environmentTemperatureText(double celsius)
 
 QString environmentCoordinatesText(double latitude, double longitude)
 {
-    return fixedEnglish(latitude, 3) + QStringLiteral("° ") + fixedEnglish(longitude, 3) + QStringLiteral("°");
+    return fixedEnglish(latitude, 3) + QStringLiteral("° ") + fixedEnglish(longitude, 3) +
+           QStringLiteral("°");
 }
 
 QString environmentRoundedValue(const QLocale& locale, double value, const QString& unit)
@@ -48,8 +49,14 @@ QString environmentRoundedValue(const QLocale& locale, double value, const QStri
     return grouped.toString(qint64(std::llround(value))) + unit;
 }
 
-QUrl weatherLicenceAddress() { return QUrl(kWeatherSiteOrigin + QStringLiteral("/en/license")); }
-QUrl airQualityDocsAddress() { return QUrl(kWeatherSiteOrigin + QStringLiteral("/en/docs/air-quality-api")); }
+QUrl weatherLicenceAddress()
+{
+    return QUrl(kWeatherSiteOrigin + QStringLiteral("/en/license"));
+}
+QUrl airQualityDocsAddress()
+{
+    return QUrl(kWeatherSiteOrigin + QStringLiteral("/en/docs/air-quality-api"));
+}
 
 EnvironmentPanelTexts environmentPanelTexts(const AppLocalizations& l10n, const QLocale& locale,
                                             const EnvironmentPanelState& state, bool use24Hour,
@@ -84,13 +91,18 @@ EnvironmentPanelTexts environmentPanelTexts(const AppLocalizations& l10n, const 
         const bool named = place->name && !place->name->isEmpty();
         const bool hasCountry = place->country && !place->country->isEmpty();
         if (named)
-            texts.place = place->source == DashboardLocationSource::device ? l10n.environmentNearbyCity(*place->name)
-                                                                           : *place->name;
+            texts.place = place->source == DashboardLocationSource::device
+                              ? l10n.environmentNearbyCity(*place->name)
+                              : *place->name;
         else if (hasCountry)
             texts.place = *place->country;
         switch (place->source) {
-        case DashboardLocationSource::device: texts.source = l10n.environmentDeviceSource(); break;
-        case DashboardLocationSource::network: texts.source = l10n.environmentNetworkSource(); break;
+        case DashboardLocationSource::device:
+            texts.source = l10n.environmentDeviceSource();
+            break;
+        case DashboardLocationSource::network:
+            texts.source = l10n.environmentNetworkSource();
+            break;
         case DashboardLocationSource::manual:
             if (state.followsDeviceLocation)
                 texts.source = l10n.environmentSavedSource();
@@ -100,16 +112,20 @@ EnvironmentPanelTexts environmentPanelTexts(const AppLocalizations& l10n, const 
         if (!environment->temperature)
             texts.tiles.append({EnvironmentTileKind::temperature, l10n.environmentTemperature(), kDash});
         texts.tiles.append({EnvironmentTileKind::humidity, l10n.environmentHumidity(),
-                            environment->humidity ? environmentRoundedValue(locale, *environment->humidity, QStringLiteral(" %"))
+                            environment->humidity ? environmentRoundedValue(locale, *environment->humidity,
+                                                                            QStringLiteral(" %"))
                                                   : kDash});
-        texts.tiles.append({EnvironmentTileKind::airQuality, l10n.environmentAirQuality(),
-                            environment->aqi ? QString::number(*environment->aqi) + QStringLiteral(" US AQI") : kDash});
-        texts.tiles.append({EnvironmentTileKind::country, l10n.environmentCountry(), hasCountry ? *place->country : kDash});
+        texts.tiles.append(
+            {EnvironmentTileKind::airQuality, l10n.environmentAirQuality(),
+             environment->aqi ? QString::number(*environment->aqi) + QStringLiteral(" US AQI") : kDash});
+        texts.tiles.append(
+            {EnvironmentTileKind::country, l10n.environmentCountry(), hasCountry ? *place->country : kDash});
         texts.tiles.append({EnvironmentTileKind::coordinates, l10n.environmentCoordinates(),
                             environmentCoordinatesText(place->latitude, place->longitude)});
         texts.tiles.append({EnvironmentTileKind::elevation, l10n.environmentElevation(),
-                            place->elevation ? environmentRoundedValue(locale, *place->elevation, QStringLiteral(" m"))
-                                             : kDash});
+                            place->elevation
+                                ? environmentRoundedValue(locale, *place->elevation, QStringLiteral(" m"))
+                                : kDash});
     }
 
     if (!environment && state.locating) {
@@ -118,8 +134,8 @@ EnvironmentPanelTexts environmentPanelTexts(const AppLocalizations& l10n, const 
         texts.status = l10n.environmentLocationUnset();
     } else if (environment && environment->hasConditions() && environment->updatedAt) {
         const QDateTime at = environment->updatedAt->toDateTime().toTimeZone(zone);
-        texts.status = l10n.environmentUpdated() + u' ' + locale.toString(at.date(), QLocale::ShortFormat) + u' '
-            + formatClockTime(at.time(), use24Hour, locale);
+        texts.status = l10n.environmentUpdated() + u' ' + locale.toString(at.date(), QLocale::ShortFormat) +
+                       u' ' + formatClockTime(at.time(), use24Hour, locale);
     }
 
     texts.showCredits = environment && environment->hasConditions();

@@ -36,7 +36,7 @@ struct EnvironmentTile {
 struct EnvironmentPanelTexts {
     bool hasPlace = false;
     bool busy = false;
-    bool showUpdate = false;       // header refresh button
+    bool showUpdate = false; // header refresh button
     bool updateEnabled = false;
     bool showLocationIcon = false; // header location-settings button
     bool locationEnabled = false;

@@ -38,7 +38,8 @@ std::optional<Instant> ToolActivity::lastUse(DashboardTool tool) const
     return std::nullopt;
 }
 
-ToolActivity ToolActivity::start(const Instant& startInstant, const QList<ToolRecord>& history, const Instant& now) const
+ToolActivity ToolActivity::start(const Instant& startInstant, const QList<ToolRecord>& history,
+                                 const Instant& now) const
 {
     if (startedAt)
         return *this;
@@ -136,8 +137,8 @@ ToolActivity ToolActivity::fromJson(const JsonValue& value)
 
 bool operator==(const ToolActivity& a, const ToolActivity& b)
 {
-    return a.startedAt == b.startedAt && a.lastUsed == b.lastUsed && sameElements(a.removed, b.removed)
-        && sameElements(a.kept, b.kept);
+    return a.startedAt == b.startedAt && a.lastUsed == b.lastUsed && sameElements(a.removed, b.removed) &&
+           sameElements(a.kept, b.kept);
 }
 
 } // namespace velk

@@ -34,7 +34,8 @@ struct ToolActivity {
 
     // Sets the first start once, seeding last uses from history records that are not in the
     // future; unchanged when `startedAt` is already set.
-    ToolActivity start(const Instant& startInstant, const QList<ToolRecord>& history, const Instant& now) const;
+    ToolActivity start(const Instant& startInstant, const QList<ToolRecord>& history,
+                       const Instant& now) const;
     // A use of the tool at `at`; it also becomes the first start when there was none.
     ToolActivity record(DashboardTool tool, const Instant& at) const;
     // The review's decision: remove, or keep (and restore).

@@ -7,8 +7,7 @@ namespace velk {
 
 namespace {
 
-template <typename T>
-JsonValue arrayOf(const QList<T>& entries)
+template <typename T> JsonValue arrayOf(const QList<T>& entries)
 {
     JsonValue array = JsonValue::array();
     for (const T& entry : entries)
@@ -108,8 +107,8 @@ ToolLibrary ToolLibrary::fromJson(const JsonValue& value)
 
 bool operator==(const ToolLibrary& a, const ToolLibrary& b)
 {
-    return sameElements(a.favorites, b.favorites) && a.checklist == b.checklist && a.history == b.history
-        && a.results == b.results;
+    return sameElements(a.favorites, b.favorites) && a.checklist == b.checklist && a.history == b.history &&
+           a.results == b.results;
 }
 
 } // namespace velk

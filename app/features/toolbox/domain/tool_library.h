@@ -16,10 +16,10 @@ enum class PersonalCollection { favorites, history, results };
 // The personal library: favourite tools, checklist, history of tool use and saved results.
 // A value: every change returns a new one.
 struct ToolLibrary {
-    QList<DashboardTool> favorites;  // no duplicates, in the order added
-    QList<ChecklistItem> checklist;  // in the order added
-    QList<ToolRecord> history;       // without results, newest first
-    QList<ToolRecord> results;       // with results, newest first
+    QList<DashboardTool> favorites; // no duplicates, in the order added
+    QList<ChecklistItem> checklist; // in the order added
+    QList<ToolRecord> history;      // without results, newest first
+    QList<ToolRecord> results;      // with results, newest first
 
     ToolLibrary withFavorites(QList<DashboardTool> value) const;
     ToolLibrary withChecklist(QList<ChecklistItem> value) const;

@@ -12,7 +12,10 @@ namespace velk {
 
 namespace {
 
-QStringView trimmed(QStringView line) { return trimWhiteSpace(line); }
+QStringView trimmed(QStringView line)
+{
+    return trimWhiteSpace(line);
+}
 
 bool codeUnitLess(const QString& a, const QString& b)
 {
@@ -24,10 +27,14 @@ bool codeUnitLess(const QString& a, const QString& b)
 QString textOperationName(TextOperation operation)
 {
     switch (operation) {
-    case TextOperation::trim: return u"trim"_qs;
-    case TextOperation::deduplicate: return u"deduplicate"_qs;
-    case TextOperation::sort: return u"sort"_qs;
-    case TextOperation::count: return u"count"_qs;
+    case TextOperation::trim:
+        return u"trim"_qs;
+    case TextOperation::deduplicate:
+        return u"deduplicate"_qs;
+    case TextOperation::sort:
+        return u"sort"_qs;
+    case TextOperation::count:
+        return u"count"_qs;
     }
     return {};
 }
@@ -66,7 +73,8 @@ QString processText(QStringView text, TextOperation operation)
 {
     if (operation == TextOperation::count) {
         const auto counts = textCounts(text);
-        return QString::number(counts[0]) + u" / "_qs + QString::number(counts[1]) + u" / "_qs + QString::number(counts[2]);
+        return QString::number(counts[0]) + u" / "_qs + QString::number(counts[1]) + u" / "_qs +
+               QString::number(counts[2]);
     }
     QStringList lines = toolTextLines(text);
     switch (operation) {

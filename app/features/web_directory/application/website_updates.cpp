@@ -46,9 +46,11 @@ QCoro::Task<bool> websiteUpdatesStore(std::shared_ptr<PreferencesStore> preferen
 
 } // namespace
 
-WebsiteUpdates::WebsiteUpdates(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<const Clock> clock,
-                               std::unique_ptr<WebsiteFeedClient> feeds, QObject* parent)
-    : QObject(parent), m_preferences(std::move(preferences)), m_clock(std::move(clock)), m_feeds(std::move(feeds))
+WebsiteUpdates::WebsiteUpdates(std::shared_ptr<PreferencesStore> preferences,
+                               std::shared_ptr<const Clock> clock, std::unique_ptr<WebsiteFeedClient> feeds,
+                               QObject* parent)
+    : QObject(parent), m_preferences(std::move(preferences)), m_clock(std::move(clock)),
+      m_feeds(std::move(feeds))
 {
 }
 
@@ -180,7 +182,8 @@ QCoro::Task<> WebsiteUpdates::refresh(QList<Website> sites, std::optional<QStrin
     notify();
 }
 
-QList<WebsiteUpdate> WebsiteUpdates::merged(const QList<WebsiteUpdate>& fresh, const QList<WebsiteUpdate>& kept)
+QList<WebsiteUpdate> WebsiteUpdates::merged(const QList<WebsiteUpdate>& fresh,
+                                            const QList<WebsiteUpdate>& kept)
 {
     QSet<QString> readAddresses;
     for (const WebsiteUpdate& update : kept) {
@@ -242,7 +245,8 @@ std::optional<Instant> WebsiteUpdates::lastChecked(const QList<Website>& sites) 
 
 bool WebsiteUpdates::failedFor(const QList<Website>& sites) const
 {
-    return std::any_of(sites.cbegin(), sites.cend(), [this](const Website& site) { return m_failed.contains(site.id); });
+    return std::any_of(sites.cbegin(), sites.cend(),
+                       [this](const Website& site) { return m_failed.contains(site.id); });
 }
 
 QCoro::Task<> WebsiteUpdates::markRead(QString siteId, QUrl url)

@@ -49,7 +49,8 @@ QCoro::Task<std::optional<QString>> WebsiteArticleClient::fetch(QUrl uri)
     request.maxBodyBytes = maxPageBytes;
     request.onPageHead = [](const HttpResponseHead& head) {
         const std::optional<qint64> declared = head.declaredLength();
-        if (head.status != 200 || (declared && *declared > maxPageBytes) || !articleClientIsHtml(head.mediaType()))
+        if (head.status != 200 || (declared && *declared > maxPageBytes) ||
+            !articleClientIsHtml(head.mediaType()))
             return HttpFlow::stop;
         return HttpFlow::proceed;
     };
@@ -65,7 +66,8 @@ QCoro::Task<std::optional<QString>> WebsiteArticleClient::fetch(QUrl uri)
     if (!page || !page->response.complete)
         co_return std::nullopt;
     const QByteArray charset =
-        htmlContentTypeCharset(page->response.header("content-type").value_or(QByteArray())).value_or(QByteArray());
+        htmlContentTypeCharset(page->response.header("content-type").value_or(QByteArray()))
+            .value_or(QByteArray());
     auto finding = parseBeforeDeadline(deadline, [body = std::move(page->response.body), charset] {
         return articleClientDecodeAndFind(body, charset);
     });
@@ -75,6 +77,9 @@ QCoro::Task<std::optional<QString>> WebsiteArticleClient::fetch(QUrl uri)
     co_return std::move(*article);
 }
 
-void WebsiteArticleClient::cancel() { m_current.cancel(); }
+void WebsiteArticleClient::cancel()
+{
+    m_current.cancel();
+}
 
 } // namespace velk

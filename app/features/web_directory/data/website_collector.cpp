@@ -18,7 +18,8 @@ QList<WebsiteCollectedLink> collectorDecodeAndCollect(const QByteArray& body, co
 
 } // namespace
 
-QCoro::Task<QList<WebsiteCollectedLink>> WebsiteCollector::collect(WebsiteImportRule rule, QSet<QString> known)
+QCoro::Task<QList<WebsiteCollectedLink>> WebsiteCollector::collect(WebsiteImportRule rule,
+                                                                   QSet<QString> known)
 {
     // One limit covers the requests, the body and the parse.
     const QDeadlineTimer deadline(timeLimit, Qt::PreciseTimer);
@@ -30,9 +31,9 @@ QCoro::Task<QList<WebsiteCollectedLink>> WebsiteCollector::collect(WebsiteImport
     request.onPageHead = [](const HttpResponseHead& head) {
         const QByteArray mediaType = head.mediaType();
         const std::optional<qint64> declared = head.declaredLength();
-        if (head.status != 200
-            || (!mediaType.isEmpty() && mediaType != "text/html" && mediaType != "application/xhtml+xml")
-            || (declared && *declared > maxPageBytes))
+        if (head.status != 200 ||
+            (!mediaType.isEmpty() && mediaType != "text/html" && mediaType != "application/xhtml+xml") ||
+            (declared && *declared > maxPageBytes))
             throw WebsiteImportError("Expected an HTML page of up to 1 MB");
         return HttpFlow::proceed;
     };
@@ -48,10 +49,13 @@ QCoro::Task<QList<WebsiteCollectedLink>> WebsiteCollector::collect(WebsiteImport
     if (!page)
         throw WebsiteImportError("This page cannot be imported");
     const QByteArray charset =
-        htmlContentTypeCharset(page->response.header("content-type").value_or(QByteArray())).value_or(QByteArray());
-    auto collecting = parseBeforeDeadline(
-        deadline, [body = std::move(page->response.body), charset, address = page->address, rule,
-                   known = std::move(known)] { return collectorDecodeAndCollect(body, charset, address, rule, known); });
+        htmlContentTypeCharset(page->response.header("content-type").value_or(QByteArray()))
+            .value_or(QByteArray());
+    auto collecting =
+        parseBeforeDeadline(deadline, [body = std::move(page->response.body), charset,
+                                       address = page->address, rule, known = std::move(known)] {
+            return collectorDecodeAndCollect(body, charset, address, rule, known);
+        });
     std::optional<QList<WebsiteCollectedLink>> links = co_await collecting;
     if (!links)
         throw HttpError(HttpErrorKind::deadline, rule.source().host());

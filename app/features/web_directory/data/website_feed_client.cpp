@@ -14,7 +14,8 @@ struct FeedClientResult {
     std::optional<std::string> error;
 };
 
-FeedClientResult feedClientDecodeAndParse(const QByteArray& body, const QByteArray& charset, const QUrl& feedAddress)
+FeedClientResult feedClientDecodeAndParse(const QByteArray& body, const QByteArray& charset,
+                                          const QUrl& feedAddress)
 {
     FeedClientResult result;
     try {
@@ -54,10 +55,9 @@ QCoro::Task<QList<WebsiteUpdate>> WebsiteFeedClient::fetch(QUrl feedAddress)
     }
     const QByteArray charset =
         htmlContentTypeCharset(response.header("content-type").value_or(QByteArray())).value_or(QByteArray());
-    auto parsing = parseBeforeDeadline(
-        deadline, [body = std::move(response.body), charset, feedAddress] {
-            return feedClientDecodeAndParse(body, charset, feedAddress);
-        });
+    auto parsing = parseBeforeDeadline(deadline, [body = std::move(response.body), charset, feedAddress] {
+        return feedClientDecodeAndParse(body, charset, feedAddress);
+    });
     std::optional<FeedClientResult> result = co_await parsing;
     if (!result)
         throw HttpError(HttpErrorKind::deadline, feedAddress.host());

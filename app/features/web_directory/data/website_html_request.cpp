@@ -6,8 +6,8 @@
 
 namespace velk {
 
-QCoro::Task<std::optional<WebsiteHtmlResponse>> requestWebsiteHtml(HttpClient http, WebsiteHtmlRequest request,
-                                                                   HttpCancelToken cancel)
+QCoro::Task<std::optional<WebsiteHtmlResponse>>
+requestWebsiteHtml(HttpClient http, WebsiteHtmlRequest request, HttpCancelToken cancel)
 {
     QUrl current = request.address;
     for (int attempt = 0; attempt < websiteHtmlMaxRequests; ++attempt) {

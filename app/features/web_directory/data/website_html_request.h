@@ -39,7 +39,7 @@ inline constexpr int websiteHtmlMaxRequests = 6;
 // The final response and its address, or none when an address fails the preview rule, a redirect
 // has no location, or the sixth response is a redirect too. Raises HttpError (a deadline past
 // the run's limit included) and whatever onPageHead raises.
-QCoro::Task<std::optional<WebsiteHtmlResponse>> requestWebsiteHtml(HttpClient http, WebsiteHtmlRequest request,
-                                                                   HttpCancelToken cancel);
+QCoro::Task<std::optional<WebsiteHtmlResponse>>
+requestWebsiteHtml(HttpClient http, WebsiteHtmlRequest request, HttpCancelToken cancel);
 
 } // namespace velk

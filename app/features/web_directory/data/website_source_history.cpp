@@ -35,10 +35,22 @@ WebsiteSourceHistory::WebsiteSourceHistory(std::shared_ptr<PreferencesStore> pre
 
 WebsiteSourceHistory::~WebsiteSourceHistory() = default;
 
-QList<WebsiteSource> WebsiteSourceHistory::sources() const { return m_state->entries; }
-bool WebsiteSourceHistory::automatic() const { return m_state->automatic; }
-bool WebsiteSourceHistory::isLoaded() const { return m_state->loaded; }
-bool WebsiteSourceHistory::isDisposed() const { return m_state->disposed; }
+QList<WebsiteSource> WebsiteSourceHistory::sources() const
+{
+    return m_state->entries;
+}
+bool WebsiteSourceHistory::automatic() const
+{
+    return m_state->automatic;
+}
+bool WebsiteSourceHistory::isLoaded() const
+{
+    return m_state->loaded;
+}
+bool WebsiteSourceHistory::isDisposed() const
+{
+    return m_state->disposed;
+}
 
 void WebsiteSourceHistory::dispose()
 {
@@ -59,7 +71,8 @@ QCoro::Task<> WebsiteSourceHistory::read(std::shared_ptr<State> state)
     state->notify();
 }
 
-QCoro::Task<> WebsiteSourceHistory::save(std::shared_ptr<State> state, bool automatic, QList<WebsiteSource> entries)
+QCoro::Task<> WebsiteSourceHistory::save(std::shared_ptr<State> state, bool automatic,
+                                         QList<WebsiteSource> entries)
 {
     const QString text = WebsiteSourceRecord{automatic, entries}.encode();
     auto writing = state->preferences->setString(key, text);
@@ -75,7 +88,8 @@ QCoro::Task<> WebsiteSourceHistory::load()
     return m_queue.run([state]() { return read(state); });
 }
 
-QCoro::Task<> WebsiteSourceHistory::recordStep(std::shared_ptr<State> state, QList<WebsiteSource> sources, bool automatic)
+QCoro::Task<> WebsiteSourceHistory::recordStep(std::shared_ptr<State> state, QList<WebsiteSource> sources,
+                                               bool automatic)
 {
     auto reading = read(state);
     co_await std::move(reading);
@@ -90,7 +104,8 @@ QCoro::Task<> WebsiteSourceHistory::recordStep(std::shared_ptr<State> state, QLi
     for (const WebsiteSource& given : sources) {
         const QString sourceKey = given.key();
         const auto before = earlier.constFind(sourceKey);
-        const WebsiteSource source = before != earlier.cend() ? given.filledFrom(state->entries[*before]) : given;
+        const WebsiteSource source =
+            before != earlier.cend() ? given.filledFrom(state->entries[*before]) : given;
         if (const auto found = at.constFind(sourceKey); found != at.cend()) {
             fresh[*found] = source;
         } else {
@@ -111,7 +126,8 @@ QCoro::Task<> WebsiteSourceHistory::record(QList<WebsiteSource> sources, bool au
     if (sources.isEmpty())
         return []() -> QCoro::Task<> { co_return; }();
     auto state = m_state;
-    return m_queue.run([state, sources = std::move(sources), automatic]() { return recordStep(state, sources, automatic); });
+    return m_queue.run(
+        [state, sources = std::move(sources), automatic]() { return recordStep(state, sources, automatic); });
 }
 
 QCoro::Task<> WebsiteSourceHistory::removeStep(std::shared_ptr<State> state, QString entryKey)

@@ -60,7 +60,8 @@ private:
     struct State;
     static QCoro::Task<> read(std::shared_ptr<State> state);
     static QCoro::Task<> save(std::shared_ptr<State> state, bool automatic, QList<WebsiteSource> entries);
-    static QCoro::Task<> recordStep(std::shared_ptr<State> state, QList<WebsiteSource> sources, bool automatic);
+    static QCoro::Task<> recordStep(std::shared_ptr<State> state, QList<WebsiteSource> sources,
+                                    bool automatic);
     static QCoro::Task<> removeStep(std::shared_ptr<State> state, QString entryKey);
     static QCoro::Task<> setAutomaticStep(std::shared_ptr<State> state, bool value);
 

@@ -7,11 +7,20 @@
 
 namespace velk {
 
-WebsiteStore::WebsiteStore(std::shared_ptr<PreferencesStore> preferences) : m_preferences(std::move(preferences)) {}
+WebsiteStore::WebsiteStore(std::shared_ptr<PreferencesStore> preferences)
+    : m_preferences(std::move(preferences))
+{
+}
 
-QString WebsiteStore::encode(const WebsitePreferences& preferences) { return preferences.encode(); }
+QString WebsiteStore::encode(const WebsitePreferences& preferences)
+{
+    return preferences.encode();
+}
 
-WebsitePreferences WebsiteStore::decode(QStringView text) { return WebsitePreferences::decode(text); }
+WebsitePreferences WebsiteStore::decode(QStringView text)
+{
+    return WebsitePreferences::decode(text);
+}
 
 QCoro::Task<WebsitePreferences> WebsiteStore::load() const
 {

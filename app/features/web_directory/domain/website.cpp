@@ -8,8 +8,8 @@ namespace velk {
 namespace {
 
 constexpr std::array<const char*, 15> websiteCategoryNames{
-    "ai",      "development", "design",  "productivity", "learning", "utilities", "search", "news",
-    "releases", "finance",    "reading", "media",        "social",   "shopping",  "travel",
+    "ai",       "development", "design",  "productivity", "learning", "utilities", "search", "news",
+    "releases", "finance",     "reading", "media",        "social",   "shopping",  "travel",
 };
 
 } // namespace
@@ -56,7 +56,10 @@ JsonValue Website::toJson() const
                               {QStringLiteral("notes"), notes}});
 }
 
-QUrl Website::uri() const { return websiteUri(address).value_or(QUrl()); }
+QUrl Website::uri() const
+{
+    return websiteUri(address).value_or(QUrl());
+}
 
 QString Website::summary(QStringView languageCode) const
 {

@@ -35,10 +35,11 @@ enum class WebsiteCategory {
 };
 
 inline constexpr std::array<WebsiteCategory, 15> websiteCategories{
-    WebsiteCategory::ai,       WebsiteCategory::development, WebsiteCategory::design,  WebsiteCategory::productivity,
-    WebsiteCategory::learning, WebsiteCategory::utilities,   WebsiteCategory::search,  WebsiteCategory::news,
-    WebsiteCategory::releases, WebsiteCategory::finance,     WebsiteCategory::reading, WebsiteCategory::media,
-    WebsiteCategory::social,   WebsiteCategory::shopping,    WebsiteCategory::travel,
+    WebsiteCategory::ai,           WebsiteCategory::development, WebsiteCategory::design,
+    WebsiteCategory::productivity, WebsiteCategory::learning,    WebsiteCategory::utilities,
+    WebsiteCategory::search,       WebsiteCategory::news,        WebsiteCategory::releases,
+    WebsiteCategory::finance,      WebsiteCategory::reading,     WebsiteCategory::media,
+    WebsiteCategory::social,       WebsiteCategory::shopping,    WebsiteCategory::travel,
 };
 
 // The member name ("productivity").
@@ -78,7 +79,10 @@ struct Website {
     // The Chinese description for "zh" when there is one, else the English one.
     QString summary(QStringView languageCode) const;
     // The category its feed is listed under: the feed category, else its own (absent without one).
-    std::optional<WebsiteCategory> filedFeedCategory() const { return feedCategory ? feedCategory : category; }
+    std::optional<WebsiteCategory> filedFeedCategory() const
+    {
+        return feedCategory ? feedCategory : category;
+    }
     // The official-source link of the details: the source page, else the help page, else the site.
     QString officialSourceAddress() const;
 

@@ -10,25 +10,24 @@ namespace velk {
 
 namespace {
 
-constexpr std::array<QStringView, 9> articleTextSkipped = {u"script", u"style", u"noscript", u"template", u"nav",
-                                                            u"aside", u"footer", u"form", u"button"};
-constexpr std::array<QStringView, 5> articleTextReadMore = {u"查看全文", u"阅读全文", u"閱讀全文", u"查看原文",
-                                                             u"read more"};
-constexpr std::array<QStringView, 16> articleTextBlocks = {u"article", u"blockquote", u"div", u"figcaption",
-                                                            u"figure", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6",
-                                                            u"li", u"p", u"pre", u"section", u"tr"};
+constexpr std::array<QStringView, 9> articleTextSkipped = {
+    u"script", u"style", u"noscript", u"template", u"nav", u"aside", u"footer", u"form", u"button"};
+constexpr std::array<QStringView, 5> articleTextReadMore = {u"查看全文", u"阅读全文", u"閱讀全文",
+                                                            u"查看原文", u"read more"};
+constexpr std::array<QStringView, 16> articleTextBlocks = {
+    u"article", u"blockquote", u"div", u"figcaption", u"figure", u"h1",  u"h2",      u"h3",
+    u"h4",      u"h5",         u"h6",  u"li",         u"p",      u"pre", u"section", u"tr"};
 
-template <std::size_t N>
-bool articleTextIn(const std::array<QStringView, N>& set, QStringView name)
+template <std::size_t N> bool articleTextIn(const std::array<QStringView, N>& set, QStringView name)
 {
     return std::find(set.begin(), set.end(), name) != set.end();
 }
 
 bool articleTextLeftOut(const HtmlNode& element, const QString& tag)
 {
-    if (articleTextIn(articleTextSkipped, tag) || element.hasAttribute(u"hidden")
-        || element.attribute(u"aria-hidden") == QStringLiteral("true") || element.hasClass(u"related-posts")
-        || element.hasClass(u"comments"))
+    if (articleTextIn(articleTextSkipped, tag) || element.hasAttribute(u"hidden") ||
+        element.attribute(u"aria-hidden") == QStringLiteral("true") || element.hasClass(u"related-posts") ||
+        element.hasClass(u"comments"))
         return true;
     if (tag == u"a") {
         const QString label = element.textContent().trimmed().toLower();
@@ -131,13 +130,14 @@ std::optional<QString> findWebsiteArticle(QStringView html)
         [](const HtmlNode& e) {
             if (e.attribute(u"itemprop") == QStringLiteral("articleBody"))
                 return true;
-            for (const QStringView name : {u"article-content", u"article-body", u"entry-content", u"post-content", u"richtext"}) {
+            for (const QStringView name :
+                 {u"article-content", u"article-body", u"entry-content", u"post-content", u"richtext"}) {
                 if (e.hasClass(name))
                     return true;
             }
             const std::optional<QString> id = e.attribute(u"id");
-            return id == QStringLiteral("article-content") || id == QStringLiteral("article_content")
-                || id == QStringLiteral("article-body");
+            return id == QStringLiteral("article-content") || id == QStringLiteral("article_content") ||
+                   id == QStringLiteral("article-body");
         },
         [](const HtmlNode& e) { return e.hasTag(u"article"); },
         [](const HtmlNode& e) { return e.hasTag(u"main") || e.attribute(u"role") == QStringLiteral("main"); },

@@ -163,8 +163,8 @@ QString feedSerialiseChildren(const FeedXmlNode* node)
         }
         markup.append(u'<' + item.node->name);
         for (const QXmlStreamAttribute& attribute : item.node->attributes)
-            markup.append(u' ' + attribute.qualifiedName().toString() + QStringLiteral("=\"")
-                          + feedEscape(attribute.value(), true) + u'"');
+            markup.append(u' ' + attribute.qualifiedName().toString() + QStringLiteral("=\"") +
+                          feedEscape(attribute.value(), true) + u'"');
         markup.append(u'>');
         work.append({item.node, true});
         for (qsizetype i = item.node->children.size() - 1; i >= 0; --i)
@@ -219,12 +219,12 @@ std::optional<QUrl> feedEntryLink(const FeedXmlNode* entry, const QUrl& feedAddr
     for (const FeedXmlNode* child : feedChildElements(entry)) {
         if (feedLocalName(child) != u"link")
             continue;
-        if (child->attributes.hasAttribute(QStringLiteral("rel"))
-            && child->attributes.value(QStringLiteral("rel")) != u"alternate")
+        if (child->attributes.hasAttribute(QStringLiteral("rel")) &&
+            child->attributes.value(QStringLiteral("rel")) != u"alternate")
             continue;
         link = child->attributes.hasAttribute(QStringLiteral("href"))
-            ? child->attributes.value(QStringLiteral("href")).toString()
-            : feedTextContent(child);
+                   ? child->attributes.value(QStringLiteral("href")).toString()
+                   : feedTextContent(child);
         break;
     }
     link = link.trimmed();
@@ -316,9 +316,9 @@ QList<WebsiteUpdate> parseWebsiteFeed(QStringView text, const QUrl& feedAddress)
         if (!url)
             continue;
         const FeedXmlNode* titleField = feedFieldElement(entry, {u"title"});
-        const QString title = titleField
-            ? websitePlainText(feedTextContent(titleField).trimmed(), websiteFeed::maxTitleCodePoints)
-            : QString();
+        const QString title = titleField ? websitePlainText(feedTextContent(titleField).trimmed(),
+                                                            websiteFeed::maxTitleCodePoints)
+                                         : QString();
         if (title.isEmpty())
             continue;
         const FeedXmlNode* bodyField = feedFieldElement(entry, {u"encoded", u"content"});
@@ -327,7 +327,8 @@ QList<WebsiteUpdate> parseWebsiteFeed(QStringView text, const QUrl& feedAddress)
         QString summary = summaryField ? feedHtmlText(feedFieldText(summaryField)) : QString();
         if (summary.isEmpty())
             summary = body;
-        const FeedXmlNode* dateField = feedFieldElement(entry, {u"published", u"pubDate", u"updated", u"date"});
+        const FeedXmlNode* dateField =
+            feedFieldElement(entry, {u"published", u"pubDate", u"updated", u"date"});
 
         WebsiteUpdate update;
         update.url = *url;
@@ -341,8 +342,9 @@ QList<WebsiteUpdate> parseWebsiteFeed(QStringView text, const QUrl& feedAddress)
             update.published = websiteFeedDate(feedTextContent(dateField).trimmed());
         updates.append(update);
     }
-    const bool allDated = std::all_of(updates.cbegin(), updates.cend(),
-                                      [](const WebsiteUpdate& update) { return update.published.has_value(); });
+    const bool allDated = std::all_of(updates.cbegin(), updates.cend(), [](const WebsiteUpdate& update) {
+        return update.published.has_value();
+    });
     if (allDated) {
         std::stable_sort(updates.begin(), updates.end(), [](const WebsiteUpdate& a, const WebsiteUpdate& b) {
             return *a.published > *b.published;

@@ -9,17 +9,17 @@ namespace velk {
 
 namespace {
 
-constexpr std::array<QStringView, 7> feedDateShortDays = {u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat", u"Sun"};
-constexpr std::array<QStringView, 7> feedDateLongDays = {u"Monday", u"Tuesday", u"Wednesday", u"Thursday",
-                                                          u"Friday", u"Saturday", u"Sunday"};
+constexpr std::array<QStringView, 7> feedDateShortDays = {u"Mon", u"Tue", u"Wed", u"Thu",
+                                                          u"Fri", u"Sat", u"Sun"};
+constexpr std::array<QStringView, 7> feedDateLongDays = {u"Monday", u"Tuesday",  u"Wednesday", u"Thursday",
+                                                         u"Friday", u"Saturday", u"Sunday"};
 constexpr std::array<QStringView, 12> feedDateMonths = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-                                                         u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+                                                        u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
 constexpr std::array<QStringView, 12> feedDateLongMonths = {
     u"January", u"February", u"March",     u"April",   u"May",      u"June",
     u"July",    u"August",   u"September", u"October", u"November", u"December"};
 
-template <std::size_t N>
-int feedDateIndexOf(const std::array<QStringView, N>& names, QStringView text)
+template <std::size_t N> int feedDateIndexOf(const std::array<QStringView, N>& names, QStringView text)
 {
     for (std::size_t i = 0; i < N; ++i) {
         if (names[i] == text)
@@ -84,8 +84,8 @@ QList<QStringView> feedDateFields(QStringView text)
 // "Sun, 06 Nov 1994 08:49:37 GMT"
 std::optional<Instant> feedDatePreferred(const QList<QStringView>& f)
 {
-    if (f.size() != 6 || !f[0].endsWith(u',') || feedDateIndexOf(feedDateShortDays, f[0].chopped(1)) < 0
-        || f[5] != u"GMT")
+    if (f.size() != 6 || !f[0].endsWith(u',') || feedDateIndexOf(feedDateShortDays, f[0].chopped(1)) < 0 ||
+        f[5] != u"GMT")
         return std::nullopt;
     const auto day = feedDateDigits(f[1], 2);
     const int month = feedDateIndexOf(feedDateMonths, f[2]);
@@ -100,8 +100,8 @@ std::optional<Instant> feedDatePreferred(const QList<QStringView>& f)
 // century before, as the standard asks.
 std::optional<Instant> feedDateObsolete(const QList<QStringView>& f)
 {
-    if (f.size() != 4 || !f[0].endsWith(u',') || feedDateIndexOf(feedDateLongDays, f[0].chopped(1)) < 0
-        || f[3] != u"GMT")
+    if (f.size() != 4 || !f[0].endsWith(u',') || feedDateIndexOf(feedDateLongDays, f[0].chopped(1)) < 0 ||
+        f[3] != u"GMT")
         return std::nullopt;
     const QStringView date = f[1];
     if (date.size() != 9 || date[2] != u'-' || date[6] != u'-')

@@ -8,7 +8,8 @@ namespace velk {
 
 WebsiteImportRule::WebsiteImportRule(QUrl source, const QString& domain, const QString& pathPrefix,
                                      const QString& keyword)
-    : m_source(std::move(source)), m_domain(domain.trimmed().toLower()), m_keyword(keyword.trimmed().toLower())
+    : m_source(std::move(source)), m_domain(domain.trimmed().toLower()),
+      m_keyword(keyword.trimmed().toLower())
 {
     const QString path = pathPrefix.trimmed();
     if (!path.isEmpty()) {
@@ -36,7 +37,10 @@ QUrl WebsiteImportRule::linkKey(const QUrl& uri)
     return key;
 }
 
-QString WebsiteImportRule::linkKeyText(const QUrl& uri) { return websiteAddressText(linkKey(uri)); }
+QString WebsiteImportRule::linkKeyText(const QUrl& uri)
+{
+    return websiteAddressText(linkKey(uri));
+}
 
 QSet<QString> WebsiteImportRule::knownLinks(const QList<Website>& sites)
 {

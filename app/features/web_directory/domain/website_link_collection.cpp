@@ -12,18 +12,19 @@ QList<WebsiteCollectedLink> collectWebsiteLinks(QStringView html, const QUrl& pa
     const HtmlDocument page = HtmlDocument::parse(html);
     const HtmlNode root = page.root();
     QUrl base = pageAddress;
-    const QList<HtmlNode> bases =
-        root.descendantElements([](const HtmlNode& e) { return e.hasTag(u"base") && e.hasAttribute(u"href"); });
+    const QList<HtmlNode> bases = root.descendantElements(
+        [](const HtmlNode& e) { return e.hasTag(u"base") && e.hasAttribute(u"href"); });
     if (!bases.isEmpty()) {
         const QUrl href(bases.first().attribute(u"href")->trimmed(), QUrl::StrictMode);
         if (href.isValid()) {
-            if (const std::optional<QUrl> resolved = websiteUri(websiteAddressText(pageAddress.resolved(href))))
+            if (const std::optional<QUrl> resolved =
+                    websiteUri(websiteAddressText(pageAddress.resolved(href))))
                 base = *resolved;
         }
     }
     QList<WebsiteCollectedLink> links;
-    for (const HtmlNode& anchor :
-         root.descendantElements([](const HtmlNode& e) { return e.hasTag(u"a") && e.hasAttribute(u"href"); })) {
+    for (const HtmlNode& anchor : root.descendantElements(
+             [](const HtmlNode& e) { return e.hasTag(u"a") && e.hasAttribute(u"href"); })) {
         const QString href = anchor.attribute(u"href")->trimmed();
         if (href.isEmpty() || href.startsWith(u'#'))
             continue;
@@ -37,15 +38,16 @@ QList<WebsiteCollectedLink> collectWebsiteLinks(QStringView html, const QUrl& pa
         const QString linkText = websiteAddressText(link);
         QString name;
         for (const std::optional<QString>& candidate :
-             {std::optional<QString>(anchor.textContent()), anchor.attribute(u"aria-label"), anchor.attribute(u"title"),
-              std::optional<QString>(link.host())}) {
+             {std::optional<QString>(anchor.textContent()), anchor.attribute(u"aria-label"),
+              anchor.attribute(u"title"), std::optional<QString>(link.host())}) {
             if (candidate) {
                 name = htmlCollapseWhiteSpace(candidate->trimmed());
                 if (!name.isEmpty())
                     break;
             }
         }
-        if (linkText.size() > websiteLinkCollection::maxLinkUnits || !rule.matches(link, name) || known.contains(linkText))
+        if (linkText.size() > websiteLinkCollection::maxLinkUnits || !rule.matches(link, name) ||
+            known.contains(linkText))
             continue;
         known.insert(linkText);
         links.append({leftGraphemes(name, websiteLinkCollection::maxNameGraphemes), link});

@@ -22,7 +22,8 @@ struct WebsitePreferences {
     QStringList favorites;
     QList<Website> custom;
 
-    WebsitePreferences copyWith(std::optional<QStringList> favorites, std::optional<QList<Website>> custom = std::nullopt) const
+    WebsitePreferences copyWith(std::optional<QStringList> favorites,
+                                std::optional<QList<Website>> custom = std::nullopt) const
     {
         return WebsitePreferences{favorites ? *favorites : this->favorites, custom ? *custom : this->custom};
     }

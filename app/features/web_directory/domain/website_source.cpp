@@ -44,18 +44,27 @@ std::optional<WebsiteSource> WebsiteSource::restore(const JsonValue& value)
     if (value.isObject()) {
         source.m_title = websiteSourceCut(value["title"], maxTitleCodePoints);
         const JsonValue* summary = value.find("summary");
-        source.m_summary = websiteSourceCut(summary && !summary->isNull() ? *summary : value["snippet"], maxSummaryCodePoints);
+        source.m_summary = websiteSourceCut(summary && !summary->isNull() ? *summary : value["snippet"],
+                                            maxSummaryCodePoints);
     }
     return source;
 }
 
-QString WebsiteSource::address() const { return websiteAddressText(m_url); }
+QString WebsiteSource::address() const
+{
+    return websiteAddressText(m_url);
+}
 
-QString WebsiteSource::label() const { return m_title.isEmpty() ? m_url.host() : m_title; }
+QString WebsiteSource::label() const
+{
+    return m_title.isEmpty() ? m_url.host() : m_title;
+}
 
 JsonValue WebsiteSource::toJson() const
 {
-    return JsonValue::object({{QStringLiteral("url"), address()}, {QStringLiteral("title"), m_title}, {QStringLiteral("summary"), m_summary}});
+    return JsonValue::object({{QStringLiteral("url"), address()},
+                              {QStringLiteral("title"), m_title},
+                              {QStringLiteral("summary"), m_summary}});
 }
 
 WebsiteSource WebsiteSource::filledFrom(const WebsiteSource& earlier) const

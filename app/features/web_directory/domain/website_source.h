@@ -24,7 +24,10 @@ public:
     // encoded), or one websiteUri refuses.
     // A "summary" that is present but not a text is not replaced by "snippet".
     static std::optional<WebsiteSource> restore(const JsonValue& value);
-    static std::optional<WebsiteSource> restore(const QString& address) { return restore(JsonValue(address)); }
+    static std::optional<WebsiteSource> restore(const QString& address)
+    {
+        return restore(JsonValue(address));
+    }
 
     const QUrl& url() const { return m_url; }
     // The address in its stored, fully encoded form.

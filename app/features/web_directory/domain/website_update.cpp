@@ -4,7 +4,10 @@
 
 namespace velk {
 
-QString WebsiteUpdate::address() const { return websiteAddressText(url); }
+QString WebsiteUpdate::address() const
+{
+    return websiteAddressText(url);
+}
 
 JsonValue WebsiteUpdate::toJson() const
 {
@@ -14,7 +17,8 @@ JsonValue WebsiteUpdate::toJson() const
     value.insert(QStringLiteral("summary"), summary);
     if (body)
         value.insert(QStringLiteral("body"), *body);
-    value.insert(QStringLiteral("published"), published ? JsonValue(published->toUtc().toIsoString()) : JsonValue());
+    value.insert(QStringLiteral("published"),
+                 published ? JsonValue(published->toUtc().toIsoString()) : JsonValue());
     value.insert(QStringLiteral("read"), read);
     return value;
 }

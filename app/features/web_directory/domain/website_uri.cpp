@@ -30,7 +30,8 @@ bool websiteUriHasBadEscape(QStringView text)
 std::optional<QUrl> websiteUri(QStringView text)
 {
     const QStringView trimmed = trimWhiteSpace(text);
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
     if (trimmed.isEmpty() || whiteSpace.match(trimmed.toString()).hasMatch())
         return std::nullopt;
     if (websiteUriHasBadEscape(trimmed))
@@ -48,7 +49,10 @@ std::optional<QUrl> websiteUri(QStringView text)
     return url;
 }
 
-QString websiteAddressText(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
+QString websiteAddressText(const QUrl& url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
 
 QUrl websiteOrigin(const QUrl& url)
 {

@@ -3,10 +3,10 @@
 
 #include "core/app_services/app_lifecycle.h"
 #include "core/design/app_button_styles.h"
-#include "core/design/app_style.h"
-#include "core/design/platform_appearance.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_layout.h"
+#include "core/design/app_style.h"
+#include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
@@ -33,16 +33,16 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QLabel>
-#include <QToolButton>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velk {
@@ -99,7 +99,8 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
         auto client = m_services.httpClient;
         m_services.probe = [reachability, client](QUrl uri) {
             if (!*reachability)
-                *reachability = std::make_shared<WebsiteReachability>(client ? HttpClient(*client) : HttpClient());
+                *reachability =
+                    std::make_shared<WebsiteReachability>(client ? HttpClient(*client) : HttpClient());
             return directoryProbe(*reachability, std::move(uri));
         };
         m_cancelProbes = [reachability] {
@@ -334,7 +335,8 @@ void DirectoryPage::placeImport()
         }
     }
     m_import->setMaximumWidth(beside ? std::max(1, width / 3) : QWIDGETSIZE_MAX);
-    m_importBelow->setContentsMargins(0, !beside && !m_import->isHidden() ? directory_page_style::gap : 0, 0, 0);
+    m_importBelow->setContentsMargins(0, !beside && !m_import->isHidden() ? directory_page_style::gap : 0, 0,
+                                      0);
 }
 
 DirectoryPage::~DirectoryPage()
@@ -354,9 +356,15 @@ QString DirectoryPage::languageCode() const
     return Localization::instance().locale().language();
 }
 
-QString DirectoryPage::searchText() const { return m_search->text(); }
+QString DirectoryPage::searchText() const
+{
+    return m_search->text();
+}
 
-void DirectoryPage::setSearchText(const QString& text) { m_search->setText(text); }
+void DirectoryPage::setSearchText(const QString& text)
+{
+    m_search->setText(text);
+}
 
 void DirectoryPage::chooseView(View view)
 {
@@ -415,7 +423,10 @@ void DirectoryPage::syncAddAction()
     }
 }
 
-void DirectoryPage::runAddAction() { addWebsite(); }
+void DirectoryPage::runAddAction()
+{
+    addWebsite();
+}
 
 QCoro::Task<> DirectoryPage::load()
 {
@@ -432,7 +443,8 @@ QCoro::Task<> DirectoryPage::load()
         emit stateChanged();
         syncAddAction();
     } catch (...) {
-        reportError(std::current_exception(), QStringLiteral("web directory: loading favourites and own sites"));
+        reportError(std::current_exception(),
+                    QStringLiteral("web directory: loading favourites and own sites"));
         if (!self)
             co_return;
         m_loadFailed = true;
@@ -440,7 +452,8 @@ QCoro::Task<> DirectoryPage::load()
     }
 }
 
-QCoro::Task<bool> DirectoryPage::persist(WebsitePreferences preferences, QPointer<QWidget> context, bool showError)
+QCoro::Task<bool> DirectoryPage::persist(WebsitePreferences preferences, QPointer<QWidget> context,
+                                         bool showError)
 {
     if (!m_loaded || m_saving)
         co_return false;
@@ -456,7 +469,8 @@ QCoro::Task<bool> DirectoryPage::persist(WebsitePreferences preferences, QPointe
         co_await std::move(saving);
         ok = true;
     } catch (...) {
-        reportError(std::current_exception(), QStringLiteral("web directory: saving favourites and own sites"));
+        reportError(std::current_exception(),
+                    QStringLiteral("web directory: saving favourites and own sites"));
     }
     if (ok) {
         if (self)
@@ -622,10 +636,11 @@ void DirectoryPage::setCardState(SiteCard* card)
         state.unread = m_updates->unreadCount(site.id);
         const QList<WebsiteUpdate> entries = m_updates->forSite(site.id);
         if (!entries.isEmpty()) {
-            const auto unread = std::find_if(entries.begin(), entries.end(), [](const WebsiteUpdate& entry) { return !entry.read; });
+            const auto unread = std::find_if(entries.begin(), entries.end(),
+                                             [](const WebsiteUpdate& entry) { return !entry.read; });
             const WebsiteUpdate& shown = unread != entries.end() ? *unread : entries.first();
-            state.latest = (unread != entries.end() ? l10n().directoryUnread() : l10n().directoryLatest())
-                + QStringLiteral(" · ") + shown.title;
+            state.latest = (unread != entries.end() ? l10n().directoryUnread() : l10n().directoryLatest()) +
+                           QStringLiteral(" · ") + shown.title;
         }
     }
     card->setState(state);
@@ -679,10 +694,13 @@ void DirectoryPage::requestRefresh()
     if (m_refreshRequested)
         return;
     m_refreshRequested = true;
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_refreshRequested)
-            refresh();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_refreshRequested)
+                refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void DirectoryPage::refresh()
@@ -701,7 +719,9 @@ void DirectoryPage::refresh()
     // Cards are kept by site as long as they still show it (a custom site edited under its id
     // makes its card again). Those of the first sites are placed now with at most one batch of
     // new ones; the rest are built as they come into view.
-    const auto fits = [this](SiteCard* card, const QString& id) { return card->website() == m_listed.value(id); };
+    const auto fits = [this](SiteCard* card, const QString& id) {
+        return card->website() == m_listed.value(id);
+    };
     const int wanted = cardsWanted();
     int count = 0;
     int missing = 0;
@@ -713,18 +733,20 @@ void DirectoryPage::refresh()
             break;
         ++missing;
     }
-    m_cards->sync(keys.mid(0, count), [this](const QString& id) { return makeCard(id); }, fits);
+    m_cards->sync(
+        keys.mid(0, count), [this](const QString& id) { return makeCard(id); }, fits);
     m_built = count;
     for (SiteCard* card : m_cards->widgets())
         setCardState(card);
     scheduleCards();
 
     // Toolbar.
-    const bool viewWithCategories = m_view == View::all || m_view == View::favorites || m_view == View::updates;
+    const bool viewWithCategories =
+        m_view == View::all || m_view == View::favorites || m_view == View::updates;
     QString tip = directoryViewLabel(m_view);
     if (viewWithCategories)
-        tip += QStringLiteral(" · ")
-            + (m_category ? websiteCategoryLabel(*m_category, l10n()) : l10n().directoryAllCategories());
+        tip += QStringLiteral(" · ") +
+               (m_category ? websiteCategoryLabel(*m_category, l10n()) : l10n().directoryAllCategories());
     m_filter->setToolTip(plainToolTip(tip));
     m_filter->setAccessibleName(tip);
     auto* filter = static_cast<DirectoryFilterButton*>(m_filter);
@@ -739,17 +761,19 @@ void DirectoryPage::refresh()
     // The refresh button of the updates view, a cancel button while any refresh runs.
     const bool running = m_updates && m_updates->refreshing();
     m_refresh->setVisible(m_view == View::updates);
-    m_refresh->setIcon(AppIcons::icon(running ? AppIcon::close : AppIcon::refresh, theme.scheme.onSecondaryContainer));
+    m_refresh->setIcon(
+        AppIcons::icon(running ? AppIcon::close : AppIcon::refresh, theme.scheme.onSecondaryContainer));
     const QString refreshTip = running ? toolkitTexts::cancel() : l10n().directoryRefreshUpdates();
     m_refresh->setToolTip(plainToolTip(refreshTip));
     m_refresh->setAccessibleName(refreshTip);
     m_refresh->setEnabled(m_updates && (running || !listed.isEmpty()));
     // A filled tonal button; a style sheet is set only when it changes, as setting one restyles.
-    const QString refreshSheet = QStringLiteral("QToolButton { background: %1; border: 2px solid transparent; border-radius: %2px; }"
-                                                "QToolButton:focus { border-color: %3; }")
-                                     .arg(theme.scheme.secondaryContainer.name(QColor::HexArgb))
-                                     .arg(directory_page_style::buttonSize / 2)
-                                     .arg(theme.scheme.onSurface.name(QColor::HexArgb));
+    const QString refreshSheet =
+        QStringLiteral("QToolButton { background: %1; border: 2px solid transparent; border-radius: %2px; }"
+                       "QToolButton:focus { border-color: %3; }")
+            .arg(theme.scheme.secondaryContainer.name(QColor::HexArgb))
+            .arg(directory_page_style::buttonSize / 2)
+            .arg(theme.scheme.onSurface.name(QColor::HexArgb));
     if (m_refresh->styleSheet() != refreshSheet)
         m_refresh->setStyleSheet(refreshSheet);
     if (m_view == View::updates)
@@ -768,9 +792,10 @@ void DirectoryPage::refresh()
     const bool searching = !m_search->text().trimmed().isEmpty();
     const bool showEmpty = listed.isEmpty() && m_loaded && !(m_view == View::sources && m_sourcesFailed);
     const bool importInBlock = m_view == View::custom && showEmpty && !searching && !m_category;
-    setIconBesideText(
-        m_import, AppIcons::icon(AppIcon::addWebsite, theme.scheme.onSecondaryContainer, QColor(), directory_page_style::buttonIconSize),
-        directory_page_style::buttonIconSize);
+    setIconBesideText(m_import,
+                      AppIcons::icon(AppIcon::addWebsite, theme.scheme.onSecondaryContainer, QColor(),
+                                     directory_page_style::buttonIconSize),
+                      directory_page_style::buttonIconSize);
     m_import->setEnabled(m_loaded && !m_saving);
     m_import->setVisible(m_view == View::custom && !importInBlock);
     placeImport();
@@ -806,8 +831,9 @@ void DirectoryPage::rebuildEmpty(bool show)
         case View::custom:
             icon = AppIcon::addWebsite;
             message = texts.personalEmpty();
-            action = new QPushButton(AppIcons::icon(AppIcon::addWebsite, ThemeContext::of(this).scheme.onSecondaryContainer),
-                                     escapeMnemonic(texts.directoryImport()));
+            action = new QPushButton(
+                AppIcons::icon(AppIcon::addWebsite, ThemeContext::of(this).scheme.onSecondaryContainer),
+                escapeMnemonic(texts.directoryImport()));
             action->setObjectName(QStringLiteral("directoryImportEntry"));
             AppButtonStyles::setKind(action, ButtonKind::tonal);
             action->setAutoDefault(false);
@@ -878,12 +904,15 @@ QCoro::Task<> DirectoryPage::checkReachability(QUrl uri)
             if (!self)
                 return;
             // The handle is dropped after the callback returns, not inside it.
-            QMetaObject::invokeMethod(self, [self, origin] {
-                if (!self)
-                    return;
-                self->m_unreachable.erase(origin);
-                self->refresh();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self,
+                [self, origin] {
+                    if (!self)
+                        return;
+                    self->m_unreachable.erase(origin);
+                    self->refresh();
+                },
+                Qt::QueuedConnection);
         });
     }
     if (!reachable || hadMark)
@@ -958,7 +987,8 @@ QCoro::Task<> DirectoryPage::setAutomatic(bool value)
         co_await std::move(saving);
         saved = true;
     } catch (...) {
-        reportError(std::current_exception(), QStringLiteral("web directory: saving the automatic sources switch"));
+        reportError(std::current_exception(),
+                    QStringLiteral("web directory: saving the automatic sources switch"));
     }
     if (!self)
         co_return;

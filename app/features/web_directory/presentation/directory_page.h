@@ -5,8 +5,8 @@
 #include "features/toolbox/application/observable_value.h"
 #include "features/web_directory/domain/website.h"
 #include "features/web_directory/domain/website_link_collection.h"
-#include "features/web_directory/domain/website_update.h"
 #include "features/web_directory/domain/website_preferences.h"
+#include "features/web_directory/domain/website_update.h"
 #include "features/web_directory/presentation/open_website.h"
 #include "l10n/app_localizations.h"
 
@@ -154,7 +154,8 @@ public:
     bool isSwitching() const { return m_switching; }
 
     // Operations of the cards, the details page and the editor.
-    QCoro::Task<bool> persist(WebsitePreferences preferences, QPointer<QWidget> context, bool showError = true);
+    QCoro::Task<bool> persist(WebsitePreferences preferences, QPointer<QWidget> context,
+                              bool showError = true);
     QCoro::Task<> load();
     QCoro::Task<> openInBrowser(QWidget* context, QUrl uri);
     QCoro::Task<> checkReachability(QUrl uri);
@@ -171,7 +172,8 @@ public:
     QCoro::Task<> importWebsites(QPointer<QWidget> context);
     // Stores the links that are new as own sites after the current ones; gives how many were
     // new, or none when storing them failed.
-    QCoro::Task<std::optional<int>> saveImportedLinks(QList<WebsiteCollectedLink> links, QPointer<QWidget> context);
+    QCoro::Task<std::optional<int>> saveImportedLinks(QList<WebsiteCollectedLink> links,
+                                                      QPointer<QWidget> context);
     // Marks the entry read and opens it in the reader.
     void readArticle(QWidget* context, Website site, WebsiteUpdate update);
     // Refreshes the feeds of the sites the updates view lists.

@@ -26,7 +26,8 @@ namespace velk {
 
 namespace {
 
-QCoro::Task<> directoryCopyAddress(std::shared_ptr<Clipboard> clipboard, QString address, QPointer<QWidget> context)
+QCoro::Task<> directoryCopyAddress(std::shared_ptr<Clipboard> clipboard, QString address,
+                                   QPointer<QWidget> context)
 {
     try {
         QCoro::Task<> writing = clipboard->setText(address);
@@ -108,7 +109,8 @@ QCoro::Task<> DirectoryPage::open(Website site, bool isSource)
         };
         inputs.onCopy = [self, shown, guard] {
             if (self && self->m_services.links.clipboard)
-                directoryCopyAddress(self->m_services.links.clipboard, shown.address, QPointer<QWidget>(guard.data()));
+                directoryCopyAddress(self->m_services.links.clipboard, shown.address,
+                                     QPointer<QWidget>(guard.data()));
         };
         if (!isSource && shown.feedUrl && page->m_updates) {
             inputs.updates = page->m_updates;
@@ -140,7 +142,8 @@ QCoro::Task<> DirectoryPage::open(Website site, bool isSource)
                 if (nav->isOnTop(guard))
                     nav->pop();
     };
-    connect(this, &DirectoryPage::stateChanged, details, [details, inputsFor] { details->setInputs(inputsFor()); });
+    connect(this, &DirectoryPage::stateChanged, details,
+            [details, inputsFor] { details->setInputs(inputsFor()); });
     m_details.append(guard);
     navigator->push(QStringLiteral("websiteDetails"), details);
     if (!isSource && site.feedUrl && m_updates) {
@@ -148,10 +151,13 @@ QCoro::Task<> DirectoryPage::open(Website site, bool isSource)
         // Closing the details stops a refresh started for this site, never one of the whole list.
         connect(details, &QObject::destroyed, this, [this, id] {
             // Not from inside the details' destructor: the cancel notifies every open details page.
-            QMetaObject::invokeMethod(this, [this, id] {
-                if (m_updates)
-                    m_updates->cancel(id);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, id] {
+                    if (m_updates)
+                        m_updates->cancel(id);
+                },
+                Qt::QueuedConnection);
         });
         QCoro::Task<> refreshing = refreshWhenDue(site, QPointer<QWidget>(guard.data()));
         co_await std::move(refreshing);
@@ -200,7 +206,8 @@ QCoro::Task<> DirectoryPage::edit(QPointer<QWidget> context, std::optional<Websi
     if (!result || !self || !context)
         co_return;
     QList<Website> custom = m_preferences.custom;
-    auto it = std::find_if(custom.begin(), custom.end(), [&](const Website& site) { return site.id == result->id; });
+    auto it = std::find_if(custom.begin(), custom.end(),
+                           [&](const Website& site) { return site.id == result->id; });
     if (it != custom.end())
         *it = *result;
     else
@@ -216,12 +223,14 @@ QCoro::Task<> DirectoryPage::deleteWebsite(Website website, QPointer<QWidget> co
     if (!context)
         co_return;
     QPointer<DirectoryPage> self(this);
-    QCoro::Task<bool> asking = confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
+    QCoro::Task<bool> asking =
+        confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self || !context)
         co_return;
     QList<Website> custom = m_preferences.custom;
-    custom.erase(std::remove_if(custom.begin(), custom.end(), [&](const Website& site) { return site.id == website.id; }),
+    custom.erase(std::remove_if(custom.begin(), custom.end(),
+                                [&](const Website& site) { return site.id == website.id; }),
                  custom.end());
     QStringList favorites = m_preferences.favorites;
     favorites.removeAll(website.id);
@@ -239,7 +248,8 @@ QCoro::Task<> DirectoryPage::removeSource(Website website, QPointer<QWidget> con
         co_return;
     QPointer<DirectoryPage> self(this);
     QPointer<WebsiteSourceHistory> history(m_inputs.history);
-    QCoro::Task<bool> asking = confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
+    QCoro::Task<bool> asking =
+        confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !context || !history)
         co_return;
@@ -276,7 +286,8 @@ QCoro::Task<> DirectoryPage::useInAssistant(Website website)
             co_await std::move(recording);
             recorded = true;
         } catch (...) {
-            reportError(std::current_exception(), QStringLiteral("web directory: recording a site for the assistant"));
+            reportError(std::current_exception(),
+                        QStringLiteral("web directory: recording a site for the assistant"));
         }
         if (!recorded && self)
             toolFeedback(self, l10n().personalSaveFailed());
@@ -292,7 +303,8 @@ void DirectoryPage::readArticle(QWidget* context, Website site, WebsiteUpdate up
     PageNavigator* navigator = PageNavigator::of(context ? context : this);
     if (!navigator)
         return;
-    navigator->push(QStringLiteral("websiteArticle"), new WebsiteArticlePage(update, site.name, m_services.links));
+    navigator->push(QStringLiteral("websiteArticle"),
+                    new WebsiteArticlePage(update, site.name, m_services.links));
 }
 
 QCoro::Task<> DirectoryPage::importWebsites(QPointer<QWidget> context)
@@ -302,15 +314,16 @@ QCoro::Task<> DirectoryPage::importWebsites(QPointer<QWidget> context)
     QPointer<DirectoryPage> self(this);
     QList<Website> known = websiteCatalog();
     known.append(m_preferences.custom);
-    WebsiteImportDialog::Save save = [self, context](QList<WebsiteCollectedLink> links) -> QCoro::Task<std::optional<int>> {
+    WebsiteImportDialog::Save save =
+        [self, context](QList<WebsiteCollectedLink> links) -> QCoro::Task<std::optional<int>> {
         if (!self)
             co_return std::nullopt;
         QCoro::Task<std::optional<int>> saving = self->saveImportedLinks(std::move(links), context);
         co_return co_await std::move(saving);
     };
-    QCoro::Task<std::optional<int>> asking = WebsiteImportDialog::ask(
-        context, WebsiteImportRule::knownLinks(known), std::move(save),
-        m_services.httpClient ? HttpClient(*m_services.httpClient) : HttpClient());
+    QCoro::Task<std::optional<int>> asking =
+        WebsiteImportDialog::ask(context, WebsiteImportRule::knownLinks(known), std::move(save),
+                                 m_services.httpClient ? HttpClient(*m_services.httpClient) : HttpClient());
     const std::optional<int> count = co_await std::move(asking);
     if (!count || !self || !context || !context->isVisible())
         co_return;
@@ -318,7 +331,8 @@ QCoro::Task<> DirectoryPage::importWebsites(QPointer<QWidget> context)
     toolFeedback(context, l10n().directoryImportSaved(*count));
 }
 
-QCoro::Task<std::optional<int>> DirectoryPage::saveImportedLinks(QList<WebsiteCollectedLink> links, QPointer<QWidget> context)
+QCoro::Task<std::optional<int>> DirectoryPage::saveImportedLinks(QList<WebsiteCollectedLink> links,
+                                                                 QPointer<QWidget> context)
 {
     if (!context)
         co_return std::nullopt;

@@ -25,14 +25,17 @@ constexpr int cardSliceMs = 8;
 } // namespace directory_page_style
 
 // The five views in menu order.
-inline constexpr DirectoryPage::View directoryViews[] = {DirectoryPage::View::all, DirectoryPage::View::favorites,
-                                                         DirectoryPage::View::custom, DirectoryPage::View::sources,
-                                                         DirectoryPage::View::updates};
+inline constexpr DirectoryPage::View directoryViews[] = {
+    DirectoryPage::View::all, DirectoryPage::View::favorites, DirectoryPage::View::custom,
+    DirectoryPage::View::sources, DirectoryPage::View::updates};
 
 QString directoryViewLabel(DirectoryPage::View view);
 
 // Unreachable marks are kept per origin.
-inline QString directoryOriginKey(const QUrl& url) { return websiteAddressText(websiteOrigin(url)); }
+inline QString directoryOriginKey(const QUrl& url)
+{
+    return websiteAddressText(websiteOrigin(url));
+}
 
 // Paints the filter glyph with a small drop-down arrow and, while feeds have unread entries, a dot.
 class DirectoryFilterButton : public QToolButton {
@@ -40,7 +43,10 @@ public:
     using QToolButton::QToolButton;
     bool highlighted = false;
     bool dot = false;
-    QSize sizeHint() const override { return {directory_page_style::buttonSize + 16, directory_page_style::buttonSize}; }
+    QSize sizeHint() const override
+    {
+        return {directory_page_style::buttonSize + 16, directory_page_style::buttonSize};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -51,11 +51,16 @@ QString directoryViewLabel(DirectoryPage::View view)
 {
     const AppLocalizations texts = l10n();
     switch (view) {
-    case DirectoryPage::View::all: return texts.directoryAll();
-    case DirectoryPage::View::favorites: return texts.directoryFavorites();
-    case DirectoryPage::View::custom: return texts.directoryCustom();
-    case DirectoryPage::View::sources: return texts.directoryAiSources();
-    case DirectoryPage::View::updates: return texts.directoryUpdates();
+    case DirectoryPage::View::all:
+        return texts.directoryAll();
+    case DirectoryPage::View::favorites:
+        return texts.directoryFavorites();
+    case DirectoryPage::View::custom:
+        return texts.directoryCustom();
+    case DirectoryPage::View::sources:
+        return texts.directoryAiSources();
+    case DirectoryPage::View::updates:
+        return texts.directoryUpdates();
     }
     return {};
 }
@@ -99,13 +104,20 @@ QUrl DirectoryPage::searchAddress(SearchEngine engine, const QString& text)
     url.setPath(QString::fromLatin1(entry.path));
     // Every reserved character of the value is encoded, "+" and "&" too; QUrlQuery would leave "+".
     const QByteArray value = QUrl::toPercentEncoding(text);
-    url.setQuery(QString::fromLatin1(entry.queryKey) + QLatin1Char('=') + QString::fromLatin1(value), QUrl::StrictMode);
+    url.setQuery(QString::fromLatin1(entry.queryKey) + QLatin1Char('=') + QString::fromLatin1(value),
+                 QUrl::StrictMode);
     return url;
 }
 
-QString DirectoryPage::engineLabel(SearchEngine engine) { return QString::fromUtf8(directoryEngine(engine).label); }
+QString DirectoryPage::engineLabel(SearchEngine engine)
+{
+    return QString::fromUtf8(directoryEngine(engine).label);
+}
 
-QUrl DirectoryPage::rankingAddress() { return QUrl(QStringLiteral("https://www.similarweb.com/top-websites/")); }
+QUrl DirectoryPage::rankingAddress()
+{
+    return QUrl(QStringLiteral("https://www.similarweb.com/top-websites/"));
+}
 
 bool DirectoryPage::matches(const Website& site, const QString& rawQuery, const AppLocalizations& texts,
                             const QString& languageCode)
@@ -125,11 +137,11 @@ bool DirectoryPage::matches(const Website& site, const QString& rawQuery, const 
     const QString haystack = parts.join(QLatin1Char(' ')).toLower();
     if (haystack.contains(query))
         return true;
-    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
     const QStringList pieces = query.split(blanks, Qt::SkipEmptyParts);
-    if (!pieces.isEmpty() && std::all_of(pieces.begin(), pieces.end(), [&](const QString& piece) {
-            return haystack.contains(piece);
-        }))
+    if (!pieces.isEmpty() && std::all_of(pieces.begin(), pieces.end(),
+                                         [&](const QString& piece) { return haystack.contains(piece); }))
         return true;
     return std::any_of(site.aliases.begin(), site.aliases.end(), [&](const QString& alias) {
         return !alias.isEmpty() && query.contains(alias.toLower());
@@ -154,10 +166,12 @@ QList<DirectoryPage::FilterItem> DirectoryPage::filterItems() const
     for (View view : directoryViews)
         items.append({{directoryViewLabel(view), view == m_view}, [page, view] { page->chooseView(view); }});
     if (m_view == View::all && !m_category && m_search->text().trimmed().isEmpty())
-        items.append({{l10n().directoryPopularity(), false, AppIcon::openInNew}, [page] { page->openRanking(); }});
+        items.append(
+            {{l10n().directoryPopularity(), false, AppIcon::openInNew}, [page] { page->openRanking(); }});
     if (m_view == View::all || m_view == View::favorites || m_view == View::updates) {
         items.append({AppMenuEntry::line(), {}});
-        items.append({{l10n().directoryAllCategories(), !m_category}, [page] { page->chooseCategory(std::nullopt); }});
+        items.append(
+            {{l10n().directoryAllCategories(), !m_category}, [page] { page->chooseCategory(std::nullopt); }});
         for (WebsiteCategory category : websiteCategories) {
             if (m_view == View::updates) {
                 const auto& catalog = websiteCatalog();
@@ -236,6 +250,9 @@ void DirectoryPage::openWebSearch(SearchEngine engine)
     openWebsite(this, searchAddress(engine, text), m_services.links);
 }
 
-void DirectoryPage::openRanking() { openWebsite(this, rankingAddress(), m_services.links); }
+void DirectoryPage::openRanking()
+{
+    openWebsite(this, rankingAddress(), m_services.links);
+}
 
 } // namespace velk

@@ -18,9 +18,9 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <QTextDocument>
@@ -46,7 +46,10 @@ constexpr int windowMargin = 16;
 
 namespace {
 
-bool websiteCallerShown(const QPointer<QWidget>& context) { return context && context->isVisible(); }
+bool websiteCallerShown(const QPointer<QWidget>& context)
+{
+    return context && context->isVisible();
+}
 
 // The address as selectable text that breaks anywhere (an address has no spaces to break at) and
 // scrolls when it is very long; as tall as its lines at the width the dialog gives it.
@@ -131,22 +134,26 @@ QDialog* websiteDialog(QWidget* context, const char* name, const QString& title,
     (*actions)->setSpacing(open_website_style::actionGap);
     (*actions)->addStretch(1);
     column->addLayout(*actions);
-    DialogScrim::cover(context, dialog,
-                       {open_website_style::dialogWidth, open_website_style::windowMargin, /*pressBesideRejects=*/true});
+    DialogScrim::cover(
+        context, dialog,
+        {open_website_style::dialogWidth, open_website_style::windowMargin, /*pressBesideRejects=*/true});
     return dialog;
 }
 
 void showWebsiteAddressDialog(QWidget* context, const QString& address)
 {
     QHBoxLayout* actions = nullptr;
-    QDialog* dialog = websiteDialog(context, websiteLinkNames::addressDialog, l10n().directoryUrlField(), address, &actions);
-    QPushButton* close = addDialogActionButton(dialog, actions, websiteLinkNames::closeButton, toolkitTexts::close(), ButtonKind::text);
+    QDialog* dialog = websiteDialog(context, websiteLinkNames::addressDialog, l10n().directoryUrlField(),
+                                    address, &actions);
+    QPushButton* close = addDialogActionButton(dialog, actions, websiteLinkNames::closeButton,
+                                               toolkitTexts::close(), ButtonKind::text);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
     close->setFocus();
 }
 
-QCoro::Task<> copyWebsiteAddress(QPointer<QWidget> context, QString address, std::shared_ptr<Clipboard> clipboard)
+QCoro::Task<> copyWebsiteAddress(QPointer<QWidget> context, QString address,
+                                 std::shared_ptr<Clipboard> clipboard)
 {
     bool copied = false;
     try {
@@ -170,7 +177,8 @@ QCoro::Task<> copyWebsiteAddress(QPointer<QWidget> context, QString address, std
 PersistentMessageBar* websiteFailedBar(QWidget* context)
 {
     QWidget* host = context->window();
-    auto* bar = host->findChild<PersistentMessageBar*>(QString::fromLatin1(websiteLinkNames::failedBar), Qt::FindDirectChildrenOnly);
+    auto* bar = host->findChild<PersistentMessageBar*>(QString::fromLatin1(websiteLinkNames::failedBar),
+                                                       Qt::FindDirectChildrenOnly);
     if (!bar) {
         bar = new PersistentMessageBar(host);
         bar->setObjectName(QString::fromLatin1(websiteLinkNames::failedBar));
@@ -198,9 +206,8 @@ QCoro::Task<> openWebsite(QWidget* context, QUrl uri, WebsiteLinkServices servic
         co_return;
     PersistentMessageBar* bar = websiteFailedBar(caller);
     std::shared_ptr<Clipboard> clipboard = services.clipboard;
-    bar->showMessage(l10n().directoryOpenFailed(), toolkitTexts::copy(), [caller, address, clipboard] {
-        copyWebsiteAddress(caller, address, clipboard);
-    });
+    bar->showMessage(l10n().directoryOpenFailed(), toolkitTexts::copy(),
+                     [caller, address, clipboard] { copyWebsiteAddress(caller, address, clipboard); });
 }
 
 QCoro::Task<> confirmOpenWebsite(QWidget* context, QUrl address, WebsiteLinkServices services,
@@ -212,8 +219,10 @@ QCoro::Task<> confirmOpenWebsite(QWidget* context, QUrl address, WebsiteLinkServ
     QHBoxLayout* actions = nullptr;
     QDialog* dialog = websiteDialog(context, websiteLinkNames::confirmDialog, l10n().directoryConfirmOpen(),
                                     address.toString(QUrl::FullyEncoded), &actions);
-    QPushButton* cancel = addDialogActionButton(dialog, actions, websiteLinkNames::cancelButton, toolkitTexts::cancel(), ButtonKind::text);
-    QPushButton* open = addDialogActionButton(dialog, actions, websiteLinkNames::openButton, l10n().directoryOpenInBrowser(), ButtonKind::filled);
+    QPushButton* cancel = addDialogActionButton(dialog, actions, websiteLinkNames::cancelButton,
+                                                toolkitTexts::cancel(), ButtonKind::text);
+    QPushButton* open = addDialogActionButton(dialog, actions, websiteLinkNames::openButton,
+                                              l10n().directoryOpenInBrowser(), ButtonKind::filled);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(open, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();

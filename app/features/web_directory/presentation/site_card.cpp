@@ -42,7 +42,8 @@ public:
     {
         QFont font = ThemeContext::of(this).text.labelSmall.font();
         const int text = QFontMetrics(font).horizontalAdvance(QString::number(count));
-        return {std::max(site_card_style::badgeHeight, text + 2 * site_card_style::badgePaddingH), site_card_style::badgeHeight};
+        return {std::max(site_card_style::badgeHeight, text + 2 * site_card_style::badgePaddingH),
+                site_card_style::badgeHeight};
     }
 
 protected:
@@ -97,8 +98,9 @@ void SiteFavorite::paintEvent(QPaintEvent*)
         painter.setPen(QPen(ring, 2));
         painter.drawEllipse(QRectF(rect()).adjusted(4, 4, -4, -4));
     }
-    const QRectF glyph((width() - site_card_style::iconSize) / 2.0, (height() - site_card_style::iconSize) / 2.0,
-                       site_card_style::iconSize, site_card_style::iconSize);
+    const QRectF glyph((width() - site_card_style::iconSize) / 2.0,
+                       (height() - site_card_style::iconSize) / 2.0, site_card_style::iconSize,
+                       site_card_style::iconSize);
     AppIcons::paint(painter, glyph, m_selected ? AppIcon::favoriteFilled : AppIcon::favorites, color);
 }
 
@@ -107,7 +109,10 @@ UnreachablePill::UnreachablePill(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QString UnreachablePill::text() const { return l10n().directoryUnreachable(); }
+QString UnreachablePill::text() const
+{
+    return l10n().directoryUnreachable();
+}
 
 QSize UnreachablePill::sizeHint() const
 {
@@ -196,7 +201,8 @@ SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWi
         row->addWidget(m_favorite, 0, Qt::AlignVCenter);
     }
     // Only the two buttons take clicks of their own; the rest of the surface is the card's.
-    for (QWidget* part : std::initializer_list<QWidget*>{m_icon, m_name, m_pill, m_description, m_noUpdates, m_latest})
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{m_icon, m_name, m_pill, m_description, m_noUpdates, m_latest})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     restyle();
 }
@@ -212,7 +218,9 @@ void SiteCard::setState(const State& state)
     if (m_unread != state.unread) {
         m_unread = state.unread;
         static_cast<SiteCardUnreadBadge*>(m_badge)->count = m_unread;
-        const QString tip = m_unread > 0 ? l10n().directoryUnread() + QStringLiteral(" · ") + QString::number(m_unread) : QString();
+        const QString tip = m_unread > 0
+                                ? l10n().directoryUnread() + QStringLiteral(" · ") + QString::number(m_unread)
+                                : QString();
         m_icon->setToolTip(plainToolTip(tip));
         m_badge->setToolTip(plainToolTip(tip));
         m_badge->setVisible(m_unread > 0);
@@ -230,9 +238,15 @@ void SiteCard::setState(const State& state)
     }
 }
 
-bool SiteCard::showsUnreachable() const { return !m_pill->isHidden(); }
+bool SiteCard::showsUnreachable() const
+{
+    return !m_pill->isHidden();
+}
 
-QString SiteCard::title() const { return m_name->text(); }
+QString SiteCard::title() const
+{
+    return m_name->text();
+}
 
 QString SiteCard::latestText() const
 {
@@ -241,7 +255,10 @@ QString SiteCard::latestText() const
     return m_noUpdates->isHidden() ? QString() : m_noUpdates->text();
 }
 
-int SiteCard::unreadBadge() const { return m_unread; }
+int SiteCard::unreadBadge() const
+{
+    return m_unread;
+}
 
 void SiteCard::resizeEvent(QResizeEvent* event)
 {
@@ -282,8 +299,8 @@ void SiteCard::mouseReleaseEvent(QMouseEvent* event)
 
 void SiteCard::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
-        && onOpenDetails) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
+        onOpenDetails) {
         onOpenDetails();
         return;
     }
@@ -315,12 +332,13 @@ void SiteCard::restyle()
         return;
     m_restyling = true;
     const AppTheme& theme = ThemeContext::of(this);
-    const QString sheet = (QStringLiteral("QFrame#siteCard { border: 1px solid %1; border-radius: %2px; background: %3; }"
-                                 "QFrame#siteCard:focus { border: 2px solid %4; }")
-                      .arg(theme.scheme.outlineVariant.name(QColor::HexArgb))
-                      .arg(site_card_style::radius)
-                      .arg(theme.scheme.surface.name(QColor::HexArgb))
-                      .arg(theme.scheme.primary.name(QColor::HexArgb)));
+    const QString sheet =
+        (QStringLiteral("QFrame#siteCard { border: 1px solid %1; border-radius: %2px; background: %3; }"
+                        "QFrame#siteCard:focus { border: 2px solid %4; }")
+             .arg(theme.scheme.outlineVariant.name(QColor::HexArgb))
+             .arg(site_card_style::radius)
+             .arg(theme.scheme.surface.name(QColor::HexArgb))
+             .arg(theme.scheme.primary.name(QColor::HexArgb)));
     // Setting a style sheet changes the palette again: only a new one is set.
     if (styleSheet() != sheet)
         setStyleSheet(sheet);

@@ -49,8 +49,8 @@ namespace {
 
 // Runs one fetch; a result that arrives after a newer fetch started, or after the page closed,
 // is dropped.
-QCoro::Task<> websiteArticlePageFetch(QPointer<WebsiteArticlePage> page, WebsiteArticleClient* client, QUrl url,
-                                      std::function<void(std::optional<QString>)> done)
+QCoro::Task<> websiteArticlePageFetch(QPointer<WebsiteArticlePage> page, WebsiteArticleClient* client,
+                                      QUrl url, std::function<void(std::optional<QString>)> done)
 {
     std::optional<QString> text;
     try {
@@ -121,7 +121,8 @@ WebsiteArticlePage::WebsiteArticlePage(WebsiteUpdate entry, QString siteName, We
     flow->setContentsMargins(0, 0, 0, 0);
     flow->addWidget(new WebsiteMetadata(AppIcon::siteGeneric, m_siteName, false, metadata));
     if (m_entry.published)
-        flow->addWidget(new WebsiteMetadata(AppIcon::calendar, websiteDateTime(*m_entry.published), false, metadata));
+        flow->addWidget(
+            new WebsiteMetadata(AppIcon::calendar, websiteDateTime(*m_entry.published), false, metadata));
     m_body->addWidget(metadata);
 
     auto* open = new QPushButton(m_content);
@@ -173,7 +174,8 @@ WebsiteArticlePage::WebsiteArticlePage(WebsiteUpdate entry, QString siteName, We
         summaryHeading->setObjectName(QStringLiteral("articleSummaryHeading"));
         summary->addWidget(summaryHeading);
         summary->addWidget(new ArticleText(m_entry.summary, m_summarySection));
-        bindRetranslate(summaryHeading, [summaryHeading] { summaryHeading->setText(l10n().directoryArticleSummary()); });
+        bindRetranslate(summaryHeading,
+                        [summaryHeading] { summaryHeading->setText(l10n().directoryArticleSummary()); });
     }
     if (m_summarySection)
         m_areaLayout->addWidget(m_summarySection);
@@ -242,7 +244,8 @@ void WebsiteArticlePage::showState()
         m_areaLayout->insertWidget(0, m_article);
         m_article->show();
     }
-    m_progress->setVisible(m_state == ArticleState::pending && !PlatformAppearance::instance().reducedMotion());
+    m_progress->setVisible(m_state == ArticleState::pending &&
+                           !PlatformAppearance::instance().reducedMotion());
     m_status->setVisible(m_state == ArticleState::pending || m_state == ArticleState::unavailable);
     if (m_state == ArticleState::pending)
         m_status->setText(l10n().directoryArticleLoading());
@@ -259,8 +262,8 @@ void WebsiteArticlePage::restyle()
 {
     using namespace website_article_page_style;
     const AppTheme& theme = ThemeContext::of(this);
-    m_title->setTextStyle(theme.text.titleLarge.withColor(theme.topBar.foreground.isValid() ? theme.topBar.foreground
-                                                                                          : theme.scheme.onSurface));
+    m_title->setTextStyle(theme.text.titleLarge.withColor(
+        theme.topBar.foreground.isValid() ? theme.topBar.foreground : theme.scheme.onSurface));
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
     QIcon back = AppIcons::icon(AppIcon::back, theme.scheme.onSurface, theme.scheme.onSurfaceVariant);
     if (rightToLeft) {
@@ -276,7 +279,8 @@ void WebsiteArticlePage::restyle()
     palette.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);
     m_status->setPalette(palette);
     QPalette dividerPalette = m_divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, theme.dividerColor.isValid() ? theme.dividerColor : theme.scheme.outlineVariant);
+    dividerPalette.setColor(QPalette::WindowText,
+                            theme.dividerColor.isValid() ? theme.dividerColor : theme.scheme.outlineVariant);
     m_divider->setPalette(dividerPalette);
 }
 

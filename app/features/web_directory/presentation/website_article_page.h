@@ -30,9 +30,10 @@ class WebsiteArticlePage : public QWidget {
 public:
     enum class ArticleState { pending, arrived, unavailable, refused };
 
-    WebsiteArticlePage(WebsiteUpdate entry, QString siteName, WebsiteLinkServices links,
-                       std::unique_ptr<WebsiteArticleClient> client = std::make_unique<WebsiteArticleClient>(),
-                       QWidget* parent = nullptr);
+    WebsiteArticlePage(
+        WebsiteUpdate entry, QString siteName, WebsiteLinkServices links,
+        std::unique_ptr<WebsiteArticleClient> client = std::make_unique<WebsiteArticleClient>(),
+        QWidget* parent = nullptr);
     ~WebsiteArticlePage() override;
 
     // For tests and for finding what is shown.

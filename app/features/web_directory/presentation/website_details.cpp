@@ -12,8 +12,8 @@
 #include "core/widgets/centred_column_layout.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
-#include "features/web_directory/presentation/site_card.h"
 #include "features/web_directory/application/website_updates.h"
+#include "features/web_directory/presentation/site_card.h"
 #include "features/web_directory/presentation/website_favicon.h"
 #include "features/web_directory/presentation/website_metadata.h"
 #include "features/web_directory/presentation/website_update_views.h"
@@ -100,7 +100,8 @@ void SiteDescription::sync()
 {
     m_label->setMaxLines(m_expanded ? 0 : 2);
     const bool more = m_label->width() > 0 && needsMoreLines();
-    const QString label = m_expanded ? l10n().directoryCollapseDescription() : l10n().directoryExpandDescription();
+    const QString label =
+        m_expanded ? l10n().directoryCollapseDescription() : l10n().directoryExpandDescription();
     m_toggle->setText(escapeMnemonic(label));
     m_toggle->setAccessibleDescription(label);
     m_toggle->setCheckable(true);
@@ -176,8 +177,9 @@ WebsiteDetails::WebsiteDetails(Inputs inputs, QWidget* parent) : QWidget(parent)
 
 void WebsiteDetails::setInputs(Inputs inputs)
 {
-    const bool siteChanged = !(inputs.website == m_inputs.website) || inputs.languageCode != m_inputs.languageCode
-        || inputs.updates != m_inputs.updates;
+    const bool siteChanged = !(inputs.website == m_inputs.website) ||
+                             inputs.languageCode != m_inputs.languageCode ||
+                             inputs.updates != m_inputs.updates;
     m_inputs = std::move(inputs);
     m_title->setText(m_inputs.website.name);
     m_title->setToolTip(plainToolTip(m_inputs.website.name));
@@ -190,9 +192,15 @@ void WebsiteDetails::setInputs(Inputs inputs)
         syncFeed();
 }
 
-QString WebsiteDetails::titleText() const { return m_title->text(); }
+QString WebsiteDetails::titleText() const
+{
+    return m_title->text();
+}
 
-QString WebsiteDetails::regionText() const { return m_region ? m_region->text() : QString(); }
+QString WebsiteDetails::regionText() const
+{
+    return m_region ? m_region->text() : QString();
+}
 
 void WebsiteDetails::rebuildBody()
 {
@@ -210,8 +218,9 @@ void WebsiteDetails::rebuildBody()
 
     auto* card = new QFrame(m_bodyWidget);
     card->setObjectName(QStringLiteral("websiteDetailsCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#websiteDetailsCard { border: 1px solid %1; border-radius: 12px; }")
-                            .arg(theme.scheme.outlineVariant.name(QColor::HexArgb)));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#websiteDetailsCard { border: 1px solid %1; border-radius: 12px; }")
+            .arg(theme.scheme.outlineVariant.name(QColor::HexArgb)));
     auto* cardColumn = new QVBoxLayout(card);
     const int pad = website_details_style::cardPadding;
     cardColumn->setContentsMargins(pad, pad, pad, pad);
@@ -250,9 +259,10 @@ void WebsiteDetails::rebuildBody()
     linkPolicy.setHeightForWidth(true);
     link->setSizePolicy(linkPolicy);
     // A transparent border until the keyboard arrives, so the ring moves nothing.
-    link->setStyleSheet(QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 8px; padding: 0; "
-                                       "text-align: left; background: transparent; } QPushButton:focus { border-color: %1; }")
-                            .arg(theme.scheme.onSurface.name(QColor::HexArgb)));
+    link->setStyleSheet(
+        QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 8px; padding: 0; "
+                       "text-align: left; background: transparent; } QPushButton:focus { border-color: %1; }")
+            .arg(theme.scheme.onSurface.name(QColor::HexArgb)));
     connect(link, &QPushButton::clicked, this, [this] {
         if (m_inputs.onOpen)
             m_inputs.onOpen();
@@ -300,14 +310,18 @@ void WebsiteDetails::rebuildBody()
         m_region->setTextStyle(theme.text.bodyMedium);
         m_body->addWidget(m_region);
         m_body->addSpacing(12);
-        auto* checked = new WebsiteMetadata(AppIcon::info, l10n().directoryChecked() + QStringLiteral(" · ")
-                                                               + QLatin1String(kCheckedDate), false, m_bodyWidget);
+        auto* checked = new WebsiteMetadata(
+            AppIcon::info, l10n().directoryChecked() + QStringLiteral(" · ") + QLatin1String(kCheckedDate),
+            false, m_bodyWidget);
         checked->setObjectName(QStringLiteral("websiteDetailsChecked"));
         m_body->addWidget(checked, 0, Qt::AlignLeading);
-        auto* source = new AppTextLink(l10n().directorySource(), [this] {
-            if (m_inputs.onOpenSource)
-                m_inputs.onOpenSource();
-        }, m_bodyWidget);
+        auto* source = new AppTextLink(
+            l10n().directorySource(),
+            [this] {
+                if (m_inputs.onOpenSource)
+                    m_inputs.onOpenSource();
+            },
+            m_bodyWidget);
         source->setObjectName(QStringLiteral("websiteDetailsSource"));
         m_body->addWidget(source, 0, Qt::AlignLeading);
     }
@@ -379,10 +393,18 @@ void WebsiteDetails::runAction(Action action)
 {
     std::function<void()> run;
     switch (action) {
-    case Action::copy: run = m_inputs.onCopy; break;
-    case Action::assistant: run = m_inputs.onUseInAssistant; break;
-    case Action::edit: run = m_inputs.onEdit; break;
-    case Action::remove: run = m_inputs.onDelete; break;
+    case Action::copy:
+        run = m_inputs.onCopy;
+        break;
+    case Action::assistant:
+        run = m_inputs.onUseInAssistant;
+        break;
+    case Action::edit:
+        run = m_inputs.onEdit;
+        break;
+    case Action::remove:
+        run = m_inputs.onDelete;
+        break;
     }
     if (run)
         run();

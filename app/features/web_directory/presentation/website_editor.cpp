@@ -115,7 +115,8 @@ WebsiteEditor::WebsiteEditor(std::optional<Website> website, QWidget* parent)
     m_notes->setTabChangesFocus(true);
     m_notes->setPlainText(m_website ? m_website->notes : QString());
     const int lineHeight = m_notes->fontMetrics().lineSpacing();
-    m_notes->setFixedHeight(lineHeight * website_editor_style::notesLines + 2 * int(m_notes->document()->documentMargin()) + 4);
+    m_notes->setFixedHeight(lineHeight * website_editor_style::notesLines +
+                            2 * int(m_notes->document()->documentMargin()) + 4);
     fields->addWidget(m_notes);
     TextCounter::attach(m_notes);
     fields->addStretch(1);
@@ -146,9 +147,18 @@ WebsiteEditor::WebsiteEditor(std::optional<Website> website, QWidget* parent)
     connect(m_save, &QPushButton::clicked, this, &WebsiteEditor::save);
 }
 
-QString WebsiteEditor::nameError() const { return m_nameError->isHidden() ? QString() : m_nameError->text(); }
-QString WebsiteEditor::addressError() const { return m_addressError->isHidden() ? QString() : m_addressError->text(); }
-QString WebsiteEditor::titleText() const { return m_title->text(); }
+QString WebsiteEditor::nameError() const
+{
+    return m_nameError->isHidden() ? QString() : m_nameError->text();
+}
+QString WebsiteEditor::addressError() const
+{
+    return m_addressError->isHidden() ? QString() : m_addressError->text();
+}
+QString WebsiteEditor::titleText() const
+{
+    return m_title->text();
+}
 
 void WebsiteEditor::save()
 {
@@ -182,7 +192,8 @@ QCoro::Task<std::optional<Website>> WebsiteEditor::ask(QWidget* context, std::op
     QWidget* window = context->window();
     auto* editor = new WebsiteEditor(std::move(website), window);
     QPointer<DialogScrim> scrim = new DialogScrim(
-        window, editor, {WebsiteEditor::kMaxWidth, website_editor_style::margin, /*pressBesideRejects=*/true});
+        window, editor,
+        {WebsiteEditor::kMaxWidth, website_editor_style::margin, /*pressBesideRejects=*/true});
     scrim->setObjectName(QStringLiteral("websiteEditorScrim"));
     scrim->show();
     scrim->raise();

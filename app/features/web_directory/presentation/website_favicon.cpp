@@ -50,7 +50,10 @@ constexpr std::array<std::pair<const char*, const char*>, 21> websiteIconRows{{
 }};
 
 // Images that are dark on their own get a light disc in a dark theme.
-bool websiteIconNeedsBackdrop(const QString& name) { return name == u"github"; }
+bool websiteIconNeedsBackdrop(const QString& name)
+{
+    return name == u"github";
+}
 
 QString& websiteIconDirectoryOverride()
 {
@@ -99,10 +102,11 @@ WebsiteFavicon::WebsiteFavicon(const Website& website, QWidget* parent) : QWidge
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&detail::WebsiteIconImages::instance(), &detail::WebsiteIconImages::decoded, this, [this](const QString& name) {
-        if (m_iconName == name)
-            update();
-    });
+    connect(&detail::WebsiteIconImages::instance(), &detail::WebsiteIconImages::decoded, this,
+            [this](const QString& name) {
+                if (m_iconName == name)
+                    update();
+            });
     onThemeChanged(this, [this] { update(); });
     lookUp();
 }
@@ -141,7 +145,10 @@ std::optional<QString> WebsiteFavicon::iconNameFor(const Website& website)
     return std::nullopt;
 }
 
-void WebsiteFavicon::setDirectory(const QString& path) { websiteIconDirectoryOverride() = path; }
+void WebsiteFavicon::setDirectory(const QString& path)
+{
+    websiteIconDirectoryOverride() = path;
+}
 
 QString WebsiteFavicon::directory()
 {
@@ -155,7 +162,10 @@ QString WebsiteFavicon::directory()
     return QStringLiteral("assets/directory");
 }
 
-void WebsiteFavicon::clearCache() { detail::WebsiteIconImages::instance().clear(); }
+void WebsiteFavicon::clearCache()
+{
+    detail::WebsiteIconImages::instance().clear();
+}
 
 WebsiteFavicon::Shown WebsiteFavicon::shown() const
 {
@@ -174,11 +184,13 @@ void WebsiteFavicon::paintEvent(QPaintEvent*)
     const AppTheme& theme = ThemeContext::of(this);
     if (shown() == Shown::image) {
         if (theme.isDark() && websiteIconNeedsBackdrop(*m_iconName)) {
-            const QColor disc = theme.scheme.inverseSurface.isValid() ? theme.scheme.inverseSurface : theme.scheme.onSurface;
+            const QColor disc =
+                theme.scheme.inverseSurface.isValid() ? theme.scheme.inverseSurface : theme.scheme.onSurface;
             painter.setPen(Qt::NoPen);
             painter.setBrush(disc);
-            painter.drawEllipse(box.adjusted(website_favicon_style::backdropInset, website_favicon_style::backdropInset,
-                                             -website_favicon_style::backdropInset, -website_favicon_style::backdropInset));
+            painter.drawEllipse(
+                box.adjusted(website_favicon_style::backdropInset, website_favicon_style::backdropInset,
+                             -website_favicon_style::backdropInset, -website_favicon_style::backdropInset));
         }
         painter.drawImage(box, detail::WebsiteIconImages::instance().image(*m_iconName));
         return;

@@ -52,7 +52,8 @@ QLabel* importDialogErrorLabel(QWidget* parent, const QString& objectName)
 
 } // namespace
 
-WebsiteImportDialog::WebsiteImportDialog(QSet<QString> knownLinks, Save onSave, HttpClient http, QWidget* parent)
+WebsiteImportDialog::WebsiteImportDialog(QSet<QString> knownLinks, Save onSave, HttpClient http,
+                                         QWidget* parent)
     : QDialog(parent), m_known(std::move(knownLinks)), m_onSave(std::move(onSave)), m_http(std::move(http))
 {
     setObjectName(QStringLiteral("websiteImportDialog"));
@@ -85,8 +86,8 @@ WebsiteImportDialog::WebsiteImportDialog(QSet<QString> knownLinks, Save onSave, 
     help->setWordWrap(true);
     fields->addWidget(help);
 
-    auto addField = [&](const QString& label, qsizetype limit, const QString& hint, bool address, const QString& name,
-                        QLabel** error) {
+    auto addField = [&](const QString& label, qsizetype limit, const QString& hint, bool address,
+                        const QString& name, QLabel** error) {
         auto* holder = new QWidget(form);
         auto* column = new QVBoxLayout(holder);
         column->setContentsMargins(0, 0, 0, 0);
@@ -111,8 +112,9 @@ WebsiteImportDialog::WebsiteImportDialog(QSet<QString> knownLinks, Save onSave, 
         fields->addWidget(holder);
         return field;
     };
-    m_source = addField(texts.directoryImportSource(), kSourceLimit, QStringLiteral("https://example.com/resources/"),
-                        true, QStringLiteral("websiteImportSource"), &m_sourceError);
+    m_source = addField(texts.directoryImportSource(), kSourceLimit,
+                        QStringLiteral("https://example.com/resources/"), true,
+                        QStringLiteral("websiteImportSource"), &m_sourceError);
     m_domain = addField(texts.directoryImportDomain(), kFilterLimit, QStringLiteral("example.com"), true,
                         QStringLiteral("websiteImportDomain"), &m_domainError);
     m_path = addField(texts.directoryImportPath(), kFilterLimit, QStringLiteral("/docs/"), true,
@@ -177,10 +179,22 @@ WebsiteImportDialog::~WebsiteImportDialog()
     cancelCollection();
 }
 
-QString WebsiteImportDialog::message() const { return m_message->isHidden() ? QString() : m_message->text(); }
-QString WebsiteImportDialog::sourceError() const { return m_sourceError->isHidden() ? QString() : m_sourceError->text(); }
-QString WebsiteImportDialog::domainError() const { return m_domainError->isHidden() ? QString() : m_domainError->text(); }
-QString WebsiteImportDialog::pathError() const { return m_pathError->isHidden() ? QString() : m_pathError->text(); }
+QString WebsiteImportDialog::message() const
+{
+    return m_message->isHidden() ? QString() : m_message->text();
+}
+QString WebsiteImportDialog::sourceError() const
+{
+    return m_sourceError->isHidden() ? QString() : m_sourceError->text();
+}
+QString WebsiteImportDialog::domainError() const
+{
+    return m_domainError->isHidden() ? QString() : m_domainError->text();
+}
+QString WebsiteImportDialog::pathError() const
+{
+    return m_pathError->isHidden() ? QString() : m_pathError->text();
+}
 
 void WebsiteImportDialog::sync()
 {
@@ -251,7 +265,8 @@ QCoro::Task<> WebsiteImportDialog::submit()
     const std::optional<QUrl> source = websiteUri(m_source->text());
     const bool domainOk = WebsiteImportRule::validDomain(m_domain->text());
     const bool pathOk = WebsiteImportRule::validPathPrefix(m_path->text());
-    const QList<std::pair<QLabel*, bool>> checks{{m_sourceError, source.has_value()}, {m_domainError, domainOk}, {m_pathError, pathOk}};
+    const QList<std::pair<QLabel*, bool>> checks{
+        {m_sourceError, source.has_value()}, {m_domainError, domainOk}, {m_pathError, pathOk}};
     for (const auto& [label, ok] : checks) {
         label->setText(texts.toolInvalidInput());
         label->setVisible(!ok);
@@ -322,8 +337,8 @@ QCoro::Task<> WebsiteImportDialog::submit()
     }
 }
 
-QCoro::Task<std::optional<int>> WebsiteImportDialog::ask(QWidget* context, QSet<QString> knownLinks, Save onSave,
-                                                         HttpClient http)
+QCoro::Task<std::optional<int>> WebsiteImportDialog::ask(QWidget* context, QSet<QString> knownLinks,
+                                                         Save onSave, HttpClient http)
 {
     if (!context || !context->window())
         co_return std::nullopt;
@@ -331,7 +346,8 @@ QCoro::Task<std::optional<int>> WebsiteImportDialog::ask(QWidget* context, QSet<
     auto* dialog = new WebsiteImportDialog(std::move(knownLinks), std::move(onSave), std::move(http), window);
     // A press beside the dialog is swallowed: an import is never dismissed by a stray click.
     QPointer<DialogScrim> scrim = new DialogScrim(
-        window, dialog, {WebsiteImportDialog::kMaxWidth, website_import_dialog_style::margin, /*pressBesideRejects=*/false});
+        window, dialog,
+        {WebsiteImportDialog::kMaxWidth, website_import_dialog_style::margin, /*pressBesideRejects=*/false});
     scrim->setObjectName(QStringLiteral("websiteImportScrim"));
     scrim->show();
     scrim->raise();

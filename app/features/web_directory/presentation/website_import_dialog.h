@@ -37,7 +37,8 @@ public:
     // Gives the number of sites saved, 0 when none was new, none when storing failed.
     using Save = std::function<QCoro::Task<std::optional<int>>(QList<WebsiteCollectedLink>)>;
 
-    WebsiteImportDialog(QSet<QString> knownLinks, Save onSave, HttpClient http = HttpClient(), QWidget* parent = nullptr);
+    WebsiteImportDialog(QSet<QString> knownLinks, Save onSave, HttpClient http = HttpClient(),
+                        QWidget* parent = nullptr);
     ~WebsiteImportDialog() override;
 
     // Shows the dialog over the context's window (a click beside it does nothing) and completes

@@ -38,14 +38,21 @@ WebsiteMetadata* WebsiteMetadata::dot(const QString& text, bool emphasis, QWidge
     return row;
 }
 
-QString WebsiteMetadata::text() const { return m_text->text(); }
+QString WebsiteMetadata::text() const
+{
+    return m_text->text();
+}
 
-void WebsiteMetadata::setText(const QString& text) { m_text->setText(text); }
+void WebsiteMetadata::setText(const QString& text)
+{
+    m_text->setText(text);
+}
 
 void WebsiteMetadata::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    const QColor muted = theme.scheme.onSurfaceVariant.isValid() ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface;
+    const QColor muted =
+        theme.scheme.onSurfaceVariant.isValid() ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface;
     const QColor color = m_emphasis ? theme.scheme.primary : muted;
     // The icon matches the medium body text in size.
     const int size = qRound(theme.text.bodyMedium.size);
@@ -88,7 +95,8 @@ QString websiteDateTime(const Instant& time)
         timeFormat.replace(u'H', u'h');
         timeFormat += QStringLiteral(" AP");
     }
-    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), timeFormat);
+    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' +
+           locale.toString(local.time(), timeFormat);
 }
 
 } // namespace velk

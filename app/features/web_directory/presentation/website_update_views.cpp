@@ -115,9 +115,18 @@ void UpdateStatus::setState(const WebsiteUpdates* updates, const QList<Website>&
         announce(m_failure);
 }
 
-QString UpdateStatus::lastRefreshText() const { return m_lastRefresh->isHidden() ? QString() : m_lastRefresh->text(); }
-QString UpdateStatus::failureText() const { return m_failure->isHidden() ? QString() : m_failure->text(); }
-QString UpdateStatus::saveFailedText() const { return m_saveFailed->isHidden() ? QString() : m_saveFailed->text(); }
+QString UpdateStatus::lastRefreshText() const
+{
+    return m_lastRefresh->isHidden() ? QString() : m_lastRefresh->text();
+}
+QString UpdateStatus::failureText() const
+{
+    return m_failure->isHidden() ? QString() : m_failure->text();
+}
+QString UpdateStatus::saveFailedText() const
+{
+    return m_saveFailed->isHidden() ? QString() : m_saveFailed->text();
+}
 
 UpdateControls::UpdateControls(QWidget* parent) : QWidget(parent)
 {
@@ -179,10 +188,12 @@ UpdateCard::UpdateCard(WebsiteUpdate update, QWidget* parent) : QFrame(parent), 
     if (m_update.published || !m_update.read) {
         column->addSpacing(website_update_views_style::gap);
         auto* holder = new QWidget(this);
-        auto* row = new FlowLayout(holder, website_update_views_style::metadataGap, website_update_views_style::gap);
+        auto* row =
+            new FlowLayout(holder, website_update_views_style::metadataGap, website_update_views_style::gap);
         row->setContentsMargins(0, 0, 0, 0);
         if (m_update.published) {
-            auto* date = new WebsiteMetadata(AppIcon::calendar, websiteDateTime(*m_update.published), false, holder);
+            auto* date =
+                new WebsiteMetadata(AppIcon::calendar, websiteDateTime(*m_update.published), false, holder);
             row->addWidget(date);
             m_metadata.append(date);
         }
@@ -218,7 +229,10 @@ UpdateCard::UpdateCard(WebsiteUpdate update, QWidget* parent) : QFrame(parent), 
     restyle();
 }
 
-QString UpdateCard::titleText() const { return m_title->text(); }
+QString UpdateCard::titleText() const
+{
+    return m_title->text();
+}
 
 QStringList UpdateCard::metadataTexts() const
 {
@@ -228,7 +242,10 @@ QStringList UpdateCard::metadataTexts() const
     return texts;
 }
 
-QString UpdateCard::summaryText() const { return m_summary ? m_summary->text() : QString(); }
+QString UpdateCard::summaryText() const
+{
+    return m_summary ? m_summary->text() : QString();
+}
 
 void UpdateCard::mousePressEvent(QMouseEvent* event)
 {
@@ -250,7 +267,8 @@ void UpdateCard::mouseReleaseEvent(QMouseEvent* event)
 
 void UpdateCard::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && onTap) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
+        onTap) {
         onTap();
         return;
     }
@@ -270,18 +288,20 @@ void UpdateCard::restyle()
         return;
     m_restyling = true;
     const AppTheme& theme = ThemeContext::of(this);
-    const QString sheet = QStringLiteral("QFrame#updateCard { border: 1px solid %1; border-radius: %2px; background: %3; }"
-                                         "QFrame#updateCard:focus { border: 2px solid %4; }")
-                              .arg(theme.scheme.outlineVariant.name(QColor::HexArgb))
-                              .arg(website_update_views_style::radius)
-                              .arg(theme.scheme.surface.name(QColor::HexArgb))
-                              .arg(theme.scheme.primary.name(QColor::HexArgb));
+    const QString sheet =
+        QStringLiteral("QFrame#updateCard { border: 1px solid %1; border-radius: %2px; background: %3; }"
+                       "QFrame#updateCard:focus { border: 2px solid %4; }")
+            .arg(theme.scheme.outlineVariant.name(QColor::HexArgb))
+            .arg(website_update_views_style::radius)
+            .arg(theme.scheme.surface.name(QColor::HexArgb))
+            .arg(theme.scheme.primary.name(QColor::HexArgb));
     // Setting a style sheet changes the palette again: only a new one is set.
     if (styleSheet() != sheet)
         setStyleSheet(sheet);
     if (m_summary) {
         TextStyle body = theme.text.bodyMedium;
-        body.color = theme.scheme.onSurfaceVariant.isValid() ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface;
+        body.color =
+            theme.scheme.onSurfaceVariant.isValid() ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface;
         m_summary->setTextStyle(body);
     }
     if (auto* icon = findChild<IconView*>(QStringLiteral("updateCardReadIcon"))) {

@@ -80,8 +80,9 @@ public:
     QCoro::Task<std::optional<CustomModel>> loadModel();
     // Sends the result (and the conversation so far) and gives the checked answer. Throws
     // ModelFailureError, JsonFormatError and WisdomReplyError.
-    QCoro::Task<WisdomAiResult> explain(CustomModel model, WisdomAiContext context, std::optional<QString> followUp,
-                                        bool includeQuestion, QString language, QList<JsonValue> earlier);
+    QCoro::Task<WisdomAiResult> explain(CustomModel model, WisdomAiContext context,
+                                        std::optional<QString> followUp, bool includeQuestion,
+                                        QString language, QList<JsonValue> earlier);
     void cancel();
 
     // The instruction that opens every request: thirteen lines, each ending in a line feed.
@@ -90,7 +91,8 @@ public:
     static QList<JsonValue> earlierMessages(const QList<WisdomAiTurn>& turns);
     // All messages of one request, in order.
     static QList<JsonValue> messages(const WisdomAiContext& context, const std::optional<QString>& followUp,
-                                     bool includeQuestion, const QString& language, const QList<JsonValue>& earlier);
+                                     bool includeQuestion, const QString& language,
+                                     const QList<JsonValue>& earlier);
     static JsonValue message(const QString& role, const QString& content);
 
 private:

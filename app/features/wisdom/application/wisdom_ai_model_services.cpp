@@ -33,8 +33,8 @@ WisdomAiBackendFactory modelServicesWisdomAiFactory(std::shared_ptr<SecureStore>
                                                     std::shared_ptr<PreferencesStore> preferences)
 {
     return [secureStore, http, preferences]() -> std::unique_ptr<WisdomAiBackend> {
-        return std::make_unique<ModelServicesWisdomAiBackend>(ModelSettingsStore(secureStore),
-                                                              ModelClient(http, ModelUsageStore(preferences)));
+        return std::make_unique<ModelServicesWisdomAiBackend>(
+            ModelSettingsStore(secureStore), ModelClient(http, ModelUsageStore(preferences)));
     };
 }
 

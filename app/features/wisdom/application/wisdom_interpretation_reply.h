@@ -11,7 +11,10 @@ namespace velk {
 // A model reply that is JSON but not the small interpretation object the page shows.
 class WisdomReplyError : public std::runtime_error {
 public:
-    explicit WisdomReplyError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit WisdomReplyError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
     const QString& message() const { return m_message; }
 
 private:

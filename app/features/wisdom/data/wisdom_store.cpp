@@ -22,10 +22,10 @@ SerialQueue& wisdomIChingQueue()
     return queue;
 }
 
-
 // Each key holds one record that a new one replaces whole, so a value of another kind under it
 // reads as absent, like a text that does not restore.
-QCoro::Task<std::optional<QString>> wisdomStoredText(std::shared_ptr<PreferencesStore> preferences, QString key)
+QCoro::Task<std::optional<QString>> wisdomStoredText(std::shared_ptr<PreferencesStore> preferences,
+                                                     QString key)
 {
     std::optional<QString> text;
     try {
@@ -124,7 +124,8 @@ QCoro::Task<> WisdomStore::saveFortune(FortuneDraw draw)
     return writeFortune(m_state, std::move(draw));
 }
 
-QCoro::Task<std::optional<FortuneDraw>> WisdomStore::readFortune(std::shared_ptr<State> state, QDate date, FortuneMode mode)
+QCoro::Task<std::optional<FortuneDraw>> WisdomStore::readFortune(std::shared_ptr<State> state, QDate date,
+                                                                 FortuneMode mode)
 {
     const QString key = fortuneKey(mode);
     const std::optional<QString> own = co_await wisdomStoredText(state->preferences, key);

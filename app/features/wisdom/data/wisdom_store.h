@@ -81,7 +81,8 @@ private:
     static QCoro::Task<std::optional<IChingSession>> readIChing(std::shared_ptr<State> state);
     static QCoro::Task<> removeIChing(std::shared_ptr<State> state);
     static QCoro::Task<> writeFortune(std::shared_ptr<State> state, FortuneDraw draw);
-    static QCoro::Task<std::optional<FortuneDraw>> readFortune(std::shared_ptr<State> state, QDate date, FortuneMode mode);
+    static QCoro::Task<std::optional<FortuneDraw>> readFortune(std::shared_ptr<State> state, QDate date,
+                                                               FortuneMode mode);
     static QCoro::Task<> removeFortune(std::shared_ptr<State> state, FortuneMode mode);
     static QCoro::Task<ZodiacReading> compareOrStore(std::shared_ptr<State> state, ZodiacReading reading);
     static QCoro::Task<> writeBirthday(std::shared_ptr<State> state, QDate date);

@@ -13,10 +13,14 @@ int coinFaceValue(CoinFace face)
 IChingLine ichingLineFromSum(int sum)
 {
     switch (sum) {
-    case 6: return IChingLine::oldYin;
-    case 7: return IChingLine::youngYang;
-    case 8: return IChingLine::youngYin;
-    case 9: return IChingLine::oldYang;
+    case 6:
+        return IChingLine::oldYin;
+    case 7:
+        return IChingLine::youngYang;
+    case 8:
+        return IChingLine::youngYin;
+    case 9:
+        return IChingLine::oldYang;
     }
     throw WisdomRangeError(QStringLiteral("sum"), sum, QStringLiteral("A line sum is 6 to 9."));
 }
@@ -39,10 +43,14 @@ bool ichingLineIsChanging(IChingLine line)
 BilingualText ichingLineTitle(IChingLine line)
 {
     switch (line) {
-    case IChingLine::oldYin: return {QStringLiteral("Old yin"), QStringLiteral("老阴")};
-    case IChingLine::youngYang: return {QStringLiteral("Young yang"), QStringLiteral("少阳")};
-    case IChingLine::youngYin: return {QStringLiteral("Young yin"), QStringLiteral("少阴")};
-    case IChingLine::oldYang: return {QStringLiteral("Old yang"), QStringLiteral("老阳")};
+    case IChingLine::oldYin:
+        return {QStringLiteral("Old yin"), QStringLiteral("老阴")};
+    case IChingLine::youngYang:
+        return {QStringLiteral("Young yang"), QStringLiteral("少阳")};
+    case IChingLine::youngYin:
+        return {QStringLiteral("Young yin"), QStringLiteral("少阴")};
+    case IChingLine::oldYang:
+        return {QStringLiteral("Old yang"), QStringLiteral("老阳")};
     }
     return {};
 }
@@ -58,7 +66,8 @@ CoinThrow CoinThrow::roll(SecureRandom& random)
 
 IChingLine CoinThrow::line() const
 {
-    return ichingLineFromSum(coinFaceValue(m_coins[0]) + coinFaceValue(m_coins[1]) + coinFaceValue(m_coins[2]));
+    return ichingLineFromSum(coinFaceValue(m_coins[0]) + coinFaceValue(m_coins[1]) +
+                             coinFaceValue(m_coins[2]));
 }
 
 int trigramMask(Trigram trigram)
@@ -75,14 +84,22 @@ QString trigramSymbol(Trigram trigram)
 BilingualText trigramTitle(Trigram trigram)
 {
     switch (trigram) {
-    case Trigram::heaven: return {QStringLiteral("Heaven"), QStringLiteral("乾")};
-    case Trigram::lake: return {QStringLiteral("Lake"), QStringLiteral("兌")};
-    case Trigram::fire: return {QStringLiteral("Fire"), QStringLiteral("離")};
-    case Trigram::thunder: return {QStringLiteral("Thunder"), QStringLiteral("震")};
-    case Trigram::wind: return {QStringLiteral("Wind"), QStringLiteral("巽")};
-    case Trigram::water: return {QStringLiteral("Water"), QStringLiteral("坎")};
-    case Trigram::mountain: return {QStringLiteral("Mountain"), QStringLiteral("艮")};
-    case Trigram::earth: return {QStringLiteral("Earth"), QStringLiteral("坤")};
+    case Trigram::heaven:
+        return {QStringLiteral("Heaven"), QStringLiteral("乾")};
+    case Trigram::lake:
+        return {QStringLiteral("Lake"), QStringLiteral("兌")};
+    case Trigram::fire:
+        return {QStringLiteral("Fire"), QStringLiteral("離")};
+    case Trigram::thunder:
+        return {QStringLiteral("Thunder"), QStringLiteral("震")};
+    case Trigram::wind:
+        return {QStringLiteral("Wind"), QStringLiteral("巽")};
+    case Trigram::water:
+        return {QStringLiteral("Water"), QStringLiteral("坎")};
+    case Trigram::mountain:
+        return {QStringLiteral("Mountain"), QStringLiteral("艮")};
+    case Trigram::earth:
+        return {QStringLiteral("Earth"), QStringLiteral("坤")};
     }
     return {};
 }
@@ -117,7 +134,8 @@ Hexagram Hexagram::fromNumber(int number)
 bool Hexagram::yangAt(int position) const
 {
     if (position < 0 || position > 5)
-        throw WisdomRangeError(QStringLiteral("position"), position, QStringLiteral("A line position is 0 to 5."));
+        throw WisdomRangeError(QStringLiteral("position"), position,
+                               QStringLiteral("A line position is 0 to 5."));
     return (mask() >> position & 1) != 0;
 }
 
@@ -129,7 +147,8 @@ int Hexagram::number() const
 IChingReading::IChingReading(QList<IChingLine> lines) : m_lines(std::move(lines))
 {
     if (m_lines.size() != 6)
-        throw WisdomArgumentError(QStringLiteral("lines"), m_lines.size(), QStringLiteral("Expected six bottom-first lines."));
+        throw WisdomArgumentError(QStringLiteral("lines"), m_lines.size(),
+                                  QStringLiteral("Expected six bottom-first lines."));
 }
 
 QList<int> IChingReading::moving() const
@@ -144,8 +163,7 @@ QList<int> IChingReading::moving() const
 
 namespace {
 
-template <typename Predicate>
-int ichingReadingMask(const QList<IChingLine>& lines, Predicate predicate)
+template <typename Predicate> int ichingReadingMask(const QList<IChingLine>& lines, Predicate predicate)
 {
     int mask = 0;
     for (int i = 0; i < 6; ++i) {
@@ -164,8 +182,8 @@ Hexagram IChingReading::primary() const
 
 Hexagram IChingReading::transformed() const
 {
-    return Hexagram::fromMask(
-        ichingReadingMask(m_lines, [](IChingLine line) { return ichingLineIsYang(line) != ichingLineIsChanging(line); }));
+    return Hexagram::fromMask(ichingReadingMask(
+        m_lines, [](IChingLine line) { return ichingLineIsYang(line) != ichingLineIsChanging(line); }));
 }
 
 } // namespace velk

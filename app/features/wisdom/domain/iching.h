@@ -52,8 +52,8 @@ private:
 // The eight trigrams, in the order that indexes kingWenNumbers.
 enum class Trigram { heaven, lake, fire, thunder, wind, water, mountain, earth };
 
-inline constexpr std::array<Trigram, 8> allTrigrams{Trigram::heaven, Trigram::lake,  Trigram::fire,
-                                                    Trigram::thunder, Trigram::wind, Trigram::water,
+inline constexpr std::array<Trigram, 8> allTrigrams{Trigram::heaven,   Trigram::lake, Trigram::fire,
+                                                    Trigram::thunder,  Trigram::wind, Trigram::water,
                                                     Trigram::mountain, Trigram::earth};
 
 // Three bits, bit 0 the bottom line.

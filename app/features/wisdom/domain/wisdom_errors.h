@@ -11,8 +11,8 @@ namespace velk {
 class WisdomRangeError : public std::out_of_range {
 public:
     WisdomRangeError(const QString& name, qint64 value, const QString& message)
-        : std::out_of_range(QStringLiteral("%1 (%2: %3)").arg(message, name).arg(value).toStdString()), m_name(name),
-          m_value(value), m_message(message)
+        : std::out_of_range(QStringLiteral("%1 (%2: %3)").arg(message, name).arg(value).toStdString()),
+          m_name(name), m_value(value), m_message(message)
     {
     }
     const QString& name() const { return m_name; }

@@ -13,9 +13,9 @@ namespace velk {
 // The six life themes the I Ching, fortune and zodiac tools share; stored by member name.
 enum class WisdomTheme { work, money, love, people, study, life };
 
-inline constexpr std::array<WisdomTheme, 6> allWisdomThemes{WisdomTheme::work,   WisdomTheme::money,
-                                                            WisdomTheme::love,   WisdomTheme::people,
-                                                            WisdomTheme::study,  WisdomTheme::life};
+inline constexpr std::array<WisdomTheme, 6> allWisdomThemes{WisdomTheme::work,  WisdomTheme::money,
+                                                            WisdomTheme::love,  WisdomTheme::people,
+                                                            WisdomTheme::study, WisdomTheme::life};
 
 // "work", "money", ...
 QString wisdomThemeName(WisdomTheme theme);

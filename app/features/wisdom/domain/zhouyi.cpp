@@ -76,7 +76,8 @@ const QList<ZhouyiPassage>& zhouyiPassages()
 const ZhouyiPassage& Zhouyi::forNumber(int number)
 {
     if (number < 1 || number > 64)
-        throw WisdomRangeError(QStringLiteral("number"), number, QStringLiteral("A hexagram number is 1 to 64."));
+        throw WisdomRangeError(QStringLiteral("number"), number,
+                               QStringLiteral("A hexagram number is 1 to 64."));
     const auto& passages = zhouyiPassages();
     if (passages.size() != 64)
         zhouyiTableBroken("64 rows were expected");

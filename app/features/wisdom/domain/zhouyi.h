@@ -24,7 +24,7 @@ struct ZhouyiPassage {
     BilingualText name;
     BilingualText judgment;
     BilingualText image;
-    QList<ZhouyiLine> lines; // six, bottom first
+    QList<ZhouyiLine> lines;         // six, bottom first
     std::optional<ZhouyiLine> extra; // hexagrams 1 and 2 only
 };
 

@@ -11,7 +11,20 @@
 namespace velk {
 
 // The twelve tropical signs; index × 30° starts each sign's section of ecliptic longitude.
-enum class ZodiacSign { aries, taurus, gemini, cancer, leo, virgo, libra, scorpio, sagittarius, capricorn, aquarius, pisces };
+enum class ZodiacSign {
+    aries,
+    taurus,
+    gemini,
+    cancer,
+    leo,
+    virgo,
+    libra,
+    scorpio,
+    sagittarius,
+    capricorn,
+    aquarius,
+    pisces
+};
 
 QString zodiacSignName(ZodiacSign sign);
 BilingualText zodiacSignTitle(ZodiacSign sign);

@@ -26,8 +26,8 @@
 #include "features/wisdom/presentation/wisdom_ai_page.h"
 #include "features/wisdom/presentation/wisdom_card.h"
 #include "features/wisdom/presentation/wisdom_motion.h"
-#include "features/wisdom/presentation/wisdom_source.h"
 #include "features/wisdom/presentation/wisdom_page_services.h"
+#include "features/wisdom/presentation/wisdom_source.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,8 +51,10 @@ BilingualText fortunePair(const char* en, const char* zh)
     return {QString::fromUtf8(en), QString::fromUtf8(zh)};
 }
 
-QString fortuneUi(const char* en, const char* zh) { return wisdomText(fortunePair(en, zh)); }
-
+QString fortuneUi(const char* en, const char* zh)
+{
+    return wisdomText(fortunePair(en, zh));
+}
 
 } // namespace
 
@@ -65,20 +67,24 @@ QString fortuneText(QStringView localeName, const BilingualTextHant& text)
 
 QString FortuneResultTexts::resultText() const
 {
-    return QStringList{title,  header, imagery, verse, image, meaning, action,
-                       caption + QStringLiteral(" · ") + deckId, basis}
+    return QStringList{title, header,  imagery, verse,
+                       image, meaning, action,  caption + QStringLiteral(" · ") + deckId,
+                       basis}
         .join(QLatin1Char('\n'));
 }
 
 FortuneResultTexts fortuneResultTexts(const FortuneDraw& draw, QStringView locale)
 {
-    const auto pick = [locale](const char* en, const char* zh) { return wisdomLocaleText(locale, fortunePair(en, zh)); };
+    const auto pick = [locale](const char* en, const char* zh) {
+        return wisdomLocaleText(locale, fortunePair(en, zh));
+    };
     const FortuneSign& s = draw.sign;
     FortuneResultTexts t;
     t.themeTitle = wisdomLocaleText(locale, wisdomThemeTitle(s.theme));
     t.title = wisdomLocaleText(locale, s.title);
     t.verse = fortuneText(locale, s.verse);
-    t.imagery = pick("Zhouyi imagery", "周易取象") + QStringLiteral(" · ") + fortuneText(locale, s.hexagramName);
+    t.imagery =
+        pick("Zhouyi imagery", "周易取象") + QStringLiteral(" · ") + fortuneText(locale, s.hexagramName);
     t.image = fortuneText(locale, s.image);
     t.meaning = wisdomLocaleText(locale, s.meaning);
     t.action = wisdomLocaleText(locale, s.action);
@@ -87,18 +93,21 @@ FortuneResultTexts fortuneResultTexts(const FortuneDraw& draw, QStringView local
     t.slipNumber = int(signs.indexOf(s)) + 1;
     const QString number = QString::number(t.slipNumber);
     const QString count = QString::number(signs.size());
-    t.slipLine = wisdomLocaleText(locale, BilingualText{QStringLiteral("Slip ") + number + QStringLiteral(" of ") + count,
-                                                        QStringLiteral("第 ") + number + QStringLiteral(" 签，共 ") + count +
-                                                            QStringLiteral(" 签")});
+    t.slipLine = wisdomLocaleText(
+        locale, BilingualText{QStringLiteral("Slip ") + number + QStringLiteral(" of ") + count,
+                              QStringLiteral("第 ") + number + QStringLiteral(" 签，共 ") + count +
+                                  QStringLiteral(" 签")});
     QStringList header{t.slipLine, t.themeTitle};
     const bool daily = draw.mode == FortuneMode::daily && draw.date;
     if (daily)
         header.append(*draw.date);
     t.header = header.join(QStringLiteral(" · "));
-    t.basis = daily ? pick("The local calendar date and deck version select one slip. The same date and version give the "
+    t.basis = daily ? pick("The local calendar date and deck version select one slip. The same date and "
+                           "version give the "
                            "same slip.",
                            "由本机公历日期和签库版本选签，同一日期、同一版本得到同一签。")
-                    : pick("Each slip in the chosen theme pool has the same chance. With all themes selected, the whole "
+                    : pick("Each slip in the chosen theme pool has the same chance. With all themes "
+                           "selected, the whole "
                            "deck is eligible.",
                            "在所选主题的签池中等概率抽取，选择全部主题时使用整套签库。");
     t.deckId = FortuneDeck::edition() + QStringLiteral(" · ") + s.id;
@@ -106,13 +115,15 @@ FortuneResultTexts fortuneResultTexts(const FortuneDraw& draw, QStringView local
         const quint32 seed = FortuneDeck::dailySeed(*draw.date);
         t.seedLine = QStringLiteral("FNV-1a(") + FortuneDeck::edition() + QLatin1Char('/') + *draw.date +
                      QStringLiteral(") = ") + QString::number(seed);
-        t.slipRule = QString::number(seed) + QStringLiteral(" % ") + count + QStringLiteral(" + 1 = ") + number;
+        t.slipRule =
+            QString::number(seed) + QStringLiteral(" % ") + count + QStringLiteral(" + 1 = ") + number;
     }
     t.passageNumber = s.hexagram.number();
     const ZhouyiPassage& passage = Zhouyi::forNumber(t.passageNumber);
     t.passageImage = locale.startsWith(u"zh") ? passage.image.zh : passage.image.en;
-    t.sourceLink = pick("Zhouyi source", "《周易》原文") + QStringLiteral(" · ") + QString::number(t.passageNumber) +
-                   QStringLiteral(" · ") + wisdomLocaleText(locale, passage.name);
+    t.sourceLink = pick("Zhouyi source", "《周易》原文") + QStringLiteral(" · ") +
+                   QString::number(t.passageNumber) + QStringLiteral(" · ") +
+                   wisdomLocaleText(locale, passage.name);
     return t;
 }
 
@@ -132,7 +143,8 @@ JsonValue fortuneLocalResult(const FortuneDraw& draw, QStringView locale)
 
 // ---- page
 
-FortuneContent::FortuneContent(DashboardController* controller, UseInAssistant useInAssistant, QWidget* parent)
+FortuneContent::FortuneContent(DashboardController* controller, UseInAssistant useInAssistant,
+                               QWidget* parent)
     : QWidget(parent), m_controller(controller), m_useInAssistant(std::move(useInAssistant))
 {
     using namespace fortune_content_style;
@@ -229,16 +241,46 @@ FortuneContent::FortuneContent(DashboardController* controller, UseInAssistant u
 
 FortuneContent::~FortuneContent() = default;
 
-QWidget* FortuneContent::resultView() const { return m_result.data(); }
-FortuneSlip* FortuneContent::slip() const { return m_slip.data(); }
-ToolResult* FortuneContent::resultBar() const { return m_resultBar.data(); }
-QPushButton* FortuneContent::clearButton() const { return m_clearButton.data(); }
-QLabel* FortuneContent::technicalLine() const { return m_technical.data(); }
-QWidget* FortuneContent::sourceLink() const { return m_sourceLink.data(); }
-QWidget* FortuneContent::activity() const { return m_activity.data(); }
-WisdomCard* FortuneContent::chooseCard() const { return m_chooseCard.data(); }
-WisdomBasis* FortuneContent::basis() const { return m_basis.data(); }
-WisdomAiButton* FortuneContent::aiButton() const { return m_aiButton.data(); }
+QWidget* FortuneContent::resultView() const
+{
+    return m_result.data();
+}
+FortuneSlip* FortuneContent::slip() const
+{
+    return m_slip.data();
+}
+ToolResult* FortuneContent::resultBar() const
+{
+    return m_resultBar.data();
+}
+QPushButton* FortuneContent::clearButton() const
+{
+    return m_clearButton.data();
+}
+QLabel* FortuneContent::technicalLine() const
+{
+    return m_technical.data();
+}
+QWidget* FortuneContent::sourceLink() const
+{
+    return m_sourceLink.data();
+}
+QWidget* FortuneContent::activity() const
+{
+    return m_activity.data();
+}
+WisdomCard* FortuneContent::chooseCard() const
+{
+    return m_chooseCard.data();
+}
+WisdomBasis* FortuneContent::basis() const
+{
+    return m_basis.data();
+}
+WisdomAiButton* FortuneContent::aiButton() const
+{
+    return m_aiButton.data();
+}
 
 void FortuneContent::ensureServices()
 {
@@ -263,9 +305,15 @@ QDate FortuneContent::today() const
     return m_clock->now().toDateTime().toTimeZone(m_clock->localZone()).date();
 }
 
-bool FortuneContent::drawing() const { return m_drawTimer->isActive(); }
+bool FortuneContent::drawing() const
+{
+    return m_drawTimer->isActive();
+}
 
-bool FortuneContent::locked() const { return m_busy || drawing(); }
+bool FortuneContent::locked() const
+{
+    return m_busy || drawing();
+}
 
 FilterChip* FortuneContent::themeChip(WisdomTheme theme) const
 {
@@ -373,14 +421,17 @@ QCoro::Task<> FortuneContent::showFreeDraw(FortuneDraw draw)
     refresh();
 }
 
-void FortuneContent::clear() { runClear(); }
+void FortuneContent::clear()
+{
+    runClear();
+}
 
 QCoro::Task<> FortuneContent::runClear()
 {
     QPointer<FortuneContent> self(this);
-    QCoro::Task<bool> asking =
-        confirmToolChange(this, fortuneUi("Forget the last sign shown on this device?", "清除这台设备缓存的上一次签文？"),
-                          fortuneUi("Clear", "清除"));
+    QCoro::Task<bool> asking = confirmToolChange(
+        this, fortuneUi("Forget the last sign shown on this device?", "清除这台设备缓存的上一次签文？"),
+        fortuneUi("Clear", "清除"));
     const bool confirmed = co_await asking;
     if (!confirmed || !self || m_busy)
         co_return;
@@ -428,8 +479,8 @@ void FortuneContent::retranslate()
         m_themeChips.at(i)->setLabel(wisdomText(wisdomThemeTitle(allWisdomThemes.at(size_t(i)))));
     m_retryButton->setText(escapeMnemonic(l10n().toolRetry()));
     m_drawButton->setText(escapeMnemonic(fortuneUi("Draw a sign", "抽一支签")));
-    m_drawButton->setIcon(AppIcons::icon(AppIcon::wisdomCards, theme.scheme.onPrimary,
-                                         theme.scheme.onSurface, fortune_content_style::buttonIcon));
+    m_drawButton->setIcon(AppIcons::icon(AppIcon::wisdomCards, theme.scheme.onPrimary, theme.scheme.onSurface,
+                                         fortune_content_style::buttonIcon));
     wisdomStyleLabel(m_failureLine, AppTypography::supportingText(theme).withColor(theme.scheme.error));
     refresh();
     if (m_result)
@@ -461,8 +512,9 @@ void FortuneContent::refresh()
 
     // The activity card stands in for the result while a free draw is animated.
     if (drawing() && !m_activity) {
-        auto* card = new WisdomActivity(AppIcon::wisdomCards, fortuneUi("Drawing your sign…", "正在抽取签文…"),
-                                        [this] { cancelDraw(); }, this);
+        auto* card = new WisdomActivity(
+            AppIcon::wisdomCards, fortuneUi("Drawing your sign…", "正在抽取签文…"), [this] { cancelDraw(); },
+            this);
         m_activity = card;
         m_column->insertWidget(1, card);
     } else if (!drawing() && m_activity) {
@@ -576,14 +628,16 @@ QWidget* FortuneContent::buildResult(const FortuneDraw& draw)
     basis->setSpacing(gap);
     basisCard->addBasisChild(basisBody);
     addText(basisCard, basis, QStringLiteral("wisdom.fortune.slipLine"), t.slipLine, theme.text.titleSmall);
-    addText(basisCard, basis, QStringLiteral("wisdom.fortune.basisText"), t.basis, AppTypography::supportingText(theme));
+    addText(basisCard, basis, QStringLiteral("wisdom.fortune.basisText"), t.basis,
+            AppTypography::supportingText(theme));
     QLabel* deck = addText(basisCard, basis, QStringLiteral("wisdom.fortune.deckId"), t.deckId,
                            AppTypography::technicalText(theme), true);
     deck->setLayoutDirection(Qt::LeftToRight);
     deck->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     if (!t.seedLine.isEmpty()) {
-        m_technical = addText(basisCard, basis, QStringLiteral("wisdom.fortune.seed"),
-                              t.seedLine + QLatin1Char('\n') + t.slipRule, AppTypography::technicalText(theme), true);
+        m_technical =
+            addText(basisCard, basis, QStringLiteral("wisdom.fortune.seed"),
+                    t.seedLine + QLatin1Char('\n') + t.slipRule, AppTypography::technicalText(theme), true);
         m_technical->setLayoutDirection(Qt::LeftToRight);
         m_technical->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     } else {
@@ -601,23 +655,26 @@ QWidget* FortuneContent::buildResult(const FortuneDraw& draw)
     section->addWidget(passage);
     basis->addWidget(section);
     QPointer<FortuneContent> self(this);
-    auto* link = new AppTextLink(t.sourceLink, [self] {
-        if (self)
-            openWisdomSource(self, Zhouyi::originalSource());
-    }, basisCard);
+    auto* link = new AppTextLink(
+        t.sourceLink,
+        [self] {
+            if (self)
+                openWisdomSource(self, Zhouyi::originalSource());
+        },
+        basisCard);
     link->setObjectName(QStringLiteral("wisdom.fortune.source"));
     m_sourceLink = link;
     basis->addWidget(link, 0, Qt::AlignLeading);
     column->addWidget(basisCard);
 
-    auto* ai = new WisdomAiButton(
-        WisdomAiContext{WisdomInterpretation::dailySign, fortuneLocalResult(draw, l10n().localeTag()), std::nullopt}, {},
-        view);
+    auto* ai = new WisdomAiButton(WisdomAiContext{WisdomInterpretation::dailySign,
+                                                  fortuneLocalResult(draw, l10n().localeTag()), std::nullopt},
+                                  {}, view);
     m_aiButton = ai;
     column->addWidget(ai, 0, Qt::AlignLeading);
 
-    m_resultBar = new ToolResult(t.resultText(), DashboardTool::dailyFortune, m_controller, m_useInAssistant, false,
-                                 nullptr, view);
+    m_resultBar = new ToolResult(t.resultText(), DashboardTool::dailyFortune, m_controller, m_useInAssistant,
+                                 false, nullptr, view);
     column->addWidget(m_resultBar);
 
     m_clearButton = new QPushButton(escapeMnemonic(fortuneUi("Forget last sign", "清除本机签文缓存")), view);

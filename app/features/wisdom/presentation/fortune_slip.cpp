@@ -126,8 +126,8 @@ void paintFortuneFrame(QPainter& painter, const QRectF& rect, const QColor& colo
     painter.restore();
 }
 
-void paintFortuneHexagramPlaque(QPainter& painter, const QRectF& rect, const Hexagram& hexagram, const QColor& ink,
-                                const QColor& outline)
+void paintFortuneHexagramPlaque(QPainter& painter, const QRectF& rect, const Hexagram& hexagram,
+                                const QColor& ink, const QColor& outline)
 {
     using namespace fortune_slip_style;
     const qreal w = plaqueWidth, h = plaqueHeight;
@@ -156,8 +156,9 @@ void paintFortuneHexagramPlaque(QPainter& painter, const QRectF& rect, const Hex
     QColor faint = outline;
     faint.setAlphaF(outline.alphaF() * innerOpacity);
     painter.setPen(QPen(faint, innerStroke));
-    painter.drawRoundedRect(QRectF(l, t, r - l, b - t).adjusted(innerInset, innerInset, -innerInset, -innerInset),
-                            innerRadius, innerRadius);
+    painter.drawRoundedRect(
+        QRectF(l, t, r - l, b - t).adjusted(innerInset, innerInset, -innerInset, -innerInset), innerRadius,
+        innerRadius);
 
     // The hanging loop above the tablet.
     const qreal cx = w / 2;
@@ -173,7 +174,8 @@ void paintFortuneHexagramPlaque(QPainter& painter, const QRectF& rect, const Hex
     painter.drawLine(QPointF(cx, b), QPointF(cx, cordEnd));
     painter.setPen(Qt::NoPen);
     painter.setBrush(outline);
-    painter.drawRoundedRect(QRectF(cx - knotWidth / 2, cordEnd, knotWidth, knotHeight), knotRadius, knotRadius);
+    painter.drawRoundedRect(QRectF(cx - knotWidth / 2, cordEnd, knotWidth, knotHeight), knotRadius,
+                            knotRadius);
     const qreal tasselTop = cordEnd + knotHeight;
     const qreal tasselBottom = h - tasselEnd;
     QPainterPath tassel;
@@ -233,7 +235,10 @@ FortuneVerse::FortuneVerse(QWidget* parent) : GuardedTextEdit(parent)
     onThemeChanged(this, [this] { rebuild(true); });
 }
 
-QFont FortuneVerse::verseFont() const { return ThemeContext::of(this).text.titleSmall.font(font()); }
+QFont FortuneVerse::verseFont() const
+{
+    return ThemeContext::of(this).text.titleSmall.font(font());
+}
 
 void FortuneVerse::setVerse(const QString& verse, const QColor& ink)
 {
@@ -244,10 +249,14 @@ void FortuneVerse::setVerse(const QString& verse, const QColor& ink)
 
 QSize FortuneVerse::sizeHint() const
 {
-    return {int(2 * m_lineWidth + fortune_slip_style::coupletGap), int(std::ceil(document()->size().height()))};
+    return {int(2 * m_lineWidth + fortune_slip_style::coupletGap),
+            int(std::ceil(document()->size().height()))};
 }
 
-QSize FortuneVerse::minimumSizeHint() const { return {0, height()}; }
+QSize FortuneVerse::minimumSizeHint() const
+{
+    return {0, height()};
+}
 
 void FortuneVerse::resizeEvent(QResizeEvent* event)
 {
@@ -392,8 +401,8 @@ private:
 
 } // namespace
 
-FortuneSlip::FortuneSlip(const QString& header, const QString& title, const QString& imagery, const Hexagram& hexagram,
-                         const QString& verse, QWidget* parent)
+FortuneSlip::FortuneSlip(const QString& header, const QString& title, const QString& imagery,
+                         const Hexagram& hexagram, const QString& verse, QWidget* parent)
     : QWidget(parent)
 {
     using namespace fortune_slip_style;

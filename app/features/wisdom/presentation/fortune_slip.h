@@ -5,12 +5,12 @@
 
 #include "features/wisdom/domain/iching.h"
 
+#include "core/widgets/guarded_text_edit.h"
 #include <QColor>
 #include <QFont>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
-#include "core/widgets/guarded_text_edit.h"
 
 #include <QTextEdit>
 #include <QWidget>
@@ -35,8 +35,8 @@ bool fortuneVerseFitsCouplets(qreal widestLine, qreal availableWidth);
 // The notched outline with a small square in each corner, on the rectangle inset by 0.4 px.
 void paintFortuneFrame(QPainter& painter, const QRectF& rect, const QColor& color);
 // The hanging tablet with the hexagram on it, on a 56 × 96 canvas at the rectangle's top left.
-void paintFortuneHexagramPlaque(QPainter& painter, const QRectF& rect, const Hexagram& hexagram, const QColor& ink,
-                                const QColor& outline);
+void paintFortuneHexagramPlaque(QPainter& painter, const QRectF& rect, const Hexagram& hexagram,
+                                const QColor& ink, const QColor& outline);
 
 // The verse, as one read-only text so one selection can span all of it: rows of two lines in a
 // two-column table while two of the widest lines fit side by side, else one centred block.

@@ -11,8 +11,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 #include <numbers>
@@ -43,7 +43,10 @@ constexpr qreal faceOffset = 0.68;
 
 namespace {
 
-BilingualText ichingCastPair(const char* en, const char* zh) { return {QString::fromUtf8(en), QString::fromUtf8(zh)}; }
+BilingualText ichingCastPair(const char* en, const char* zh)
+{
+    return {QString::fromUtf8(en), QString::fromUtf8(zh)};
+}
 
 QString ichingCastNumbered(const char* en, const char* zh, int number)
 {
@@ -74,7 +77,10 @@ QString describeCastLine(int position, IChingLine line)
     return parts.join(QStringLiteral(" · "));
 }
 
-QColor ichingBronze(bool dark) { return dark ? QColor(0xE2, 0xBC, 0x80) : QColor(0x79, 0x55, 0x1F); }
+QColor ichingBronze(bool dark)
+{
+    return dark ? QColor(0xE2, 0xBC, 0x80) : QColor(0x79, 0x55, 0x1F);
+}
 
 void paintIChingCoin(QPainter& painter, const QRectF& rect, const QColor& color)
 {
@@ -113,7 +119,10 @@ IChingCoinSlot::IChingCoinSlot(int index, QWidget* parent) : QWidget(parent), m_
     setFixedSize(sizeHint());
 }
 
-QSize IChingCoinSlot::sizeHint() const { return {iching_cast_style::coinSize, iching_cast_style::slotHeight}; }
+QSize IChingCoinSlot::sizeHint() const
+{
+    return {iching_cast_style::coinSize, iching_cast_style::slotHeight};
+}
 
 void IChingCoinSlot::setFace(std::optional<CoinFace> face)
 {
@@ -158,8 +167,9 @@ void IChingCoinSlot::paintEvent(QPaintEvent*)
         font.setBold(true);
         const qreal r = size / 2 - 1;
         const QPointF centre(coin.center().x(), coin.center().y() + iching_cast_style::faceOffset * r);
-        const QRectF box(centre.x() - iching_cast_style::faceBoxWidth / 2, centre.y() - iching_cast_style::faceBoxHeight / 2,
-                         iching_cast_style::faceBoxWidth, iching_cast_style::faceBoxHeight);
+        const QRectF box(centre.x() - iching_cast_style::faceBoxWidth / 2,
+                         centre.y() - iching_cast_style::faceBoxHeight / 2, iching_cast_style::faceBoxWidth,
+                         iching_cast_style::faceBoxHeight);
         const QString text = QString::number(coinFaceValue(*m_face));
         const QFontMetricsF metrics(font);
         const qreal scale = std::min({1.0, box.width() / std::max(1.0, metrics.horizontalAdvance(text)),
@@ -168,16 +178,23 @@ void IChingCoinSlot::paintEvent(QPaintEvent*)
         painter.scale(scale, scale);
         painter.setFont(font);
         painter.setPen(theme.scheme.onSurface);
-        const QRectF textBox(-box.width() / scale / 2, -box.height() / scale / 2, box.width() / scale, box.height() / scale);
+        const QRectF textBox(-box.width() / scale / 2, -box.height() / scale / 2, box.width() / scale,
+                             box.height() / scale);
         painter.drawText(textBox, Qt::AlignCenter, text);
     }
 }
 
 // ---- IChingLinePreview
 
-IChingLinePreview::IChingLinePreview(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
+IChingLinePreview::IChingLinePreview(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
 
-QSize IChingLinePreview::sizeHint() const { return {iching_cast_style::lineColumnWidth, iching_cast_style::movingDot}; }
+QSize IChingLinePreview::sizeHint() const
+{
+    return {iching_cast_style::lineColumnWidth, iching_cast_style::movingDot};
+}
 
 void IChingLinePreview::setLine(std::optional<IChingLine> line, bool latest)
 {
@@ -192,8 +209,9 @@ void IChingLinePreview::paintEvent(QPaintEvent*)
 {
     const AppTheme& theme = ThemeContext::of(this);
     const bool moving = m_line && ichingLineIsChanging(*m_line);
-    const QColor color = !m_line ? theme.scheme.outlineVariant
-                                 : (m_latest || moving ? theme.scheme.primary : theme.scheme.onSurfaceVariant);
+    const QColor color = !m_line
+                             ? theme.scheme.outlineVariant
+                             : (m_latest || moving ? theme.scheme.primary : theme.scheme.onSurfaceVariant);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -3,8 +3,8 @@
 #include "core/app_services/app_lifecycle.h"
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_button_styles.h"
-#include "core/design/app_style.h"
 #include "core/design/app_icons.h"
+#include "core/design/app_style.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
@@ -33,8 +33,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace velk {
 
@@ -55,9 +55,15 @@ constexpr int maximumLines = 4;
 
 namespace {
 
-QString ichingPageText(const char* en, const char* zh) { return wisdomText({QString::fromUtf8(en), QString::fromUtf8(zh)}); }
+QString ichingPageText(const char* en, const char* zh)
+{
+    return wisdomText({QString::fromUtf8(en), QString::fromUtf8(zh)});
+}
 
-QString ichingNewReadingText() { return ichingPageText("Start a new reading", "重新问卦"); }
+QString ichingNewReadingText()
+{
+    return ichingPageText("Start a new reading", "重新问卦");
+}
 
 // One revealed throw in the history: its line number, the three faces and what they make.
 QWidget* ichingCoinRow(int index, const CoinThrow& coinThrow, const AppTheme& theme)
@@ -75,19 +81,22 @@ QWidget* ichingCoinRow(int index, const CoinThrow& coinThrow, const AppTheme& th
         chip->setObjectName(QStringLiteral("iching.faceChip"));
         chip->setTextFormat(Qt::PlainText);
         chip->setAlignment(Qt::AlignCenter);
-        chip->setAccessibleName(yang ? ichingPageText("Yang coin, 3", "阳面，3") : ichingPageText("Yin coin, 2", "阴面，2"));
+        chip->setAccessibleName(yang ? ichingPageText("Yang coin, 3", "阳面，3")
+                                     : ichingPageText("Yin coin, 2", "阴面，2"));
         const QColor fill = yang ? theme.scheme.primaryContainer : theme.scheme.surfaceContainerHighest;
         const QColor ink = yang ? theme.scheme.onPrimaryContainer : theme.scheme.onSurface;
         const int side = chip->fontMetrics().height() + iching_content_style::faceChipInset;
         chip->setFixedSize(side, side);
-        chip->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border:1px solid %3;border-radius:%4px;}")
-                                .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb),
-                                     theme.scheme.outlineVariant.name(QColor::HexArgb))
-                                .arg(side / 2));
+        chip->setStyleSheet(
+            QStringLiteral("QLabel{background:%1;color:%2;border:1px solid %3;border-radius:%4px;}")
+                .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb),
+                     theme.scheme.outlineVariant.name(QColor::HexArgb))
+                .arg(side / 2));
         flow->addWidget(chip);
     }
     const IChingLine line = coinThrow.line();
-    auto* value = new QLabel(QString::number(ichingLineValue(line)) + QStringLiteral(" · ") + wisdomText(ichingLineTitle(line)));
+    auto* value = new QLabel(QString::number(ichingLineValue(line)) + QStringLiteral(" · ") +
+                             wisdomText(ichingLineTitle(line)));
     value->setTextFormat(Qt::PlainText);
     flow->addWidget(value);
     if (ichingLineIsChanging(line)) {
@@ -101,8 +110,8 @@ QWidget* ichingCoinRow(int index, const CoinThrow& coinThrow, const AppTheme& th
 
 } // namespace
 
-IChingContent::IChingContent(DashboardController* controller, PageBuilder builder, UseInAssistant useInAssistant,
-                             QWidget* parent)
+IChingContent::IChingContent(DashboardController* controller, PageBuilder builder,
+                             UseInAssistant useInAssistant, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_useInAssistant(std::move(useInAssistant))
 {
     setObjectName(QStringLiteral("iching.content"));
@@ -150,11 +159,12 @@ IChingContent::IChingContent(DashboardController* controller, PageBuilder builde
     onThemeChanged(this, [this] {
         const AppTheme& theme = ThemeContext::of(this);
         m_resetButton->setIcon(AppIcons::icon(AppIcon::ichingNewReading, theme.scheme.onSurfaceVariant,
-                                              theme.scheme.onSurface.lighter(), iching_content_style::resetIcon));
-        setIconBesideText(
-            m_castButton,
-            AppIcons::icon(AppIcon::ichingCast, theme.scheme.onPrimary, QColor(), iching_content_style::buttonIcon),
-            iching_content_style::buttonIcon);
+                                              theme.scheme.onSurface.lighter(),
+                                              iching_content_style::resetIcon));
+        setIconBesideText(m_castButton,
+                          AppIcons::icon(AppIcon::ichingCast, theme.scheme.onPrimary, QColor(),
+                                         iching_content_style::buttonIcon),
+                          iching_content_style::buttonIcon);
         rebuildHistory();
     });
     refresh();
@@ -178,7 +188,8 @@ void IChingContent::buildBody(QWidget* body)
     m_questionLabel = new QLabel(field);
     m_questionLabel->setTextFormat(Qt::PlainText);
     fieldColumn->addWidget(m_questionLabel);
-    m_question = new LimitedPlainTextEdit(IChingSession::maxQuestionGraphemes, TextLimitUnit::graphemes, field);
+    m_question =
+        new LimitedPlainTextEdit(IChingSession::maxQuestionGraphemes, TextLimitUnit::graphemes, field);
     m_question->setObjectName(QStringLiteral("iching.question"));
     m_question->setTabChangesFocus(true);
     const int line = m_question->fontMetrics().lineSpacing();
@@ -257,20 +268,23 @@ void IChingContent::buildBody(QWidget* body)
 
 void IChingContent::retranslate()
 {
-    if (auto* card = m_body->findChild<WisdomCard*>(QStringLiteral("iching.questionCard")); card && card->heading())
+    if (auto* card = m_body->findChild<WisdomCard*>(QStringLiteral("iching.questionCard"));
+        card && card->heading())
         card->heading()->setText(ichingPageText("Your question", "你想问什么"));
-    if (auto* card = m_body->findChild<WisdomCard*>(QStringLiteral("iching.castCard")); card && card->heading())
+    if (auto* card = m_body->findChild<WisdomCard*>(QStringLiteral("iching.castCard"));
+        card && card->heading())
         card->heading()->setText(ichingPageText("Three coins, six lines", "三枚铜钱，六爻起卦"));
     m_questionLabel->setText(ichingPageText("Question", "问题"));
-    m_question->setPlaceholderText(ichingPageText("What can I do to move forward?", "我可以怎样往前走一步？"));
+    m_question->setPlaceholderText(
+        ichingPageText("What can I do to move forward?", "我可以怎样往前走一步？"));
     if (m_questionError->isVisible())
         m_questionError->setText(ichingPageText("Enter a question to begin.", "请输入一个问题再起卦。"));
     const QString locale = l10n().localeTag();
     for (int i = 0; i < m_chips.size(); ++i)
         m_chips.at(i)->setLabel(wisdomLocaleText(locale, wisdomThemeTitle(allWisdomThemes.at(i))));
-    m_castIntro->setText(ichingPageText(
-        "Cast three coins for each line. Build the hexagram from the bottom up. Yin faces count as 2 and yang faces as 3.",
-        "每爻投三枚铜钱，从下到上成卦。阴面记 2，阳面记 3。"));
+    m_castIntro->setText(ichingPageText("Cast three coins for each line. Build the hexagram from the bottom "
+                                        "up. Yin faces count as 2 and yang faces as 3.",
+                                        "每爻投三枚铜钱，从下到上成卦。阴面记 2，阳面记 3。"));
     m_cancelButton->setText(escapeMnemonic(toolkitTexts::cancel()));
     m_history->setTitle(ichingPageText("Coin toss history", "逐爻投掷记录"));
     m_resetButton->setToolTip(plainToolTip(ichingNewReadingText()));
@@ -279,9 +293,15 @@ void IChingContent::retranslate()
     refresh();
 }
 
-QString IChingContent::questionText() const { return m_question->toPlainText().trimmed(); }
+QString IChingContent::questionText() const
+{
+    return m_question->toPlainText().trimmed();
+}
 
-IChingSession IChingContent::session() const { return IChingSession(questionText(), m_theme, m_throws); }
+IChingSession IChingContent::session() const
+{
+    return IChingSession(questionText(), m_theme, m_throws);
+}
 
 bool IChingContent::canReset() const
 {
@@ -497,8 +517,9 @@ QCoro::Task<> IChingContent::reset()
     if (!canReset())
         co_return;
     QPointer<IChingContent> self(this);
-    auto asking = confirmToolChange(this, ichingPageText("Clear the current question and cast?", "清除当前问题和卦象，重新开始？"),
-                                    ichingNewReadingText());
+    auto asking = confirmToolChange(
+        this, ichingPageText("Clear the current question and cast?", "清除当前问题和卦象，重新开始？"),
+        ichingNewReadingText());
     const bool confirmed = co_await asking;
     if (!self || !mounted() || !confirmed || m_busy)
         co_return;
@@ -589,8 +610,9 @@ void IChingContent::refresh()
     m_cancelButton->setVisible(!complete && m_pending.has_value());
     m_castButton->setVisible(!complete && !m_pending.has_value());
     m_castButton->setEnabled(!locked);
-    m_castButton->setText(escapeMnemonic(
-        ichingPageText("Cast line {1} of 6", "投第 {1} 爻（共 6 爻）").replace(QStringLiteral("{1}"), QString::number(m_throws.size() + 1))));
+    m_castButton->setText(
+        escapeMnemonic(ichingPageText("Cast line {1} of 6", "投第 {1} 爻（共 6 爻）")
+                           .replace(QStringLiteral("{1}"), QString::number(m_throws.size() + 1))));
     m_history->setVisible(started);
     m_preview->setCast(m_throws, m_pending);
     m_resetButton->setEnabled(canReset());

@@ -41,9 +41,15 @@ constexpr int linkSpacing = 8;
 
 namespace {
 
-BilingualText ichingResultViewPair(const char* en, const char* zh) { return {QString::fromUtf8(en), QString::fromUtf8(zh)}; }
+BilingualText ichingResultViewPair(const char* en, const char* zh)
+{
+    return {QString::fromUtf8(en), QString::fromUtf8(zh)};
+}
 
-QString ichingResultViewText(const char* en, const char* zh) { return wisdomText(ichingResultViewPair(en, zh)); }
+QString ichingResultViewText(const char* en, const char* zh)
+{
+    return wisdomText(ichingResultViewPair(en, zh));
+}
 
 // One row of a hexagram figure: the line's bar or bars, then a slot with a dot when it moves.
 class IChingStrokeRow : public QWidget {
@@ -82,7 +88,8 @@ protected:
         if (m_marked) {
             painter.setBrush(theme.scheme.primary);
             QRectF dot(strokeWidth + (iching_result_style::markSlot - iching_result_style::markDot) / 2.0,
-                       (h - iching_result_style::markDot) / 2, iching_result_style::markDot, iching_result_style::markDot);
+                       (h - iching_result_style::markDot) / 2, iching_result_style::markDot,
+                       iching_result_style::markDot);
             if (rtl)
                 dot.moveLeft(width() - dot.right());
             painter.drawEllipse(dot);
@@ -98,12 +105,8 @@ private:
 
 IChingResult::IChingResult(IChingReading reading, DashboardController* controller, WisdomTheme theme,
                            QString question, UseInAssistant useInAssistant, QWidget* parent)
-    : QWidget(parent),
-      m_reading(std::move(reading)),
-      m_controller(controller),
-      m_theme(theme),
-      m_question(std::move(question)),
-      m_useInAssistant(std::move(useInAssistant))
+    : QWidget(parent), m_reading(std::move(reading)), m_controller(controller), m_theme(theme),
+      m_question(std::move(question)), m_useInAssistant(std::move(useInAssistant))
 {
     setObjectName(QStringLiteral("iching.result"));
     m_column = new QVBoxLayout(this);
@@ -117,12 +120,27 @@ IChingResult::IChingResult(IChingReading reading, DashboardController* controlle
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] { placeCards(); });
 }
 
-IChingResultText IChingResult::texts() const { return IChingResultText(m_reading, m_theme, l10n().localeTag()); }
+IChingResultText IChingResult::texts() const
+{
+    return IChingResultText(m_reading, m_theme, l10n().localeTag());
+}
 
-QStringList IChingResult::trigramLines() const { return m_trigramLines; }
-QStringList IChingResult::evidenceTitles() const { return m_evidenceTitles; }
-QStringList IChingResult::reflectionTitles() const { return m_reflectionTitles; }
-QString IChingResult::stableNote() const { return m_stableNote; }
+QStringList IChingResult::trigramLines() const
+{
+    return m_trigramLines;
+}
+QStringList IChingResult::evidenceTitles() const
+{
+    return m_evidenceTitles;
+}
+QStringList IChingResult::reflectionTitles() const
+{
+    return m_reflectionTitles;
+}
+QString IChingResult::stableNote() const
+{
+    return m_stableNote;
+}
 
 QLabel* IChingResult::classicalLabel(const QString& text)
 {
@@ -186,9 +204,9 @@ QWidget* IChingResult::hexagramCard(const QString& label, const Hexagram& hexagr
     for (int position = 5; position >= 0; --position) {
         const bool isMarked = marked.contains(position);
         auto* row = new IChingStrokeRow(hexagram.yangAt(position), isMarked, figure);
-        QString description = wisdomText(ichingTexts::line(position + 1)) + u' '
-                              + ichingResultViewText(hexagram.yangAt(position) ? "Yang" : "Yin",
-                                                     hexagram.yangAt(position) ? "阳" : "阴");
+        QString description = wisdomText(ichingTexts::line(position + 1)) + u' ' +
+                              ichingResultViewText(hexagram.yangAt(position) ? "Yang" : "Yin",
+                                                   hexagram.yangAt(position) ? "阳" : "阴");
         if (isMarked)
             description += QStringLiteral(" · ") + wisdomText(ichingTexts::moving());
         row->setAccessibleName(description);
@@ -241,11 +259,13 @@ void IChingResult::rebuild()
     m_cardsLayout = new QBoxLayout(QBoxLayout::TopToBottom, cards);
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
     m_cardsLayout->setSpacing(iching_result_style::cardSpacing);
-    m_cardsLayout->addWidget(hexagramCard(wisdomText(ichingTexts::primaryHexagram()), result.primary(), result.moving()), 1,
-                             Qt::AlignTop);
+    m_cardsLayout->addWidget(
+        hexagramCard(wisdomText(ichingTexts::primaryHexagram()), result.primary(), result.moving()), 1,
+        Qt::AlignTop);
     if (moves)
-        m_cardsLayout->addWidget(hexagramCard(wisdomText(ichingTexts::transformedHexagram()), result.transformed(), {}), 1,
-                                 Qt::AlignTop);
+        m_cardsLayout->addWidget(
+            hexagramCard(wisdomText(ichingTexts::transformedHexagram()), result.transformed(), {}), 1,
+            Qt::AlignTop);
     column->addWidget(cards);
 
     // 2. Passages to read first.
@@ -310,7 +330,8 @@ void IChingResult::rebuild()
     allColumn->setSpacing(iching_result_style::blockSpacing);
     for (int position = 0; position < 6; ++position)
         allColumn->addWidget(linePassage(primary.lines.at(position), position + 1));
-    traditional->addChild(new CollapsibleSection(ichingResultViewText("All six line statements", "查看全部六爻爻辞"), allLines));
+    traditional->addChild(new CollapsibleSection(
+        ichingResultViewText("All six line statements", "查看全部六爻爻辞"), allLines));
     if (moves) {
         auto* transformedText = new QWidget;
         auto* transformedColumn = new QVBoxLayout(transformedText);
@@ -336,7 +357,8 @@ void IChingResult::rebuild()
     column->addWidget(interpret, 0, Qt::AlignLeading);
 
     // 7. The result bar: its actions carry the summary, never a card of it.
-    m_resultBar = new ToolResult(result.summary(), DashboardTool::ichingDivination, m_controller, m_useInAssistant, false);
+    m_resultBar = new ToolResult(result.summary(), DashboardTool::ichingDivination, m_controller,
+                                 m_useInAssistant, false);
     m_resultBar->setObjectName(QStringLiteral("iching.resultBar"));
     column->addWidget(m_resultBar);
 
@@ -344,13 +366,15 @@ void IChingResult::rebuild()
     auto* sources = new WisdomCard(ichingResultViewText("Sources", "经文来源"));
     sources->addChild(supportingLabel(wisdomText(ichingTexts::sourcesCaption())));
     sources->addChild(supportingLabel(ichingResultViewText(
-        "Three fair coins per line. Yin counts 2, yang 3. Sums 6 and 9 change. Sums 7 and 8 stay. Read the six lines "
+        "Three fair coins per line. Yin counts 2, yang 3. Sums 6 and 9 change. Sums 7 and 8 stay. Read the "
+        "six lines "
         "from the bottom up.",
         "每爻投掷三枚等概率铜钱，阴计 2、阳计 3。6、9 为动爻，7、8 为静爻。六爻自下而上排列。")));
-    sources->addChild(supportingLabel(ichingResultViewText(
-        "Passage selection follows the changing-line rules in Yi Xue Qi Meng. Velk presents both judgments together "
-        "when three lines move.",
-        "取辞参照《易学启蒙》「考变占」。三爻动时，Velk 将两卦卦辞并列供对读。")));
+    sources->addChild(supportingLabel(
+        ichingResultViewText("Passage selection follows the changing-line rules in Yi Xue Qi Meng. Velk "
+                             "presents both judgments together "
+                             "when three lines move.",
+                             "取辞参照《易学启蒙》「考变占」。三爻动时，Velk 将两卦卦辞并列供对读。")));
     auto* links = new QWidget;
     auto* flow = new FlowLayout(links, iching_result_style::linkSpacing, iching_result_style::linkSpacing);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -367,10 +391,13 @@ void IChingResult::rebuild()
     for (const auto& link : sourceLinks) {
         const QUrl url = link.url;
         QPointer<IChingResult> self(this);
-        flow->addWidget(new AppTextLink(ichingResultViewText(link.en, link.zh), [self, url] {
-            if (self)
-                openWisdomSource(self, url);
-        }, links));
+        flow->addWidget(new AppTextLink(
+            ichingResultViewText(link.en, link.zh),
+            [self, url] {
+                if (self)
+                    openWisdomSource(self, url);
+            },
+            links));
     }
     sources->addChild(links);
     column->addWidget(sources);
@@ -383,7 +410,8 @@ void IChingResult::placeCards()
 {
     if (!m_cardsLayout)
         return;
-    m_sideBySide = m_hexagramCards.size() == 2 && ichingCardsSideBySide(width(), PlatformAppearance::instance().textScale());
+    m_sideBySide = m_hexagramCards.size() == 2 &&
+                   ichingCardsSideBySide(width(), PlatformAppearance::instance().textScale());
     m_cardsLayout->setDirection(m_sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 

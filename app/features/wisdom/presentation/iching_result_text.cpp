@@ -14,16 +14,34 @@ BilingualText ichingResultPair(const char* en, const char* zh)
     return {QString::fromUtf8(en), QString::fromUtf8(zh)};
 }
 
-bool ichingResultIsChinese(QStringView locale) { return locale.startsWith(u"zh"); }
+bool ichingResultIsChinese(QStringView locale)
+{
+    return locale.startsWith(u"zh");
+}
 
 } // namespace
 
 namespace ichingTexts {
-BilingualText primaryHexagram() { return ichingResultPair("Primary hexagram", "本卦"); }
-BilingualText transformedHexagram() { return ichingResultPair("Transformed hexagram", "之卦"); }
-BilingualText sixLinesBottomFirst() { return ichingResultPair("Six lines, bottom first", "六爻，自下而上"); }
-BilingualText noMovingLines() { return ichingResultPair("No moving lines", "无动爻"); }
-BilingualText judgment() { return ichingResultPair("Judgment", "卦辞"); }
+BilingualText primaryHexagram()
+{
+    return ichingResultPair("Primary hexagram", "本卦");
+}
+BilingualText transformedHexagram()
+{
+    return ichingResultPair("Transformed hexagram", "之卦");
+}
+BilingualText sixLinesBottomFirst()
+{
+    return ichingResultPair("Six lines, bottom first", "六爻，自下而上");
+}
+BilingualText noMovingLines()
+{
+    return ichingResultPair("No moving lines", "无动爻");
+}
+BilingualText judgment()
+{
+    return ichingResultPair("Judgment", "卦辞");
+}
 BilingualText sourcesCaption()
 {
     return ichingResultPair("Received Zhouyi · Chinese Wikisource; English translation by Drask, 1882.",
@@ -34,7 +52,10 @@ BilingualText line(int number)
     const QString n = QString::number(number);
     return {QStringLiteral("Line ") + n, QStringLiteral("第 ") + n + QStringLiteral(" 爻")};
 }
-BilingualText moving() { return ichingResultPair("Moving", "动爻"); }
+BilingualText moving()
+{
+    return ichingResultPair("Moving", "动爻");
+}
 } // namespace ichingTexts
 
 bool ichingCardsSideBySide(qreal availableWidth, qreal textScale)
@@ -50,7 +71,8 @@ QString ichingClassicalText(QStringView locale, const BilingualText& text)
 QString ichingHexagramTitle(QStringView locale, const Hexagram& hexagram)
 {
     const int number = hexagram.number();
-    return QString::number(number) + QStringLiteral(" · ") + wisdomLocaleText(locale, Zhouyi::forNumber(number).name);
+    return QString::number(number) + QStringLiteral(" · ") +
+           wisdomLocaleText(locale, Zhouyi::forNumber(number).name);
 }
 
 QString ichingTrigramLine(QStringView locale, const Hexagram& hexagram)
@@ -59,40 +81,40 @@ QString ichingTrigramLine(QStringView locale, const Hexagram& hexagram)
     const Trigram lower = hexagram.lower();
     if (ichingResultIsChinese(locale)) {
         // The trigram names are kept in traditional characters and shown as they are.
-        return trigramSymbol(upper) + u' ' + trigramTitle(upper).zh + QStringLiteral("上 · ") + trigramSymbol(lower)
-               + u' ' + trigramTitle(lower).zh + QStringLiteral("下");
+        return trigramSymbol(upper) + u' ' + trigramTitle(upper).zh + QStringLiteral("上 · ") +
+               trigramSymbol(lower) + u' ' + trigramTitle(lower).zh + QStringLiteral("下");
     }
-    return trigramSymbol(upper) + u' ' + trigramTitle(upper).en + QStringLiteral(" above · ") + trigramSymbol(lower)
-           + u' ' + trigramTitle(lower).en + QStringLiteral(" below");
+    return trigramSymbol(upper) + u' ' + trigramTitle(upper).en + QStringLiteral(" above · ") +
+           trigramSymbol(lower) + u' ' + trigramTitle(lower).en + QStringLiteral(" below");
 }
 
 IChingResultText::IChingResultText(IChingReading reading, WisdomTheme theme, QString locale)
-    : m_reading(std::move(reading)),
-      m_theme(theme),
-      m_locale(std::move(locale)),
-      m_primary(m_reading.primary()),
-      m_transformed(m_reading.transformed()),
-      m_moving(m_reading.moving()),
+    : m_reading(std::move(reading)), m_theme(theme), m_locale(std::move(locale)),
+      m_primary(m_reading.primary()), m_transformed(m_reading.transformed()), m_moving(m_reading.moving()),
       m_selection(m_reading)
 {
     const int primaryNumber = m_primary.number();
     for (const int number : m_selection.reflectionNumbers()) {
-        m_reflections.append({number,
-                              wisdomLocaleText(m_locale, number == primaryNumber
-                                                             ? ichingResultPair("Primary reflection", "本卦反思")
-                                                             : ichingResultPair("Transformed reflection", "之卦反思")),
-                              wisdomLocaleText(m_locale, ichingReflection(number))});
+        m_reflections.append(
+            {number,
+             wisdomLocaleText(m_locale, number == primaryNumber
+                                            ? ichingResultPair("Primary reflection", "本卦反思")
+                                            : ichingResultPair("Transformed reflection", "之卦反思")),
+             wisdomLocaleText(m_locale, ichingReflection(number))});
     }
 }
 
 QString IChingResultText::evidenceTitle(const SelectedPassage& passage) const
 {
     const Hexagram& hexagram = passage.hexagram == m_primary.number() ? m_primary : m_transformed;
-    return hexagramTitle(hexagram) + QStringLiteral(" · ")
-           + (passage.lineLabel ? *passage.lineLabel : wisdomLocaleText(m_locale, ichingTexts::judgment()));
+    return hexagramTitle(hexagram) + QStringLiteral(" · ") +
+           (passage.lineLabel ? *passage.lineLabel : wisdomLocaleText(m_locale, ichingTexts::judgment()));
 }
 
-QString IChingResultText::rule() const { return wisdomLocaleText(m_locale, m_selection.rule()); }
+QString IChingResultText::rule() const
+{
+    return wisdomLocaleText(m_locale, m_selection.rule());
+}
 
 QString IChingResultText::summary() const
 {
@@ -105,8 +127,9 @@ QString IChingResultText::summary() const
     for (const IChingLine line : m_reading.lines())
         values << QString::number(ichingLineValue(line));
     lines << text(ichingTexts::sixLinesBottomFirst()) + dot + values.join(QStringLiteral(" / "));
-    lines << (m_moving.isEmpty() ? text(ichingTexts::noMovingLines())
-                                 : text(ichingTexts::transformedHexagram()) + dot + hexagramTitle(m_transformed));
+    lines << (m_moving.isEmpty()
+                  ? text(ichingTexts::noMovingLines())
+                  : text(ichingTexts::transformedHexagram()) + dot + hexagramTitle(m_transformed));
     lines << classicalText(primaryPassage.judgment);
     for (const int position : m_moving) {
         const ZhouyiLine& line = primaryPassage.lines.at(position);
@@ -117,7 +140,8 @@ QString IChingResultText::summary() const
         lines << evidenceTitle(passage) + dot + classicalText(passage.text);
     for (const IChingReflectionEntry& reflection : m_reflections)
         lines << reflection.title + dot + reflection.text;
-    lines << text(ichingTexts::sourcesCaption()) + dot + Zhouyi::editionId() + dot + IChingTextSelection::ruleId();
+    lines << text(ichingTexts::sourcesCaption()) + dot + Zhouyi::editionId() + dot +
+                 IChingTextSelection::ruleId();
     return lines.join(u'\n');
 }
 

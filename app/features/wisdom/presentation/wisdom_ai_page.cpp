@@ -2,8 +2,8 @@
 
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_button_styles.h"
-#include "core/design/app_style.h"
 #include "core/design/app_icons.h"
+#include "core/design/app_style.h"
 #include "core/design/app_typography.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
@@ -47,22 +47,28 @@ constexpr int followUpMaxLines = 3;
 constexpr int hintMaxLines = 4;
 constexpr int progressHeight = 4;
 const BilingualText title{QStringLiteral("AI interpretation"), QStringLiteral("AI 辅助解读")};
-const BilingualText shareNote{QStringLiteral("Tapping send shares the current result with this model for interpretation."),
-                              QStringLiteral("点击发送后，当前结果会发给此模型用于辅助解读。")};
-const BilingualText includeQuestion{QStringLiteral("Include my saved question"), QStringLiteral("附上我保存的问题")};
+const BilingualText shareNote{
+    QStringLiteral("Tapping send shares the current result with this model for interpretation."),
+    QStringLiteral("点击发送后，当前结果会发给此模型用于辅助解读。")};
+const BilingualText includeQuestion{QStringLiteral("Include my saved question"),
+                                    QStringLiteral("附上我保存的问题")};
 const BilingualText yourFollowUp{QStringLiteral("Your follow-up"), QStringLiteral("你的追问")};
-const BilingualText readingSettings{QStringLiteral("Reading model settings…"), QStringLiteral("正在读取模型配置…")};
+const BilingualText readingSettings{QStringLiteral("Reading model settings…"),
+                                    QStringLiteral("正在读取模型配置…")};
 const BilingualText waiting{QStringLiteral("Waiting for the model…"), QStringLiteral("正在等待模型解读…")};
 const BilingualText askFollowUp{QStringLiteral("Ask a follow-up"), QStringLiteral("继续追问")};
 const BilingualText hintWithQuestion{QStringLiteral("Sends with the current result and your saved question."),
                                      QStringLiteral("追问会连同当前结果及已保存的问题一起发送。")};
-const BilingualText hintPlain{QStringLiteral("Sends with the current result."), QStringLiteral("追问会连同当前结果一起发送。")};
+const BilingualText hintPlain{QStringLiteral("Sends with the current result."),
+                              QStringLiteral("追问会连同当前结果一起发送。")};
 const BilingualText sendFirst{QStringLiteral("Send for interpretation"), QStringLiteral("发送并解读")};
 const BilingualText sendFollowUp{QStringLiteral("Send follow-up"), QStringLiteral("发送追问")};
 const BilingualText unsupported{
-    QStringLiteral("The model did not return a supported interpretation. Try again or choose another text model."),
+    QStringLiteral(
+        "The model did not return a supported interpretation. Try again or choose another text model."),
     QStringLiteral("模型未返回可识别的解读。请重试或换一个文本模型。")};
-const BilingualText cancelled{QStringLiteral("Request cancelled. You can try again."), QStringLiteral("请求已取消，可以重试。")};
+const BilingualText cancelled{QStringLiteral("Request cancelled. You can try again."),
+                              QStringLiteral("请求已取消，可以重试。")};
 } // namespace wisdom_ai_page_style
 
 namespace {
@@ -195,7 +201,9 @@ WisdomAiPage::WisdomAiPage(WisdomAiContext context, Services services, QWidget* 
     m_send = new QPushButton(items);
     m_send->setObjectName(QString::fromLatin1(wisdomAiNames::send));
     AppButtonStyles::setKind(m_send, ButtonKind::filled);
-    onThemeChanged(m_send, [this] { m_send->setIcon(AppIcons::icon(AppIcon::send, ThemeContext::of(m_send).scheme.onPrimary)); });
+    onThemeChanged(m_send, [this] {
+        m_send->setIcon(AppIcons::icon(AppIcon::send, ThemeContext::of(m_send).scheme.onPrimary));
+    });
     m_send->setAutoDefault(false);
     auto* sendRow = new QHBoxLayout;
     sendRow->addStretch(1);
@@ -240,7 +248,8 @@ void WisdomAiPage::buildIntro()
 std::shared_ptr<WisdomAi> WisdomAiPage::service()
 {
     if (!m_service) {
-        const WisdomAiBackendFactory factory = m_services.backend ? m_services.backend : defaultWisdomAiBackendFactory();
+        const WisdomAiBackendFactory factory =
+            m_services.backend ? m_services.backend : defaultWisdomAiBackendFactory();
         m_service = std::make_shared<WisdomAi>(factory ? factory() : nullptr);
     }
     return m_service;
@@ -255,11 +264,23 @@ void WisdomAiPage::showEvent(QShowEvent* event)
     loadModel();
 }
 
-QWidget* WisdomAiPage::waitingCard() const { return m_waiting; }
-QWidget* WisdomAiPage::noticeCard() const { return m_notice; }
-QWidget* WisdomAiPage::introCard() const { return m_intro; }
+QWidget* WisdomAiPage::waitingCard() const
+{
+    return m_waiting;
+}
+QWidget* WisdomAiPage::noticeCard() const
+{
+    return m_notice;
+}
+QWidget* WisdomAiPage::introCard() const
+{
+    return m_intro;
+}
 
-QString WisdomAiPage::noticeText() const { return m_notice->isVisibleTo(this) ? m_noticeText->text() : QString(); }
+QString WisdomAiPage::noticeText() const
+{
+    return m_notice->isVisibleTo(this) ? m_noticeText->text() : QString();
+}
 
 void WisdomAiPage::retranslate()
 {
@@ -285,7 +306,8 @@ void WisdomAiPage::fitFollowUp()
     for (QTextBlock block = m_followUp->document()->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
     lines = std::clamp(lines, followUpMinLines, followUpMaxLines);
-    const int frame = 2 * m_followUp->frameWidth() + int(std::ceil(2 * m_followUp->document()->documentMargin())) +
+    const int frame = 2 * m_followUp->frameWidth() +
+                      int(std::ceil(2 * m_followUp->document()->documentMargin())) +
                       m_followUp->contentsMargins().top() + m_followUp->contentsMargins().bottom();
     const int height = lines * metrics.lineSpacing() + frame + 8;
     if (m_followUp->height() == height && m_followUp->minimumHeight() == height)
@@ -390,7 +412,8 @@ QCoro::Task<> WisdomAiPage::send()
     std::optional<WisdomAiResult> result;
     std::optional<QString> failure;
     try {
-        auto asking = ai->explain(*m_model, m_context, followUp, m_includeQuestion, l10n().localeTag(), earlier);
+        auto asking =
+            ai->explain(*m_model, m_context, followUp, m_includeQuestion, l10n().localeTag(), earlier);
         result = co_await std::move(asking);
     } catch (const JsonFormatError&) {
         failure = wisdomText(unsupported);
@@ -472,9 +495,10 @@ WisdomAiButton::WisdomAiButton(WisdomAiContext context, WisdomAiPage::Services s
     setAutoDefault(false);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     onThemeChanged(this, [this] {
-        setIconBesideText(
-            this, AppIcons::icon(AppIcon::wisdomSparkle, ThemeContext::of(this).scheme.primary, QColor(), wisdom_ai_page_style::sparkleIcon),
-            wisdom_ai_page_style::sparkleIcon);
+        setIconBesideText(this,
+                          AppIcons::icon(AppIcon::wisdomSparkle, ThemeContext::of(this).scheme.primary,
+                                         QColor(), wisdom_ai_page_style::sparkleIcon),
+                          wisdom_ai_page_style::sparkleIcon);
     });
     bindRetranslate(this, [this] { setText(escapeMnemonic(wisdomText(wisdom_ai_page_style::title))); });
     connect(this, &QPushButton::clicked, this, [this] { open(); });

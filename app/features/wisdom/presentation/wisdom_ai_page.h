@@ -130,7 +130,8 @@ private:
 class WisdomAiButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit WisdomAiButton(WisdomAiContext context, WisdomAiPage::Services services = {}, QWidget* parent = nullptr);
+    explicit WisdomAiButton(WisdomAiContext context, WisdomAiPage::Services services = {},
+                            QWidget* parent = nullptr);
 
     const WisdomAiContext& context() const { return m_context; }
     // Pushes the page on the navigator this button stands in; the page it pushed, or null.

@@ -71,8 +71,8 @@ QFrame* wisdomReplyDivider(QWidget* parent)
 }
 
 // A heading block: the level's text style, marked as a heading for assistive technology.
-void wisdomReplyHeading(QTextCursor& cursor, const QString& text, const TextStyle& style, int level, qreal gapAbove,
-                        bool first)
+void wisdomReplyHeading(QTextCursor& cursor, const QString& text, const TextStyle& style, int level,
+                        qreal gapAbove, bool first)
 {
     QTextBlockFormat block;
     block.setHeadingLevel(level);
@@ -130,7 +130,8 @@ WisdomAiModelLabel::Identity WisdomAiModelLabel::identityFor(const CustomModel& 
     if (usage && usage->provider) {
         identity.provider = usage->provider;
     } else {
-        const ModelEndpointMatch match = ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name);
+        const ModelEndpointMatch match =
+            ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name);
         identity.provider = ModelServicePreset::serviceName(model.endpoint, match.provider);
     }
     if (usage) {
@@ -194,7 +195,8 @@ WisdomRequestMetrics::WisdomRequestMetrics(const ModelUsageRecord& usage, QWidge
     for (int i = 0; i < m_metrics.size(); ++i) {
         const Metric& metric = m_metrics[i];
         // Without a duration the third icon belongs to the completion time.
-        const AppIcon icon = i == 0 ? icons[0] : (metric.label == wisdomText(completedAt) ? icons[2] : icons[1]);
+        const AppIcon icon =
+            i == 0 ? icons[0] : (metric.label == wisdomText(completedAt) ? icons[2] : icons[1]);
         auto* item = new QWidget(this);
         auto* row = new QHBoxLayout(item);
         row->setContentsMargins(0, 0, 0, 0);
@@ -274,14 +276,16 @@ void WisdomAiReplyCard::render(const WisdomAiResult& result)
     grid.setTopMargin(headingGap / 2);
     grid.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     const QStringList& steps = result.reply.steps();
-    const TextStyle numberStyle = theme.text.bodyLarge.withWeight(numberWeight).withColor(theme.scheme.primary);
+    const TextStyle numberStyle =
+        theme.text.bodyLarge.withWeight(numberWeight).withColor(theme.scheme.primary);
     // The numbers' column is as wide as the widest number, so no number wraps.
     const QFontMetricsF numberMetrics(numberStyle.font());
     qreal numberWidth = 0;
     for (int i = 0; i < steps.size(); ++i)
         numberWidth = std::max(numberWidth, numberMetrics.horizontalAdvance(wisdomReplyNumber(i + 1)));
-    grid.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, std::ceil(numberWidth) + numberGap + 2),
-                                    QTextLength(QTextLength::VariableLength, 0)});
+    grid.setColumnWidthConstraints(
+        {QTextLength(QTextLength::FixedLength, std::ceil(numberWidth) + numberGap + 2),
+         QTextLength(QTextLength::VariableLength, 0)});
     QTextTable* table = cursor.insertTable(int(steps.size()), 2, grid);
     for (int i = 0; i < steps.size(); ++i) {
         // The number keeps the step's own line metrics, so it sits on the step's first line.

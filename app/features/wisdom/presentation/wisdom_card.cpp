@@ -37,7 +37,10 @@ void wisdomStyleLabel(QLabel* label, const TextStyle& style)
     label->setPalette(palette);
 }
 
-WisdomCard::WisdomCard(QWidget* parent) : QFrame(parent) { build({}, std::nullopt); }
+WisdomCard::WisdomCard(QWidget* parent) : QFrame(parent)
+{
+    build({}, std::nullopt);
+}
 
 WisdomCard::WisdomCard(const QString& title, std::optional<WisdomWatermarkKind> watermark,
                        const QList<QWidget*>& children, QWidget* parent)
@@ -87,7 +90,10 @@ void WisdomCard::restyle()
     update();
 }
 
-void WisdomCard::addChild(QWidget* child) { m_column->addWidget(child); }
+void WisdomCard::addChild(QWidget* child)
+{
+    m_column->addWidget(child);
+}
 
 void WisdomCard::paintEvent(QPaintEvent*)
 {
@@ -116,8 +122,14 @@ WisdomBasis::WisdomBasis(const QList<QWidget*>& children, QWidget* parent) : Wis
         addBasisChild(child);
 }
 
-void WisdomBasis::addBasisChild(QWidget* child) { m_body->addWidget(child); }
+void WisdomBasis::addBasisChild(QWidget* child)
+{
+    m_body->addWidget(child);
+}
 
-bool WisdomBasis::isOpen() const { return m_section->isExpanded(); }
+bool WisdomBasis::isOpen() const
+{
+    return m_section->isExpanded();
+}
 
 } // namespace velk

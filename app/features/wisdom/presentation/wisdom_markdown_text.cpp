@@ -108,7 +108,8 @@ private:
         } else if (name == u"hr") {
             startBlock(quoteDepth, textStyle(quoteDepth).charFormat());
             QTextBlockFormat format = m_cursor.blockFormat();
-            format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+            format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                               QTextLength(QTextLength::PercentageLength, 100));
             format.setProperty(QTextFormat::BackgroundBrush, QBrush(m_style.ruleColor));
             m_cursor.setBlockFormat(format);
         } else if (name == u"table") {
@@ -143,12 +144,15 @@ private:
             startBlock(quoteDepth, chars, firstItem && listDepth == 1);
             firstItem = false;
             QTextBlockFormat format = m_cursor.blockFormat();
-            format.setLeftMargin(format.leftMargin() + std::min(listDepth, wisdom_markdown_text_style::maxIndentLevels) *
-                                                           wisdom_markdown_text_style::listIndent);
+            format.setLeftMargin(format.leftMargin() +
+                                 std::min(listDepth, wisdom_markdown_text_style::maxIndentLevels) *
+                                     wisdom_markdown_text_style::listIndent);
             m_cursor.setBlockFormat(format);
-            m_cursor.insertText(ordered ? QStringLiteral("%1. ").arg(number++) : QStringLiteral("\u2022 "), chars);
+            m_cursor.insertText(ordered ? QStringLiteral("%1. ").arg(number++) : QStringLiteral("\u2022 "),
+                                chars);
             if (const auto checked = li.attribute(QStringLiteral("checked")))
-                m_cursor.insertText(*checked == u"true" ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 "), chars);
+                m_cursor.insertText(
+                    *checked == u"true" ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 "), chars);
             // An item holds inline text or paragraphs; its first paragraph shares the item's line.
             bool firstPart = true;
             for (int child : li.children) {

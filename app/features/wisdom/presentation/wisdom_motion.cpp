@@ -57,7 +57,8 @@ private:
 
 } // namespace
 
-WisdomActivity::WisdomActivity(AppIcon icon, const QString& message, std::function<void()> onCancel, QWidget* parent)
+WisdomActivity::WisdomActivity(AppIcon icon, const QString& message, std::function<void()> onCancel,
+                               QWidget* parent)
     : WisdomCard(parent), m_onCancel(std::move(onCancel))
 {
     setObjectName(QString::fromLatin1(wisdomKitNames::activity));
@@ -105,11 +106,15 @@ WisdomActivity::WisdomActivity(AppIcon icon, const QString& message, std::functi
         m_animation->setEndValue(1.0);
         m_animation->setDuration(durationMs);
         m_animation->setEasingCurve(QEasingCurve::InOutCubic);
-        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setProgress(v.toReal()); });
+        connect(m_animation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { setProgress(v.toReal()); });
     }
 }
 
-bool WisdomActivity::isAnimating() const { return m_animation && m_animation->state() == QAbstractAnimation::Running; }
+bool WisdomActivity::isAnimating() const
+{
+    return m_animation && m_animation->state() == QAbstractAnimation::Running;
+}
 
 void WisdomActivity::showEvent(QShowEvent* event)
 {
@@ -151,7 +156,8 @@ WisdomResultReveal::WisdomResultReveal(QWidget* child, QWidget* parent) : QWidge
     m_animation->setEndValue(1.0);
     m_animation->setDuration(durationMs);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setProgress(v.toReal()); });
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setProgress(v.toReal()); });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
         setProgress(1);
         // A finished reveal leaves nothing behind: an opacity effect would render the child
@@ -161,7 +167,10 @@ WisdomResultReveal::WisdomResultReveal(QWidget* child, QWidget* parent) : QWidge
     });
 }
 
-bool WisdomResultReveal::isAnimating() const { return m_animation && m_animation->state() == QAbstractAnimation::Running; }
+bool WisdomResultReveal::isAnimating() const
+{
+    return m_animation && m_animation->state() == QAbstractAnimation::Running;
+}
 
 void WisdomResultReveal::showEvent(QShowEvent* event)
 {

@@ -24,7 +24,8 @@ public:
     static constexpr int durationMs = 660;
     static constexpr int iconSize = 48;
 
-    WisdomActivity(AppIcon icon, const QString& message, std::function<void()> onCancel, QWidget* parent = nullptr);
+    WisdomActivity(AppIcon icon, const QString& message, std::function<void()> onCancel,
+                   QWidget* parent = nullptr);
 
     // Progress of the icon's animation, 0 to 1.
     qreal progress() const { return m_progress; }

@@ -43,6 +43,9 @@ ScopedWisdomPageServices::ScopedWisdomPageServices(WisdomPageServices services)
     wisdomPageServicesOverride() = std::move(services);
 }
 
-ScopedWisdomPageServices::~ScopedWisdomPageServices() { wisdomPageServicesOverride() = std::move(m_previous); }
+ScopedWisdomPageServices::~ScopedWisdomPageServices()
+{
+    wisdomPageServicesOverride() = std::move(m_previous);
+}
 
 } // namespace velk

@@ -49,13 +49,18 @@ const ZodiacAsterism& zodiacAsterism(ZodiacSign sign)
         // taurus
         {{{-17, -12}, {-4, -2}, {2, 3}, {14, -10}}, {{2, 3}, {10, 12}, {-6, 10}}},
         // gemini
-        {{{-12, -14}, {-11, -2}, {-9, 13}}, {{4, -15}, {6, -2}, {9, 12}}, {{-18, 6}, {-11, -2}, {6, -2}, {16, 4}}},
+        {{{-12, -14}, {-11, -2}, {-9, 13}},
+         {{4, -15}, {6, -2}, {9, 12}},
+         {{-18, 6}, {-11, -2}, {6, -2}, {16, 4}}},
         // cancer
         {{{-5, -14}, {1, -3}, {-2, 5}, {-13, 12}}, {{-2, 5}, {13, 12}}},
         // leo
-        {{{-14, -4}, {-10, -12}, {-2, -13}, {2, -6}, {-3, 0}, {-14, -4}}, {{-3, 0}, {8, 6}, {17, 10}, {4, 12}}},
+        {{{-14, -4}, {-10, -12}, {-2, -13}, {2, -6}, {-3, 0}, {-14, -4}},
+         {{-3, 0}, {8, 6}, {17, 10}, {4, 12}}},
         // virgo
-        {{{-18, -8}, {-10, -4}, {-2, -2}, {6, 2}}, {{-2, -2}, {-4, 8}, {-12, 14}}, {{6, 2}, {14, -6}, {18, 4}}},
+        {{{-18, -8}, {-10, -4}, {-2, -2}, {6, 2}},
+         {{-2, -2}, {-4, 8}, {-12, 14}},
+         {{6, 2}, {14, -6}, {18, 4}}},
         // libra
         {{{-14, 6}, {-8, -8}, {8, -8}, {14, 6}}, {{-8, -8}, {0, -14}, {8, -8}}},
         // scorpio
@@ -67,7 +72,9 @@ const ZodiacAsterism& zodiacAsterism(ZodiacSign sign)
         // capricorn
         {{{-16, -8}, {-4, 8}, {10, 10}, {16, -4}, {2, -2}, {-16, -8}}},
         // aquarius
-        {{{-18, -10}, {-8, -6}, {0, -10}, {8, -4}}, {{0, -10}, {-2, 2}, {-10, 8}}, {{8, -4}, {12, 6}, {18, 14}}},
+        {{{-18, -10}, {-8, -6}, {0, -10}, {8, -4}},
+         {{0, -10}, {-2, 2}, {-10, 8}},
+         {{8, -4}, {12, 6}, {18, 14}}},
         // pisces
         {{{-18, -12}, {-12, -6}, {-8, 2}, {-4, 10}, {4, 14}},
          {{4, 14}, {10, 6}, {14, -2}, {18, -10}, {12, -14}, {8, -8}}},
@@ -88,20 +95,25 @@ QList<QPoint> zodiacAsterismStars(ZodiacSign sign)
 QSizeF watermarkDesignBox(WisdomWatermarkKind kind)
 {
     switch (kind) {
-    case WisdomWatermarkKind::fortune: return {174, 110};
-    case WisdomWatermarkKind::iching: return {142, 142};
-    case WisdomWatermarkKind::zodiac: return {176, 100};
+    case WisdomWatermarkKind::fortune:
+        return {174, 110};
+    case WisdomWatermarkKind::iching:
+        return {142, 142};
+    case WisdomWatermarkKind::zodiac:
+        return {176, 100};
     }
     return {};
 }
 
-std::optional<QRectF> watermarkPlacement(WisdomWatermarkKind kind, const QSizeF& area, Qt::LayoutDirection direction)
+std::optional<QRectF> watermarkPlacement(WisdomWatermarkKind kind, const QSizeF& area,
+                                         Qt::LayoutDirection direction)
 {
     using namespace wisdom_painters_style;
     const QSizeF box = watermarkDesignBox(kind);
     const qreal w = area.width();
     const qreal h = area.height();
-    const qreal k = std::min(std::min(widthShare * w, w - minEndMargin) / box.width(), (h - verticalMargin) / box.height());
+    const qreal k = std::min(std::min(widthShare * w, w - minEndMargin) / box.width(),
+                             (h - verticalMargin) / box.height());
     if (!(k > 0))
         return std::nullopt;
     const QSizeF scaled = box * k;
@@ -111,8 +123,8 @@ std::optional<QRectF> watermarkPlacement(WisdomWatermarkKind kind, const QSizeF&
 
 namespace {
 
-void wisdomPaintersDots(QPainter& painter, const QColor& color, const QList<QPoint>& stars, qreal scale, QPointF origin,
-                        const std::function<qreal(int)>& radius)
+void wisdomPaintersDots(QPainter& painter, const QColor& color, const QList<QPoint>& stars, qreal scale,
+                        QPointF origin, const std::function<qreal(int)>& radius)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
@@ -172,7 +184,9 @@ void wisdomPaintersZodiacGlyph(QPainter& painter, const QColor& color)
     sparkle.lineTo(c + QPointF(-waist, -waist));
     sparkle.closeSubpath();
     painter.fillPath(sparkle, color);
-    wisdomPaintersDots(painter, color, stars, scale, origin, [](int i) { return i == 0 ? 0.0 : i == 2 ? 2.0 : 1.5; });
+    wisdomPaintersDots(painter, color, stars, scale, origin, [](int i) {
+        return i == 0 ? 0.0 : i == 2 ? 2.0 : 1.5;
+    });
 }
 
 void wisdomPaintersCoins(QPainter& painter, const QColor& color)
@@ -182,7 +196,8 @@ void wisdomPaintersCoins(QPainter& painter, const QColor& color)
         qreal r;
         qreal turn;
     };
-    static const std::array<Coin, 3> coins{{{{30, 79}, 23, -0.23}, {{87, 48}, 43, 0.14}, {{147, 75}, 24, -0.29}}};
+    static const std::array<Coin, 3> coins{
+        {{{30, 79}, 23, -0.23}, {{87, 48}, 43, 0.14}, {{147, 75}, 24, -0.29}}};
     for (const Coin& coin : coins) {
         painter.save();
         painter.translate(coin.centre);
@@ -222,8 +237,9 @@ void wisdomPaintersBagua(QPainter& painter, const QColor& color)
     painter.drawPath(s);
     painter.drawEllipse(QPointF(0, -12.5), 2.4, 2.4);
     painter.drawEllipse(QPointF(0, 12.5), 2.4, 2.4);
-    static const std::array<Trigram, 8> order{Trigram::heaven, Trigram::wind,  Trigram::water, Trigram::mountain,
-                                              Trigram::earth,  Trigram::thunder, Trigram::fire, Trigram::lake};
+    static const std::array<Trigram, 8> order{Trigram::heaven,   Trigram::wind,  Trigram::water,
+                                              Trigram::mountain, Trigram::earth, Trigram::thunder,
+                                              Trigram::fire,     Trigram::lake};
     for (int j = 0; j < 8; ++j) {
         painter.save();
         painter.rotate(j * 45.0);
@@ -283,8 +299,8 @@ void paintWisdomGlyph(QPainter& painter, const QRectF& rect, WisdomWatermarkKind
     painter.restore();
 }
 
-void paintWisdomWatermark(QPainter& painter, const QSizeF& area, WisdomWatermarkKind kind, const QColor& color,
-                          Qt::LayoutDirection direction)
+void paintWisdomWatermark(QPainter& painter, const QSizeF& area, WisdomWatermarkKind kind,
+                          const QColor& color, Qt::LayoutDirection direction)
 {
     const auto place = watermarkPlacement(kind, area, direction);
     if (!place)
@@ -296,9 +312,15 @@ void paintWisdomWatermark(QPainter& painter, const QSizeF& area, WisdomWatermark
     painter.scale(place->width() / box.width(), place->height() / box.height());
     painter.setBrush(Qt::NoBrush);
     switch (kind) {
-    case WisdomWatermarkKind::fortune: wisdomPaintersCoins(painter, color); break;
-    case WisdomWatermarkKind::iching: wisdomPaintersBagua(painter, color); break;
-    case WisdomWatermarkKind::zodiac: wisdomPaintersConstellations(painter, color, box); break;
+    case WisdomWatermarkKind::fortune:
+        wisdomPaintersCoins(painter, color);
+        break;
+    case WisdomWatermarkKind::iching:
+        wisdomPaintersBagua(painter, color);
+        break;
+    case WisdomWatermarkKind::zodiac:
+        wisdomPaintersConstellations(painter, color, box);
+        break;
     }
     painter.restore();
 }

@@ -35,7 +35,7 @@ std::optional<QRectF> watermarkPlacement(WisdomWatermarkKind kind, const QSizeF&
 // icon of the icon set and is drawn by the caller.
 void paintWisdomGlyph(QPainter& painter, const QRectF& rect, WisdomWatermarkKind kind, const QColor& color);
 // The kind's motif placed in the area (painter coordinates start at the area's top left).
-void paintWisdomWatermark(QPainter& painter, const QSizeF& area, WisdomWatermarkKind kind, const QColor& color,
-                          Qt::LayoutDirection direction);
+void paintWisdomWatermark(QPainter& painter, const QSizeF& area, WisdomWatermarkKind kind,
+                          const QColor& color, Qt::LayoutDirection direction);
 
 } // namespace velk

@@ -18,9 +18,10 @@ constexpr qreal watermarkDark = 0.27;
 constexpr qreal watermarkLight = 0.21;
 } // namespace wisdom_tool_glyph_style
 
-WisdomToolGlyph::WisdomToolGlyph(WisdomWatermarkKind kind, std::optional<QColor> color, std::optional<int> size,
-                                 bool framed, QWidget* parent)
-    : QWidget(parent), m_kind(kind), m_color(std::move(color)), m_size(size.value_or(defaultSize)), m_framed(framed)
+WisdomToolGlyph::WisdomToolGlyph(WisdomWatermarkKind kind, std::optional<QColor> color,
+                                 std::optional<int> size, bool framed, QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_color(std::move(color)), m_size(size.value_or(defaultSize)),
+      m_framed(framed)
 {
     const QSize side = sizeHint();
     setFixedSize(side);
@@ -34,7 +35,8 @@ QSize WisdomToolGlyph::sizeHint() const
     return {side, side};
 }
 
-void WisdomToolGlyph::paintMotif(QPainter& painter, const QRectF& rect, WisdomWatermarkKind kind, const QColor& color)
+void WisdomToolGlyph::paintMotif(QPainter& painter, const QRectF& rect, WisdomWatermarkKind kind,
+                                 const QColor& color)
 {
     if (kind == WisdomWatermarkKind::iching)
         AppIcons::paint(painter, rect, AppIcon::wisdomIching, color);
@@ -52,7 +54,8 @@ void WisdomToolGlyph::paintEvent(QPaintEvent*)
     if (m_framed) {
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const QRectF tile(rect());
-        QLinearGradient fill(rtl ? tile.topRight() : tile.topLeft(), rtl ? tile.bottomLeft() : tile.bottomRight());
+        QLinearGradient fill(rtl ? tile.topRight() : tile.topLeft(),
+                             rtl ? tile.bottomLeft() : tile.bottomRight());
         QColor from = color, to = color;
         from.setAlphaF(color.alphaF() * frameFrom);
         to.setAlphaF(color.alphaF() * frameTo);
@@ -72,7 +75,8 @@ namespace {
 // when its size, colour, direction or pixel ratio changes.
 class WisdomWatermarkLayer : public QWidget {
 public:
-    WisdomWatermarkLayer(WisdomWatermarkKind kind, WisdomWatermark* owner) : QWidget(owner), m_kind(kind), m_owner(owner)
+    WisdomWatermarkLayer(WisdomWatermarkKind kind, WisdomWatermark* owner)
+        : QWidget(owner), m_kind(kind), m_owner(owner)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
@@ -107,7 +111,10 @@ private:
 
 class WisdomWatermarkResizer : public QObject {
 public:
-    WisdomWatermarkResizer(QWidget* host, QWidget* layer) : QObject(host), m_layer(layer) { host->installEventFilter(this); }
+    WisdomWatermarkResizer(QWidget* host, QWidget* layer) : QObject(host), m_layer(layer)
+    {
+        host->installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -122,7 +129,8 @@ private:
 
 } // namespace
 
-WisdomWatermark::WisdomWatermark(WisdomWatermarkKind kind, QWidget* child, QWidget* parent, std::optional<QColor> color)
+WisdomWatermark::WisdomWatermark(WisdomWatermarkKind kind, QWidget* child, QWidget* parent,
+                                 std::optional<QColor> color)
     : QWidget(parent), m_kind(kind), m_color(std::move(color))
 {
     auto* layer = new WisdomWatermarkLayer(kind, this);

@@ -17,13 +17,15 @@ public:
     static constexpr int defaultSize = 24;
 
     explicit WisdomToolGlyph(WisdomWatermarkKind kind, std::optional<QColor> color = std::nullopt,
-                             std::optional<int> size = std::nullopt, bool framed = false, QWidget* parent = nullptr);
+                             std::optional<int> size = std::nullopt, bool framed = false,
+                             QWidget* parent = nullptr);
     WisdomWatermarkKind kind() const { return m_kind; }
     int glyphSize() const { return m_size; }
     QSize sizeHint() const override;
 
     // The kind's glyph filling the rectangle (the card's drag image uses it too).
-    static void paintMotif(QPainter& painter, const QRectF& rect, WisdomWatermarkKind kind, const QColor& color);
+    static void paintMotif(QPainter& painter, const QRectF& rect, WisdomWatermarkKind kind,
+                           const QColor& color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

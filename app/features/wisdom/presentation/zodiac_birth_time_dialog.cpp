@@ -35,8 +35,8 @@ std::optional<QTime> parseBirthClock(QStringView text)
 
 Instant zodiacBirthInstant(QDate date, QTime clock, std::chrono::minutes offset)
 {
-    const std::optional<Instant> reading =
-        Instant::fromCivil(date.year(), date.month(), date.day(), clock.hour(), clock.minute(), 0, 0, Instant::Utc);
+    const std::optional<Instant> reading = Instant::fromCivil(
+        date.year(), date.month(), date.day(), clock.hour(), clock.minute(), 0, 0, Instant::Utc);
     const Instant base = reading.value_or(Instant());
     return base.addMicroseconds(-qint64(offset.count()) * 60 * 1000 * 1000);
 }
@@ -46,7 +46,10 @@ namespace {
 // Return in the time field moves on to the offset, as a form's "next" action does.
 class ZodiacNextField : public QObject {
 public:
-    ZodiacNextField(QLineEdit* from, QWidget* to) : QObject(from), m_to(to) { from->installEventFilter(this); }
+    ZodiacNextField(QLineEdit* from, QWidget* to) : QObject(from), m_to(to)
+    {
+        from->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -68,7 +71,8 @@ private:
 
 } // namespace
 
-ZodiacBirthTimeDialog::ZodiacBirthTimeDialog(QDate birthDate, QWidget* parent) : QDialog(parent), m_date(birthDate)
+ZodiacBirthTimeDialog::ZodiacBirthTimeDialog(QDate birthDate, QWidget* parent)
+    : QDialog(parent), m_date(birthDate)
 {
     using namespace zodiac_birth_time_dialog_style;
     setObjectName(QStringLiteral("wisdom.zodiac.birthTime"));
@@ -91,9 +95,10 @@ ZodiacBirthTimeDialog::ZodiacBirthTimeDialog(QDate birthDate, QWidget* parent) :
     wisdomStyleLabel(title, theme.text.headlineSmall);
     column->addWidget(title);
     auto* intro = wisdomLabel(body, QStringLiteral("wisdom.zodiac.birthTime.intro"));
-    intro->setText(zodiacUi("Use the clock time and UTC offset at birth, including daylight saving if it applied. These "
-                            "inputs are used for this check on your device.",
-                            "填写出生地当时的钟表时间与实际 UTC 偏移，如适用请计入夏令时。这两项仅在本机用于本次核对。"));
+    intro->setText(zodiacUi(
+        "Use the clock time and UTC offset at birth, including daylight saving if it applied. These "
+        "inputs are used for this check on your device.",
+        "填写出生地当时的钟表时间与实际 UTC 偏移，如适用请计入夏令时。这两项仅在本机用于本次核对。"));
     wisdomStyleLabel(intro, AppTypography::supportingText(theme));
     column->addWidget(intro);
 
@@ -136,9 +141,12 @@ void ZodiacBirthTimeDialog::submit()
 {
     const std::optional<QTime> clock = parseBirthClock(m_time->text());
     const std::optional<std::chrono::minutes> offset = SolarZodiac::parseOffset(m_offset->text());
-    toolparts::showError(m_timeError, clock ? QString() : zodiacUi("Enter a time in 24-hour format.", "请输入 24 小时制时间。"));
+    toolparts::showError(m_timeError,
+                         clock ? QString()
+                               : zodiacUi("Enter a time in 24-hour format.", "请输入 24 小时制时间。"));
     toolparts::showError(m_offsetError,
-                         offset ? QString() : zodiacUi("Use an offset such as +08:00.", "请输入类似 +08:00 的偏移。"));
+                         offset ? QString()
+                                : zodiacUi("Use an offset such as +08:00.", "请输入类似 +08:00 的偏移。"));
     if (!clock || !offset)
         return;
     m_instant = zodiacBirthInstant(m_date, *clock, *offset);

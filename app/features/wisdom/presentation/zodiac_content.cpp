@@ -13,8 +13,8 @@
 #include "core/time/clock.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/app_text_link.h"
-#include "core/widgets/await_dialog.h"
 #include "core/widgets/app_text_section.h"
+#include "core/widgets/await_dialog.h"
 #include "core/widgets/collapsible_section.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/flow_layout.h"
@@ -60,9 +60,7 @@ constexpr int defaultYearsBack = 25;
 } // namespace zodiac_content_style
 
 ZodiacContent::ZodiacContent(DashboardController* controller, UseInAssistant useInAssistant, QWidget* parent)
-    : QWidget(parent),
-      m_controller(controller),
-      m_useInAssistant(std::move(useInAssistant)),
+    : QWidget(parent), m_controller(controller), m_useInAssistant(std::move(useInAssistant)),
       m_writes(std::make_shared<ZodiacWriteChain>())
 {
     using namespace zodiac_content_style;
@@ -155,17 +153,50 @@ ZodiacContent::ZodiacContent(DashboardController* controller, UseInAssistant use
 
 ZodiacContent::~ZodiacContent() = default;
 
-QWidget* ZodiacContent::bothSigns() const { return m_bothSigns.data(); }
-QLabel* ZodiacContent::sunSignLine() const { return m_sunSign.data(); }
-QLabel* ZodiacContent::instantLine() const { return m_instantLine.data(); }
-QLabel* ZodiacContent::keyLine() const { return m_keyLine.data(); }
-QWidget* ZodiacContent::basis() const { return m_basis.data(); }
-QWidget* ZodiacContent::activity() const { return m_activity.data(); }
-QWidget* ZodiacContent::readingView() const { return m_reading.data(); }
-QLabel* ZodiacContent::periodDates() const { return m_periodDates.data(); }
-ToolResult* ZodiacContent::resultBar() const { return m_resultBar.data(); }
-ZodiacWheel* ZodiacContent::wheel() const { return m_wheel.data(); }
-ZodiacBirthTimeDialog* ZodiacContent::birthTimeDialog() const { return m_dialog.data(); }
+QWidget* ZodiacContent::bothSigns() const
+{
+    return m_bothSigns.data();
+}
+QLabel* ZodiacContent::sunSignLine() const
+{
+    return m_sunSign.data();
+}
+QLabel* ZodiacContent::instantLine() const
+{
+    return m_instantLine.data();
+}
+QLabel* ZodiacContent::keyLine() const
+{
+    return m_keyLine.data();
+}
+QWidget* ZodiacContent::basis() const
+{
+    return m_basis.data();
+}
+QWidget* ZodiacContent::activity() const
+{
+    return m_activity.data();
+}
+QWidget* ZodiacContent::readingView() const
+{
+    return m_reading.data();
+}
+QLabel* ZodiacContent::periodDates() const
+{
+    return m_periodDates.data();
+}
+ToolResult* ZodiacContent::resultBar() const
+{
+    return m_resultBar.data();
+}
+ZodiacWheel* ZodiacContent::wheel() const
+{
+    return m_wheel.data();
+}
+ZodiacBirthTimeDialog* ZodiacContent::birthTimeDialog() const
+{
+    return m_dialog.data();
+}
 
 void ZodiacContent::ensureServices()
 {
@@ -190,9 +221,15 @@ QDate ZodiacContent::now() const
     return m_clock->now().toDateTime().toTimeZone(m_clock->localZone()).date();
 }
 
-QDate ZodiacContent::today() const { return m_today.isValid() ? m_today : now(); }
+QDate ZodiacContent::today() const
+{
+    return m_today.isValid() ? m_today : now();
+}
 
-QList<ZodiacSign> ZodiacContent::signs() const { return zodiacSigns(m_birthDate, m_birthInstant); }
+QList<ZodiacSign> ZodiacContent::signs() const
+{
+    return zodiacSigns(m_birthDate, m_birthInstant);
+}
 
 std::optional<ZodiacReading> ZodiacContent::freshReading() const
 {
@@ -255,8 +292,8 @@ void ZodiacContent::cacheReading()
         runWrites(m_writes, m_store, QPointer<ZodiacContent>(this));
 }
 
-QCoro::Task<> ZodiacContent::runWrites(std::shared_ptr<ZodiacWriteChain> chain, std::shared_ptr<WisdomStore> store,
-                                       QPointer<ZodiacContent> page)
+QCoro::Task<> ZodiacContent::runWrites(std::shared_ptr<ZodiacWriteChain> chain,
+                                       std::shared_ptr<WisdomStore> store, QPointer<ZodiacContent> page)
 {
     chain->running = true;
     while (!chain->queue.isEmpty()) {
@@ -332,7 +369,8 @@ QCoro::Task<> ZodiacContent::runClear()
 {
     QPointer<ZodiacContent> self(this);
     QCoro::Task<bool> asking = confirmToolChange(
-        this, zodiacUi("Remove the birth date saved on this device?", "清除这台设备保存的出生日期？"), zodiacUi("Remove", "清除"));
+        this, zodiacUi("Remove the birth date saved on this device?", "清除这台设备保存的出生日期？"),
+        zodiacUi("Remove", "清除"));
     const bool confirmed = co_await asking;
     if (!confirmed || !self)
         co_return;
@@ -422,9 +460,10 @@ void ZodiacContent::retranslate()
     const AppTheme& theme = ThemeContext::of(this);
     if (m_birthCard->heading())
         m_birthCard->heading()->setText(zodiacUi("Birth date", "出生日期"));
-    m_intro->setText(zodiacUi("Your birth date stays on this device. Velk uses the Sun’s position to identify your "
-                              "tropical zodiac sign.",
-                              "出生日期保存在本机。Velk 根据太阳的位置识别回归黄道太阳星座。"));
+    m_intro->setText(
+        zodiacUi("Your birth date stays on this device. Velk uses the Sun’s position to identify your "
+                 "tropical zodiac sign.",
+                 "出生日期保存在本机。Velk 根据太阳的位置识别回归黄道太阳星座。"));
     wisdomStyleLabel(m_intro, AppTypography::supportingText(theme));
     m_loadError->setText(zodiacUi("Could not read the saved birth date.", "无法读取已保存的出生日期。"));
     wisdomStyleLabel(m_loadError, theme.text.bodyMedium.withColor(theme.scheme.error));
@@ -445,7 +484,7 @@ void ZodiacContent::refresh()
 {
     const QList<ZodiacSign> all = signs();
     m_loadError->setVisible(m_loadFailed);
-    m_dateButton->setText(escapeMnemonic(m_loadFailed ? zodiacUi("Retry", "重试")
+    m_dateButton->setText(escapeMnemonic(m_loadFailed  ? zodiacUi("Retry", "重试")
                                          : m_birthDate ? zodiacDate(*m_birthDate, false)
                                                        : zodiacUi("Set birth date", "设置出生日期")));
     m_dateButton->setEnabled(!m_loading);

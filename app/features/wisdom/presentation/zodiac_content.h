@@ -38,7 +38,8 @@ class ZodiacWheel;
 // "2025-12-21 10:00 UTC · λ ≈ 269.78°".
 QString zodiacInstantLine(const Instant& instant);
 // The signs a birth date gives: from the birth instant when one was checked, else from the date.
-QList<ZodiacSign> zodiacSigns(const std::optional<QDate>& birthDate, const std::optional<Instant>& birthInstant);
+QList<ZodiacSign> zodiacSigns(const std::optional<QDate>& birthDate,
+                              const std::optional<Instant>& birthInstant);
 // "Sun sign · Cancer · 90°–120°".
 QString zodiacSunSignLine(ZodiacSign sign, QStringView localeName);
 // "Possible signs · Sagittarius / Capricorn. …", with the advice that fits whether a birth
@@ -124,8 +125,8 @@ private:
     QCoro::Task<> runEditBirthday();
     QCoro::Task<> runClear();
     QCoro::Task<> runCheckBirthTime(QDate date);
-    static QCoro::Task<> runWrites(std::shared_ptr<ZodiacWriteChain> chain, std::shared_ptr<WisdomStore> store,
-                                   QPointer<ZodiacContent> page);
+    static QCoro::Task<> runWrites(std::shared_ptr<ZodiacWriteChain> chain,
+                                   std::shared_ptr<WisdomStore> store, QPointer<ZodiacContent> page);
     void ensureServices();
     void cacheReading();
     std::optional<ZodiacReading> freshReading() const;

@@ -57,7 +57,10 @@ QPen zodiacDialPen(const QBrush& brush, qreal width)
     return QPen(brush, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-QRectF zodiacDialDisc(qreal r) { return QRectF(-r, -r, 2 * r, 2 * r); }
+QRectF zodiacDialDisc(qreal r)
+{
+    return QRectF(-r, -r, 2 * r, 2 * r);
+}
 
 // An eight-pointed star: long points every quarter turn, short ones between.
 void zodiacDialSpark(QPainter& painter, QPointF centre, const QColor& color, qreal r)
@@ -108,8 +111,10 @@ void zodiacDialRings(QPainter& painter, bool dark, const zodiacDial::Palette& co
 {
     using namespace zodiac_dial_style;
     const QList<QPair<qreal, QColor>> rimStops{
-        {0, colors.brassDeep},  {0.17, dark ? colors.brassLight : colors.brass}, {0.24, colors.brassLight},
-        {0.39, colors.brass},   {0.59, colors.brassDeep}, {0.76, colors.brassLight}, {1, colors.brassDeep}};
+        {0, colors.brassDeep},     {0.17, dark ? colors.brassLight : colors.brass},
+        {0.24, colors.brassLight}, {0.39, colors.brass},
+        {0.59, colors.brassDeep},  {0.76, colors.brassLight},
+        {1, colors.brassDeep}};
     const QConicalGradient rim = zodiacDial::sweepGradient(QPointF(0, 0), rimGradientRotation, rimStops);
     zodiacDialCircle(painter, zodiacDial::rimRadius, zodiacDialPen(rim, 1.45));
     const QColor ring = zodiacDialAlpha(colors.line, 0.69);
@@ -128,7 +133,8 @@ void zodiacDialRings(QPainter& painter, bool dark, const zodiacDial::Palette& co
             painter.drawEllipse(zodiacDial::polar(coarseDotRadius, a), 0.43, 0.43);
     }
     painter.setPen(zodiacDialPen(colors.line, 0.85));
-    for (ZodiacSign quarter : {ZodiacSign::aries, ZodiacSign::cancer, ZodiacSign::libra, ZodiacSign::capricorn}) {
+    for (ZodiacSign quarter :
+         {ZodiacSign::aries, ZodiacSign::cancer, ZodiacSign::libra, ZodiacSign::capricorn}) {
         const qreal a = zodiacDial::signAngle(quarter) - halfSector;
         painter.drawLine(zodiacDial::polar(tickFrom, a), zodiacDial::polar(tickTo, a));
     }
@@ -396,11 +402,20 @@ QPainterPath zodiacGlyph(ZodiacSign sign)
 
 namespace zodiacDial {
 
-qreal signAngle(ZodiacSign sign) { return static_cast<int>(sign) * M_PI / 6 - M_PI / 2; }
+qreal signAngle(ZodiacSign sign)
+{
+    return static_cast<int>(sign) * M_PI / 6 - M_PI / 2;
+}
 
-QPointF polar(qreal r, qreal a) { return {r * std::cos(a), r * std::sin(a)}; }
+QPointF polar(qreal r, qreal a)
+{
+    return {r * std::cos(a), r * std::sin(a)};
+}
 
-qreal qtDegrees(qreal clockwiseRadians) { return -qRadiansToDegrees(clockwiseRadians); }
+qreal qtDegrees(qreal clockwiseRadians)
+{
+    return -qRadiansToDegrees(clockwiseRadians);
+}
 
 void addArc(QPainterPath& path, qreal r, qreal start, qreal sweep, bool moveFirst)
 {
@@ -502,7 +517,8 @@ QPainterPath sunShortVein()
 
 } // namespace zodiacDial
 
-void paintEngravedDial(QPainter& painter, const QRectF& area, ZodiacSign sign, bool dark, const QString& localeName)
+void paintEngravedDial(QPainter& painter, const QRectF& area, ZodiacSign sign, bool dark,
+                       const QString& localeName)
 {
     const qreal side = std::min(area.width(), area.height());
     if (side <= 0)
@@ -519,7 +535,8 @@ void paintEngravedDial(QPainter& painter, const QRectF& area, ZodiacSign sign, b
         const bool selected = each == sign;
         const qreal a = zodiacDial::signAngle(each) - zodiac_dial_style::halfSector;
         painter.setPen(zodiacDialPen(zodiacDialAlpha(colors.line, 0.57), 0.7));
-        painter.drawLine(zodiacDial::polar(zodiac_dial_style::symbolsInner, a), zodiacDial::polar(zodiacDial::rimRadius, a));
+        painter.drawLine(zodiacDial::polar(zodiac_dial_style::symbolsInner, a),
+                         zodiacDial::polar(zodiacDial::rimRadius, a));
         zodiacDialAsterism(painter, each, selected, colors);
         zodiacDialLabel(painter, each, localeName, selected, colors);
         zodiacDialSymbol(painter, each, selected, colors);
@@ -542,8 +559,9 @@ void paintRimReflection(QPainter& painter, const QRectF& area, ZodiacSign sign, 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(area.center());
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(zodiacDialPen(zodiacDialAlpha(zodiacDial::palette(false).brassLight, gleamOpacity * std::sin(M_PI * t)),
-                                 gleamWidth * unit));
+    painter.setPen(zodiacDialPen(
+        zodiacDialAlpha(zodiacDial::palette(false).brassLight, gleamOpacity * std::sin(M_PI * t)),
+        gleamWidth * unit));
     painter.drawPath(path);
     painter.restore();
 }

@@ -62,7 +62,8 @@ inline constexpr int sunRayCount = 8;
 } // namespace zodiacDial
 
 // The static dial with a sign lit, filling the shorter side of the area (centred).
-void paintEngravedDial(QPainter& painter, const QRectF& area, ZodiacSign sign, bool dark, const QString& localeName);
+void paintEngravedDial(QPainter& painter, const QRectF& area, ZodiacSign sign, bool dark,
+                       const QString& localeName);
 // The rim gleam at progress t over the same area.
 void paintRimReflection(QPainter& painter, const QRectF& area, ZodiacSign sign, qreal t);
 

@@ -13,8 +13,8 @@
 #include "core/time/clock.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/app_text_link.h"
-#include "core/widgets/await_dialog.h"
 #include "core/widgets/app_text_section.h"
+#include "core/widgets/await_dialog.h"
 #include "core/widgets/collapsible_section.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/flow_layout.h"
@@ -92,12 +92,18 @@ private:
 AppIcon zodiacThemeIcon(WisdomTheme theme)
 {
     switch (theme) {
-    case WisdomTheme::work: return AppIcon::wisdomThemeWork;
-    case WisdomTheme::money: return AppIcon::wisdomThemeMoney;
-    case WisdomTheme::love: return AppIcon::wisdomThemeLove;
-    case WisdomTheme::people: return AppIcon::wisdomThemePeople;
-    case WisdomTheme::study: return AppIcon::wisdomThemeStudy;
-    case WisdomTheme::life: return AppIcon::wisdomThemeLife;
+    case WisdomTheme::work:
+        return AppIcon::wisdomThemeWork;
+    case WisdomTheme::money:
+        return AppIcon::wisdomThemeMoney;
+    case WisdomTheme::love:
+        return AppIcon::wisdomThemeLove;
+    case WisdomTheme::people:
+        return AppIcon::wisdomThemePeople;
+    case WisdomTheme::study:
+        return AppIcon::wisdomThemeStudy;
+    case WisdomTheme::life:
+        return AppIcon::wisdomThemeLife;
     }
     return AppIcon::wisdomThemeLife;
 }
@@ -124,7 +130,8 @@ QString zodiacInstantLine(const Instant& instant)
            QStringLiteral("°");
 }
 
-QList<ZodiacSign> zodiacSigns(const std::optional<QDate>& birthDate, const std::optional<Instant>& birthInstant)
+QList<ZodiacSign> zodiacSigns(const std::optional<QDate>& birthDate,
+                              const std::optional<Instant>& birthInstant)
 {
     if (!birthDate)
         return {};
@@ -136,9 +143,9 @@ QList<ZodiacSign> zodiacSigns(const std::optional<QDate>& birthDate, const std::
 QString zodiacSunSignLine(ZodiacSign sign, QStringView locale)
 {
     const int start = int(sign) * 30;
-    return zodiacPick(locale, "Sun sign · ", "太阳星座 · ") + wisdomLocaleText(locale, zodiacSignTitle(sign)) +
-           QStringLiteral(" · ") + QString::number(start) + QStringLiteral("°–") + QString::number(start + 30) +
-           QStringLiteral("°");
+    return zodiacPick(locale, "Sun sign · ", "太阳星座 · ") +
+           wisdomLocaleText(locale, zodiacSignTitle(sign)) + QStringLiteral(" · ") + QString::number(start) +
+           QStringLiteral("°–") + QString::number(start + 30) + QStringLiteral("°");
 }
 
 QString zodiacPossibleSignsLine(const QList<ZodiacSign>& signs, bool instantKnown, QStringView locale)
@@ -152,7 +159,8 @@ QString zodiacPossibleSignsLine(const QList<ZodiacSign>& signs, bool instantKnow
                zodiacPick(locale, ". The Sun was too close to a boundary for this model to decide.",
                           "。太阳太接近分界，超出此模型的判别精度。");
     return zodiacPick(locale, "Possible signs · ", "候选星座 · ") + joined +
-           zodiacPick(locale, ". Add your birth time and UTC offset to check.", "。可补充出生时刻和 UTC 偏移核对。");
+           zodiacPick(locale, ". Add your birth time and UTC offset to check.",
+                      "。可补充出生时刻和 UTC 偏移核对。");
 }
 
 QString zodiacActionTitle(ZodiacPeriod period, QStringView locale)
@@ -171,8 +179,8 @@ QString zodiacResultText(const ZodiacReading& reading, QStringView locale)
                       zodiacActionTitle(reading.period(), locale) + QStringLiteral(" · ") +
                           wisdomLocaleText(locale, reading.action())};
     for (size_t i = 0; i < allWisdomThemes.size(); ++i)
-        lines.append(wisdomLocaleText(locale, wisdomThemeTitle(allWisdomThemes.at(i))) + QStringLiteral(" · ") +
-                     wisdomLocaleText(locale, reading.texts().at(i)));
+        lines.append(wisdomLocaleText(locale, wisdomThemeTitle(allWisdomThemes.at(i))) +
+                     QStringLiteral(" · ") + wisdomLocaleText(locale, reading.texts().at(i)));
     lines.append(reading.key());
     return lines.join(QLatin1Char('\n'));
 }
@@ -181,7 +189,8 @@ JsonValue zodiacLocalResult(const ZodiacReading& reading, QStringView locale)
 {
     JsonValue themes = JsonValue::object();
     for (size_t i = 0; i < allWisdomThemes.size(); ++i)
-        themes.insert(wisdomThemeName(allWisdomThemes.at(i)), wisdomLocaleText(locale, reading.texts().at(i)));
+        themes.insert(wisdomThemeName(allWisdomThemes.at(i)),
+                      wisdomLocaleText(locale, reading.texts().at(i)));
     return JsonValue::object({{QStringLiteral("sign"), zodiacSignName(reading.sign())},
                               {QStringLiteral("period"), zodiacPeriodName(reading.period())},
                               {QStringLiteral("date"), calendarKey(reading.date())},
@@ -189,7 +198,6 @@ JsonValue zodiacLocalResult(const ZodiacReading& reading, QStringView locale)
                               {QStringLiteral("themes"), themes},
                               {QStringLiteral("action"), wisdomLocaleText(locale, reading.action())}});
 }
-
 
 // ---- the signs, the basis and the reading
 
@@ -215,7 +223,8 @@ void ZodiacContent::rebuildSigns()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(zodiac_readings_style::rowGap);
     auto* note = wisdomLabel(content, QStringLiteral("wisdom.zodiac.both.note"));
-    note->setText(zodiacUi("General Velk reflections for each possible sign.", "以下是两个候选星座各自的通用反思提示。"));
+    note->setText(zodiacUi("General Velk reflections for each possible sign.",
+                           "以下是两个候选星座各自的通用反思提示。"));
     wisdomStyleLabel(note, AppTypography::supportingText(theme));
     column->addWidget(note);
     for (const ZodiacSign sign : all) {
@@ -227,8 +236,8 @@ void ZodiacContent::rebuildSigns()
         section->addWidget(prompt);
         column->addWidget(section);
     }
-    auto* section = new CollapsibleSection(zodiacUi("Explore both possible signs", "查看两个候选星座"), content, false,
-                                           m_birthCard);
+    auto* section = new CollapsibleSection(zodiacUi("Explore both possible signs", "查看两个候选星座"),
+                                           content, false, m_birthCard);
     section->setObjectName(QStringLiteral("wisdom.zodiac.both"));
     m_bothSigns = section;
     m_signsSlot->addWidget(section);
@@ -283,15 +292,18 @@ void ZodiacContent::rebuildBasis()
         wisdomStyleLabel(label, AppTypography::supportingText(theme));
         return label;
     };
-    method->addWidget(supporting(method, QStringLiteral("wisdom.zodiac.method.text"),
-                                 zodiacUi("The tropical zodiac starts at the March equinox and divides the Sun’s apparent "
-                                          "ecliptic longitude into twelve 30° sections. The US Naval Observatory algorithm "
-                                          "estimates the longitude offline.",
-                                          "回归黄道从春分点起算，每 30° 对应一个星座。Velk 采用美国海军天文台的近似算法，在本机计算太阳地心视黄经。")));
-    method->addWidget(supporting(method, QStringLiteral("wisdom.zodiac.method.range"),
-                                 zodiacUi("A date alone covers all birth times and offsets from UTC−12 to UTC+14. Within "
-                                          "0.05° of a boundary, the tool keeps both possibilities.",
-                                          "仅有日期时，计算覆盖当天所有时刻及 UTC−12 至 UTC+14。距离交界 0.05° 以内保留两个候选。")));
+    method->addWidget(
+        supporting(method, QStringLiteral("wisdom.zodiac.method.text"),
+                   zodiacUi("The tropical zodiac starts at the March equinox and divides the Sun’s apparent "
+                            "ecliptic longitude into twelve 30° sections. The US Naval Observatory algorithm "
+                            "estimates the longitude offline.",
+                            "回归黄道从春分点起算，每 30° 对应一个星座。Velk "
+                            "采用美国海军天文台的近似算法，在本机计算太阳地心视黄经。")));
+    method->addWidget(supporting(
+        method, QStringLiteral("wisdom.zodiac.method.range"),
+        zodiacUi("A date alone covers all birth times and offsets from UTC−12 to UTC+14. Within "
+                 "0.05° of a boundary, the tool keeps both possibilities.",
+                 "仅有日期时，计算覆盖当天所有时刻及 UTC−12 至 UTC+14。距离交界 0.05° 以内保留两个候选。")));
     if (m_birthInstant) {
         m_instantLine = wisdomLabel(method, QStringLiteral("wisdom.zodiac.instant"), true);
         m_instantLine->setText(zodiacInstantLine(*m_birthInstant));
@@ -303,10 +315,11 @@ void ZodiacContent::rebuildBasis()
     if (reading) {
         auto* editorial = new AppTextSection(zodiacUi("Editorial selection", "文案选取"), 3, card);
         editorial->setObjectName(QStringLiteral("wisdom.zodiac.editorial"));
-        editorial->addWidget(supporting(editorial, QStringLiteral("wisdom.zodiac.editorial.text"),
-                                        zodiacUi("Velk selects reflections from its editorial library by sign, period and "
-                                                 "calendar date. Weekly selections use Monday as the anchor.",
-                                                 "Velk 按星座、周期和本机公历日期选取原创反思文案。每周以周一为起点。")));
+        editorial->addWidget(
+            supporting(editorial, QStringLiteral("wisdom.zodiac.editorial.text"),
+                       zodiacUi("Velk selects reflections from its editorial library by sign, period and "
+                                "calendar date. Weekly selections use Monday as the anchor.",
+                                "Velk 按星座、周期和本机公历日期选取原创反思文案。每周以周一为起点。")));
         m_keyLine = wisdomLabel(editorial, QStringLiteral("wisdom.zodiac.key"), true);
         m_keyLine->setText(reading->key());
         wisdomStyleLabel(m_keyLine, AppTypography::technicalText(theme));
@@ -323,10 +336,12 @@ void ZodiacContent::rebuildBasis()
                 openWisdomSource(self, url);
         };
     };
-    auto* usno = new AppTextLink(zodiacUi("USNO solar coordinates", "美国海军天文台算法"), opener(zodiacSolarSource()), links);
+    auto* usno = new AppTextLink(zodiacUi("USNO solar coordinates", "美国海军天文台算法"),
+                                 opener(zodiacSolarSource()), links);
     usno->setObjectName(QStringLiteral("wisdom.zodiac.source.usno"));
     usno->setToolTip(plainToolTip(zodiacSolarSource().toString()));
-    auto* iau = new AppTextLink(zodiacUi("IAU zodiac FAQ", "国际天文学联合会说明"), opener(zodiacIauSource()), links);
+    auto* iau =
+        new AppTextLink(zodiacUi("IAU zodiac FAQ", "国际天文学联合会说明"), opener(zodiacIauSource()), links);
     iau->setObjectName(QStringLiteral("wisdom.zodiac.source.iau"));
     iau->setToolTip(plainToolTip(zodiacIauSource().toString()));
     linkFlow->addWidget(usno);
@@ -360,8 +375,9 @@ void ZodiacContent::rebuildReading()
         return;
     const int at = m_column->indexOf(m_periodRow) + 1;
     if (m_preparing) {
-        auto* card = new WisdomActivity(AppIcon::wisdomSparkle, zodiacUi("Preparing your reflection…", "正在整理星座解读…"),
-                                        [this] { cancelPreparing(); }, this);
+        auto* card = new WisdomActivity(
+            AppIcon::wisdomSparkle, zodiacUi("Preparing your reflection…", "正在整理星座解读…"),
+            [this] { cancelPreparing(); }, this);
         m_activity = card;
         m_column->insertWidget(at, card);
         return;
@@ -383,7 +399,8 @@ QWidget* ZodiacContent::buildReading(const ZodiacReading& reading)
     column->setSpacing(gap);
 
     QVBoxLayout* body = nullptr;
-    QWidget* signCard = zodiacCard(wisdomText(zodiacSignTitle(reading.sign())), QStringLiteral("wisdom.zodiac.sign"), &body);
+    QWidget* signCard =
+        zodiacCard(wisdomText(zodiacSignTitle(reading.sign())), QStringLiteral("wisdom.zodiac.sign"), &body);
     m_periodDates = wisdomLabel(signCard, QStringLiteral("wisdom.zodiac.dates"));
     m_periodDates->setText(reading.period() == ZodiacPeriod::daily
                                ? zodiacDate(reading.date(), true)
@@ -405,8 +422,8 @@ QWidget* ZodiacContent::buildReading(const ZodiacReading& reading)
     column->addWidget(signCard);
 
     QVBoxLayout* actionBody = nullptr;
-    QWidget* actionCard =
-        zodiacCard(zodiacActionTitle(reading.period(), locale), QStringLiteral("wisdom.zodiac.action"), &actionBody);
+    QWidget* actionCard = zodiacCard(zodiacActionTitle(reading.period(), locale),
+                                     QStringLiteral("wisdom.zodiac.action"), &actionBody);
     auto* action = wisdomLabel(actionCard, QStringLiteral("wisdom.zodiac.action.text"));
     action->setText(wisdomText(reading.action()));
     wisdomStyleLabel(action, theme.text.bodyLarge);
@@ -414,8 +431,10 @@ QWidget* ZodiacContent::buildReading(const ZodiacReading& reading)
     column->addWidget(actionCard);
 
     QVBoxLayout* areas = nullptr;
-    QWidget* areasCard = zodiacCard(zodiacUi("Six areas of life", "六个生活主题"), QStringLiteral("wisdom.zodiac.areas"), &areas);
-    const QColor pillFill = theme.scheme.primaryContainer.isValid() ? theme.scheme.primaryContainer : theme.scheme.primary;
+    QWidget* areasCard = zodiacCard(zodiacUi("Six areas of life", "六个生活主题"),
+                                    QStringLiteral("wisdom.zodiac.areas"), &areas);
+    const QColor pillFill =
+        theme.scheme.primaryContainer.isValid() ? theme.scheme.primaryContainer : theme.scheme.primary;
     const QColor pillText =
         theme.scheme.onPrimaryContainer.isValid() ? theme.scheme.onPrimaryContainer : theme.scheme.onPrimary;
     for (size_t i = 0; i < allWisdomThemes.size(); ++i) {
@@ -452,9 +471,9 @@ QWidget* ZodiacContent::buildReading(const ZodiacReading& reading)
     }
     column->addWidget(areasCard);
 
-    auto* ai = new WisdomAiButton(WisdomAiContext{WisdomInterpretation::zodiac, zodiacLocalResult(reading, locale),
-                                                  std::nullopt},
-                                  {}, view);
+    auto* ai = new WisdomAiButton(
+        WisdomAiContext{WisdomInterpretation::zodiac, zodiacLocalResult(reading, locale), std::nullopt}, {},
+        view);
     column->addWidget(ai, 0, Qt::AlignLeading);
 
     m_resultBar = new ToolResult(zodiacResultText(reading, locale), DashboardTool::zodiacDaily, m_controller,

@@ -44,7 +44,10 @@ void ZodiacWheel::setSign(ZodiacSign sign)
     update();
 }
 
-QString ZodiacWheel::localeName() const { return m_localeName.isEmpty() ? l10n().localeTag() : m_localeName; }
+QString ZodiacWheel::localeName() const
+{
+    return m_localeName.isEmpty() ? l10n().localeTag() : m_localeName;
+}
 
 void ZodiacWheel::setLocaleName(const QString& name)
 {
@@ -58,11 +61,20 @@ QRect ZodiacWheel::dialRect() const
     return QRect((width() - side) / 2, 0, side, side);
 }
 
-bool ZodiacWheel::isGleaming() const { return m_animation && m_animation->state() == QAbstractAnimation::Running; }
+bool ZodiacWheel::isGleaming() const
+{
+    return m_animation && m_animation->state() == QAbstractAnimation::Running;
+}
 
-int ZodiacWheel::heightForWidth(int width) const { return std::min(width, int(maxSide)); }
+int ZodiacWheel::heightForWidth(int width) const
+{
+    return std::min(width, int(maxSide));
+}
 
-QSize ZodiacWheel::sizeHint() const { return {maxSide, maxSide}; }
+QSize ZodiacWheel::sizeHint() const
+{
+    return {maxSide, maxSide};
+}
 
 const QPixmap& ZodiacWheel::dial()
 {

@@ -43,7 +43,8 @@ QCoro::Task<> nearbyWithin(QCoro::Task<> action, TimerSource& timers, std::chron
 
 // Adds the service; when the start gave up waiting meanwhile, takes it away again once it is there.
 QCoro::Task<> nearbyAddService(QPointer<GattPeripheral> peripheral, QBluetoothUuid service,
-                               QBluetoothUuid characteristic, std::shared_ptr<bool> abandoned, TimerSource& timers)
+                               QBluetoothUuid characteristic, std::shared_ptr<bool> abandoned,
+                               TimerSource& timers)
 {
     auto adding = peripheral->addService(service, characteristic);
     co_await adding;
@@ -55,7 +56,8 @@ QCoro::Task<> nearbyAddService(QPointer<GattPeripheral> peripheral, QBluetoothUu
 
 std::chrono::milliseconds nearbySteadyNow()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
 }
 
 } // namespace
@@ -121,17 +123,14 @@ QCoro::Task<> ignoreNearbyBluetoothError(QCoro::Task<> action, TimerSource& time
 
 NearbyBluetoothReceiver::NearbyBluetoothReceiver(GattPeripheral& peripheral, QBluetoothUuid service,
                                                  Handler handler, TimerSource& timers, Clock clock)
-    : m_peripheral(&peripheral),
-      m_service(service),
-      m_handler(std::move(handler)),
-      m_timers(timers),
+    : m_peripheral(&peripheral), m_service(service), m_handler(std::move(handler)), m_timers(timers),
       m_exchanges(clock ? std::move(clock) : Clock(nearbySteadyNow))
 {
 }
 
 QCoro::Task<std::unique_ptr<NearbyBluetoothReceiver>>
-NearbyBluetoothReceiver::start(GattPeripheral& peripheral, QString serviceUuid, Handler handler, TimerSource& timers,
-                               Clock clock)
+NearbyBluetoothReceiver::start(GattPeripheral& peripheral, QString serviceUuid, Handler handler,
+                               TimerSource& timers, Clock clock)
 {
     QPointer<GattPeripheral> guard(&peripheral);
     auto ready = requireNearbyBluetooth(peripheral, timers);
@@ -141,14 +140,14 @@ NearbyBluetoothReceiver::start(GattPeripheral& peripheral, QString serviceUuid, 
         throw NearbyFormatError(QStringLiteral("Invalid nearby service"));
     if (!guard)
         throw NearbyStateError(QStringLiteral("Nearby session ended"));
-    std::unique_ptr<NearbyBluetoothReceiver> receiver(
-        new NearbyBluetoothReceiver(peripheral, QBluetoothUuid(parsed), std::move(handler), timers, std::move(clock)));
+    std::unique_ptr<NearbyBluetoothReceiver> receiver(new NearbyBluetoothReceiver(
+        peripheral, QBluetoothUuid(parsed), std::move(handler), timers, std::move(clock)));
     std::exception_ptr failure;
     const auto abandoned = std::make_shared<bool>(false);
     try {
-        auto added = nearbyWithin(nearbyAddService(guard, receiver->m_service, nearbyCharacteristicUuid(), abandoned,
-                                                   timers),
-                                  timers, addServiceTimeout, QStringLiteral("Bluetooth service was not added in time"));
+        auto added = nearbyWithin(
+            nearbyAddService(guard, receiver->m_service, nearbyCharacteristicUuid(), abandoned, timers),
+            timers, addServiceTimeout, QStringLiteral("Bluetooth service was not added in time"));
         co_await added;
         if (!guard)
             throw NearbyStateError(QStringLiteral("Nearby session ended"));
@@ -191,7 +190,8 @@ void NearbyBluetoothReceiver::onWrite(const GattWriteRequest& request)
 {
     if (m_closed || request.characteristic != nearbyCharacteristicUuid())
         return;
-    NearbyBluetoothExchanges::WriteResult result = m_exchanges.write(request.central, request.offset, request.value);
+    NearbyBluetoothExchanges::WriteResult result =
+        m_exchanges.write(request.central, request.offset, request.value);
     switch (result.kind) {
     case NearbyBluetoothExchanges::WriteResult::Kind::refused:
         answerWrite(request.id, GattAtt::unlikelyError);
@@ -206,7 +206,8 @@ void NearbyBluetoothReceiver::onWrite(const GattWriteRequest& request)
     }
 }
 
-QCoro::Task<> NearbyBluetoothReceiver::complete(GattWriteRequest request, quint64 exchange, QByteArray payload)
+QCoro::Task<> NearbyBluetoothReceiver::complete(GattWriteRequest request, quint64 exchange,
+                                                QByteArray payload)
 {
     QPointer<NearbyBluetoothReceiver> self(this);
     QByteArray reply;
@@ -234,7 +235,8 @@ void NearbyBluetoothReceiver::onRead(const GattReadRequest& request)
     if (m_closed || request.characteristic != nearbyCharacteristicUuid() || !m_peripheral)
         return;
     const std::optional<QByteArray> piece = m_exchanges.read(request.central, request.offset);
-    ignoreNearbyBluetoothError(m_peripheral->answerRead(request.id, piece ? GattAtt::success : GattAtt::readNotPermitted,
+    ignoreNearbyBluetoothError(m_peripheral->answerRead(request.id,
+                                                        piece ? GattAtt::success : GattAtt::readNotPermitted,
                                                         piece.value_or(QByteArray())),
                                m_timers);
 }

@@ -49,8 +49,9 @@ public:
     // Throws NearbyFormatError for a UUID that does not read, the errors of
     // requireNearbyBluetooth, GattPeripheralError and NearbyTimeoutError; nothing stays added.
     // `clock` is a monotonic clock (a steady clock by default).
-    static QCoro::Task<std::unique_ptr<NearbyBluetoothReceiver>>
-    start(GattPeripheral& peripheral, QString serviceUuid, Handler handler, TimerSource& timers, Clock clock = {});
+    static QCoro::Task<std::unique_ptr<NearbyBluetoothReceiver>> start(GattPeripheral& peripheral,
+                                                                       QString serviceUuid, Handler handler,
+                                                                       TimerSource& timers, Clock clock = {});
     ~NearbyBluetoothReceiver() override;
 
     QBluetoothUuid serviceUuid() const { return m_service; }
@@ -61,8 +62,8 @@ public:
     QCoro::Task<> close();
 
 private:
-    NearbyBluetoothReceiver(GattPeripheral& peripheral, QBluetoothUuid service, Handler handler, TimerSource& timers,
-                            Clock clock);
+    NearbyBluetoothReceiver(GattPeripheral& peripheral, QBluetoothUuid service, Handler handler,
+                            TimerSource& timers, Clock clock);
 
     void onWrite(const GattWriteRequest& request);
     void onRead(const GattReadRequest& request);

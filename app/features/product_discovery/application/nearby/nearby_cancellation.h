@@ -41,8 +41,7 @@ public:
 
     // The task's value or failure, or NearbyStateError "Nearby session ended" when the token is
     // cancelled first. The task runs on to its end either way; its late outcome is dropped.
-    template <typename T>
-    QCoro::Task<T> wait(QCoro::Task<T> task) const;
+    template <typename T> QCoro::Task<T> wait(QCoro::Task<T> task) const;
 
 private:
     struct State;
@@ -51,8 +50,7 @@ private:
 
 namespace nearby_cancellation_detail {
 
-template <typename T>
-struct Race {
+template <typename T> struct Race {
     NearbyWaitSignal signal;
     bool settled = false;
     bool released = false;
@@ -60,8 +58,7 @@ struct Race {
     std::exception_ptr error;
 };
 
-template <typename T>
-QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<Race<T>> race)
+template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<Race<T>> race)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -78,8 +75,7 @@ QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<Race<T>> race)
 
 } // namespace nearby_cancellation_detail
 
-template <typename T>
-QCoro::Task<T> NearbyCancellation::wait(QCoro::Task<T> task) const
+template <typename T> QCoro::Task<T> NearbyCancellation::wait(QCoro::Task<T> task) const
 {
     auto race = std::make_shared<nearby_cancellation_detail::Race<T>>();
     nearby_cancellation_detail::drive(std::move(task), race);

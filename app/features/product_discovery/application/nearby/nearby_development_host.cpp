@@ -86,7 +86,8 @@ QCoro::Task<QByteArray> handleOn(std::shared_ptr<NearbyDevelopmentHost::State> s
                 break;
             }
         }
-        reply = JsonValue::object({{QStringLiteral("ok"), true}, {QStringLiteral("report"), std::move(report)}});
+        reply =
+            JsonValue::object({{QStringLiteral("ok"), true}, {QStringLiteral("report"), std::move(report)}});
     } else {
         throw NearbyFormatError(QStringLiteral("Unknown nearby operation"));
     }
@@ -105,8 +106,12 @@ NearbyDevelopmentHost::NearbyDevelopmentHost(QByteArray key, std::shared_ptr<Nea
 NearbyDevelopmentHost::NearbyDevelopmentHost(QByteArray key, std::shared_ptr<NearbyInbox> inbox,
                                              HelloCallback onHello, ReceivedCallback onReceived,
                                              SecureRandom& random)
-    : m_state(std::make_shared<State>(State{NearbyCipher(std::move(key), random), std::move(inbox),
-                                            std::move(onHello), std::move(onReceived), {}, false}))
+    : m_state(std::make_shared<State>(State{NearbyCipher(std::move(key), random),
+                                            std::move(inbox),
+                                            std::move(onHello),
+                                            std::move(onReceived),
+                                            {},
+                                            false}))
 {
 }
 

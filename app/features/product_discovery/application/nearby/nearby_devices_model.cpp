@@ -182,8 +182,8 @@ QCoro::Task<> NearbyDevicesModel::receive(std::optional<NearbyInvitation> resume
     const NearbyDevicesServices services = m_services;
     bool failed = false;
     try {
-        const QByteArray key = resume ? resume->key()
-                                      : nearbyRandomBytes(NearbyInvitation::keyBytes, *services.random);
+        const QByteArray key =
+            resume ? resume->key() : nearbyRandomBytes(NearbyInvitation::keyBytes, *services.random);
         host = std::make_shared<NearbyDevelopmentHost>(
             key, m_inbox, [self, generation, session]() { return hello(self, generation, session); },
             [self, generation](const QList<NearbyInboxEntry>& entries) {
@@ -194,7 +194,9 @@ QCoro::Task<> NearbyDevicesModel::receive(std::optional<NearbyInvitation> resume
             },
             *services.random);
         m_host = host;
-        NearbyLanReceiver::Handler handler = [host](QByteArray request) { return host->handle(std::move(request)); };
+        NearbyLanReceiver::Handler handler = [host](QByteArray request) {
+            return host->handle(std::move(request));
+        };
 
         auto previous = awaitNearbyClose(m_pendingClose);
         co_await previous;
@@ -210,16 +212,21 @@ QCoro::Task<> NearbyDevicesModel::receive(std::optional<NearbyInvitation> resume
                 auto starting =
                     NearbyBluetoothReceiver::start(*services.peripheral, service, handler, *services.timers);
                 std::shared_ptr<NearbyBluetoothReceiver> receiver = co_await starting;
-                closeOperation = [receiver, timers = services.timers] { return closeNearbyReceiver(receiver, timers); };
+                closeOperation = [receiver, timers = services.timers] {
+                    return closeNearbyReceiver(receiver, timers);
+                };
                 invitation = NearbyInvitation(method, name, key, {}, std::nullopt, service);
             } else {
                 const quint16 port = resume && resume->port() ? quint16(*resume->port()) : 0;
                 std::shared_ptr<NearbyLanReceiver> receiver =
                     NearbyLanReceiver::start(handler, port, *services.timers, services.lanAddresses);
-                closeOperation = [receiver, timers = services.timers] { return closeNearbyReceiver(receiver, timers); };
+                closeOperation = [receiver, timers = services.timers] {
+                    return closeNearbyReceiver(receiver, timers);
+                };
                 if (receiver->addresses().isEmpty())
                     throw NearbySocketError(QStringLiteral("No LAN address"));
-                invitation = NearbyInvitation(method, name, key, receiver->addresses(), int(receiver->port()));
+                invitation =
+                    NearbyInvitation(method, name, key, receiver->addresses(), int(receiver->port()));
             }
         }
     } catch (...) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "features/product_discovery/application/nearby/nearby_lan_receiver.h"
 #include "features/product_discovery/domain/nearby/nearby_inbox_entry.h"
 #include "features/product_discovery/domain/nearby/nearby_invitation.h"
-#include "features/product_discovery/application/nearby/nearby_lan_receiver.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -119,7 +119,8 @@ private:
     QCoro::Task<> loadPairing();
     QCoro::Task<> remember(NearbyInvitation invitation);
     void startClose(std::function<QCoro::Task<>()> operation);
-    static QCoro::Task<> hello(QPointer<NearbyDevicesModel> self, int generation, std::shared_ptr<Session> session);
+    static QCoro::Task<> hello(QPointer<NearbyDevicesModel> self, int generation,
+                               std::shared_ptr<Session> session);
 
     NearbyDevicesServices m_services;
     std::shared_ptr<NearbyInbox> m_inbox;

@@ -56,11 +56,12 @@ NearbyLanReceiver::NearbyLanReceiver(Handler handler, TimerSource& timers, QStri
 {
 }
 
-std::unique_ptr<NearbyLanReceiver> NearbyLanReceiver::start(Handler handler, quint16 port, TimerSource& timers,
-                                                            AddressSource advertised)
+std::unique_ptr<NearbyLanReceiver> NearbyLanReceiver::start(Handler handler, quint16 port,
+                                                            TimerSource& timers, AddressSource advertised)
 {
     QStringList addresses = advertised ? advertised() : QStringList();
-    std::unique_ptr<NearbyLanReceiver> receiver(new NearbyLanReceiver(std::move(handler), timers, std::move(addresses)));
+    std::unique_ptr<NearbyLanReceiver> receiver(
+        new NearbyLanReceiver(std::move(handler), timers, std::move(addresses)));
     receiver->m_server = new QTcpServer(receiver.get());
     if (!receiver->m_server->listen(QHostAddress::AnyIPv4, port))
         throw NearbySocketError(QStringLiteral("Nearby port could not be opened"));
@@ -235,8 +236,8 @@ void NearbyLanReceiver::reply(std::shared_ptr<Connection> connection, QByteArray
         if (const auto strong = weak.lock())
             end(strong);
     };
-    answer(QPointer<NearbyLanReceiver>(this), m_handler, std::move(connection), std::move(payload), std::move(write),
-           std::move(fail));
+    answer(QPointer<NearbyLanReceiver>(this), m_handler, std::move(connection), std::move(payload),
+           std::move(write), std::move(fail));
 }
 
 void NearbyLanReceiver::finish(const std::shared_ptr<Connection>& connection)

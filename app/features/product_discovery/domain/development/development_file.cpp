@@ -38,8 +38,14 @@ QString readDevelopmentText(const JsonValue& object, const QString& key, qsizety
     return *text;
 }
 
-QString developmentTimeText(const Instant& time) { return time.toUtc().toIsoString(); }
+QString developmentTimeText(const Instant& time)
+{
+    return time.toUtc().toIsoString();
+}
 
-std::optional<Instant> parseDevelopmentTime(QStringView text) { return Instant::parse(text); }
+std::optional<Instant> parseDevelopmentTime(QStringView text)
+{
+    return Instant::parse(text);
+}
 
 } // namespace velk

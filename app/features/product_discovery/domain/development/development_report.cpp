@@ -6,8 +6,8 @@
 
 namespace velk {
 
-DevelopmentReport::DevelopmentReport(QString taskId, QString step, Instant updatedAt, DevelopmentRunStatus status,
-                                     DevelopmentBuildTarget target)
+DevelopmentReport::DevelopmentReport(QString taskId, QString step, Instant updatedAt,
+                                     DevelopmentRunStatus status, DevelopmentBuildTarget target)
     : m_taskId(std::move(taskId)), m_step(std::move(step)), m_updatedAt(updatedAt.toUtc()), m_status(status),
       m_target(target)
 {
@@ -26,7 +26,10 @@ JsonValue DevelopmentReport::toJson() const
     });
 }
 
-QByteArray DevelopmentReport::encode() const { return toJson().toCompactUtf8(); }
+QByteArray DevelopmentReport::encode() const
+{
+    return toJson().toCompactUtf8();
+}
 
 DevelopmentReport DevelopmentReport::fromJson(const JsonValue& value)
 {

@@ -75,7 +75,10 @@ std::optional<DevelopmentBuildTarget> developmentBuildTargetFromName(QStringView
     return developmentEnumFromName(developmentBuildTargetNames, name);
 }
 
-QString developmentStatusName(DevelopmentStatus status) { return developmentEnumName(developmentStatusNames, status); }
+QString developmentStatusName(DevelopmentStatus status)
+{
+    return developmentEnumName(developmentStatusNames, status);
+}
 
 std::optional<DevelopmentStatus> developmentStatusFromName(QStringView name)
 {
@@ -85,10 +88,14 @@ std::optional<DevelopmentStatus> developmentStatusFromName(QStringView name)
 QString developmentBuildTargetLabel(DevelopmentBuildTarget target)
 {
     switch (target) {
-    case DevelopmentBuildTarget::android: return QStringLiteral("Android");
-    case DevelopmentBuildTarget::ios: return QStringLiteral("iOS");
-    case DevelopmentBuildTarget::macos: return QStringLiteral("macOS");
-    case DevelopmentBuildTarget::windows: return QStringLiteral("Windows");
+    case DevelopmentBuildTarget::android:
+        return QStringLiteral("Android");
+    case DevelopmentBuildTarget::ios:
+        return QStringLiteral("iOS");
+    case DevelopmentBuildTarget::macos:
+        return QStringLiteral("macOS");
+    case DevelopmentBuildTarget::windows:
+        return QStringLiteral("Windows");
     }
     return {};
 }
@@ -96,10 +103,14 @@ QString developmentBuildTargetLabel(DevelopmentBuildTarget target)
 DevelopmentStatus developmentStatusFromRun(DevelopmentRunStatus status)
 {
     switch (status) {
-    case DevelopmentRunStatus::coding: return DevelopmentStatus::inProgress;
-    case DevelopmentRunStatus::verifying: return DevelopmentStatus::verifying;
-    case DevelopmentRunStatus::awaitingReview: return DevelopmentStatus::awaitingReview;
-    case DevelopmentRunStatus::failed: return DevelopmentStatus::failed;
+    case DevelopmentRunStatus::coding:
+        return DevelopmentStatus::inProgress;
+    case DevelopmentRunStatus::verifying:
+        return DevelopmentStatus::verifying;
+    case DevelopmentRunStatus::awaitingReview:
+        return DevelopmentStatus::awaitingReview;
+    case DevelopmentRunStatus::failed:
+        return DevelopmentStatus::failed;
     }
     return DevelopmentStatus::inProgress;
 }
@@ -107,12 +118,18 @@ DevelopmentStatus developmentStatusFromRun(DevelopmentRunStatus status)
 QString developmentStatusLabel(const AppLocalizations& localizations, DevelopmentStatus status)
 {
     switch (status) {
-    case DevelopmentStatus::pending: return localizations.discoveryPending();
-    case DevelopmentStatus::inProgress: return localizations.discoveryInProgress();
-    case DevelopmentStatus::awaitingReview: return localizations.discoveryAwaitingReview();
-    case DevelopmentStatus::completed: return localizations.discoveryCompleted();
-    case DevelopmentStatus::verifying: return localizations.discoveryVerifying();
-    case DevelopmentStatus::failed: return localizations.discoveryDevelopmentFailed();
+    case DevelopmentStatus::pending:
+        return localizations.discoveryPending();
+    case DevelopmentStatus::inProgress:
+        return localizations.discoveryInProgress();
+    case DevelopmentStatus::awaitingReview:
+        return localizations.discoveryAwaitingReview();
+    case DevelopmentStatus::completed:
+        return localizations.discoveryCompleted();
+    case DevelopmentStatus::verifying:
+        return localizations.discoveryVerifying();
+    case DevelopmentStatus::failed:
+        return localizations.discoveryDevelopmentFailed();
     }
     return {};
 }

@@ -38,9 +38,15 @@ DevelopmentTask::DevelopmentTask(Instant briefCreatedAt, QUrl source, QString ti
     m_id = developmentTaskId(content());
 }
 
-QString DevelopmentTask::sourceText() const { return websiteAddressText(m_source); }
+QString DevelopmentTask::sourceText() const
+{
+    return websiteAddressText(m_source);
+}
 
-QString DevelopmentTask::fileName() const { return QStringLiteral("velk-task-") + m_id + QStringLiteral(".json"); }
+QString DevelopmentTask::fileName() const
+{
+    return QStringLiteral("velk-task-") + m_id + QStringLiteral(".json");
+}
 
 JsonValue DevelopmentTask::content() const
 {
@@ -94,8 +100,8 @@ DevelopmentTask DevelopmentTask::decode(const QByteArray& bytes)
                          std::move(target));
     // Only the canonical form passes: the same instant with an offset, or an address that prints
     // differently once parsed, was not what the identifier was made from.
-    if (file["id"].asString() != task.id() || timeText != developmentTimeText(task.briefCreatedAt())
-        || sourceText != task.sourceText())
+    if (file["id"].asString() != task.id() || timeText != developmentTimeText(task.briefCreatedAt()) ||
+        sourceText != task.sourceText())
         throw DevelopmentFormatError(QStringLiteral("Task ID mismatch"));
     return task;
 }

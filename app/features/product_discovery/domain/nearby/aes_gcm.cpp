@@ -59,15 +59,16 @@ QByteArray seal(const QByteArray& key, const QByteArray& nonce, const QByteArray
     QByteArray out(plaintext.size() + tagBytes, Qt::Uninitialized);
     auto* buffer = reinterpret_cast<unsigned char*>(out.data());
     int written = 0;
-    if (!plaintext.isEmpty()
-        && EVP_EncryptUpdate(context.get(), buffer, &written, aesGcmBytes(plaintext), int(plaintext.size())) != 1)
+    if (!plaintext.isEmpty() && EVP_EncryptUpdate(context.get(), buffer, &written, aesGcmBytes(plaintext),
+                                                  int(plaintext.size())) != 1)
         throw AesGcmError("Encryption failed");
     int final = 0;
     if (EVP_EncryptFinal_ex(context.get(), buffer + written, &final) != 1)
         throw AesGcmError("Encryption failed");
     if (written + final != plaintext.size())
         throw AesGcmError("Encryption gave an unexpected length");
-    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(tagBytes), buffer + plaintext.size()) != 1)
+    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(tagBytes), buffer + plaintext.size()) !=
+        1)
         throw AesGcmError("No authentication tag");
     return out;
 }
@@ -88,7 +89,8 @@ QByteArray open(const QByteArray& key, const QByteArray& nonce, const QByteArray
         throw error;
     };
     int written = 0;
-    if (length > 0 && EVP_DecryptUpdate(context.get(), buffer, &written, aesGcmBytes(sealed), int(length)) != 1)
+    if (length > 0 &&
+        EVP_DecryptUpdate(context.get(), buffer, &written, aesGcmBytes(sealed), int(length)) != 1)
         fail(AesGcmError("Decryption failed"));
     // The expected tag goes in before the final step, which is where it is checked.
     QByteArray tag = sealed.right(tagBytes);

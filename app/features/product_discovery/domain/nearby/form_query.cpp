@@ -11,8 +11,8 @@ void formQueryAppendEncoded(QString& out, const QString& text)
     static constexpr char hex[] = "0123456789ABCDEF";
     for (const char c : text.toUtf8()) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')
-            || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            byte == '-' || byte == '.' || byte == '_' || byte == '~') {
             out.append(QLatin1Char(char(byte)));
         } else if (byte == ' ') {
             out.append(QLatin1Char('+'));
@@ -67,7 +67,8 @@ std::optional<QString> formQueryDecodePiece(QStringView piece)
     }
     flush(piece.size());
     // A leading byte-order mark is part of the text here, not a marker to drop.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;

@@ -19,7 +19,8 @@ bool NearbyBluetoothExchanges::expired(const BluetoothExchange& exchange) const
     return m_clock() - exchange.start > expiry;
 }
 
-NearbyBluetoothExchanges::WriteResult NearbyBluetoothExchanges::refuse(const QString& central, const QString& failure)
+NearbyBluetoothExchanges::WriteResult NearbyBluetoothExchanges::refuse(const QString& central,
+                                                                       const QString& failure)
 {
     m_exchanges.remove(central);
     WriteResult result;

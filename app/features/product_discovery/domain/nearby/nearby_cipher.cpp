@@ -27,9 +27,15 @@ struct NearbyPlaintextWipe {
 
 } // namespace
 
-QByteArray nearbyRandomBytes(qsizetype count, SecureRandom& source) { return source.bytes(count); }
+QByteArray nearbyRandomBytes(qsizetype count, SecureRandom& source)
+{
+    return source.bytes(count);
+}
 
-QByteArray nearbyRandomBytes(qsizetype count) { return nearbyRandomBytes(count, openSslSecureRandom()); }
+QByteArray nearbyRandomBytes(qsizetype count)
+{
+    return nearbyRandomBytes(count, openSslSecureRandom());
+}
 
 NearbyCipher::NearbyCipher(QByteArray key) : NearbyCipher(std::move(key), openSslSecureRandom()) {}
 

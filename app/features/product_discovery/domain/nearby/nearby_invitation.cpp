@@ -22,10 +22,10 @@ namespace {
 QByteArray nearbyInvitationKey(const QString& text)
 {
     const QByteArray ascii = text.toLatin1();
-    const auto decoded = QByteArray::fromBase64Encoding(
-        ascii, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.toBase64(QByteArray::Base64UrlEncoding) != ascii
-        || QString::fromLatin1(ascii) != text)
+    const auto decoded = QByteArray::fromBase64Encoding(ascii, QByteArray::Base64UrlEncoding |
+                                                                   QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.toBase64(QByteArray::Base64UrlEncoding) != ascii ||
+        QString::fromLatin1(ascii) != text)
         nearbyInvitationFails("Invalid Base64 key");
     return decoded.decoded;
 }
@@ -78,12 +78,13 @@ bool isNearbyAddress(QStringView text)
     }
     if (index != 4)
         return false;
-    return parts[0] == 10 || (parts[0] == 192 && parts[1] == 168) || (parts[0] == 169 && parts[1] == 254)
-           || (parts[0] == 172 && parts[1] >= 16 && parts[1] <= 31);
+    return parts[0] == 10 || (parts[0] == 192 && parts[1] == 168) || (parts[0] == 169 && parts[1] == 254) ||
+           (parts[0] == 172 && parts[1] >= 16 && parts[1] <= 31);
 }
 
-NearbyInvitation::NearbyInvitation(NearbyMethod method, QString deviceName, QByteArray key, QStringList addresses,
-                                   std::optional<int> port, std::optional<QString> service)
+NearbyInvitation::NearbyInvitation(NearbyMethod method, QString deviceName, QByteArray key,
+                                   QStringList addresses, std::optional<int> port,
+                                   std::optional<QString> service)
     : m_method(method), m_deviceName(std::move(deviceName)), m_key(std::move(key)),
       m_addresses(std::move(addresses)), m_port(port), m_service(std::move(service))
 {
@@ -101,8 +102,8 @@ QString NearbyInvitation::encode() const
         query.append({QStringLiteral("ip"), m_addresses.join(QLatin1Char(','))});
     if (m_service)
         query.append({QStringLiteral("service"), *m_service});
-    return scheme + QStringLiteral("://") + host + QLatin1Char('/') + nearbyMethodName(m_method) + QLatin1Char('?')
-           + encodeFormQuery(query);
+    return scheme + QStringLiteral("://") + host + QLatin1Char('/') + nearbyMethodName(m_method) +
+           QLatin1Char('?') + encodeFormQuery(query);
 }
 
 NearbyInvitation NearbyInvitation::decode(QStringView text)
@@ -125,17 +126,20 @@ NearbyInvitation NearbyInvitation::decode(QStringView text)
         }
     }
     const std::optional<QString> deviceName = nearbyInvitationParameter(*query, QStringLiteral("device"));
-    QByteArray key = nearbyInvitationKey(nearbyInvitationParameter(*query, QStringLiteral("key")).value_or(QString()));
-    const std::optional<int> port = nearbyInvitationPort(nearbyInvitationParameter(*query, QStringLiteral("port")));
+    QByteArray key =
+        nearbyInvitationKey(nearbyInvitationParameter(*query, QStringLiteral("key")).value_or(QString()));
+    const std::optional<int> port =
+        nearbyInvitationPort(nearbyInvitationParameter(*query, QStringLiteral("port")));
     const std::optional<QString> ip = nearbyInvitationParameter(*query, QStringLiteral("ip"));
     const QStringList addresses = ip ? ip->split(QLatin1Char(',')) : QStringList();
     std::optional<QString> service = nearbyInvitationParameter(*query, QStringLiteral("service"));
 
-    if (!method || !deviceName || isBlank(*deviceName) || codePointCount(*deviceName) > maxDeviceNameCodePoints
-        || key.size() != keyBytes)
+    if (!method || !deviceName || isBlank(*deviceName) ||
+        codePointCount(*deviceName) > maxDeviceNameCodePoints || key.size() != keyBytes)
         nearbyInvitationFails("Invalid pairing parameters");
     if (*method == NearbyMethod::lan) {
-        if (!port || *port < minPort || *port > maxPort || addresses.isEmpty() || addresses.size() > maxAddresses)
+        if (!port || *port < minPort || *port > maxPort || addresses.isEmpty() ||
+            addresses.size() > maxAddresses)
             nearbyInvitationFails("Invalid pairing parameters");
         for (const QString& address : addresses) {
             if (!isNearbyAddress(address))

@@ -23,7 +23,7 @@ bool isNearbyAddress(QStringView text);
 // the key in clear, so it is shown to the user and kept in the keyring only, never logged.
 class NearbyInvitation {
 public:
-    static constexpr qsizetype maxCodeLength = 1024;       // UTF-16 code units
+    static constexpr qsizetype maxCodeLength = 1024; // UTF-16 code units
     static constexpr qsizetype maxDeviceNameCodePoints = 64;
     static constexpr qsizetype keyBytes = 32;
     static constexpr qsizetype maxAddresses = 4;

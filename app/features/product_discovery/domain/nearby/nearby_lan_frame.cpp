@@ -44,7 +44,10 @@ QByteArray encodeNearbyLanFrame(QByteArrayView payload)
     const quint32 length = quint32(payload.size());
     QByteArray frame;
     frame.reserve(NearbyLanFrameReader::prefixBytes + payload.size());
-    frame.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+    frame.append(char(length >> 24))
+        .append(char(length >> 16))
+        .append(char(length >> 8))
+        .append(char(length));
     frame.append(payload);
     return frame;
 }

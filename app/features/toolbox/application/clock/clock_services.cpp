@@ -34,7 +34,8 @@ std::optional<QString> systemCountry()
 
 ClockServices systemServices()
 {
-    return {std::make_shared<SystemClock>(), std::make_shared<QtTimerSource>(), loadShippedHolidays, systemCountry};
+    return {std::make_shared<SystemClock>(), std::make_shared<QtTimerSource>(), loadShippedHolidays,
+            systemCountry};
 }
 
 ClockServices& slot()
@@ -45,7 +46,10 @@ ClockServices& slot()
 
 } // namespace
 
-const ClockServices& ClockServices::current() { return slot(); }
+const ClockServices& ClockServices::current()
+{
+    return slot();
+}
 
 void ClockServices::set(ClockServices services)
 {
@@ -61,8 +65,14 @@ void ClockServices::set(ClockServices services)
     slot() = std::move(services);
 }
 
-void ClockServices::reset() { slot() = systemServices(); }
+void ClockServices::reset()
+{
+    slot() = systemServices();
+}
 
-void ClockServices::setHolidayFile(const QString& path) { holidayFile() = path; }
+void ClockServices::setHolidayFile(const QString& path)
+{
+    holidayFile() = path;
+}
 
 } // namespace velk

@@ -4,8 +4,8 @@
 
 namespace velk {
 
-VisibleClockTicker::VisibleClockTicker(std::shared_ptr<const Clock> clock, std::shared_ptr<TimerSource> timers,
-                                       QObject* parent)
+VisibleClockTicker::VisibleClockTicker(std::shared_ptr<const Clock> clock,
+                                       std::shared_ptr<TimerSource> timers, QObject* parent)
     : QObject(parent), m_clock(std::move(clock)), m_timers(std::move(timers)), m_now(m_clock->nowLocal())
 {
 }

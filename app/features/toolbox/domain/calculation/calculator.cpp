@@ -26,7 +26,10 @@ struct Failure {
     CalculatorError error;
 };
 
-[[noreturn]] void raise(CalculatorError error) { throw Failure{error}; }
+[[noreturn]] void raise(CalculatorError error)
+{
+    throw Failure{error};
+}
 
 double finite(double x)
 {
@@ -37,7 +40,10 @@ double finite(double x)
     return x;
 }
 
-double signOf(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : x); }
+double signOf(double x)
+{
+    return x > 0 ? 1.0 : (x < 0 ? -1.0 : x);
+}
 
 std::uint64_t integer(double x)
 {
@@ -194,8 +200,14 @@ double inverseHyperbolicTangent(double x)
     return signOf(x) * t / 2;
 }
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
 
 // One evaluation: a recursive-descent parser over the text (at most 256 units, so the depth
 // of the recursion is bounded).
@@ -450,7 +462,10 @@ private:
         return std::fmod(x, 360.0) * radiansPerDegree;
     }
 
-    double fromRadians(double x) const { return m_angle == CalculatorAngle::degrees ? x * degreesPerRadian : x; }
+    double fromRadians(double x) const
+    {
+        return m_angle == CalculatorAngle::degrees ? x * degreesPerRadian : x;
+    }
 
     double unary(const QString& name, double x) const
     {
@@ -594,17 +609,22 @@ std::optional<CalculatorAngle> calculatorAngleFromName(QStringView name)
 QString calculatorErrorName(CalculatorError error)
 {
     switch (error) {
-    case CalculatorError::syntax: return QStringLiteral("syntax");
-    case CalculatorError::domain: return QStringLiteral("domain");
-    case CalculatorError::overflow: return QStringLiteral("overflow");
-    case CalculatorError::divisionByZero: return QStringLiteral("divisionByZero");
-    case CalculatorError::missingAnswer: return QStringLiteral("missingAnswer");
+    case CalculatorError::syntax:
+        return QStringLiteral("syntax");
+    case CalculatorError::domain:
+        return QStringLiteral("domain");
+    case CalculatorError::overflow:
+        return QStringLiteral("overflow");
+    case CalculatorError::divisionByZero:
+        return QStringLiteral("divisionByZero");
+    case CalculatorError::missingAnswer:
+        return QStringLiteral("missingAnswer");
     }
     return {};
 }
 
-CalculatorResult evaluateCalculator(QStringView expression, CalculatorAngle angle, std::optional<double> answer,
-                                    const std::function<double()>& random)
+CalculatorResult evaluateCalculator(QStringView expression, CalculatorAngle angle,
+                                    std::optional<double> answer, const std::function<double()>& random)
 {
     if (expression.size() > maxLength)
         return {CalculatorError::syntax, std::nullopt};

@@ -28,8 +28,8 @@ std::optional<CalculatorHistoryEntry> calculatorHistoryRestore(const JsonValue& 
     const auto angleText = value[u"angle"].asString();
     const auto angle = angleText ? calculatorAngleFromName(*angleText) : std::nullopt;
     const auto atText = value[u"at"].asString();
-    if (!expression || expression->isEmpty() || expression->size() > calculatorHistoryMaxExpression || !number
-        || !std::isfinite(*number) || !angle || !atText)
+    if (!expression || expression->isEmpty() || expression->size() > calculatorHistoryMaxExpression ||
+        !number || !std::isfinite(*number) || !angle || !atText)
         return std::nullopt;
     const auto at = Instant::parse(*atText);
     if (!at)

@@ -13,10 +13,12 @@ namespace {
 // Keys that carry on from a shown result instead of starting over.
 bool continuesResult(QStringView key)
 {
-    static const QStringList operators{QStringLiteral("+"), QStringLiteral("\u2212"), QStringLiteral("\u00d7"),
-                                       QStringLiteral("\u00f7"), QStringLiteral("^"), QStringLiteral("%"),
-                                       QStringLiteral("!"), QStringLiteral("\u00b2"), QStringLiteral("\u00b3"),
-                                       QStringLiteral("\u207b\u00b9"), QStringLiteral("E")};
+    static const QStringList operators{QStringLiteral("+"),      QStringLiteral("\u2212"),
+                                       QStringLiteral("\u00d7"), QStringLiteral("\u00f7"),
+                                       QStringLiteral("^"),      QStringLiteral("%"),
+                                       QStringLiteral("!"),      QStringLiteral("\u00b2"),
+                                       QStringLiteral("\u00b3"), QStringLiteral("\u207b\u00b9"),
+                                       QStringLiteral("E")};
     return operators.contains(key);
 }
 

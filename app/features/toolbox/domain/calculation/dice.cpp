@@ -19,9 +19,9 @@ bool isAllowedSides(int sides)
 const QRegularExpression& notation()
 {
     // ASCII digits only; the whole text must match (no final line feed slips past).
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{0,2})d([0-9]{1,3})(kh1|kl1)?([+-][0-9]{1,2})?")),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
+                                                "([0-9]{0,2})d([0-9]{1,3})(kh1|kl1)?([+-][0-9]{1,2})?")),
+                                            QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
@@ -30,9 +30,12 @@ const QRegularExpression& notation()
 QString diceRuleSuffix(DiceRule rule)
 {
     switch (rule) {
-    case DiceRule::sum: return {};
-    case DiceRule::highest: return QStringLiteral("kh1");
-    case DiceRule::lowest: return QStringLiteral("kl1");
+    case DiceRule::sum:
+        return {};
+    case DiceRule::highest:
+        return QStringLiteral("kh1");
+    case DiceRule::lowest:
+        return QStringLiteral("kl1");
     }
     return {};
 }
@@ -69,14 +72,17 @@ QString DiceSetup::modifierLabel() const
     return modifier >= 1 ? QStringLiteral("+") + QString::number(modifier) : QString::number(modifier);
 }
 
-DiceSetup DiceSetup::copyWith(std::optional<int> newCount, std::optional<int> newSides, std::optional<DiceRule> newRule,
-                              std::optional<int> newModifier) const
+DiceSetup DiceSetup::copyWith(std::optional<int> newCount, std::optional<int> newSides,
+                              std::optional<DiceRule> newRule, std::optional<int> newModifier) const
 {
     return {newCount.value_or(count), newSides.value_or(sides), newRule.value_or(rule),
             newModifier.value_or(modifier)};
 }
 
-DiceRoll DiceSetup::roll() const { return roll(systemSecureRandom()); }
+DiceRoll DiceSetup::roll() const
+{
+    return roll(systemSecureRandom());
+}
 
 DiceRoll DiceSetup::roll(SecureRandom& random) const
 {
@@ -117,8 +123,8 @@ QString DiceRoll::summary() const
     QStringList faces;
     for (int v : m_values)
         faces.append(QString::number(v));
-    return m_setup.expression() + QStringLiteral(" \u00B7 [") + faces.join(QStringLiteral(", ")) + QStringLiteral("] = ")
-        + QString::number(total());
+    return m_setup.expression() + QStringLiteral(" \u00B7 [") + faces.join(QStringLiteral(", ")) +
+           QStringLiteral("] = ") + QString::number(total());
 }
 
 } // namespace velk

@@ -42,7 +42,8 @@ struct DiceSetup {
     // "+2", "-3", "0".
     QString modifierLabel() const;
     DiceSetup copyWith(std::optional<int> count = std::nullopt, std::optional<int> sides = std::nullopt,
-                       std::optional<DiceRule> rule = std::nullopt, std::optional<int> modifier = std::nullopt) const;
+                       std::optional<DiceRule> rule = std::nullopt,
+                       std::optional<int> modifier = std::nullopt) const;
     // Rolls with the process-wide secure random source.
     DiceRoll roll() const;
     // Rolls with the given source (tests script it).

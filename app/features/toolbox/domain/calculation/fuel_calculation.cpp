@@ -13,10 +13,14 @@ constexpr double imperialGallonLiters = 4.54609;
 double reciprocalConstant(FuelConsumption unit)
 {
     switch (unit) {
-    case FuelConsumption::kilometersPerLiter: return 100;
-    case FuelConsumption::usMpg: return 235.2145833333333;
-    case FuelConsumption::imperialMpg: return 282.48093633182214;
-    case FuelConsumption::litersPer100Km: break;
+    case FuelConsumption::kilometersPerLiter:
+        return 100;
+    case FuelConsumption::usMpg:
+        return 235.2145833333333;
+    case FuelConsumption::imperialMpg:
+        return 282.48093633182214;
+    case FuelConsumption::litersPer100Km:
+        break;
     }
     return 1;
 }
@@ -26,10 +30,14 @@ double reciprocalConstant(FuelConsumption unit)
 QString fuelConsumptionLabel(FuelConsumption unit)
 {
     switch (unit) {
-    case FuelConsumption::litersPer100Km: return QStringLiteral("L/100 km");
-    case FuelConsumption::kilometersPerLiter: return QStringLiteral("km/L");
-    case FuelConsumption::usMpg: return QStringLiteral("MPG (US)");
-    case FuelConsumption::imperialMpg: return QStringLiteral("MPG (UK)");
+    case FuelConsumption::litersPer100Km:
+        return QStringLiteral("L/100 km");
+    case FuelConsumption::kilometersPerLiter:
+        return QStringLiteral("km/L");
+    case FuelConsumption::usMpg:
+        return QStringLiteral("MPG (US)");
+    case FuelConsumption::imperialMpg:
+        return QStringLiteral("MPG (UK)");
     }
     return {};
 }
@@ -37,10 +45,14 @@ QString fuelConsumptionLabel(FuelConsumption unit)
 QString fuelConsumptionName(FuelConsumption unit)
 {
     switch (unit) {
-    case FuelConsumption::litersPer100Km: return QStringLiteral("litersPer100Km");
-    case FuelConsumption::kilometersPerLiter: return QStringLiteral("kilometersPerLiter");
-    case FuelConsumption::usMpg: return QStringLiteral("usMpg");
-    case FuelConsumption::imperialMpg: return QStringLiteral("imperialMpg");
+    case FuelConsumption::litersPer100Km:
+        return QStringLiteral("litersPer100Km");
+    case FuelConsumption::kilometersPerLiter:
+        return QStringLiteral("kilometersPerLiter");
+    case FuelConsumption::usMpg:
+        return QStringLiteral("usMpg");
+    case FuelConsumption::imperialMpg:
+        return QStringLiteral("imperialMpg");
     }
     return {};
 }
@@ -74,9 +86,12 @@ double convertConsumption(FuelConsumption unit, FuelConsumption target, double v
 QString fuelVolumeSymbol(FuelVolume unit)
 {
     switch (unit) {
-    case FuelVolume::liter: return QStringLiteral("L");
-    case FuelVolume::usGallon: return QStringLiteral("US gal");
-    case FuelVolume::imperialGallon: return QStringLiteral("imp gal");
+    case FuelVolume::liter:
+        return QStringLiteral("L");
+    case FuelVolume::usGallon:
+        return QStringLiteral("US gal");
+    case FuelVolume::imperialGallon:
+        return QStringLiteral("imp gal");
     }
     return {};
 }
@@ -84,9 +99,12 @@ QString fuelVolumeSymbol(FuelVolume unit)
 double fuelVolumeLitersPerUnit(FuelVolume unit)
 {
     switch (unit) {
-    case FuelVolume::liter: return 1.0;
-    case FuelVolume::usGallon: return usGallonLiters;
-    case FuelVolume::imperialGallon: return imperialGallonLiters;
+    case FuelVolume::liter:
+        return 1.0;
+    case FuelVolume::usGallon:
+        return usGallonLiters;
+    case FuelVolume::imperialGallon:
+        return imperialGallonLiters;
     }
     return 1.0;
 }
@@ -94,9 +112,12 @@ double fuelVolumeLitersPerUnit(FuelVolume unit)
 QString fuelVolumeName(FuelVolume unit)
 {
     switch (unit) {
-    case FuelVolume::liter: return QStringLiteral("liter");
-    case FuelVolume::usGallon: return QStringLiteral("usGallon");
-    case FuelVolume::imperialGallon: return QStringLiteral("imperialGallon");
+    case FuelVolume::liter:
+        return QStringLiteral("liter");
+    case FuelVolume::usGallon:
+        return QStringLiteral("usGallon");
+    case FuelVolume::imperialGallon:
+        return QStringLiteral("imperialGallon");
     }
     return {};
 }
@@ -113,8 +134,8 @@ std::optional<FuelVolume> fuelVolumeFromName(QStringView name)
 std::optional<FuelEstimate> calculateFuel(std::optional<double> distance, std::optional<double> consumption,
                                           std::optional<double> price, const FuelUnits& units)
 {
-    if (!distance || !consumption || !price || !std::isfinite(*distance) || !std::isfinite(*consumption)
-        || !std::isfinite(*price) || *distance < 0 || *consumption <= 0 || *price < 0)
+    if (!distance || !consumption || !price || !std::isfinite(*distance) || !std::isfinite(*consumption) ||
+        !std::isfinite(*price) || *distance < 0 || *consumption <= 0 || *price < 0)
         return std::nullopt;
     if (*distance == 0)
         return FuelEstimate{0.0, 0.0};
@@ -126,14 +147,14 @@ std::optional<FuelEstimate> calculateFuel(std::optional<double> distance, std::o
     case FuelConsumption::kilometersPerLiter: {
         const double kilometers = *distance * (meters / lengthUnitMeters(LengthUnit::kilometer));
         liters = units.consumption == FuelConsumption::litersPer100Km ? kilometers / 100 * *consumption
-                                                                       : kilometers / *consumption;
+                                                                      : kilometers / *consumption;
         break;
     }
     case FuelConsumption::usMpg:
     case FuelConsumption::imperialMpg: {
         const double miles = *distance * (meters / lengthUnitMeters(LengthUnit::mile));
-        liters = miles / *consumption
-            * (units.consumption == FuelConsumption::usMpg ? usGallonLiters : imperialGallonLiters);
+        liters = miles / *consumption *
+                 (units.consumption == FuelConsumption::usMpg ? usGallonLiters : imperialGallonLiters);
         break;
     }
     }

@@ -45,10 +45,30 @@ struct FuelUnits {
     LengthUnit distance = LengthUnit::kilometer;
     FuelVolume volume = FuelVolume::liter;
 
-    FuelUnits withConsumption(FuelConsumption value) const { auto u = *this; u.consumption = value; return u; }
-    FuelUnits withCurrency(std::optional<QString> value) const { auto u = *this; u.currency = std::move(value); return u; }
-    FuelUnits withDistance(LengthUnit value) const { auto u = *this; u.distance = value; return u; }
-    FuelUnits withVolume(FuelVolume value) const { auto u = *this; u.volume = value; return u; }
+    FuelUnits withConsumption(FuelConsumption value) const
+    {
+        auto u = *this;
+        u.consumption = value;
+        return u;
+    }
+    FuelUnits withCurrency(std::optional<QString> value) const
+    {
+        auto u = *this;
+        u.currency = std::move(value);
+        return u;
+    }
+    FuelUnits withDistance(LengthUnit value) const
+    {
+        auto u = *this;
+        u.distance = value;
+        return u;
+    }
+    FuelUnits withVolume(FuelVolume value) const
+    {
+        auto u = *this;
+        u.volume = value;
+        return u;
+    }
 
     bool operator==(const FuelUnits&) const = default;
 };

@@ -79,13 +79,14 @@ FuelNumbers::FuelNumbers(const QString& localeTag)
 int FuelNumbers::costDecimals(const std::optional<QString>& currency)
 {
     static const QStringList none{
-        QStringLiteral("AFN"), QStringLiteral("ALL"), QStringLiteral("BIF"), QStringLiteral("CLP"), QStringLiteral("COP"),
-        QStringLiteral("DJF"), QStringLiteral("GNF"), QStringLiteral("HUF"), QStringLiteral("IDR"), QStringLiteral("IQD"),
-        QStringLiteral("IRR"), QStringLiteral("ISK"), QStringLiteral("JPY"), QStringLiteral("KMF"), QStringLiteral("KPW"),
-        QStringLiteral("KRW"), QStringLiteral("LAK"), QStringLiteral("LBP"), QStringLiteral("MGA"), QStringLiteral("MMK"),
-        QStringLiteral("PYG"), QStringLiteral("RWF"), QStringLiteral("SOS"), QStringLiteral("SYP"), QStringLiteral("UGX"),
-        QStringLiteral("VND"), QStringLiteral("VUV"), QStringLiteral("XAF"), QStringLiteral("XOF"), QStringLiteral("XPF"),
-        QStringLiteral("YER")};
+        QStringLiteral("AFN"), QStringLiteral("ALL"), QStringLiteral("BIF"), QStringLiteral("CLP"),
+        QStringLiteral("COP"), QStringLiteral("DJF"), QStringLiteral("GNF"), QStringLiteral("HUF"),
+        QStringLiteral("IDR"), QStringLiteral("IQD"), QStringLiteral("IRR"), QStringLiteral("ISK"),
+        QStringLiteral("JPY"), QStringLiteral("KMF"), QStringLiteral("KPW"), QStringLiteral("KRW"),
+        QStringLiteral("LAK"), QStringLiteral("LBP"), QStringLiteral("MGA"), QStringLiteral("MMK"),
+        QStringLiteral("PYG"), QStringLiteral("RWF"), QStringLiteral("SOS"), QStringLiteral("SYP"),
+        QStringLiteral("UGX"), QStringLiteral("VND"), QStringLiteral("VUV"), QStringLiteral("XAF"),
+        QStringLiteral("XOF"), QStringLiteral("XPF"), QStringLiteral("YER")};
     static const QStringList three{QStringLiteral("BHD"), QStringLiteral("JOD"), QStringLiteral("KWD"),
                                    QStringLiteral("LYD"), QStringLiteral("OMR"), QStringLiteral("TND")};
     if (!currency)
@@ -169,9 +170,8 @@ QString FuelNumbers::cost(const std::optional<QString>& currency, double value) 
 
 QString FuelNumbers::localize(const QString& plain, bool grouped) const
 {
-    if (!std::all_of(plain.begin(), plain.end(), [](QChar c) {
-            return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-');
-        }))
+    if (!std::all_of(plain.begin(), plain.end(),
+                     [](QChar c) { return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-'); }))
         return plain; // "NaN", exponent forms: left as written
     const bool negative = plain.startsWith(QLatin1Char('-'));
     const QString body = negative ? plain.mid(1) : plain;

@@ -49,8 +49,8 @@ FuelUnits fuelUnitsForRegion(const std::optional<QString>& text)
 {
     const std::optional<QString> code = fuelRegionCode(text);
     const QString c = code.value_or(QString());
-    const bool british = c == QLatin1String("GB") || c == QLatin1String("GG") || c == QLatin1String("IM")
-                         || c == QLatin1String("JE");
+    const bool british = c == QLatin1String("GB") || c == QLatin1String("GG") || c == QLatin1String("IM") ||
+                         c == QLatin1String("JE");
     const bool american = c == QLatin1String("US");
     FuelUnits units;
     units.distance = american || british ? LengthUnit::mile : LengthUnit::kilometer;
@@ -68,15 +68,22 @@ FuelUnits fuelUnitsForRegion(const std::optional<QString>& text)
     return units;
 }
 
-FuelRegion resolveFuelRegion(const std::optional<DashboardLocation>& location, const QList<LocaleTag>& locales)
+FuelRegion resolveFuelRegion(const std::optional<DashboardLocation>& location,
+                             const QList<LocaleTag>& locales)
 {
     if (location && location->valid()) {
         if (const std::optional<QString> code = fuelRegionCode(location->countryCode)) {
             FuelRegionSource source = FuelRegionSource::selected;
             switch (location->source) {
-            case DashboardLocationSource::manual: source = FuelRegionSource::selected; break;
-            case DashboardLocationSource::device: source = FuelRegionSource::device; break;
-            case DashboardLocationSource::network: source = FuelRegionSource::network; break;
+            case DashboardLocationSource::manual:
+                source = FuelRegionSource::selected;
+                break;
+            case DashboardLocationSource::device:
+                source = FuelRegionSource::device;
+                break;
+            case DashboardLocationSource::network:
+                source = FuelRegionSource::network;
+                break;
             }
             return FuelRegion{code, location->country, source};
         }

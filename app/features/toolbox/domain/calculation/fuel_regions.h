@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/localization/locale_tag.h"
-#include "features/toolbox/domain/calculation/fuel_calculation.h"
 #include "features/environment/domain/dashboard_location.h"
+#include "features/toolbox/domain/calculation/fuel_calculation.h"
 
 #include <QList>
 #include <QMap>
@@ -39,6 +39,7 @@ std::optional<QString> fuelRegionCode(const std::optional<QString>& text);
 FuelUnits fuelUnitsForRegion(const std::optional<QString>& text);
 // The region of a valid place with a known country code, else of the first device locale whose
 // region is in the table (retired region codes read as their successors), else none.
-FuelRegion resolveFuelRegion(const std::optional<DashboardLocation>& location, const QList<LocaleTag>& locales);
+FuelRegion resolveFuelRegion(const std::optional<DashboardLocation>& location,
+                             const QList<LocaleTag>& locales);
 
 } // namespace velk

@@ -38,7 +38,8 @@ std::optional<FuelUnits> fuelUnitsFromJson(const JsonValue& stored)
     units.distance = *distance;
     units.consumption = *consumption;
     units.volume = *volume;
-    if (const auto currency = stored[u"currency"].asString(); currency && fuelCurrencyCodes().contains(*currency))
+    if (const auto currency = stored[u"currency"].asString();
+        currency && fuelCurrencyCodes().contains(*currency))
         units.currency = *currency;
     return units;
 }

@@ -16,15 +16,27 @@ constexpr UnitRow rows[] = {
     {u"yd", 0.9144, u"yard"},      {u"mi", 1609.344, u"mile"},   {u"nmi", 1852.0, u"nauticalMile"},
 };
 
-const UnitRow& row(LengthUnit unit) { return rows[static_cast<int>(unit)]; }
+const UnitRow& row(LengthUnit unit)
+{
+    return rows[static_cast<int>(unit)];
+}
 
 } // namespace
 
-QString lengthUnitSymbol(LengthUnit unit) { return QString::fromUtf16(row(unit).symbol); }
+QString lengthUnitSymbol(LengthUnit unit)
+{
+    return QString::fromUtf16(row(unit).symbol);
+}
 
-double lengthUnitMeters(LengthUnit unit) { return row(unit).meters; }
+double lengthUnitMeters(LengthUnit unit)
+{
+    return row(unit).meters;
+}
 
-QString lengthUnitName(LengthUnit unit) { return QString::fromUtf16(row(unit).name); }
+QString lengthUnitName(LengthUnit unit)
+{
+    return QString::fromUtf16(row(unit).name);
+}
 
 std::optional<LengthUnit> lengthUnitFromSymbol(std::optional<QStringView> symbol)
 {

@@ -33,7 +33,8 @@ bool toolSearchCandidateMatches(const QString& candidate, const QString& query)
     if (!isAscii(text))
         return query.contains(text);
     // Without the Unicode option \b only knows ASCII word characters, which is what we want here.
-    const QRegularExpression word(QStringLiteral("\\b") + QRegularExpression::escape(text) + QStringLiteral("\\b"));
+    const QRegularExpression word(QStringLiteral("\\b") + QRegularExpression::escape(text) +
+                                  QStringLiteral("\\b"));
     return word.match(query).hasMatch();
 }
 

@@ -19,8 +19,8 @@ QDateTime wallTime(const Instant& instant, const QTimeZone& zone)
 
 bool isSnoozeChoice(qint64 minutes)
 {
-    return std::find(ChecklistReminder::snoozeChoices.begin(), ChecklistReminder::snoozeChoices.end(), minutes)
-        != ChecklistReminder::snoozeChoices.end();
+    return std::find(ChecklistReminder::snoozeChoices.begin(), ChecklistReminder::snoozeChoices.end(),
+                     minutes) != ChecklistReminder::snoozeChoices.end();
 }
 
 } // namespace
@@ -67,8 +67,8 @@ std::optional<ChecklistReminder> ChecklistReminder::restore(const JsonValue& val
     return ChecklistReminder{*dueAt, int(*minute), std::move(weekdays), int(*snooze), *sound, *enabled};
 }
 
-Instant ChecklistReminder::nextWeekly(
-    const Instant& now, int minute, const std::set<int>& weekdays, const QTimeZone& zone)
+Instant ChecklistReminder::nextWeekly(const Instant& now, int minute, const std::set<int>& weekdays,
+                                      const QTimeZone& zone)
 {
     const QDate today = wallTime(now, zone).date();
     const QTime at(minute / 60, minute % 60);
@@ -85,7 +85,8 @@ Instant ChecklistReminder::nextWeekly(
     return now;
 }
 
-ChecklistReminder ChecklistReminder::acknowledge(const Instant& now, bool snoozed, const QTimeZone& zone) const
+ChecklistReminder ChecklistReminder::acknowledge(const Instant& now, bool snoozed,
+                                                 const QTimeZone& zone) const
 {
     if (snoozed && snooze > 0)
         return withDueDate(now.addMicroseconds(snooze * microsPerMinute), true);
@@ -102,15 +103,17 @@ ChecklistReminder ChecklistReminder::withDueDate(const Instant& newDueAt, bool n
     return copy;
 }
 
-QString checklistReminderTime(const QString& localeTag, bool use24HourTime, const Instant& at, const QTimeZone& zone)
+QString checklistReminderTime(const QString& localeTag, bool use24HourTime, const Instant& at,
+                              const QTimeZone& zone)
 {
     const QDateTime local = wallTime(at, zone);
     const QString dateLocale = dateLocaleFor(localeTag);
     const QLocale locale(dateLocale);
-    const QString date = locale.dayName(local.date().dayOfWeek(), QLocale::ShortFormat) + u' '
-        + formatDatePattern(datePatternsFor(dateLocale).monthDay, local.date(), local.time(), locale);
-    const QString time = use24HourTime ? local.time().toString(u"HH:mm")
-                                       : locale.toString(local.time(), QLocale::ShortFormat);
+    const QString date =
+        locale.dayName(local.date().dayOfWeek(), QLocale::ShortFormat) + u' ' +
+        formatDatePattern(datePatternsFor(dateLocale).monthDay, local.date(), local.time(), locale);
+    const QString time =
+        use24HourTime ? local.time().toString(u"HH:mm") : locale.toString(local.time(), QLocale::ShortFormat);
     return date + u" · "_qs + time;
 }
 

@@ -19,9 +19,9 @@ class JsonValue;
 // holds them through shared pointers.
 struct ChecklistReminder {
     Instant dueAt;
-    int minute = 0;           // local time of day, 0 to 1439
-    std::set<int> weekdays;   // ISO weekdays 1 (Monday) to 7; empty for a one-time reminder
-    int snooze = 0;           // minutes, one of snoozeChoices; 0 offers no snooze
+    int minute = 0;         // local time of day, 0 to 1439
+    std::set<int> weekdays; // ISO weekdays 1 (Monday) to 7; empty for a one-time reminder
+    int snooze = 0;         // minutes, one of snoozeChoices; 0 offers no snooze
     bool sound = false;
     bool enabled = true;
 
@@ -37,12 +37,12 @@ struct ChecklistReminder {
     // A time the clocks skip that night moves forward by the gap; a time that occurs twice is
     // due at its first occurrence.
     static Instant nextWeekly(const Instant& now, int minute, const std::set<int>& weekdays,
-        const QTimeZone& zone = QTimeZone::systemTimeZone());
+                              const QTimeZone& zone = QTimeZone::systemTimeZone());
 
     // The state after the user answered the due alert: snoozed, moved to the next weekly time,
     // or (one-time) disarmed with the same due time.
-    ChecklistReminder acknowledge(
-        const Instant& now, bool snoozed, const QTimeZone& zone = QTimeZone::systemTimeZone()) const;
+    ChecklistReminder acknowledge(const Instant& now, bool snoozed,
+                                  const QTimeZone& zone = QTimeZone::systemTimeZone()) const;
 
     // A copy with a new due time and armed state; the rest kept.
     ChecklistReminder withDueDate(const Instant& newDueAt, bool newEnabled) const;
@@ -53,7 +53,7 @@ struct ChecklistReminder {
 // The due time for display: the medium date without year, " · " and the time of day, in the
 // given zone (the device's by default).
 QString checklistReminderTime(const QString& localeTag, bool use24HourTime, const Instant& at,
-    const QTimeZone& zone = QTimeZone::systemTimeZone());
+                              const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 enum class DevicePlatform { windows, macOS, linuxDesktop, android, iOS, other };
 

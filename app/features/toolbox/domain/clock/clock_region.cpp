@@ -1,7 +1,7 @@
 #include "features/toolbox/domain/clock/clock_region.h"
 
-#include "features/toolbox/domain/clock/zone_database.h"
 #include "features/environment/domain/dashboard_location.h"
+#include "features/toolbox/domain/clock/zone_database.h"
 #include "l10n/app_localizations.h"
 
 namespace velk {
@@ -77,7 +77,8 @@ ClockRegion ClockRegion::device(const std::optional<QString>& countryCode, const
             break;
         }
     }
-    return ClockRegion(std::move(holidays), {std::nullopt, matches ? countryCode : std::nullopt, std::nullopt});
+    return ClockRegion(std::move(holidays),
+                       {std::nullopt, matches ? countryCode : std::nullopt, std::nullopt});
 }
 
 int ClockRegion::officeStartMinute() const
@@ -162,18 +163,23 @@ QString formatClockTime(const QTime& time, bool use24Hour, const QLocale& locale
 QString formatClockOfficeHours(const ClockRegion& region, bool use24Hour, const QLocale& locale)
 {
     const auto at = [](int minutes) { return QTime(minutes / 60, minutes % 60); };
-    return formatClockTime(at(region.officeStartMinute()), use24Hour, locale) + QStringLiteral(" \u2013 ")
-        + formatClockTime(at(region.officeEndMinute()), use24Hour, locale);
+    return formatClockTime(at(region.officeStartMinute()), use24Hour, locale) + QStringLiteral(" \u2013 ") +
+           formatClockTime(at(region.officeEndMinute()), use24Hour, locale);
 }
 
 QString clockWorkStatusLabel(const AppLocalizations& texts, WorkStatus status)
 {
     switch (status) {
-    case WorkStatus::beforeWork: return texts.clockBeforeWork();
-    case WorkStatus::working: return texts.clockWorking();
-    case WorkStatus::afterWork: return texts.clockAfterWork();
-    case WorkStatus::dayOff: return texts.clockDayOff();
-    case WorkStatus::holiday: return texts.clockHoliday();
+    case WorkStatus::beforeWork:
+        return texts.clockBeforeWork();
+    case WorkStatus::working:
+        return texts.clockWorking();
+    case WorkStatus::afterWork:
+        return texts.clockAfterWork();
+    case WorkStatus::dayOff:
+        return texts.clockDayOff();
+    case WorkStatus::holiday:
+        return texts.clockHoliday();
     }
     return {};
 }

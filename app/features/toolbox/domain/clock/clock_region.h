@@ -50,7 +50,8 @@ public:
     // The device's own clock for the country of the device's locale: the country is its holiday
     // key only while a clock city of that country runs on the device's current offset.
     static ClockRegion device(const std::optional<QString>& countryCode, const Instant& now,
-                              WorldClockHolidays holidays, const QTimeZone& localZone = QTimeZone::systemTimeZone());
+                              WorldClockHolidays holidays,
+                              const QTimeZone& localZone = QTimeZone::systemTimeZone());
 
     const std::optional<QTimeZone>& zone() const { return m_zone; }
     const std::optional<WorldClockCity>& city() const { return m_city; }

@@ -13,8 +13,8 @@ namespace velk {
 // follows the process zone rather than the one a test or a region asks for.
 struct WallTime {
     QDate date;
-    QTime time;                // to the millisecond
-    int utcOffsetSeconds = 0;  // east positive
+    QTime time;               // to the millisecond
+    int utcOffsetSeconds = 0; // east positive
     qint64 msSinceEpoch = 0;
     int microsecondOfMillisecond = 0;
 

@@ -23,7 +23,14 @@ const std::array<CityEntry, worldClockCityCount>& cityTable()
     using C = WorldClockCity;
     static const std::array<CityEntry, worldClockCityCount> table{{
         {C::newYork, "newYork", "America/New_York", "US", {40.7519, -73.982}, nullptr, 540, 1080},
-        {C::sanFrancisco, "sanFrancisco", "America/Los_Angeles", "US", {37.7692, -122.4172}, nullptr, 540, 1080},
+        {C::sanFrancisco,
+         "sanFrancisco",
+         "America/Los_Angeles",
+         "US",
+         {37.7692, -122.4172},
+         nullptr,
+         540,
+         1080},
         {C::london, "london", "Europe/London", "GB", {51.5019, -0.1187}, "GB-ENG", 540, 1080},
         {C::berlin, "berlin", "Europe/Berlin", "DE", {52.5238, 13.3996}, "DE-BE", 540, 1080},
         {C::paris, "paris", "Europe/Paris", "FR", {48.8686, 2.3314}, nullptr, 540, 1080},
@@ -67,10 +74,14 @@ struct AreaBox {
 std::optional<AreaBox> calendarAreaBox(WorldClockCity city)
 {
     switch (city) {
-    case WorldClockCity::london: return AreaBox{51.25, 51.72, -0.55, 0.36};
-    case WorldClockCity::berlin: return AreaBox{52.34, 52.68, 13.09, 13.77};
-    case WorldClockCity::saoPaulo: return AreaBox{-24.02, -23.15, -47.0, -46.12};
-    default: return std::nullopt;
+    case WorldClockCity::london:
+        return AreaBox{51.25, 51.72, -0.55, 0.36};
+    case WorldClockCity::berlin:
+        return AreaBox{52.34, 52.68, 13.09, 13.77};
+    case WorldClockCity::saoPaulo:
+        return AreaBox{-24.02, -23.15, -47.0, -46.12};
+    default:
+        return std::nullopt;
     }
 }
 
@@ -89,8 +100,8 @@ const std::array<WorldClockCity, worldClockCityCount>& allWorldClockCities()
 
 const QList<WorldClockCity>& defaultClockCities()
 {
-    static const QList<WorldClockCity> cities{
-        WorldClockCity::newYork, WorldClockCity::london, WorldClockCity::tokyo, WorldClockCity::beijing};
+    static const QList<WorldClockCity> cities{WorldClockCity::newYork, WorldClockCity::london,
+                                              WorldClockCity::tokyo, WorldClockCity::beijing};
     return cities;
 }
 
@@ -171,7 +182,8 @@ QList<WorldClockCity> restoreClockCities(const JsonValue& stored)
 }
 
 std::optional<WorldClockCity> cityForDeviceTime(const Instant& now, const std::optional<QString>& deviceZone,
-    const std::optional<QString>& systemZone, const QTimeZone& localZone)
+                                                const std::optional<QString>& systemZone,
+                                                const QTimeZone& localZone)
 {
     const QDateTime moment = QDateTime::fromMSecsSinceEpoch(now.millisecondsSinceEpoch(), Qt::UTC);
     const QString zoneName = systemZone ? *systemZone : localZone.abbreviation(moment);
@@ -192,8 +204,8 @@ bool matchesCalendarArea(WorldClockCity city, double latitude, double longitude)
     if (!box)
         return true;
     // Comparisons with NaN are false, so a value that is not a number never matches.
-    return latitude >= box->latitudeFrom && latitude <= box->latitudeTo && longitude >= box->longitudeFrom
-        && longitude <= box->longitudeTo;
+    return latitude >= box->latitudeFrom && latitude <= box->latitudeTo && longitude >= box->longitudeFrom &&
+           longitude <= box->longitudeTo;
 }
 
 } // namespace velk

@@ -65,7 +65,8 @@ QList<WorldClockCity> restoreClockCities(const JsonValue& stored);
 // `deviceZone`, the zone of the located place; and only when that city's offset now equals the
 // device's own offset.
 std::optional<WorldClockCity> cityForDeviceTime(const Instant& now, const std::optional<QString>& deviceZone,
-    const std::optional<QString>& systemZone, const QTimeZone& localZone = QTimeZone::systemTimeZone());
+                                                const std::optional<QString>& systemZone,
+                                                const QTimeZone& localZone = QTimeZone::systemTimeZone());
 
 // Whether a place lies inside the area of the city's regional holiday calendar (bounds
 // included); cities without such a calendar match any place.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/json/json_value.h"
-#include "core/time/instant.h"
 #include "core/json/record_format_error.h"
+#include "core/time/instant.h"
 
 #include <QList>
 #include <QString>

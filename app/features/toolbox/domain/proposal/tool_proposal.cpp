@@ -198,13 +198,13 @@ std::optional<QString> checklist(const Arguments& arguments)
 
 std::optional<QString> fuelCost(const Arguments& arguments)
 {
-    const auto trip = calculateFuel(decimalArgument(arguments, u"distance"),
-                                    decimalArgument(arguments, u"consumption"),
-                                    decimalArgument(arguments, u"price"));
+    const auto trip =
+        calculateFuel(decimalArgument(arguments, u"distance"), decimalArgument(arguments, u"consumption"),
+                      decimalArgument(arguments, u"price"));
     if (!trip)
         return std::nullopt;
-    return formatToolNumber(trip->cost) + QStringLiteral(" · ") + formatToolNumber(trip->liters)
-        + QStringLiteral(" L");
+    return formatToolNumber(trip->cost) + QStringLiteral(" · ") + formatToolNumber(trip->liters) +
+           QStringLiteral(" L");
 }
 
 std::optional<QString> calculate(const Arguments& arguments)

@@ -60,8 +60,7 @@ public:
     std::optional<QString> execute(SecureRandom& random) const;
 
 private:
-    ToolProposal(DashboardTool tool, Arguments arguments)
-        : m_tool(tool), m_arguments(std::move(arguments)) {}
+    ToolProposal(DashboardTool tool, Arguments arguments) : m_tool(tool), m_arguments(std::move(arguments)) {}
 
     DashboardTool m_tool;
     Arguments m_arguments;

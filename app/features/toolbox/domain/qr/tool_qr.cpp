@@ -26,7 +26,8 @@ std::optional<QrSymbol> encodeToolQrBytes(const QString& text, QRecLevel level, 
     QrSymbol symbol;
     symbol.size = code->width;
     symbol.version = code->version;
-    symbol.modules = QByteArray(reinterpret_cast<const char*>(code->data), qsizetype(code->width) * code->width);
+    symbol.modules =
+        QByteArray(reinterpret_cast<const char*>(code->data), qsizetype(code->width) * code->width);
     return symbol;
 }
 

@@ -64,7 +64,8 @@ bool scenarioNamesDistinct(const QStringList& names)
     return true;
 }
 
-std::optional<QList<QStringList>> balancedGroups(const QStringList& names, int groupCount, SecureRandom& random)
+std::optional<QList<QStringList>> balancedGroups(const QStringList& names, int groupCount,
+                                                 SecureRandom& random)
 {
     if (groupCount < scenarioMinGroups || groupCount > names.size())
         return std::nullopt;

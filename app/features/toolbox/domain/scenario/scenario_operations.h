@@ -27,7 +27,8 @@ std::optional<QString> checkInAddress(QStringView text);
 
 // The names shuffled (Fisher–Yates on `random`) and dealt round-robin into `groupCount` groups.
 // None for fewer than 2 groups, more groups than names, or names that repeat (case-sensitive).
-std::optional<QList<QStringList>> balancedGroups(const QStringList& names, int groupCount, SecureRandom& random);
+std::optional<QList<QStringList>> balancedGroups(const QStringList& names, int groupCount,
+                                                 SecureRandom& random);
 
 // True when no name occurs twice, compared exactly.
 bool scenarioNamesDistinct(const QStringList& names);

@@ -17,9 +17,11 @@ std::chrono::microseconds suggestedDuration(QStringView note, std::chrono::micro
         return fallback;
     const int amount = match.capturedView(1).toInt();
     const QStringView unit = match.capturedView(2);
-    const bool seconds = unit.startsWith(u'秒') || unit.startsWith(QStringLiteral("sec"), Qt::CaseInsensitive);
-    const std::chrono::microseconds duration = seconds ? std::chrono::microseconds(std::chrono::seconds(amount))
-                                                       : std::chrono::microseconds(std::chrono::minutes(amount));
+    const bool seconds =
+        unit.startsWith(u'秒') || unit.startsWith(QStringLiteral("sec"), Qt::CaseInsensitive);
+    const std::chrono::microseconds duration = seconds
+                                                   ? std::chrono::microseconds(std::chrono::seconds(amount))
+                                                   : std::chrono::microseconds(std::chrono::minutes(amount));
     if (duration <= std::chrono::microseconds::zero() || duration > std::chrono::hours(24))
         return fallback;
     return duration;

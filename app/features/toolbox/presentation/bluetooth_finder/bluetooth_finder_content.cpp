@@ -32,8 +32,8 @@ constexpr int widerStageUntil = 8;  // seconds 4 to 8 list the wider match
 
 // ---- BluetoothFinderContent
 
-BluetoothFinderContent::BluetoothFinderContent(ScannerFactory scannerFactory, std::shared_ptr<TimerSource> timers,
-                                               QWidget* parent)
+BluetoothFinderContent::BluetoothFinderContent(ScannerFactory scannerFactory,
+                                               std::shared_ptr<TimerSource> timers, QWidget* parent)
     : QWidget(parent), m_scannerFactory(std::move(scannerFactory)),
       m_timers(timers ? std::move(timers) : std::make_shared<QtTimerSource>())
 {
@@ -124,13 +124,14 @@ void BluetoothFinderContent::setLifecycle(AppLifecycle* lifecycle)
     // Not yet known counts as the foreground.
     bool foreground = true;
     if (lifecycle) {
-        m_lifecycleConnection = connect(lifecycle, &AppLifecycle::changed, this, [this](AppLifecycleState state) {
-            const bool resumed = state == AppLifecycleState::resumed;
-            if (resumed == m_foreground)
-                return;
-            m_foreground = resumed;
-            syncVisibility();
-        });
+        m_lifecycleConnection =
+            connect(lifecycle, &AppLifecycle::changed, this, [this](AppLifecycleState state) {
+                const bool resumed = state == AppLifecycleState::resumed;
+                if (resumed == m_foreground)
+                    return;
+                m_foreground = resumed;
+                syncVisibility();
+            });
         foreground = lifecycle->state() == AppLifecycleState::resumed;
     }
     if (foreground != m_foreground) {
@@ -170,7 +171,8 @@ void BluetoothFinderContent::syncVisibility()
 {
     if (m_foreground && m_visible && m_autoStart) {
         start();
-    } else if ((!m_foreground || !m_visible) && (m_state == ScanState::starting || m_state == ScanState::scanning)) {
+    } else if ((!m_foreground || !m_visible) &&
+               (m_state == ScanState::starting || m_state == ScanState::scanning)) {
         // A plain scan starts afresh when shown again; a tracking run waits for the user.
         m_autoStart = !tracking();
         finish(ScanState::stopped, tracking());
@@ -215,8 +217,8 @@ void BluetoothFinderContent::start()
                                        [this, generation](BluetoothFinderAvailability availability) {
                                            onAvailability(availability, generation);
                                        });
-    m_failureConnection = connect(m_scanner, &BluetoothFinderScanner::failed, this,
-                                  [this, generation] { fail(generation); });
+    m_failureConnection =
+        connect(m_scanner, &BluetoothFinderScanner::failed, this, [this, generation] { fail(generation); });
 
     BluetoothFinderAvailability availability = m_scanner->availability();
     if (m_permissionRequested) {
@@ -234,7 +236,8 @@ void BluetoothFinderContent::onAvailability(BluetoothFinderAvailability availabi
     if (generation != m_generation)
         return;
     switch (availability) {
-    case BluetoothFinderAvailability::initializing: return;
+    case BluetoothFinderAvailability::initializing:
+        return;
     case BluetoothFinderAvailability::ready:
         if (m_readingsConnection)
             return;
@@ -246,14 +249,21 @@ void BluetoothFinderContent::onAvailability(BluetoothFinderAvailability availabi
         m_slowStartTimer.reset();
         requestDiscovery(this, m_scanner, generation);
         return;
-    case BluetoothFinderAvailability::off: finish(ScanState::off); return;
-    case BluetoothFinderAvailability::denied: finish(ScanState::denied); return;
-    case BluetoothFinderAvailability::unsupported: finish(ScanState::unsupported); return;
+    case BluetoothFinderAvailability::off:
+        finish(ScanState::off);
+        return;
+    case BluetoothFinderAvailability::denied:
+        finish(ScanState::denied);
+        return;
+    case BluetoothFinderAvailability::unsupported:
+        finish(ScanState::unsupported);
+        return;
     }
 }
 
 QCoro::Task<> BluetoothFinderContent::requestDiscovery(QPointer<BluetoothFinderContent> self,
-                                                       QPointer<BluetoothFinderScanner> scanner, int generation)
+                                                       QPointer<BluetoothFinderScanner> scanner,
+                                                       int generation)
 {
     bool started = false;
     try {
@@ -403,7 +413,9 @@ void BluetoothFinderContent::mainAction()
 {
     switch (m_state) {
     case ScanState::starting:
-    case ScanState::scanning: finish(ScanState::stopped, true); return;
+    case ScanState::scanning:
+        finish(ScanState::stopped, true);
+        return;
     case ScanState::denied:
         if (m_scanner && m_scanner->canRequestPermission()) {
             authorize();
@@ -414,12 +426,18 @@ void BluetoothFinderContent::mainAction()
     case ScanState::complete:
     case ScanState::stopped:
     case ScanState::off:
-    case ScanState::failed: start(); return;
-    case ScanState::unsupported: return;
+    case ScanState::failed:
+        start();
+        return;
+    case ScanState::unsupported:
+        return;
     }
 }
 
-void BluetoothFinderContent::clearDevices() { m_devices.clear(); }
+void BluetoothFinderContent::clearDevices()
+{
+    m_devices.clear();
+}
 
 BluetoothFinderScanStage BluetoothFinderContent::stage() const
 {
@@ -460,13 +478,34 @@ QList<const Device*> BluetoothFinderContent::listed() const
     return result;
 }
 
-QString BluetoothFinderContent::statusText() const { return m_status->text(); }
-QString BluetoothFinderContent::stageText() const { return m_stage->isHidden() ? QString() : m_stage->text(); }
-QString BluetoothFinderContent::emptyText() const { return m_empty->isHidden() ? QString() : m_empty->text(); }
-QString BluetoothFinderContent::helpText() const { return m_help->isHidden() ? QString() : m_help->text(); }
-QString BluetoothFinderContent::countText() const { return m_count->isHidden() ? QString() : m_count->text(); }
-QPushButton* BluetoothFinderContent::mainButton() const { return m_main->isHidden() ? nullptr : m_main; }
-QPushButton* BluetoothFinderContent::backButton() const { return m_back->isHidden() ? nullptr : m_back; }
+QString BluetoothFinderContent::statusText() const
+{
+    return m_status->text();
+}
+QString BluetoothFinderContent::stageText() const
+{
+    return m_stage->isHidden() ? QString() : m_stage->text();
+}
+QString BluetoothFinderContent::emptyText() const
+{
+    return m_empty->isHidden() ? QString() : m_empty->text();
+}
+QString BluetoothFinderContent::helpText() const
+{
+    return m_help->isHidden() ? QString() : m_help->text();
+}
+QString BluetoothFinderContent::countText() const
+{
+    return m_count->isHidden() ? QString() : m_count->text();
+}
+QPushButton* BluetoothFinderContent::mainButton() const
+{
+    return m_main->isHidden() ? nullptr : m_main;
+}
+QPushButton* BluetoothFinderContent::backButton() const
+{
+    return m_back->isHidden() ? nullptr : m_back;
+}
 BluetoothTargetCard* BluetoothFinderContent::targetCard() const
 {
     return m_targetCard->isHidden() ? nullptr : m_targetCard;
@@ -476,23 +515,30 @@ BluetoothScanIndicator* BluetoothFinderContent::indicator() const
     return m_indicator->isHidden() ? nullptr : m_indicator;
 }
 
-bool BluetoothFinderContent::hasMainButton() const { return m_state != ScanState::unsupported; }
+bool BluetoothFinderContent::hasMainButton() const
+{
+    return m_state != ScanState::unsupported;
+}
 
 QString BluetoothFinderContent::mainButtonText() const
 {
     const AppLocalizations texts = l10n();
     switch (m_state) {
     case ScanState::starting:
-    case ScanState::scanning: return texts.toolStop();
+    case ScanState::scanning:
+        return texts.toolStop();
     case ScanState::complete:
-    case ScanState::stopped: return tracking() ? texts.bluetoothFinderTrackAgain() : texts.bluetoothFinderRescan();
+    case ScanState::stopped:
+        return tracking() ? texts.bluetoothFinderTrackAgain() : texts.bluetoothFinderRescan();
     case ScanState::denied:
         if (m_scanner && m_scanner->canRequestPermission())
             return texts.bluetoothFinderAuthorize();
         return texts.toolRetry();
     case ScanState::off:
-    case ScanState::failed: return texts.toolRetry();
-    case ScanState::unsupported: return QString();
+    case ScanState::failed:
+        return texts.toolRetry();
+    case ScanState::unsupported:
+        return QString();
     }
     return QString();
 }
@@ -514,19 +560,27 @@ void BluetoothFinderContent::refresh()
         status = tracking() ? texts.bluetoothFinderTracking() : texts.bluetoothFinderScanning();
         break;
     case ScanState::complete:
-        status = tracking()          ? texts.bluetoothFinderTrackingStopped()
-                 : shown.isEmpty()   ? texts.bluetoothFinderNoDevices()
-                                     : texts.bluetoothFinderComplete();
+        status = tracking()        ? texts.bluetoothFinderTrackingStopped()
+                 : shown.isEmpty() ? texts.bluetoothFinderNoDevices()
+                                   : texts.bluetoothFinderComplete();
         break;
     case ScanState::stopped:
-        status = tracking()          ? texts.bluetoothFinderTrackingStopped()
-                 : !shown.isEmpty()  ? texts.bluetoothFinderLastReadings()
-                                     : texts.bluetoothFinderStopped();
+        status = tracking()         ? texts.bluetoothFinderTrackingStopped()
+                 : !shown.isEmpty() ? texts.bluetoothFinderLastReadings()
+                                    : texts.bluetoothFinderStopped();
         break;
-    case ScanState::off: status = texts.bluetoothFinderOff(); break;
-    case ScanState::denied: status = texts.bluetoothFinderPermission(); break;
-    case ScanState::unsupported: status = texts.bluetoothFinderUnavailable(); break;
-    case ScanState::failed: status = texts.bluetoothFinderFailed(); break;
+    case ScanState::off:
+        status = texts.bluetoothFinderOff();
+        break;
+    case ScanState::denied:
+        status = texts.bluetoothFinderPermission();
+        break;
+    case ScanState::unsupported:
+        status = texts.bluetoothFinderUnavailable();
+        break;
+    case ScanState::failed:
+        status = texts.bluetoothFinderFailed();
+        break;
     }
     if (bluetooth_finder_parts::setText(m_status, status))
         announce(m_status);
@@ -541,7 +595,8 @@ void BluetoothFinderContent::refresh()
         m_indicator->setProgress(progress, PlatformAppearance::instance().reducedMotion());
     }
     const bool showStage = scanning && !tracking();
-    bluetooth_finder_parts::setText(m_stage, showStage ? bluetoothFinderStageText(texts, stage()) : QString());
+    bluetooth_finder_parts::setText(m_stage,
+                                    showStage ? bluetoothFinderStageText(texts, stage()) : QString());
     m_stage->setVisible(showStage);
 
     const bool showEmpty = scanning && !tracking() && shown.isEmpty();
@@ -563,7 +618,8 @@ void BluetoothFinderContent::refresh()
     m_buttons->setVisible(hasMainButton() || tracking());
 
     m_count->setVisible(!shown.isEmpty());
-    bluetooth_finder_parts::setText(m_count, shown.isEmpty() ? QString() : texts.bluetoothFinderDeviceCount(int(shown.size())));
+    bluetooth_finder_parts::setText(
+        m_count, shown.isEmpty() ? QString() : texts.bluetoothFinderDeviceCount(int(shown.size())));
     QList<QString> keys;
     keys.reserve(shown.size());
     for (const Device* device : shown)

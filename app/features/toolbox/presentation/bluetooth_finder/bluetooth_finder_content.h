@@ -101,7 +101,8 @@ private:
 
     static QCoro::Task<> requestDiscovery(QPointer<BluetoothFinderContent> self,
                                           QPointer<BluetoothFinderScanner> scanner, int generation);
-    static QCoro::Task<> requestAccess(QPointer<BluetoothFinderContent> self, QPointer<BluetoothFinderScanner> scanner);
+    static QCoro::Task<> requestAccess(QPointer<BluetoothFinderContent> self,
+                                       QPointer<BluetoothFinderScanner> scanner);
 
     ScannerFactory m_scannerFactory;
     std::shared_ptr<TimerSource> m_timers;

@@ -49,10 +49,14 @@ namespace {
 AppIcon finderKindIcon(BluetoothFinderDeviceKind kind)
 {
     switch (kind) {
-    case BluetoothFinderDeviceKind::generic: return AppIcon::bluetooth;
-    case BluetoothFinderDeviceKind::audio: return AppIcon::deviceAudio;
-    case BluetoothFinderDeviceKind::input: return AppIcon::deviceInput;
-    case BluetoothFinderDeviceKind::heartRate: return AppIcon::deviceHeartRate;
+    case BluetoothFinderDeviceKind::generic:
+        return AppIcon::bluetooth;
+    case BluetoothFinderDeviceKind::audio:
+        return AppIcon::deviceAudio;
+    case BluetoothFinderDeviceKind::input:
+        return AppIcon::deviceInput;
+    case BluetoothFinderDeviceKind::heartRate:
+        return AppIcon::deviceHeartRate;
     }
     return AppIcon::bluetooth;
 }
@@ -93,9 +97,12 @@ protected:
 int bluetoothFinderStageFloor(BluetoothFinderScanStage stage)
 {
     switch (stage) {
-    case BluetoothFinderScanStage::strong: return bluetooth_finder_parts_style::strongFloor;
-    case BluetoothFinderScanStage::wider: return bluetooth_finder_parts_style::widerFloor;
-    case BluetoothFinderScanStage::all: return bluetooth_finder_parts_style::allFloor;
+    case BluetoothFinderScanStage::strong:
+        return bluetooth_finder_parts_style::strongFloor;
+    case BluetoothFinderScanStage::wider:
+        return bluetooth_finder_parts_style::widerFloor;
+    case BluetoothFinderScanStage::all:
+        return bluetooth_finder_parts_style::allFloor;
     }
     return bluetooth_finder_parts_style::allFloor;
 }
@@ -103,9 +110,12 @@ int bluetoothFinderStageFloor(BluetoothFinderScanStage stage)
 QString bluetoothFinderStageText(const AppLocalizations& l10n, BluetoothFinderScanStage stage)
 {
     switch (stage) {
-    case BluetoothFinderScanStage::strong: return l10n.bluetoothFinderStageStrong();
-    case BluetoothFinderScanStage::wider: return l10n.bluetoothFinderStageWider();
-    case BluetoothFinderScanStage::all: return l10n.bluetoothFinderStageAll();
+    case BluetoothFinderScanStage::strong:
+        return l10n.bluetoothFinderStageStrong();
+    case BluetoothFinderScanStage::wider:
+        return l10n.bluetoothFinderStageWider();
+    case BluetoothFinderScanStage::all:
+        return l10n.bluetoothFinderStageAll();
     }
     return l10n.bluetoothFinderStageAll();
 }
@@ -123,7 +133,6 @@ QString bluetoothFinderReadingText(int dbm)
 {
     return QLocale().toString(dbm) + QStringLiteral(" dBm");
 }
-
 
 namespace bluetooth_finder_parts {
 
@@ -223,7 +232,10 @@ QSize BluetoothScanIndicator::sizeHint() const
     return {bluetooth_finder_parts_style::markSize, bluetooth_finder_parts_style::markSize};
 }
 
-bool BluetoothScanIndicator::spinning() const { return m_spinner->state() == QAbstractAnimation::Running; }
+bool BluetoothScanIndicator::spinning() const
+{
+    return m_spinner->state() == QAbstractAnimation::Running;
+}
 
 void BluetoothScanIndicator::setProgress(std::optional<qreal> progress, bool reducedMotion)
 {
@@ -277,7 +289,8 @@ void BluetoothScanIndicator::paintEvent(QPaintEvent*)
     const AppTheme& theme = ThemeContext::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF ring = QRectF(rect()).adjusted(s::ringWidth / 2, s::ringWidth / 2, -s::ringWidth / 2, -s::ringWidth / 2);
+    const QRectF ring =
+        QRectF(rect()).adjusted(s::ringWidth / 2, s::ringWidth / 2, -s::ringWidth / 2, -s::ringWidth / 2);
     QPen pen(theme.scheme.primary, s::ringWidth, Qt::SolidLine, Qt::RoundCap);
     if (m_target) {
         QPen track = pen;
@@ -292,7 +305,8 @@ void BluetoothScanIndicator::paintEvent(QPaintEvent*)
         painter.setPen(pen);
         painter.drawArc(ring, int(std::lround((90 - m_spin) * 16)), int(-s::spinArcDegrees * 16));
     }
-    const QRectF icon((width() - s::markIcon) / 2.0, (height() - s::markIcon) / 2.0, s::markIcon, s::markIcon);
+    const QRectF icon((width() - s::markIcon) / 2.0, (height() - s::markIcon) / 2.0, s::markIcon,
+                      s::markIcon);
     AppIcons::paint(painter, icon, AppIcon::bluetoothSearching, theme.scheme.primary);
 }
 
@@ -356,19 +370,30 @@ void BluetoothDeviceCard::showDevice(const Device& device, bool scanning, int el
         m_label->setText(label);
     const BluetoothFinderSignal& signal = device.signal();
     const int current = signal.current().value_or(Device::weakestRssi);
-    const bool silent = scanning && signal.lastSecond()
-                        && elapsed - *signal.lastSecond() >= bluetoothFinderRecentSeconds;
+    const bool silent =
+        scanning && signal.lastSecond() && elapsed - *signal.lastSecond() >= bluetoothFinderRecentSeconds;
     m_bars->setIcon(finderBarsIcon(current));
-    bluetooth_finder_parts::setText(m_strength, silent ? texts.bluetoothFinderSignalLost() : bluetoothFinderStrength(texts, current));
+    bluetooth_finder_parts::setText(m_strength, silent ? texts.bluetoothFinderSignalLost()
+                                                       : bluetoothFinderStrength(texts, current));
     m_reading->setText(bluetoothFinderReadingText(current));
-    setAccessibleName(label + QStringLiteral(", ") + m_strength->text() + QStringLiteral(", ") + m_reading->text());
+    setAccessibleName(label + QStringLiteral(", ") + m_strength->text() + QStringLiteral(", ") +
+                      m_reading->text());
     // The name comes from whatever device is nearby: never read as markup.
     setToolTip(plainToolTip(label));
 }
 
-QString BluetoothDeviceCard::label() const { return m_label->text(); }
-QString BluetoothDeviceCard::strengthText() const { return m_strength->text(); }
-QString BluetoothDeviceCard::readingText() const { return m_reading->text(); }
+QString BluetoothDeviceCard::label() const
+{
+    return m_label->text();
+}
+QString BluetoothDeviceCard::strengthText() const
+{
+    return m_strength->text();
+}
+QString BluetoothDeviceCard::readingText() const
+{
+    return m_reading->text();
+}
 
 void BluetoothDeviceCard::mouseReleaseEvent(QMouseEvent* event)
 {
@@ -383,8 +408,11 @@ void BluetoothDeviceCard::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Select: emit activated(); return;
-    default: QFrame::keyPressEvent(event);
+    case Qt::Key_Select:
+        emit activated();
+        return;
+    default:
+        QFrame::keyPressEvent(event);
     }
 }
 
@@ -461,8 +489,7 @@ void BluetoothTargetCard::showTarget(const Device& device, const BluetoothFinder
     setToolTip(plainToolTip(label));
 
     const std::optional<int> last = signal.lastSecond();
-    m_lost = last ? elapsed - *last >= bluetoothFinderRecentSeconds
-                  : elapsed >= bluetoothFinderRecentSeconds;
+    m_lost = last ? elapsed - *last >= bluetoothFinderRecentSeconds : elapsed >= bluetoothFinderRecentSeconds;
     const std::optional<int> current = signal.current();
     const bool showReading = current && !m_lost;
 
@@ -471,9 +498,15 @@ void BluetoothTargetCard::showTarget(const Device& device, const BluetoothFinder
         message = texts.bluetoothFinderSignalLost();
     } else if (const auto trend = signal.trend()) {
         switch (*trend) {
-        case BluetoothFinderSignalTrend::stronger: message = texts.bluetoothFinderStronger(); break;
-        case BluetoothFinderSignalTrend::steady: message = texts.bluetoothFinderSteady(); break;
-        case BluetoothFinderSignalTrend::weaker: message = texts.bluetoothFinderWeaker(); break;
+        case BluetoothFinderSignalTrend::stronger:
+            message = texts.bluetoothFinderStronger();
+            break;
+        case BluetoothFinderSignalTrend::steady:
+            message = texts.bluetoothFinderSteady();
+            break;
+        case BluetoothFinderSignalTrend::weaker:
+            message = texts.bluetoothFinderWeaker();
+            break;
         }
     } else {
         message = texts.bluetoothFinderCollecting();
@@ -503,9 +536,21 @@ void BluetoothTargetCard::showTarget(const Device& device, const BluetoothFinder
     bluetooth_finder_parts::setText(m_position, texts.bluetoothFinderPositionUnavailable());
 }
 
-QString BluetoothTargetCard::label() const { return m_label->text(); }
-QString BluetoothTargetCard::readingText() const { return m_reading->isHidden() ? QString() : m_reading->text(); }
-QString BluetoothTargetCard::strengthText() const { return m_strength->isHidden() ? QString() : m_strength->text(); }
-QString BluetoothTargetCard::message() const { return m_message->isHidden() ? QString() : m_message->text(); }
+QString BluetoothTargetCard::label() const
+{
+    return m_label->text();
+}
+QString BluetoothTargetCard::readingText() const
+{
+    return m_reading->isHidden() ? QString() : m_reading->text();
+}
+QString BluetoothTargetCard::strengthText() const
+{
+    return m_strength->isHidden() ? QString() : m_strength->text();
+}
+QString BluetoothTargetCard::message() const
+{
+    return m_message->isHidden() ? QString() : m_message->text();
+}
 
 } // namespace velk

@@ -84,8 +84,10 @@ void ChecklistAddButton::restyle()
         AppButtonStyles::setKind(m_button, ButtonKind::filled);
         m_button->setText(escapeMnemonic(label));
         m_button->setToolTip(QString());
-        m_button->setIconSize(QSize(checklist_content_style::compactIcon, checklist_content_style::compactIcon));
-        m_button->setIcon(AppIcons::icon(AppIcon::add, theme.scheme.onPrimary, QColor(), checklist_content_style::compactIcon));
+        m_button->setIconSize(
+            QSize(checklist_content_style::compactIcon, checklist_content_style::compactIcon));
+        m_button->setIcon(AppIcons::icon(AppIcon::add, theme.scheme.onPrimary, QColor(),
+                                         checklist_content_style::compactIcon));
         m_button->setMinimumSize(0, 0);
         m_button->setMaximumWidth(QWIDGETSIZE_MAX);
         return;
@@ -103,10 +105,12 @@ void ChecklistAddButton::restyle()
             .arg(m_iconOnly ? 0 : checklist_content_style::outlinedPadding)
             .arg(checklist_content_style::outlinedMinimum - 2));
     m_button->setIconSize(QSize(checklist_content_style::addIcon, checklist_content_style::addIcon));
-    m_button->setIcon(AppIcons::icon(AppIcon::add, theme.scheme.onSurfaceVariant, QColor(), checklist_content_style::addIcon));
+    m_button->setIcon(AppIcons::icon(AppIcon::add, theme.scheme.onSurfaceVariant, QColor(),
+                                     checklist_content_style::addIcon));
     m_button->setText(m_iconOnly ? QString() : escapeMnemonic(label));
     m_button->setToolTip(m_iconOnly ? plainToolTip(label) : QString());
-    m_button->setMinimumSize(checklist_content_style::outlinedMinimum, checklist_content_style::outlinedMinimum);
+    m_button->setMinimumSize(checklist_content_style::outlinedMinimum,
+                             checklist_content_style::outlinedMinimum);
     m_button->setMaximumWidth(qMax(checklist_content_style::outlinedMinimum, *m_available));
 }
 
@@ -120,7 +124,8 @@ ChecklistEditor::ChecklistEditor(const QString& title, const QString& initialTex
     setWindowTitle(title);
     setMinimumWidth(checklist_content_style::editorWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(checklist_content_style::editorPadding, checklist_content_style::editorPadding, checklist_content_style::editorPadding,
+    column->setContentsMargins(checklist_content_style::editorPadding, checklist_content_style::editorPadding,
+                               checklist_content_style::editorPadding,
                                checklist_content_style::editorPadding);
     column->setSpacing(checklist_content_style::editorGap);
     column->addWidget(new AppHeading(title, 2, 0, this));
@@ -141,8 +146,8 @@ ChecklistEditor::ChecklistEditor(const QString& title, const QString& initialTex
     column->addLayout(fieldBox);
     m_counter = TextCounter::attach(m_field);
 
-    const auto buttons =
-        toolparts::addDialogButtons(this, column, checklist_content_style::gap, QStringLiteral("checklist.editor"), false);
+    const auto buttons = toolparts::addDialogButtons(this, column, checklist_content_style::gap,
+                                                     QStringLiteral("checklist.editor"), false);
     m_cancel = buttons.cancel;
     m_save = buttons.ok;
     m_save->setText(escapeMnemonic(l10n().toolSave()));
@@ -177,7 +182,9 @@ QCoro::Task<> editChecklistItem(QWidget* context, DashboardController* controlle
     auto* dialog = new ChecklistEditor(title, item ? item->text : QString(), context->window());
     auto chosen = std::make_shared<std::optional<QString>>();
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->result(); });
-    DialogScrim::open(context, dialog, {checklist_content_style::editorWidth, checklist_content_style::editorMargin, /*pressBesideRejects=*/true},
+    DialogScrim::open(context, dialog,
+                      {checklist_content_style::editorWidth, checklist_content_style::editorMargin,
+                       /*pressBesideRejects=*/true},
                       dialog->field());
     auto waiting = awaitDialog(dialog);
     const int answer = co_await waiting;
@@ -213,7 +220,8 @@ ChecklistContent::ChecklistContent(DashboardController* controller, bool expande
     column->addWidget(m_empty);
     m_list = new ChecklistListView(this);
     column->addWidget(m_list);
-    connect(m_list, &ChecklistListView::doneToggled, this, [this](const QString& id, bool done) { setDone(id, done); });
+    connect(m_list, &ChecklistListView::doneToggled, this,
+            [this](const QString& id, bool done) { setDone(id, done); });
     connect(m_list, &ChecklistListView::actionChosen, this,
             [this](const ChecklistItem& item, ChecklistAction action) { runAction(item, action); });
 

@@ -140,7 +140,9 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
 
     const AppTheme& theme = ThemeContext::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(checklist_reminder_dialog_style::padding, checklist_reminder_dialog_style::padding, checklist_reminder_dialog_style::padding, checklist_reminder_dialog_style::padding);
+    column->setContentsMargins(
+        checklist_reminder_dialog_style::padding, checklist_reminder_dialog_style::padding,
+        checklist_reminder_dialog_style::padding, checklist_reminder_dialog_style::padding);
     column->setSpacing(checklist_reminder_dialog_style::sectionGap);
     auto* title = new AppHeading(QString(), 2, 0, this);
     column->addWidget(title);
@@ -170,7 +172,8 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
     }
 
     auto* pickers = new QWidget(body);
-    auto* pickerFlow = new FlowLayout(pickers, checklist_reminder_dialog_style::gap, checklist_reminder_dialog_style::gap);
+    auto* pickerFlow =
+        new FlowLayout(pickers, checklist_reminder_dialog_style::gap, checklist_reminder_dialog_style::gap);
     pickerFlow->setContentsMargins(0, 0, 0, 0);
     m_timeButton = new QPushButton(pickers);
     m_timeButton->setObjectName(QStringLiteral("checklistReminder.time"));
@@ -192,7 +195,8 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
     auto* repeat = new AppHeading(QString(), 3, 0, body);
     content->addWidget(repeat);
     auto* chipRow = new QWidget(body);
-    auto* chipFlow = new FlowLayout(chipRow, checklist_reminder_dialog_style::chipGap, checklist_reminder_dialog_style::chipGap);
+    auto* chipFlow = new FlowLayout(chipRow, checklist_reminder_dialog_style::chipGap,
+                                    checklist_reminder_dialog_style::chipGap);
     chipFlow->setContentsMargins(0, 0, 0, 0);
     const LocaleTag ui = Localization::instance().locale();
     m_chipWeekdays = weekdayOrder(QLocale(ui.toLanguageTag()));
@@ -232,11 +236,12 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
     content->addWidget(foreground);
     content->addStretch(1);
     scroll->setWidget(body);
-    scroll->setMinimumHeight(std::min(checklist_reminder_dialog_style::bodyMinHeight, body->sizeHint().height()));
+    scroll->setMinimumHeight(
+        std::min(checklist_reminder_dialog_style::bodyMinHeight, body->sizeHint().height()));
     column->addWidget(scroll, 1);
 
-    const auto buttons =
-        toolparts::addDialogButtons(this, column, checklist_reminder_dialog_style::gap, QStringLiteral("checklistReminder"), false);
+    const auto buttons = toolparts::addDialogButtons(this, column, checklist_reminder_dialog_style::gap,
+                                                     QStringLiteral("checklistReminder"), false);
     m_cancel = buttons.cancel;
     m_save = buttons.ok;
     connect(m_save, &QPushButton::clicked, this, &ChecklistReminderDialog::save);
@@ -268,10 +273,10 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
     });
     onThemeChanged(this, [this] {
         const AppTheme& t = ThemeContext::of(this);
-        m_timeButton->setIcon(
-            AppIcons::icon(AppIcon::timeOfDay, t.scheme.primary, QColor(), checklist_reminder_dialog_style::buttonIcon));
-        m_dateButton->setIcon(
-            AppIcons::icon(AppIcon::calendar, t.scheme.primary, QColor(), checklist_reminder_dialog_style::buttonIcon));
+        m_timeButton->setIcon(AppIcons::icon(AppIcon::timeOfDay, t.scheme.primary, QColor(),
+                                             checklist_reminder_dialog_style::buttonIcon));
+        m_dateButton->setIcon(AppIcons::icon(AppIcon::calendar, t.scheme.primary, QColor(),
+                                             checklist_reminder_dialog_style::buttonIcon));
     });
 }
 

@@ -144,10 +144,11 @@ QPointF CompassDial::pointAt(const QPointF& c, double distance, double degrees)
 QPolygonF CompassDial::markerShape(const QPointF& c, double r, double bearing)
 {
     namespace compass_dial_style = compass_dial_style;
-    return QPolygonF({pointAt(c, compass_dial_style::markerTip * r, bearing),
-                      pointAt(c, compass_dial_style::markerShoulder * r, bearing + compass_dial_style::markerSpread),
-                      pointAt(c, compass_dial_style::markerNotch * r, bearing),
-                      pointAt(c, compass_dial_style::markerShoulder * r, bearing - compass_dial_style::markerSpread)});
+    return QPolygonF(
+        {pointAt(c, compass_dial_style::markerTip * r, bearing),
+         pointAt(c, compass_dial_style::markerShoulder * r, bearing + compass_dial_style::markerSpread),
+         pointAt(c, compass_dial_style::markerNotch * r, bearing),
+         pointAt(c, compass_dial_style::markerShoulder * r, bearing - compass_dial_style::markerSpread)});
 }
 
 qreal CompassDial::labelSize(const TextStyle& style, double r)
@@ -188,7 +189,8 @@ void CompassDial::paint(QPainter& painter, const QSizeF& size, const Description
 
     for (int degrees = 0; degrees < 360; degrees += 2) {
         double inner = compass_dial_style::tickMinor;
-        QPen pen(compassWithOpacity(variant, compass_dial_style::minorOpacity), compass_dial_style::minorWidth);
+        QPen pen(compassWithOpacity(variant, compass_dial_style::minorOpacity),
+                 compass_dial_style::minorWidth);
         if (degrees % 90 == 0) {
             inner = compass_dial_style::tickCardinal;
             pen = QPen(scheme.onSurface, compass_dial_style::cardinalWidth);
@@ -199,7 +201,8 @@ void CompassDial::paint(QPainter& painter, const QSizeF& size, const Description
         if (degrees == 0)
             pen = QPen(scheme.error, compass_dial_style::cardinalWidth);
         painter.setPen(pen);
-        painter.drawLine(pointAt(c, compass_dial_style::tickOuter * r, degrees), pointAt(c, inner * r, degrees));
+        painter.drawLine(pointAt(c, compass_dial_style::tickOuter * r, degrees),
+                         pointAt(c, inner * r, degrees));
     }
 
     const qreal s = labelSize(dial.labelStyle, r);
@@ -213,11 +216,13 @@ void CompassDial::paint(QPainter& painter, const QSizeF& size, const Description
             static const char* letters[] = {"N", "E", "S", "W"};
             text = QString::fromLatin1(letters[degrees / 90]);
             color = degrees == 0 ? scheme.error : scheme.onSurface;
-            labelStyle = base.withSize(s * compass_dial_style::letterScale).withWeight(compass_dial_style::letterWeight);
+            labelStyle = base.withSize(s * compass_dial_style::letterScale)
+                             .withWeight(compass_dial_style::letterWeight);
         } else {
             text = QString::number(degrees);
         }
-        compassLabel(painter, text, pointAt(c, compass_dial_style::labelDistance * r, degrees), labelStyle.font(), color);
+        compassLabel(painter, text, pointAt(c, compass_dial_style::labelDistance * r, degrees),
+                     labelStyle.font(), color);
     }
 
     painter.setPen(Qt::NoPen);

@@ -63,8 +63,10 @@ ManualCompassContent::ManualCompassContent(ToolInputs::Compass compass, bool exp
         m_toggle = new QToolButton(inner);
         m_toggle->setObjectName(QStringLiteral("compass.toggle"));
         m_toggle->setAutoRaise(true);
-        m_toggle->setFixedSize(manual_compass_content_style::toggleSize, manual_compass_content_style::toggleSize);
-        m_toggle->setIconSize(QSize(manual_compass_content_style::toggleIcon, manual_compass_content_style::toggleIcon));
+        m_toggle->setFixedSize(manual_compass_content_style::toggleSize,
+                               manual_compass_content_style::toggleSize);
+        m_toggle->setIconSize(
+            QSize(manual_compass_content_style::toggleIcon, manual_compass_content_style::toggleIcon));
         row->addWidget(m_toggle);
         row->addWidget(m_bearing, 1);
         m_column->addLayout(row);

@@ -1,5 +1,7 @@
 #include "features/toolbox/presentation/dashboard/dashboard_page.h"
 
+#include "core/app_services/app_lifecycle.h"
+#include "core/app_services/page_navigator.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_layout.h"
 #include "core/design/dashboard_palette.h"
@@ -7,9 +9,11 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/safe_text.h"
-#include "features/toolbox/application/scenario_labels.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/scenario_labels.h"
 #include "features/toolbox/application/tool_inputs.h"
+#include "features/toolbox/domain/catalog/catalog_labels.h"
+#include "features/toolbox/domain/scenario/scenario_drafts.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
@@ -17,16 +21,12 @@
 #include "features/toolbox/presentation/modes/mode_business_overview.h"
 #include "features/toolbox/presentation/modes/mode_position.h"
 #include "features/toolbox/presentation/modes/scenario_content.h"
-#include "features/toolbox/domain/scenario/scenario_drafts.h"
 #include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
 #include "features/toolbox/presentation/shared/mode_panel.h"
-#include "features/toolbox/domain/catalog/catalog_labels.h"
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
-#include "core/app_services/app_lifecycle.h"
-#include "core/app_services/page_navigator.h"
 
-#include <QEasingCurve>
 #include <QApplication>
+#include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -38,8 +38,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <chrono>
@@ -71,18 +71,22 @@ namespace {
 
 bool isWisdom(DashboardTool tool)
 {
-    return tool == DashboardTool::dailyFortune || tool == DashboardTool::ichingDivination
-        || tool == DashboardTool::zodiacDaily;
+    return tool == DashboardTool::dailyFortune || tool == DashboardTool::ichingDivination ||
+           tool == DashboardTool::zodiacDaily;
 }
 
 std::optional<DashboardTool> leadToolOf(DashboardProfile mode)
 {
     switch (mode) {
-    case DashboardProfile::officeAdministration: return DashboardTool::notes;
-    case DashboardProfile::softwareDevelopment: return DashboardTool::json;
+    case DashboardProfile::officeAdministration:
+        return DashboardTool::notes;
+    case DashboardProfile::softwareDevelopment:
+        return DashboardTool::json;
     case DashboardProfile::outdoor:
-    case DashboardProfile::outdoorExploration: return DashboardTool::compass;
-    default: return std::nullopt;
+    case DashboardProfile::outdoorExploration:
+        return DashboardTool::compass;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -102,8 +106,8 @@ DashboardPlan DashboardPlan::of(const DashboardController& controller)
     for (DashboardScenario scenario : profileScenarios(mode)) {
         if (!DashboardScenarioLabels::available(scenario, controller))
             continue;
-        if (scenario == DashboardScenario::trip
-            && !(visible.contains(DashboardTool::converter) && visible.contains(DashboardTool::fuel)))
+        if (scenario == DashboardScenario::trip &&
+            !(visible.contains(DashboardTool::converter) && visible.contains(DashboardTool::fuel)))
             continue;
         plan.scenarios.append(scenario);
     }
@@ -115,7 +119,8 @@ DashboardPlan DashboardPlan::of(const DashboardController& controller)
     plan.lead = leadToolOf(mode);
     if (plan.lead && !plan.modeTools.contains(*plan.lead))
         plan.lead.reset();
-    plan.countdownBeside = mode == DashboardProfile::officeAdministration && plan.modeTools.contains(DashboardTool::countdown);
+    plan.countdownBeside =
+        mode == DashboardProfile::officeAdministration && plan.modeTools.contains(DashboardTool::countdown);
     for (DashboardTool tool : plan.modeTools) {
         if (plan.lead && tool == *plan.lead)
             continue;
@@ -134,7 +139,8 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
 {
 }
 
-DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs, Services services, QWidget* parent)
+DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs, Services services,
+                             QWidget* parent)
     : QWidget(parent), m_controller(controller), m_inputs(inputs), m_services(std::move(services)),
       m_noteFocus(new NoteFocus(this))
 {
@@ -171,14 +177,17 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
     m_saveFailed->setObjectName(QStringLiteral("toolbox.dashboard.saveFailed"));
     m_saveFailed->setTextFormat(Qt::PlainText);
     m_saveFailed->setWordWrap(true);
-    m_overview = new DashboardOverview(controller, m_overviewDetail, [this](DashboardOverviewDetail detail) {
-        // Choosing the open detail again closes it.
-        if (m_overviewDetail == detail)
-            m_overviewDetail.reset();
-        else
-            m_overviewDetail = detail;
-        m_overview->setDetail(m_overviewDetail);
-    }, m_list);
+    m_overview = new DashboardOverview(
+        controller, m_overviewDetail,
+        [this](DashboardOverviewDetail detail) {
+            // Choosing the open detail again closes it.
+            if (m_overviewDetail == detail)
+                m_overviewDetail.reset();
+            else
+                m_overviewDetail = detail;
+            m_overview->setDetail(m_overviewDetail);
+        },
+        m_list);
     QPointer<ToolInputs> handOvers(inputs);
     m_overview->setOpenWebsite([handOvers](QWidget* context, const QUrl& address) {
         if (handOvers && handOvers->openWebsite)
@@ -193,7 +202,8 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
     if (controller) {
         m_shownMode = controller->profile();
         connect(controller, &DashboardController::changed, this, &DashboardPage::onControllerChanged);
-        connect(controller->selectedTool(), &ObservableNotifier::changed, this, &DashboardPage::revealSelectedTool);
+        connect(controller->selectedTool(), &ObservableNotifier::changed, this,
+                &DashboardPage::revealSelectedTool);
     }
     if (m_services.lifecycle)
         attachLifecycle(m_services.lifecycle);
@@ -203,7 +213,8 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
         if (m_emptyButton)
             m_emptyButton->setText(escapeMnemonic(l10n().dashboardEmptyCards()));
         const LocaleTag locale = Localization::instance().locale();
-        m_languageTag = locale.script() == QLatin1String("Hant") ? QStringLiteral("zh-Hant") : locale.language();
+        m_languageTag =
+            locale.script() == QLatin1String("Hant") ? QStringLiteral("zh-Hant") : locale.language();
         if (m_languageTag.isEmpty())
             m_languageTag = QStringLiteral("en");
         syncLocation();
@@ -254,7 +265,10 @@ DashboardPage::~DashboardPage()
         delete m_alert;
 }
 
-Instant DashboardPage::now() const { return m_services.clock->now(); }
+Instant DashboardPage::now() const
+{
+    return m_services.clock->now();
+}
 
 ToolCard* DashboardPage::card(DashboardTool tool) const
 {
@@ -262,7 +276,10 @@ ToolCard* DashboardPage::card(DashboardTool tool) const
     return m_cards.value(tool);
 }
 
-QList<DashboardTool> DashboardPage::builtTools() const { return m_placed; }
+QList<DashboardTool> DashboardPage::builtTools() const
+{
+    return m_placed;
+}
 
 QList<ToolCard*> DashboardPage::cards() const
 {
@@ -305,14 +322,14 @@ void DashboardPage::refreshSaveFailed()
     m_saveFailed->setVisible(m_controller && m_controller->saveFailed());
 }
 
-ToolCard* DashboardPage::takeOrMakeCard(DashboardTool tool, DashboardProfile mode, bool reorderable, NoteFocus* focus,
-                                        bool countdownSideBySide)
+ToolCard* DashboardPage::takeOrMakeCard(DashboardTool tool, DashboardProfile mode, bool reorderable,
+                                        NoteFocus* focus, bool countdownSideBySide)
 {
     ToolCard* existing = m_cards.value(tool);
     if (existing) {
         const ToolCard::Config& c = existing->config();
-        if (c.mode == mode && c.reorderable == reorderable && c.noteFocus == focus
-            && c.countdownSideBySide == countdownSideBySide)
+        if (c.mode == mode && c.reorderable == reorderable && c.noteFocus == focus &&
+            c.countdownSideBySide == countdownSideBySide)
             return existing;
         m_cards.remove(tool);
         existing->deleteLater();
@@ -376,10 +393,11 @@ void DashboardPage::rebuild(bool force)
     const DashboardPlan plan = DashboardPlan::of(*m_controller);
     const bool loaded = m_controller->loaded();
     const bool automatic = !m_controller->order().has_value();
-    const double minWidth = (dashboard_page_style::minTileWidth - 120) * PlatformAppearance::instance().textScale() + 120;
+    const double minWidth =
+        (dashboard_page_style::minTileWidth - 120) * PlatformAppearance::instance().textScale() + 120;
     const bool wide = m_contentColumn->width() >= 2 * minWidth + dashboard_page_style::gap;
-    if (!force && m_planBuilt && plan == m_plan && automatic == m_automaticAtBuild
-        && (plan.lead != DashboardTool::notes || wide == m_wideBusiness))
+    if (!force && m_planBuilt && plan == m_plan && automatic == m_automaticAtBuild &&
+        (plan.lead != DashboardTool::notes || wide == m_wideBusiness))
         return;
     m_planBuilt = true;
     m_plan = plan;
@@ -413,7 +431,8 @@ void DashboardPage::rebuild(bool force)
     QSet<DashboardTool> used;
     if (plan.lead) {
         used.insert(*plan.lead);
-        panels.append(takeOrMakeCard(*plan.lead, mode, false, plan.lead == DashboardTool::notes ? m_noteFocus : nullptr, false));
+        panels.append(takeOrMakeCard(*plan.lead, mode, false,
+                                     plan.lead == DashboardTool::notes ? m_noteFocus : nullptr, false));
         m_placed.append(*plan.lead);
     }
     if (!plan.scenarios.isEmpty()) {
@@ -421,8 +440,9 @@ void DashboardPage::rebuild(bool force)
         if (!drafts)
             drafts = std::make_shared<ScenarioDrafts>();
         for (DashboardScenario scenario : plan.scenarios) {
-            auto* panel = new ScenarioContent(scenario, m_controller, drafts,
-                                              m_inputs ? m_inputs->useInAssistant : ToolInputs::UseInAssistant());
+            auto* panel =
+                new ScenarioContent(scenario, m_controller, drafts,
+                                    m_inputs ? m_inputs->useInAssistant : ToolInputs::UseInAssistant());
             panel->setObjectName(QStringLiteral("toolbox.panel.") + scenarioName(scenario));
             if (scenario == DashboardScenario::trip)
                 m_tripPanel = panel;
@@ -435,7 +455,8 @@ void DashboardPage::rebuild(bool force)
         auto* lead = new QWidget;
         lead->setObjectName(QStringLiteral("toolbox.businessLead"));
         std::function<void()> addTask;
-        if (loaded && m_controller->isToolEnabled(DashboardTool::notes) && m_controller->isToolEnabled(DashboardTool::checklist)) {
+        if (loaded && m_controller->isToolEnabled(DashboardTool::notes) &&
+            m_controller->isToolEnabled(DashboardTool::checklist)) {
             QPointer<DashboardPage> self(this);
             addTask = [self] {
                 if (self)
@@ -450,9 +471,11 @@ void DashboardPage::rebuild(bool force)
         });
         QList<QWidget*> items = panels;
         if (plan.countdownBeside) {
-            const double columnWidth = wide ? (m_contentColumn->width() - dashboard_page_style::gap) / 2.0 : m_contentColumn->width();
+            const double columnWidth = wide ? (m_contentColumn->width() - dashboard_page_style::gap) / 2.0
+                                            : m_contentColumn->width();
             used.insert(DashboardTool::countdown);
-            items.append(takeOrMakeCard(DashboardTool::countdown, mode, false, nullptr, minWidth <= columnWidth));
+            items.append(
+                takeOrMakeCard(DashboardTool::countdown, mode, false, nullptr, minWidth <= columnWidth));
             m_placed.append(DashboardTool::countdown);
         }
         auto* grid = new QGridLayout(lead);
@@ -511,7 +534,8 @@ void DashboardPage::rebuild(bool force)
             return c.mode == mode && c.reorderable == reorderable && !c.noteFocus && !c.countdownSideBySide;
         };
         for (int r = 0; r < runs.size(); ++r) {
-            auto* block = new ToolMasonry(dashboard_page_style::minTileWidth, dashboard_page_style::maxColumns, dashboard_page_style::spacing);
+            auto* block = new ToolMasonry(dashboard_page_style::minTileWidth,
+                                          dashboard_page_style::maxColumns, dashboard_page_style::spacing);
             if (r == 0) {
                 for (QWidget* panel : panels) {
                     block->addTile(panel);
@@ -569,10 +593,10 @@ void DashboardPage::rebuild(bool force)
 int DashboardPage::cardsAtOnce() const
 {
     const double width = std::max(m_contentColumn->width(), m_scroll->viewport()->width());
-    const int columns = ToolMasonry::metrics(dashboard_page_style::minTileWidth, dashboard_page_style::maxColumns,
-                                             dashboard_page_style::spacing, width,
-                                             PlatformAppearance::instance().textScale())
-                            .columns;
+    const int columns =
+        ToolMasonry::metrics(dashboard_page_style::minTileWidth, dashboard_page_style::maxColumns,
+                             dashboard_page_style::spacing, width, PlatformAppearance::instance().textScale())
+            .columns;
     const int rows = std::max(dashboard_page_style::minRowsAtOnce,
                               m_scroll->viewport()->height() / dashboard_page_style::cardMinHeight + 1);
     return columns * rows;
@@ -612,8 +636,9 @@ void DashboardPage::placeNextCard()
 
 void DashboardPage::buildPendingUpTo(std::optional<DashboardTool> tool)
 {
-    if (tool && (m_placed.contains(*tool)
-                 || std::none_of(m_pending.begin(), m_pending.end(), [&](const PendingCard& p) { return p.tool == *tool; })))
+    if (tool &&
+        (m_placed.contains(*tool) || std::none_of(m_pending.begin(), m_pending.end(),
+                                                  [&](const PendingCard& p) { return p.tool == *tool; })))
         return;
     while (!m_pending.isEmpty()) {
         const DashboardTool placing = m_pending.first().tool;
@@ -650,7 +675,8 @@ void DashboardPage::scheduleCards()
 void DashboardPage::applyInsets()
 {
     const int available = m_scroll->viewport()->width();
-    const int inset = available >= AppLayout::kWideFrom ? int(AppLayout::pageInsets(available)) : dashboard_page_style::narrowInset;
+    const int inset = available >= AppLayout::kWideFrom ? int(AppLayout::pageInsets(available))
+                                                        : dashboard_page_style::narrowInset;
     // The page ends with room for whatever floats over its bottom edge.
     const int bottom = inset + qMax(0, property(AppLayout::kBottomObstructionProperty).toInt());
     m_list->layout()->setContentsMargins(inset, inset, inset, bottom);
@@ -658,8 +684,9 @@ void DashboardPage::applyInsets()
 
 bool DashboardPage::event(QEvent* event)
 {
-    if (event->type() == QEvent::DynamicPropertyChange
-        && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == AppLayout::kBottomObstructionProperty)
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
+            AppLayout::kBottomObstructionProperty)
         applyInsets();
     return QWidget::event(event);
 }
@@ -710,7 +737,8 @@ void DashboardPage::showEvent(QShowEvent* event)
             attachLifecycle(lifecycle);
     }
     if (PageNavigator* navigator = PageNavigator::of(this))
-        connect(navigator, &PageNavigator::changed, this, &DashboardPage::updateVisibility, Qt::UniqueConnection);
+        connect(navigator, &PageNavigator::changed, this, &DashboardPage::updateVisibility,
+                Qt::UniqueConnection);
     applyInsets();
     updateVisibility();
 }
@@ -759,8 +787,8 @@ void DashboardPage::scheduleReminder()
     if (!item || !item->reminder)
         return;
     Instant due = item->reminder->dueAt;
-    if (m_deferral && m_deferral->itemId == item->id && m_deferral->reminder == item->reminder.get()
-        && m_deferral->until > due)
+    if (m_deferral && m_deferral->itemId == item->id && m_deferral->reminder == item->reminder.get() &&
+        m_deferral->until > due)
         due = m_deferral->until;
     const qint64 micros = std::max<qint64>(0, due.microsecondsSince(now()));
     // Rounded up: firing a little late is harmless, early would find the reminder not yet due.
@@ -779,10 +807,10 @@ void DashboardPage::showReminder(ChecklistItem item)
         return;
     const std::optional<ChecklistItem> next = m_controller->nextChecklistReminder();
     const Instant current = now();
-    const bool deferred = m_deferral && m_deferral->itemId == item.id && m_deferral->reminder == item.reminder.get()
-        && m_deferral->until > current;
-    if (!next || next->id != item.id || next->reminder.get() != item.reminder.get() || !item.reminder
-        || item.reminder->dueAt > current || deferred) {
+    const bool deferred = m_deferral && m_deferral->itemId == item.id &&
+                          m_deferral->reminder == item.reminder.get() && m_deferral->until > current;
+    if (!next || next->id != item.id || next->reminder.get() != item.reminder.get() || !item.reminder ||
+        item.reminder->dueAt > current || deferred) {
         scheduleReminder();
         return;
     }
@@ -791,19 +819,21 @@ void DashboardPage::showReminder(ChecklistItem item)
     if (item.reminder->sound && supportsReminderSound() && m_services.playAlertSound)
         m_services.playAlertSound();
     QPointer<DashboardPage> self(this);
-    auto* alert = new ChecklistReminderAlert(item.text, item.reminder->snooze > 0,
-                                             [self, item](bool snooze) -> QCoro::Task<bool> {
-                                                 if (!self)
-                                                     co_return true;
-                                                 co_return co_await self->acknowledgeReminder(item, snooze);
-                                             },
-                                             window());
+    auto* alert = new ChecklistReminderAlert(
+        item.text, item.reminder->snooze > 0,
+        [self, item](bool snooze) -> QCoro::Task<bool> {
+            if (!self)
+                co_return true;
+            co_return co_await self->acknowledgeReminder(item, snooze);
+        },
+        window());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     m_alert = alert;
     connect(alert, &QDialog::finished, this, [this, item](int code) {
         m_reminderShowing = false;
         if (code == ChecklistReminderAlert::ClosedUnanswered && item.reminder)
-            m_deferral = Deferral{item.id, item.reminder.get(), now().addMicroseconds(dashboard_page_style::deferredReminderMicros)};
+            m_deferral = Deferral{item.id, item.reminder.get(),
+                                  now().addMicroseconds(dashboard_page_style::deferredReminderMicros)};
         else
             m_deferral.reset();
         scheduleReminder();
@@ -816,7 +846,8 @@ QCoro::Task<bool> DashboardPage::acknowledgeReminder(ChecklistItem item, bool sn
     QPointer<DashboardController> controller = m_controller;
     if (!controller || !item.reminder)
         co_return true;
-    const ChecklistReminder next = item.reminder->acknowledge(m_services.clock->now(), snooze, m_services.clock->localZone());
+    const ChecklistReminder next =
+        item.reminder->acknowledge(m_services.clock->now(), snooze, m_services.clock->localZone());
     const bool saved = co_await controller->updateChecklistReminder(item, next);
     if (saved)
         co_return true;
@@ -843,12 +874,13 @@ void DashboardPage::revealSelectedTool()
     const DashboardProfile mode = m_controller->profile();
     const QList<DashboardTool> visible = m_controller->visibleTools();
     QPointer<QWidget> target;
-    if (mode == DashboardProfile::softwareDevelopment && *selected == DashboardTool::text && visible.contains(DashboardTool::json)) {
+    if (mode == DashboardProfile::softwareDevelopment && *selected == DashboardTool::text &&
+        visible.contains(DashboardTool::json)) {
         if (ToolCard* c = card(DashboardTool::json))
             target = c->header();
-    } else if (mode == DashboardProfile::tripBudget
-               && (*selected == DashboardTool::converter || *selected == DashboardTool::fuel)
-               && visible.contains(DashboardTool::converter) && visible.contains(DashboardTool::fuel)) {
+    } else if (mode == DashboardProfile::tripBudget &&
+               (*selected == DashboardTool::converter || *selected == DashboardTool::fuel) &&
+               visible.contains(DashboardTool::converter) && visible.contains(DashboardTool::fuel)) {
         target = m_tripPanel.data();
     } else if (ToolCard* c = card(*selected)) {
         target = c->header();
@@ -894,8 +926,10 @@ void DashboardPage::startTransition()
     connect(animation, &QVariantAnimation::valueChanged, this, [this, effectGuard](const QVariant& value) {
         const double t = value.toDouble();
         if (effectGuard)
-            effectGuard->setOpacity(dashboard_page_style::transitionStartOpacity + (1 - dashboard_page_style::transitionStartOpacity) * t);
-        m_contentLayout->setContentsMargins(0, int(std::lround(dashboard_page_style::transitionShift * (1 - t))), 0, 0);
+            effectGuard->setOpacity(dashboard_page_style::transitionStartOpacity +
+                                    (1 - dashboard_page_style::transitionStartOpacity) * t);
+        m_contentLayout->setContentsMargins(
+            0, int(std::lround(dashboard_page_style::transitionShift * (1 - t))), 0, 0);
     });
     connect(animation, &QVariantAnimation::finished, this, [this] {
         m_contentColumn->setGraphicsEffect(nullptr);

@@ -75,7 +75,8 @@ public:
     };
 
     DashboardPage(DashboardController* controller, ToolInputs* inputs, QWidget* parent = nullptr);
-    DashboardPage(DashboardController* controller, ToolInputs* inputs, Services services, QWidget* parent = nullptr);
+    DashboardPage(DashboardController* controller, ToolInputs* inputs, Services services,
+                  QWidget* parent = nullptr);
     ~DashboardPage() override;
 
     DashboardController* controller() const { return m_controller; }

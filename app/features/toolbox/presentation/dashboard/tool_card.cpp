@@ -68,7 +68,8 @@ protected:
         QPainter painter(this);
         QRect icon(0, 0, tool_card_style::handleIcon, tool_card_style::handleIcon);
         icon.moveCenter(rect().center());
-        dragGripIcon(ThemeContext::of(this).scheme.onSurfaceVariant, tool_card_style::handleIcon).paint(&painter, icon);
+        dragGripIcon(ThemeContext::of(this).scheme.onSurfaceVariant, tool_card_style::handleIcon)
+            .paint(&painter, icon);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -102,7 +103,8 @@ private:
         // Anchored where the handle was grabbed, kept inside the image.
         const QPoint inCard = mapTo(m_card, grabbed);
         const qreal ratio = image.devicePixelRatio();
-        drag->setHotSpot(QPoint(qBound(0, inCard.x() - (m_card->width() - int(image.width() / ratio)), int(image.width() / ratio) - 1),
+        drag->setHotSpot(QPoint(qBound(0, inCard.x() - (m_card->width() - int(image.width() / ratio)),
+                                       int(image.width() / ratio) - 1),
                                 qBound(0, inCard.y(), int(image.height() / ratio) - 1)));
         s_dragging = true;
         drag->exec(Qt::MoveAction);
@@ -117,7 +119,8 @@ private:
 
 } // namespace
 
-std::optional<DashboardTool> draggedDashboardTool(const QMimeData* mime, const QObject* source, const QWidget* window)
+std::optional<DashboardTool> draggedDashboardTool(const QMimeData* mime, const QObject* source,
+                                                  const QWidget* window)
 {
     if (!mime || !mime->hasFormat(QString::fromLatin1(dashboardToolMimeType)))
         return std::nullopt;
@@ -138,7 +141,8 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
     setObjectName(QStringLiteral("toolbox.card.") + toolName(tool));
     setAcceptDrops(m_config.reorderable);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(tool_card_style::padding, tool_card_style::padding, tool_card_style::padding, tool_card_style::padding);
+    column->setContentsMargins(tool_card_style::padding, tool_card_style::padding, tool_card_style::padding,
+                               tool_card_style::padding);
     column->setSpacing(tool_card_style::bodyGap);
 
     m_header = new QWidget(this);
@@ -149,7 +153,8 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
     if (const auto glyph = DashboardToolLabels::glyph(tool))
         m_glyph = new ModeGlyph(*glyph, QColor(), m_header);
     else
-        m_glyph = DashboardToolLabels::buildIcon(tool, std::nullopt, tool_card_style::glyphSize, m_header, true);
+        m_glyph =
+            DashboardToolLabels::buildIcon(tool, std::nullopt, tool_card_style::glyphSize, m_header, true);
     row->addWidget(m_glyph, 0, Qt::AlignVCenter);
     row->addSpacing(tool_card_style::headerGap);
 
@@ -181,7 +186,7 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
     }
     if (tool == DashboardTool::fuel)
         row->addWidget(new FuelSettingsButton(m_config.inputs ? m_config.inputs->fuel() : nullptr,
-                                                       m_config.controller, m_header));
+                                              m_config.controller, m_header));
     m_openButton = new QToolButton(m_header);
     m_openButton->setObjectName(QStringLiteral("toolbox.card.open"));
     m_openButton->setAutoRaise(true);
@@ -262,7 +267,8 @@ void ToolCard::refresh()
     const bool loaded = m_config.controller && m_config.controller->loaded();
     m_openButton->setEnabled(loaded);
     if (m_badge && m_config.controller) {
-        const qint64 days = calendarDaysBetween(m_config.controller->startDate(), m_config.controller->endDate());
+        const qint64 days =
+            calendarDaysBetween(m_config.controller->startDate(), m_config.controller->endDate());
         m_badge->setText(QLocale().toString(days) + QLatin1Char(' ') + l10n().toolDays());
     }
 }
@@ -276,7 +282,8 @@ void ToolCard::openPage()
 
 bool ToolCard::acceptsDrop(DashboardTool dragged) const
 {
-    return m_config.reorderable && m_config.controller && m_config.controller->loaded() && dragged != m_config.tool;
+    return m_config.reorderable && m_config.controller && m_config.controller->loaded() &&
+           dragged != m_config.tool;
 }
 
 QPixmap ToolCard::dragPixmap() const
@@ -284,10 +291,14 @@ QPixmap ToolCard::dragPixmap() const
     const AppTheme& theme = ThemeContext::of(this);
     QFont font = theme.text.titleSmall.font();
     const QFontMetrics metrics(font);
-    const QString text = metrics.elidedText(title(), Qt::ElideRight,
-                                            tool_card_style::dragImageMaxWidth - 3 * tool_card_style::dragImagePadding - tool_card_style::dragImageIcon);
-    const int width = 3 * tool_card_style::dragImagePadding + tool_card_style::dragImageIcon + metrics.horizontalAdvance(text);
-    const int height = 2 * tool_card_style::dragImagePadding + qMax(tool_card_style::dragImageIcon, metrics.height());
+    const QString text =
+        metrics.elidedText(title(), Qt::ElideRight,
+                           tool_card_style::dragImageMaxWidth - 3 * tool_card_style::dragImagePadding -
+                               tool_card_style::dragImageIcon);
+    const int width = 3 * tool_card_style::dragImagePadding + tool_card_style::dragImageIcon +
+                      metrics.horizontalAdvance(text);
+    const int height =
+        2 * tool_card_style::dragImagePadding + qMax(tool_card_style::dragImageIcon, metrics.height());
     const qreal ratio = devicePixelRatioF();
     QPixmap pixmap(QSize(width + 8, height + 8) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -300,16 +311,19 @@ QPixmap ToolCard::dragPixmap() const
         shadow.setAlphaF(0.05);
         painter.setPen(Qt::NoPen);
         painter.setBrush(shadow);
-        painter.drawRoundedRect(QRectF(4 - i + 1, 4 - i + 3, width + 2 * i - 2, height + 2 * i - 2), tool_card_style::radius + i, tool_card_style::radius + i);
+        painter.drawRoundedRect(QRectF(4 - i + 1, 4 - i + 3, width + 2 * i - 2, height + 2 * i - 2),
+                                tool_card_style::radius + i, tool_card_style::radius + i);
     }
     painter.setBrush(theme.scheme.surfaceContainerHigh);
     painter.drawRoundedRect(QRectF(4, 4, width, height), tool_card_style::radius, tool_card_style::radius);
-    const QRectF icon(4 + tool_card_style::dragImagePadding, 4 + (height - tool_card_style::dragImageIcon) / 2.0, tool_card_style::dragImageIcon,
+    const QRectF icon(4 + tool_card_style::dragImagePadding,
+                      4 + (height - tool_card_style::dragImageIcon) / 2.0, tool_card_style::dragImageIcon,
                       tool_card_style::dragImageIcon);
     DashboardToolLabels::paintIcon(painter, icon, m_config.tool, theme.scheme.primary);
     painter.setFont(font);
     painter.setPen(theme.scheme.onSurface);
-    painter.drawText(QRectF(icon.right() + tool_card_style::dragImagePadding, 4, width, height), Qt::AlignVCenter | Qt::AlignLeft, text);
+    painter.drawText(QRectF(icon.right() + tool_card_style::dragImagePadding, 4, width, height),
+                     Qt::AlignVCenter | Qt::AlignLeft, text);
     return pixmap;
 }
 
@@ -320,7 +334,8 @@ void ToolCard::paintEvent(QPaintEvent*)
     const AppTheme& theme = ThemeContext::of(this);
     painter.setPen(QPen(m_dropHover ? theme.scheme.primary : theme.scheme.outlineVariant, 1));
     painter.setBrush(m_dropHover ? theme.scheme.surfaceContainerHigh : theme.scheme.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), tool_card_style::radius, tool_card_style::radius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), tool_card_style::radius,
+                            tool_card_style::radius);
 }
 
 void ToolCard::setDropHover(bool on)
@@ -351,7 +366,10 @@ void ToolCard::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
 }
 
-void ToolCard::dragLeaveEvent(QDragLeaveEvent*) { setDropHover(false); }
+void ToolCard::dragLeaveEvent(QDragLeaveEvent*)
+{
+    setDropHover(false);
+}
 
 void ToolCard::dropEvent(QDropEvent* event)
 {

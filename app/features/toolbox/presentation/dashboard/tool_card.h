@@ -27,7 +27,8 @@ class ChecklistAddButton;
 inline constexpr char dashboardToolMimeType[] = "application/x-velk-dashboard-tool";
 
 // The dragged tool of a drag that started in this window; none for anything else.
-std::optional<DashboardTool> draggedDashboardTool(const QMimeData* mime, const QObject* source, const QWidget* window);
+std::optional<DashboardTool> draggedDashboardTool(const QMimeData* mime, const QObject* source,
+                                                  const QWidget* window);
 
 // One tool of the dashboard: a header with the tool's glyph, title and actions over the tool's
 // compact view. Reorderable cards carry a drag handle and take drops of other cards.

@@ -65,7 +65,9 @@ QList<QWidget*> ToolMasonry::tiles() const
 
 int ToolMasonry::columnCount() const
 {
-    return metrics(m_minTileWidth, m_maxColumns, m_spacing, width(), PlatformAppearance::instance().textScale()).columns;
+    return metrics(m_minTileWidth, m_maxColumns, m_spacing, width(),
+                   PlatformAppearance::instance().textScale())
+        .columns;
 }
 
 void ToolMasonry::resizeEvent(QResizeEvent* event)
@@ -76,7 +78,8 @@ void ToolMasonry::resizeEvent(QResizeEvent* event)
 
 void ToolMasonry::relayout()
 {
-    const Metrics m = metrics(m_minTileWidth, m_maxColumns, m_spacing, width(), PlatformAppearance::instance().textScale());
+    const Metrics m =
+        metrics(m_minTileWidth, m_maxColumns, m_spacing, width(), PlatformAppearance::instance().textScale());
     m_masonry->setMinTileWidth(m.tileWidth);
     m_masonry->setMaxColumns(m.columns);
     m_inner->setMaximumWidth(int(std::floor(m.maxWidth)));

@@ -19,7 +19,8 @@ public:
         int columns = 1;      // n
         double maxWidth = 0;  // the widest the block gets
     };
-    static Metrics metrics(double minTileWidth, int maxColumns, double spacing, double width, double textScale);
+    static Metrics metrics(double minTileWidth, int maxColumns, double spacing, double width,
+                           double textScale);
 
     ToolMasonry(double minTileWidth, int maxColumns, double spacing, QWidget* parent = nullptr);
 

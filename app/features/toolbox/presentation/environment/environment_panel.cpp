@@ -55,12 +55,18 @@ namespace {
 AppIcon environmentTileIcon(EnvironmentTileKind kind)
 {
     switch (kind) {
-    case EnvironmentTileKind::temperature: return AppIcon::temperature;
-    case EnvironmentTileKind::humidity: return AppIcon::humidity;
-    case EnvironmentTileKind::airQuality: return AppIcon::airQuality;
-    case EnvironmentTileKind::country: return AppIcon::country;
-    case EnvironmentTileKind::coordinates: return AppIcon::coordinates;
-    case EnvironmentTileKind::elevation: break;
+    case EnvironmentTileKind::temperature:
+        return AppIcon::temperature;
+    case EnvironmentTileKind::humidity:
+        return AppIcon::humidity;
+    case EnvironmentTileKind::airQuality:
+        return AppIcon::airQuality;
+    case EnvironmentTileKind::country:
+        return AppIcon::country;
+    case EnvironmentTileKind::coordinates:
+        return AppIcon::coordinates;
+    case EnvironmentTileKind::elevation:
+        break;
     }
     return AppIcon::elevation;
 }
@@ -76,8 +82,8 @@ QToolButton* environmentHeaderButton(QWidget* parent, const QString& name)
 
 } // namespace
 
-EnvironmentPanel::EnvironmentPanel(DashboardController* controller, WeatherSourceLinks::OpenWebsite openWebsite,
-                                   QWidget* parent)
+EnvironmentPanel::EnvironmentPanel(DashboardController* controller,
+                                   WeatherSourceLinks::OpenWebsite openWebsite, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_openWebsite(std::move(openWebsite))
 {
     setObjectName(QStringLiteral("environment.panel"));
@@ -122,8 +128,9 @@ EnvironmentPanel::EnvironmentPanel(DashboardController* controller, WeatherSourc
 
     m_tileArea = new QWidget(this);
     m_tileArea->setObjectName(QStringLiteral("environment.tiles"));
-    m_tileLayout = new ResponsiveMasonry(environment_panel_style::tileMinWidth, environment_panel_style::tileColumns,
-                                         environment_panel_style::tileSpacing, m_tileArea);
+    m_tileLayout =
+        new ResponsiveMasonry(environment_panel_style::tileMinWidth, environment_panel_style::tileColumns,
+                              environment_panel_style::tileSpacing, m_tileArea);
     m_tileLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_tileArea);
 
@@ -171,9 +178,10 @@ void EnvironmentPanel::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     const QColor icon = theme.scheme.onSurfaceVariant;
-    m_update->setIcon(AppIcons::icon(AppIcon::refresh, icon, theme.scheme.outline, environment_panel_style::buttonIcon));
-    m_locationIcon->setIcon(
-        AppIcons::icon(AppIcon::editLocation, icon, theme.scheme.outline, environment_panel_style::buttonIcon));
+    m_update->setIcon(
+        AppIcons::icon(AppIcon::refresh, icon, theme.scheme.outline, environment_panel_style::buttonIcon));
+    m_locationIcon->setIcon(AppIcons::icon(AppIcon::editLocation, icon, theme.scheme.outline,
+                                           environment_panel_style::buttonIcon));
     m_location->setIcon(AppIcons::icon(AppIcon::editLocation, theme.scheme.primary, theme.scheme.outline,
                                        environment_panel_style::buttonIcon));
     const TextStyle supporting = AppTypography::supportingText(theme);
@@ -199,15 +207,16 @@ void EnvironmentPanel::refresh()
     state.locationUnavailable = m_controller->locationUnavailable();
     state.followsDeviceLocation = m_controller->followsDeviceLocation();
     const PlatformAppearance& appearance = PlatformAppearance::instance();
-    EnvironmentPanelTexts texts =
-        environmentPanelTexts(l10n(), QLocale(), state, appearance.use24HourFormat(), QTimeZone::systemTimeZone());
+    EnvironmentPanelTexts texts = environmentPanelTexts(
+        l10n(), QLocale(), state, appearance.use24HourFormat(), QTimeZone::systemTimeZone());
 
     m_update->setVisible(texts.showUpdate);
     m_update->setEnabled(texts.updateEnabled);
     m_locationIcon->setVisible(texts.showLocationIcon);
     m_locationIcon->setEnabled(texts.locationEnabled);
 
-    const QString caption = texts.weatherCaption ? *texts.weatherCaption : texts.weatherOnly.value_or(QString());
+    const QString caption =
+        texts.weatherCaption ? *texts.weatherCaption : texts.weatherOnly.value_or(QString());
     m_caption->setText(caption);
     m_caption->setVisible(!caption.isEmpty());
     m_temperature->setText(texts.temperature.value_or(QString()));
@@ -219,13 +228,14 @@ void EnvironmentPanel::refresh()
     m_source->setVisible(texts.source.has_value());
     m_progress->setVisible(texts.busy && !appearance.reducedMotion());
 
-    const bool tilesChanged = !m_tilesBuilt || texts.tiles.size() != m_texts.tiles.size()
-        || !std::equal(texts.tiles.begin(), texts.tiles.end(), m_texts.tiles.begin(),
-                       [](const EnvironmentTile& a, const EnvironmentTile& b) {
-                           return a.kind == b.kind && a.label == b.label && a.value == b.value;
-                       });
-    const bool creditsChanged = !m_credits != !texts.showCredits
-        || (m_credits && m_credits->showAirQuality() != texts.creditsAirQuality);
+    const bool tilesChanged =
+        !m_tilesBuilt || texts.tiles.size() != m_texts.tiles.size() ||
+        !std::equal(texts.tiles.begin(), texts.tiles.end(), m_texts.tiles.begin(),
+                    [](const EnvironmentTile& a, const EnvironmentTile& b) {
+                        return a.kind == b.kind && a.label == b.label && a.value == b.value;
+                    });
+    const bool creditsChanged = !m_credits != !texts.showCredits ||
+                                (m_credits && m_credits->showAirQuality() != texts.creditsAirQuality);
     m_texts = std::move(texts);
     if (tilesChanged)
         rebuildTiles();
@@ -245,8 +255,10 @@ void EnvironmentPanel::refresh()
         }
     }
     m_creditsHolder->setVisible(m_texts.showCredits);
-    toolparts::showError(m_environmentNotice, state.environmentUnavailable ? l10n().environmentUnavailable() : QString());
-    toolparts::showError(m_locationNotice, state.locationUnavailable ? l10n().environmentLocationError() : QString());
+    toolparts::showError(m_environmentNotice,
+                         state.environmentUnavailable ? l10n().environmentUnavailable() : QString());
+    toolparts::showError(m_locationNotice,
+                         state.locationUnavailable ? l10n().environmentLocationError() : QString());
     m_location->setVisible(m_texts.showSetLocation);
     m_location->setEnabled(m_texts.locationEnabled);
 }
@@ -260,8 +272,8 @@ void EnvironmentPanel::rebuildTiles()
     }
     m_tiles.clear();
     const PlatformAppearance& appearance = PlatformAppearance::instance();
-    const bool largeText = environment_panel_style::baseTextPoints * appearance.textScale()
-        >= environment_panel_style::largeTextPoints;
+    const bool largeText = environment_panel_style::baseTextPoints * appearance.textScale() >=
+                           environment_panel_style::largeTextPoints;
     m_tileLayout->setMaxColumns(largeText ? environment_panel_style::tileColumnsLargeText
                                           : environment_panel_style::tileColumns);
     const AppTheme& theme = ThemeContext::of(this);

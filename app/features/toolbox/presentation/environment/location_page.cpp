@@ -12,8 +12,8 @@
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/collapsible_section.h"
 #include "core/widgets/safe_text.h"
-#include "features/toolbox/domain/scenario/scenario_operations.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/domain/scenario/scenario_operations.h"
 #include "features/toolbox/presentation/shared/panel_box.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
@@ -99,14 +99,15 @@ QWidget* locationSwitchRow(QWidget* parent, QLabel** label, AppSwitch** toggle, 
 } // namespace
 
 LocationPage::LocationPage(DashboardController* controller, Close close, QWidget* parent)
-    : ManagePageFrame(location_page_style::maxWidth, parent), m_controller(controller), m_close(std::move(close))
+    : ManagePageFrame(location_page_style::maxWidth, parent), m_controller(controller),
+      m_close(std::move(close))
 {
     setObjectName(QStringLiteral("environment.locationPage"));
     QWidget* content = bodyWidget();
     body()->setSpacing(location_page_style::gap);
 
-    m_settings = new PanelBox(PanelBox::Kind::outlined, location_page_style::cardRadius, location_page_style::cardInset,
-                              content);
+    m_settings = new PanelBox(PanelBox::Kind::outlined, location_page_style::cardRadius,
+                              location_page_style::cardInset, content);
     m_notice = toolparts::label(m_settings, QStringLiteral("environment.page.notice"));
     m_notice->setWordWrap(true);
     m_services = toolparts::label(m_settings, QStringLiteral("environment.page.services"));
@@ -120,7 +121,8 @@ LocationPage::LocationPage(DashboardController* controller, Close close, QWidget
     m_settings->column()->addWidget(divider);
     m_settings->column()->addWidget(
         locationSwitchRow(m_settings, &m_followLabel, &m_follow, QStringLiteral("environment.page.follow")));
-    m_deviceRow = locationSwitchRow(m_settings, &m_deviceLabel, &m_device, QStringLiteral("environment.page.device"));
+    m_deviceRow =
+        locationSwitchRow(m_settings, &m_deviceLabel, &m_device, QStringLiteral("environment.page.device"));
     m_settings->column()->addWidget(m_deviceRow);
     body()->addWidget(m_settings);
     connect(m_follow, &AppSwitch::clicked, this, [this](bool on) {
@@ -179,11 +181,12 @@ LocationPage::LocationPage(DashboardController* controller, Close close, QWidget
     auto* manual = new QWidget;
     auto* manualColumn = new QVBoxLayout(manual);
     manualColumn->setSpacing(location_page_style::innerGap);
-    m_latitude = toolparts::numberField(manual, manualColumn, &m_latitudeLabel, QStringLiteral("environment.page.latitude"),
+    m_latitude = toolparts::numberField(manual, manualColumn, &m_latitudeLabel,
+                                        QStringLiteral("environment.page.latitude"),
                                         location_page_style::fieldLimit, location_page_style::captionGap);
-    m_longitude =
-        toolparts::numberField(manual, manualColumn, &m_longitudeLabel, QStringLiteral("environment.page.longitude"),
-                               location_page_style::fieldLimit, location_page_style::captionGap);
+    m_longitude = toolparts::numberField(manual, manualColumn, &m_longitudeLabel,
+                                         QStringLiteral("environment.page.longitude"),
+                                         location_page_style::fieldLimit, location_page_style::captionGap);
     auto* applyRow = new QHBoxLayout;
     applyRow->addStretch(1);
     m_apply = new QPushButton(manual);
@@ -247,8 +250,8 @@ void LocationPage::restyle()
         toolparts::setLabelStyle(label, theme.text.bodyLarge, theme.scheme.onSurface);
     for (QLabel* label : {m_searchLabel, m_latitudeLabel, m_longitudeLabel})
         toolparts::setLabelStyle(label, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
-    m_searchButton->setIcon(AppIcons::icon(AppIcon::toolSearch, theme.scheme.onSurfaceVariant, theme.scheme.outline,
-                                           location_page_style::iconSize));
+    m_searchButton->setIcon(AppIcons::icon(AppIcon::toolSearch, theme.scheme.onSurfaceVariant,
+                                           theme.scheme.outline, location_page_style::iconSize));
     rebuildResults();
 }
 
@@ -384,9 +387,9 @@ QCoro::Task<> LocationPage::applyCoordinates()
         co_return;
     const std::optional<double> latitude = scenarioNumber(m_latitude->text());
     const std::optional<double> longitude = scenarioNumber(m_longitude->text());
-    if (!latitude || !longitude || !std::isfinite(*latitude) || !std::isfinite(*longitude)
-        || std::fabs(*latitude) > location_page_style::latitudeBound
-        || std::fabs(*longitude) > location_page_style::longitudeBound) {
+    if (!latitude || !longitude || !std::isfinite(*latitude) || !std::isfinite(*longitude) ||
+        std::fabs(*latitude) > location_page_style::latitudeBound ||
+        std::fabs(*longitude) > location_page_style::longitudeBound) {
         m_error = l10n().environmentCoordinatesInvalid();
         refresh();
         co_return;
@@ -410,8 +413,8 @@ QCoro::Task<> LocationPage::select(double latitude, double longitude)
     QPointer<LocationPage> self(this);
     std::optional<DashboardLocation> place;
     try {
-        auto task = repository->locationAt(language(), latitude, longitude, std::nullopt, std::nullopt, std::nullopt,
-                                           DashboardLocationSource::manual);
+        auto task = repository->locationAt(language(), latitude, longitude, std::nullopt, std::nullopt,
+                                           std::nullopt, DashboardLocationSource::manual);
         place = co_await task;
     } catch (...) {
         place.reset();
@@ -442,8 +445,9 @@ QCoro::Task<> LocationPage::clear()
     title->setTextFormat(Qt::PlainText);
     title->setText(l10n().environmentClearLocation());
     column->addWidget(title);
-    const toolparts::DialogButtons buttons = toolparts::addDialogButtons(
-        dialog, column, location_page_style::dialogGap, QStringLiteral("environment.page.clearDialog"), false);
+    const toolparts::DialogButtons buttons =
+        toolparts::addDialogButtons(dialog, column, location_page_style::dialogGap,
+                                    QStringLiteral("environment.page.clearDialog"), false);
     connect(buttons.ok, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
     QPointer<LocationPage> self(this);

@@ -14,14 +14,17 @@ WeatherSourceLinks::WeatherSourceLinks(bool showAirQuality, OpenWebsite openWebs
     : QWidget(parent), m_openWebsite(std::move(openWebsite))
 {
     setObjectName(QStringLiteral("environment.credits"));
-    auto* row = new FlowLayout(this, weather_source_links_style::spacing, weather_source_links_style::spacing);
+    auto* row =
+        new FlowLayout(this, weather_source_links_style::spacing, weather_source_links_style::spacing);
     row->setContentsMargins(0, 0, 0, 0);
     // Names of services and licences: the same in every language.
-    m_licence = new AppTextLink(QStringLiteral("Open-Meteo · CC BY 4.0"), [this] { open(weatherLicenceAddress()); }, this);
+    m_licence = new AppTextLink(
+        QStringLiteral("Open-Meteo · CC BY 4.0"), [this] { open(weatherLicenceAddress()); }, this);
     m_licence->setObjectName(QStringLiteral("environment.credits.licence"));
     row->addWidget(m_licence);
     if (showAirQuality) {
-        m_airQuality = new AppTextLink(QStringLiteral("CAMS ENSEMBLE"), [this] { open(airQualityDocsAddress()); }, this);
+        m_airQuality = new AppTextLink(
+            QStringLiteral("CAMS ENSEMBLE"), [this] { open(airQualityDocsAddress()); }, this);
         m_airQuality->setObjectName(QStringLiteral("environment.credits.airQuality"));
         row->addWidget(m_airQuality);
     }

@@ -2,6 +2,8 @@
 
 #include "core/design/directional_icon.h"
 
+#include "core/app_services/page_navigator.h"
+#include "core/app_services/page_route.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_layout.h"
 #include "core/design/dashboard_palette.h"
@@ -18,8 +20,6 @@
 #include "features/toolbox/presentation/tool_host/tool_content.h"
 #include "features/toolbox/presentation/tool_host/tool_view_registry.h"
 #include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
-#include "core/app_services/page_navigator.h"
-#include "core/app_services/page_route.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -40,7 +40,10 @@ constexpr int backButton = 48;
 constexpr int backIcon = 24;
 } // namespace full_tool_page_style
 
-QString dashboardToolRoute(DashboardTool tool) { return QStringLiteral("/tools/") + toolName(tool); }
+QString dashboardToolRoute(DashboardTool tool)
+{
+    return QStringLiteral("/tools/") + toolName(tool);
+}
 
 QCoro::Task<> openDashboardTool(QWidget* context, DashboardTool tool, DashboardController* controller,
                                 ToolInputs* inputs, bool autofocusNote)
@@ -68,10 +71,11 @@ QCoro::Task<> openDashboardTool(QWidget* context, DashboardTool tool, DashboardC
         args.inputs = inputs;
         args.expanded = true;
         args.autofocusNote = autofocusNote;
-        layout->addWidget(ownPage(args, [guard, inputs, tool, autofocusNote](QWidget* beforeFavorite,
-                                                                               QWidget* content) -> QWidget* {
-            return new ToolPageFrame(tool, guard, inputs, autofocusNote, beforeFavorite, content);
-        }));
+        layout->addWidget(ownPage(
+            args,
+            [guard, inputs, tool, autofocusNote](QWidget* beforeFavorite, QWidget* content) -> QWidget* {
+                return new ToolPageFrame(tool, guard, inputs, autofocusNote, beforeFavorite, content);
+            }));
     } else {
         layout->addWidget(new ToolPageFrame(tool, controller, inputs, autofocusNote));
     }
@@ -183,9 +187,10 @@ void ToolPageFrame::refresh()
 void ToolPageFrame::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    m_back->setIcon(directionalIcon(AppIcon::back, layoutDirection(),
-                                    theme.topBar.foreground.isValid() ? theme.topBar.foreground : theme.scheme.onSurface,
-                                    QColor(), full_tool_page_style::backIcon));
+    m_back->setIcon(
+        directionalIcon(AppIcon::back, layoutDirection(),
+                        theme.topBar.foreground.isValid() ? theme.topBar.foreground : theme.scheme.onSurface,
+                        QColor(), full_tool_page_style::backIcon));
     m_title->setTextStyle(theme.text.titleLarge);
     setTopBarPadding(m_bar, full_tool_page_style::barStartPadding, full_tool_page_style::barEndPadding);
     QPalette palette = m_scroll->palette();
@@ -233,4 +238,3 @@ void ToolPageFrame::showEvent(QShowEvent* event)
 }
 
 } // namespace velk
-

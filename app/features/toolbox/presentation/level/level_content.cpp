@@ -80,8 +80,8 @@ LevelLabelDialog::LevelLabelDialog(const QString& label, QWidget* parent) : QDia
     setObjectName(QStringLiteral("level.labelDialog"));
     setWindowTitle(l10n().toolLevelEditLabel());
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(level_content_style::dialogPadding, level_content_style::dialogPadding, level_content_style::dialogPadding,
-                               level_content_style::dialogPadding);
+    column->setContentsMargins(level_content_style::dialogPadding, level_content_style::dialogPadding,
+                               level_content_style::dialogPadding, level_content_style::dialogPadding);
     column->setSpacing(level_content_style::dialogGap);
     column->addWidget(new AppHeading(l10n().toolLevelEditLabel(), 2, 0, this));
 
@@ -125,7 +125,8 @@ LevelRecordCard::LevelRecordCard(QWidget* parent) : QFrame(parent)
     setObjectName(QStringLiteral("level.record"));
     setProperty("appCard", "outlined");
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(level_content_style::cardPadding, level_content_style::gap, level_content_style::gap, level_content_style::gap);
+    row->setContentsMargins(level_content_style::cardPadding, level_content_style::gap,
+                            level_content_style::gap, level_content_style::gap);
     row->setSpacing(level_content_style::gap);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(level_content_style::tightGap);
@@ -248,8 +249,8 @@ LevelContent::LevelContent(bool expanded, ToolInputs::Level level,
     card->setObjectName(QStringLiteral("level.measurement"));
     card->setProperty("appCard", "outlined");
     auto* cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(level_content_style::cardPadding, level_content_style::cardPadding, level_content_style::cardPadding,
-                                   level_content_style::cardPadding);
+    cardColumn->setContentsMargins(level_content_style::cardPadding, level_content_style::cardPadding,
+                                   level_content_style::cardPadding, level_content_style::cardPadding);
     cardColumn->setSpacing(level_content_style::gap);
     m_dial = new LevelDial(card);
     // A picture of the numbers below; assistive technology reads those instead.
@@ -462,9 +463,10 @@ QCoro::Task<> LevelContent::editLabel(LevelRecord record)
     auto* dialog = new LevelLabelDialog(record.label, window());
     auto chosen = std::make_shared<std::optional<QString>>();
     connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->field()->text(); });
-    DialogScrim::open(this, dialog,
-                      {level_content_style::dialogWidth, level_content_style::dialogMargin, /*pressBesideRejects=*/true},
-                      dialog->field());
+    DialogScrim::open(
+        this, dialog,
+        {level_content_style::dialogWidth, level_content_style::dialogMargin, /*pressBesideRejects=*/true},
+        dialog->field());
     auto waiting = awaitDialog(dialog);
     const int answer = co_await waiting;
     if (answer != QDialog::Accepted || !*chosen || !self)

@@ -111,7 +111,8 @@ std::optional<QPointF> LevelDial::bubbleCentre(const QSizeF& size, const std::op
     }
     const double length = view == LevelView::x ? size.width() : size.height();
     const double angle = view == LevelView::x ? offset->x() : -offset->y();
-    const double shift = std::clamp(angle / level_dial_style::capDegrees, -1.0, 1.0) * level_dial_style::tubeTravel * length;
+    const double shift =
+        std::clamp(angle / level_dial_style::capDegrees, -1.0, 1.0) * level_dial_style::tubeTravel * length;
     return view == LevelView::x ? c + QPointF(shift, 0) : c + QPointF(0, shift);
 }
 
@@ -138,8 +139,10 @@ void LevelDial::paint(QPainter& painter, const QSizeF& size, const Description& 
         painter.setPen(QPen(guide, level_dial_style::thinWidth));
         for (double ringRadius : level_dial_style::guideRings)
             painter.drawEllipse(c, ringRadius * r, ringRadius * r);
-        painter.drawLine(c - QPointF(level_dial_style::guideArm * r, 0), c + QPointF(level_dial_style::guideArm * r, 0));
-        painter.drawLine(c - QPointF(0, level_dial_style::guideArm * r), c + QPointF(0, level_dial_style::guideArm * r));
+        painter.drawLine(c - QPointF(level_dial_style::guideArm * r, 0),
+                         c + QPointF(level_dial_style::guideArm * r, 0));
+        painter.drawLine(c - QPointF(0, level_dial_style::guideArm * r),
+                         c + QPointF(0, level_dial_style::guideArm * r));
         painter.setPen(QPen(ring, level_dial_style::ringWidth));
         painter.drawEllipse(c, level_dial_style::targetRadius * r, level_dial_style::targetRadius * r);
         if (const auto centre = bubbleCentre(size, dial.offset, dial.view))

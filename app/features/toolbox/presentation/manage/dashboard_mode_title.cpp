@@ -14,14 +14,14 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QKeyEvent>
-#include <QPainter>
-#include <QtMath>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace velk {
 
@@ -102,7 +102,8 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(dashboard_mode_title_style::kMenuEntryPadding, 0, dashboard_mode_title_style::kMenuEntryPadding, 0);
+        row->setContentsMargins(dashboard_mode_title_style::kMenuEntryPadding, 0,
+                                dashboard_mode_title_style::kMenuEntryPadding, 0);
         row->setSpacing(12);
         const AppTheme& theme = ThemeContext::of(parent);
         auto* icon = new IconView(dashboardProfileIcon(profile), dashboard_mode_title_style::kMenuIcon, this);
@@ -176,7 +177,8 @@ DashboardModeMenu::DashboardModeMenu(DashboardProfile current, QWidget* parent)
     setProperty("appCard", "true");
     setAutoFillBackground(true);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, dashboard_mode_title_style::kMenuPadding, 0, dashboard_mode_title_style::kMenuPadding);
+    outer->setContentsMargins(0, dashboard_mode_title_style::kMenuPadding, 0,
+                              dashboard_mode_title_style::kMenuPadding);
     auto* scroll = new QScrollArea(this);
     m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -189,7 +191,8 @@ DashboardModeMenu::DashboardModeMenu(DashboardProfile current, QWidget* parent)
     for (DashboardProfile profile : allDashboardProfiles()) {
         if (profile == current)
             m_current = int(m_entries.size());
-        auto* entry = new ModeMenuEntry(profile, profile == current, [this, profile] { choose(profile); }, list);
+        auto* entry = new ModeMenuEntry(
+            profile, profile == current, [this, profile] { choose(profile); }, list);
         m_entries.append(entry);
         column->addWidget(entry);
     }
@@ -263,7 +266,8 @@ DashboardModeTitle::DashboardModeTitle(DashboardController* controller, QWidget*
     setMinimumHeight(kMinHeight);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(dashboard_mode_title_style::kButtonPadding, 0, dashboard_mode_title_style::kButtonPadding, 0);
+    row->setContentsMargins(dashboard_mode_title_style::kButtonPadding, 0,
+                            dashboard_mode_title_style::kButtonPadding, 0);
     row->setSpacing(kGap);
     m_icon = new IconView(AppIcon::toolbox, kIcon, this);
     m_name = new ElidedLabel(this);
@@ -271,7 +275,8 @@ DashboardModeTitle::DashboardModeTitle(DashboardController* controller, QWidget*
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setAccessibleRole(m_name, QAccessible::Heading);
     m_caret = new IconView(AppIcon::dropDown, kCaret, this);
-    for (QWidget* part : {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_name), static_cast<QWidget*>(m_caret)})
+    for (QWidget* part :
+         {static_cast<QWidget*>(m_icon), static_cast<QWidget*>(m_name), static_cast<QWidget*>(m_caret)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     row->addWidget(m_name, 1, Qt::AlignVCenter);
@@ -279,7 +284,8 @@ DashboardModeTitle::DashboardModeTitle(DashboardController* controller, QWidget*
     connect(this, &QPushButton::clicked, this, &DashboardModeTitle::toggleMenu);
     if (controller)
         connect(controller, &DashboardController::changed, this, &DashboardModeTitle::refresh);
-    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, &DashboardModeTitle::refresh);
+    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this,
+            &DashboardModeTitle::refresh);
     onThemeChanged(this, [this] { restyle(); });
     bindRetranslate(this, [this] { refresh(); });
 }
@@ -287,7 +293,8 @@ DashboardModeTitle::DashboardModeTitle(DashboardController* controller, QWidget*
 double DashboardModeTitle::toolbarHeight(const QWidget* context)
 {
     const AppTheme& theme = context ? ThemeContext::of(context) : ThemeContext::instance().theme();
-    return ModeTitleMetrics::toolbarHeightForScaled(titleStyle(theme).size, PlatformAppearance::instance().textScale());
+    return ModeTitleMetrics::toolbarHeightForScaled(titleStyle(theme).size,
+                                                    PlatformAppearance::instance().textScale());
 }
 
 void DashboardModeTitle::restyle()
@@ -341,7 +348,10 @@ void DashboardModeTitle::resizeEvent(QResizeEvent* event)
     refreshToolTip();
 }
 
-bool DashboardModeTitle::iconShown() const { return !m_icon->isHidden(); }
+bool DashboardModeTitle::iconShown() const
+{
+    return !m_icon->isHidden();
+}
 
 // The icon goes first when the name would not fit on one line beside it.
 void DashboardModeTitle::placeIcon()

@@ -8,8 +8,8 @@
 #include "core/widgets/focus_ring.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/catalog/overview_summary.h"
-#include "features/toolbox/presentation/shared/tool_readout.h"
 #include "features/toolbox/presentation/environment/environment_panel.h"
+#include "features/toolbox/presentation/shared/tool_readout.h"
 #include "features/toolbox/presentation/world_clock/world_clock_panel.h"
 #include "features/toolbox/presentation/world_clock/world_clock_summary.h"
 
@@ -41,7 +41,8 @@ constexpr QRgb kAccentDark = 0xFFAABAFF;
 
 QColor SummaryTile::accent(bool dark)
 {
-    return QColor::fromRgba(dark ? dashboard_overview_style::kAccentDark : dashboard_overview_style::kAccentLight);
+    return QColor::fromRgba(dark ? dashboard_overview_style::kAccentDark
+                                 : dashboard_overview_style::kAccentLight);
 }
 
 SummaryTile::SummaryTile(QWidget* parent) : QFrame(parent)
@@ -49,7 +50,8 @@ SummaryTile::SummaryTile(QWidget* parent) : QFrame(parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(dashboard_overview_style::kPadding, dashboard_overview_style::kPadding, dashboard_overview_style::kPadding, dashboard_overview_style::kPadding);
+    column->setContentsMargins(dashboard_overview_style::kPadding, dashboard_overview_style::kPadding,
+                               dashboard_overview_style::kPadding, dashboard_overview_style::kPadding);
     column->setSpacing(dashboard_overview_style::kLineGap);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
@@ -100,7 +102,8 @@ void SummaryTile::setContent(const Content& content)
     m_valueText->setVisible(!content.numericValue);
     QString subtitle = content.subtitle;
     if (content.highlight)
-        subtitle = subtitle.isEmpty() ? *content.highlight : subtitle + QStringLiteral(" · ") + *content.highlight;
+        subtitle =
+            subtitle.isEmpty() ? *content.highlight : subtitle + QStringLiteral(" · ") + *content.highlight;
     m_subtitle->setText(subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
     m_status->setText(content.status.value_or(QString()));
@@ -129,8 +132,8 @@ void SummaryTile::restyle()
     m_caption->setTextStyle(theme.text.bodySmall);
     m_valueText->setTextStyle(theme.text.titleMedium.withWeight(dashboard_overview_style::kValueWeight));
     m_subtitle->setTextStyle(theme.text.bodySmall.withColor(theme.scheme.onSurfaceVariant));
-    m_status->setTextStyle(theme.text.bodySmall.withColor(m_content.statusIsError ? theme.scheme.error
-                                                                                   : theme.scheme.onSurfaceVariant));
+    m_status->setTextStyle(theme.text.bodySmall.withColor(
+        m_content.statusIsError ? theme.scheme.error : theme.scheme.onSurfaceVariant));
     if (m_content.highlight) {
         // The highlight stands out by colour: the secondary colour while working.
         m_subtitle->setTextStyle(theme.text.bodySmall.withColor(
@@ -158,8 +161,9 @@ void SummaryTile::paintEvent(QPaintEvent*)
     const QColor border = mix(theme.scheme.outlineVariant, accent(theme.isDark()), m_expandedShare);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(dashboard_overview_style::kBorder / 2, dashboard_overview_style::kBorder / 2, -dashboard_overview_style::kBorder / 2,
-                                               -dashboard_overview_style::kBorder / 2);
+    const QRectF box = QRectF(rect()).adjusted(
+        dashboard_overview_style::kBorder / 2, dashboard_overview_style::kBorder / 2,
+        -dashboard_overview_style::kBorder / 2, -dashboard_overview_style::kBorder / 2);
     painter.setPen(QPen(border, dashboard_overview_style::kBorder));
     painter.setBrush(fill);
     painter.drawRoundedRect(box, dashboard_overview_style::kRadius, dashboard_overview_style::kRadius);
@@ -180,14 +184,17 @@ void SummaryTile::keyPressEvent(QKeyEvent* event)
         QFrame::keyPressEvent(event);
 }
 
-DashboardOverview::DashboardOverview(DashboardController* controller, std::optional<DashboardOverviewDetail> detail,
+DashboardOverview::DashboardOverview(DashboardController* controller,
+                                     std::optional<DashboardOverviewDetail> detail,
                                      OnDetailSelected onDetailSelected, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_detail(detail), m_onDetailSelected(std::move(onDetailSelected))
+    : QWidget(parent), m_controller(controller), m_detail(detail),
+      m_onDetailSelected(std::move(onDetailSelected))
 {
     setObjectName(QStringLiteral("toolbox.overview"));
     m_clock = new SummaryTile(this);
     m_clock->setObjectName(QStringLiteral("toolbox.clockSummary"));
-    m_clockSummary = new WorldClockSummary(std::nullopt, m_clock, [this](const WorldClockSummary::Reading&) { refreshClock(); }, this);
+    m_clockSummary = new WorldClockSummary(
+        std::nullopt, m_clock, [this](const WorldClockSummary::Reading&) { refreshClock(); }, this);
     m_environment = new SummaryTile(this);
     m_environment->setObjectName(QStringLiteral("toolbox.environmentSummary"));
     connect(m_clock, &SummaryTile::tapped, this, [this] {
@@ -243,8 +250,8 @@ void DashboardOverview::refresh()
     m_environment->setContent(environment);
 
     m_clockSummary->setVisible(m_controller->isToolEnabled(DashboardTool::worldClock));
-    m_clockSummary->setLocation(state.environment ? std::optional<DashboardLocation>(state.environment->location)
-                                                  : std::nullopt);
+    m_clockSummary->setLocation(
+        state.environment ? std::optional<DashboardLocation>(state.environment->location) : std::nullopt);
     refreshClock();
     showDetail();
     arrange();
@@ -285,8 +292,9 @@ void DashboardOverview::showDetail()
         m_detailView = makeWorldClockPanel(m_controller, false, true, this);
     else
         m_detailView = new EnvironmentPanel(m_controller, m_openWebsite, this);
-    m_detailView->setObjectName(detail == DashboardOverviewDetail::clock ? QStringLiteral("toolbox.clockDetail")
-                                                                         : QStringLiteral("toolbox.environmentDetail"));
+    m_detailView->setObjectName(detail == DashboardOverviewDetail::clock
+                                    ? QStringLiteral("toolbox.clockDetail")
+                                    : QStringLiteral("toolbox.environmentDetail"));
     m_detailView->show();
 }
 

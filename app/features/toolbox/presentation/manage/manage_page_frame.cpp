@@ -2,15 +2,15 @@
 
 #include "core/design/directional_icon.h"
 
+#include "core/app_services/page_navigator.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_layout.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/page_top_bar.h"
 #include "core/widgets/safe_text.h"
-#include "core/localization/qt_translations.h"
-#include "core/app_services/page_navigator.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -42,7 +42,8 @@ ManagePageFrame::ManagePageFrame(int maxWidth, QWidget* parent) : QWidget(parent
     m_bar->setAttribute(Qt::WA_StyledBackground);
     m_bar->setFixedHeight(manage_page_frame_style::kBarHeight);
     m_barLayout = new QHBoxLayout(m_bar);
-    m_barLayout->setContentsMargins(manage_page_frame_style::kBarStartPadding, 0, manage_page_frame_style::kBarEndPadding, 0);
+    m_barLayout->setContentsMargins(manage_page_frame_style::kBarStartPadding, 0,
+                                    manage_page_frame_style::kBarEndPadding, 0);
     m_barLayout->setSpacing(manage_page_frame_style::kTitleSpacing);
     m_back = new QToolButton(m_bar);
     m_back->setObjectName(QStringLiteral("back"));
@@ -87,9 +88,15 @@ ManagePageFrame::ManagePageFrame(int maxWidth, QWidget* parent) : QWidget(parent
     placeColumn();
 }
 
-void ManagePageFrame::setTitle(const QString& title) { m_title->setText(title); }
+void ManagePageFrame::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
 
-QString ManagePageFrame::title() const { return m_title->text(); }
+QString ManagePageFrame::title() const
+{
+    return m_title->text();
+}
 
 void ManagePageFrame::addAction(QWidget* action)
 {
@@ -106,10 +113,11 @@ void ManagePageFrame::goBack()
 void ManagePageFrame::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    m_title->setTextStyle(theme.text.titleLarge.withColor(theme.topBar.foreground.isValid() ? theme.topBar.foreground
-                                                                                          : theme.scheme.onSurface));
+    m_title->setTextStyle(theme.text.titleLarge.withColor(
+        theme.topBar.foreground.isValid() ? theme.topBar.foreground : theme.scheme.onSurface));
     // The back arrow points to where reading came from: right in a right-to-left layout.
-    m_back->setIcon(directionalIcon(AppIcon::back, layoutDirection(), theme.scheme.onSurface, theme.scheme.onSurfaceVariant));
+    m_back->setIcon(directionalIcon(AppIcon::back, layoutDirection(), theme.scheme.onSurface,
+                                    theme.scheme.onSurfaceVariant));
     setTopBarPadding(m_bar, manage_page_frame_style::kBarStartPadding,
                      manage_page_frame_style::kBarEndPadding);
 }

@@ -6,6 +6,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/date_patterns.h"
 #include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
@@ -14,7 +15,6 @@
 #include "features/toolbox/presentation/manage/tool_catalog.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
-#include "core/localization/qt_translations.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -51,15 +51,19 @@ QString personalRecordTimestamp(const Instant& at)
     return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
 }
 
-PersonalRecordCard::PersonalRecordCard(const ToolRecord& record, QWidget* parent) : QFrame(parent), m_record(record)
+PersonalRecordCard::PersonalRecordCard(const ToolRecord& record, QWidget* parent)
+    : QFrame(parent), m_record(record)
 {
     setObjectName(QStringLiteral("record-") + record.id);
     setProperty("appCard", "outlined");
     const AppTheme& theme = ThemeContext::of(parent);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(personal_library_page_style::kCardPadding, personal_library_page_style::kCardPadding, 4, personal_library_page_style::kCardPadding);
+    row->setContentsMargins(personal_library_page_style::kCardPadding,
+                            personal_library_page_style::kCardPadding, 4,
+                            personal_library_page_style::kCardPadding);
     row->setSpacing(personal_library_page_style::kGap);
-    row->addWidget(DashboardToolLabels::buildIcon(record.tool, std::nullopt, std::nullopt, this), 0, Qt::AlignTop);
+    row->addWidget(DashboardToolLabels::buildIcon(record.tool, std::nullopt, std::nullopt, this), 0,
+                   Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = new ElidedLabel(DashboardToolLabels::label(record.tool, l10n()), this);
@@ -100,8 +104,8 @@ void PersonalRecordCard::mouseReleaseEvent(QMouseEvent* event)
 
 PersonalLibraryPage::PersonalLibraryPage(PersonalCollection collection, DashboardController* controller,
                                          ToolInputs::OpenTool onOpenTool, QWidget* parent)
-    : ManagePageFrame(personal_library_page_style::kMaxWidth, parent), m_collection(collection), m_controller(controller),
-      m_onOpenTool(std::move(onOpenTool))
+    : ManagePageFrame(personal_library_page_style::kMaxWidth, parent), m_collection(collection),
+      m_controller(controller), m_onOpenTool(std::move(onOpenTool))
 {
     setObjectName(QStringLiteral("personalLibrary"));
     m_search = new QLineEdit(bodyWidget());
@@ -142,7 +146,8 @@ void PersonalLibraryPage::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     m_search->removeAction(m_search->actions().value(0));
-    m_search->addAction(AppIcons::icon(AppIcon::toolSearch, theme.scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    m_search->addAction(AppIcons::icon(AppIcon::toolSearch, theme.scheme.onSurfaceVariant),
+                        QLineEdit::LeadingPosition);
 }
 
 void PersonalLibraryPage::retranslate()
@@ -174,11 +179,13 @@ QList<ToolRecord> PersonalLibraryPage::shownRecords() const
     if (!m_controller || m_collection == PersonalCollection::favorites)
         return {};
     const ToolLibrary& library = m_controller->library();
-    const QList<ToolRecord>& source = m_collection == PersonalCollection::history ? library.history : library.results;
+    const QList<ToolRecord>& source =
+        m_collection == PersonalCollection::history ? library.history : library.results;
     const AppLocalizations texts = l10n();
     QList<ToolRecord> shown;
     for (const ToolRecord& record : source) {
-        if (matchesTool(record.tool, texts, m_query) || (record.result && record.result->toLower().contains(m_query)))
+        if (matchesTool(record.tool, texts, m_query) ||
+            (record.result && record.result->toLower().contains(m_query)))
             shown.append(record);
     }
     return shown;
@@ -189,7 +196,8 @@ void PersonalLibraryPage::refresh()
     if (!m_controller)
         return;
     const AppLocalizations texts = l10n();
-    m_clear->setVisible(m_collection == PersonalCollection::history && !m_controller->library().history.isEmpty());
+    m_clear->setVisible(m_collection == PersonalCollection::history &&
+                        !m_controller->library().history.isEmpty());
 
     bool empty = false;
     if (m_collection == PersonalCollection::favorites) {
@@ -212,7 +220,8 @@ void PersonalLibraryPage::refresh()
         QMap<QString, int> seen;
         for (const ToolRecord& record : shown) {
             const int count = ++seen[record.id];
-            const QString key = count == 1 ? record.id : record.id + QStringLiteral("#") + QString::number(count);
+            const QString key =
+                count == 1 ? record.id : record.id + QStringLiteral("#") + QString::number(count);
             keys.append(key);
             byKey.insert(key, record);
         }
@@ -222,10 +231,13 @@ void PersonalLibraryPage::refresh()
                 const ToolRecord record = byKey.value(key);
                 auto* card = new PersonalRecordCard(record, m_list);
                 connect(card, &PersonalRecordCard::tapped, this, [this, record] { openRecord(record); });
-                connect(card, &PersonalRecordCard::deleteRequested, this, [this, record] { deleteRecord(record); });
+                connect(card, &PersonalRecordCard::deleteRequested, this,
+                        [this, record] { deleteRecord(record); });
                 return card;
             },
-            [&byKey](PersonalRecordCard* card, const QString& key) { return card->record() == byKey.value(key); });
+            [&byKey](PersonalRecordCard* card, const QString& key) {
+                return card->record() == byKey.value(key);
+            });
         for (PersonalRecordCard* card : m_cards->widgets()) {
             const bool live = card->record().result || m_controller->isToolEnabled(card->record().tool);
             card->setCursor(live ? Qt::PointingHandCursor : Qt::ArrowCursor);

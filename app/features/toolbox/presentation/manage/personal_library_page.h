@@ -14,7 +14,6 @@
 
 #include <memory>
 
-
 class QLineEdit;
 class QPushButton;
 class QToolButton;

@@ -1,9 +1,11 @@
 #include "features/toolbox/presentation/manage/tool_browser_page.h"
 
+#include "core/app_services/page_navigator.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/flow_layout.h"
@@ -11,9 +13,7 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/catalog/catalog_labels.h"
 #include "features/toolbox/domain/catalog/tool_search.h"
-#include "core/localization/qt_translations.h"
 #include "features/toolbox/presentation/manage/tool_catalog.h"
-#include "core/app_services/page_navigator.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,7 +26,8 @@ constexpr int kMaxWidth = 1440;
 constexpr int kGap = 12;
 } // namespace tool_browser_page_style
 
-void openDashboardToolBrowser(QWidget* context, DashboardController* controller, ToolInputs::OpenTool onOpenTool)
+void openDashboardToolBrowser(QWidget* context, DashboardController* controller,
+                              ToolInputs::OpenTool onOpenTool)
 {
     PageNavigator* navigator = PageNavigator::of(context);
     if (!navigator)
@@ -36,8 +37,10 @@ void openDashboardToolBrowser(QWidget* context, DashboardController* controller,
     navigator->push(QStringLiteral("/tools/browser"), page);
 }
 
-ToolBrowserPage::ToolBrowserPage(DashboardController* controller, ToolInputs::OpenTool onOpenTool, QWidget* parent)
-    : ManagePageFrame(tool_browser_page_style::kMaxWidth, parent), m_controller(controller), m_onOpenTool(std::move(onOpenTool))
+ToolBrowserPage::ToolBrowserPage(DashboardController* controller, ToolInputs::OpenTool onOpenTool,
+                                 QWidget* parent)
+    : ManagePageFrame(tool_browser_page_style::kMaxWidth, parent), m_controller(controller),
+      m_onOpenTool(std::move(onOpenTool))
 {
     setObjectName(QStringLiteral("toolBrowser"));
     m_search = new QLineEdit(bodyWidget());
@@ -84,7 +87,8 @@ void ToolBrowserPage::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     m_search->removeAction(m_search->actions().value(0));
-    m_search->addAction(AppIcons::icon(AppIcon::toolSearch, theme.scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    m_search->addAction(AppIcons::icon(AppIcon::toolSearch, theme.scheme.onSurfaceVariant),
+                        QLineEdit::LeadingPosition);
 }
 
 void ToolBrowserPage::retranslate()

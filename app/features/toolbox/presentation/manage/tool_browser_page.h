@@ -19,7 +19,8 @@ class FilterChip;
 class ToolCatalog;
 
 // Opens the tool browser over the context's page; onOpenTool opens a chosen tool above it.
-void openDashboardToolBrowser(QWidget* context, DashboardController* controller, ToolInputs::OpenTool onOpenTool);
+void openDashboardToolBrowser(QWidget* context, DashboardController* controller,
+                              ToolInputs::OpenTool onOpenTool);
 
 // Every tool, searchable, filtered by favourites, recent use or category.
 class ToolBrowserPage : public ManagePageFrame {
@@ -33,7 +34,8 @@ public:
         bool operator==(const Filter&) const = default;
     };
 
-    ToolBrowserPage(DashboardController* controller, ToolInputs::OpenTool onOpenTool, QWidget* parent = nullptr);
+    ToolBrowserPage(DashboardController* controller, ToolInputs::OpenTool onOpenTool,
+                    QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_search; }
     const Filter& filter() const { return m_filter; }

@@ -45,8 +45,8 @@ bool matchesTool(DashboardTool tool, const AppLocalizations& l10n, const QString
                                  query);
 }
 
-ToolCatalogRow::ToolCatalogRow(DashboardTool tool, DashboardController* controller, ToolInputs::OpenTool onOpenTool,
-                               QWidget* parent)
+ToolCatalogRow::ToolCatalogRow(DashboardTool tool, DashboardController* controller,
+                               ToolInputs::OpenTool onOpenTool, QWidget* parent)
     : QFrame(parent), m_tool(tool), m_controller(controller), m_onOpenTool(std::move(onOpenTool))
 {
     setObjectName(QStringLiteral("catalog-") + toolName(tool));
@@ -56,7 +56,8 @@ ToolCatalogRow::ToolCatalogRow(DashboardTool tool, DashboardController* controll
     setAccessibleDescription(QString());
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(tool_catalog_style::kRowPadding, tool_catalog_style::kRowPadding, 4, tool_catalog_style::kRowPadding);
+    row->setContentsMargins(tool_catalog_style::kRowPadding, tool_catalog_style::kRowPadding, 4,
+                            tool_catalog_style::kRowPadding);
     row->setSpacing(tool_catalog_style::kRowGap);
 
     m_tile = new QWidget(this);
@@ -94,12 +95,13 @@ void ToolCatalogRow::restyle()
     const QColor accent = toolAccent(theme.scheme, toolCategory(m_tool));
     QColor fill = accent;
     fill.setAlphaF(tool_catalog_style::kTileAlphaPercent / 100.0);
-    m_tile->setStyleSheet(QStringLiteral("#iconTile { background: rgba(%1, %2, %3, %4); border-radius: %5px; }")
-                              .arg(fill.red())
-                              .arg(fill.green())
-                              .arg(fill.blue())
-                              .arg(fill.alphaF())
-                              .arg(tool_catalog_style::kTileRadius));
+    m_tile->setStyleSheet(
+        QStringLiteral("#iconTile { background: rgba(%1, %2, %3, %4); border-radius: %5px; }")
+            .arg(fill.red())
+            .arg(fill.green())
+            .arg(fill.blue())
+            .arg(fill.alphaF())
+            .arg(tool_catalog_style::kTileRadius));
     delete m_icon;
     m_icon = DashboardToolLabels::buildIcon(m_tool, accent, tool_catalog_style::kIcon, m_tile);
     m_tile->layout()->addWidget(m_icon);
@@ -137,7 +139,8 @@ void ToolCatalogRow::mousePressEvent(QMouseEvent* event)
 
 void ToolCatalogRow::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool tap =
+        m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     QFrame::mouseReleaseEvent(event);
     if (tap)
@@ -163,9 +166,7 @@ void ToolCatalogRow::paintEvent(QPaintEvent* event)
 
 ToolCatalog::ToolCatalog(const QList<DashboardTool>& tools, DashboardController* controller,
                          ToolInputs::OpenTool onOpenTool, QWidget* parent)
-    : QWidget(parent),
-      m_controller(controller),
-      m_onOpenTool(std::move(onOpenTool)),
+    : QWidget(parent), m_controller(controller), m_onOpenTool(std::move(onOpenTool)),
       m_layout(new ResponsiveMasonry(tool_catalog_style::kMinColumnWidth, tool_catalog_style::kMaxColumns,
                                      tool_catalog_style::kSpacing, this)),
       m_rows(m_layout)

@@ -64,8 +64,8 @@ private:
 class ToolCatalog : public QWidget {
     Q_OBJECT
 public:
-    ToolCatalog(const QList<DashboardTool>& tools, DashboardController* controller, ToolInputs::OpenTool onOpenTool,
-                QWidget* parent = nullptr);
+    ToolCatalog(const QList<DashboardTool>& tools, DashboardController* controller,
+                ToolInputs::OpenTool onOpenTool, QWidget* parent = nullptr);
 
     void setTools(const QList<DashboardTool>& tools);
     const QList<DashboardTool>& tools() const { return m_tools; }

@@ -40,7 +40,8 @@ QString mediumDate(const Instant& at)
 {
     const QString dateLocale = dateLocaleFor(l10n().localeTag());
     const QDateTime local = at.toLocal().toDateTime();
-    return formatDatePattern(datePatternsFor(dateLocale).yearMonthDay, local.date(), local.time(), QLocale(dateLocale));
+    return formatDatePattern(datePatternsFor(dateLocale).yearMonthDay, local.date(), local.time(),
+                             QLocale(dateLocale));
 }
 
 } // namespace
@@ -111,7 +112,9 @@ QWidget* ToolMaintenancePage::toolCard(DashboardTool tool, const QList<QWidget*>
     card->setObjectName(QStringLiteral("review-") + toolName(tool));
     card->setProperty("appCard", "outlined");
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(tool_maintenance_page_style::kCardPadding, tool_maintenance_page_style::kCardPadding, tool_maintenance_page_style::kCardPadding, tool_maintenance_page_style::kCardPadding);
+    column->setContentsMargins(
+        tool_maintenance_page_style::kCardPadding, tool_maintenance_page_style::kCardPadding,
+        tool_maintenance_page_style::kCardPadding, tool_maintenance_page_style::kCardPadding);
     column->setSpacing(tool_maintenance_page_style::kCardSpacing);
     column->addWidget(new AppHeading(DashboardToolLabels::label(tool, l10n()), 3, 0, card));
     for (QWidget* child : children) {
@@ -180,11 +183,13 @@ void ToolMaintenancePage::refresh()
         // place gets it afterwards.
         std::optional<FocusReturn> focusBack;
         if (QWidget* focus = QApplication::focusWidget()) {
-            const auto leaving = [&](const KeyedWidgets<DashboardTool>& cards, const QList<DashboardTool>& now, bool inactiveList) {
+            const auto leaving = [&](const KeyedWidgets<DashboardTool>& cards,
+                                     const QList<DashboardTool>& now, bool inactiveList) {
                 for (DashboardTool tool : cards.keys()) {
                     QWidget* card = cards.widget(tool);
                     if (!now.contains(tool) && card && card->isAncestorOf(focus)) {
-                        focusBack = FocusReturn{tool, focus->objectName(), inactiveList, int(cards.keys().indexOf(tool))};
+                        focusBack = FocusReturn{tool, focus->objectName(), inactiveList,
+                                                int(cards.keys().indexOf(tool))};
                         focus->clearFocus();
                     }
                 }
@@ -207,8 +212,10 @@ void ToolMaintenancePage::refresh()
             auto* buttons = new QWidget;
             auto* flow = new FlowLayout(buttons);
             flow->setContentsMargins(0, 0, 0, 0);
-            QPushButton* keep = makeButton(tool, QStringLiteral("keep"), texts.inactiveKeep(), ButtonKind::tonal);
-            QPushButton* remove = makeButton(tool, QStringLiteral("remove"), texts.inactiveRemove(), ButtonKind::text);
+            QPushButton* keep =
+                makeButton(tool, QStringLiteral("keep"), texts.inactiveKeep(), ButtonKind::tonal);
+            QPushButton* remove =
+                makeButton(tool, QStringLiteral("remove"), texts.inactiveRemove(), ButtonKind::text);
             flow->addWidget(keep);
             flow->addWidget(remove);
             connect(keep, &QPushButton::clicked, this, [this, tool] { review(tool, false); });
@@ -216,7 +223,8 @@ void ToolMaintenancePage::refresh()
             return toolCard(tool, {line, buttons}, m_inactiveList);
         });
         m_removedCards->sync(removed, [&](DashboardTool tool) {
-            QPushButton* restore = makeButton(tool, QStringLiteral("restore"), texts.inactiveRestore(), ButtonKind::outlined);
+            QPushButton* restore =
+                makeButton(tool, QStringLiteral("restore"), texts.inactiveRestore(), ButtonKind::outlined);
             connect(restore, &QPushButton::clicked, this, [this, tool] { review(tool, false); });
             auto* holder = new QWidget;
             auto* row = new QHBoxLayout(holder);
@@ -241,7 +249,8 @@ void ToolMaintenancePage::setBusy(bool busy)
     if (busy) {
         // Disabling the focused button would hand the focus down the chain and scroll the list
         // to wherever it lands; the list holds it meanwhile and gives it back afterwards.
-        if (auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget()); focused && reviewButtons().contains(focused)) {
+        if (auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            focused && reviewButtons().contains(focused)) {
             const std::optional<DashboardTool> tool = toolFromId(focused->property("tool").toString());
             if (tool) {
                 const bool inactive = m_inactive.contains(*tool);

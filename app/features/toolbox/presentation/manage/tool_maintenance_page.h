@@ -27,8 +27,8 @@ class ToolMaintenancePage : public ManagePageFrame {
     Q_OBJECT
 public:
     // The clock tells "now" for the inactivity limit; the system clock without one.
-    explicit ToolMaintenancePage(DashboardController* controller, std::shared_ptr<const Clock> clock = nullptr,
-                                 QWidget* parent = nullptr);
+    explicit ToolMaintenancePage(DashboardController* controller,
+                                 std::shared_ptr<const Clock> clock = nullptr, QWidget* parent = nullptr);
 
     bool busy() const { return m_busy; }
     // The tools listed for review and as removed, in their order.

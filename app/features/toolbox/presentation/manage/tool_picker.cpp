@@ -1,5 +1,6 @@
 #include "features/toolbox/presentation/manage/tool_picker.h"
 
+#include "core/app_services/page_navigator.h"
 #include "core/design/app_icons.h"
 #include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
@@ -12,7 +13,6 @@
 #include "features/toolbox/domain/catalog/tool_search.h"
 #include "features/toolbox/presentation/manage/tool_catalog.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
-#include "core/app_services/page_navigator.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -59,8 +59,9 @@ protected:
         const ColorScheme& scheme = ThemeContext::of(this).scheme;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(QPointF((width() - tool_picker_style::kBox) / 2.0, (height() - tool_picker_style::kBox) / 2.0),
-                         QSizeF(tool_picker_style::kBox, tool_picker_style::kBox));
+        const QRectF box(
+            QPointF((width() - tool_picker_style::kBox) / 2.0, (height() - tool_picker_style::kBox) / 2.0),
+            QSizeF(tool_picker_style::kBox, tool_picker_style::kBox));
         QColor ink = isChecked() ? scheme.primary : scheme.onSurfaceVariant;
         if (!isEnabled())
             ink.setAlphaF(0.38);
@@ -88,7 +89,8 @@ protected:
 
 } // namespace
 
-void openDashboardToolPicker(QWidget* context, DashboardController* controller, std::function<void()> onClosed)
+void openDashboardToolPicker(QWidget* context, DashboardController* controller,
+                             std::function<void()> onClosed)
 {
     PageNavigator* navigator = PageNavigator::of(context);
     if (!navigator || !controller)
@@ -152,7 +154,8 @@ void ToolPickerRow::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     delete m_icon;
-    m_icon = DashboardToolLabels::buildIcon(m_tool, theme.scheme.onSurfaceVariant, tool_picker_style::kIcon, this);
+    m_icon =
+        DashboardToolLabels::buildIcon(m_tool, theme.scheme.onSurfaceVariant, tool_picker_style::kIcon, this);
     static_cast<QHBoxLayout*>(layout())->insertWidget(0, m_icon, 0, Qt::AlignVCenter);
     m_title->setTextStyle(theme.text.bodyLarge);
     m_subtitle->setTextStyle(theme.text.bodyMedium.withColor(theme.scheme.onSurfaceVariant));
@@ -250,7 +253,8 @@ void ToolPickerList::restyle()
     m_noMatches->setFont(theme.text.bodyMedium.font());
     m_layoutLabel->setFont(theme.text.bodyLarge.font());
     m_search->removeAction(m_search->actions().value(0));
-    m_search->addAction(AppIcons::icon(AppIcon::toolSearch, theme.scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    m_search->addAction(AppIcons::icon(AppIcon::toolSearch, theme.scheme.onSurfaceVariant),
+                        QLineEdit::LeadingPosition);
 }
 
 void ToolPickerList::retranslate()

@@ -2,7 +2,6 @@
 
 #include "features/toolbox/domain/dashboard_tool.h"
 #include "features/toolbox/presentation/manage/manage_page_frame.h"
-#include "features/toolbox/presentation/manage/manage_page_frame.h"
 
 #include <QFrame>
 #include <QMap>
@@ -26,7 +25,8 @@ class ElidedLabel;
 // mode shows. When it closes and the mode is still the same, the controller's selectedTool is set
 // to the last tool the picker made visible (or none), so the dashboard can bring it into view.
 // onClosed runs after that. Does nothing without a navigator above the context.
-void openDashboardToolPicker(QWidget* context, DashboardController* controller, std::function<void()> onClosed = {});
+void openDashboardToolPicker(QWidget* context, DashboardController* controller,
+                             std::function<void()> onClosed = {});
 
 // One tool of the picker: ticked while the mode shows it, with its use count.
 class ToolPickerRow : public QFrame {

@@ -134,8 +134,8 @@ BusinessForecast::BusinessForecast(const DashboardEnvironment& environment, cons
                 lines->addWidget(label);
             }
             QLabel* range = toolparts::label(dayColumn, QStringLiteral("forecast.range"));
-            range->setText(fractionPatternText(day.low, 1) + QStringLiteral("° / ") + fractionPatternText(day.high, 1)
-                           + QStringLiteral(" °C"));
+            range->setText(fractionPatternText(day.low, 1) + QStringLiteral("° / ") +
+                           fractionPatternText(day.high, 1) + QStringLiteral(" °C"));
             toolparts::setLabelStyle(range, theme.text.bodyMedium, theme.scheme.onSurface);
             lines->addWidget(range);
             flow->addWidget(dayColumn);
@@ -144,8 +144,8 @@ BusinessForecast::BusinessForecast(const DashboardEnvironment& environment, cons
         column->addWidget(row);
         const WallTime made = region.timeAt(environment.forecast->updatedAt);
         m_updated = toolparts::label(this, QStringLiteral("forecast.updated"));
-        m_updated->setText(texts.environmentUpdated() + u' ' + forecastMonthDay(made.date, context) + u' '
-                           + formatClockTime(made, context.use24Hour, context.locale));
+        m_updated->setText(texts.environmentUpdated() + u' ' + forecastMonthDay(made.date, context) + u' ' +
+                           formatClockTime(made, context.use24Hour, context.locale));
         toolparts::setLabelStyle(m_updated, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
         column->addWidget(m_updated);
     }

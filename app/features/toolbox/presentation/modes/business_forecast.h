@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/toolbox/domain/clock/clock_region.h"
 #include "features/environment/domain/dashboard_environment.h"
+#include "features/toolbox/domain/clock/clock_region.h"
 #include "features/toolbox/presentation/environment/weather_source_links.h"
 
 #include <QList>
@@ -21,12 +21,13 @@ class BusinessForecast : public QWidget {
 public:
     static constexpr int maxDays = 3;
 
-    BusinessForecast(const DashboardEnvironment& environment, const ClockRegion& region, const WallTime& regionalTime,
-                     bool busy, std::function<void()> update, WeatherSourceLinks::OpenWebsite openWebsite = {},
-                     QWidget* parent = nullptr);
+    BusinessForecast(const DashboardEnvironment& environment, const ClockRegion& region,
+                     const WallTime& regionalTime, bool busy, std::function<void()> update,
+                     WeatherSourceLinks::OpenWebsite openWebsite = {}, QWidget* parent = nullptr);
 
     // The days shown: those not before the region's date, in order, at most three.
-    static QList<DashboardForecastDay> shownDays(const DashboardEnvironment& environment, const WallTime& regionalTime);
+    static QList<DashboardForecastDay> shownDays(const DashboardEnvironment& environment,
+                                                 const WallTime& regionalTime);
 
     QToolButton* updateButton() const { return m_update; }
     QLabel* summaryLine() const { return m_summary; }

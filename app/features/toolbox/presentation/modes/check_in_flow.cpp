@@ -92,8 +92,8 @@ CheckInFlow::CheckInFlow(std::shared_ptr<ScenarioDrafts> drafts, QWidget* parent
     auto* result = new QVBoxLayout(m_result);
     result->setContentsMargins(0, 0, 0, 0);
     result->setSpacing(check_in_flow_style::gap);
-    m_notice = new PanelBox(PanelBox::Kind::outlined, check_in_flow_style::cardRadius, check_in_flow_style::cardInset,
-                            m_result);
+    m_notice = new PanelBox(PanelBox::Kind::outlined, check_in_flow_style::cardRadius,
+                            check_in_flow_style::cardInset, m_result);
     m_notice->setObjectName(QStringLiteral("scenario.checkIn.notice"));
     // The event name as the notice's heading, selectable like the rest of the card.
     m_noticeHeading = toolparts::label(m_notice, QStringLiteral("scenario.checkIn.heading"));
@@ -117,7 +117,10 @@ CheckInFlow::CheckInFlow(std::shared_ptr<ScenarioDrafts> drafts, QWidget* parent
     refresh();
 }
 
-QWidget* CheckInFlow::noticeCard() const { return m_notice; }
+QWidget* CheckInFlow::noticeCard() const
+{
+    return m_notice;
+}
 
 void CheckInFlow::retranslate()
 {
@@ -142,9 +145,15 @@ void CheckInFlow::restyle()
 void CheckInFlow::generate()
 {
     switch (m_drafts->checkIn.generate()) {
-    case CheckInProblem::none: m_errorText.clear(); break;
-    case CheckInProblem::link: m_errorText = l10n().scenarioLinkError(); break;
-    case CheckInProblem::tooLong: m_errorText = l10n().toolQrTooLong(); break;
+    case CheckInProblem::none:
+        m_errorText.clear();
+        break;
+    case CheckInProblem::link:
+        m_errorText = l10n().scenarioLinkError();
+        break;
+    case CheckInProblem::tooLong:
+        m_errorText = l10n().toolQrTooLong();
+        break;
     }
     if (m_preview) {
         m_preview->hide();

@@ -45,7 +45,8 @@ QList<int> groupCountChoices()
 
 } // namespace
 
-GroupsFlow::GroupsFlow(std::shared_ptr<ScenarioDrafts> drafts, std::shared_ptr<SecureRandom> random, QWidget* parent)
+GroupsFlow::GroupsFlow(std::shared_ptr<ScenarioDrafts> drafts, std::shared_ptr<SecureRandom> random,
+                       QWidget* parent)
     : QWidget(parent), m_drafts(std::move(drafts)), m_random(std::move(random))
 {
     setObjectName(QStringLiteral("scenario.groups"));
@@ -80,16 +81,16 @@ GroupsFlow::GroupsFlow(std::shared_ptr<ScenarioDrafts> drafts, std::shared_ptr<S
     auto* countBox = new QVBoxLayout;
     countBox->setSpacing(groups_flow_style::captionGap);
     m_countLabel = toolparts::label(this, QStringLiteral("scenario.groups.count.label"));
-    m_count = new AppDropdown<int>(QString(), draft.groupCount, groupCountChoices(),
-                                   [](const int& n) { return QString::number(n); },
-                                   [this](const int& n) {
-                                       m_drafts->groups.setGroupCount(n);
-                                       m_count->setCurrent(m_drafts->groups.groupCount);
-                                       m_errorText.clear();
-                                       m_problem = GroupsProblem::none;
-                                       refresh();
-                                   },
-                                   this);
+    m_count = new AppDropdown<int>(
+        QString(), draft.groupCount, groupCountChoices(), [](const int& n) { return QString::number(n); },
+        [this](const int& n) {
+            m_drafts->groups.setGroupCount(n);
+            m_count->setCurrent(m_drafts->groups.groupCount);
+            m_errorText.clear();
+            m_problem = GroupsProblem::none;
+            refresh();
+        },
+        this);
     m_count->setObjectName(QStringLiteral("scenario.groups.count"));
     // The face: the chosen count and a caret.
     auto* face = new QWidget;
@@ -166,9 +167,15 @@ void GroupsFlow::generate()
 void GroupsFlow::generateErrorText()
 {
     switch (m_problem) {
-    case GroupsProblem::none: m_errorText.clear(); break;
-    case GroupsProblem::tooFewPeople: m_errorText = l10n().scenarioGroupCountError(); break;
-    case GroupsProblem::duplicates: m_errorText = l10n().scenarioGroupDuplicates(); break;
+    case GroupsProblem::none:
+        m_errorText.clear();
+        break;
+    case GroupsProblem::tooFewPeople:
+        m_errorText = l10n().scenarioGroupCountError();
+        break;
+    case GroupsProblem::duplicates:
+        m_errorText = l10n().scenarioGroupDuplicates();
+        break;
     }
 }
 
@@ -184,8 +191,8 @@ void GroupsFlow::rebuildCards()
         return;
     const AppTheme& theme = ThemeContext::of(this);
     for (qsizetype i = 0; i < groups->size(); ++i) {
-        auto* card = new PanelBox(PanelBox::Kind::outlined, groups_flow_style::cardRadius, groups_flow_style::cardInset,
-                                  m_groups);
+        auto* card = new PanelBox(PanelBox::Kind::outlined, groups_flow_style::cardRadius,
+                                  groups_flow_style::cardInset, m_groups);
         card->setObjectName(QStringLiteral("scenario.groups.group"));
         auto* heading = new AppHeading(l10n().scenarioGroupNumber(int(i + 1)), 3, 0, card);
         auto* names = toolparts::label(card, QStringLiteral("scenario.groups.group.names"));

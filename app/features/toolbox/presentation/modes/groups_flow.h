@@ -17,8 +17,7 @@ class IconView;
 class LimitedPlainTextEdit;
 class PanelBox;
 class SecureRandom;
-template <typename T>
-class AppDropdown;
+template <typename T> class AppDropdown;
 
 // Balanced groups: names one per line and a number of groups; Create deals the shuffled names
 // round-robin, so group sizes differ by at most one. Pressing it again shuffles again.

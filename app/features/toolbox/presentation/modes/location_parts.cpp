@@ -60,8 +60,14 @@ LocationReading::LocationReading(const QString& label, const QString& value, std
     onThemeChanged(this, [this] { restyle(); });
 }
 
-QString LocationReading::label() const { return m_label->text(); }
-QString LocationReading::value() const { return m_value->text(); }
+QString LocationReading::label() const
+{
+    return m_label->text();
+}
+QString LocationReading::value() const
+{
+    return m_value->text();
+}
 
 void LocationReading::restyle()
 {
@@ -87,14 +93,16 @@ void LocationReading::paintEvent(QPaintEvent*)
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), location_parts_style::readingRadius, location_parts_style::readingRadius);
+    painter.drawRoundedRect(QRectF(rect()), location_parts_style::readingRadius,
+                            location_parts_style::readingRadius);
 }
 
 LocationGrid::LocationGrid(QList<LocationReading*> readings, int maxColumns, QWidget* parent)
     : QWidget(parent), m_readings(std::move(readings))
 {
-    m_masonry = new ResponsiveMasonry(location_parts_style::minTileWidth * PlatformAppearance::instance().textScale(),
-                                      maxColumns, location_parts_style::tileSpacing, this);
+    m_masonry =
+        new ResponsiveMasonry(location_parts_style::minTileWidth * PlatformAppearance::instance().textScale(),
+                              maxColumns, location_parts_style::tileSpacing, this);
     m_masonry->setContentsMargins(0, 0, 0, 0);
     for (LocationReading* reading : std::as_const(m_readings)) {
         reading->setParent(this);
@@ -121,7 +129,10 @@ LocationBadge::LocationBadge(const QString& text, QWidget* parent) : QWidget(par
     });
 }
 
-QString LocationBadge::text() const { return m_text->text(); }
+QString LocationBadge::text() const
+{
+    return m_text->text();
+}
 
 void LocationBadge::paintEvent(QPaintEvent*)
 {
@@ -129,7 +140,8 @@ void LocationBadge::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ThemeContext::of(this).scheme.surfaceContainerHighest);
-    painter.drawRoundedRect(QRectF(rect()), location_parts_style::badgeRadius, location_parts_style::badgeRadius);
+    painter.drawRoundedRect(QRectF(rect()), location_parts_style::badgeRadius,
+                            location_parts_style::badgeRadius);
 }
 
 } // namespace velk

@@ -10,10 +10,10 @@
 #include "features/toolbox/application/clock/widgets/local_clock.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/checklist/checklist_reminder.h"
+#include "features/toolbox/presentation/environment/location_page.h"
 #include "features/toolbox/presentation/modes/business_forecast.h"
 #include "features/toolbox/presentation/modes/mode_parts.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
-#include "features/toolbox/presentation/environment/location_page.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 #include "features/toolbox/presentation/world_clock/world_clock_labels.h"
 
@@ -126,8 +126,8 @@ QString ModeBusinessOverview::placeSummary(const AppLocalizations& texts,
     return parts.isEmpty() ? texts.environmentLocationUnset() : parts.join(QStringLiteral(" · "));
 }
 
-ModeBusinessOverview::ModeBusinessOverview(DashboardController* controller, bool wide, std::function<void()> addTask,
-                                           QWidget* parent)
+ModeBusinessOverview::ModeBusinessOverview(DashboardController* controller, bool wide,
+                                           std::function<void()> addTask, QWidget* parent)
     : ModePanel(AppIcon::modeBusiness, QString(), new QWidget, {businessTrailing()}, parent),
       m_controller(controller), m_wide(wide), m_addTask(std::move(addTask))
 {
@@ -146,7 +146,8 @@ ModeBusinessOverview::ModeBusinessOverview(DashboardController* controller, bool
     bodyLayout->addWidget(m_clock);
     connect(m_clock, &LocalClock::readingChanged, this, &ModeBusinessOverview::rebuild);
     if (m_controller)
-        connect(m_controller, &DashboardController::changed, this, &ModeBusinessOverview::onControllerChanged);
+        connect(m_controller, &DashboardController::changed, this,
+                &ModeBusinessOverview::onControllerChanged);
     bindRetranslate(this, [this] {
         m_settings->setToolTip(plainToolTip(l10n().environmentLocation()));
         m_settings->setAccessibleName(l10n().environmentLocation());
@@ -180,7 +181,8 @@ void ModeBusinessOverview::rebuild()
         m_content->hide();
         m_content->deleteLater();
     }
-    m_clockLabel = m_date = m_status = m_hours = m_task = m_reminder = m_countdownLabel = m_countdown = nullptr;
+    m_clockLabel = m_date = m_status = m_hours = m_task = m_reminder = m_countdownLabel = m_countdown =
+        nullptr;
     m_time = nullptr;
     m_taskBox = m_coordinates = nullptr;
     m_add = nullptr;
@@ -271,14 +273,15 @@ QWidget* ModeBusinessOverview::buildClock(QWidget* parent)
                                  zoned ? texts.localTime() : texts.modeDeviceTime(), theme.text.bodySmall,
                                  theme.scheme.onSurfaceVariant);
     column->addWidget(m_clockLabel);
-    m_time = new ToolReadout(formatClockTime(reading.time, context.use24Hour, context.locale), true, std::nullopt,
-                             std::nullopt, clock);
+    m_time = new ToolReadout(formatClockTime(reading.time, context.use24Hour, context.locale), true,
+                             std::nullopt, std::nullopt, clock);
     m_time->setObjectName(QStringLiteral("agenda.localTime"));
     column->addWidget(m_time);
-    const QString date = formatDatePattern(datePatternsFor(context.dateLocale).yearMonthDay, reading.time.date,
-                                           QTime(), context.locale);
-    m_date = businessLabel(clock, QStringLiteral("agenda.date"), date + QStringLiteral(" · ") + clockOffset(reading.time),
-                           theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
+    const QString date = formatDatePattern(datePatternsFor(context.dateLocale).yearMonthDay,
+                                           reading.time.date, QTime(), context.locale);
+    m_date = businessLabel(clock, QStringLiteral("agenda.date"),
+                           date + QStringLiteral(" · ") + clockOffset(reading.time), theme.text.bodyMedium,
+                           theme.scheme.onSurfaceVariant);
     column->addWidget(m_date);
     if (zoned) {
         column->addSpacing(smallGap);
@@ -291,12 +294,13 @@ QWidget* ModeBusinessOverview::buildClock(QWidget* parent)
             line = clockWorkStatusLabel(texts, status);
         else
             line = texts.clockCalendarUnknown();
-        const QColor color = calendar && status == WorkStatus::working ? theme.scheme.secondary : theme.scheme.onSurface;
+        const QColor color =
+            calendar && status == WorkStatus::working ? theme.scheme.secondary : theme.scheme.onSurface;
         m_status = businessLabel(clock, QStringLiteral("agenda.status"), line, theme.text.titleSmall, color);
         column->addWidget(m_status);
         m_hours = businessLabel(clock, QStringLiteral("agenda.hours"),
-                                texts.modeReferenceWorkHours() + u' '
-                                    + formatClockOfficeHours(reading.region, context.use24Hour, context.locale),
+                                texts.modeReferenceWorkHours() + u' ' +
+                                    formatClockOfficeHours(reading.region, context.use24Hour, context.locale),
                                 theme.text.bodySmall, theme.scheme.onSurfaceVariant);
         column->addWidget(m_hours);
     }
@@ -332,8 +336,8 @@ QWidget* ModeBusinessOverview::buildTaskBox(QWidget* parent)
                                theme.scheme.onSurface);
         column->addWidget(m_task);
     } else {
-        m_task = businessLabel(box, QStringLiteral("agenda.task"), texts.modeNoPending(), theme.text.bodyMedium,
-                               theme.scheme.onSurfaceVariant);
+        m_task = businessLabel(box, QStringLiteral("agenda.task"), texts.modeNoPending(),
+                               theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
         column->addWidget(m_task);
         if (m_addTask) {
             m_add = new QPushButton(escapeMnemonic(texts.modeAddTask()), box);
@@ -347,15 +351,18 @@ QWidget* ModeBusinessOverview::buildTaskBox(QWidget* parent)
         }
     }
     if (m_controller) {
-        if (const std::optional<ChecklistItem> next = m_controller->nextChecklistReminder(); next && next->reminder) {
+        if (const std::optional<ChecklistItem> next = m_controller->nextChecklistReminder();
+            next && next->reminder) {
             column->addWidget(businessDivider(box));
-            column->addWidget(businessLabel(box, QStringLiteral("agenda.reminderLabel"), texts.checklistReminder(),
-                                            theme.text.bodySmall, theme.scheme.onSurfaceVariant));
-            m_reminder = businessLabel(box, QStringLiteral("agenda.reminder"),
-                                       checklistReminderTime(Localization::instance().locale().toUnderscoreName(),
-                                                             context.use24Hour, next->reminder->dueAt)
-                                           + QStringLiteral(" · ") + next->text,
-                                       theme.text.bodyMedium, theme.scheme.onSurface);
+            column->addWidget(businessLabel(box, QStringLiteral("agenda.reminderLabel"),
+                                            texts.checklistReminder(), theme.text.bodySmall,
+                                            theme.scheme.onSurfaceVariant));
+            m_reminder =
+                businessLabel(box, QStringLiteral("agenda.reminder"),
+                              checklistReminderTime(Localization::instance().locale().toUnderscoreName(),
+                                                    context.use24Hour, next->reminder->dueAt) +
+                                  QStringLiteral(" · ") + next->text,
+                              theme.text.bodyMedium, theme.scheme.onSurface);
             column->addWidget(m_reminder);
         }
         const LocalClock::Reading& reading = m_clock->reading();
@@ -366,8 +373,8 @@ QWidget* ModeBusinessOverview::buildTaskBox(QWidget* parent)
             m_countdownLabel = businessLabel(box, QStringLiteral("agenda.countdownLabel"), line->label,
                                              theme.text.bodySmall, theme.scheme.onSurfaceVariant);
             column->addWidget(m_countdownLabel);
-            m_countdown = businessLabel(box, QStringLiteral("agenda.countdown"), line->text, theme.text.bodyMedium,
-                                        theme.scheme.onSurface);
+            m_countdown = businessLabel(box, QStringLiteral("agenda.countdown"), line->text,
+                                        theme.text.bodyMedium, theme.scheme.onSurface);
             column->addWidget(m_countdown);
         }
     }
@@ -375,9 +382,10 @@ QWidget* ModeBusinessOverview::buildTaskBox(QWidget* parent)
     return box;
 }
 
-std::optional<ModeBusinessOverview::CountdownLine> ModeBusinessOverview::countdownLine(
-    const AppLocalizations& texts, const std::optional<Instant>& endsAt, bool target,
-    const std::optional<QString>& description, const LocalClock::Reading& reading)
+std::optional<ModeBusinessOverview::CountdownLine>
+ModeBusinessOverview::countdownLine(const AppLocalizations& texts, const std::optional<Instant>& endsAt,
+                                    bool target, const std::optional<QString>& description,
+                                    const LocalClock::Reading& reading)
 {
     if (!endsAt || !(reading.now < *endsAt) || !description || description->isEmpty())
         return std::nullopt;
@@ -391,7 +399,8 @@ std::optional<ModeBusinessOverview::CountdownLine> ModeBusinessOverview::countdo
         parts.append(when);
     }
     parts.append(*description);
-    return CountdownLine{target ? texts.modeNoteToReminder() : texts.countdownTool(), parts.join(QStringLiteral(" · "))};
+    return CountdownLine{target ? texts.modeNoteToReminder() : texts.countdownTool(),
+                         parts.join(QStringLiteral(" · "))};
 }
 
 QWidget* ModeBusinessOverview::buildCoordinates(QWidget* parent, const DashboardLocation& location)

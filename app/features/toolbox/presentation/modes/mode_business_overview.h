@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/toolbox/application/clock/widgets/local_clock.h"
 #include "features/environment/domain/dashboard_location.h"
+#include "features/toolbox/application/clock/widgets/local_clock.h"
 #include "features/toolbox/presentation/environment/weather_source_links.h"
 #include "features/toolbox/presentation/shared/mode_panel.h"
 
@@ -36,7 +36,8 @@ public:
                          QWidget* parent = nullptr);
 
     // The title: the place label ("Near …" for a device fix), its country, or only its time zone.
-    static QString placeSummary(const AppLocalizations& texts, const std::optional<DashboardLocation>& location);
+    static QString placeSummary(const AppLocalizations& texts,
+                                const std::optional<DashboardLocation>& location);
 
     // The task box's countdown line: only for a running countdown with a description; a countdown
     // to a set instant shows that time in the region, with its date when it is not today there.
@@ -44,8 +45,9 @@ public:
         QString label;
         QString text;
     };
-    static std::optional<CountdownLine> countdownLine(const AppLocalizations& texts, const std::optional<Instant>& endsAt,
-                                                      bool target, const std::optional<QString>& description,
+    static std::optional<CountdownLine> countdownLine(const AppLocalizations& texts,
+                                                      const std::optional<Instant>& endsAt, bool target,
+                                                      const std::optional<QString>& description,
                                                       const LocalClock::Reading& reading);
 
     bool wide() const { return m_wide; }

@@ -5,10 +5,10 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
-#include "features/toolbox/domain/scenario/suggested_duration.h"
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/text_model.h"
+#include "features/toolbox/domain/scenario/suggested_duration.h"
 #include "features/toolbox/domain/tool_operations.h"
 #include "features/toolbox/presentation/checklist/checklist_reminder_dialog.h"
 #include "features/toolbox/presentation/modes/mode_parts.h"
@@ -34,8 +34,8 @@ void dropKeyboardFocus()
 
 } // namespace
 
-ModeNoteActions::ModeNoteActions(DashboardController* controller, TextModel* note, DurationChooser chooseDuration,
-                                 QWidget* parent)
+ModeNoteActions::ModeNoteActions(DashboardController* controller, TextModel* note,
+                                 DurationChooser chooseDuration, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_note(note), m_chooseDuration(std::move(chooseDuration))
 {
     setObjectName(QStringLiteral("notes.actions"));

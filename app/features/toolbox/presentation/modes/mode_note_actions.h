@@ -22,7 +22,8 @@ class ModeNoteActions : public QWidget {
 public:
     using Duration = std::chrono::microseconds;
     // Asks the user for a countdown length starting at the suggestion; none when cancelled.
-    using DurationChooser = std::function<QCoro::Task<std::optional<Duration>>(QWidget* context, Duration suggested)>;
+    using DurationChooser =
+        std::function<QCoro::Task<std::optional<Duration>>(QWidget* context, Duration suggested)>;
 
     // Lines and line length the checklist takes from one note.
     static constexpr int maxLines = 50;

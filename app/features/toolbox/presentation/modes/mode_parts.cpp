@@ -25,10 +25,11 @@ namespace {
 void tintModeButtonIcon(QPushButton* button)
 {
     const AppTheme& theme = ThemeContext::of(button);
-    const bool filled = button->property("appButton").toString() == AppButtonStyles::kindName(ButtonKind::filled);
+    const bool filled =
+        button->property("appButton").toString() == AppButtonStyles::kindName(ButtonKind::filled);
     const auto icon = AppIcon(button->property("modeIcon").toInt());
-    button->setIcon(AppIcons::icon(icon, filled ? theme.scheme.onPrimary : theme.scheme.primary, disabledColor(theme),
-                                   mode_parts_style::iconSize));
+    button->setIcon(AppIcons::icon(icon, filled ? theme.scheme.onPrimary : theme.scheme.primary,
+                                   disabledColor(theme), mode_parts_style::iconSize));
 }
 
 } // namespace
@@ -62,15 +63,18 @@ QToolButton* iconButton(QWidget* parent, const QString& objectName, AppIcon icon
     button->setIconSize(QSize(mode_parts_style::iconButtonIcon, mode_parts_style::iconButtonIcon));
     onThemeChanged(button, [button, icon, emphasised] {
         const AppTheme& theme = ThemeContext::of(button);
-        button->setIcon(AppIcons::icon(icon, theme.scheme.primary, disabledColor(theme), mode_parts_style::iconButtonIcon));
+        button->setIcon(AppIcons::icon(icon, theme.scheme.primary, disabledColor(theme),
+                                       mode_parts_style::iconButtonIcon));
         if (emphasised) {
             QColor tint = theme.scheme.primary;
             tint.setAlphaF(0.12);
-            button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 2px solid transparent; border-radius: %2px; }"
-                                                 "QToolButton:focus { border-color: %3; }")
-                                      .arg(tint.name(QColor::HexArgb))
-                                      .arg(mode_parts_style::iconButtonSize / 2)
-                                      .arg(theme.scheme.onSurface.name(QColor::HexArgb)));
+            button->setStyleSheet(
+                QStringLiteral(
+                    "QToolButton { background: %1; border: 2px solid transparent; border-radius: %2px; }"
+                    "QToolButton:focus { border-color: %3; }")
+                    .arg(tint.name(QColor::HexArgb))
+                    .arg(mode_parts_style::iconButtonSize / 2)
+                    .arg(theme.scheme.onSurface.name(QColor::HexArgb)));
         }
     });
     return button;

@@ -31,8 +31,7 @@ void setButtonKind(QPushButton* button, ButtonKind kind);
 QToolButton* iconButton(QWidget* parent, const QString& objectName, AppIcon icon, bool emphasised = false);
 
 // Whether a panel that awaited something may go on: it still exists and was not torn down.
-template <typename T>
-bool stillShown(const QPointer<T>& panel)
+template <typename T> bool stillShown(const QPointer<T>& panel)
 {
     return !panel.isNull();
 }

@@ -11,13 +11,13 @@
 #include "core/widgets/page_storage.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
-#include "features/toolbox/application/dashboard_controller.h"
 #include "features/environment/domain/weather_label.h"
+#include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/clock/clock_region.h"
+#include "features/toolbox/presentation/environment/location_page.h"
 #include "features/toolbox/presentation/modes/location_parts.h"
 #include "features/toolbox/presentation/modes/mode_parts.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
-#include "features/toolbox/presentation/environment/location_page.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 #include "features/toolbox/presentation/world_clock/world_clock_labels.h"
 #include "platform/clipboard.h"
@@ -46,16 +46,22 @@ const QString ModePosition::detailsIdentity = QStringLiteral("toolbox.position.e
 
 namespace positiontext {
 
-QString reading(double value) { return fractionPatternText(value, 1); }
+QString reading(double value)
+{
+    return fractionPatternText(value, 1);
+}
 
-QString coordinate(double value) { return fractionPatternText(value, 5) + QStringLiteral("°"); }
+QString coordinate(double value)
+{
+    return fractionPatternText(value, 5) + QStringLiteral("°");
+}
 
 QString localTime(const Instant& at)
 {
     const ClockTextContext context = ClockTextContext::current();
     const QDateTime local = at.toLocal().toDateTime();
-    return context.locale.toString(local.date(), QLocale::ShortFormat) + u' '
-        + formatClockTime(local.time(), context.use24Hour, context.locale);
+    return context.locale.toString(local.date(), QLocale::ShortFormat) + u' ' +
+           formatClockTime(local.time(), context.use24Hour, context.locale);
 }
 
 } // namespace positiontext
@@ -69,7 +75,8 @@ QWidget* positionTrailing()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(modeparts::iconButton(row, QStringLiteral("position.update"), AppIcon::refresh));
-    layout->addWidget(modeparts::iconButton(row, QStringLiteral("position.chooseMap"), AppIcon::modeMap, true));
+    layout->addWidget(
+        modeparts::iconButton(row, QStringLiteral("position.chooseMap"), AppIcon::modeMap, true));
     return row;
 }
 
@@ -197,16 +204,23 @@ void ModePosition::rebuildBody(const Inputs& inputs)
     if (place) {
         QString source;
         switch (place->source) {
-        case DashboardLocationSource::device: source = texts.environmentDeviceSource(); break;
-        case DashboardLocationSource::network: source = texts.environmentNetworkSource(); break;
-        case DashboardLocationSource::manual: source = texts.modeFixedLocation(); break;
+        case DashboardLocationSource::device:
+            source = texts.environmentDeviceSource();
+            break;
+        case DashboardLocationSource::network:
+            source = texts.environmentNetworkSource();
+            break;
+        case DashboardLocationSource::manual:
+            source = texts.modeFixedLocation();
+            break;
         }
         m_badges.append(new LocationBadge(source, titleRow));
         m_badges.last()->setObjectName(QStringLiteral("position.source"));
     }
     if (environment) {
         std::optional<qint64> code;
-        if (const std::optional<double> raw = positionMetric(*environment, DashboardWeatherMetric::weatherCode))
+        if (const std::optional<double> raw =
+                positionMetric(*environment, DashboardWeatherMetric::weatherCode))
             code = roundedWeatherCode(*raw);
         if (const std::optional<QString> weather = dashboardWeatherLabel(texts, code)) {
             m_badges.append(new LocationBadge(*weather, titleRow));
@@ -222,8 +236,8 @@ void ModePosition::rebuildBody(const Inputs& inputs)
         auto* latitude = new LocationReading(texts.modeLatitude(), positiontext::coordinate(place->latitude),
                                              std::nullopt, true);
         latitude->setObjectName(QStringLiteral("location.latitude"));
-        auto* longitude = new LocationReading(texts.modeLongitude(), positiontext::coordinate(place->longitude),
-                                              std::nullopt, true);
+        auto* longitude = new LocationReading(texts.modeLongitude(),
+                                              positiontext::coordinate(place->longitude), std::nullopt, true);
         longitude->setObjectName(QStringLiteral("location.longitude"));
         m_coordinates = new LocationGrid({latitude, longitude}, coordinateColumns, m_content);
         m_coordinates->setObjectName(QStringLiteral("position.coordinates"));
@@ -231,20 +245,22 @@ void ModePosition::rebuildBody(const Inputs& inputs)
 
         QList<LocationReading*> readings;
         readings.append(new LocationReading(texts.environmentElevation(),
-                                            place->elevation ? positiontext::reading(*place->elevation) + QStringLiteral(" m")
+                                            place->elevation ? positiontext::reading(*place->elevation) +
+                                                                   QStringLiteral(" m")
                                                              : QStringLiteral("—"),
                                             AppIcon::modeElevation));
         readings.last()->setObjectName(QStringLiteral("position.elevation"));
         if (environment->temperature) {
-            readings.append(new LocationReading(texts.environmentTemperature(),
-                                                positiontext::reading(*environment->temperature) + QStringLiteral(" °C"),
-                                                AppIcon::modeTemperature));
+            readings.append(
+                new LocationReading(texts.environmentTemperature(),
+                                    positiontext::reading(*environment->temperature) + QStringLiteral(" °C"),
+                                    AppIcon::modeTemperature));
             readings.last()->setObjectName(QStringLiteral("position.temperature"));
         }
         if (environment->aqi) {
-            readings.append(new LocationReading(texts.environmentAirQuality(),
-                                                QString::number(*environment->aqi) + QStringLiteral(" US AQI"),
-                                                AppIcon::modeAirQuality));
+            readings.append(new LocationReading(
+                texts.environmentAirQuality(), QString::number(*environment->aqi) + QStringLiteral(" US AQI"),
+                AppIcon::modeAirQuality));
             readings.last()->setObjectName(QStringLiteral("position.airQuality"));
         }
         m_readings = new LocationGrid(readings, readingColumns, m_content);
@@ -282,7 +298,8 @@ void ModePosition::rebuildBody(const Inputs& inputs)
         m_openMap->setText(escapeMnemonic(texts.modeOpenMap()));
         connect(m_openMap, &QPushButton::clicked, this, [this] { openMap(); });
         actionFlow->addWidget(m_openMap);
-        m_copy = modeparts::iconTextButton(actions, QStringLiteral("position.copy"), ButtonKind::outlined, AppIcon::copy);
+        m_copy = modeparts::iconTextButton(actions, QStringLiteral("position.copy"), ButtonKind::outlined,
+                                           AppIcon::copy);
         m_copy->setText(escapeMnemonic(texts.modeCopyCoordinates()));
         connect(m_copy, &QPushButton::clicked, this, [this] { copyCoordinates(); });
         actionFlow->addWidget(m_copy);
@@ -321,10 +338,11 @@ void ModePosition::rebuildBody(const Inputs& inputs)
             details.append(new LocationReading(texts.modeTimeZone(), *place->timezone));
         if (place->accuracy && *place->accuracy > 0)
             details.append(new LocationReading(texts.modeLocationAccuracy(),
-                                               QStringLiteral("±") + positiontext::reading(*place->accuracy)
-                                                   + QStringLiteral(" m")));
+                                               QStringLiteral("±") + positiontext::reading(*place->accuracy) +
+                                                   QStringLiteral(" m")));
         if (place->locatedAt)
-            details.append(new LocationReading(texts.modeLocationTime(), positiontext::localTime(*place->locatedAt)));
+            details.append(
+                new LocationReading(texts.modeLocationTime(), positiontext::localTime(*place->locatedAt)));
     }
     if (environment) {
         auto add = [&](const QString& label, std::optional<double> value, const QString& unit) {
@@ -332,16 +350,20 @@ void ModePosition::rebuildBody(const Inputs& inputs)
                 details.append(new LocationReading(label, positiontext::reading(*value) + unit));
         };
         add(texts.environmentHumidity(), environment->humidity, QStringLiteral(" %"));
-        add(texts.modeFeelsLike(), positionMetric(*environment, DashboardWeatherMetric::feelsLike), QStringLiteral(" °C"));
-        add(texts.modeWind(), positionMetric(*environment, DashboardWeatherMetric::wind), QStringLiteral(" km/h"));
+        add(texts.modeFeelsLike(), positionMetric(*environment, DashboardWeatherMetric::feelsLike),
+            QStringLiteral(" °C"));
+        add(texts.modeWind(), positionMetric(*environment, DashboardWeatherMetric::wind),
+            QStringLiteral(" km/h"));
         add(texts.modeWindDirection(), positionMetric(*environment, DashboardWeatherMetric::windDirection),
             QStringLiteral("°"));
-        add(texts.modeGusts(), positionMetric(*environment, DashboardWeatherMetric::gusts), QStringLiteral(" km/h"));
+        add(texts.modeGusts(), positionMetric(*environment, DashboardWeatherMetric::gusts),
+            QStringLiteral(" km/h"));
         add(texts.modeSurfacePressure(), positionMetric(*environment, DashboardWeatherMetric::pressure),
             QStringLiteral(" hPa"));
         add(texts.modePrecipitation(), positionMetric(*environment, DashboardWeatherMetric::precipitation),
             QStringLiteral(" mm"));
-        add(texts.modeCloudCover(), positionMetric(*environment, DashboardWeatherMetric::clouds), QStringLiteral(" %"));
+        add(texts.modeCloudCover(), positionMetric(*environment, DashboardWeatherMetric::clouds),
+            QStringLiteral(" %"));
         std::optional<double> visibility = positionMetric(*environment, DashboardWeatherMetric::visibility);
         if (visibility)
             *visibility /= 1000;
@@ -362,7 +384,8 @@ void ModePosition::rebuildBody(const Inputs& inputs)
         }
         if (hasUpdate) {
             m_updated = toolparts::label(inner, QStringLiteral("position.updated"));
-            m_updated->setText(texts.environmentUpdated() + u' ' + positiontext::localTime(*environment->updatedAt));
+            m_updated->setText(texts.environmentUpdated() + u' ' +
+                               positiontext::localTime(*environment->updatedAt));
             toolparts::setLabelStyle(m_updated, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
             innerColumn->addWidget(m_updated);
         }
@@ -384,12 +407,18 @@ void ModePosition::rebuildBody(const Inputs& inputs)
 QString ModePosition::mapAppLabel(const AppLocalizations& texts, DashboardMapApp app)
 {
     switch (app) {
-    case DashboardMapApp::system: return texts.modeSystemMaps();
-    case DashboardMapApp::apple: return texts.modeAppleMaps();
-    case DashboardMapApp::amap: return texts.modeAmap();
-    case DashboardMapApp::baidu: return texts.modeBaiduMaps();
-    case DashboardMapApp::google: return QStringLiteral("Google Maps");
-    case DashboardMapApp::web: return texts.modeBrowserMap();
+    case DashboardMapApp::system:
+        return texts.modeSystemMaps();
+    case DashboardMapApp::apple:
+        return texts.modeAppleMaps();
+    case DashboardMapApp::amap:
+        return texts.modeAmap();
+    case DashboardMapApp::baidu:
+        return texts.modeBaiduMaps();
+    case DashboardMapApp::google:
+        return QStringLiteral("Google Maps");
+    case DashboardMapApp::web:
+        return texts.modeBrowserMap();
     }
     return texts.modeBrowserMap();
 }
@@ -430,8 +459,9 @@ void ModePosition::chooseMap()
         entry->setAutoDefault(false);
         entry->setMinimumHeight(sheetEntryHeight);
         AppButtonStyles::setKind(entry, ButtonKind::text);
-        entry->setIcon(AppIcons::icon(app == DashboardMapApp::web ? AppIcon::modeBrowserMap : AppIcon::modeMap,
-                                      theme.scheme.onSurfaceVariant, QColor(), sheetIcon));
+        entry->setIcon(
+            AppIcons::icon(app == DashboardMapApp::web ? AppIcon::modeBrowserMap : AppIcon::modeMap,
+                           theme.scheme.onSurfaceVariant, QColor(), sheetIcon));
         entry->setIconSize(QSize(sheetIcon, sheetIcon));
         connect(entry, &QPushButton::clicked, content, [content, chosen, app] {
             *chosen = app;

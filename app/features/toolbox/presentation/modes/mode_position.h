@@ -1,8 +1,8 @@
 #pragma once
 
+#include "features/environment/domain/dashboard_environment.h"
 #include "features/toolbox/application/map_launcher.h"
 #include "features/toolbox/domain/checklist/checklist_reminder.h"
-#include "features/environment/domain/dashboard_environment.h"
 #include "features/toolbox/presentation/shared/mode_panel.h"
 
 #include <QCoroTask>
@@ -34,10 +34,10 @@ class ModePosition : public ModePanel {
     Q_OBJECT
 public:
     struct Services {
-        std::shared_ptr<Clipboard> clipboard;      // the system clipboard when none
-        std::shared_ptr<UrlLauncher> urlLauncher;  // maps cannot open without one
+        std::shared_ptr<Clipboard> clipboard;     // the system clipboard when none
+        std::shared_ptr<UrlLauncher> urlLauncher; // maps cannot open without one
         DevicePlatform platform = currentDevicePlatform();
-        PageStorage* storage = nullptr;            // keeps the details section's state
+        PageStorage* storage = nullptr; // keeps the details section's state
         std::function<void(QWidget* context, DashboardController* controller)> openLocationSettings;
     };
 

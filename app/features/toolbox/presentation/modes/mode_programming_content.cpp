@@ -28,7 +28,8 @@ constexpr int gap = 8;
 constexpr int captionGap = 4;
 } // namespace mode_programming_content_style
 
-ModeProgrammingContent::ModeProgrammingContent(DashboardController* controller, ToolInputs* inputs, QWidget* parent)
+ModeProgrammingContent::ModeProgrammingContent(DashboardController* controller, ToolInputs* inputs,
+                                               QWidget* parent)
     : QWidget(parent), m_controller(controller), m_inputs(inputs)
 {
     setObjectName(QStringLiteral("workbench"));
@@ -39,7 +40,8 @@ ModeProgrammingContent::ModeProgrammingContent(DashboardController* controller, 
     m_caption = toolparts::label(this, QStringLiteral("workbench.caption"));
     m_editor = new JsonEditor(inputs ? inputs->json() : nullptr, false, this);
     m_editor->field()->setObjectName(QStringLiteral("workbench.editor"));
-    m_editor->setVisibleLines(mode_programming_content_style::minLines, mode_programming_content_style::maxLines);
+    m_editor->setVisibleLines(mode_programming_content_style::minLines,
+                              mode_programming_content_style::maxLines);
     m_caption->setBuddy(m_editor->field());
     auto* fieldColumn = new QVBoxLayout;
     fieldColumn->setSpacing(mode_programming_content_style::captionGap);
@@ -48,16 +50,17 @@ ModeProgrammingContent::ModeProgrammingContent(DashboardController* controller, 
     column->addLayout(fieldColumn);
 
     m_actions = new QWidget(this);
-    auto* flow = new FlowLayout(m_actions, mode_programming_content_style::gap, mode_programming_content_style::gap);
+    auto* flow =
+        new FlowLayout(m_actions, mode_programming_content_style::gap, mode_programming_content_style::gap);
     flow->setContentsMargins(0, 0, 0, 0);
     m_format = modeparts::iconTextButton(m_actions, QStringLiteral("workbench.format"), ButtonKind::filled,
                                          AppIcon::modeFormat);
-    m_compact = modeparts::iconTextButton(m_actions, QStringLiteral("workbench.compact"), ButtonKind::outlined,
-                                          AppIcon::modeCompact);
+    m_compact = modeparts::iconTextButton(m_actions, QStringLiteral("workbench.compact"),
+                                          ButtonKind::outlined, AppIcon::modeCompact);
     m_trim = modeparts::iconTextButton(m_actions, QStringLiteral("workbench.trim"), ButtonKind::outlined,
                                        AppIcon::modeTrim);
-    m_translate = modeparts::iconTextButton(m_actions, QStringLiteral("workbench.translate"), ButtonKind::outlined,
-                                            AppIcon::language);
+    m_translate = modeparts::iconTextButton(m_actions, QStringLiteral("workbench.translate"),
+                                            ButtonKind::outlined, AppIcon::language);
     for (QPushButton* button : {m_format, m_compact, m_trim, m_translate})
         flow->addWidget(button);
     column->addWidget(m_actions);
@@ -168,8 +171,8 @@ void ModeProgrammingContent::refreshResult(const State& s)
     QFont code = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     code.setPixelSize(qRound(theme.text.bodyMedium.size));
     output->setFont(code);
-    m_result = new ToolResult(pair->value, s.structured ? DashboardTool::json : DashboardTool::text, m_controller,
-                              m_inputs->useInAssistant, true, output, this);
+    m_result = new ToolResult(pair->value, s.structured ? DashboardTool::json : DashboardTool::text,
+                              m_controller, m_inputs->useInAssistant, true, output, this);
     static_cast<QVBoxLayout*>(layout())->addWidget(m_result);
 }
 
@@ -191,7 +194,8 @@ QCoro::Task<> ModeProgrammingContent::format(bool compact)
         if (modeparts::stillShown(self))
             toolFeedback(self, l10n().toolInvalidInput());
         break;
-    case ToolInputs::JsonFormatAnswer::Kind::notFormatted: break;
+    case ToolInputs::JsonFormatAnswer::Kind::notFormatted:
+        break;
     }
 }
 
@@ -217,5 +221,8 @@ void ModeProgrammingContent::translate()
 } // namespace velk
 
 namespace velk {
-ToolResult* ModeProgrammingContent::resultBar() const { return m_result.data(); }
+ToolResult* ModeProgrammingContent::resultBar() const
+{
+    return m_result.data();
+}
 } // namespace velk

@@ -1,8 +1,8 @@
 #include "features/toolbox/presentation/modes/scenario_content.h"
 
 #include "core/localization/localization.h"
-#include "features/toolbox/application/scenario_labels.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/scenario_labels.h"
 #include "features/toolbox/domain/scenario/scenario_drafts.h"
 #include "features/toolbox/presentation/modes/check_in_flow.h"
 #include "features/toolbox/presentation/modes/groups_flow.h"
@@ -20,9 +20,12 @@ constexpr int gap = 12;
 AppIcon ScenarioContent::iconOf(DashboardScenario scenario)
 {
     switch (scenario) {
-    case DashboardScenario::trip: return AppIcon::scenarioTrip;
-    case DashboardScenario::checkIn: return AppIcon::scenarioCheckIn;
-    case DashboardScenario::groups: break;
+    case DashboardScenario::trip:
+        return AppIcon::scenarioTrip;
+    case DashboardScenario::checkIn:
+        return AppIcon::scenarioCheckIn;
+    case DashboardScenario::groups:
+        break;
     }
     return AppIcon::scenarioGroups;
 }
@@ -30,18 +33,22 @@ AppIcon ScenarioContent::iconOf(DashboardScenario scenario)
 DashboardTool ScenarioContent::resultToolOf(DashboardScenario scenario)
 {
     switch (scenario) {
-    case DashboardScenario::trip: return DashboardTool::fuel;
-    case DashboardScenario::checkIn: return DashboardTool::qr;
-    case DashboardScenario::groups: break;
+    case DashboardScenario::trip:
+        return DashboardTool::fuel;
+    case DashboardScenario::checkIn:
+        return DashboardTool::qr;
+    case DashboardScenario::groups:
+        break;
     }
     return DashboardTool::randomDraw;
 }
 
 ScenarioContent::ScenarioContent(DashboardScenario scenario, DashboardController* controller,
-                                 std::shared_ptr<ScenarioDrafts> drafts, ToolInputs::UseInAssistant useInAssistant,
+                                 std::shared_ptr<ScenarioDrafts> drafts,
+                                 ToolInputs::UseInAssistant useInAssistant,
                                  std::shared_ptr<SecureRandom> random, QWidget* parent)
-    : ModePanel(iconOf(scenario), QString(), new QWidget, {}, parent), m_scenario(scenario), m_controller(controller),
-      m_useInAssistant(std::move(useInAssistant))
+    : ModePanel(iconOf(scenario), QString(), new QWidget, {}, parent), m_scenario(scenario),
+      m_controller(controller), m_useInAssistant(std::move(useInAssistant))
 {
     setObjectName(QStringLiteral("scenario.panel.") + scenarioName(scenario));
     if (!drafts)
@@ -58,13 +65,15 @@ ScenarioContent::ScenarioContent(DashboardScenario scenario, DashboardController
     }
     case DashboardScenario::checkIn: {
         auto* flow = new CheckInFlow(drafts, body());
-        connect(flow, &CheckInFlow::resultTextChanged, this, [this, flow] { placeResult(flow->resultText()); });
+        connect(flow, &CheckInFlow::resultTextChanged, this,
+                [this, flow] { placeResult(flow->resultText()); });
         m_flow = flow;
         break;
     }
     case DashboardScenario::groups: {
         auto* flow = new GroupsFlow(drafts, std::move(random), body());
-        connect(flow, &GroupsFlow::resultTextChanged, this, [this, flow] { placeResult(flow->resultText()); });
+        connect(flow, &GroupsFlow::resultTextChanged, this,
+                [this, flow] { placeResult(flow->resultText()); });
         m_flow = flow;
         break;
     }
@@ -90,7 +99,8 @@ void ScenarioContent::placeResult(const std::optional<QString>& text)
     }
     if (!text)
         return;
-    m_result = new ToolResult(*text, resultToolOf(m_scenario), m_controller, m_useInAssistant, false, nullptr, body());
+    m_result = new ToolResult(*text, resultToolOf(m_scenario), m_controller, m_useInAssistant, false, nullptr,
+                              body());
     m_result->setObjectName(QStringLiteral("scenario.result"));
     m_column->addWidget(m_result);
 }

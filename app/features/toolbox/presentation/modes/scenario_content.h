@@ -26,9 +26,9 @@ class ScenarioContent : public ModePanel {
     Q_OBJECT
 public:
     // `random` deals the groups; the system's generator when none.
-    ScenarioContent(DashboardScenario scenario, DashboardController* controller, std::shared_ptr<ScenarioDrafts> drafts,
-                    ToolInputs::UseInAssistant useInAssistant, std::shared_ptr<SecureRandom> random = {},
-                    QWidget* parent = nullptr);
+    ScenarioContent(DashboardScenario scenario, DashboardController* controller,
+                    std::shared_ptr<ScenarioDrafts> drafts, ToolInputs::UseInAssistant useInAssistant,
+                    std::shared_ptr<SecureRandom> random = {}, QWidget* parent = nullptr);
 
     static AppIcon iconOf(DashboardScenario scenario);
     // The tool a scenario's results are recorded under.

@@ -50,7 +50,8 @@ TripFlow::TripFlow(std::shared_ptr<ScenarioDrafts> drafts, QWidget* parent)
     const LengthUnit units[2] = {LengthUnit::kilometer, LengthUnit::mile};
     for (int i = 0; i < 2; ++i) {
         m_units[i] = new QPushButton(lengthUnitSymbol(units[i]), this);
-        m_units[i]->setObjectName(i == 0 ? QStringLiteral("scenario.trip.km") : QStringLiteral("scenario.trip.mi"));
+        m_units[i]->setObjectName(i == 0 ? QStringLiteral("scenario.trip.km")
+                                         : QStringLiteral("scenario.trip.mi"));
         m_units[i]->setCheckable(true);
         m_units[i]->setChecked(draft.unit == units[i]);
         group->addButton(m_units[i]);
@@ -67,8 +68,9 @@ TripFlow::TripFlow(std::shared_ptr<ScenarioDrafts> drafts, QWidget* parent)
     segments->addStretch(1);
     column->addLayout(segments);
 
-    m_distance = toolparts::numberField(this, column, &m_distanceLabel, QStringLiteral("scenario.trip.distance"),
-                                        trip_flow_style::fieldLimit, trip_flow_style::captionGap);
+    m_distance =
+        toolparts::numberField(this, column, &m_distanceLabel, QStringLiteral("scenario.trip.distance"),
+                               trip_flow_style::fieldLimit, trip_flow_style::captionGap);
     m_distance->setText(draft.distanceText);
     m_distanceError = toolparts::errorLine(this, QStringLiteral("scenario.trip.distance.error"));
     column->addWidget(m_distanceError);
@@ -105,11 +107,13 @@ TripFlow::TripFlow(std::shared_ptr<ScenarioDrafts> drafts, QWidget* parent)
     fuel->addWidget(m_fuelHeading);
     m_totalLabel = toolparts::label(m_fuel, QStringLiteral("scenario.trip.total.label"));
     fuel->addWidget(m_totalLabel);
-    m_total = new ToolReadout(QString(), false, ThemeContext::of(this).text.titleLarge, Qt::LeftToRight, m_fuel);
+    m_total =
+        new ToolReadout(QString(), false, ThemeContext::of(this).text.titleLarge, Qt::LeftToRight, m_fuel);
     m_total->setObjectName(QStringLiteral("scenario.trip.total"));
     fuel->addWidget(m_total);
-    m_consumption = toolparts::numberField(m_fuel, fuel, &m_consumptionLabel, QStringLiteral("scenario.trip.consumption"),
-                                           trip_flow_style::fieldLimit, trip_flow_style::captionGap);
+    m_consumption =
+        toolparts::numberField(m_fuel, fuel, &m_consumptionLabel, QStringLiteral("scenario.trip.consumption"),
+                               trip_flow_style::fieldLimit, trip_flow_style::captionGap);
     m_consumption->setText(draft.consumptionText);
     connect(m_consumption, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_drafts->trip.consumptionText = text;
@@ -123,7 +127,8 @@ TripFlow::TripFlow(std::shared_ptr<ScenarioDrafts> drafts, QWidget* parent)
         refresh();
     });
 
-    m_estimate = new PanelBox(PanelBox::Kind::filled, trip_flow_style::cardRadius, trip_flow_style::cardInset, m_fuel);
+    m_estimate =
+        new PanelBox(PanelBox::Kind::filled, trip_flow_style::cardRadius, trip_flow_style::cardInset, m_fuel);
     m_estimate->setObjectName(QStringLiteral("scenario.trip.estimate"));
     m_costLabel = toolparts::label(m_estimate, QStringLiteral("scenario.trip.cost.label"));
     m_cost = new ToolReadout(QString(), false, std::nullopt, Qt::LeftToRight, m_estimate);
@@ -175,11 +180,13 @@ void TripFlow::refresh()
     std::optional<QString> text;
     if (kilometres) {
         m_total->setText(formatToolNumber(*kilometres) + QStringLiteral(" km"));
-        const std::optional<FuelEstimate> estimate = tripEstimate(*kilometres, draft.consumptionText, draft.priceText);
+        const std::optional<FuelEstimate> estimate =
+            tripEstimate(*kilometres, draft.consumptionText, draft.priceText);
         m_estimate->setVisible(estimate.has_value());
         if (estimate) {
             m_cost->setText(formatToolNumber(estimate->cost));
-            m_litres->setText(l10n().toolLiters() + QStringLiteral("  ") + formatToolNumber(estimate->liters));
+            m_litres->setText(l10n().toolLiters() + QStringLiteral("  ") +
+                              formatToolNumber(estimate->liters));
             text = tripResultText(l10n(), *kilometres, *estimate);
         }
         const bool bothTyped = !draft.consumptionText.isEmpty() && !draft.priceText.isEmpty();

@@ -3,9 +3,9 @@
 #include "core/design/app_button_styles.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/safe_text.h"
-#include "core/localization/qt_translations.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -28,8 +28,9 @@ constexpr int maxContentHeight = 320;
 
 namespace {
 
-QCoro::Task<> runAcknowledge(QPointer<ChecklistReminderAlert> alert, ChecklistReminderAlert::Acknowledge acknowledge,
-                             bool snooze, std::function<void(bool)> finished)
+QCoro::Task<> runAcknowledge(QPointer<ChecklistReminderAlert> alert,
+                             ChecklistReminderAlert::Acknowledge acknowledge, bool snooze,
+                             std::function<void(bool)> finished)
 {
     const bool stored = co_await acknowledge(snooze);
     if (alert && alert->isVisible())
@@ -38,8 +39,8 @@ QCoro::Task<> runAcknowledge(QPointer<ChecklistReminderAlert> alert, ChecklistRe
 
 } // namespace
 
-ChecklistReminderAlert::ChecklistReminderAlert(const QString& itemText, bool snoozeOffered, Acknowledge acknowledge,
-                                               QWidget* parent)
+ChecklistReminderAlert::ChecklistReminderAlert(const QString& itemText, bool snoozeOffered,
+                                               Acknowledge acknowledge, QWidget* parent)
     : QDialog(parent), m_acknowledge(std::move(acknowledge))
 {
     setObjectName(QStringLiteral("toolbox.reminderAlert"));
@@ -47,7 +48,9 @@ ChecklistReminderAlert::ChecklistReminderAlert(const QString& itemText, bool sno
     setMinimumWidth(checklist_reminder_alert_style::minWidth);
     setMaximumWidth(checklist_reminder_alert_style::maxWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(checklist_reminder_alert_style::padding, checklist_reminder_alert_style::padding, checklist_reminder_alert_style::padding, checklist_reminder_alert_style::padding);
+    column->setContentsMargins(
+        checklist_reminder_alert_style::padding, checklist_reminder_alert_style::padding,
+        checklist_reminder_alert_style::padding, checklist_reminder_alert_style::padding);
     column->setSpacing(checklist_reminder_alert_style::gap);
     m_title = new AppHeading(QString(), 2, 0, this);
     column->addWidget(m_title);

@@ -29,7 +29,8 @@ struct DashboardToolLabels {
     // The tool's icon as a view; no colour or size means the surrounding text colour and 24.
     // `framed` stands a motif on its tinted tile.
     static QWidget* buildIcon(DashboardTool tool, std::optional<QColor> color = std::nullopt,
-                              std::optional<int> size = std::nullopt, QWidget* parent = nullptr, bool framed = false);
+                              std::optional<int> size = std::nullopt, QWidget* parent = nullptr,
+                              bool framed = false);
     // The tool's glyph or motif filling the rectangle in one colour.
     static void paintIcon(QPainter& painter, const QRectF& rect, DashboardTool tool, const QColor& color);
 };

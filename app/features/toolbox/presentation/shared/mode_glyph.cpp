@@ -35,7 +35,8 @@ void ModeGlyph::paintEvent(QPaintEvent*)
     const QRectF area(rect());
     // The gradient runs from the start corner, so it mirrors right to left.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    QLinearGradient fill(rtl ? area.topRight() : area.topLeft(), rtl ? area.bottomLeft() : area.bottomRight());
+    QLinearGradient fill(rtl ? area.topRight() : area.topLeft(),
+                         rtl ? area.bottomLeft() : area.bottomRight());
     QColor from = m_color, to = m_color;
     from.setAlphaF(mode_glyph_style::startOpacity);
     to.setAlphaF(mode_glyph_style::endOpacity);

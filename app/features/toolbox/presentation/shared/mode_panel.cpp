@@ -17,12 +17,13 @@ constexpr int bodyGap = 12;
 constexpr qreal radius = 14;
 } // namespace mode_panel_style
 
-ModePanel::ModePanel(AppIcon icon, const QString& title, QWidget* body, QList<QWidget*> trailing, QWidget* parent)
+ModePanel::ModePanel(AppIcon icon, const QString& title, QWidget* body, QList<QWidget*> trailing,
+                     QWidget* parent)
     : QWidget(parent), m_body(body)
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(mode_panel_style::padding, mode_panel_style::padding, mode_panel_style::padding,
-                               mode_panel_style::padding);
+    column->setContentsMargins(mode_panel_style::padding, mode_panel_style::padding,
+                               mode_panel_style::padding, mode_panel_style::padding);
     column->setSpacing(mode_panel_style::bodyGap);
     auto* header = new QHBoxLayout;
     header->setSpacing(mode_panel_style::headerGap);

@@ -31,8 +31,14 @@ QIcon dots(const QColor& color, int size, int columns)
 
 } // namespace
 
-QIcon overflowIcon(const QColor& color, int size) { return dots(color, size, 1); }
+QIcon overflowIcon(const QColor& color, int size)
+{
+    return dots(color, size, 1);
+}
 
-QIcon dragGripIcon(const QColor& color, int size) { return dots(color, size, 2); }
+QIcon dragGripIcon(const QColor& color, int size)
+{
+    return dots(color, size, 2);
+}
 
 } // namespace velk

@@ -58,7 +58,10 @@ QSize ToolReadout::sizeHint() const
     return {int(std::ceil(metrics.horizontalAdvance(m_text))), int(std::ceil(metrics.height()))};
 }
 
-QSize ToolReadout::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize ToolReadout::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
 
 void ToolReadout::paintEvent(QPaintEvent*)
 {
@@ -82,7 +85,8 @@ void ToolReadout::paintEvent(QPaintEvent*)
     // The digits keep their own order, but the readout sits at the layout's start edge: a
     // left-to-right countdown in an Arabic card stands at the right, beside its label.
     const bool startIsRight = layoutDirection() == Qt::RightToLeft;
-    option.setAlignment((startIsRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+    option.setAlignment((startIsRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+                        Qt::AlignVCenter);
     painter.drawText(QRectF(rect()), m_text, option);
 }
 

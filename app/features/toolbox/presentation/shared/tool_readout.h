@@ -13,8 +13,10 @@ namespace velk {
 class ToolReadout : public QWidget {
     Q_OBJECT
 public:
-    explicit ToolReadout(const QString& text, bool large = false, std::optional<TextStyle> style = std::nullopt,
-                         std::optional<Qt::LayoutDirection> textDirection = std::nullopt, QWidget* parent = nullptr);
+    explicit ToolReadout(const QString& text, bool large = false,
+                         std::optional<TextStyle> style = std::nullopt,
+                         std::optional<Qt::LayoutDirection> textDirection = std::nullopt,
+                         QWidget* parent = nullptr);
 
     QString text() const { return m_text; }
     void setText(const QString& text);

@@ -5,6 +5,7 @@
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/localization/qt_translations.h"
 #include "core/text/text_measures.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/flow_layout.h"
@@ -14,7 +15,6 @@
 #include "features/toolbox/presentation/shared/overflow_icon.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
-#include "core/localization/qt_translations.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -73,7 +73,8 @@ QDialog* buildAppendDialog(QWidget* context, const QString& newNote)
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMinimumWidth(qMin(tool_result_style::dialogWidth, context->window()->width()));
     auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(tool_result_style::dialogPadding, tool_result_style::dialogPadding, tool_result_style::dialogPadding, tool_result_style::dialogPadding);
+    column->setContentsMargins(tool_result_style::dialogPadding, tool_result_style::dialogPadding,
+                               tool_result_style::dialogPadding, tool_result_style::dialogPadding);
     column->setSpacing(tool_result_style::dialogGap);
     column->addWidget(new AppHeading(l10n().toolAppendNote(), 2, 0, dialog));
 
@@ -162,7 +163,8 @@ ToolResult::ToolResult(QString text, DashboardTool tool, DashboardController* co
         card->setObjectName(QStringLiteral("toolbox.result.output"));
         card->setProperty("appCard", QStringLiteral("outlined"));
         auto* cardColumn = new QVBoxLayout(card);
-        cardColumn->setContentsMargins(tool_result_style::cardPadding, tool_result_style::cardPadding, tool_result_style::cardPadding, tool_result_style::cardPadding);
+        cardColumn->setContentsMargins(tool_result_style::cardPadding, tool_result_style::cardPadding,
+                                       tool_result_style::cardPadding, tool_result_style::cardPadding);
         cardColumn->setSpacing(tool_result_style::partGap);
         m_outputHeading = new AppHeading(QString(), 2, 0, card);
         cardColumn->addWidget(m_outputHeading);
@@ -242,8 +244,10 @@ void ToolResult::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
     const QColor disabled = theme.scheme.onSurface.lighter(170);
-    m_copy->setIcon(AppIcons::icon(AppIcon::copy, theme.scheme.primary, disabled, tool_result_style::iconSize));
-    m_save->setIcon(AppIcons::icon(AppIcon::savedResults, theme.scheme.primary, disabled, tool_result_style::iconSize));
+    m_copy->setIcon(
+        AppIcons::icon(AppIcon::copy, theme.scheme.primary, disabled, tool_result_style::iconSize));
+    m_save->setIcon(
+        AppIcons::icon(AppIcon::savedResults, theme.scheme.primary, disabled, tool_result_style::iconSize));
     m_more->setIcon(overflowIcon(theme.scheme.onSurfaceVariant, tool_result_style::menuIconSize));
     if (m_outputText)
         m_outputText->setFont(theme.text.bodyLarge.font());
@@ -281,16 +285,26 @@ void ToolResult::showMenu()
     for (Action entry : entries) {
         QString label;
         switch (entry) {
-        case Action::note: label = l10n().toolAppendNote(); break;
-        case Action::share: label = l10n().toolShare(); break;
-        case Action::assistant: label = l10n().toolSendToAi(); break;
+        case Action::note:
+            label = l10n().toolAppendNote();
+            break;
+        case Action::share:
+            label = l10n().toolShare();
+            break;
+        case Action::assistant:
+            label = l10n().toolSendToAi();
+            break;
         }
         QAction* action = m_menu->addAction(escapeMnemonic(label));
         action->setData(int(entry));
         connect(action, &QAction::triggered, this, [this, entry] {
             switch (entry) {
-            case Action::note: appendNote(); break;
-            case Action::share: shareToolContent(m_more, m_text); break;
+            case Action::note:
+                appendNote();
+                break;
+            case Action::share:
+                shareToolContent(m_more, m_text);
+                break;
             case Action::assistant:
                 if (m_onUseInAssistant)
                     m_onUseInAssistant(m_text);

@@ -16,13 +16,23 @@ std::shared_ptr<ToolShareService>& installedService()
 }
 } // namespace
 
-ToolShareService* toolShareService() { return installedService().get(); }
+ToolShareService* toolShareService()
+{
+    return installedService().get();
+}
 
-void setToolShareService(std::shared_ptr<ToolShareService> service) { installedService() = std::move(service); }
+void setToolShareService(std::shared_ptr<ToolShareService> service)
+{
+    installedService() = std::move(service);
+}
 
-bool supportsToolSharing() { return toolShareService() != nullptr; }
+bool supportsToolSharing()
+{
+    return toolShareService() != nullptr;
+}
 
-QCoro::Task<> shareToolContent(QWidget* context, std::optional<QString> text, std::optional<QString> attachmentPath)
+QCoro::Task<> shareToolContent(QWidget* context, std::optional<QString> text,
+                               std::optional<QString> attachmentPath)
 {
     // Hold the service for the whole share even if another is installed meanwhile.
     const std::shared_ptr<ToolShareService> service = installedService();

@@ -134,8 +134,9 @@ QString stopwatchNoteBlock(const QList<StopwatchLap>& newestFirst)
     for (qsizetype i = count - 1; i >= 0; --i) {
         const StopwatchLap& lap = newestFirst.at(i);
         lines.append(texts.toolLap() + QLatin1Char(' ') + QString::number(count - i) + QStringLiteral("  ") +
-                     duration(lap.split(), stopwatch_content_style::noteDigits) + QStringLiteral("  ") + texts.toolLapTotal() +
-                     QStringLiteral("  ") + duration(lap.total(), stopwatch_content_style::noteDigits));
+                     duration(lap.split(), stopwatch_content_style::noteDigits) + QStringLiteral("  ") +
+                     texts.toolLapTotal() + QStringLiteral("  ") +
+                     duration(lap.total(), stopwatch_content_style::noteDigits));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -234,7 +235,8 @@ void StopwatchReadout::restyle()
             const QString widest = QStringLiteral("00:00:00.00");
             const qreal wide = QFontMetricsF(probe).horizontalAdvance(widest);
             if (wide > 0) {
-                const qreal byWidth = style.size * m_largeRoom.width() * stopwatch_content_style::largeShare / wide;
+                const qreal byWidth =
+                    style.size * m_largeRoom.width() * stopwatch_content_style::largeShare / wide;
                 const qreal byHeight = m_largeRoom.height() * stopwatch_content_style::largeShare / 2.0;
                 style.size = std::max(style.size, std::min(byWidth, byHeight));
             }
@@ -417,8 +419,8 @@ StopwatchHistory::StopwatchHistory(DashboardController* controller, QWidget* par
     setObjectName(QStringLiteral("stopwatch.history"));
     setProperty("appCard", "outlined");
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(stopwatch_content_style::cardPadding, stopwatch_content_style::cardPadding, stopwatch_content_style::cardPadding,
-                               stopwatch_content_style::cardPadding);
+    column->setContentsMargins(stopwatch_content_style::cardPadding, stopwatch_content_style::cardPadding,
+                               stopwatch_content_style::cardPadding, stopwatch_content_style::cardPadding);
     column->setSpacing(stopwatch_content_style::gap);
     m_heading = new AppHeading(QString(), 2, 0, this);
     column->addWidget(m_heading);
@@ -621,7 +623,8 @@ StopwatchContent::StopwatchContent(DashboardController* controller, bool expande
     m_column->addWidget(m_readout);
 
     auto* buttons = new QWidget(this);
-    auto* flow = new FlowLayout(buttons, stopwatch_content_style::gap / 2 + 2, stopwatch_content_style::gap / 2 + 2);
+    auto* flow =
+        new FlowLayout(buttons, stopwatch_content_style::gap / 2 + 2, stopwatch_content_style::gap / 2 + 2);
     flow->setContentsMargins(0, 0, 0, 0);
     m_start = new QPushButton(buttons);
     m_start->setObjectName(QStringLiteral("stopwatch.start"));

@@ -40,7 +40,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QColor base = ThemeContext::of(this).scheme.surfaceContainerLow;
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        QLinearGradient fill(rtl ? QPointF(width(), 0) : QPointF(0, 0), rtl ? QPointF(0, 0) : QPointF(width(), 0));
+        QLinearGradient fill(rtl ? QPointF(width(), 0) : QPointF(0, 0),
+                             rtl ? QPointF(0, 0) : QPointF(width(), 0));
         const auto at = [&](qreal stop, qreal opacity) {
             QColor c = base;
             c.setAlphaF(opacity);
@@ -52,7 +53,8 @@ protected:
         at(1, 0);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), tool_content_style::panelRadius, tool_content_style::panelRadius);
+        painter.drawRoundedRect(QRectF(rect()), tool_content_style::panelRadius,
+                                tool_content_style::panelRadius);
         painter.end();
         QLabel::paintEvent(event);
     }
@@ -73,8 +75,8 @@ ToolContent::Kind ToolContent::kindFor(const ToolContentArgs& args)
 {
     const DashboardTool tool = args.tool;
     const ToolViewRegistry& registry = ToolViewRegistry::instance();
-    if (tool == DashboardTool::json && args.profile == DashboardProfile::softwareDevelopment && !args.expanded &&
-        registry.programmingWorkbench())
+    if (tool == DashboardTool::json && args.profile == DashboardProfile::softwareDevelopment &&
+        !args.expanded && registry.programmingWorkbench())
         return Kind::programmingWorkbench;
     // A tool with a motif shows its short entry on a card, and wherever it has no view of its own
     // (the I Ching's page is its own).
@@ -108,10 +110,14 @@ void ToolContent::rebuild()
 QWidget* ToolContent::build(Kind kind)
 {
     switch (kind) {
-    case Kind::registered: break;
-    case Kind::programmingWorkbench: return ToolViewRegistry::instance().programmingWorkbench()(m_args, this);
-    case Kind::wisdomPreview: return buildWisdomPreview();
-    case Kind::bluetoothButton: return buildBluetoothButton();
+    case Kind::registered:
+        break;
+    case Kind::programmingWorkbench:
+        return ToolViewRegistry::instance().programmingWorkbench()(m_args, this);
+    case Kind::wisdomPreview:
+        return buildWisdomPreview();
+    case Kind::bluetoothButton:
+        return buildBluetoothButton();
     }
     if (const ToolViewFactory view = ToolViewRegistry::instance().toolView(m_args.tool))
         return view(m_args, this);
@@ -139,7 +145,8 @@ QWidget* ToolContent::buildWisdomPreview()
     guide->setObjectName(QStringLiteral("toolbox.wisdom.guide"));
     guide->setTextFormat(Qt::PlainText);
     guide->setWordWrap(true);
-    guide->setContentsMargins(tool_content_style::panelPadding, tool_content_style::panelPadding, tool_content_style::panelPadding, tool_content_style::panelPadding);
+    guide->setContentsMargins(tool_content_style::panelPadding, tool_content_style::panelPadding,
+                              tool_content_style::panelPadding, tool_content_style::panelPadding);
     column->addWidget(guide);
     auto* button = new QPushButton(inner);
     button->setObjectName(QStringLiteral("toolbox.wisdom.open"));
@@ -163,8 +170,9 @@ QWidget* ToolContent::buildWisdomPreview()
         const bool rtl = guide->layoutDirection() == Qt::RightToLeft;
         button->setLayoutDirection(rtl ? Qt::LeftToRight : Qt::RightToLeft);
         const AppTheme& theme = ThemeContext::of(button);
-        button->setIcon(AppIcons::icon(rtl ? AppIcon::back : AppIcon::forward, theme.scheme.onSecondaryContainer,
-                                       QColor(), tool_content_style::buttonIcon));
+        button->setIcon(AppIcons::icon(rtl ? AppIcon::back : AppIcon::forward,
+                                       theme.scheme.onSecondaryContainer, QColor(),
+                                       tool_content_style::buttonIcon));
         guide->setFont(theme.text.bodyMedium.font());
         QPalette palette = guide->palette();
         palette.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);
@@ -189,7 +197,8 @@ QWidget* ToolContent::buildBluetoothButton()
     connect(button, &QPushButton::clicked, this, &ToolContent::openOwnPage);
     row->addWidget(button);
     row->addStretch(1);
-    bindRetranslate(button, [button] { button->setText(escapeMnemonic(l10n().bluetoothFinderFindDevices())); });
+    bindRetranslate(button,
+                    [button] { button->setText(escapeMnemonic(l10n().bluetoothFinderFindDevices())); });
     return holder;
 }
 

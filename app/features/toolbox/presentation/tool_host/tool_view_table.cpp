@@ -1,18 +1,18 @@
-#include "features/toolbox/presentation/bluetooth_finder/bluetooth_finder_content.h"
-#include "features/toolbox/presentation/tool_host/tool_view_registry.h"
-#include "features/toolbox/application/tool_inputs.h"
-#include "features/toolbox/presentation/checklist/checklist_content.h"
-#include "features/toolbox/presentation/stopwatch/stopwatch_content.h"
-#include "features/toolbox/presentation/tools/dice_content.h"
-#include "features/toolbox/presentation/tools/qr_tool_content.h"
-#include "features/toolbox/presentation/tools/simple_tool_views.h"
-#include "features/toolbox/presentation/world_clock/world_clock_panel.h"
 #include "features/toolbox/application/dashboard_controller.h"
-#include "features/toolbox/presentation/tools/calculator_content.h"
-#include "features/toolbox/presentation/tools/fuel_tool.h"
+#include "features/toolbox/application/tool_inputs.h"
+#include "features/toolbox/presentation/bluetooth_finder/bluetooth_finder_content.h"
+#include "features/toolbox/presentation/checklist/checklist_content.h"
 #include "features/toolbox/presentation/modes/mode_note_actions.h"
 #include "features/toolbox/presentation/modes/mode_programming_content.h"
+#include "features/toolbox/presentation/stopwatch/stopwatch_content.h"
+#include "features/toolbox/presentation/tool_host/tool_view_registry.h"
+#include "features/toolbox/presentation/tools/calculator_content.h"
+#include "features/toolbox/presentation/tools/dice_content.h"
+#include "features/toolbox/presentation/tools/fuel_tool.h"
+#include "features/toolbox/presentation/tools/qr_tool_content.h"
 #include "features/toolbox/presentation/tools/quick_note_tool.h"
+#include "features/toolbox/presentation/tools/simple_tool_views.h"
+#include "features/toolbox/presentation/world_clock/world_clock_panel.h"
 
 #include <QPointer>
 
@@ -32,7 +32,8 @@ void installToolViews(ToolViewRegistry& registry)
     registry.set(DashboardTool::calculator, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
         ToolInputs* inputs = args.inputs;
         std::function<void()> openConverter;
-        if (args.controller && args.controller->isToolEnabled(DashboardTool::converter) && inputs && inputs->openTool) {
+        if (args.controller && args.controller->isToolEnabled(DashboardTool::converter) && inputs &&
+            inputs->openTool) {
             QPointer<QWidget> host(parent);
             QPointer<ToolInputs> shared(inputs);
             openConverter = [host, shared] {
@@ -40,8 +41,8 @@ void installToolViews(ToolViewRegistry& registry)
                     shared->openTool(host, DashboardTool::converter);
             };
         }
-        return new CalculatorContent(args.controller, inputs ? inputs->calculatorExpression() : nullptr, args.expanded,
-                                     std::move(openConverter),
+        return new CalculatorContent(args.controller, inputs ? inputs->calculatorExpression() : nullptr,
+                                     args.expanded, std::move(openConverter),
                                      inputs ? inputs->useInAssistant : CalculatorContent::UseInAssistant(),
                                      inputs ? inputs->clipboard : nullptr, parent);
     });
@@ -54,7 +55,8 @@ void installToolViews(ToolViewRegistry& registry)
         return new ChecklistContent(args.controller, args.expanded, parent);
     });
     registry.set(DashboardTool::stopwatch, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
-        return new StopwatchContent(args.controller, args.expanded, args.inputs ? args.inputs->note() : nullptr, parent);
+        return new StopwatchContent(args.controller, args.expanded,
+                                    args.inputs ? args.inputs->note() : nullptr, parent);
     });
     registry.set(DashboardTool::worldClock, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
         return makeWorldClockPanel(args.controller, !args.expanded, false, parent);
@@ -70,13 +72,15 @@ void installToolViews(ToolViewRegistry& registry)
     });
     registry.set(DashboardTool::dice, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
         return new DiceContent(args.controller, args.expanded,
-                               args.inputs ? args.inputs->useInAssistant : DiceContent::UseInAssistant(), parent);
+                               args.inputs ? args.inputs->useInAssistant : DiceContent::UseInAssistant(),
+                               parent);
     });
     registry.setProgrammingWorkbench([](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
         return new ModeProgrammingContent(args.controller, args.inputs, parent);
     });
     QuickNoteTool::setNoteActionsFactory([](DashboardController* controller, TextModel* note,
-                                            QuickNoteTool::DurationChooser chooseDuration, QWidget* parent) -> QWidget* {
+                                            QuickNoteTool::DurationChooser chooseDuration,
+                                            QWidget* parent) -> QWidget* {
         return new ModeNoteActions(controller, note, std::move(chooseDuration), parent);
     });
 }

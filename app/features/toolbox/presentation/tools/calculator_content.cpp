@@ -64,7 +64,8 @@ public:
             updateGeometry();
             update();
         });
-        connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] { updateGeometry(); });
+        connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this,
+                [this] { updateGeometry(); });
     }
 
     void set(const QString& text, bool result)
@@ -134,11 +135,16 @@ namespace {
 QString calculatorErrorLabel(CalculatorError error)
 {
     switch (error) {
-    case CalculatorError::syntax: return l10n().toolInvalidExpression();
-    case CalculatorError::domain: return l10n().calculatorDomainError();
-    case CalculatorError::divisionByZero: return l10n().calculatorDivisionByZero();
-    case CalculatorError::overflow: return l10n().calculatorOverflow();
-    case CalculatorError::missingAnswer: return l10n().calculatorMissingAnswer();
+    case CalculatorError::syntax:
+        return l10n().toolInvalidExpression();
+    case CalculatorError::domain:
+        return l10n().calculatorDomainError();
+    case CalculatorError::divisionByZero:
+        return l10n().calculatorDivisionByZero();
+    case CalculatorError::overflow:
+        return l10n().calculatorOverflow();
+    case CalculatorError::missingAnswer:
+        return l10n().calculatorMissingAnswer();
     }
     return {};
 }
@@ -148,12 +154,8 @@ QString calculatorErrorLabel(CalculatorError error)
 CalculatorContent::CalculatorContent(DashboardController* controller, TextModel* expression, bool expanded,
                                      std::function<void()> onOpenConverter, UseInAssistant onUseInAssistant,
                                      std::shared_ptr<Clipboard> clipboard, QWidget* parent)
-    : QWidget(parent),
-      m_controller(controller),
-      m_expression(expression),
-      m_expanded(expanded),
-      m_onOpenConverter(std::move(onOpenConverter)),
-      m_clipboard(std::move(clipboard))
+    : QWidget(parent), m_controller(controller), m_expression(expression), m_expanded(expanded),
+      m_onOpenConverter(std::move(onOpenConverter)), m_clipboard(std::move(clipboard))
 {
     setObjectName(QStringLiteral("calculator"));
     auto* column = new QVBoxLayout(this);
@@ -205,8 +207,8 @@ CalculatorContent::CalculatorContent(DashboardController* controller, TextModel*
         auto* actions = new QVBoxLayout(m_actions);
         actions->setContentsMargins(0, 0, 0, 0);
         actions->setSpacing(calculator_content_style::captionGap);
-        m_resultBar = new ToolResult(QString(), DashboardTool::calculator, controller, std::move(onUseInAssistant),
-                                     false, nullptr, m_actions);
+        m_resultBar = new ToolResult(QString(), DashboardTool::calculator, controller,
+                                     std::move(onUseInAssistant), false, nullptr, m_actions);
         m_copy = new QPushButton(m_actions);
         m_copy->setObjectName(QStringLiteral("calculator.copy"));
         AppButtonStyles::setKind(m_copy, ButtonKind::text);
@@ -223,7 +225,9 @@ CalculatorContent::CalculatorContent(DashboardController* controller, TextModel*
     if (expanded) {
         column->addWidget(buildToolbar());
         CalculatorKeypad::Actions keys;
-        keys.edit = [this](const QString& text, bool backspace, const QString& suffix) { edit(text, backspace, suffix); };
+        keys.edit = [this](const QString& text, bool backspace, const QString& suffix) {
+            edit(text, backspace, suffix);
+        };
         keys.clear = [this] { clear(); };
         keys.submit = [this] { submit(); };
         keys.memoryClear = [this] {
@@ -263,7 +267,8 @@ QWidget* CalculatorContent::buildToolbar()
 {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("calculator.toolbar"));
-    auto* flow = new FlowLayout(bar, calculator_content_style::sectionGap, calculator_content_style::sectionGap);
+    auto* flow =
+        new FlowLayout(bar, calculator_content_style::sectionGap, calculator_content_style::sectionGap);
     flow->setContentsMargins(0, 0, 0, 0);
 
     m_scientific = new QPushButton(bar);
@@ -309,7 +314,8 @@ QWidget* CalculatorContent::buildToolbar()
     m_groupButton->setObjectName(QStringLiteral("calculator.group"));
     AppButtonStyles::setKind(m_groupButton, ButtonKind::text);
     m_groupButton->setMinimumHeight(calculator_content_style::groupMenuHeight);
-    m_groupButton->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
+    m_groupButton->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight
+                                                                           : Qt::RightToLeft);
     connect(m_groupButton, &QPushButton::clicked, this, [this] {
         auto* menu = new QMenu(m_groupButton);
         menu->setObjectName(QStringLiteral("calculator.groupMenu"));
@@ -320,8 +326,8 @@ QWidget* CalculatorContent::buildToolbar()
         QPixmap blank(markSize, markSize);
         blank.fill(Qt::transparent);
         QIcon mark;
-        mark.addPixmap(AppIcons::pixmap(AppIcon::check, markSize, ThemeContext::of(this).scheme.primary), QIcon::Normal,
-                       QIcon::On);
+        mark.addPixmap(AppIcons::pixmap(AppIcon::check, markSize, ThemeContext::of(this).scheme.primary),
+                       QIcon::Normal, QIcon::On);
         mark.addPixmap(blank, QIcon::Normal, QIcon::Off);
         for (KeypadGroup group : allKeypadGroups) {
             QAction* action = menu->addAction(mark, escapeMnemonic(keypadGroupLabel(group)));
@@ -359,7 +365,8 @@ void CalculatorContent::refresh()
     toolparts::showError(m_error, error);
     if (!error.isEmpty()) {
         // At most three lines of message.
-        m_error->setMaximumHeight(m_error->fontMetrics().lineSpacing() * calculator_content_style::errorLines);
+        m_error->setMaximumHeight(m_error->fontMetrics().lineSpacing() *
+                                  calculator_content_style::errorLines);
     }
 
     if (!result)
@@ -429,7 +436,8 @@ void CalculatorContent::restyle()
         m_more->setIcon(AppIcons::icon(AppIcon::moreHorizontal, theme.scheme.onSurfaceVariant, QColor(),
                                        calculator_content_style::icon));
     if (m_copy)
-        m_copy->setIcon(AppIcons::icon(AppIcon::copy, theme.scheme.primary, QColor(), calculator_content_style::smallIcon));
+        m_copy->setIcon(AppIcons::icon(AppIcon::copy, theme.scheme.primary, QColor(),
+                                       calculator_content_style::smallIcon));
     if (m_history)
         m_history->setIcon(AppIcons::icon(AppIcon::history, theme.scheme.onSurfaceVariant, QColor(),
                                           calculator_content_style::icon));
@@ -442,11 +450,20 @@ void CalculatorContent::restyle()
     refresh();
 }
 
-QString CalculatorContent::readoutText() const { return m_readout->text(); }
+QString CalculatorContent::readoutText() const
+{
+    return m_readout->text();
+}
 
-bool CalculatorContent::readoutIsResult() const { return m_readout->isResult(); }
+bool CalculatorContent::readoutIsResult() const
+{
+    return m_readout->isResult();
+}
 
-QString CalculatorContent::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+QString CalculatorContent::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
 
 void CalculatorContent::invalidate()
 {
@@ -595,8 +612,8 @@ void CalculatorContent::copyExpression()
     copyText(this, m_clipboard, text);
 }
 
-QCoro::Task<> CalculatorContent::copyText(QPointer<CalculatorContent> self, std::shared_ptr<Clipboard> clipboard,
-                                          QString text)
+QCoro::Task<> CalculatorContent::copyText(QPointer<CalculatorContent> self,
+                                          std::shared_ptr<Clipboard> clipboard, QString text)
 {
     bool copied = false;
     if (clipboard) {

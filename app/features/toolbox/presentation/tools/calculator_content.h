@@ -70,7 +70,8 @@ public:
 
 private:
     static QCoro::Task<> awaitHistoryWrite(QPointer<CalculatorContent> self, QCoro::Task<> write);
-    static QCoro::Task<> copyText(QPointer<CalculatorContent> self, std::shared_ptr<Clipboard> clipboard, QString text);
+    static QCoro::Task<> copyText(QPointer<CalculatorContent> self, std::shared_ptr<Clipboard> clipboard,
+                                  QString text);
     void refresh();
     void invalidate();
     void retranslate();

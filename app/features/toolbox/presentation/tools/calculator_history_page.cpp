@@ -128,8 +128,10 @@ CalculatorHistoryPage::CalculatorHistoryPage(std::shared_ptr<CalculatorHistorySt
     m_clearButton = new QToolButton;
     m_clearButton->setObjectName(QStringLiteral("calculator.history.clear"));
     m_clearButton->setAutoRaise(true);
-    m_clearButton->setFixedSize(calculator_history_page_style::actionSize, calculator_history_page_style::actionSize);
-    m_clearButton->setIconSize(QSize(calculator_history_page_style::actionIcon, calculator_history_page_style::actionIcon));
+    m_clearButton->setFixedSize(calculator_history_page_style::actionSize,
+                                calculator_history_page_style::actionSize);
+    m_clearButton->setIconSize(
+        QSize(calculator_history_page_style::actionIcon, calculator_history_page_style::actionIcon));
     addAction(m_clearButton);
     connect(m_clearButton, &QToolButton::clicked, this, [this] { runClear(this, m_store); });
     bindRetranslate(this, [this] {
@@ -141,7 +143,8 @@ CalculatorHistoryPage::CalculatorHistoryPage(std::shared_ptr<CalculatorHistorySt
     onThemeChanged(this, [this] {
         const AppTheme& theme = ThemeContext::of(this);
         m_clearButton->setIcon(AppIcons::icon(AppIcon::clearAll, theme.scheme.onSurfaceVariant,
-                                              theme.scheme.onSurface.lighter(), calculator_history_page_style::actionIcon));
+                                              theme.scheme.onSurface.lighter(),
+                                              calculator_history_page_style::actionIcon));
     });
     reload();
 }
@@ -208,8 +211,8 @@ void CalculatorHistoryPage::choose(const CalculatorHistoryEntry& entry)
 
 void CalculatorHistoryPage::refresh()
 {
-    m_clearButton->setEnabled(!m_clearing
-                              && (m_phase == Phase::failed || (m_phase == Phase::loaded && !m_entries.empty())));
+    m_clearButton->setEnabled(!m_clearing &&
+                              (m_phase == Phase::failed || (m_phase == Phase::loaded && !m_entries.empty())));
     delete m_body;
     m_body = new QWidget(bodyWidget());
     m_body->setObjectName(QStringLiteral("calculator.history.body"));

@@ -46,9 +46,10 @@ signals:
     void chosen(const velk::CalculatorHistoryEntry& entry);
 
 private:
-    static QCoro::Task<> runLoad(QPointer<CalculatorHistoryPage> page, std::shared_ptr<CalculatorHistoryStore> store,
-                                 quint64 run);
-    static QCoro::Task<> runClear(QPointer<CalculatorHistoryPage> page, std::shared_ptr<CalculatorHistoryStore> store);
+    static QCoro::Task<> runLoad(QPointer<CalculatorHistoryPage> page,
+                                 std::shared_ptr<CalculatorHistoryStore> store, quint64 run);
+    static QCoro::Task<> runClear(QPointer<CalculatorHistoryPage> page,
+                                  std::shared_ptr<CalculatorHistoryStore> store);
     void refresh();
     void choose(const CalculatorHistoryEntry& entry);
 

@@ -37,14 +37,18 @@ constexpr qreal sideBySideTextScale = 20.0 / 16.0;
 QString keypadGroupLabel(KeypadGroup group)
 {
     switch (group) {
-    case KeypadGroup::functions: return l10n().calculatorFunctions();
-    case KeypadGroup::advanced: return l10n().calculatorAdvanced();
-    case KeypadGroup::memory: return l10n().calculatorMemory();
+    case KeypadGroup::functions:
+        return l10n().calculatorFunctions();
+    case KeypadGroup::advanced:
+        return l10n().calculatorAdvanced();
+    case KeypadGroup::memory:
+        return l10n().calculatorMemory();
     }
     return {};
 }
 
-CalculatorKeypad::CalculatorKeypad(Actions actions, QWidget* parent) : QWidget(parent), m_actions(std::move(actions))
+CalculatorKeypad::CalculatorKeypad(Actions actions, QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("calculator.keypad"));
     // Keys read left to right in every language.
@@ -71,7 +75,8 @@ QPushButton* CalculatorKeypad::makeKey(QWidget* owner, const QString& label, std
                                        const QString& tooltip)
 {
     // Marked left to right on both sides: in a right-to-left UI "(" and "1/x" would otherwise mirror.
-    auto* key = new QPushButton(label.isEmpty() ? QString() : QChar(0x200E) + escapeMnemonic(label) + QChar(0x200E), owner);
+    auto* key = new QPushButton(
+        label.isEmpty() ? QString() : QChar(0x200E) + escapeMnemonic(label) + QChar(0x200E), owner);
     key->setObjectName(QStringLiteral("calculator.key"));
     key->setProperty("keyLabel", label);
     key->setFocusPolicy(Qt::NoFocus);
@@ -99,8 +104,8 @@ QPushButton* CalculatorKeypad::wrappedKey(QWidget* owner, const QString& label, 
                                           const QString& tooltip)
 {
     return makeKey(
-        owner, label, [this, prefix] { m_actions.edit(prefix + QLatin1Char('('), false, QStringLiteral(")")); },
-        tooltip);
+        owner, label,
+        [this, prefix] { m_actions.edit(prefix + QLatin1Char('('), false, QStringLiteral(")")); }, tooltip);
 }
 
 QPushButton* CalculatorKeypad::functionKey(QWidget* owner, const QString& label, const QString& name)
@@ -111,7 +116,8 @@ QPushButton* CalculatorKeypad::functionKey(QWidget* owner, const QString& label,
 
 QPushButton* CalculatorKeypad::answerKey(QWidget* owner)
 {
-    QPushButton* key = makeKey(owner, QStringLiteral("Ans"), [this] { m_actions.edit(QStringLiteral("Ans"), false, {}); });
+    QPushButton* key =
+        makeKey(owner, QStringLiteral("Ans"), [this] { m_actions.edit(QStringLiteral("Ans"), false, {}); });
     m_tooltips.append({key, [] { return l10n().calculatorAnswer(); }});
     m_answerKeys.append(key);
     return key;
@@ -166,13 +172,17 @@ void CalculatorKeypad::buildFunctions()
     const auto ins = [this, g](const char16_t* label, const char16_t* text = u"") {
         return insertKey(g, QString::fromUtf16(label), QString::fromUtf16(text));
     };
-    QPushButton* exponent = makeKey(g, QStringLiteral("EXP"), [this] { m_actions.edit(QStringLiteral("E"), false, {}); });
+    QPushButton* exponent =
+        makeKey(g, QStringLiteral("EXP"), [this] { m_actions.edit(QStringLiteral("E"), false, {}); });
     m_tooltips.append({exponent, [] { return l10n().calculatorExponent(); }});
-    QPushButton* random = makeKey(g, QStringLiteral("Rand"), [this] { m_actions.edit(QStringLiteral("rand()"), false, {}); });
+    QPushButton* random =
+        makeKey(g, QStringLiteral("Rand"), [this] { m_actions.edit(QStringLiteral("rand()"), false, {}); });
     rows({{fn(u"sin"), fn(u"cos"), fn(u"tan"), ins(u"\u03c0")},
-          {fn(u"sin\u207b\u00b9", u"asin"), fn(u"cos\u207b\u00b9", u"acos"), fn(u"tan\u207b\u00b9", u"atan"), ins(u"e")},
+          {fn(u"sin\u207b\u00b9", u"asin"), fn(u"cos\u207b\u00b9", u"acos"), fn(u"tan\u207b\u00b9", u"atan"),
+           ins(u"e")},
           {fn(u"ln"), fn(u"log"), fn(u"log\u2082", u"log2"), fn(u"exp")},
-          {ins(u"x\u00b2", u"\u00b2"), ins(u"x\u02b8", u"^"), fn(u"\u221a", u"sqrt"), fn(u"\u207f\u221ax", u"root")},
+          {ins(u"x\u00b2", u"\u00b2"), ins(u"x\u02b8", u"^"), fn(u"\u221a", u"sqrt"),
+           fn(u"\u207f\u221ax", u"root")},
           {ins(u"("), ins(u")"), ins(u"x!", u"!"), ins(u",")},
           {answerKey(g), exponent, random, ins(u"1/x", u"\u207b\u00b9")}},
          g);
@@ -191,12 +201,13 @@ void CalculatorKeypad::buildAdvanced()
     };
     rows({{fn(u"sinh"), fn(u"cosh"), fn(u"tanh"), fn(u"atan2")},
           {fn(u"asinh"), fn(u"acosh"), fn(u"atanh"), fn(u"mod")},
-          {ins(u"x\u00b3", u"\u00b3"), fn(u"\u221b", u"cbrt"), wrappedKey(g, QStringLiteral("10\u02e3"), QStringLiteral("10^")),
+          {ins(u"x\u00b3", u"\u00b3"), fn(u"\u221b", u"cbrt"),
+           wrappedKey(g, QStringLiteral("10\u02e3"), QStringLiteral("10^")),
            wrappedKey(g, QStringLiteral("2\u02e3"), QStringLiteral("2^"))},
           {fn(u"nPr"), fn(u"nCr"), fn(u"abs"), fn(u"\u00b1", u"neg")},
           {fn(u"floor"), fn(u"ceil"), fn(u"round"), fn(u"trunc")},
-          {wrappedKey(g, QStringLiteral("log\u2099"), QStringLiteral("log"), QStringLiteral("log(x, n)")), fn(u"gcd"),
-           fn(u"lcm"), ins(u",")}},
+          {wrappedKey(g, QStringLiteral("log\u2099"), QStringLiteral("log"), QStringLiteral("log(x, n)")),
+           fn(u"gcd"), fn(u"lcm"), ins(u",")}},
          g);
 }
 
@@ -277,8 +288,9 @@ QPushButton* CalculatorKeypad::key(const QString& label) const
 
 void CalculatorKeypad::placeGroups()
 {
-    const bool sideBySide = width() >= calculator_keypad_style::sideBySideWidth
-                            && PlatformAppearance::instance().textScale() <= calculator_keypad_style::sideBySideTextScale;
+    const bool sideBySide =
+        width() >= calculator_keypad_style::sideBySideWidth &&
+        PlatformAppearance::instance().textScale() <= calculator_keypad_style::sideBySideTextScale;
     m_sideBySide = sideBySide;
     const auto direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_layout->direction() != direction)
@@ -327,8 +339,8 @@ void CalculatorKeypad::retranslate()
 void CalculatorKeypad::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    m_backspace->setIcon(AppIcons::icon(AppIcon::backspace, theme.scheme.onSurface, theme.scheme.onSurfaceVariant,
-                                        calculator_keypad_style::iconSize));
+    m_backspace->setIcon(AppIcons::icon(AppIcon::backspace, theme.scheme.onSurface,
+                                        theme.scheme.onSurfaceVariant, calculator_keypad_style::iconSize));
     m_backspace->setIconSize(QSize(calculator_keypad_style::iconSize, calculator_keypad_style::iconSize));
     m_memoryLine->setFont(theme.text.titleMedium.font());
 }

@@ -15,7 +15,8 @@ namespace velk {
 
 // The scientific key group shown beside the basic keys.
 enum class KeypadGroup { functions, advanced, memory };
-inline constexpr KeypadGroup allKeypadGroups[] = {KeypadGroup::functions, KeypadGroup::advanced, KeypadGroup::memory};
+inline constexpr KeypadGroup allKeypadGroups[] = {KeypadGroup::functions, KeypadGroup::advanced,
+                                                  KeypadGroup::memory};
 QString keypadGroupLabel(KeypadGroup group);
 
 // The calculator page's keys: the basic keys always, and one scientific group when asked. The
@@ -64,7 +65,8 @@ private:
     QPushButton* makeKey(QWidget* owner, const QString& label, std::function<void()> action,
                          const QString& tooltip = {});
     QPushButton* insertKey(QWidget* owner, const QString& label, const QString& text = {});
-    QPushButton* wrappedKey(QWidget* owner, const QString& label, const QString& prefix, const QString& tooltip = {});
+    QPushButton* wrappedKey(QWidget* owner, const QString& label, const QString& prefix,
+                            const QString& tooltip = {});
     QPushButton* functionKey(QWidget* owner, const QString& label, const QString& name = {});
     QPushButton* answerKey(QWidget* owner);
     QWidget* rows(const QList<QList<QPushButton*>>& keys, QWidget* owner);

@@ -128,7 +128,8 @@ private:
     std::pair<QFont, QFont> fonts() const
     {
         const AppTheme& theme = ThemeContext::of(this);
-        TextStyle number = (m_large ? theme.text.displayMedium : theme.text.displaySmall).withWeight(converter_tool_style::figureWeight);
+        TextStyle number = (m_large ? theme.text.displayMedium : theme.text.displaySmall)
+                               .withWeight(converter_tool_style::figureWeight);
         return {number.font(), theme.text.bodyLarge.font()};
     }
     qreal naturalWidth() const
@@ -137,7 +138,8 @@ private:
         const QFontMetricsF n(numberFont);
         qreal width = n.horizontalAdvance(m_number);
         if (!m_unit.isEmpty())
-            width += n.horizontalAdvance(QLatin1Char(' ')) + QFontMetricsF(unitFont).horizontalAdvance(m_unit);
+            width +=
+                n.horizontalAdvance(QLatin1Char(' ')) + QFontMetricsF(unitFont).horizontalAdvance(m_unit);
         return width;
     }
 
@@ -146,7 +148,8 @@ private:
     QString m_unit;
 };
 
-ConverterTool::ConverterTool(DashboardController* controller, ToolInputs* inputs, bool expanded, QWidget* parent)
+ConverterTool::ConverterTool(DashboardController* controller, ToolInputs* inputs, bool expanded,
+                             QWidget* parent)
     : QWidget(parent), m_controller(controller), m_inputs(inputs), m_expanded(expanded)
 {
     setObjectName(QStringLiteral("converter"));
@@ -158,7 +161,8 @@ ConverterTool::ConverterTool(DashboardController* controller, ToolInputs* inputs
     m_box = new QFrame(this);
     m_box->setObjectName(QStringLiteral("converter.result"));
     auto* boxColumn = new QVBoxLayout(m_box);
-    boxColumn->setContentsMargins(converter_tool_style::boxPadding, converter_tool_style::boxPadding, converter_tool_style::boxPadding, converter_tool_style::boxPadding);
+    boxColumn->setContentsMargins(converter_tool_style::boxPadding, converter_tool_style::boxPadding,
+                                  converter_tool_style::boxPadding, converter_tool_style::boxPadding);
     boxColumn->setSpacing(converter_tool_style::captionGap);
     m_boxCaption = toolparts::label(m_box, QStringLiteral("converter.result.caption"));
     m_figure = new ConverterFigure(expanded, m_box);
@@ -166,7 +170,8 @@ ConverterTool::ConverterTool(DashboardController* controller, ToolInputs* inputs
     boxColumn->addWidget(m_figure);
     m_invalid = toolparts::errorLine(this, QStringLiteral("converter.invalid"));
 
-    m_value = new ToolLineEdit(inputs ? inputs->converterValue() : nullptr, converter_tool_style::valueLimit, this);
+    m_value =
+        new ToolLineEdit(inputs ? inputs->converterValue() : nullptr, converter_tool_style::valueLimit, this);
     m_value->setObjectName(QStringLiteral("converter.value"));
     m_value->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto* valueCaption = toolparts::label(this, QStringLiteral("converter.value.caption"));
@@ -210,7 +215,8 @@ ConverterTool::ConverterTool(DashboardController* controller, ToolInputs* inputs
         column->addWidget(m_box);
         column->addWidget(m_invalid);
         m_result = new ToolResult(QString(), DashboardTool::converter, controller,
-                                  inputs ? inputs->useInAssistant : ToolResult::UseInAssistant(), false, nullptr, this);
+                                  inputs ? inputs->useInAssistant : ToolResult::UseInAssistant(), false,
+                                  nullptr, this);
         m_result->hide();
         column->addWidget(m_result);
     }
@@ -291,7 +297,8 @@ void ConverterTool::restyle()
     for (QLabel* caption : {m_fromCaption, m_toCaption})
         if (caption)
             toolparts::setLabelStyle(caption, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
-    m_swap->setIcon(AppIcons::icon(AppIcon::toolConverter, theme.scheme.onSurfaceVariant, QColor(), converter_tool_style::swapIcon));
+    m_swap->setIcon(AppIcons::icon(AppIcon::toolConverter, theme.scheme.onSurfaceVariant, QColor(),
+                                   converter_tool_style::swapIcon));
 }
 
 void ConverterTool::refresh()
@@ -300,7 +307,9 @@ void ConverterTool::refresh()
         return;
     const LengthUnit from = m_controller->lengthFrom();
     const LengthUnit to = m_controller->lengthTo();
-    const auto indexOf = [](LengthUnit unit) { return int(std::find(allLengthUnits.begin(), allLengthUnits.end(), unit) - allLengthUnits.begin()); };
+    const auto indexOf = [](LengthUnit unit) {
+        return int(std::find(allLengthUnits.begin(), allLengthUnits.end(), unit) - allLengthUnits.begin());
+    };
     m_from->setCurrentIndex(indexOf(from));
     m_to->setCurrentIndex(indexOf(to));
 
@@ -320,8 +329,14 @@ void ConverterTool::refresh()
     }
 }
 
-QString ConverterTool::figureText() const { return m_figure->text(); }
+QString ConverterTool::figureText() const
+{
+    return m_figure->text();
+}
 
-bool ConverterTool::showsInvalidInput() const { return !m_invalid->isHidden(); }
+bool ConverterTool::showsInvalidInput() const
+{
+    return !m_invalid->isHidden();
+}
 
 } // namespace velk

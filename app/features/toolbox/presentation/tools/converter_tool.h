@@ -31,7 +31,8 @@ std::optional<double> converterResult(const QString& text, LengthUnit from, Leng
 class ConverterTool : public QWidget {
     Q_OBJECT
 public:
-    ConverterTool(DashboardController* controller, ToolInputs* inputs, bool expanded, QWidget* parent = nullptr);
+    ConverterTool(DashboardController* controller, ToolInputs* inputs, bool expanded,
+                  QWidget* parent = nullptr);
 
     // "8.04672 km", or "—" without a result.
     QString figureText() const;

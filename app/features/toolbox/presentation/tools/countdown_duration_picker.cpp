@@ -50,7 +50,8 @@ QLineEdit* digitField(QWidget* parent, const QString& objectName, int value)
     auto* field = new QLineEdit(parent);
     field->setObjectName(objectName);
     // Digits only, at most four: ASCII, so no locale's digits slip through as a number.
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), field));
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), field));
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     field->setText(value == 0 ? QString() : QString::number(value));
     return field;
@@ -66,7 +67,9 @@ CountdownDurationPicker::CountdownDurationPicker(Duration initial, QWidget* pare
     m_seconds = int(wholeSeconds % 60);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(countdown_duration_picker_style::padding, countdown_duration_picker_style::padding, countdown_duration_picker_style::padding, countdown_duration_picker_style::padding);
+    column->setContentsMargins(
+        countdown_duration_picker_style::padding, countdown_duration_picker_style::padding,
+        countdown_duration_picker_style::padding, countdown_duration_picker_style::padding);
     column->setSpacing(countdown_duration_picker_style::sectionGap);
     auto* title = new AppHeading(l10n().toolCustomDuration(), 2, 0, this);
     column->addWidget(title);
@@ -103,8 +106,8 @@ CountdownDurationPicker::CountdownDurationPicker(Duration initial, QWidget* pare
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
 
-    const auto buttons =
-        toolparts::addDialogButtons(this, column, countdown_duration_picker_style::gap, QStringLiteral("countdown.durationPicker"), true);
+    const auto buttons = toolparts::addDialogButtons(this, column, countdown_duration_picker_style::gap,
+                                                     QStringLiteral("countdown.durationPicker"), true);
     m_cancel = buttons.cancel;
     m_ok = buttons.ok;
 
@@ -128,7 +131,8 @@ bool CountdownDurationPicker::entryValid() const
     if (!m_minutes || !m_seconds)
         return false;
     const qint64 total = qint64(*m_minutes) * 60 + *m_seconds;
-    return *m_minutes <= countdown_duration_picker_style::maxMinutes && *m_seconds <= countdown_duration_picker_style::maxSeconds && total > 0 && total <= 24 * 3600;
+    return *m_minutes <= countdown_duration_picker_style::maxMinutes &&
+           *m_seconds <= countdown_duration_picker_style::maxSeconds && total > 0 && total <= 24 * 3600;
 }
 
 CountdownDurationPicker::Duration CountdownDurationPicker::total() const

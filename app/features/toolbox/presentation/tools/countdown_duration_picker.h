@@ -52,7 +52,7 @@ private:
 };
 
 // Opens the dialog over the context's window and completes with the chosen duration, or none.
-QCoro::Task<std::optional<std::chrono::microseconds>> pickCountdownDuration(QWidget* context,
-                                                                            std::chrono::microseconds initial);
+QCoro::Task<std::optional<std::chrono::microseconds>>
+pickCountdownDuration(QWidget* context, std::chrono::microseconds initial);
 
 } // namespace velk

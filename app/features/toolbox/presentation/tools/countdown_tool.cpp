@@ -47,7 +47,10 @@ namespace {
 
 constexpr std::array<int, 5> presetMinutes{1, 3, 5, 10, 25};
 
-Instant currentTime() { return ClockServices::current().clock->nowLocal(); }
+Instant currentTime()
+{
+    return ClockServices::current().clock->nowLocal();
+}
 
 } // namespace
 
@@ -196,7 +199,8 @@ void CountdownTool::restyle()
     const AppTheme& theme = ThemeContext::of(this);
     m_description->setTextStyle(theme.text.titleSmall);
     toolparts::setLabelStyle(m_finished, theme.text.titleMedium, theme.scheme.onSurface);
-    const int resetSize = m_officeStyle ? countdown_tool_style::officeResetIcon : countdown_tool_style::resetIcon;
+    const int resetSize =
+        m_officeStyle ? countdown_tool_style::officeResetIcon : countdown_tool_style::resetIcon;
     m_reset->setIconSize(QSize(resetSize, resetSize));
     m_reset->setIcon(AppIcons::icon(AppIcon::refresh, theme.scheme.onSurfaceVariant, QColor(), resetSize));
     m_running = !m_running; // forces the start button's icon to be drawn again
@@ -205,12 +209,16 @@ void CountdownTool::restyle()
 
 bool CountdownTool::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_actions && event->type() == QEvent::Resize && m_controller && m_controller->countdownTarget())
+    if (watched == m_actions && event->type() == QEvent::Resize && m_controller &&
+        m_controller->countdownTarget())
         refresh();
     return QWidget::eventFilter(watched, event);
 }
 
-QList<int> CountdownTool::choiceValues() const { return m_values; }
+QList<int> CountdownTool::choiceValues() const
+{
+    return m_values;
+}
 
 int CountdownTool::selectedChoice() const
 {
@@ -218,9 +226,15 @@ int CountdownTool::selectedChoice() const
     return index >= 0 && index < m_values.size() ? m_values.at(index) : customEntry;
 }
 
-QString CountdownTool::remainingText() const { return m_remaining->text(); }
+QString CountdownTool::remainingText() const
+{
+    return m_remaining->text();
+}
 
-bool CountdownTool::showsFinished() const { return !m_finished->isHidden(); }
+bool CountdownTool::showsFinished() const
+{
+    return !m_finished->isHidden();
+}
 
 void CountdownTool::refresh()
 {
@@ -272,8 +286,11 @@ void CountdownTool::refresh()
     m_choices->setEnabled(!running);
     const qreal scale = PlatformAppearance::instance().textScale();
     if (!m_sideBySide) {
-        const int narrow = qRound((m_officeStyle ? countdown_tool_style::officeChoiceWidth : countdown_tool_style::choiceWidth) * scale);
-        m_choices->setFixedWidth(c.countdownTarget() && m_actions ? qMax(narrow, m_actions->width()) : narrow);
+        const int narrow = qRound(
+            (m_officeStyle ? countdown_tool_style::officeChoiceWidth : countdown_tool_style::choiceWidth) *
+            scale);
+        m_choices->setFixedWidth(c.countdownTarget() && m_actions ? qMax(narrow, m_actions->width())
+                                                                  : narrow);
     }
 
     const QString startLabel = running ? l10n().toolPause() : l10n().toolStart();
@@ -283,7 +300,8 @@ void CountdownTool::refresh()
         QColor disabled = theme.scheme.onSurface;
         disabled.setAlphaF(0.38);
         m_start->setIcon(toolparts::glyphIcon(running ? toolparts::Glyph::pause : toolparts::Glyph::play,
-                                              theme.scheme.onSecondaryContainer, disabled, countdown_tool_style::startIcon));
+                                              theme.scheme.onSecondaryContainer, disabled,
+                                              countdown_tool_style::startIcon));
         m_start->setIconSize(QSize(countdown_tool_style::startIcon, countdown_tool_style::startIcon));
         m_start->setAccessibleName(startLabel);
         if (m_sideBySide) {

@@ -33,7 +33,10 @@ const QDate lastDay(2200, 12, 31);
 namespace {
 
 // The calendar day an instant reads as (its UTC or local wall date, as the day count reads it).
-QDate dayOf(const Instant& instant) { return instant.toDateTime().date(); }
+QDate dayOf(const Instant& instant)
+{
+    return instant.toDateTime().date();
+}
 
 std::optional<Instant> localMidnight(const QDate& day)
 {
@@ -72,14 +75,16 @@ DateDifferenceTool::DateDifferenceTool(DashboardController* controller, ToolInpu
         column->addSpacing(date_difference_tool_style::countGap);
         m_count = new toolparts::FitLine(
             [](const AppTheme& theme) {
-                return theme.text.displaySmall.withWeight(date_difference_tool_style::countWeight).withColor(theme.scheme.primary);
+                return theme.text.displaySmall.withWeight(date_difference_tool_style::countWeight)
+                    .withColor(theme.scheme.primary);
             },
             this);
         m_count->setObjectName(QStringLiteral("dates.count"));
         column->addWidget(m_count);
         column->addSpacing(date_difference_tool_style::gap);
         m_result = new ToolResult(QString(), DashboardTool::dateDifference, controller,
-                                  inputs ? inputs->useInAssistant : ToolResult::UseInAssistant(), false, nullptr, this);
+                                  inputs ? inputs->useInAssistant : ToolResult::UseInAssistant(), false,
+                                  nullptr, this);
         column->addWidget(m_result);
         m_countdown = new QPushButton(this);
         m_countdown->setObjectName(QStringLiteral("dates.useInCountdown"));
@@ -93,7 +98,8 @@ DateDifferenceTool::DateDifferenceTool(DashboardController* controller, ToolInpu
     connect(m_endButton, &QPushButton::clicked, this, [this] { choose(false); });
     if (controller)
         connect(controller, &DashboardController::changed, this, &DateDifferenceTool::refresh);
-    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, &DateDifferenceTool::placeButtons);
+    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this,
+            &DateDifferenceTool::placeButtons);
     bindRetranslate(this, [this] {
         if (m_countdown)
             m_countdown->setText(escapeMnemonic(l10n().toolNextCountdown()));
@@ -106,17 +112,22 @@ void DateDifferenceTool::restyle()
 {
     if (m_countdown) {
         const AppTheme& theme = ThemeContext::of(this);
-        m_countdown->setIcon(AppIcons::icon(AppIcon::toolCountdown, theme.scheme.primary, QColor(), date_difference_tool_style::glyph));
+        m_countdown->setIcon(AppIcons::icon(AppIcon::toolCountdown, theme.scheme.primary, QColor(),
+                                            date_difference_tool_style::glyph));
         m_countdown->setIconSize(QSize(date_difference_tool_style::glyph, date_difference_tool_style::glyph));
     }
 }
 
-bool DateDifferenceTool::sideBySide() const { return m_buttonRow->direction() == QBoxLayout::LeftToRight; }
+bool DateDifferenceTool::sideBySide() const
+{
+    return m_buttonRow->direction() == QBoxLayout::LeftToRight;
+}
 
 void DateDifferenceTool::placeButtons()
 {
     const qreal scale = PlatformAppearance::instance().textScale();
-    const bool wide = width() >= date_difference_tool_style::buttonWidth * scale + date_difference_tool_style::gap;
+    const bool wide =
+        width() >= date_difference_tool_style::buttonWidth * scale + date_difference_tool_style::gap;
     const auto direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_buttonRow->direction() != direction)
         m_buttonRow->setDirection(direction);
@@ -128,7 +139,10 @@ void DateDifferenceTool::resizeEvent(QResizeEvent* event)
     placeButtons();
 }
 
-QString DateDifferenceTool::countText() const { return m_count ? m_count->text() : QString(); }
+QString DateDifferenceTool::countText() const
+{
+    return m_count ? m_count->text() : QString();
+}
 
 void DateDifferenceTool::refresh()
 {
@@ -136,11 +150,14 @@ void DateDifferenceTool::refresh()
         return;
     const Instant start = m_controller->startDate();
     const Instant end = m_controller->endDate();
-    m_startButton->setText(escapeMnemonic(l10n().toolStartDate() + QLatin1Char('\n') + toolparts::compactDate(dayOf(start))));
-    m_endButton->setText(escapeMnemonic(l10n().toolEndDate() + QLatin1Char('\n') + toolparts::compactDate(dayOf(end))));
+    m_startButton->setText(
+        escapeMnemonic(l10n().toolStartDate() + QLatin1Char('\n') + toolparts::compactDate(dayOf(start))));
+    m_endButton->setText(
+        escapeMnemonic(l10n().toolEndDate() + QLatin1Char('\n') + toolparts::compactDate(dayOf(end))));
     if (!m_expanded)
         return;
-    const QString count = toolparts::groupedInteger(calendarDaysBetween(start, end)) + QLatin1Char(' ') + l10n().toolDays();
+    const QString count =
+        toolparts::groupedInteger(calendarDaysBetween(start, end)) + QLatin1Char(' ') + l10n().toolDays();
     m_count->setText(count);
     m_result->setText(count);
     const std::optional<Instant> midnight = localMidnight(dayOf(end));
@@ -155,7 +172,8 @@ QCoro::Task<> DateDifferenceTool::choose(bool start)
     QPointer<DateDifferenceTool> self(this);
     const QDate initial = dayOf(start ? m_controller->startDate() : m_controller->endDate());
     const QDate first = start ? date_difference_tool_style::firstDay : dayOf(m_controller->startDate());
-    const std::optional<QDate> picked = co_await pickDate(this, initial, first, date_difference_tool_style::lastDay);
+    const std::optional<QDate> picked =
+        co_await pickDate(this, initial, first, date_difference_tool_style::lastDay);
     if (!picked || !self || !self->m_controller)
         co_return;
     const std::optional<Instant> day = localMidnight(*picked);

@@ -21,7 +21,8 @@ class FitLine;
 class DateDifferenceTool : public QWidget {
     Q_OBJECT
 public:
-    DateDifferenceTool(DashboardController* controller, ToolInputs* inputs, bool expanded, QWidget* parent = nullptr);
+    DateDifferenceTool(DashboardController* controller, ToolInputs* inputs, bool expanded,
+                       QWidget* parent = nullptr);
 
     QPushButton* startButton() const { return m_startButton; }
     QPushButton* endButton() const { return m_endButton; }

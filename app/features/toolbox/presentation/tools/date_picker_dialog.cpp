@@ -35,7 +35,8 @@ constexpr int windowMargin = 16;
 namespace {
 
 // A chevron pointing to the start (back) or the end (forward) of the reading direction.
-QIcon datePickerChevron(bool towardStart, Qt::LayoutDirection direction, const QColor& color, const QColor& disabled)
+QIcon datePickerChevron(bool towardStart, Qt::LayoutDirection direction, const QColor& color,
+                        const QColor& disabled)
 {
     const bool pointsLeft = towardStart == (direction == Qt::LeftToRight);
     QIcon icon;
@@ -54,7 +55,8 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidg
 {
     setObjectName(QStringLiteral("datePicker"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(date_picker_dialog_style::padding, date_picker_dialog_style::padding, date_picker_dialog_style::padding, date_picker_dialog_style::padding);
+    column->setContentsMargins(date_picker_dialog_style::padding, date_picker_dialog_style::padding,
+                               date_picker_dialog_style::padding, date_picker_dialog_style::padding);
     column->setSpacing(date_picker_dialog_style::gap);
     m_calendar = new QCalendarWidget(this);
     m_calendar->setObjectName(QStringLiteral("datePicker.calendar"));
@@ -66,7 +68,8 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidg
     m_calendar->setSelectedDate(qBound(first, initial, last));
     column->addWidget(m_calendar);
 
-    const auto buttons = toolparts::addDialogButtons(this, column, date_picker_dialog_style::gap, QStringLiteral("datePicker"), false);
+    const auto buttons = toolparts::addDialogButtons(this, column, date_picker_dialog_style::gap,
+                                                     QStringLiteral("datePicker"), false);
     m_cancel = buttons.cancel;
     m_ok = buttons.ok;
 
@@ -121,24 +124,30 @@ void DatePickerDialog::restyle()
     hover.setAlphaF(0.08);
     const QFont header = theme.text.titleSmall.font();
     const QFontMetrics headerMetrics(header);
-    const int yearWidth = headerMetrics.horizontalAdvance(QStringLiteral("00000")) + 2 * date_picker_dialog_style::yearPadding + 4;
+    const int yearWidth = headerMetrics.horizontalAdvance(QStringLiteral("00000")) +
+                          2 * date_picker_dialog_style::yearPadding + 4;
     m_calendar->setStyleSheet(
-        QStringLiteral("QWidget#qt_calendar_navigationbar { background-color: %1; min-height: %2px; }"
-                       "QToolButton#qt_calendar_monthbutton, QToolButton#qt_calendar_yearbutton { color: %3; "
-                       "background: transparent; font-size: %4px; font-weight: %5; padding: 4px 8px; }"
-                       "QToolButton#qt_calendar_monthbutton:hover, QToolButton#qt_calendar_yearbutton:hover, "
-                       "QToolButton#qt_calendar_prevmonth:hover, QToolButton#qt_calendar_nextmonth:hover { background-color: %6; }"
-                       "QToolButton#qt_calendar_monthbutton::menu-indicator { image: none; width: 0px; }"
-                       "QToolButton#qt_calendar_prevmonth, QToolButton#qt_calendar_nextmonth { background: transparent; "
-                       "qproperty-iconSize: %7px; min-width: 40px; min-height: 40px; }"
-                       "QSpinBox#qt_calendar_yearedit { color: %3; background-color: %8; font-size: %4px; font-weight: %5; "
-                       "padding: 2px %9px; min-width: %10px; border-radius: 6px; }"
-                       "QSpinBox#qt_calendar_yearedit::up-button, QSpinBox#qt_calendar_yearedit::down-button { width: 0px; "
-                       "border: none; }"
-                       "QCalendarWidget QAbstractItemView { background-color: %8; color: %3; selection-background-color: %11; "
-                       "selection-color: %12; outline: none; }"
-                       "QCalendarWidget QAbstractItemView:disabled { color: %13; }"
-                       "QCalendarWidget QMenu { background-color: %14; color: %3; }")
+        QStringLiteral(
+            "QWidget#qt_calendar_navigationbar { background-color: %1; min-height: %2px; }"
+            "QToolButton#qt_calendar_monthbutton, QToolButton#qt_calendar_yearbutton { color: %3; "
+            "background: transparent; font-size: %4px; font-weight: %5; padding: 4px 8px; }"
+            "QToolButton#qt_calendar_monthbutton:hover, QToolButton#qt_calendar_yearbutton:hover, "
+            "QToolButton#qt_calendar_prevmonth:hover, QToolButton#qt_calendar_nextmonth:hover { "
+            "background-color: %6; }"
+            "QToolButton#qt_calendar_monthbutton::menu-indicator { image: none; width: 0px; }"
+            "QToolButton#qt_calendar_prevmonth, QToolButton#qt_calendar_nextmonth { background: transparent; "
+            "qproperty-iconSize: %7px; min-width: 40px; min-height: 40px; }"
+            "QSpinBox#qt_calendar_yearedit { color: %3; background-color: %8; font-size: %4px; font-weight: "
+            "%5; "
+            "padding: 2px %9px; min-width: %10px; border-radius: 6px; }"
+            "QSpinBox#qt_calendar_yearedit::up-button, QSpinBox#qt_calendar_yearedit::down-button { width: "
+            "0px; "
+            "border: none; }"
+            "QCalendarWidget QAbstractItemView { background-color: %8; color: %3; "
+            "selection-background-color: %11; "
+            "selection-color: %12; outline: none; }"
+            "QCalendarWidget QAbstractItemView:disabled { color: %13; }"
+            "QCalendarWidget QMenu { background-color: %14; color: %3; }")
             .arg(cssColor(scheme.surfaceContainerHigh))
             .arg(date_picker_dialog_style::navigationHeight)
             .arg(cssColor(scheme.onSurface))
@@ -149,7 +158,8 @@ void DatePickerDialog::restyle()
             .arg(cssColor(theme.dialogBackground))
             .arg(date_picker_dialog_style::yearPadding)
             .arg(yearWidth)
-            .arg(cssColor(scheme.primary), cssColor(scheme.onPrimary), cssColor(disabled), cssColor(theme.menu.background)));
+            .arg(cssColor(scheme.primary), cssColor(scheme.onPrimary), cssColor(disabled),
+                 cssColor(theme.menu.background)));
     const Qt::LayoutDirection direction = layoutDirection();
     if (auto* previous = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
         previous->setIcon(datePickerChevron(true, direction, scheme.onSurfaceVariant, disabled));
@@ -167,7 +177,10 @@ void DatePickerDialog::restyle()
     m_calendar->setHeaderTextFormat(names);
 }
 
-QDate DatePickerDialog::selectedDate() const { return m_calendar->selectedDate(); }
+QDate DatePickerDialog::selectedDate() const
+{
+    return m_calendar->selectedDate();
+}
 
 QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDate first, QDate last)
 {
@@ -177,9 +190,11 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate initial, QDat
     auto* dialog = new DatePickerDialog(initial, first, last, context->window());
     // Read when accepted: the dialog deletes itself once closed.
     auto chosen = std::make_shared<std::optional<QDate>>();
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->selectedDate(); });
+    QObject::connect(dialog, &QDialog::accepted, dialog,
+                     [dialog, chosen] { *chosen = dialog->selectedDate(); });
     DialogScrim::open(context, dialog,
-                      {date_picker_dialog_style::maxWidth, date_picker_dialog_style::windowMargin, /*pressBesideRejects=*/true},
+                      {date_picker_dialog_style::maxWidth, date_picker_dialog_style::windowMargin,
+                       /*pressBesideRejects=*/true},
                       dialog->calendar());
     auto waiting = awaitDialog(dialog);
     const int answer = co_await waiting;

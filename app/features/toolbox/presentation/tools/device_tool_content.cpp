@@ -1,8 +1,8 @@
 #include "features/toolbox/presentation/tools/device_tool_content.h"
 
+#include "core/app_services/app_lifecycle.h"
 #include "features/toolbox/presentation/compass/manual_compass_content.h"
 #include "features/toolbox/presentation/level/level_content.h"
-#include "core/app_services/app_lifecycle.h"
 
 #include <QVBoxLayout>
 
@@ -23,7 +23,10 @@ DeviceToolContent::DeviceToolContent(DashboardTool tool, bool expanded, ToolInpu
     column->addWidget(m_content);
 }
 
-DeviceToolContent::~DeviceToolContent() { stop(); }
+DeviceToolContent::~DeviceToolContent()
+{
+    stop();
+}
 
 void DeviceToolContent::setAutoMeasure(bool autoMeasure)
 {

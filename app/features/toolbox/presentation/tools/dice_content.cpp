@@ -24,8 +24,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace velk {
 
@@ -46,14 +46,18 @@ namespace {
 QString diceRuleLabel(DiceRule rule)
 {
     switch (rule) {
-    case DiceRule::highest: return l10n().toolDiceHighest();
-    case DiceRule::lowest: return l10n().toolDiceLowest();
-    case DiceRule::sum: break;
+    case DiceRule::highest:
+        return l10n().toolDiceHighest();
+    case DiceRule::lowest:
+        return l10n().toolDiceLowest();
+    case DiceRule::sum:
+        break;
     }
     return l10n().toolDiceSum();
 }
 
-DiceCube::Look diceCubeLook(const AppTheme& theme, int value, bool pips, int index, std::optional<int> previous)
+DiceCube::Look diceCubeLook(const AppTheme& theme, int value, bool pips, int index,
+                            std::optional<int> previous)
 {
     DiceCube::Look look;
     look.value = value;
@@ -113,7 +117,8 @@ DiceTray::DiceTray(bool expanded, QWidget* parent) : QWidget(parent), m_expanded
     m_motion->setStartValue(0.0);
     m_motion->setEndValue(1.0);
     m_motion->setDuration(rollMilliseconds);
-    connect(m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { showMotion(v.toDouble()); });
+    connect(m_motion, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { showMotion(v.toDouble()); });
     connect(m_motion, &QVariantAnimation::finished, this, &DiceTray::rebuild);
 
     auto* row = new QHBoxLayout(this);
@@ -134,9 +139,15 @@ DiceTray::DiceTray(bool expanded, QWidget* parent) : QWidget(parent), m_expanded
     onThemeChanged(this, [this] { rebuild(); });
 }
 
-bool DiceTray::animating() const { return m_motion->state() == QAbstractAnimation::Running; }
+bool DiceTray::animating() const
+{
+    return m_motion->state() == QAbstractAnimation::Running;
+}
 
-QList<DiceCube*> DiceTray::cubes() const { return m_dice->findChildren<DiceCube*>(Qt::FindDirectChildrenOnly); }
+QList<DiceCube*> DiceTray::cubes() const
+{
+    return m_dice->findChildren<DiceCube*>(Qt::FindDirectChildrenOnly);
+}
 
 void DiceTray::setRoll(const std::optional<DiceRoll>& roll, quint64 count)
 {
@@ -200,9 +211,11 @@ void DiceTray::rebuild()
                 previous = dice_content_style::pendingFace;
             else if (m_previous->setup().sides == 6 && m_previous->values().size() > i)
                 previous = m_previous->values().at(i);
-            addCube(diceCubeLook(theme, values.at(i), pips, i, previous), !moving && m_roll->keptIndex() == i);
+            addCube(diceCubeLook(theme, values.at(i), pips, i, previous),
+                    !moving && m_roll->keptIndex() == i);
         }
-        m_caption->setText(l10n().toolDiceTotal() + QStringLiteral(" \u00b7 ") + m_roll->setup().expression());
+        m_caption->setText(l10n().toolDiceTotal() + QStringLiteral(" \u00b7 ") +
+                           m_roll->setup().expression());
         // Invisible while rolling, but holding its place.
         m_total->setText(QString::number(m_roll->total()));
         const TextStyle& big = m_expanded ? theme.text.headlineLarge : theme.text.headlineSmall;
@@ -225,7 +238,8 @@ void DiceTray::rebuild()
 
 DiceContent::DiceContent(DashboardController* controller, bool expanded, UseInAssistant onUseInAssistant,
                          QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_expanded(expanded), m_onUseInAssistant(std::move(onUseInAssistant))
+    : QWidget(parent), m_controller(controller), m_expanded(expanded),
+      m_onUseInAssistant(std::move(onUseInAssistant))
 {
     setObjectName(QStringLiteral("dice"));
     m_column = new QVBoxLayout(this);
@@ -283,7 +297,8 @@ void DiceContent::rebuild()
     auto* sides = new AppDropdown<int>(
         l10n().toolDiceSides(), setup.sides, {4, 6, 8, 10, 12, 20, 100},
         [](const int& n) { return l10n().toolDiceSidesValue(n); },
-        on ? AppDropdown<int>::OnSelected(configure([](DiceSetup s, int n) { return s.copyWith(std::nullopt, n); }))
+        on ? AppDropdown<int>::OnSelected(
+                 configure([](DiceSetup s, int n) { return s.copyWith(std::nullopt, n); }))
            : AppDropdown<int>::OnSelected(),
         pickers);
     sides->setObjectName(QStringLiteral("dice.sides"));
@@ -303,14 +318,14 @@ void DiceContent::rebuild()
         auto* rule = new AppDropdown<DiceRule>(
             l10n().toolDiceRules(), setup.rule, {DiceRule::sum, DiceRule::highest, DiceRule::lowest},
             [](const DiceRule& r) { return diceRuleLabel(r); },
-            on ? AppDropdown<DiceRule>::OnSelected(configure([](DiceSetup s, DiceRule r) {
-                return s.copyWith(std::nullopt, std::nullopt, r);
-            }))
+            on ? AppDropdown<DiceRule>::OnSelected(configure(
+                     [](DiceSetup s, DiceRule r) { return s.copyWith(std::nullopt, std::nullopt, r); }))
                : AppDropdown<DiceRule>::OnSelected(),
             rules);
         rule->setObjectName(QStringLiteral("dice.rule"));
         setDiceDropdownFace(rule, diceRuleLabel(setup.rule));
-        m_modifier = new QPushButton(escapeMnemonic(l10n().toolDiceModifier() + u' ' + setup.modifierLabel()), rules);
+        m_modifier =
+            new QPushButton(escapeMnemonic(l10n().toolDiceModifier() + u' ' + setup.modifierLabel()), rules);
         m_modifier->setObjectName(QStringLiteral("dice.modifier"));
         m_modifier->setAutoDefault(false);
         m_modifier->setEnabled(on);
@@ -321,10 +336,11 @@ void DiceContent::rebuild()
         QString subtitle = diceRuleLabel(setup.rule);
         if (setup.modifier != 0)
             subtitle += QStringLiteral(" \u00b7 ") + setup.modifierLabel();
-        auto* section = new CollapsibleSection(l10n().toolDiceRules() + QStringLiteral(" \u00b7 ") + subtitle, rules,
-                                               m_rulesOpen, m_body);
+        auto* section = new CollapsibleSection(l10n().toolDiceRules() + QStringLiteral(" \u00b7 ") + subtitle,
+                                               rules, m_rulesOpen, m_body);
         section->setObjectName(QStringLiteral("dice.rules"));
-        connect(section, &CollapsibleSection::expandedChanged, this, [this](bool open) { m_rulesOpen = open; });
+        connect(section, &CollapsibleSection::expandedChanged, this,
+                [this](bool open) { m_rulesOpen = open; });
         bodyColumn->addWidget(section);
     }
     m_column->insertWidget(0, m_body);
@@ -354,7 +370,8 @@ void DiceContent::rebuild()
             repeat->setObjectName(QStringLiteral("dice.repeat"));
             repeat->setToolTip(l10n().toolDiceRepeat());
             repeat->setAccessibleName(l10n().toolDiceRepeat());
-            repeat->setIcon(AppIcons::icon(AppIcon::toolDice, ThemeContext::of(this).scheme.onSurfaceVariant));
+            repeat->setIcon(
+                AppIcons::icon(AppIcon::toolDice, ThemeContext::of(this).scheme.onSurfaceVariant));
             repeat->setEnabled(on);
             const DiceSetup again = roll.setup();
             connect(repeat, &QToolButton::clicked, this, [this, again] {
@@ -367,7 +384,8 @@ void DiceContent::rebuild()
         }
         auto* recent = new CollapsibleSection(l10n().toolDiceRecent(), list, m_recentOpen, m_after);
         recent->setObjectName(QStringLiteral("dice.recent"));
-        connect(recent, &CollapsibleSection::expandedChanged, this, [this](bool open) { m_recentOpen = open; });
+        connect(recent, &CollapsibleSection::expandedChanged, this,
+                [this](bool open) { m_recentOpen = open; });
         afterColumn->addWidget(recent);
         m_column->addWidget(m_after);
     }
@@ -404,7 +422,8 @@ void DiceContent::editModifier()
     fieldBox->addWidget(field);
     fieldBox->addWidget(error);
     column->addLayout(fieldBox);
-    const toolparts::DialogButtons buttons = toolparts::addDialogButtons(dialog, column, 8, QStringLiteral("dice.modifier"), true);
+    const toolparts::DialogButtons buttons =
+        toolparts::addDialogButtons(dialog, column, 8, QStringLiteral("dice.modifier"), true);
     QPointer<DiceContent> self(this);
     const auto submit = [self, dialog, field, error] {
         const std::optional<int> value = parseDiceModifier(field->text());
@@ -414,14 +433,16 @@ void DiceContent::editModifier()
         }
         // Applied to the setup as it is now, so a change made meanwhile survives.
         if (self && self->m_controller)
-            self->m_controller->configureDice(self->m_controller->diceSetup().copyWith(std::nullopt, std::nullopt,
-                                                                                       std::nullopt, *value));
+            self->m_controller->configureDice(
+                self->m_controller->diceSetup().copyWith(std::nullopt, std::nullopt, std::nullopt, *value));
         dialog->accept();
     };
     connect(buttons.ok, &QPushButton::clicked, dialog, submit);
     connect(field, &QLineEdit::returnPressed, dialog, submit);
-    DialogScrim::open(this, dialog,
-                      {dice_content_style::dialogWidth, dice_content_style::dialogMargin, /*pressBesideRejects=*/true}, field);
+    DialogScrim::open(
+        this, dialog,
+        {dice_content_style::dialogWidth, dice_content_style::dialogMargin, /*pressBesideRejects=*/true},
+        field);
     field->selectAll();
 }
 

@@ -24,7 +24,10 @@ constexpr double glossWidth = 0.38;
 
 namespace {
 
-QColor diceCubeLerp(const QColor& a, const QColor& b, double t) { return mixColor(a, b, t); }
+QColor diceCubeLerp(const QColor& a, const QColor& b, double t)
+{
+    return mixColor(a, b, t);
+}
 
 QColor diceCubeAt(QColor color, double opacity)
 {
@@ -94,7 +97,8 @@ void DiceCube::paint(QPainter& painter, QSizeF canvas, const Look& look, std::op
         return;
     const double s = halfEdge * std::min(canvas.width(), canvas.height());
     const double t = dicecube::progress(motion, look.index);
-    const dicecube::Rotation from = look.pips ? dicecube::frontRotation(look.previousFace) : dicecube::Rotation{};
+    const dicecube::Rotation from =
+        look.pips ? dicecube::frontRotation(look.previousFace) : dicecube::Rotation{};
     const dicecube::Rotation to = look.pips ? dicecube::frontRotation(look.value) : dicecube::Rotation{};
     const QMatrix4x4 view = dicecube::viewTransform(s, t, motion.has_value(), look.index, from, to);
     const QPainterPath silhouette = dicecube::roundedSilhouette(view, s);
@@ -160,7 +164,8 @@ void DiceCube::paint(QPainter& painter, QSizeF canvas, const Look& look, std::op
             for (const QPointF& pip : dicecube::pips(face.number)) {
                 const QPointF centre = pip * (pipUnit * s);
                 painter.setBrush(diceCubeAt(ink, 0.65));
-                painter.drawEllipse(centre + QPointF(0, pipShadowDrop * s), pipShadowRadius * s, pipShadowRadius * s);
+                painter.drawEllipse(centre + QPointF(0, pipShadowDrop * s), pipShadowRadius * s,
+                                    pipShadowRadius * s);
                 painter.setBrush(look.primary);
                 painter.drawEllipse(centre, pipRadius * s, pipRadius * s);
             }

@@ -24,7 +24,10 @@ namespace {
 
 constexpr double diceCubePi = std::numbers::pi;
 
-double diceCubeDegrees(double radians) { return radians * 180.0 / diceCubePi; }
+double diceCubeDegrees(double radians)
+{
+    return radians * 180.0 / diceCubePi;
+}
 
 // Each face's orientation: the rotation carrying the front face (z = +1) there.
 const std::array<QMatrix4x4, 6>& diceCubeFaceOrientations()
@@ -53,12 +56,18 @@ QPointF diceCubeProjected(const QMatrix4x4& transform, double x, double y, doubl
 Rotation frontRotation(std::optional<int> face)
 {
     switch (face.value_or(0)) {
-    case 2: return {-diceCubePi / 2, 0};
-    case 3: return {0, -diceCubePi / 2};
-    case 4: return {0, diceCubePi / 2};
-    case 5: return {diceCubePi / 2, 0};
-    case 6: return {0, diceCubePi};
-    default: return {0, 0};
+    case 2:
+        return {-diceCubePi / 2, 0};
+    case 3:
+        return {0, -diceCubePi / 2};
+    case 4:
+        return {0, diceCubePi / 2};
+    case 5:
+        return {diceCubePi / 2, 0};
+    case 6:
+        return {0, diceCubePi};
+    default:
+        return {0, 0};
     }
 }
 
@@ -71,7 +80,10 @@ double progress(std::optional<double> motion, int index)
     return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(linear);
 }
 
-int direction(int index) { return index % 2 != 0 ? -1 : 1; }
+int direction(int index)
+{
+    return index % 2 != 0 ? -1 : 1;
+}
 
 QMatrix4x4 viewTransform(double s, double t, bool moving, int index, Rotation from, Rotation to)
 {
@@ -90,8 +102,8 @@ QMatrix4x4 viewTransform(double s, double t, bool moving, int index, Rotation fr
 
 std::array<QPointF, 4> projectCorners(const QMatrix4x4& transform, double s)
 {
-    return {diceCubeProjected(transform, -s, -s, 0), diceCubeProjected(transform, s, -s, 0), diceCubeProjected(transform, s, s, 0),
-            diceCubeProjected(transform, -s, s, 0)};
+    return {diceCubeProjected(transform, -s, -s, 0), diceCubeProjected(transform, s, -s, 0),
+            diceCubeProjected(transform, s, s, 0), diceCubeProjected(transform, -s, s, 0)};
 }
 
 double cross(QPointF o, QPointF a, QPointF b)
@@ -109,15 +121,15 @@ QPainterPath roundedSilhouette(const QMatrix4x4& view, double s)
         for (const QPointF& corner : projectCorners(plane, s))
             points.push_back(corner);
     }
-    std::sort(points.begin(), points.end(), [](QPointF a, QPointF b) {
-        return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y();
-    });
+    std::sort(points.begin(), points.end(),
+              [](QPointF a, QPointF b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
     // Monotone chain: lower then upper hull.
     std::vector<QPointF> hull;
     for (int pass = 0; pass < 2; ++pass) {
         const std::size_t floor = hull.size();
         for (const QPointF& point : points) {
-            while (hull.size() >= floor + 2 && cross(hull[hull.size() - 2], hull.back(), point) <= minimumTurn)
+            while (hull.size() >= floor + 2 &&
+                   cross(hull[hull.size() - 2], hull.back(), point) <= minimumTurn)
                 hull.pop_back();
             hull.push_back(point);
         }

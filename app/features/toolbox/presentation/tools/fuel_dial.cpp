@@ -60,7 +60,8 @@ double fuelNeedlePosition(double sweep, double fraction)
     const double v = std::clamp(sweep, 0.0, 1.0);
     if (v < fuel_dial_style::swingShare)
         return swing.valueForProgress(v / fuel_dial_style::swingShare);
-    return 1 - (1 - fraction) * settle.valueForProgress((v - fuel_dial_style::swingShare) / (1 - fuel_dial_style::swingShare));
+    return 1 - (1 - fraction) * settle.valueForProgress((v - fuel_dial_style::swingShare) /
+                                                        (1 - fuel_dial_style::swingShare));
 }
 
 double fuelTickLit(int tick, double needle)
@@ -77,7 +78,10 @@ public:
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return int(std::ceil(width / fuel_dial_style::aspect)); }
-    QSize sizeHint() const override { return {fuel_dial_style::maxWidth, heightForWidth(fuel_dial_style::maxWidth)}; }
+    QSize sizeHint() const override
+    {
+        return {fuel_dial_style::maxWidth, heightForWidth(fuel_dial_style::maxWidth)};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -94,10 +98,12 @@ protected:
         const double t = fuelNeedlePosition(m_dial->m_sweep, m_dial->m_fraction);
 
         // Qt counts arc angles anticlockwise in 1/16 degrees; ours run clockwise with y down.
-        QPen arcPen(fuelMix(scheme.outlineVariant, scheme.outline, arcMix), arcWidth, Qt::SolidLine, Qt::RoundCap);
+        QPen arcPen(fuelMix(scheme.outlineVariant, scheme.outline, arcMix), arcWidth, Qt::SolidLine,
+                    Qt::RoundCap);
         painter.setPen(arcPen);
         const QRectF circle(c.x() - r, c.y() - r, 2 * r, 2 * r);
-        painter.drawArc(circle, int(std::lround(-start * 180 / M_PI * 16)), int(std::lround(-span * 180 / M_PI * 16)));
+        painter.drawArc(circle, int(std::lround(-start * 180 / M_PI * 16)),
+                        int(std::lround(-span * 180 / M_PI * 16)));
 
         const QColor minorBase = fuelMix(scheme.outlineVariant, scheme.outline, 0.5);
         const QColor mediumBase = fuelMix(minorBase, scheme.onSurfaceVariant, 0.5);
@@ -118,7 +124,11 @@ protected:
                 painter.setPen(QPen(glow, major ? 6 : 4, Qt::SolidLine, Qt::RoundCap));
                 painter.drawLine(line);
             }
-            painter.setPen(QPen(fuelMix(base, lit, e), major ? 2.25 : medium ? 1.5 : 1.1, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(fuelMix(base, lit, e),
+                                major    ? 2.25
+                                : medium ? 1.5
+                                         : 1.1,
+                                Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(line);
         }
 
@@ -189,8 +199,8 @@ FuelDial::FuelDial(QWidget* parent) : QWidget(parent)
             palette.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);
             l->setPalette(palette);
         }
-        m_icon->setPixmap(AppIcons::pixmap(AppIcon::toolFuel, fuel_dial_style::icon, theme.scheme.onSurfaceVariant,
-                                           devicePixelRatioF()));
+        m_icon->setPixmap(AppIcons::pixmap(AppIcon::toolFuel, fuel_dial_style::icon,
+                                           theme.scheme.onSurfaceVariant, devicePixelRatioF()));
         m_gauge->update();
     });
 }
@@ -211,15 +221,27 @@ void FuelDial::setSweep(double sweep)
     m_gauge->update();
 }
 
-QString FuelDial::minimumLabel() const { return m_minimum->text(); }
-QString FuelDial::maximumLabel() const { return m_maximum->text(); }
-QString FuelDial::unitLabel() const { return m_unit->text(); }
+QString FuelDial::minimumLabel() const
+{
+    return m_minimum->text();
+}
+QString FuelDial::maximumLabel() const
+{
+    return m_maximum->text();
+}
+QString FuelDial::unitLabel() const
+{
+    return m_unit->text();
+}
 
 int FuelDial::heightForWidth(int width) const
 {
     return m_gauge->heightForWidth(width) + fuel_dial_style::rowGap + m_minimum->sizeHint().height();
 }
 
-QSize FuelDial::sizeHint() const { return {fuel_dial_style::maxWidth, heightForWidth(fuel_dial_style::maxWidth)}; }
+QSize FuelDial::sizeHint() const
+{
+    return {fuel_dial_style::maxWidth, heightForWidth(fuel_dial_style::maxWidth)};
+}
 
 } // namespace velk

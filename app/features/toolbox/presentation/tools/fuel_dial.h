@@ -19,7 +19,8 @@ class FuelDial : public QWidget {
 public:
     explicit FuelDial(QWidget* parent = nullptr);
 
-    void setValues(double sweep, double fraction, const QString& minimum, const QString& maximum, const QString& unit);
+    void setValues(double sweep, double fraction, const QString& minimum, const QString& maximum,
+                   const QString& unit);
     void setSweep(double sweep);
     double sweep() const { return m_sweep; }
     double fraction() const { return m_fraction; }

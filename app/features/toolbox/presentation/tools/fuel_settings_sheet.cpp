@@ -11,8 +11,8 @@
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/dashboard_controller.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/environment/location_page.h"
+#include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QApplication>
@@ -42,11 +42,21 @@ QString fuelRegionLabel(const FuelRegion& region, const AppLocalizations& l10n)
 {
     QString source;
     switch (region.source) {
-    case FuelRegionSource::device: source = l10n.environmentDeviceSource(); break;
-    case FuelRegionSource::network: source = l10n.environmentNetworkSource(); break;
-    case FuelRegionSource::selected: source = l10n.fuelSelectedPlace(); break;
-    case FuelRegionSource::system: source = l10n.fuelSystemRegion(); break;
-    case FuelRegionSource::unavailable: source = l10n.fuelMetricDefaults(); break;
+    case FuelRegionSource::device:
+        source = l10n.environmentDeviceSource();
+        break;
+    case FuelRegionSource::network:
+        source = l10n.environmentNetworkSource();
+        break;
+    case FuelRegionSource::selected:
+        source = l10n.fuelSelectedPlace();
+        break;
+    case FuelRegionSource::system:
+        source = l10n.fuelSystemRegion();
+        break;
+    case FuelRegionSource::unavailable:
+        source = l10n.fuelMetricDefaults();
+        break;
     }
     const QString place = region.country ? *region.country : region.code.value_or(QString());
     QStringList parts;
@@ -92,7 +102,8 @@ FuelSettingsButton::FuelSettingsButton(FuelDraft* draft, DashboardController* co
     onThemeChanged(this, [this] {
         const AppTheme& theme = ThemeContext::of(this);
         setFont(theme.text.labelMedium.font());
-        setIcon(AppIcons::icon(AppIcon::dropDown, theme.scheme.primary, QColor(), fuel_settings_sheet_style::arrow));
+        setIcon(AppIcons::icon(AppIcon::dropDown, theme.scheme.primary, QColor(),
+                               fuel_settings_sheet_style::arrow));
         setIconSize(QSize(fuel_settings_sheet_style::arrow, fuel_settings_sheet_style::arrow));
     });
     refresh();
@@ -199,7 +210,8 @@ FuelSettingsSheet::FuelSettingsSheet(FuelDraft* draft, DashboardController* cont
     const auto chooser = [this, manualColumn, &captions](const char* name) {
         auto* box = new QVBoxLayout;
         box->setSpacing(fuel_settings_sheet_style::captionGap);
-        QLabel* caption = toolparts::label(m_manualPart, QString::fromLatin1(name) + QStringLiteral(".label"));
+        QLabel* caption =
+            toolparts::label(m_manualPart, QString::fromLatin1(name) + QStringLiteral(".label"));
         auto* combo = new QComboBox(m_manualPart);
         combo->setObjectName(QString::fromLatin1(name));
         caption->setBuddy(combo);
@@ -234,15 +246,13 @@ FuelSettingsSheet::FuelSettingsSheet(FuelDraft* draft, DashboardController* cont
     m_consumption->setCurrentIndex(m_consumption->findData(int(m_consumptionUnit)));
     m_volume->setCurrentIndex(m_volume->findData(int(m_volumeUnit)));
     m_currency->setCurrentIndex(qMax(0, m_currency->findData(m_currencyCode.value_or(QString()))));
-    connect(m_distance, &QComboBox::activated, this, [this](int index) {
-        m_distanceUnit = LengthUnit(m_distance->itemData(index).toInt());
-    });
+    connect(m_distance, &QComboBox::activated, this,
+            [this](int index) { m_distanceUnit = LengthUnit(m_distance->itemData(index).toInt()); });
     connect(m_consumption, &QComboBox::activated, this, [this](int index) {
         m_consumptionUnit = FuelConsumption(m_consumption->itemData(index).toInt());
     });
-    connect(m_volume, &QComboBox::activated, this, [this](int index) {
-        m_volumeUnit = FuelVolume(m_volume->itemData(index).toInt());
-    });
+    connect(m_volume, &QComboBox::activated, this,
+            [this](int index) { m_volumeUnit = FuelVolume(m_volume->itemData(index).toInt()); });
     connect(m_currency, &QComboBox::currentIndexChanged, this, [this](int index) {
         const QString code = index >= 0 ? m_currency->itemData(index).toString() : QString();
         m_currencyCode = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
@@ -285,7 +295,10 @@ FuelSettingsSheet::FuelSettingsSheet(FuelDraft* draft, DashboardController* cont
     refresh();
 }
 
-FuelSettingsSheet::~FuelSettingsSheet() { cancelRead(); }
+FuelSettingsSheet::~FuelSettingsSheet()
+{
+    cancelRead();
+}
 
 void FuelSettingsSheet::refresh()
 {
@@ -328,23 +341,26 @@ void FuelSettingsSheet::readLocation()
     if (!m_controller || !m_controller->followsDeviceLocation() || m_read)
         return;
     const LocaleTag locale = Localization::instance().locale();
-    const QString tag = locale.script() == QLatin1String("Hant") ? QStringLiteral("zh-Hant") : locale.language();
+    const QString tag =
+        locale.script() == QLatin1String("Hant") ? QStringLiteral("zh-Hant") : locale.language();
     m_readFailed = false;
     const quint64 run = ++m_readRun;
     QPointer<FuelSettingsSheet> self(this);
-    m_read = m_controller->watchLocations(tag, [self, run](const DashboardEnvironmentRepository::LocationEvent& event) {
-        if (self && self->m_readRun == run)
-            self->finishLocation(event);
-    });
+    m_read = m_controller->watchLocations(
+        tag, [self, run](const DashboardEnvironmentRepository::LocationEvent& event) {
+            if (self && self->m_readRun == run)
+                self->finishLocation(event);
+        });
     if (!m_read) {
         m_readFailed = true;
         refresh();
         return;
     }
-    m_readTimer = ClockServices::current().timers->startSingleShot(std::chrono::milliseconds(readLimitMs), [self, run] {
-        if (self && self->m_readRun == run)
-            self->finishLocation(std::nullopt);
-    });
+    m_readTimer =
+        ClockServices::current().timers->startSingleShot(std::chrono::milliseconds(readLimitMs), [self, run] {
+            if (self && self->m_readRun == run)
+                self->finishLocation(std::nullopt);
+        });
     // Leaving the foreground stops the read without a message.
     if (AppLifecycle* lifecycle = AppLifecycle::of(this)) {
         connect(lifecycle, &AppLifecycle::changed, this, [this, run](AppLifecycleState state) {

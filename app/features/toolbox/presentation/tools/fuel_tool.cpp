@@ -57,11 +57,15 @@ double fuelGaugeLimit(double x)
 
 namespace {
 
-QString fuelCurrencySuffix(const FuelUnits& units) { return units.currency.value_or(QString()); }
+QString fuelCurrencySuffix(const FuelUnits& units)
+{
+    return units.currency.value_or(QString());
+}
 
 } // namespace
 
-FuelTool::FuelTool(DashboardController* controller, FuelDraft* draft, UseInAssistant onUseInAssistant, QWidget* parent)
+FuelTool::FuelTool(DashboardController* controller, FuelDraft* draft, UseInAssistant onUseInAssistant,
+                   QWidget* parent)
     : QWidget(parent), m_controller(controller), m_draft(draft)
 {
     setObjectName(QStringLiteral("fuel"));
@@ -133,17 +137,16 @@ FuelTool::FuelTool(DashboardController* controller, FuelDraft* draft, UseInAssis
     cardColumn->addLayout(body);
     column->addWidget(m_card);
 
-    m_result = new ToolResult(QString(), DashboardTool::fuel, controller, std::move(onUseInAssistant), false, nullptr,
-                              this);
+    m_result = new ToolResult(QString(), DashboardTool::fuel, controller, std::move(onUseInAssistant), false,
+                              nullptr, this);
     column->addWidget(m_result);
 
     m_sweep = new QVariantAnimation(this);
     m_sweep->setDuration(fuel_tool_style::sweepMs);
     m_sweep->setStartValue(0.0);
     m_sweep->setEndValue(1.0);
-    connect(m_sweep, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_dial->setSweep(value.toDouble());
-    });
+    connect(m_sweep, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { m_dial->setSweep(value.toDouble()); });
     connect(m_sweep, &QVariantAnimation::finished, this, [this] {
         m_dial->setSweep(1);
         refresh();
@@ -156,8 +159,10 @@ FuelTool::FuelTool(DashboardController* controller, FuelDraft* draft, UseInAssis
     }
     if (controller)
         connect(controller, &DashboardController::changed, this, &FuelTool::scheduleRegionSync);
-    connect(&Localization::instance(), &Localization::deviceLocalesUpdated, this, &FuelTool::scheduleRegionSync);
-    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, &FuelTool::dependenciesChanged);
+    connect(&Localization::instance(), &Localization::deviceLocalesUpdated, this,
+            &FuelTool::scheduleRegionSync);
+    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this,
+            &FuelTool::dependenciesChanged);
     bindRetranslate(this, [this, heading] {
         heading->setText(l10n().toolOutput());
         dependenciesChanged();
@@ -168,10 +173,13 @@ FuelTool::FuelTool(DashboardController* controller, FuelDraft* draft, UseInAssis
             toolparts::setLabelStyle(label, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
         toolparts::setLabelStyle(m_suffix, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
         toolparts::setLabelStyle(m_help, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
-        const QColor fill = theme.scheme.surfaceContainerLow.isValid() ? theme.scheme.surfaceContainerLow : theme.scheme.surface;
-        m_card->setStyleSheet(QStringLiteral("QFrame#fuel\\.result { background-color: %1; border: none; border-radius: %2px; }")
-                                  .arg(fill.name(QColor::HexArgb))
-                                  .arg(fuel_tool_style::cardRadius));
+        const QColor fill = theme.scheme.surfaceContainerLow.isValid() ? theme.scheme.surfaceContainerLow
+                                                                       : theme.scheme.surface;
+        m_card->setStyleSheet(
+            QStringLiteral(
+                "QFrame#fuel\\.result { background-color: %1; border: none; border-radius: %2px; }")
+                .arg(fill.name(QColor::HexArgb))
+                .arg(fuel_tool_style::cardRadius));
     });
     refresh();
 }
@@ -262,7 +270,10 @@ void FuelTool::inputsChanged()
     refresh();
 }
 
-bool FuelTool::sweeping() const { return m_sweep->state() == QAbstractAnimation::Running; }
+bool FuelTool::sweeping() const
+{
+    return m_sweep->state() == QAbstractAnimation::Running;
+}
 
 void FuelTool::refresh()
 {
@@ -275,14 +286,16 @@ void FuelTool::refresh()
 
     m_labels[0]->setText(units.distance == LengthUnit::kilometer
                              ? l10n().toolDistanceKm()
-                             : l10n().fuelDistance() + QStringLiteral(" (") + lengthUnitSymbol(units.distance)
-                                   + QLatin1Char(')'));
+                             : l10n().fuelDistance() + QStringLiteral(" (") +
+                                   lengthUnitSymbol(units.distance) + QLatin1Char(')'));
     m_labels[1]->setText(units.consumption == FuelConsumption::litersPer100Km
                              ? l10n().toolConsumption()
-                             : l10n().fuelEconomy() + QStringLiteral(" \u00b7 ") + fuelConsumptionLabel(units.consumption));
-    m_labels[2]->setText(units.volume == FuelVolume::liter ? l10n().toolFuelPrice()
-                                                           : l10n().fuelPrice() + QStringLiteral(" (")
-                                                                 + fuelVolumeSymbol(units.volume) + QLatin1Char(')'));
+                             : l10n().fuelEconomy() + QStringLiteral(" \u00b7 ") +
+                                   fuelConsumptionLabel(units.consumption));
+    m_labels[2]->setText(units.volume == FuelVolume::liter
+                             ? l10n().toolFuelPrice()
+                             : l10n().fuelPrice() + QStringLiteral(" (") + fuelVolumeSymbol(units.volume) +
+                                   QLatin1Char(')'));
     m_suffix->setText(fuelCurrencySuffix(units));
     m_suffix->setVisible(units.currency.has_value());
     const bool needsPrice = m_draft->priceNeedsEntry() && isBlank(m_draft->price()->text());
@@ -306,10 +319,10 @@ void FuelTool::refresh()
     QString costLabel = l10n().toolFuelCost();
     if (units.currency)
         costLabel += QStringLiteral(" (") + *units.currency + QLatin1Char(')');
-    const QString volumeLabel = units.volume == FuelVolume::liter
-                                    ? l10n().toolLiters()
-                                    : l10n().fuelNeeded() + QStringLiteral(" (") + fuelVolumeSymbol(units.volume)
-                                          + QLatin1Char(')');
+    const QString volumeLabel =
+        units.volume == FuelVolume::liter
+            ? l10n().toolLiters()
+            : l10n().fuelNeeded() + QStringLiteral(" (") + fuelVolumeSymbol(units.volume) + QLatin1Char(')');
     m_dial->setValues(atRest ? 1.0 : m_sweep->currentValue().toDouble(), amount / full, numbers.volume(0),
                       numbers.volume(full), fuelVolumeSymbol(units.volume));
     m_costLabel->setText(costLabel);
@@ -319,13 +332,13 @@ void FuelTool::refresh()
     if (m_cost->text() != shownCost || m_volume->text() != shownVolume) {
         m_cost->setText(shownCost);
         m_volume->setText(shownVolume);
-        m_readouts->setAccessibleName(costLabel + QLatin1Char(' ') + shownCost + QStringLiteral(", ") + volumeLabel
-                                      + QLatin1Char(' ') + shownVolume);
+        m_readouts->setAccessibleName(costLabel + QLatin1Char(' ') + shownCost + QStringLiteral(", ") +
+                                      volumeLabel + QLatin1Char(' ') + shownVolume);
         QAccessibleEvent event(m_readouts, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
-    m_result->setText(costLabel + QStringLiteral("  ") + cost + QLatin1Char('\n') + volumeLabel + QStringLiteral("  ")
-                      + volume);
+    m_result->setText(costLabel + QStringLiteral("  ") + cost + QLatin1Char('\n') + volumeLabel +
+                      QStringLiteral("  ") + volume);
     placeResult();
 }
 
@@ -345,23 +358,60 @@ void FuelTool::placeResult()
     m_dial->setMaximumWidth(fuel_tool_style::columnWidth);
     m_readouts->setMaximumWidth(wide ? fuel_tool_style::columnWidth : QWIDGETSIZE_MAX);
     const qreal scale = PlatformAppearance::instance().textScale();
-    const bool readoutsSide = m_readouts->width() >= 2 * fuel_tool_style::readoutWidth * scale + fuel_tool_style::readoutGap;
+    const bool readoutsSide =
+        m_readouts->width() >= 2 * fuel_tool_style::readoutWidth * scale + fuel_tool_style::readoutGap;
     auto* row = static_cast<QBoxLayout*>(m_readouts->layout());
     row->setDirection(readoutsSide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     row->setSpacing(readoutsSide ? fuel_tool_style::readoutGap : fuel_tool_style::readoutStackGap);
 }
 
-QString FuelTool::distanceLabel() const { return m_labels[0]->text(); }
-QString FuelTool::consumptionLabel() const { return m_labels[1]->text(); }
-QString FuelTool::priceLabel() const { return m_labels[2]->text(); }
-QString FuelTool::priceSuffix() const { return m_suffix->isHidden() ? QString() : m_suffix->text(); }
-QString FuelTool::priceHelp() const { return m_help->isHidden() ? QString() : m_help->text(); }
-QString FuelTool::invalidText() const { return m_invalid->isHidden() ? QString() : m_invalid->text(); }
-bool FuelTool::showsResult() const { return !m_card->isHidden(); }
-QString FuelTool::costText() const { return m_cost->text(); }
-QString FuelTool::volumeText() const { return m_volume->text(); }
-QString FuelTool::costLabel() const { return m_costLabel->text(); }
-QString FuelTool::volumeLabel() const { return m_volumeLabel->text(); }
-ToolResult* FuelTool::resultBar() const { return m_result->isHidden() ? nullptr : m_result; }
+QString FuelTool::distanceLabel() const
+{
+    return m_labels[0]->text();
+}
+QString FuelTool::consumptionLabel() const
+{
+    return m_labels[1]->text();
+}
+QString FuelTool::priceLabel() const
+{
+    return m_labels[2]->text();
+}
+QString FuelTool::priceSuffix() const
+{
+    return m_suffix->isHidden() ? QString() : m_suffix->text();
+}
+QString FuelTool::priceHelp() const
+{
+    return m_help->isHidden() ? QString() : m_help->text();
+}
+QString FuelTool::invalidText() const
+{
+    return m_invalid->isHidden() ? QString() : m_invalid->text();
+}
+bool FuelTool::showsResult() const
+{
+    return !m_card->isHidden();
+}
+QString FuelTool::costText() const
+{
+    return m_cost->text();
+}
+QString FuelTool::volumeText() const
+{
+    return m_volume->text();
+}
+QString FuelTool::costLabel() const
+{
+    return m_costLabel->text();
+}
+QString FuelTool::volumeLabel() const
+{
+    return m_volumeLabel->text();
+}
+ToolResult* FuelTool::resultBar() const
+{
+    return m_result->isHidden() ? nullptr : m_result;
+}
 
 } // namespace velk

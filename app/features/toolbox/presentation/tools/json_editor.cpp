@@ -74,9 +74,9 @@ public:
         m_success.setBackground(mixColor(theme.scheme.surface, base, json_editor_style::successBackground));
         m_error = QTextCharFormat();
         m_error.setForeground(theme.scheme.onErrorContainer.isValid() ? theme.scheme.onErrorContainer
-                                                                     : theme.scheme.onError);
+                                                                      : theme.scheme.onError);
         m_error.setBackground(theme.scheme.errorContainer.isValid() ? theme.scheme.errorContainer
-                                                                   : theme.scheme.error);
+                                                                    : theme.scheme.error);
         m_error.setFontUnderline(true);
         rehighlight();
     }
@@ -191,7 +191,10 @@ JsonEditor::JsonEditor(JsonEditingController* controller, bool inspect, QWidget*
     setInspect(inspect);
 }
 
-void JsonEditor::setVisibleLines(int minimum, int maximum) { m_field->setVisibleLines(minimum, maximum); }
+void JsonEditor::setVisibleLines(int minimum, int maximum)
+{
+    m_field->setVisibleLines(minimum, maximum);
+}
 
 void JsonEditor::setInspect(bool inspect)
 {
@@ -231,11 +234,21 @@ QString JsonEditor::describe(const JsonIssue& issue) const
     const int column = int(graphemeCount(before.mid(lineStart))) + 1;
     QString message;
     switch (issue.kind) {
-    case JsonIssueKind::missing: message = l10n().jsonExpected(issue.expected); break;
-    case JsonIssueKind::key: message = l10n().jsonKeyIssue(); break;
-    case JsonIssueKind::value: message = l10n().jsonValueIssue(); break;
-    case JsonIssueKind::string: message = l10n().jsonStringIssue(); break;
-    case JsonIssueKind::extra: message = l10n().jsonExtraIssue(); break;
+    case JsonIssueKind::missing:
+        message = l10n().jsonExpected(issue.expected);
+        break;
+    case JsonIssueKind::key:
+        message = l10n().jsonKeyIssue();
+        break;
+    case JsonIssueKind::value:
+        message = l10n().jsonValueIssue();
+        break;
+    case JsonIssueKind::string:
+        message = l10n().jsonStringIssue();
+        break;
+    case JsonIssueKind::extra:
+        message = l10n().jsonExtraIssue();
+        break;
     }
     return l10n().jsonIssueAt(line, column, message);
 }

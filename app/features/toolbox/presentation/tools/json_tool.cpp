@@ -138,7 +138,8 @@ QCoro::Task<> JsonTool::formatLater(bool compact)
         self->m_refusalAt = answer.offset;
         self->refresh();
         break;
-    case ToolInputs::JsonFormatAnswer::Kind::notFormatted: break;
+    case ToolInputs::JsonFormatAnswer::Kind::notFormatted:
+        break;
     }
 }
 
@@ -153,8 +154,9 @@ void JsonTool::refresh()
     // The editor shows the text's own issues; this line only says why indenting was refused.
     if (valid && m_refusalAt >= 0) {
         const auto [line, column] = jsonToolLineAndColumn(m_inputs->json()->text(), m_refusalAt);
-        const QString message = QStringLiteral("Nested deeper than %1 levels: too deep to indent; Compact JSON still works")
-                                    .arg(ToolInputs::maxFormatDepth);
+        const QString message =
+            QStringLiteral("Nested deeper than %1 levels: too deep to indent; Compact JSON still works")
+                .arg(ToolInputs::maxFormatDepth);
         toolparts::showError(m_issue, l10n().jsonIssueAt(line, column, message));
     } else {
         toolparts::showError(m_issue, QString());
@@ -184,14 +186,20 @@ void JsonTool::refreshDraft()
     output->setWordWrap(false);
     toolparts::setLabelStyle(output, theme.text.bodyLarge, theme.scheme.onSurface);
     output->setFont(codeFont(theme.text.bodyLarge));
-    m_result = new ToolResult(value, DashboardTool::json, m_controller,
-                              m_inputs->useInAssistant, true, output, this);
+    m_result = new ToolResult(value, DashboardTool::json, m_controller, m_inputs->useInAssistant, true,
+                              output, this);
     static_cast<QVBoxLayout*>(layout())->addWidget(m_result);
 }
 
 } // namespace velk
 
 namespace velk {
-ToolResult* JsonTool::resultBar() const { return m_result.data(); }
-ToolTextEdit* JsonTool::editor() const { return m_editor->field(); }
+ToolResult* JsonTool::resultBar() const
+{
+    return m_result.data();
+}
+ToolTextEdit* JsonTool::editor() const
+{
+    return m_editor->field();
+}
 } // namespace velk

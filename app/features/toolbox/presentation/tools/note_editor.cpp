@@ -99,11 +99,14 @@ void NoteEditor::showEvent(QShowEvent* event)
 void NoteEditor::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    m_submit->setIcon(AppIcons::icon(AppIcon::send, theme.scheme.primary, [&] {
-        QColor c = theme.scheme.onSurface;
-        c.setAlphaF(0.38);
-        return c;
-    }(), note_editor_style::submitIcon));
+    m_submit->setIcon(AppIcons::icon(
+        AppIcon::send, theme.scheme.primary,
+        [&] {
+            QColor c = theme.scheme.onSurface;
+            c.setAlphaF(0.38);
+            return c;
+        }(),
+        note_editor_style::submitIcon));
     m_submit->setIconSize(QSize(note_editor_style::submitIcon, note_editor_style::submitIcon));
     m_overLimit = !m_overLimit; // the counter's colour is set again
     refresh();
@@ -119,7 +122,8 @@ void NoteEditor::refresh()
         m_overLimit = over;
         const AppTheme& theme = ThemeContext::of(this);
         TextStyle counterStyle = theme.text.bodySmall;
-        toolparts::setLabelStyle(m_counter, counterStyle, over ? theme.scheme.error : theme.scheme.onSurfaceVariant);
+        toolparts::setLabelStyle(m_counter, counterStyle,
+                                 over ? theme.scheme.error : theme.scheme.onSurfaceVariant);
     }
     const QString saved = m_controller ? m_controller->note() : QString();
     m_footerNote = saved;

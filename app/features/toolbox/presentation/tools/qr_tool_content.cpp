@@ -8,8 +8,8 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
-#include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_feedback.h"
+#include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
 #include "features/toolbox/presentation/tools/scan_qr_page.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
@@ -57,7 +57,6 @@ void paintQrSymbol(QPainter& painter, const QrSymbol& symbol, const QRectF& squa
 
 namespace {
 
-
 // The square code, as wide as it may be up to the largest side.
 class QrCodeImage : public QWidget {
 public:
@@ -97,8 +96,8 @@ ToolQrPreview::ToolQrPreview(QrSymbol symbol, DevicePlatform platform, QWidget* 
     column->setSpacing(qr_tool_content_style::gap);
     m_image = new QrCodeImage(std::move(symbol), this);
     column->addWidget(m_image);
-    const bool shareablePlatform = platform == DevicePlatform::android || platform == DevicePlatform::iOS
-                                   || platform == DevicePlatform::macOS || platform == DevicePlatform::windows;
+    const bool shareablePlatform = platform == DevicePlatform::android || platform == DevicePlatform::iOS ||
+                                   platform == DevicePlatform::macOS || platform == DevicePlatform::windows;
     if (shareablePlatform && supportsToolSharing()) {
         m_share = new QPushButton(this);
         m_share->setObjectName(QStringLiteral("qr.share"));
@@ -121,7 +120,8 @@ QImage ToolQrPreview::render() const
     QImage result(square.size(), QImage::Format_RGB32);
     result.setDevicePixelRatio(1);
     QPainter painter(&result);
-    paintQrSymbol(painter, image->symbol(), QRectF(QPointF(0, 0), QSizeF(square.size())), qr_tool_content_style::margin);
+    paintQrSymbol(painter, image->symbol(), QRectF(QPointF(0, 0), QSizeF(square.size())),
+                  qr_tool_content_style::margin);
     return result;
 }
 
@@ -142,11 +142,11 @@ QCoro::Task<> ToolQrPreview::shareImage()
     co_await shareToolContent(button, std::nullopt, file->fileName());
 }
 
-QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<ToolQrOutcome>* input, bool expanded,
-                             ToolInputs::UseInAssistant onUseInAssistant, DevicePlatform platform, QWidget* parent,
-                             QrScanServices scanning)
-    : QWidget(parent), m_controller(controller), m_input(input), m_onUseInAssistant(std::move(onUseInAssistant)),
-      m_platform(platform), m_scanning(std::move(scanning))
+QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<ToolQrOutcome>* input,
+                             bool expanded, ToolInputs::UseInAssistant onUseInAssistant,
+                             DevicePlatform platform, QWidget* parent, QrScanServices scanning)
+    : QWidget(parent), m_controller(controller), m_input(input),
+      m_onUseInAssistant(std::move(onUseInAssistant)), m_platform(platform), m_scanning(std::move(scanning))
 {
     if (!m_scanning.picker)
         m_scanning.picker = std::make_shared<QtImageFilePicker>();
@@ -160,8 +160,9 @@ QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<Tool
     m_caption = toolparts::label(this, QStringLiteral("qr.caption"));
     m_field = new ToolTextEdit(input ? input->controller() : nullptr, inputLimit, this);
     m_field->setObjectName(QStringLiteral("qr.field"));
-    m_field->setVisibleLines(expanded ? qr_tool_content_style::pageMinLines : qr_tool_content_style::cardMinLines,
-                             expanded ? qr_tool_content_style::pageMaxLines : qr_tool_content_style::cardMaxLines);
+    m_field->setVisibleLines(
+        expanded ? qr_tool_content_style::pageMinLines : qr_tool_content_style::cardMinLines,
+        expanded ? qr_tool_content_style::pageMaxLines : qr_tool_content_style::cardMaxLines);
     m_caption->setBuddy(m_field);
     m_error = toolparts::errorLine(this, QStringLiteral("qr.error"));
     auto* fieldColumn = new QVBoxLayout;
@@ -227,11 +228,15 @@ QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<Tool
     });
 }
 
-ToolResult* QrToolContent::resultBar() const { return m_result.data(); }
+ToolResult* QrToolContent::resultBar() const
+{
+    return m_result.data();
+}
 
 bool QrToolContent::canScan(DevicePlatform platform)
 {
-    return platform == DevicePlatform::android || platform == DevicePlatform::iOS || platform == DevicePlatform::macOS;
+    return platform == DevicePlatform::android || platform == DevicePlatform::iOS ||
+           platform == DevicePlatform::macOS;
 }
 
 void QrToolContent::generate()
@@ -295,7 +300,8 @@ QCoro::Task<> QrToolContent::scanImage(QPointer<QrToolContent> self)
     Ending ending = Ending::quiet;
     QString found;
     try {
-        QCoro::Task<std::optional<PickedFile>> picking = scanning.picker->pickImage(self, l10n().toolQrScanImage());
+        QCoro::Task<std::optional<PickedFile>> picking =
+            scanning.picker->pickImage(self, l10n().toolQrScanImage());
         const std::optional<PickedFile> picked = co_await picking;
         if (self && picked) {
             if (picked->path.isEmpty()) {
@@ -304,8 +310,8 @@ QCoro::Task<> QrToolContent::scanImage(QPointer<QrToolContent> self)
                 QCoro::Task<QList<DetectedCode>> reading = scanning.scanner->scanFile(picked->path);
                 const QList<DetectedCode> detected = co_await reading;
                 // A text changed meanwhile (the other view of the tool shares it) wins silently.
-                if (self && self->m_input && self->m_input->controller()
-                    && self->m_input->controller()->text() == before) {
+                if (self && self->m_input && self->m_input->controller() &&
+                    self->m_input->controller()->text() == before) {
                     const std::optional<QString> text = qrValue(qrToolScannedCodes(detected));
                     ending = text ? Ending::found : Ending::notFound;
                     found = text.value_or(QString());
@@ -381,7 +387,8 @@ void QrToolContent::refresh()
     if (!sameValue) {
         delete m_result;
         if (value) {
-            m_result = new ToolResult(*value, DashboardTool::qr, m_controller, m_onUseInAssistant, true, nullptr, this);
+            m_result = new ToolResult(*value, DashboardTool::qr, m_controller, m_onUseInAssistant, true,
+                                      nullptr, this);
             column->addWidget(m_result);
         }
     }

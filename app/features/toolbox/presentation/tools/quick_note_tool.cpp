@@ -45,6 +45,9 @@ QuickNoteTool::DurationChooser QuickNoteTool::durationChooser()
     };
 }
 
-void QuickNoteTool::setNoteActionsFactory(NoteActionsFactory factory) { noteActionsFactory() = std::move(factory); }
+void QuickNoteTool::setNoteActionsFactory(NoteActionsFactory factory)
+{
+    noteActionsFactory() = std::move(factory);
+}
 
 } // namespace velk

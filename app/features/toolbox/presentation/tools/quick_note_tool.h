@@ -29,8 +29,8 @@ public:
     using NoteActionsFactory = std::function<QWidget*(DashboardController* controller, TextModel* note,
                                                       DurationChooser chooseDuration, QWidget* parent)>;
 
-    QuickNoteTool(DashboardController* controller, ToolInputs* inputs, DashboardProfile profile, bool expanded,
-                  bool autofocusNote, NoteFocus* noteFocus, QWidget* parent = nullptr);
+    QuickNoteTool(DashboardController* controller, ToolInputs* inputs, DashboardProfile profile,
+                  bool expanded, bool autofocusNote, NoteFocus* noteFocus, QWidget* parent = nullptr);
 
     NoteEditor* editor() const { return m_editor; }
     // The office note actions, when the mode has them and they have been provided.

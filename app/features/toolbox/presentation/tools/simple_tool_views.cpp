@@ -32,20 +32,22 @@ void registerSimpleToolViews(ToolViewRegistry& registry)
         return new ConverterTool(args.controller, args.inputs, args.expanded, parent);
     });
     registry.set(DashboardTool::countdown, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
-        return new CountdownTool(args.controller, args.profile, args.expanded, args.countdownSideBySide, parent);
+        return new CountdownTool(args.controller, args.profile, args.expanded, args.countdownSideBySide,
+                                 parent);
     });
     registry.set(DashboardTool::dateDifference, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
         return new DateDifferenceTool(args.controller, args.inputs, args.expanded, parent);
     });
     registry.set(DashboardTool::notes, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
-        return new QuickNoteTool(args.controller, args.inputs, args.profile, args.expanded, args.autofocusNote,
-                                 args.noteFocus, parent);
+        return new QuickNoteTool(args.controller, args.inputs, args.profile, args.expanded,
+                                 args.autofocusNote, args.noteFocus, parent);
     });
     for (DashboardTool tool : {DashboardTool::text, DashboardTool::randomDraw}) {
         registry.set(tool, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
             ToolInputs* inputs = args.inputs;
             return new TextTool(args.tool, args.controller, inputs ? inputs->textInput(args.tool) : nullptr,
-                                args.expanded, inputs ? inputs->useInAssistant : TextTool::UseInAssistant(), parent);
+                                args.expanded, inputs ? inputs->useInAssistant : TextTool::UseInAssistant(),
+                                parent);
         });
     }
     registry.set(DashboardTool::json, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
@@ -54,9 +56,9 @@ void registerSimpleToolViews(ToolViewRegistry& registry)
     for (DashboardTool tool : {DashboardTool::compass, DashboardTool::level}) {
         registry.set(tool, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
             ToolInputs* inputs = args.inputs;
-            return new DeviceToolContent(args.tool, args.expanded, inputs ? inputs->compass() : ToolInputs::Compass(),
-                                         inputs ? inputs->level() : ToolInputs::Level(), compassMeasuresAtOnce(args),
-                                         parent);
+            return new DeviceToolContent(
+                args.tool, args.expanded, inputs ? inputs->compass() : ToolInputs::Compass(),
+                inputs ? inputs->level() : ToolInputs::Level(), compassMeasuresAtOnce(args), parent);
         });
     }
 }

@@ -55,8 +55,9 @@ public:
         setLineWrapMode(QTextEdit::WidgetWidth);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0px; color: %1; }")
-                          .arg(cssColor(color)));
+        setStyleSheet(
+            QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0px; color: %1; }")
+                .arg(cssColor(color)));
         viewport()->setAutoFillBackground(false);
         document()->setDocumentMargin(0);
         setFont(style.font());
@@ -178,7 +179,8 @@ void TextTool::apply(std::optional<TextOperation> operation)
     if (!operation) {
         const std::optional<QString> drawn = drawLine(text);
         if (!drawn) {
-            m_input->outcome()->setValue(ToolTextOutcome{std::nullopt, ToolInputError::invalid, std::nullopt});
+            m_input->outcome()->setValue(
+                ToolTextOutcome{std::nullopt, ToolInputError::invalid, std::nullopt});
             return;
         }
         outcome.value = *drawn;
@@ -215,8 +217,8 @@ QWidget* TextTool::buildOutput(const ToolTextOutcome& outcome)
             QLabel* label = toolparts::label(pair);
             label->setText(labels[i]);
             toolparts::setLabelStyle(label, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
-            auto* readout = new ToolReadout(toolparts::groupedInteger(outcome.counts->at(i)), false, std::nullopt,
-                                            std::nullopt, pair);
+            auto* readout = new ToolReadout(toolparts::groupedInteger(outcome.counts->at(i)), false,
+                                            std::nullopt, std::nullopt, pair);
             readout->setObjectName(QStringLiteral("textTool.count.%1").arg(i));
             pairColumn->addWidget(label);
             pairColumn->addWidget(readout);
@@ -266,5 +268,8 @@ void TextTool::refreshOutcome()
 } // namespace velk
 
 namespace velk {
-ToolResult* TextTool::resultBar() const { return m_result.data(); }
+ToolResult* TextTool::resultBar() const
+{
+    return m_result.data();
+}
 } // namespace velk

@@ -146,11 +146,15 @@ int ToolTextEdit::heightForLines(int lines) const
 QSize ToolTextEdit::sizeHint() const
 {
     // The plain-text layout measures its document in laid-out lines.
-    const int lines = qBound(m_minLines, int(document()->documentLayout()->documentSize().height()), m_maxLines);
+    const int lines =
+        qBound(m_minLines, int(document()->documentLayout()->documentSize().height()), m_maxLines);
     return {QPlainTextEdit::sizeHint().width(), heightForLines(lines)};
 }
 
-QSize ToolTextEdit::minimumSizeHint() const { return {QPlainTextEdit::minimumSizeHint().width(), heightForLines(m_minLines)}; }
+QSize ToolTextEdit::minimumSizeHint() const
+{
+    return {QPlainTextEdit::minimumSizeHint().width(), heightForLines(m_minLines)};
+}
 
 void ToolTextEdit::changeEvent(QEvent* event)
 {

@@ -1,9 +1,9 @@
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include "core/design/app_button_styles.h"
+#include "core/localization/qt_translations.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
-#include "core/localization/qt_translations.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -38,7 +38,8 @@ public:
     void apply()
     {
         const Qt::Alignment rest = m_label->alignment() & ~(Qt::AlignHorizontal_Mask | Qt::AlignAbsolute);
-        const Qt::Alignment edge = m_label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        const Qt::Alignment edge =
+            m_label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
         m_label->setAlignment(rest | edge | Qt::AlignAbsolute);
     }
 
@@ -66,8 +67,8 @@ QLabel* label(QWidget* parent, const QString& objectName)
     return result;
 }
 
-QLineEdit* numberField(QWidget* parent, QVBoxLayout* column, QLabel** caption, const QString& name, int maxLength,
-                       int captionGap)
+QLineEdit* numberField(QWidget* parent, QVBoxLayout* column, QLabel** caption, const QString& name,
+                       int maxLength, int captionGap)
 {
     auto* box = new QVBoxLayout;
     box->setSpacing(captionGap);
@@ -140,7 +141,10 @@ QSize FitLine::sizeHint() const
     return {int(std::ceil(metrics.horizontalAdvance(m_text))), int(std::ceil(metrics.height()))};
 }
 
-QSize FitLine::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize FitLine::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
 
 void FitLine::paintEvent(QPaintEvent*)
 {

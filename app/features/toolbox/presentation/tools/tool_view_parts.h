@@ -27,8 +27,8 @@ namespace toolparts {
 QLabel* label(QWidget* parent, const QString& objectName = {});
 // A caption (object name `name`.label) above a one-line field for a decimal number (a sign and a
 // point or comma allowed), at most `maxLength` characters, added to `column`.
-QLineEdit* numberField(QWidget* parent, QVBoxLayout* column, QLabel** caption, const QString& name, int maxLength,
-                       int captionGap);
+QLineEdit* numberField(QWidget* parent, QVBoxLayout* column, QLabel** caption, const QString& name,
+                       int maxLength, int captionGap);
 // Sets the label's font and text colour from a text style and a colour.
 void setLabelStyle(QLabel* label, const TextStyle& style, const QColor& color);
 // The error line under a field: error colour, announced when its text changes.

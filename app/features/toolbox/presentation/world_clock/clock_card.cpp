@@ -89,7 +89,8 @@ public:
 
 } // namespace
 
-std::optional<ClockRibbonGeometry> measureClockRibbon(const QSizeF& labelSize, qreal available, qreal textScale)
+std::optional<ClockRibbonGeometry> measureClockRibbon(const QSizeF& labelSize, qreal available,
+                                                      qreal textScale)
 {
     const qreal a = (labelSize.width() + ccs::kRibbonPadding) / (2 * std::sqrt(2.0)) + ccs::kRibbonInset;
     const qreal t = labelSize.height() + ccs::kRibbonInset;
@@ -118,8 +119,8 @@ ClockLabel::ClockLabel(AppIcon icon, QWidget* parent) : QWidget(parent)
     row->addWidget(m_text);
 }
 
-void ClockLabel::setContent(AppIcon icon, const QString& text, const QColor& foreground, const QColor& background,
-                            std::optional<Qt::LayoutDirection> direction)
+void ClockLabel::setContent(AppIcon icon, const QString& text, const QColor& foreground,
+                            const QColor& background, std::optional<Qt::LayoutDirection> direction)
 {
     m_icon->setIcon(icon);
     m_icon->setColor(foreground);
@@ -195,8 +196,8 @@ WorkInfo::WorkInfo(QWidget* parent) : QWidget(parent)
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setHorizontalSpacing(ccs::kWorkGapH);
     m_grid->setVerticalSpacing(ccs::kWorkGapV);
-    for (AppIcon icon : {AppIcon::clockOfficeHours, AppIcon::clockWorkStatus, AppIcon::clockHoliday,
-                         AppIcon::clockAdvice}) {
+    for (AppIcon icon :
+         {AppIcon::clockOfficeHours, AppIcon::clockWorkStatus, AppIcon::clockHoliday, AppIcon::clockAdvice}) {
         Item item;
         item.box = new QWidget(this);
         auto* row = new QHBoxLayout(item.box);
@@ -236,12 +237,17 @@ void WorkInfo::setContent(const ClockRegion& region, const WallTime& time, qreal
     };
     const Shown shown[4] = {
         {texts.clockWorkHours(), formatClockOfficeHours(region, context.use24Hour, context.locale), normal},
-        {texts.clockWorkStatus(), clockWorkStatusLabel(texts, status), working ? theme.scheme.secondary : normal},
+        {texts.clockWorkStatus(), clockWorkStatusLabel(texts, status),
+         working ? theme.scheme.secondary : normal},
         {texts.clockHoliday(),
-         holiday ? holiday->nameFor(context.languageCode) : data ? texts.clockNoHoliday() : texts.clockCalendarUnknown(),
+         holiday ? holiday->nameFor(context.languageCode)
+         : data  ? texts.clockNoHoliday()
+                 : texts.clockCalendarUnknown(),
          holiday ? theme.scheme.primary : normal},
         {texts.clockRecommendation(),
-         !working ? texts.clockTryLater() : data ? texts.clockCallNow() : texts.clockVerifyHoliday(),
+         !working ? texts.clockTryLater()
+         : data   ? texts.clockCallNow()
+                  : texts.clockVerifyHoliday(),
          working && data ? theme.scheme.secondary : normal},
     };
     const bool two = width >= workInfoTwoColumnMinWidth(PlatformAppearance::instance().textScale());
@@ -292,7 +298,8 @@ protected:
                             ccs::kBorder));
         painter.setBrush(Qt::NoBrush);
         const qreal half = ccs::kBorder / 2;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), ccs::kCardRadius, ccs::kCardRadius);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), ccs::kCardRadius,
+                                ccs::kCardRadius);
     }
 
 private:
@@ -396,7 +403,8 @@ void ClockCard::build()
         m_faceRow = new QBoxLayout(QBoxLayout::LeftToRight);
         m_faceRow->setSpacing(int(ccs::kFaceGap));
         m_faceRow->addWidget(readout, 1);
-        m_dial = new WorldClockDial(m_model.time, std::min(m_model.width, ccs::kDialMax), m_model.city, QString(), this);
+        m_dial = new WorldClockDial(m_model.time, std::min(m_model.width, ccs::kDialMax), m_model.city,
+                                    QString(), this);
         m_dial->setObjectName(QStringLiteral("clock.dial"));
         m_faceRow->addWidget(m_dial, 0, Qt::AlignCenter);
         m_column->addLayout(m_faceRow);
@@ -433,11 +441,14 @@ void ClockCard::refresh()
     } else if (place && place->country) {
         m_titleText = *place->country;
     } else {
-        const QTimeZone zone = m.region.zone() ? *m.region.zone() : ClockServices::current().clock->localZone();
-        m_titleText = zone.abbreviation(QDateTime::fromMSecsSinceEpoch(m.time.msSinceEpoch, QTimeZone::utc()));
+        const QTimeZone zone =
+            m.region.zone() ? *m.region.zone() : ClockServices::current().clock->localZone();
+        m_titleText =
+            zone.abbreviation(QDateTime::fromMSecsSinceEpoch(m.time.msSinceEpoch, QTimeZone::utc()));
     }
-    const std::optional<QString> code = m.city ? std::optional<QString>(cityCountryCode(*m.city))
-                                               : place ? place->countryCode : std::nullopt;
+    const std::optional<QString> code = m.city  ? std::optional<QString>(cityCountryCode(*m.city))
+                                        : place ? place->countryCode
+                                                : std::nullopt;
     const std::optional<QString> country = countryLabel(texts, code);
     const std::optional<QString> countryText = country ? country : place ? place->country : std::nullopt;
     m_countryText = countryText && *countryText != m_titleText ? *countryText : QString();
@@ -456,8 +467,8 @@ void ClockCard::refresh()
         point = cityCoordinates(*m.city);
     else if (place && place->valid())
         point = GeoPoint{place->latitude, place->longitude};
-    m_coordinatesText = point ? formatCoordinate(u'N', u'S', point->latitude) + QStringLiteral(" · ")
-            + formatCoordinate(u'E', u'W', point->longitude)
+    m_coordinatesText = point ? formatCoordinate(u'N', u'S', point->latitude) + QStringLiteral(" · ") +
+                                    formatCoordinate(u'E', u'W', point->longitude)
                               : QString();
     // Left to right in every language, placed at the start of the reading direction.
     m_coordinates->setText(m_coordinatesText.isEmpty() ? QString()
@@ -470,8 +481,8 @@ void ClockCard::refresh()
         const QFontMetricsF metrics(ThemeContext::of(this).text.labelSmall.font());
         const QString label = texts.clockCurrentZone();
         const qreal available = m.sideBySide ? m.width - ccs::kDialMax - ccs::kFaceGap : m.width;
-        m_ribbonGeometry = measureClockRibbon(QSizeF(metrics.horizontalAdvance(label), metrics.height()), available,
-                                              PlatformAppearance::instance().textScale());
+        m_ribbonGeometry = measureClockRibbon(QSizeF(metrics.horizontalAdvance(label), metrics.height()),
+                                              available, PlatformAppearance::instance().textScale());
         if (m_ribbonGeometry)
             m_ribbon->setContent(label, *m_ribbonGeometry);
     }
@@ -504,7 +515,8 @@ void ClockCard::refresh()
         } else {
             m_headerHostLayout->removeWidget(m_headerFace);
             auto* dropdown = new AppDropdown<WorldClockCity>(
-                QString(), *m.city, QList<WorldClockCity>(allWorldClockCities().begin(), allWorldClockCities().end()),
+                QString(), *m.city,
+                QList<WorldClockCity>(allWorldClockCities().begin(), allWorldClockCities().end()),
                 [](const WorldClockCity& city) { return cityLabel(l10n(), city); }, {}, m_headerHost);
             dropdown->setObjectName(QStringLiteral("clock.picker"));
             dropdown->setFaceWidget(m_headerFace);
@@ -551,7 +563,8 @@ void ClockCard::restyle()
     TextStyle coordinates = theme.text.labelSmall;
     coordinates.tabularFigures = true;
     setClockLabelStyle(m_coordinates, coordinates, theme.scheme.onSurfaceVariant);
-    TextStyle time = (m_model.compact ? theme.text.titleLarge : theme.text.displaySmall).withWeight(ccs::kFullTimeWeight);
+    TextStyle time =
+        (m_model.compact ? theme.text.titleLarge : theme.text.displaySmall).withWeight(ccs::kFullTimeWeight);
     time.tabularFigures = true;
     setClockLabelStyle(m_time, time, theme.scheme.onSurface);
     setClockLabelStyle(m_date, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
@@ -632,17 +645,53 @@ void ClockCard::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(rect(), ccs::kCardRadius, ccs::kCardRadius);
 }
 
-QString ClockCard::title() const { return m_titleText; }
-QString ClockCard::countryText() const { return m_countryText; }
-bool ClockCard::countryOnOwnLine() const { return !m_countryLine->isHidden(); }
-QString ClockCard::timeText() const { return m_time->text(); }
-QString ClockCard::dateText() const { return m_date->text(); }
-QString ClockCard::offsetText() const { return m_offset->text(); }
-QString ClockCard::lightText() const { return m_light->text(); }
-QString ClockCard::coordinatesText() const { return m_coordinatesText; }
-bool ClockCard::hasFlag() const { return !m_flag->isHidden(); }
-bool ClockCard::hasPicker() const { return m_picker != nullptr; }
-bool ClockCard::hasRibbon() const { return m_ribbonGeometry.has_value(); }
-bool ClockCard::hasLocalChip() const { return !m_localChip->isHidden(); }
+QString ClockCard::title() const
+{
+    return m_titleText;
+}
+QString ClockCard::countryText() const
+{
+    return m_countryText;
+}
+bool ClockCard::countryOnOwnLine() const
+{
+    return !m_countryLine->isHidden();
+}
+QString ClockCard::timeText() const
+{
+    return m_time->text();
+}
+QString ClockCard::dateText() const
+{
+    return m_date->text();
+}
+QString ClockCard::offsetText() const
+{
+    return m_offset->text();
+}
+QString ClockCard::lightText() const
+{
+    return m_light->text();
+}
+QString ClockCard::coordinatesText() const
+{
+    return m_coordinatesText;
+}
+bool ClockCard::hasFlag() const
+{
+    return !m_flag->isHidden();
+}
+bool ClockCard::hasPicker() const
+{
+    return m_picker != nullptr;
+}
+bool ClockCard::hasRibbon() const
+{
+    return m_ribbonGeometry.has_value();
+}
+bool ClockCard::hasLocalChip() const
+{
+    return !m_localChip->isHidden();
+}
 
 } // namespace velk

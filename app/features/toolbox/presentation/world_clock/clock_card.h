@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/design/app_icons.h"
-#include "features/toolbox/domain/clock/clock_region.h"
 #include "features/environment/domain/dashboard_location.h"
+#include "features/toolbox/domain/clock/clock_region.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -31,7 +31,8 @@ struct ClockRibbonGeometry {
 };
 // The ribbon for a label of this laid-out size, or none when its side passes 80 or it leaves less
 // than scale(68) of the available width.
-std::optional<ClockRibbonGeometry> measureClockRibbon(const QSizeF& labelSize, qreal available, qreal textScale);
+std::optional<ClockRibbonGeometry> measureClockRibbon(const QSizeF& labelSize, qreal available,
+                                                      qreal textScale);
 
 // The width from which the work information stands in two columns: 2 × scale(130) + 12.
 qreal workInfoTwoColumnMinWidth(qreal textScale);

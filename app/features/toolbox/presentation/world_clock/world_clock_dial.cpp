@@ -121,8 +121,8 @@ QPainterPath dialHandOutline(DialHandsShape shape, qreal length, qreal width)
 // One hand, drawn in a frame whose origin is the dial's centre. The toolkit has no path shadow:
 // the shadow is the outline dropped down the screen in two steps of fading black, a hard-edged
 // stand-in for the blurred shadow an elevation of 1.3 casts.
-void paintDialHand(QPainter& p, double fraction, qreal length, qreal width, DialHandsShape shape, const QColor& ink,
-               const QColor& trim)
+void paintDialHand(QPainter& p, double fraction, qreal length, qreal width, DialHandsShape shape,
+                   const QColor& ink, const QColor& trim)
 {
     QTransform turn;
     turn.rotate(fraction * 360.0);
@@ -149,17 +149,28 @@ DialStyle dialStyle(std::optional<WorldClockCity> city)
     if (!city)
         return {0xFF8B7463, H::sword, M::numerals};
     switch (*city) {
-    case C::newYork: return {0xFFA47336, H::sword, M::facets};
-    case C::sanFrancisco: return {0xFFB85039, H::needle, M::numerals};
-    case C::london: return {0xFF38615A, H::feuille, M::roman};
-    case C::berlin: return {0xFF535F70, H::needle, M::batons};
-    case C::paris: return {0xFF74547F, H::feuille, M::roman};
-    case C::dubai: return {0xFF977137, H::sword, M::facets};
-    case C::delhi: return {0xFFA7522F, H::feuille, M::numerals};
-    case C::beijing: return {0xFFA45538, H::feuille, M::han};
-    case C::tokyo: return {0xFF9D4150, H::sword, M::batons};
-    case C::seoul: return {0xFF485494, H::needle, M::facets};
-    case C::saoPaulo: return {0xFF3E7453, H::sword, M::numerals};
+    case C::newYork:
+        return {0xFFA47336, H::sword, M::facets};
+    case C::sanFrancisco:
+        return {0xFFB85039, H::needle, M::numerals};
+    case C::london:
+        return {0xFF38615A, H::feuille, M::roman};
+    case C::berlin:
+        return {0xFF535F70, H::needle, M::batons};
+    case C::paris:
+        return {0xFF74547F, H::feuille, M::roman};
+    case C::dubai:
+        return {0xFF977137, H::sword, M::facets};
+    case C::delhi:
+        return {0xFFA7522F, H::feuille, M::numerals};
+    case C::beijing:
+        return {0xFFA45538, H::feuille, M::han};
+    case C::tokyo:
+        return {0xFF9D4150, H::sword, M::batons};
+    case C::seoul:
+        return {0xFF485494, H::needle, M::facets};
+    case C::saoPaulo:
+        return {0xFF3E7453, H::sword, M::numerals};
     }
     return {};
 }
@@ -204,8 +215,9 @@ void DialFace::paint(QPainter& p, const QSizeF& size) const
     const QColor light = mixColor(colors.trim, white, 0.57);
     const QColor dark = mixColor(colors.trim, QColor::fromRgba(wcds::kBezelDark), 0.55);
     QConicalGradient bezel(wcds::kCentre, 90);
-    const QPair<qreal, QColor> bezelStops[] = {{0, colors.trim}, {0.15, light}, {0.34, dark}, {0.48, colors.trim},
-                                               {0.65, light}, {0.85, dark}, {1.0, colors.trim}};
+    const QPair<qreal, QColor> bezelStops[] = {{0, colors.trim},    {0.15, light}, {0.34, dark},
+                                               {0.48, colors.trim}, {0.65, light}, {0.85, dark},
+                                               {1.0, colors.trim}};
     for (const auto& [at, color] : bezelStops)
         bezel.setColorAt(1.0 - at, color);
     p.setPen(Qt::NoPen);
@@ -235,20 +247,21 @@ void DialFace::paint(QPainter& p, const QSizeF& size) const
         p.drawLine(dialPoint(inner, i * 6), dialPoint(wcds::kTrackOuter, i * 6));
     }
 
-    static const QStringList roman{u"XII"_qs, u"I"_qs,   u"II"_qs, u"III"_qs, u"IV"_qs, u"V"_qs,
-                                   u"VI"_qs,  u"VII"_qs, u"VIII"_qs, u"IX"_qs, u"X"_qs, u"XI"_qs};
+    static const QStringList roman{u"XII"_qs, u"I"_qs,   u"II"_qs,   u"III"_qs, u"IV"_qs, u"V"_qs,
+                                   u"VI"_qs,  u"VII"_qs, u"VIII"_qs, u"IX"_qs,  u"X"_qs,  u"XI"_qs};
     static const QStringList han{u"十二"_qs, u"一"_qs, u"二"_qs, u"三"_qs, u"四"_qs, u"五"_qs,
                                  u"六"_qs,   u"七"_qs, u"八"_qs, u"九"_qs, u"十"_qs, u"十一"_qs};
     for (int i = 0; i < 12; ++i) {
         const qreal angle = i * 30;
         const bool quarter = i % 3 == 0;
-        const bool text = quarter && (style.markers == DialMarkers::roman || style.markers == DialMarkers::numerals
-                                      || style.markers == DialMarkers::han);
+        const bool text =
+            quarter && (style.markers == DialMarkers::roman || style.markers == DialMarkers::numerals ||
+                        style.markers == DialMarkers::han);
         if (text) {
             p.setPen(colors.ink);
             const QString numeral = style.markers == DialMarkers::roman ? roman.at(i)
-                : style.markers == DialMarkers::han                      ? han.at(i)
-                                                                         : QString::number(i == 0 ? 12 : i);
+                                    : style.markers == DialMarkers::han ? han.at(i)
+                                                                        : QString::number(i == 0 ? 12 : i);
             dialText(p, numeral, dialPoint(wcds::kMarkerRadius, angle),
                      style.markers == DialMarkers::han ? wcds::kHanSize : wcds::kNumeralSize, 700,
                      style.markers == DialMarkers::roman ? u"serif"_qs : QString(), 0, 0, Qt::LeftToRight);
@@ -270,8 +283,8 @@ void DialFace::paint(QPainter& p, const QSizeF& size) const
     }
 
     p.setPen(withOpacity(colors.ink, 0.87));
-    dialText(p, label, wcds::kLabelCentre, wcds::kLabelSize, wcds::kLabelWeight, QString(), wcds::kLabelSpacing,
-             wcds::kLabelWidth, direction);
+    dialText(p, label, wcds::kLabelCentre, wcds::kLabelSize, wcds::kLabelWeight, QString(),
+             wcds::kLabelSpacing, wcds::kLabelWidth, direction);
 
     ClockDialMovement::paintWindow(p, colors.face, colors.trim);
     p.restore();
@@ -283,7 +296,8 @@ void DialHands::paint(QPainter& p, const QSizeF& size) const
     p.setRenderHint(QPainter::Antialiasing);
     const qreal scale = std::min(size.width(), size.height()) / wcds::kFrame;
     p.scale(scale, scale);
-    ClockDialMovement::paintWheels(p, trim, animationsDisabled ? std::nullopt : std::optional<double>(seconds));
+    ClockDialMovement::paintWheels(p, trim,
+                                   animationsDisabled ? std::nullopt : std::optional<double>(seconds));
     p.translate(wcds::kCentre);
     const DialHandAngles angles = dialHandAngles(seconds);
     paintDialHand(p, angles.hour / 360, 23, 2.75, hands, ink, trim);
@@ -384,7 +398,7 @@ void WorldClockDial::setTime(const WallTime& time)
         return;
     }
     const double from = m_glide->state() == QAbstractAnimation::Running ? m_glide->currentValue().toDouble()
-                                                                         : m_hands.seconds;
+                                                                        : m_hands.seconds;
     m_glide->stop();
     m_glide->setStartValue(from);
     m_glide->setEndValue(m_target);

@@ -66,8 +66,8 @@ struct DialHands {
     void paint(QPainter& painter, const QSizeF& size) const;
     bool shouldRepaint(const DialHands& previous) const
     {
-        return previous.seconds != seconds || previous.animationsDisabled != animationsDisabled
-            || previous.hands != hands || previous.ink != ink || previous.trim != trim;
+        return previous.seconds != seconds || previous.animationsDisabled != animationsDisabled ||
+               previous.hands != hands || previous.ink != ink || previous.trim != trim;
     }
 };
 

@@ -82,7 +82,8 @@ void paintFlagUs(QPainter& p)
 {
     flagRect(p, 0, 0, wcfs::kFrameWidth, wcfs::kFrameHeight, wcfs::kWhite);
     for (int i = 0; i <= 12; i += 2)
-        flagRect(p, 0, wcfs::kFrameHeight * i / 13, wcfs::kFrameWidth, wcfs::kFrameHeight * (i + 1) / 13, wcfs::kUsRed);
+        flagRect(p, 0, wcfs::kFrameHeight * i / 13, wcfs::kFrameWidth, wcfs::kFrameHeight * (i + 1) / 13,
+                 wcfs::kUsRed);
     flagRect(p, 0, 0, 12.8, 140.0 / 13, wcfs::kUsBlue);
     for (const QPointF& star : FlagPainter::usStars())
         flagDisc(p, star, 0.29, wcfs::kWhite);
@@ -114,7 +115,8 @@ void paintFlagIn(QPainter& p)
     p.drawEllipse(centre, 2.65, 2.65);
     for (int i = 0; i < 24; ++i) {
         const qreal angle = i * M_PI / 12;
-        flagLine(p, centre, centre + QPointF(2.5 * std::sin(angle), -2.5 * std::cos(angle)), 0.15, wcfs::kInNavy);
+        flagLine(p, centre, centre + QPointF(2.5 * std::sin(angle), -2.5 * std::cos(angle)), 0.15,
+                 wcfs::kInNavy);
     }
 }
 
@@ -180,8 +182,9 @@ void paintFlagBr(QPainter& p)
     p.setPen(QPen(QColor::fromRgba(wcfs::kWhite), 1.2, Qt::SolidLine, Qt::FlatCap));
     p.setBrush(Qt::NoBrush);
     p.drawPath(band);
-    for (const QPointF& dot : {QPointF(12, 10.8), QPointF(13.6, 12), QPointF(14.6, 10.6), QPointF(15.5, 13.4),
-                               QPointF(17.45, 13), QPointF(16.3, 8.05), QPointF(18.45, 12.3), QPointF(13, 11.4)})
+    for (const QPointF& dot :
+         {QPointF(12, 10.8), QPointF(13.6, 12), QPointF(14.6, 10.6), QPointF(15.5, 13.4), QPointF(17.45, 13),
+          QPointF(16.3, 8.05), QPointF(18.45, 12.3), QPointF(13, 11.4)})
         flagDisc(p, dot, 0.24, wcfs::kWhite);
     p.restore();
 }

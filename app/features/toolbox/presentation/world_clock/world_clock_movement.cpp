@@ -43,7 +43,8 @@ QPointF wheelPointOnCircle(qreal radius, qreal angle)
 }
 
 // Conical gradients in Qt run counter-clockwise; these stops are given clockwise, so mirror them.
-QConicalGradient wheelClockwiseSweep(QPointF centre, qreal startDegrees, const QList<QPair<qreal, QColor>>& stops)
+QConicalGradient wheelClockwiseSweep(QPointF centre, qreal startDegrees,
+                                     const QList<QPair<qreal, QColor>>& stops)
 {
     QConicalGradient gradient(centre, startDegrees);
     for (const auto& [at, color] : stops)
@@ -89,7 +90,8 @@ QPainterPath Wheel::cutWheel(const Wheel& wheel)
         const qreal sweep = 0.84 * sector;
         // QPainterPath arcs count degrees counter-clockwise on screen: negate our clockwise angles.
         path.moveTo(wheelPointOnCircle(outer, start));
-        path.arcTo(QRectF(-outer, -outer, 2 * outer, 2 * outer), -qRadiansToDegrees(start), -qRadiansToDegrees(sweep));
+        path.arcTo(QRectF(-outer, -outer, 2 * outer, 2 * outer), -qRadiansToDegrees(start),
+                   -qRadiansToDegrees(sweep));
         path.lineTo(wheelPointOnCircle(inner, start + sweep));
         path.arcTo(QRectF(-inner, -inner, 2 * inner, 2 * inner), -qRadiansToDegrees(start + sweep),
                    qRadiansToDegrees(sweep));
@@ -106,7 +108,13 @@ void Wheel::paint(QPainter& p, const QColor& base, qreal turns) const
     p.translate(centre);
     p.rotate(std::fmod(turns, 1.0) * 360.0);
     const QConicalGradient sweep = wheelClockwiseSweep({0, 0}, 0,
-        {{0, base}, {0.18, highlight}, {0.35, shade}, {0.52, base}, {0.69, highlight}, {0.87, shade}, {1.0, base}});
+                                                       {{0, base},
+                                                        {0.18, highlight},
+                                                        {0.35, shade},
+                                                        {0.52, base},
+                                                        {0.69, highlight},
+                                                        {0.87, shade},
+                                                        {1.0, base}});
     p.setPen(QPen(withOpacity(highlight, wcms::kRimOpacity), wcms::kRimStroke));
     p.setBrush(sweep);
     p.drawPath(outline());

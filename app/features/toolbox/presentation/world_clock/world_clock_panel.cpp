@@ -53,9 +53,11 @@ ClockGridLayout clockGridLayout(qreal width, bool compact, qreal textScale)
         layout.columns = n >= 4 ? 4 : n >= 2 ? 2 : 1;
     else
         layout.columns = std::clamp(n, 1, 4);
-    layout.contentWidth = std::max(0.0, (width - (layout.columns - 1) * wcps::kGap) / layout.columns - wcps::kCardMargins);
-    layout.sideBySide = !compact && layout.columns == 1
-        && layout.contentWidth >= wcps::kReadoutMin * textScale + wcps::kDialSide + wcps::kDialGap;
+    layout.contentWidth =
+        std::max(0.0, (width - (layout.columns - 1) * wcps::kGap) / layout.columns - wcps::kCardMargins);
+    layout.sideBySide =
+        !compact && layout.columns == 1 &&
+        layout.contentWidth >= wcps::kReadoutMin * textScale + wcps::kDialSide + wcps::kDialGap;
     return layout;
 }
 
@@ -109,12 +111,13 @@ void WorldClockPanel::refresh()
     const WallTime localNow = WallTime::at(now, localZone);
     const WorldClockHolidays calendars = m_compact ? WorldClockHolidays() : m_calendar;
 
-    const std::optional<QString> deviceZone = m_location && m_location->source == DashboardLocationSource::device
-        ? m_location->timezone
-        : std::nullopt;
-    const std::optional<WorldClockCity> deviceCity
-        = cityForDeviceTime(now, deviceZone, readWorldClockSystemZone(), localZone);
-    const ClockRegion deviceRegion = deviceCity ? ClockRegion::forCity(*deviceCity, calendars) : ClockRegion(calendars);
+    const std::optional<QString> deviceZone =
+        m_location && m_location->source == DashboardLocationSource::device ? m_location->timezone
+                                                                            : std::nullopt;
+    const std::optional<WorldClockCity> deviceCity =
+        cityForDeviceTime(now, deviceZone, readWorldClockSystemZone(), localZone);
+    const ClockRegion deviceRegion =
+        deviceCity ? ClockRegion::forCity(*deviceCity, calendars) : ClockRegion(calendars);
 
     std::optional<DashboardLocation> place;
     if (!m_compact && m_location && m_location->timezone && !cityForZone(m_location->timezone))
@@ -137,7 +140,8 @@ void WorldClockPanel::refresh()
         ClockCardModel model;
     };
     QList<Entry> entries;
-    const auto base = [&](std::optional<WorldClockCity> city, const ClockRegion& region, const WallTime& time) {
+    const auto base = [&](std::optional<WorldClockCity> city, const ClockRegion& region,
+                          const WallTime& time) {
         ClockCardModel model;
         model.city = city;
         model.region = region;
@@ -188,7 +192,8 @@ void WorldClockPanel::refresh()
     }
     // The grid's own column count never drops below the four stretched columns, so the count the
     // cards were placed for is kept apart.
-    if (changed || keysBefore != keys || m_placedColumns != m_layout.columns || m_grid->count() != cards.size()) {
+    if (changed || keysBefore != keys || m_placedColumns != m_layout.columns ||
+        m_grid->count() != cards.size()) {
         m_placedColumns = m_layout.columns;
         for (ClockCard* card : before)
             m_grid->removeWidget(card);
@@ -208,7 +213,8 @@ int WorldClockPanel::heightForWidth(int width) const
 void WorldClockPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const ClockGridLayout layout = clockGridLayout(width(), m_compact, PlatformAppearance::instance().textScale());
+    const ClockGridLayout layout =
+        clockGridLayout(width(), m_compact, PlatformAppearance::instance().textScale());
     if (!(layout == m_layout))
         refresh();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/widgets/keyed_widgets.h"
-#include "features/toolbox/presentation/world_clock/clock_card.h"
+#include "features/environment/domain/dashboard_location.h"
 #include "features/toolbox/domain/clock/world_clock_city.h"
 #include "features/toolbox/domain/clock/world_clock_holidays.h"
-#include "features/environment/domain/dashboard_location.h"
+#include "features/toolbox/presentation/world_clock/clock_card.h"
 
 #include <QHash>
 #include <QList>
@@ -16,7 +16,6 @@
 class QGridLayout;
 
 namespace velk {
-
 
 class DashboardController;
 class VisibleClock;

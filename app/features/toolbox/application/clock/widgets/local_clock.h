@@ -1,8 +1,8 @@
 #pragma once
 
+#include "features/environment/domain/dashboard_location.h"
 #include "features/toolbox/application/clock/visible_clock_ticker.h"
 #include "features/toolbox/domain/clock/clock_region.h"
-#include "features/environment/domain/dashboard_location.h"
 
 #include <QWidget>
 
@@ -29,8 +29,8 @@ public:
     };
 
     // `content` is shown inside the clock and ticks with it.
-    LocalClock(std::optional<DashboardLocation> location, VisibleClockTicker::Interval interval, QWidget* content,
-               QWidget* parent = nullptr);
+    LocalClock(std::optional<DashboardLocation> location, VisibleClockTicker::Interval interval,
+               QWidget* content, QWidget* parent = nullptr);
     ~LocalClock() override;
 
     void setLocation(std::optional<DashboardLocation> location);

@@ -1,7 +1,7 @@
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
 
-#include "features/toolbox/application/clock/clock_services.h"
 #include "core/app_services/app_lifecycle.h"
+#include "features/toolbox/application/clock/clock_services.h"
 
 #include <QVBoxLayout>
 
@@ -21,7 +21,8 @@ VisibleClock::VisibleClock(Builder builder, VisibleClockTicker::Interval interva
         layout->addWidget(m_content);
 }
 
-void VisibleClock::configure(VisibleClockTicker::Interval interval, bool enabled, std::optional<Instant> stopAt)
+void VisibleClock::configure(VisibleClockTicker::Interval interval, bool enabled,
+                             std::optional<Instant> stopAt)
 {
     m_ticker->configure(interval, enabled, std::move(stopAt));
 }
@@ -32,9 +33,10 @@ void VisibleClock::setLifecycle(AppLifecycle* lifecycle)
     disconnect(m_lifecycleConnection);
     m_lifecycle = lifecycle;
     if (lifecycle) {
-        m_lifecycleConnection = connect(lifecycle, &AppLifecycle::changed, this, [this](AppLifecycleState state) {
-            m_ticker->setResumed(AppLifecycle::isForeground(state));
-        });
+        m_lifecycleConnection =
+            connect(lifecycle, &AppLifecycle::changed, this, [this](AppLifecycleState state) {
+                m_ticker->setResumed(AppLifecycle::isForeground(state));
+            });
         m_ticker->setResumed(lifecycle->isForeground());
     } else {
         m_ticker->setResumed(true);
