@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+# Every C++ file is formatted as .clang-format says.
+./scripts/check_format.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELK_SANITIZE=ON -DVELK_BUILD_TESTS=ON -DVELK_UNITY=ON
 cmake --build build-test --parallel "$(nproc)"
 # The unity batches above can hide a missing include: parse every source file on its own too.
