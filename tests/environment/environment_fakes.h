@@ -145,7 +145,7 @@ struct EnvironmentRig {
     std::shared_ptr<FakeClock> clock =
         std::make_shared<FakeClock>(Instant::fromMillisecondsSinceEpoch(1714557600000));
     std::shared_ptr<PlaceTableLoader> tables =
-        std::make_shared<PlaceTableLoader>(QStringLiteral(VELK_TEST_DATA_DIR));
+        std::make_shared<PlaceTableLoader>(QStringLiteral(VELK_SOURCE_DIR "/tests/environment/data"));
 
     EnvironmentRepositoryServices services()
     {
