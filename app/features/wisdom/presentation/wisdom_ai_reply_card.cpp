@@ -14,14 +14,12 @@
 #include "features/wisdom/domain/wisdom_text.h"
 #include "features/wisdom/presentation/wisdom_markdown_text.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextFrame>
-#include <QTextLayout>
 #include <QTextTable>
 #include <QVBoxLayout>
 
@@ -85,34 +83,6 @@ void wisdomReplyHeading(QTextCursor& cursor, const QString& text, const TextStyl
         cursor.insertBlock(block, chars);
     cursor.setBlockCharFormat(chars);
     cursor.insertText(text, chars);
-}
-
-// A number and its step's first line share a baseline. They sit in cells of their own, and a number
-// in another script's digits (Arabic-Indic ones) is drawn from a font with a taller ascent than the
-// step's words: the cell whose first line rises less is padded down by the difference.
-void alignStepNumbers(QTextDocument* document, QTextTable* table)
-{
-    const auto ascent = [document](const QTextTableCell& cell) {
-        const QTextBlock block = cell.firstCursorPosition().block();
-        document->documentLayout()->blockBoundingRect(block);
-        const QTextLayout* layout = block.layout();
-        return layout && layout->lineCount() > 0 ? layout->lineAt(0).ascent() : 0.0;
-    };
-    QTextCursor edit(document);
-    edit.beginEditBlock();
-    for (int row = 0; row < table->rows(); ++row) {
-        QTextTableCell cells[] = {table->cellAt(row, 0), table->cellAt(row, 1)};
-        const qreal rises[] = {ascent(cells[0]), ascent(cells[1])};
-        for (int column = 0; column < 2; ++column) {
-            const qreal lower = rises[1 - column] - rises[column];
-            if (lower <= 0)
-                continue;
-            QTextTableCellFormat format = cells[column].format().toTableCellFormat();
-            format.setTopPadding(format.topPadding() + lower);
-            cells[column].setFormat(format);
-        }
-    }
-    edit.endEditBlock();
 }
 
 QString wisdomReplyNumber(int n)
@@ -330,7 +300,6 @@ void WisdomAiReplyCard::render(const WisdomAiResult& result)
     tiny.setProperty(QTextFormat::FontPixelSize, 1);
     tail.setBlockCharFormat(tiny);
     cursor.endEditBlock();
-    alignStepNumbers(document, table);
     // Reading starts at the top: the view's own cursor was carried to the end by the writing.
     m_text->moveCursor(QTextCursor::Start);
     m_text->updateGeometry();
