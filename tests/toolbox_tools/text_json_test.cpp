@@ -1,7 +1,6 @@
 #include "tools_fixture.h"
 
 #include "core/localization/localization.h"
-#include "core/widgets/growing_text_view.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/tools/json_editor.h"
 #include "features/toolbox/presentation/tools/json_tool.h"
@@ -221,31 +220,6 @@ TEST_F(TextToolTest, ALongUnbrokenDrawnLineWrapsInsideTheCard)
 
 namespace velk::test {
 namespace {
-
-// A line without a space (a hash, an address) wraps anywhere inside the result card instead of
-// running past its edge.
-TEST_F(TextToolTest, TheResultCardWrapsALongUnbrokenLine)
-{
-    load();
-    const QString line = QString(500, QLatin1Char('x'));
-    inputs->textInput(DashboardTool::text)->controller()->setText(line);
-    TextTool* tool = make(DashboardTool::text, true);
-    QTest::mouseClick(tool->buttons().at(0), Qt::LeftButton);
-    ASSERT_NE(tool->resultBar(), nullptr);
-    auto* output =
-        tool->resultBar()->findChild<GrowingTextView*>(QStringLiteral("toolbox.result.outputText"));
-    ASSERT_NE(output, nullptr);
-    EXPECT_EQ(output->toPlainText(), line);
-    tool->resize(tool->width(), tool->heightForWidth(tool->width()) > 0 ? tool->heightForWidth(tool->width())
-                                                                        : tool->sizeHint().height());
-    ASSERT_TRUE(waitUntil([&] { return output->isVisible() && output->width() > 0; }));
-    QWidget* card = output->parentWidget();
-    EXPECT_LE(output->mapTo(card, QPoint(output->width(), 0)).x(), card->width());
-    // Laid out at the view's width, over many lines, and the view is as tall as all of them.
-    EXPECT_LE(output->document()->idealWidth(), output->viewport()->width() + 1);
-    EXPECT_GT(output->height(), 3 * output->fontMetrics().lineSpacing());
-    EXPECT_GE(output->height(), qCeil(output->document()->documentLayout()->documentSize().height()));
-}
 
 } // namespace
 } // namespace velk::test

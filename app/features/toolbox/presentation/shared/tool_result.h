@@ -17,7 +17,6 @@ namespace velk {
 
 class AppHeading;
 class DashboardController;
-class GrowingTextView;
 class FlowLayout;
 
 // The bar under every text result: copy, save to the records, and a menu to add the result to the
@@ -63,7 +62,7 @@ private:
 
     QWidget* m_outputCard = nullptr;
     AppHeading* m_outputHeading = nullptr;
-    GrowingTextView* m_outputText = nullptr;
+    QLabel* m_outputText = nullptr;
     QPushButton* m_copy;
     QPushButton* m_save;
     QToolButton* m_more;
