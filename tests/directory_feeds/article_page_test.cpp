@@ -305,6 +305,8 @@ TEST(ArticleTextThemeSwitch, SurvivesSwitchesWhileShown)
     view.resize(600, 800);
     view.show();
     QApplication::processEvents();
+    // A long text goes in a slice at a time; compare the whole of it.
+    view.view()->finishFilling();
     const QString before = view.view()->toPlainText();
     for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
         ThemeContext::instance().apply(brightness);

@@ -1,12 +1,9 @@
 #include "discovery_screens_rig.h"
 
 #include "core/widgets/app_empty_state.h"
-#include "core/widgets/dialog_scrim.h"
-#include "core/widgets/elided_label.h"
 #include "features/product_discovery/presentation/development_pages.h"
 
 #include <QFile>
-#include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -256,77 +253,3 @@ TEST_F(DevelopmentPagesTest, APrunedBriefLeavesOnlyTheEmptyState)
 }
 
 } // namespace
-
-namespace {
-
-// A proposal far longer than two lines of a narrow window.
-const QString longProposal =
-    QStringLiteral("Add a tally mode that keeps several named counters side by side, each with its own step, "
-                   "a reset that asks "
-                   "first, and a history of the last twenty changes that can be copied as plain text");
-
-class DevelopmentPagesNarrowTest : public ::testing::Test {
-public:
-    void SetUp() override
-    {
-        ProductBrief stored(instantAt("2026-03-05T09:00:00Z"), QStringLiteral("2026-03-05"),
-                            {finding(taskUrl, longProposal)}, DashboardTool::countdown, std::nullopt);
-        found = stored.findings().first();
-        approved = stored.approve(found);
-        rig.storeBriefs({approved});
-        rig.load();
-    }
-
-    DiscoveryScreensRig rig{QSize(400, 800)};
-    ProductFinding found = finding(taskUrl);
-    ProductBrief approved = brief("2026-03-05T09:00:00Z", DashboardTool::countdown, {taskUrl});
-};
-
-} // namespace
-
-TEST_F(DevelopmentPagesNarrowTest, AProgressRowShowsTwoLinesOfTheProposalEndingInAnEllipsis)
-{
-    auto* page = rig.push(new DevelopmentProgressPage(rig.controller.get(), rig.services()));
-    ASSERT_EQ(page->taskCards().size(), 1);
-    DiscoveryCardButton* row = page->taskCards().first();
-    auto* title = row->findChild<ElidedLabel*>();
-    ASSERT_NE(title, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return title->width() > 0; }));
-    const QStringList lines = title->visibleLines();
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(title->isElided());
-    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
-    // The card gives the title the room of both lines, so the second is drawn, not cut off.
-    EXPECT_GE(title->height(), title->heightForWidth(title->width()));
-    EXPECT_LE(title->geometry().bottom(), row->height());
-    EXPECT_EQ(title->toolTip(), longProposal);
-}
-
-TEST_F(DevelopmentPagesTest, TheTransferDialogSitsOnADimmedLayerAndGivesTheKeyboardBack)
-{
-    DevelopmentTaskPage* page = openTaskPage();
-    ASSERT_NE(page, nullptr);
-    rig.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window.get()));
-    page->transferButton()->setFocus(Qt::OtherFocusReason);
-    rig.click(page->transferButton());
-    QDialog* dialog = rig.waitForDialog(discoveryDialogNames::transfer);
-    ASSERT_NE(dialog, nullptr);
-    // Inside the window, not a window of its own, centred on a layer over the whole window.
-    EXPECT_FALSE(dialog->isWindow());
-    QPointer<DialogScrim> scrim = qobject_cast<DialogScrim*>(dialog->parentWidget());
-    ASSERT_NE(scrim, nullptr);
-    EXPECT_TRUE(scrim->isVisible());
-    EXPECT_EQ(scrim->geometry(), rig.window->rect());
-    EXPECT_LE(std::abs(dialog->geometry().center().x() - scrim->rect().center().x()), 1);
-    EXPECT_LE(std::abs(dialog->geometry().center().y() - scrim->rect().center().y()), 1);
-    // The first choice has the keyboard; Escape dismisses, and the keyboard is back on the button.
-    QWidget* first = dialog->findChild<QPushButton*>(QStringLiteral("discoveryTransferNearby"));
-    ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(first->hasFocus());
-    QTest::keyClick(first, Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return rig.dialog(discoveryDialogNames::transfer) == nullptr; }));
-    EXPECT_FALSE(scrim && scrim->isVisible());
-    EXPECT_TRUE(page->transferButton()->hasFocus());
-    EXPECT_TRUE(rig.nearbyOpened.isEmpty());
-}

@@ -32,7 +32,8 @@ void discoveryRecordsRead(const QString& text)
         bool own = false;
         for (const ProductFinding& finding : brief->findings())
             own = own || finding.urlText() == url;
-        fuzz::check(own, "an approval of another finding");
+        // An approval may name a finding this version could not read, kept as stored.
+        fuzz::check(own || brief->keepsUnreadParts(), "an approval of another finding");
     }
     for (const auto& [url, status] : brief->developmentStatuses())
         fuzz::check(brief->approvedUrls().contains(url), "a status of an unapproved finding");

@@ -185,11 +185,8 @@ QCoro::Task<> transferDevelopmentTask(QWidget* context, DiscoveryPageServices se
     QDialog* dialog = makeDiscoveryDialog(context, QString::fromLatin1(discoveryDialogNames::transfer),
                                           l10n().discoveryTransfer(), options);
     auto chosen = std::make_shared<std::optional<TaskTransferMethod>>();
-    QPushButton* first = nullptr;
     const auto addOption = [&](TaskTransferMethod method, const QString& label, const char* name) {
         auto* option = devPageButton(label, ButtonKind::text, options);
-        if (!first)
-            first = option;
         option->setObjectName(QString::fromLatin1(name));
         option->setMinimumHeight(development_pages_style::kOptionHeight);
         option->setStyleSheet(QStringLiteral("text-align: left;"));
@@ -204,7 +201,7 @@ QCoro::Task<> transferDevelopmentTask(QWidget* context, DiscoveryPageServices se
     addOption(TaskTransferMethod::file, l10n().discoverySaveTaskFile(), "discoveryTransferFile");
     if (supportsToolSharing())
         addOption(TaskTransferMethod::share, l10n().discoveryShareTaskFile(), "discoveryTransferShare");
-    openDiscoveryDialog(dialog, first);
+    dialog->open();
     auto waiting = awaitDialog(dialog);
     co_await waiting;
     if (!*chosen || !guard)
@@ -278,13 +275,13 @@ QCoro::Task<> confirmDevelopmentReport(QWidget* context, ProductDiscoveryControl
     QDialog* dialog = makeDiscoveryDialog(guard, QString::fromLatin1(discoveryDialogNames::importReport),
                                           texts.discoveryImportReport(), text);
     QHBoxLayout* actions = devDialogActions(dialog);
-    QPushButton* cancel = devDialogAction(dialog, actions, discoveryDialogNames::cancel,
-                                          toolkitTexts::cancel(), ButtonKind::text);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(devDialogAction(dialog, actions, discoveryDialogNames::cancel, toolkitTexts::cancel(),
+                                     ButtonKind::text),
+                     &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(
         devDialogAction(dialog, actions, discoveryDialogNames::accept, texts.toolSave(), ButtonKind::filled),
         &QPushButton::clicked, dialog, &QDialog::accept);
-    openDiscoveryDialog(dialog, cancel);
+    dialog->open();
     auto waiting = awaitDialog(dialog);
     const int code = co_await waiting;
     if (code != QDialog::Accepted || !guard || !owner || !discoveryPageShown(guard))
@@ -312,9 +309,6 @@ DiscoveryCardButton::DiscoveryCardButton(QWidget* parent) : QAbstractButton(pare
     auto* chevron = new IconView(AppIcon::forward, kChevron, this);
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
-    QSizePolicy policy = sizePolicy();
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
 }
 
 QSize DiscoveryCardButton::sizeHint() const
@@ -327,16 +321,6 @@ QSize DiscoveryCardButton::sizeHint() const
 QSize DiscoveryCardButton::minimumSizeHint() const
 {
     return layout()->minimumSize();
-}
-
-bool DiscoveryCardButton::hasHeightForWidth() const
-{
-    return layout()->hasHeightForWidth();
-}
-
-int DiscoveryCardButton::heightForWidth(int width) const
-{
-    return std::max(layout()->totalHeightForWidth(width), development_pages_style::kCardMinHeight);
 }
 
 bool DiscoveryCardButton::event(QEvent* event)
@@ -660,7 +644,7 @@ QCoro::Task<> DevelopmentTaskPage::update(DevelopmentStatus current)
         save->setEnabled(*selection != current);
     });
     QObject::connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
-    openDiscoveryDialog(dialog, group->button(int(current)));
+    dialog->open();
     auto waiting = awaitDialog(dialog);
     const int code = co_await waiting;
     if (code != QDialog::Accepted || !self || !discoveryPageShown(self) || !self->m_controller)

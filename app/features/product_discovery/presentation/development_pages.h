@@ -49,9 +49,6 @@ public:
     QVBoxLayout* content() const { return m_content; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    // As tall as its content at the width it gets: a title that wraps to a second line needs it.
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -9,7 +9,6 @@
 #include "core/localization/qt_translations.h"
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/dialog_action_button.h"
-#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/safe_text.h"
 #include "features/ai/presentation/model_usage_format.h"
@@ -28,9 +27,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <utility>
-
 namespace velk {
 
 namespace discovery_page_parts_style {
@@ -40,10 +36,6 @@ constexpr int kActionGap = 8;
 // The scrolling body of a dialog stops growing here; the rest scrolls.
 constexpr int kDialogBodyMaxHeight = 420;
 constexpr int kCopyTextHeight = 240;
-// A text to select by hand gets the widest dialog.
-constexpr int kCopyDialogWidth = 560;
-// How far a dialog stays from the window's edges on a narrow window.
-constexpr int kWindowMargin = 16;
 } // namespace discovery_page_parts_style
 
 namespace {
@@ -193,62 +185,17 @@ void followDiscoveryTheme(QWidget* page, std::function<void()> also)
     });
 }
 
-namespace {
-
-// The natural width of a label's text: its widest paragraph on one line.
-int discoveryNaturalWidth(const QLabel* label)
-{
-    const QFontMetrics metrics(label->font());
-    int widest = 0;
-    for (const QString& paragraph : label->text().split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
-    const QMargins margins = label->contentsMargins();
-    return widest + margins.left() + margins.right() + 2 * label->margin() + 1;
-}
-
-// A dialog as wide as its title and text would run on one line: a wrapped label alone asks for
-// about half of that, which made short questions tall and narrow.
-class DiscoveryDialog : public QDialog {
-public:
-    using QDialog::QDialog;
-    void measure(const QLabel* label, int besides) { m_measured.append({label, besides}); }
-
-    QSize sizeHint() const override
-    {
-        QSize hint = QDialog::sizeHint();
-        for (const auto& [label, besides] : m_measured) {
-            if (label)
-                hint.setWidth(std::max(hint.width(), discoveryNaturalWidth(label) + besides));
-        }
-        return hint;
-    }
-
-private:
-    QList<std::pair<QPointer<const QLabel>, int>> m_measured;
-};
-
-// The scrolling body: as tall as its content at the dialog's width, up to its maximum height.
-class DiscoveryDialogBody : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
-    int heightForWidth(int width) const override
-    {
-        const int frame = 2 * frameWidth();
-        return std::min(widget()->heightForWidth(width - frame) + frame, maximumHeight());
-    }
-};
-
-} // namespace
-
 QDialog* makeDiscoveryDialog(QWidget* context, const QString& objectName, const QString& title, QWidget* body,
                              int minWidth, int maxWidth)
 {
     using namespace discovery_page_parts_style;
-    auto* dialog = new DiscoveryDialog(context->window());
+    auto* dialog = new QDialog(context->window());
     dialog->setObjectName(objectName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(title);
+    dialog->setMinimumWidth(minWidth);
+    dialog->setMaximumWidth(maxWidth);
     const AppTheme& theme = ThemeContext::of(context);
     dialog->setAutoFillBackground(true);
     QPalette palette = dialog->palette();
@@ -263,9 +210,8 @@ QDialog* makeDiscoveryDialog(QWidget* context, const QString& objectName, const 
     heading->setWordWrap(true);
     heading->setFont(theme.text.headlineSmall.font());
     column->addWidget(heading);
-    dialog->measure(heading, 2 * kDialogPadding);
     if (body) {
-        auto* scroll = new DiscoveryDialogBody(dialog);
+        auto* scroll = new QScrollArea(dialog);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -274,20 +220,8 @@ QDialog* makeDiscoveryDialog(QWidget* context, const QString& objectName, const 
         scroll->viewport()->setAutoFillBackground(false);
         body->setAutoFillBackground(false);
         column->addWidget(scroll, 1);
-        if (const auto* text = qobject_cast<const QLabel*>(body))
-            dialog->measure(text, 2 * kDialogPadding);
     }
-    // Over the window, dimmed and centred like every dialog of the app; a press beside it
-    // dismisses it, which each caller takes as a cancel.
-    DialogScrim::cover(context, dialog, {maxWidth, kWindowMargin, /*pressBesideRejects=*/true, minWidth});
     return dialog;
-}
-
-void openDiscoveryDialog(QDialog* dialog, QWidget* focus)
-{
-    dialog->open();
-    // On the window's own layer a dialog has the keyboard only when given it.
-    (focus ? focus : dialog)->setFocus(Qt::OtherFocusReason);
 }
 
 namespace {
@@ -303,9 +237,8 @@ QCoro::Task<bool> showDiscoveryCopyFailed(QWidget* context, QString text, bool o
     field->setReadOnly(true);
     field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     field->setMinimumHeight(kCopyTextHeight);
-    QDialog* dialog =
-        makeDiscoveryDialog(context, QString::fromLatin1(discoveryDialogNames::copyFailed),
-                            l10n().discoveryTaskCopyFailed(), field, kCopyDialogWidth, kCopyDialogWidth);
+    QDialog* dialog = makeDiscoveryDialog(context, QString::fromLatin1(discoveryDialogNames::copyFailed),
+                                          l10n().discoveryTaskCopyFailed(), field);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(kActionGap);
     actions->addStretch(1);
@@ -318,7 +251,7 @@ QCoro::Task<bool> showDiscoveryCopyFailed(QWidget* context, QString text, bool o
         QObject::connect(share, &QPushButton::clicked, dialog, &QDialog::accept);
     }
     static_cast<QVBoxLayout*>(dialog->layout())->addLayout(actions);
-    openDiscoveryDialog(dialog, field);
+    dialog->open();
     auto waiting = awaitDialog(dialog);
     const int code = co_await waiting;
     co_return code == QDialog::Accepted;

@@ -91,13 +91,10 @@ QLabel* discoveryLabel(QWidget* parent, const TextStyle& style, bool selectable 
 // Re-colours the page's labels from discoveryLabel, and runs `also`, whenever the theme changes.
 void followDiscoveryTheme(QWidget* page, std::function<void()> also = {});
 
-// A dialog on a dimmed layer over the context's window, centred, in the app's colours, with a
-// title and a scrolling body; as wide as its texts ask, from `minWidth` to `maxWidth` (and the
-// window). The caller adds the actions, then opens it with openDiscoveryDialog.
+// A dialog over the context's window in the app's colours with a title and a scrolling body;
+// the caller adds the body and the actions, then opens it with open().
 QDialog* makeDiscoveryDialog(QWidget* context, const QString& objectName, const QString& title, QWidget* body,
                              int minWidth = 280, int maxWidth = 560);
-// Opens the dialog and gives the keyboard to `focus` (the dialog itself when none).
-void openDiscoveryDialog(QDialog* dialog, QWidget* focus);
 
 // Object names tests find the dialogs and their parts by.
 namespace discoveryDialogNames {
