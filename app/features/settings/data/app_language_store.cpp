@@ -8,7 +8,8 @@ QCoro::Task<AppLanguage> AppLanguageStore::load() const
 {
     std::optional<QString> tag;
     try {
-        tag = co_await m_store->getString(key);
+        auto reading = m_store->getString(key);
+        tag = co_await reading;
     } catch (const std::exception& e) {
         qWarning() << "Could not read the UI language choice:" << e.what();
         co_return AppLanguage::system;
@@ -19,10 +20,13 @@ QCoro::Task<AppLanguage> AppLanguageStore::load() const
 QCoro::Task<> AppLanguageStore::save(AppLanguage language) const
 {
     const std::optional<LocaleTag> locale = appLanguageLocale(language);
-    if (!locale)
-        co_await m_store->remove(key);
-    else
-        co_await m_store->setString(key, locale->toLanguageTag());
+    if (!locale) {
+        auto removing = m_store->remove(key);
+        co_await removing;
+    } else {
+        auto writing = m_store->setString(key, locale->toLanguageTag());
+        co_await writing;
+    }
 }
 
 } // namespace velk

@@ -8,7 +8,8 @@ QCoro::Task<ThemeMode> AppThemeStore::load() const
 {
     std::optional<QString> name;
     try {
-        name = co_await m_store->getString(key);
+        auto reading = m_store->getString(key);
+        name = co_await reading;
     } catch (const std::exception& e) {
         qWarning() << "Could not read the theme choice:" << e.what();
         co_return ThemeMode::system;
@@ -20,7 +21,8 @@ QCoro::Task<ThemeMode> AppThemeStore::load() const
 
 QCoro::Task<> AppThemeStore::save(ThemeMode mode) const
 {
-    co_await m_store->setString(key, themeModeName(mode));
+    auto writing = m_store->setString(key, themeModeName(mode));
+    co_await writing;
 }
 
 } // namespace velk

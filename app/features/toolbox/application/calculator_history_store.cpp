@@ -37,13 +37,15 @@ QCoro::Task<> CalculatorHistoryStore::turnTaken()
 
 QCoro::Task<> CalculatorHistoryStore::removeStored(std::shared_ptr<PreferencesStore> preferences)
 {
-    co_await preferences->remove(key);
+    auto removing = preferences->remove(key);
+    co_await removing;
 }
 
 QCoro::Task<std::vector<CalculatorHistoryEntry>>
 CalculatorHistoryStore::read(std::shared_ptr<PreferencesStore> preferences)
 {
-    const std::optional<QString> stored = co_await preferences->getString(key);
+    auto reading = preferences->getString(key);
+    const std::optional<QString> stored = co_await reading;
     std::vector<CalculatorHistoryEntry> entries;
     if (stored)
         entries = decodeCalculatorHistory(*stored);

@@ -35,7 +35,8 @@ QCoro::Task<> FuelSettingsStore::save(std::optional<FuelUnits> units)
 
 QCoro::Task<std::optional<FuelUnits>> FuelSettingsStore::read(std::shared_ptr<PreferencesStore> preferences)
 {
-    const std::optional<QString> stored = co_await preferences->getString(key);
+    auto reading = preferences->getString(key);
+    const std::optional<QString> stored = co_await reading;
     if (!stored)
         co_return std::nullopt;
     co_return decode(*stored);
@@ -45,10 +46,12 @@ QCoro::Task<> FuelSettingsStore::write(std::shared_ptr<PreferencesStore> prefere
                                        std::optional<FuelUnits> units)
 {
     if (!units) {
-        co_await preferences->remove(key);
+        auto removing = preferences->remove(key);
+        co_await removing;
         co_return;
     }
-    co_await preferences->setString(key, encode(*units));
+    auto writing = preferences->setString(key, encode(*units));
+    co_await writing;
 }
 
 } // namespace velk

@@ -21,7 +21,8 @@ SerialQueue& queue()
 
 QCoro::Task<LevelData> read(std::shared_ptr<PreferencesStore> preferences)
 {
-    const std::optional<QString> stored = co_await preferences->getString(LevelStore::key);
+    auto reading = preferences->getString(LevelStore::key);
+    const std::optional<QString> stored = co_await reading;
     if (!stored)
         co_return LevelData{};
     co_return LevelData::fromJson(JsonValue::parseOrThrow(*stored));
@@ -43,7 +44,8 @@ struct Apply {
     {
         const LevelData current = co_await read(preferences);
         const LevelData next = change(current);
-        co_await preferences->setString(LevelStore::key, next.toJson().toCompactString());
+        auto writing = preferences->setString(LevelStore::key, next.toJson().toCompactString());
+        co_await writing;
         LevelStore::changes().announce(next);
     }
 };
