@@ -6,7 +6,10 @@ when an earlier file of its batch brings it in. This reads the compile commands 
 folder and parses each file of each batch alone with -fsyntax-only (no code is generated; the
 batch's flags and precompiled header are reused), in parallel.
 
-    scripts/check_standalone.py <unity build folder> [--jobs N]
+    scripts/check_standalone.py <unity build folder> [--jobs N] [--only FILE ...]
+
+--only limits the pass to the named source files (paths as given or relative to the repository),
+for checking a change quickly.
 """
 import argparse
 import json
@@ -50,8 +53,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build", type=Path)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--only", nargs="+", type=Path, default=[],
+                        help="parse only these source files")
     args = parser.parse_args()
     commands = list(standalone_commands(args.build))
+    if args.only:
+        wanted = {path.resolve() for path in args.only}
+        commands = [c for c in commands if (Path(c[1]) / c[0]).resolve() in wanted]
+        if not commands:
+            print("none of the named files is in a unity batch of this build", file=sys.stderr)
+            return 2
     if not commands:
         print(f"{args.build}: no unity batches in compile_commands.json (configure with -DVELK_UNITY=ON)",
               file=sys.stderr)
