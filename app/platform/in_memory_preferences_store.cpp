@@ -26,10 +26,12 @@ namespace {
 // Completes on a later turn of the event loop, then waits at the gate while it is held.
 QCoro::Task<> passGate(detail::PreferencesGate* gate, bool held)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    auto sleepForTask = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await sleepForTask;
     if (held) {
         ++gate->waiting;
-        co_await qCoro(gate, &detail::PreferencesGate::opened);
+        auto openedSignal = qCoro(gate, &detail::PreferencesGate::opened);
+        co_await openedSignal;
         --gate->waiting;
     }
 }
@@ -51,7 +53,8 @@ InMemoryPreferencesStore::~InMemoryPreferencesStore() = default;
 
 QCoro::Task<> InMemoryPreferencesStore::passRead(State* state)
 {
-    co_await passGate(&state->readGate, state->readsHeld);
+    auto passGateTask = passGate(&state->readGate, state->readsHeld);
+    co_await passGateTask;
     ++state->reads;
     if (state->readsFail)
         throw PreferencesError(QStringLiteral("The preferences could not be read."));
@@ -59,7 +62,8 @@ QCoro::Task<> InMemoryPreferencesStore::passRead(State* state)
 
 QCoro::Task<> InMemoryPreferencesStore::passWrite(State* state)
 {
-    co_await passGate(&state->writeGate, state->writesHeld);
+    auto passGateTask = passGate(&state->writeGate, state->writesHeld);
+    co_await passGateTask;
     ++state->writes;
     if (state->writesFail)
         throw PreferencesError(QStringLiteral("The preferences could not be written."));
@@ -68,7 +72,8 @@ QCoro::Task<> InMemoryPreferencesStore::passWrite(State* state)
 QCoro::Task<std::optional<QString>> InMemoryPreferencesStore::getString(QString key)
 {
     auto state = m_state;
-    co_await passRead(state.get());
+    auto passReadTask = passRead(state.get());
+    co_await passReadTask;
     const auto it = state->values.constFind(key);
     if (it == state->values.constEnd())
         co_return std::nullopt;
@@ -80,7 +85,8 @@ QCoro::Task<std::optional<QString>> InMemoryPreferencesStore::getString(QString 
 QCoro::Task<std::optional<QStringList>> InMemoryPreferencesStore::getStringList(QString key)
 {
     auto state = m_state;
-    co_await passRead(state.get());
+    auto passReadTask = passRead(state.get());
+    co_await passReadTask;
     const auto it = state->values.constFind(key);
     if (it == state->values.constEnd())
         co_return std::nullopt;
@@ -92,28 +98,32 @@ QCoro::Task<std::optional<QStringList>> InMemoryPreferencesStore::getStringList(
 QCoro::Task<> InMemoryPreferencesStore::setString(QString key, QString value)
 {
     auto state = m_state;
-    co_await passWrite(state.get());
+    auto passWriteTask = passWrite(state.get());
+    co_await passWriteTask;
     state->values.insert(key, value);
 }
 
 QCoro::Task<> InMemoryPreferencesStore::setStringList(QString key, QStringList value)
 {
     auto state = m_state;
-    co_await passWrite(state.get());
+    auto passWriteTask = passWrite(state.get());
+    co_await passWriteTask;
     state->values.insert(key, value);
 }
 
 QCoro::Task<> InMemoryPreferencesStore::remove(QString key)
 {
     auto state = m_state;
-    co_await passWrite(state.get());
+    auto passWriteTask = passWrite(state.get());
+    co_await passWriteTask;
     state->values.remove(key);
 }
 
 QCoro::Task<> InMemoryPreferencesStore::removeAll(QStringList keys)
 {
     auto state = m_state;
-    co_await passWrite(state.get());
+    auto passWriteTask = passWrite(state.get());
+    co_await passWriteTask;
     for (const QString& key : keys)
         state->values.remove(key);
 }

@@ -79,8 +79,10 @@ QCoro::Task<> runKeychainJob(QKeychain::Job* job)
     auto finished = std::make_shared<bool>(false);
     QObject::connect(job, &QKeychain::Job::finished, job, [finished] { *finished = true; });
     job->start();
-    if (!*finished)
-        co_await qCoro(job, &QKeychain::Job::finished);
+    if (!*finished) {
+        auto finishedSignal = qCoro(job, &QKeychain::Job::finished);
+        co_await finishedSignal;
+    }
 }
 
 } // namespace
@@ -105,7 +107,8 @@ void KeychainSecureStore::prepare()
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
     auto job = makeKeychainJob<QKeychain::ReadPasswordJob>(m_service, key);
-    co_await runKeychainJob(job.get());
+    auto runKeychainJobTask = runKeychainJob(job.get());
+    co_await runKeychainJobTask;
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
@@ -117,7 +120,8 @@ QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
 {
     auto job = makeKeychainJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
-    co_await runKeychainJob(job.get());
+    auto runKeychainJobTask = runKeychainJob(job.get());
+    co_await runKeychainJobTask;
     if (job->error() != QKeychain::NoError)
         throw keychainError("write", key, job->error());
 }
@@ -125,7 +129,8 @@ QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
 QCoro::Task<> KeychainSecureStore::remove(QString key)
 {
     auto job = makeKeychainJob<QKeychain::DeletePasswordJob>(m_service, key);
-    co_await runKeychainJob(job.get());
+    auto runKeychainJobTask = runKeychainJob(job.get());
+    co_await runKeychainJobTask;
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         throw keychainError("removal", key, job->error());
 }

@@ -36,7 +36,8 @@ QCoro::Task<> reportReady(QPointer<DesktopWindowService> service, WindowLaunch l
     if (!service)
         co_return;
     try {
-        co_await service->markReady(std::move(launch));
+        auto markReadyTask = service->markReady(std::move(launch));
+        co_await markReadyTask;
     } catch (const std::exception& error) {
         // Not retried: the opener's own wait ends by its time-out.
         qWarning("Desktop window ready report failed: %s", error.what());
@@ -48,7 +49,8 @@ QCoro::Task<> applyTitle(QPointer<DesktopWindowService> service, QString title)
     if (!service)
         co_return;
     try {
-        co_await service->setTitle(std::move(title));
+        auto setTitleTask = service->setTitle(std::move(title));
+        co_await setTitleTask;
     } catch (const std::exception& error) {
         qWarning("Setting the window title failed: %s", error.what());
     }

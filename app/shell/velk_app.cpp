@@ -120,13 +120,14 @@ QCoro::Task<> VelkApp::selectLanguage(QWidget* context, AppLanguage language)
     std::function<QCoro::Task<>()> save;
     if (m_services.saveLanguage)
         save = [this, language] { return m_services.saveLanguage(language); };
-    co_await saveThenApply(
+    auto saveThenApplyTask = saveThenApply(
         context, &VelkApp::m_savingLanguage, std::move(save),
         [this, language] {
             m_language = language;
             applyLanguage();
         },
         [] { return l10n().languageSaveFailed(); });
+    co_await saveThenApplyTask;
 }
 
 QCoro::Task<> VelkApp::selectTheme(QWidget* context, ThemeMode mode)
@@ -136,13 +137,14 @@ QCoro::Task<> VelkApp::selectTheme(QWidget* context, ThemeMode mode)
     std::function<QCoro::Task<>()> save;
     if (m_services.saveTheme)
         save = [this, mode] { return m_services.saveTheme(mode); };
-    co_await saveThenApply(
+    auto saveThenApplyTask = saveThenApply(
         context, &VelkApp::m_savingTheme, std::move(save),
         [this, mode] {
             m_theme = mode;
             applyTheme();
         },
         [] { return l10n().themeSaveFailed(); });
+    co_await saveThenApplyTask;
 }
 
 QCoro::Task<> VelkApp::saveThenApply(QWidget* context, bool VelkApp::*saving,
@@ -154,8 +156,10 @@ QCoro::Task<> VelkApp::saveThenApply(QWidget* context, bool VelkApp::*saving,
     QPointer<QWidget> origin(context);
     bool saved = true;
     try {
-        if (save)
-            co_await save();
+        if (save) {
+            auto saveTask = save();
+            co_await saveTask;
+        }
     } catch (const std::exception&) {
         saved = false;
     }

@@ -38,7 +38,8 @@ struct SaveLog {
 
 QCoro::Task<bool> recordSave(std::shared_ptr<SaveLog> log, CustomModel model)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    auto sleepForTask = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await sleepForTask;
     log->models.append(model);
     co_return log->answer;
 }

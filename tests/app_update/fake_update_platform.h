@@ -29,8 +29,10 @@ public:
             beforeAnswer();
         if (held) {
             // Waits until the test lets the script end.
-            while (held)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            while (held) {
+                auto pause = QCoro::sleepFor(std::chrono::milliseconds(5));
+                co_await pause;
+            }
         }
         co_return answers.isEmpty() ? UpdateProcessResult{0, {}} : answers.takeFirst();
     }

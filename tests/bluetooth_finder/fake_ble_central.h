@@ -57,8 +57,10 @@ public:
     {
         calls.append(QStringLiteral("start"));
         auto gate = gateFor(startAnswer);
-        if (!gate->isOpen())
-            co_await qCoro(gate.get(), &FakeBleGate::opened);
+        if (!gate->isOpen()) {
+            auto opened = qCoro(gate.get(), &FakeBleGate::opened);
+            co_await opened;
+        }
         if (!gate->succeeded())
             throw BleCentralError("start refused");
         discovering = true;
@@ -68,8 +70,10 @@ public:
     {
         calls.append(QStringLiteral("stop"));
         auto gate = gateFor(stopAnswer);
-        if (!gate->isOpen())
-            co_await qCoro(gate.get(), &FakeBleGate::opened);
+        if (!gate->isOpen()) {
+            auto opened = qCoro(gate.get(), &FakeBleGate::opened);
+            co_await opened;
+        }
         if (!gate->succeeded())
             throw BleCentralError("stop refused");
         discovering = false;

@@ -49,8 +49,10 @@ public:
         search->query = query;
         search->languageTag = languageTag;
         searches.push_back(search);
-        if (!search->gate->isOpen())
-            co_await qCoro(search->gate.get(), &SaveGate::opened);
+        if (!search->gate->isOpen()) {
+            auto opened = qCoro(search->gate.get(), &SaveGate::opened);
+            co_await opened;
+        }
         if (search->fail)
             throw std::runtime_error("search failed");
         co_return search->answer;

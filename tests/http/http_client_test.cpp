@@ -223,7 +223,9 @@ TEST(HttpClient, ARequestWithoutAnOverallDeadlineOrWithANegativeBoundIsRefused)
 {
     const auto refused = [](HttpRequest request) -> QCoro::Task<bool> {
         try {
-            co_await HttpClient().send(std::move(request));
+            const HttpClient client;
+            auto sendTask = client.send(std::move(request));
+            co_await sendTask;
         } catch (const std::invalid_argument&) {
             co_return true;
         } catch (...) {
@@ -585,7 +587,9 @@ TEST(HttpClient, EndingAnExchangeEarlyLeavesQtSilent)
         c.shape(request);
         const auto run = [](HttpRequest request) -> QCoro::Task<> {
             try {
-                co_await HttpClient().send(std::move(request));
+                const HttpClient client;
+                auto sendTask = client.send(std::move(request));
+                co_await sendTask;
             } catch (const std::exception&) {
             }
         };
@@ -608,7 +612,9 @@ TEST(HttpClient, AnExceptionFromAHookEndsTheExchangeAndReachesTheCaller)
     };
     const auto caught = [](HttpRequest request) -> QCoro::Task<QString> {
         try {
-            co_await HttpClient().send(std::move(request));
+            const HttpClient client;
+            auto sendTask = client.send(std::move(request));
+            co_await sendTask;
         } catch (const std::runtime_error& error) {
             co_return QString::fromUtf8(error.what());
         }

@@ -33,8 +33,10 @@ private:
 
 inline QCoro::Task<> passGate(std::shared_ptr<ScanGate> gate)
 {
-    if (gate && !gate->isOpen())
-        co_await qCoro(gate.get(), &ScanGate::opened);
+    if (gate && !gate->isOpen()) {
+        auto opened = qCoro(gate.get(), &ScanGate::opened);
+        co_await opened;
+    }
 }
 
 // A picker that answers what it was told: a file, a cancel, or a failure.

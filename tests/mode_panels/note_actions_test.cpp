@@ -55,8 +55,10 @@ protected:
 // Parameters live in the coroutine's frame, so the wait outlives the chooser that started it.
 QCoro::Task<std::optional<microseconds>> answerWhenOpen(std::shared_ptr<SaveGate> gate, microseconds answer)
 {
-    if (!gate->isOpen())
-        co_await qCoro(gate.get(), &SaveGate::opened);
+    if (!gate->isOpen()) {
+        auto opened = qCoro(gate.get(), &SaveGate::opened);
+        co_await opened;
+    }
     co_return answer;
 }
 

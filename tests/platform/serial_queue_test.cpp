@@ -24,8 +24,10 @@ struct Latch {
 
 QCoro::Task<> waitForLatch(std::shared_ptr<detail::SerialTurn> gate)
 {
-    if (!gate->isOver())
-        co_await qCoro(gate.get(), &detail::SerialTurn::ended);
+    if (!gate->isOver()) {
+        auto ended = qCoro(gate.get(), &detail::SerialTurn::ended);
+        co_await ended;
+    }
 }
 
 } // namespace
@@ -38,13 +40,15 @@ TEST(SerialQueue, RunsStepsInOrderAndAFailureReachesOnlyItsCaller)
 
     auto failing = startTask(queue.run([&log, gate = first.gate]() -> QCoro::Task<int> {
         log << QStringLiteral("1 start");
-        co_await waitForLatch(gate);
+        auto waitForLatchTask = waitForLatch(gate);
+        co_await waitForLatchTask;
         log << QStringLiteral("1 end");
         throw std::runtime_error("first failed");
     }));
     auto second = startTask(queue.run([&log]() -> QCoro::Task<int> {
         log << QStringLiteral("2 start");
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        auto sleepForTask = QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await sleepForTask;
         log << QStringLiteral("2 end");
         co_return 2;
     }));
@@ -92,7 +96,8 @@ TEST(SerialQueue, AStepWhoseCallerDroppedItsTaskStillRunsAndKeepsItsPlace)
     Latch first;
     // Dropped at once: the step runs to its end all the same.
     (void)queue.run([&log, gate = first.gate]() -> QCoro::Task<> {
-        co_await waitForLatch(gate);
+        auto waitForLatchTask = waitForLatch(gate);
+        co_await waitForLatchTask;
         log << QStringLiteral("dropped");
     });
     auto kept = startTask(queue.run([&log]() -> QCoro::Task<> {

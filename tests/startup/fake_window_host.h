@@ -86,7 +86,9 @@ public:
         invocations.push_back({target, method, argument});
         if (pendingInvoke) {
             auto waiting = pendingInvoke;
-            co_return *(co_await WindowCompletion<JsonValue>::wait(waiting));
+            auto waitTask = WindowCompletion<JsonValue>::wait(waiting);
+            const std::optional<JsonValue> answer = co_await waitTask;
+            co_return *answer;
         }
         co_return JsonValue();
     }

@@ -24,7 +24,8 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
         auto state = m_state;
-        co_await pass(state.get(), state->readFailure, "read", key);
+        auto passTask = pass(state.get(), state->readFailure, "read", key);
+        co_await passTask;
         const auto it = state->values.constFind(key);
         if (it == state->values.constEnd())
             co_return std::nullopt;
@@ -34,14 +35,16 @@ public:
     QCoro::Task<> write(QString key, QString value) override
     {
         auto state = m_state;
-        co_await pass(state.get(), state->writeFailure, "write", key);
+        auto passTask = pass(state.get(), state->writeFailure, "write", key);
+        co_await passTask;
         state->values.insert(key, value);
     }
 
     QCoro::Task<> remove(QString key) override
     {
         auto state = m_state;
-        co_await pass(state.get(), state->writeFailure, "removal", key);
+        auto passTask = pass(state.get(), state->writeFailure, "removal", key);
+        co_await passTask;
         state->values.remove(key);
     }
 
@@ -94,11 +97,13 @@ private:
     static QCoro::Task<> pass(State* state, const std::optional<SecureStoreFailure>& failure,
                               const char* operation, QString key)
     {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        auto sleepForTask = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await sleepForTask;
         if (state->held) {
             const auto gate = state->gate;
             ++state->waiting;
-            co_await qCoro(gate.get(), &detail::SerialTurn::ended);
+            auto endedSignal = qCoro(gate.get(), &detail::SerialTurn::ended);
+            co_await endedSignal;
             --state->waiting;
         }
         if (std::string_view(operation) == "read")

@@ -60,8 +60,10 @@ public:
         auto request = std::make_shared<ConditionsRequest>();
         request->location = location;
         requests.push_back(request);
-        if (!request->gate->isOpen())
-            co_await qCoro(request->gate.get(), &SaveGate::opened);
+        if (!request->gate->isOpen()) {
+            auto opened = qCoro(request->gate.get(), &SaveGate::opened);
+            co_await opened;
+        }
         if (request->fail)
             throw std::runtime_error("no weather");
         co_return request->answer ? *request->answer : DashboardEnvironment(location);

@@ -253,7 +253,9 @@ TEST_F(DashboardTest, OpeningTheCalculatorPushesItsPageAndRecordsOneUse)
     const qint64 before = controller->usage().value(DashboardTool::calculator);
     bool closed = false;
     auto opening = [&]() -> QCoro::Task<> {
-        co_await openDashboardTool(page, DashboardTool::calculator, controller.get(), inputs.get());
+        auto openDashboardToolTask =
+            openDashboardTool(page, DashboardTool::calculator, controller.get(), inputs.get());
+        co_await openDashboardToolTask;
         closed = true;
     };
     opening();

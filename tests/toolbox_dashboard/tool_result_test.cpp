@@ -174,7 +174,9 @@ TEST_F(ToolResultTest, ConfirmAnswersTrueOnlyForTheConfirmButton)
     for (const bool confirm : {false, true}) {
         std::optional<bool> answer;
         auto asking = [&]() -> QCoro::Task<> {
-            answer = co_await confirmToolChange(result, QStringLiteral("Delete?"), QStringLiteral("Delete"));
+            auto confirmToolChangeTask =
+                confirmToolChange(result, QStringLiteral("Delete?"), QStringLiteral("Delete"));
+            answer = co_await confirmToolChangeTask;
         };
         asking();
         QDialog* d = nullptr;

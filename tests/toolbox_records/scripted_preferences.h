@@ -19,37 +19,43 @@ public:
     {
         if (readsFail)
             throw PreferencesError(u"read failed: "_qs + key);
-        co_return co_await memory.getString(key);
+        auto getStringTask = memory.getString(key);
+        co_return co_await getStringTask;
     }
     QCoro::Task<std::optional<QStringList>> getStringList(QString key) override
     {
         if (readsFail)
             throw PreferencesError(u"read failed: "_qs + key);
-        co_return co_await memory.getStringList(key);
+        auto getStringListTask = memory.getStringList(key);
+        co_return co_await getStringListTask;
     }
     QCoro::Task<> setString(QString key, QString value) override
     {
         ++writes;
         if (failingWrites.contains(key))
             throw PreferencesError(u"write failed: "_qs + key);
-        co_await memory.setString(key, value);
+        auto setStringTask = memory.setString(key, value);
+        co_await setStringTask;
     }
     QCoro::Task<> setStringList(QString key, QStringList value) override
     {
         ++writes;
         if (failingWrites.contains(key))
             throw PreferencesError(u"write failed: "_qs + key);
-        co_await memory.setStringList(key, value);
+        auto setStringListTask = memory.setStringList(key, value);
+        co_await setStringListTask;
     }
     QCoro::Task<> remove(QString key) override
     {
         ++writes;
-        co_await memory.remove(key);
+        auto removeTask = memory.remove(key);
+        co_await removeTask;
     }
     QCoro::Task<> removeAll(QStringList keys) override
     {
         ++writes;
-        co_await memory.removeAll(keys);
+        auto removeAllTask = memory.removeAll(keys);
+        co_await removeAllTask;
     }
 };
 

@@ -87,8 +87,10 @@ public:
         auto state = m_state;
         const int index = int(state->requests.size());
         state->requests.append(messages);
-        while (state->hold && !state->outcomes.contains(index))
-            co_await qCoro(state.get(), &FakeWisdomAiState::changed);
+        while (state->hold && !state->outcomes.contains(index)) {
+            auto changed = qCoro(state.get(), &FakeWisdomAiState::changed);
+            co_await changed;
+        }
         const FakeWisdomAiState::Outcome outcome = state->outcomes.value(index, state->defaultOutcome);
         if (outcome.failure)
             throw ModelFailureError(*outcome.failure);

@@ -14,8 +14,10 @@ public:
     QCoro::Task<bool> open(QUrl url) override
     {
         opened.append(url);
-        if (!m_answered)
-            co_await qCoro(this, &HeldUrlLauncher::answered);
+        if (!m_answered) {
+            auto answered = qCoro(this, &HeldUrlLauncher::answered);
+            co_await answered;
+        }
         co_return m_answer;
     }
     void answer(bool accepted)

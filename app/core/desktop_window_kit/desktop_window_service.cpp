@@ -79,7 +79,8 @@ QCoro::Task<JsonValue> forwardCall(QPointer<DesktopWindowService> service, qint6
 {
     if (!service)
         throw WindowNotImplementedError(method);
-    co_return co_await service->handleCall(callerId, std::move(method), std::move(argument));
+    auto handleCallTask = service->handleCall(callerId, std::move(method), std::move(argument));
+    co_return co_await handleCallTask;
 }
 
 } // namespace
@@ -108,7 +109,8 @@ DesktopWindowService::~DesktopWindowService() = default;
 QCoro::Task<qint64> DesktopWindowService::open(WindowConfig config)
 {
     const JsonValue request = config.toJson();
-    co_return co_await opening(std::move(config), request, m_ownId);
+    auto openingTask = opening(std::move(config), request, m_ownId);
+    co_return co_await openingTask;
 }
 
 QCoro::Task<JsonValue> DesktopWindowService::handleCall(qint64 callerId, QString method, JsonValue argument)
@@ -117,7 +119,8 @@ QCoro::Task<JsonValue> DesktopWindowService::handleCall(qint64 callerId, QString
         if (!argument.isObject())
             throw WindowTypeError(QStringLiteral("Window open argument must be a map"));
         WindowConfig config = WindowConfig::fromJson(argument);
-        const qint64 id = co_await opening(std::move(config), argument, callerId);
+        auto openingTask = opening(std::move(config), argument, callerId);
+        const qint64 id = co_await openingTask;
         co_return JsonValue(id);
     }
     if (isMain() && isMethod(method, window_method::kReady)) {
@@ -144,8 +147,10 @@ QCoro::Task<JsonValue> DesktopWindowService::handleCall(qint64 callerId, QString
         emit messageReceived(*message);
         co_return JsonValue();
     }
-    if (isMethod(method, window_method::kRequest))
-        co_return co_await answerRequest(std::move(argument));
+    if (isMethod(method, window_method::kRequest)) {
+        auto answerRequestTask = answerRequest(std::move(argument));
+        co_return co_await answerRequestTask;
+    }
     throw WindowNotImplementedError(method);
 }
 
@@ -158,7 +163,8 @@ QCoro::Task<JsonValue> DesktopWindowService::answerRequest(JsonValue argument)
     if (handler == m_handlers.end())
         throw WindowChannelError(QStringLiteral("unhandled_window_request"));
     RequestHandler answer = handler->second;
-    const QVariantMap reply = co_await answer(*message);
+    auto answerTask = answer(*message);
+    const QVariantMap reply = co_await answerTask;
     // Through JSON text and back, so the reply holds nothing but JSON values.
     QString text;
     try {
@@ -213,13 +219,17 @@ QCoro::Task<qint64> DesktopWindowService::opening(WindowConfig config, JsonValue
     if (!(config.width > 0) || !(config.height > 0) || !std::isfinite(config.width) ||
         !std::isfinite(config.height))
         throw WindowArgumentError(QStringLiteral("Desktop window size must be positive and finite"));
-    if (config.policy == WindowOpenPolicy::alwaysNew)
-        co_return co_await creating(std::move(config), std::move(request), openerId);
+    if (config.policy == WindowOpenPolicy::alwaysNew) {
+        auto creatingTask = creating(std::move(config), std::move(request), openerId);
+        co_return co_await creatingTask;
+    }
 
     const Key key{config.type, config.businessId};
     if (const auto it = m_inFlight.find(key); it != m_inFlight.end()) {
         const auto shared = it->second->result;
-        co_return *(co_await WindowCompletion<qint64>::wait(shared));
+        auto waitTask = WindowCompletion<qint64>::wait(shared);
+        const std::optional<qint64> created = co_await waitTask;
+        co_return *created;
     }
     const auto pending = std::make_shared<PendingOpen>();
     m_inFlight[key] = pending;
@@ -227,7 +237,8 @@ QCoro::Task<qint64> DesktopWindowService::opening(WindowConfig config, JsonValue
     std::optional<qint64> id;
     std::exception_ptr failure;
     try {
-        id = co_await reuseOrCreate(key, std::move(config), std::move(request), openerId);
+        auto reuseOrCreateTask = reuseOrCreate(key, std::move(config), std::move(request), openerId);
+        id = co_await reuseOrCreateTask;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -251,7 +262,8 @@ QCoro::Task<qint64> DesktopWindowService::reuseOrCreate(Key key, WindowConfig co
         const qint64 existing = it->second;
         bool closed = false;
         try {
-            co_await show(existing);
+            auto showTask = show(existing);
+            co_await showTask;
         } catch (const WindowChannelError& error) {
             if (error.code() != QLatin1String("window_closed"))
                 throw;
@@ -263,7 +275,8 @@ QCoro::Task<qint64> DesktopWindowService::reuseOrCreate(Key key, WindowConfig co
         if (const auto stale = m_reusable.find(key); stale != m_reusable.end() && stale->second == existing)
             m_reusable.erase(stale);
     }
-    const qint64 id = co_await creating(std::move(config), std::move(request), openerId);
+    auto creatingTask = creating(std::move(config), std::move(request), openerId);
+    const qint64 id = co_await creatingTask;
     stillAlive(self);
     m_reusable[key] = id;
     co_return id;
@@ -291,7 +304,8 @@ QCoro::Task<qint64> DesktopWindowService::creating(WindowConfig config, JsonValu
     qint64 id = 0;
     std::exception_ptr failure;
     try {
-        id = co_await host->createWindow(launch.toCompactString());
+        auto createWindowTask = host->createWindow(launch.toCompactString());
+        id = co_await createWindowTask;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -302,19 +316,24 @@ QCoro::Task<qint64> DesktopWindowService::creating(WindowConfig config, JsonValu
     startup->windowId = id;
 
     try {
-        co_await host->setFrame(id, QRectF(0, 0, config.width, config.height));
-        co_await host->center(id);
-        co_await host->setTitle(id, config.title);
-        co_await host->show(id);
-        const auto ready =
-            co_await WindowCompletion<std::optional<qint64>>::wait(startup->ready, readyTimeout);
+        auto setFrameTask = host->setFrame(id, QRectF(0, 0, config.width, config.height));
+        co_await setFrameTask;
+        auto centerTask = host->center(id);
+        co_await centerTask;
+        auto setTitleTask = host->setTitle(id, config.title);
+        co_await setTitleTask;
+        auto showTask = host->show(id);
+        co_await showTask;
+        auto readyTask = WindowCompletion<std::optional<qint64>>::wait(startup->ready, readyTimeout);
+        const auto ready = co_await readyTask;
         if (!ready)
             throw WindowTimeoutError(
                 QStringLiteral("Desktop window %1 did not report ready in time").arg(id));
         if (*ready != id)
             throw WindowChannelError::windowClosed(id);
         stillAlive(self);
-        co_await ensureLive(id);
+        auto ensureLiveTask = ensureLive(id);
+        co_await ensureLiveTask;
         stillAlive(self);
         if (!m_peers.contains(id))
             m_peers.append(id);
@@ -324,7 +343,8 @@ QCoro::Task<qint64> DesktopWindowService::creating(WindowConfig config, JsonValu
     if (failure) {
         // The window must not outlive a failed opening; a channel error while closing it is moot.
         try {
-            co_await host->close(id);
+            auto closeTask = host->close(id);
+            co_await closeTask;
         } catch (const WindowChannelError&) {
         } catch (const WindowNotImplementedError&) {
         }
@@ -340,7 +360,8 @@ QCoro::Task<> DesktopWindowService::ensureLive(qint64 windowId)
     if (windowId == 0)
         co_return;
     const std::shared_ptr<WindowHost> host = m_host;
-    const QList<qint64> live = co_await host->liveWindowIds();
+    auto liveWindowIdsTask = host->liveWindowIds();
+    const QList<qint64> live = co_await liveWindowIdsTask;
     if (!live.contains(windowId))
         throw WindowChannelError::windowClosed(windowId);
 }
@@ -349,11 +370,14 @@ QCoro::Task<> DesktopWindowService::show(qint64 windowId)
 {
     const QPointer<DesktopWindowService> self(this);
     const std::shared_ptr<WindowHost> host = m_host;
-    co_await ensureLive(windowId);
+    auto ensureLiveTask = ensureLive(windowId);
+    co_await ensureLiveTask;
     stillAlive(self);
-    co_await host->show(windowId);
+    auto showTask = host->show(windowId);
+    co_await showTask;
     stillAlive(self);
-    co_await ensureLive(windowId);
+    auto stillLiveTask = ensureLive(windowId);
+    co_await stillLiveTask;
 }
 
 QCoro::Task<> DesktopWindowService::markReady(WindowLaunch launch)
@@ -367,20 +391,23 @@ QCoro::Task<> DesktopWindowService::markReady(WindowLaunch launch)
     [](std::shared_ptr<WindowHost> host, QString token,
        std::shared_ptr<WindowCompletion<bool>> done) -> QCoro::Task<> {
         try {
-            co_await host->invoke(0, QString::fromLatin1(window_method::kReady), JsonValue(token));
+            auto invokeTask = host->invoke(0, QString::fromLatin1(window_method::kReady), JsonValue(token));
+            co_await invokeTask;
             done->complete(true);
         } catch (...) {
             done->fail(std::current_exception());
         }
     }(m_host, launch.readyToken, outcome);
-    const auto finished = co_await WindowCompletion<bool>::wait(outcome, m_timeouts.markReady);
+    auto waitTask = WindowCompletion<bool>::wait(outcome, m_timeouts.markReady);
+    const auto finished = co_await waitTask;
     if (!finished)
         throw WindowTimeoutError(QStringLiteral("Desktop window ready report timed out"));
 }
 
 QCoro::Task<> DesktopWindowService::setTitle(QString title)
 {
-    co_await m_host->setTitle(m_ownId, std::move(title));
+    auto setTitleTask = m_host->setTitle(m_ownId, std::move(title));
+    co_await setTitleTask;
 }
 
 } // namespace velk

@@ -45,8 +45,8 @@ public:
                                                   -1})
     {
         if (!completion->m_done) {
-            const auto fired =
-                co_await qCoro(&completion->m_signal, &WindowCompletionSignal::completed, timeout);
+            auto completed = qCoro(&completion->m_signal, &WindowCompletionSignal::completed, timeout);
+            const auto fired = co_await completed;
             if (!fired && !completion->m_done)
                 co_return std::nullopt;
         }

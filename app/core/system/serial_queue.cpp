@@ -9,10 +9,14 @@ QCoro::Task<> serialQueueHoldStep(std::shared_ptr<detail::SerialTurn> previous,
                                   std::shared_ptr<detail::SerialTurn> released,
                                   std::shared_ptr<detail::SerialTurn> turn)
 {
-    if (!previous->isOver())
-        co_await qCoro(previous.get(), &detail::SerialTurn::ended);
-    if (!released->isOver())
-        co_await qCoro(released.get(), &detail::SerialTurn::ended);
+    if (!previous->isOver()) {
+        auto ended = qCoro(previous.get(), &detail::SerialTurn::ended);
+        co_await ended;
+    }
+    if (!released->isOver()) {
+        auto ended = qCoro(released.get(), &detail::SerialTurn::ended);
+        co_await ended;
+    }
     turn->end();
 }
 

@@ -116,8 +116,10 @@ private:
     runStep(std::shared_ptr<State> state, std::shared_ptr<detail::SerialTurn> previous,
             std::shared_ptr<detail::SerialTurn> turn, std::function<QCoro::Task<Value>()> step)
     {
-        if (!previous->isOver())
-            co_await qCoro(previous.get(), &detail::SerialTurn::ended);
+        if (!previous->isOver()) {
+            auto ended = qCoro(previous.get(), &detail::SerialTurn::ended);
+            co_await ended;
+        }
         previous.reset();
         const TurnEnd end{state.get(), turn.get()};
         if constexpr (std::is_void_v<Value>) {

@@ -36,7 +36,8 @@ QCoro::Task<int> awaitDialog(QDialog* dialog)
     QObject::connect(dialog, &QDialog::finished, latch.get(), &detail::DialogLatch::finish);
     QObject::connect(dialog, &QObject::destroyed, latch.get(),
                      [l = latch.get()] { l->finish(QDialog::Rejected); });
-    const int code = co_await qCoro(latch.get(), &detail::DialogLatch::done);
+    auto doneSignal = qCoro(latch.get(), &detail::DialogLatch::done);
+    const int code = co_await doneSignal;
     co_return code;
 }
 

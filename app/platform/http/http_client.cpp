@@ -41,8 +41,10 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, HttpCancelToken 
     std::unique_ptr<HttpExchange, HttpClientExchangeDeleter> exchange(
         new HttpExchange(std::move(request), std::move(cancel), m_options.extraCaCertificates));
     exchange->start();
-    if (!exchange->hasEnded())
-        co_await qCoro(exchange.get(), &HttpExchange::ended);
+    if (!exchange->hasEnded()) {
+        auto ended = qCoro(exchange.get(), &HttpExchange::ended);
+        co_await ended;
+    }
     co_return exchange->takeResult();
 }
 

@@ -80,7 +80,8 @@ QCoro::Task<std::optional<QByteArray>> QtClipboard::imagePng()
     if (image.isNull())
         throw ClipboardError(QStringLiteral("The clipboard image could not be read"));
     // Encoding a large picture takes a while: off the UI thread.
-    QByteArray encoded = co_await QtConcurrent::run(encodeClipboardPng, image);
+    auto encoding = QtConcurrent::run(encodeClipboardPng, image);
+    QByteArray encoded = co_await encoding;
     if (encoded.isEmpty())
         throw ClipboardError(QStringLiteral("The clipboard image could not be encoded"));
     co_return encoded;

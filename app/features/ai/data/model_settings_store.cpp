@@ -13,7 +13,8 @@ ModelSettingsStore::ModelSettingsStore(std::shared_ptr<SecureStore> secureStore)
 QCoro::Task<ModelSettings> ModelSettingsStore::load() const
 {
     const auto store = m_secureStore;
-    const std::optional<QString> text = co_await store->read(key);
+    auto readTask = store->read(key);
+    const std::optional<QString> text = co_await readTask;
     if (!text)
         co_return ModelSettings();
     co_return ModelSettings::fromStoredText(*text);
@@ -26,10 +27,13 @@ QCoro::Task<> ModelSettingsStore::save(ModelSettings settings) const
             throw ModelRecordError("Invalid model configuration");
     }
     const auto store = m_secureStore;
-    if (settings.models().isEmpty())
-        co_await store->remove(key);
-    else
-        co_await store->write(key, settings.toStoredText());
+    if (settings.models().isEmpty()) {
+        auto removeTask = store->remove(key);
+        co_await removeTask;
+    } else {
+        auto writeTask = store->write(key, settings.toStoredText());
+        co_await writeTask;
+    }
 }
 
 } // namespace velk

@@ -16,10 +16,12 @@ SerialQueue& usageAppendChain()
 
 QCoro::Task<> usageAppendStep(std::shared_ptr<PreferencesStore> preferences, QString item)
 {
-    const std::optional<QStringList> stored = co_await preferences->getStringList(ModelUsageStore::key);
+    auto getStringListTask = preferences->getStringList(ModelUsageStore::key);
+    const std::optional<QStringList> stored = co_await getStringListTask;
     QStringList items = stored.value_or(QStringList());
     items.prepend(item);
-    co_await preferences->setStringList(ModelUsageStore::key, std::move(items));
+    auto setStringListTask = preferences->setStringList(ModelUsageStore::key, std::move(items));
+    co_await setStringListTask;
 }
 
 QCoro::Task<> usageNothing()
@@ -52,7 +54,8 @@ QCoro::Task<QList<ModelUsageRecord>> ModelUsageStore::load() const
         auto previous = usageAppendChain().run([]() { return usageNothing(); });
         co_await std::move(previous);
     }
-    const std::optional<QStringList> stored = co_await preferences->getStringList(key);
+    auto getStringListTask = preferences->getStringList(key);
+    const std::optional<QStringList> stored = co_await getStringListTask;
     QList<ModelUsageRecord> records;
     for (const QString& item : stored.value_or(QStringList())) {
         if (auto record = ModelUsageRecord::fromStoredItem(item))

@@ -439,7 +439,8 @@ QCoro::Task<> ModelUsageDetails::show(QWidget* context, ModelUsageRecord record)
             latchRef->finish();
     });
     sheet->setHeightShare(kSheetShare);
-    co_await qCoro(latch.get(), &detail::UsageSheetLatch::done);
+    auto doneSignal = qCoro(latch.get(), &detail::UsageSheetLatch::done);
+    co_await doneSignal;
 }
 
 } // namespace velk

@@ -81,8 +81,9 @@ QCoro::Task<DashboardEnvironment> EnvironmentRepository::conditions(DashboardLoc
 QCoro::Task<QList<DashboardLocation>> EnvironmentRepository::searchLocations(QString query,
                                                                              QString languageTag)
 {
-    const JsonValue reply =
-        co_await getEnvironmentObject(m_services.http, placeSearchUri(m_services.bases, query, languageTag));
+    auto getTask =
+        getEnvironmentObject(m_services.http, placeSearchUri(m_services.bases, query, languageTag));
+    const JsonValue reply = co_await getTask;
     co_return readPlaceSearch(reply);
 }
 
@@ -92,10 +93,13 @@ EnvironmentRepository::locationAt(QString languageTag, double latitude, double l
                                   std::optional<Instant> locatedAt, DashboardLocationSource source)
 {
     const std::shared_ptr<PlaceTableLoader> tables = m_services.tables;
-    const std::shared_ptr<const CountryTable> countries = co_await tables->countries();
+    auto countriesTask = tables->countries();
+    const std::shared_ptr<const CountryTable> countries = co_await countriesTask;
     std::shared_ptr<const NearbyPlaceTable> places;
-    if (source == DashboardLocationSource::device)
-        places = co_await tables->nearbyPlaces();
+    if (source == DashboardLocationSource::device) {
+        auto nearbyPlacesTask = tables->nearbyPlaces();
+        places = co_await nearbyPlacesTask;
+    }
     static const NearbyPlaceTable noPlaces;
     co_return nameLocation(*countries, places ? *places : noPlaces, languageTag, latitude, longitude,
                            accuracy, elevation, locatedAt, source);
@@ -104,8 +108,9 @@ EnvironmentRepository::locationAt(QString languageTag, double latitude, double l
 QCoro::Task<std::optional<DashboardLocation>> EnvironmentRepository::networkLocation(QString languageTag,
                                                                                      HttpCancelToken cancel)
 {
-    const std::optional<JsonValue> reply = co_await optionalEnvironmentJson(
+    auto optionalEnvironmentJsonTask = optionalEnvironmentJson(
         m_services.http, ipLookupUri(m_services.bases, languageTag), std::move(cancel));
+    const std::optional<JsonValue> reply = co_await optionalEnvironmentJsonTask;
     if (!reply)
         co_return std::nullopt;
     co_return readIpLookup(*reply);
@@ -119,8 +124,9 @@ QCoro::Task<DashboardLocation> EnvironmentRepository::deviceLocation(QString lan
     std::optional<double> accuracy;
     if (fix.horizontalAccuracy > 0 && std::isfinite(fix.horizontalAccuracy))
         accuracy = fix.horizontalAccuracy;
-    co_return co_await locationAt(std::move(languageTag), fix.latitude, fix.longitude, accuracy, elevation,
-                                  fix.timestamp, DashboardLocationSource::device);
+    auto locationAtTask = locationAt(std::move(languageTag), fix.latitude, fix.longitude, accuracy, elevation,
+                                     fix.timestamp, DashboardLocationSource::device);
+    co_return co_await locationAtTask;
 }
 
 } // namespace velk

@@ -15,7 +15,8 @@ QCoro::Task<JsonValue> readEnvironmentJson(HttpClient http, QUrl address, HttpCa
     };
     HttpResponse response;
     try {
-        response = co_await http.send(std::move(request), cancel);
+        auto sendTask = http.send(std::move(request), cancel);
+        response = co_await sendTask;
     } catch (const HttpError& error) {
         if (error.kind() == HttpErrorKind::tooLarge)
             throw EnvironmentRequestError("Environment response is too large", address);
@@ -31,7 +32,8 @@ QCoro::Task<JsonValue> readEnvironmentJson(HttpClient http, QUrl address, HttpCa
 
 QCoro::Task<JsonValue> getEnvironmentObject(HttpClient http, QUrl address, HttpCancelToken cancel)
 {
-    JsonValue value = co_await readEnvironmentJson(std::move(http), address, std::move(cancel));
+    auto readEnvironmentJsonTask = readEnvironmentJson(std::move(http), address, std::move(cancel));
+    JsonValue value = co_await readEnvironmentJsonTask;
     if (!value.isObject())
         throw EnvironmentRequestError("Environment response is not an object", address);
     co_return value;
@@ -41,7 +43,9 @@ QCoro::Task<std::optional<JsonValue>> optionalEnvironmentJson(HttpClient http, Q
                                                               HttpCancelToken cancel)
 {
     try {
-        co_return co_await readEnvironmentJson(std::move(http), std::move(address), std::move(cancel));
+        auto readEnvironmentJsonTask =
+            readEnvironmentJson(std::move(http), std::move(address), std::move(cancel));
+        co_return co_await readEnvironmentJsonTask;
     } catch (const HttpError&) {
     } catch (const EnvironmentRequestError&) {
     }

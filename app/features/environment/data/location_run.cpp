@@ -48,14 +48,16 @@ QCoro::Task<> LocationRun::useDevice()
 {
     auto self = shared_from_this();
     try {
-        const bool enabled = co_await m_services.positions->serviceEnabled();
+        auto serviceEnabledTask = m_services.positions->serviceEnabled();
+        const bool enabled = co_await serviceEnabledTask;
         if (m_cancelled)
             co_return;
         if (!enabled) {
             useNetwork();
             co_return;
         }
-        const LocationPermissionState permission = co_await m_services.permission->current();
+        auto currentTask = m_services.permission->current();
+        const LocationPermissionState permission = co_await currentTask;
         if (m_cancelled)
             co_return;
         if (permission != LocationPermissionState::whileInUse &&
@@ -99,7 +101,8 @@ QCoro::Task<> LocationRun::nameFixes()
         const PositionFix fix = m_fixes.dequeue();
         std::optional<DashboardLocation> place;
         try {
-            place = co_await m_services.nameFix(fix);
+            auto nameFixTask = m_services.nameFix(fix);
+            place = co_await nameFixTask;
         } catch (...) {
             place.reset();
         }
@@ -152,7 +155,8 @@ QCoro::Task<> LocationRun::followConnectivity()
     }
     Connectivity first;
     try {
-        first = co_await monitor->current();
+        auto currentTask = monitor->current();
+        first = co_await currentTask;
     } catch (...) {
         first = {};
     }
@@ -190,7 +194,8 @@ QCoro::Task<> LocationRun::handleStates()
         }
         std::optional<DashboardLocation> place;
         try {
-            place = co_await m_services.lookUp(m_lookups);
+            auto lookUpTask = m_services.lookUp(m_lookups);
+            place = co_await lookUpTask;
         } catch (...) {
             place.reset();
         }

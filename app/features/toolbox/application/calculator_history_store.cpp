@@ -21,8 +21,10 @@ QCoro::Task<std::vector<CalculatorHistoryEntry>> CalculatorHistoryStore::load()
 {
     // A step that ends at once: its turn comes when everything queued before it has ended, and
     // what is queued after it is not held up by the read below.
-    co_await m_queue.run([] { return turnTaken(); });
-    co_return co_await read(m_preferences);
+    auto m_queueTask = m_queue.run([] { return turnTaken(); });
+    co_await m_queueTask;
+    auto readTask = read(m_preferences);
+    co_return co_await readTask;
 }
 
 QCoro::Task<> CalculatorHistoryStore::clear()
@@ -56,7 +58,8 @@ QCoro::Task<> CalculatorHistoryStore::write(std::shared_ptr<PreferencesStore> pr
                                             CalculatorHistoryEntry entry)
 {
     // A stored text that cannot be read fails here, before anything is written over it.
-    const std::vector<CalculatorHistoryEntry> entries = co_await read(preferences);
+    auto readTask = read(preferences);
+    const std::vector<CalculatorHistoryEntry> entries = co_await readTask;
     if (!entries.empty() && entries.front().expression == entry.expression &&
         entries.front().value == entry.value && entries.front().angle == entry.angle)
         co_return;

@@ -93,9 +93,12 @@ QCoro::Task<> DashboardController::load()
     std::optional<DashboardSettings> settings;
     std::optional<Instant> startedAt;
     try {
-        settings = co_await store->load();
-        if (self && !settings->activity.startedAt)
-            startedAt = co_await store->startActivity(self->now());
+        auto loadTask = store->load();
+        settings = co_await loadTask;
+        if (self && !settings->activity.startedAt) {
+            auto startActivityTask = store->startActivity(self->now());
+            startedAt = co_await startActivityTask;
+        }
     } catch (...) {
         settings.reset();
     }
@@ -179,8 +182,10 @@ QCoro::Task<bool> DashboardController::persist(PersistOptions options)
                             options = std::move(options)]() mutable -> QCoro::Task<bool> {
         bool written = false;
         try {
-            if (self)
-                written = co_await self->runSaveStep(std::move(options));
+            if (self) {
+                auto saveStep = self->runSaveStep(std::move(options));
+                written = co_await saveStep;
+            }
         } catch (...) {
             if (self)
                 --self->m_pendingSaves;
@@ -244,7 +249,8 @@ QCoro::Task<bool> DashboardController::runSaveStep(PersistOptions options)
         settings.networkLocationApproved = m_networkLocationApproved;
         settings.deviceLocationAllowed = m_deviceLocationAllowed;
         settings.locationPermissionRequested = m_locationPermissionRequested;
-        co_await store->save(settings);
+        auto saveTask = store->save(settings);
+        co_await saveTask;
     } catch (...) {
         if (self && !self->m_disposed && !self->m_saveFailed) {
             self->m_saveFailed = true;
@@ -455,7 +461,8 @@ QCoro::Task<bool> DashboardController::recordUse(DashboardTool tool)
     notify();
     PersistOptions options;
     options.updateLibrary = historyUpdate(tool);
-    co_return co_await persist(std::move(options));
+    auto persistTask = persist(std::move(options));
+    co_return co_await persistTask;
 }
 
 bool DashboardController::inactive(const ToolActivity& activity, DashboardTool tool, const Instant& at) const
@@ -494,7 +501,8 @@ QCoro::Task<bool> DashboardController::reviewTool(DashboardTool tool, bool remov
             return activity.decide(tool, false);
         return activity;
     };
-    co_return co_await persist(std::move(options));
+    auto persistTask = persist(std::move(options));
+    co_return co_await persistTask;
 }
 
 // ---------------------------------------------------------------- personal library
@@ -503,7 +511,8 @@ QCoro::Task<bool> DashboardController::updateLibrary(std::function<ToolLibrary(c
 {
     PersistOptions options;
     options.updateLibrary = std::move(transform);
-    co_return co_await persist(std::move(options));
+    auto persistTask = persist(std::move(options));
+    co_return co_await persistTask;
 }
 
 QCoro::Task<bool> DashboardController::toggleFavorite(DashboardTool tool)

@@ -21,7 +21,8 @@ QCoro::Task<> DashboardController::calculate(QString expression)
         co_return;
     CalculatorHistoryEntry entry{expression, *result.value, angle, m_services.clock->now().toUtc()};
     const auto history = m_services.calculatorHistory;
-    co_await history->add(std::move(entry));
+    auto addTask = history->add(std::move(entry));
+    co_await addTask;
 }
 
 std::optional<double> DashboardController::previewCalculation(const QString& expression) const

@@ -54,7 +54,8 @@ QCoro::Task<> DashboardController::selectEnvironment(DashboardLocation location)
     if (!location.valid())
         co_return;
     setFollowDeviceLocation(false);
-    co_await readConditions(std::move(location), false);
+    auto readConditionsTask = readConditions(std::move(location), false);
+    co_await readConditionsTask;
 }
 
 void DashboardController::refreshEnvironment()
@@ -179,7 +180,8 @@ QCoro::Task<> DashboardController::readConditions(DashboardLocation location, bo
     const auto repository = m_services.environment;
     std::optional<DashboardEnvironment> answer;
     try {
-        answer = co_await repository->conditions(location);
+        auto conditionsTask = repository->conditions(location);
+        answer = co_await conditionsTask;
     } catch (...) {
         answer.reset();
     }

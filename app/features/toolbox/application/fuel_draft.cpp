@@ -131,8 +131,10 @@ QCoro::Task<> FuelDraft::load()
 
 QCoro::Task<> FuelDraft::waitForLoad(QPointer<FuelDraft> draft)
 {
-    if (draft && !draft->m_loaded && !draft->m_disposed)
-        co_await qCoro(draft.data(), &FuelDraft::loadFinished);
+    if (draft && !draft->m_loaded && !draft->m_disposed) {
+        auto loadFinished = qCoro(draft.data(), &FuelDraft::loadFinished);
+        co_await loadFinished;
+    }
 }
 
 QCoro::Task<> FuelDraft::runLoad(QPointer<FuelDraft> draft, std::shared_ptr<FuelSettingsStore> store)
@@ -141,7 +143,8 @@ QCoro::Task<> FuelDraft::runLoad(QPointer<FuelDraft> draft, std::shared_ptr<Fuel
     bool read = false;
     try {
         if (store) {
-            stored = co_await store->load();
+            auto loadTask = store->load();
+            stored = co_await loadTask;
             read = true;
         }
     } catch (const std::exception&) {
@@ -177,7 +180,8 @@ QCoro::Task<bool> FuelDraft::runSave(QPointer<FuelDraft> draft, std::shared_ptr<
     emit draft->changed();
     bool saved = true;
     try {
-        co_await store->save(units);
+        auto saveTask = store->save(units);
+        co_await saveTask;
     } catch (const std::exception&) {
         saved = false;
     }

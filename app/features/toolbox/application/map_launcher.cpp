@@ -109,7 +109,8 @@ QCoro::Task<bool> DashboardMapLauncher::open(DashboardMapApp app, DevicePlatform
     if (!url.isValid())
         co_return false;
     try {
-        co_return co_await m_launcher.open(url);
+        auto openTask = m_launcher.open(url);
+        co_return co_await openTask;
     } catch (const UrlLaunchError&) {
         co_return false;
     }
@@ -118,11 +119,13 @@ QCoro::Task<bool> DashboardMapLauncher::open(DashboardMapApp app, DevicePlatform
 QCoro::Task<bool> DashboardMapLauncher::openDefault(DevicePlatform platform, DashboardLocation location) const
 {
     const DashboardMapApp first = apps(platform).constFirst();
-    if (co_await open(first, platform, location))
+    auto openTask = open(first, platform, location);
+    if (co_await openTask)
         co_return true;
     if (first == DashboardMapApp::web || !location.valid())
         co_return false;
-    co_return co_await open(DashboardMapApp::web, platform, location);
+    auto openWebTask = open(DashboardMapApp::web, platform, location);
+    co_return co_await openWebTask;
 }
 
 } // namespace velk

@@ -109,10 +109,9 @@ QCoro::Task<> bluetoothFinderWatchOperation(std::shared_ptr<BluetoothFinderScann
 {
     std::exception_ptr error;
     try {
-        if (request == BluetoothFinderRequest::start)
-            co_await state->central->startDiscovery();
-        else
-            co_await state->central->stopDiscovery();
+        auto discovery = request == BluetoothFinderRequest::start ? state->central->startDiscovery()
+                                                                  : state->central->stopDiscovery();
+        co_await discovery;
     } catch (...) {
         error = std::current_exception();
     }
@@ -138,7 +137,8 @@ QCoro::Task<> bluetoothFinderRunOperation(std::shared_ptr<BluetoothFinderScanner
             if (const auto pending = weak.lock())
                 pending->timeOut();
         });
-        co_await qCoro(operation.get(), &detail::BluetoothFinderOperation::settled);
+        auto settledSignal = qCoro(operation.get(), &detail::BluetoothFinderOperation::settled);
+        co_await settledSignal;
     }
     if (operation->timedOut())
         throw BluetoothFinderTimeout();

@@ -106,7 +106,8 @@ QCoro::Task<DashboardSettings> DashboardStore::load()
 
     std::optional<QString> main;
     try {
-        main = co_await storedText(preferences, mainKey);
+        auto storedTextTask = storedText(preferences, mainKey);
+        main = co_await storedTextTask;
     } catch (...) {
         state->loadFailed({}, {}, false);
         throw;
@@ -114,12 +115,14 @@ QCoro::Task<DashboardSettings> DashboardStore::load()
 
     std::optional<QString> backup;
     if (main) {
-        Decoded decoded = co_await decodeInBackground(*main);
+        auto decodeInBackgroundTask = decodeInBackground(*main);
+        Decoded decoded = co_await decodeInBackgroundTask;
         if (auto* settings = std::get_if<DashboardSettings>(&decoded))
             co_return std::move(*settings);
         const QString firstFailure = std::get<QString>(decoded);
         try {
-            backup = co_await storedText(preferences, backupKey);
+            auto storedTextTask = storedText(preferences, backupKey);
+            backup = co_await storedTextTask;
         } catch (...) {
             state->loadFailed({}, {}, false);
             throw;
@@ -130,7 +133,8 @@ QCoro::Task<DashboardSettings> DashboardStore::load()
         }
     } else {
         try {
-            backup = co_await storedText(preferences, backupKey);
+            auto storedTextTask = storedText(preferences, backupKey);
+            backup = co_await storedTextTask;
         } catch (...) {
             state->loadFailed({}, {}, false);
             throw;
@@ -139,7 +143,8 @@ QCoro::Task<DashboardSettings> DashboardStore::load()
             co_return DashboardSettings{};
     }
 
-    Decoded decoded = co_await decodeInBackground(*backup);
+    auto decodeInBackgroundTask = decodeInBackground(*backup);
+    Decoded decoded = co_await decodeInBackgroundTask;
     if (auto* settings = std::get_if<DashboardSettings>(&decoded))
         co_return std::move(*settings);
     state->loadFailed(main, backup, true);
@@ -149,12 +154,17 @@ QCoro::Task<DashboardSettings> DashboardStore::load()
 QCoro::Task<> DashboardStore::save(DashboardSettings settings)
 {
     const std::shared_ptr<State> state = m_state;
-    if (state->keepUnreadable)
-        co_await putUnreadableAside(state);
-    const QString text = co_await encodeInBackground(std::move(settings));
-    co_await state->preferences.setString(mainKey, text);
+    if (state->keepUnreadable) {
+        auto putAsideTask = putUnreadableAside(state);
+        co_await putAsideTask;
+    }
+    auto encodeInBackgroundTask = encodeInBackground(std::move(settings));
+    const QString text = co_await encodeInBackgroundTask;
+    auto setStringTask = state->preferences.setString(mainKey, text);
+    co_await setStringTask;
     try {
-        co_await state->preferences.setString(backupKey, text);
+        auto setStringTask = state->preferences.setString(backupKey, text);
+        co_await setStringTask;
     } catch (const PreferencesError&) {
         // The main copy is written; the backup catches up with the next save.
     }
@@ -165,13 +175,17 @@ QCoro::Task<> DashboardStore::putUnreadableAside(std::shared_ptr<State> state)
     PreferencesStore& preferences = state->preferences;
     if (!state->textsKnown) {
         // The failed load could not read the store at all: look again at what the save would replace.
-        state->unreadableMain = co_await storedText(preferences, DashboardStore::mainKey);
-        state->unreadableBackup = co_await storedText(preferences, DashboardStore::backupKey);
+        auto mainTask = storedText(preferences, DashboardStore::mainKey);
+        state->unreadableMain = co_await mainTask;
+        auto backupTask = storedText(preferences, DashboardStore::backupKey);
+        state->unreadableBackup = co_await backupTask;
         state->textsKnown = true;
     }
     if (state->unreadableMain || state->unreadableBackup) {
         // An earlier copy is never replaced: it may be the only one of an older record.
-        if (!co_await storedText(preferences, DashboardStore::unreadableKey)) {
+        auto earlierCopyTask = storedText(preferences, DashboardStore::unreadableKey);
+        const std::optional<QString> earlierCopy = co_await earlierCopyTask;
+        if (!earlierCopy) {
             const auto textOrNull = [](const std::optional<QString>& text) {
                 return text ? JsonValue(*text) : JsonValue();
             };
@@ -179,7 +193,8 @@ QCoro::Task<> DashboardStore::putUnreadableAside(std::shared_ptr<State> state)
                 {u"main"_qs, textOrNull(state->unreadableMain)},
                 {u"backup"_qs, textOrNull(state->unreadableBackup)},
             });
-            co_await preferences.setString(DashboardStore::unreadableKey, copy.toCompactString());
+            auto setStringTask = preferences.setString(DashboardStore::unreadableKey, copy.toCompactString());
+            co_await setStringTask;
         }
     }
     state->keepUnreadable = false;
@@ -191,11 +206,13 @@ QCoro::Task<Instant> DashboardStore::startActivity(Instant now)
 {
     const std::shared_ptr<State> state = m_state;
     try {
-        if (const auto text = co_await state->preferences.getString(activityStartKey)) {
+        auto getStringTask = state->preferences.getString(activityStartKey);
+        if (const auto text = co_await getStringTask) {
             if (const auto stored = Instant::parse(*text))
                 co_return *stored;
         }
-        co_await state->preferences.setString(activityStartKey, now.toUtc().toIsoString());
+        auto setStringTask = state->preferences.setString(activityStartKey, now.toUtc().toIsoString());
+        co_await setStringTask;
     } catch (const std::exception&) {
         // The first start is a convenience; a store that fails leaves the count to this run.
     }

@@ -42,7 +42,8 @@ struct Apply {
 
     static QCoro::Task<> run(std::shared_ptr<PreferencesStore> preferences, LevelStore::Update change)
     {
-        const LevelData current = co_await read(preferences);
+        auto readTask = read(preferences);
+        const LevelData current = co_await readTask;
         const LevelData next = change(current);
         auto writing = preferences->setString(LevelStore::key, next.toJson().toCompactString());
         co_await writing;
@@ -75,8 +76,10 @@ QCoro::Task<LevelData> LevelStore::load() const
     const auto preferences = m_preferences;
     // An empty step: it waits for the update pending now and ends at once, so the read below
     // holds up no update started after it.
-    co_await level_store_steps::queue().run(level_store_steps::Pass{});
-    co_return co_await level_store_steps::read(preferences);
+    auto queueTask = level_store_steps::queue().run(level_store_steps::Pass{});
+    co_await queueTask;
+    auto readTask = level_store_steps::read(preferences);
+    co_return co_await readTask;
 }
 
 QCoro::Task<> LevelStore::update(Update change) const

@@ -43,7 +43,8 @@ QString worldClockHolidaysPath(const QString& assetsPath)
 
 QCoro::Task<WorldClockHolidays> loadWorldClockHolidays(QString path)
 {
-    const HolidayRead read = co_await readHolidaysInBackground(path);
+    auto readHolidaysInBackgroundTask = readHolidaysInBackground(path);
+    const HolidayRead read = co_await readHolidaysInBackgroundTask;
     if (const auto* failure = std::get_if<QString>(&read))
         throw HolidayFormatError(failure->toStdString());
     const WorldClockHolidays holidays = std::get<WorldClockHolidays>(read);

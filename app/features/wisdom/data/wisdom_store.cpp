@@ -65,18 +65,21 @@ QString WisdomStore::readingKey(ZodiacPeriod period)
 QCoro::Task<> WisdomStore::writeIChing(std::shared_ptr<State> state, IChingSession session)
 {
     const QString text = session.encode();
-    co_await state->preferences->setString(ichingKey, text);
+    auto setStringTask = state->preferences->setString(ichingKey, text);
+    co_await setStringTask;
 }
 
 QCoro::Task<std::optional<IChingSession>> WisdomStore::readIChing(std::shared_ptr<State> state)
 {
-    const std::optional<QString> text = co_await wisdomStoredText(state->preferences, ichingKey);
+    auto wisdomStoredTextTask = wisdomStoredText(state->preferences, ichingKey);
+    const std::optional<QString> text = co_await wisdomStoredTextTask;
     co_return IChingSession::restore(text);
 }
 
 QCoro::Task<> WisdomStore::removeIChing(std::shared_ptr<State> state)
 {
-    co_await state->preferences->remove(ichingKey);
+    auto removeTask = state->preferences->remove(ichingKey);
+    co_await removeTask;
 }
 
 struct WisdomStore::SaveIChingStep {
@@ -116,7 +119,8 @@ QCoro::Task<> WisdomStore::writeFortune(std::shared_ptr<State> state, FortuneDra
 {
     const QString key = fortuneKey(draw.mode);
     const QString text = FortuneDeck::encode(draw);
-    co_await state->preferences->setString(key, text);
+    auto setStringTask = state->preferences->setString(key, text);
+    co_await setStringTask;
 }
 
 QCoro::Task<> WisdomStore::saveFortune(FortuneDraw draw)
@@ -128,10 +132,12 @@ QCoro::Task<std::optional<FortuneDraw>> WisdomStore::readFortune(std::shared_ptr
                                                                  FortuneMode mode)
 {
     const QString key = fortuneKey(mode);
-    const std::optional<QString> own = co_await wisdomStoredText(state->preferences, key);
+    auto ownTask = wisdomStoredText(state->preferences, key);
+    const std::optional<QString> own = co_await ownTask;
     if (const auto draw = FortuneDeck::restore(own, date); draw && draw->mode == mode)
         co_return draw;
-    const std::optional<QString> legacy = co_await wisdomStoredText(state->preferences, legacyFortuneKey);
+    auto legacyTask = wisdomStoredText(state->preferences, legacyFortuneKey);
+    const std::optional<QString> legacy = co_await legacyTask;
     if (const auto draw = FortuneDeck::restore(legacy, date); draw && draw->mode == mode)
         co_return draw;
     co_return std::nullopt;
@@ -144,14 +150,16 @@ QCoro::Task<std::optional<FortuneDraw>> WisdomStore::loadFortune(QDate date, For
 
 QCoro::Task<> WisdomStore::removeFortune(std::shared_ptr<State> state, FortuneMode mode)
 {
-    const std::optional<QString> legacy = co_await wisdomStoredText(state->preferences, legacyFortuneKey);
+    auto wisdomStoredTextTask = wisdomStoredText(state->preferences, legacyFortuneKey);
+    const std::optional<QString> legacy = co_await wisdomStoredTextTask;
     QStringList keys{fortuneKey(mode)};
     if (legacy) {
         const QStringList parts = legacy->split(QLatin1Char('/'));
         if (parts.size() > 1 && parts[1] == fortuneModeName(mode))
             keys.append(legacyFortuneKey);
     }
-    co_await state->preferences->removeAll(keys);
+    auto removeAllTask = state->preferences->removeAll(keys);
+    co_await removeAllTask;
 }
 
 QCoro::Task<> WisdomStore::clearFortune(FortuneMode mode)
@@ -165,11 +173,13 @@ QCoro::Task<ZodiacReading> WisdomStore::compareOrStore(std::shared_ptr<State> st
 {
     try {
         const QString key = readingKey(reading.period());
-        const std::optional<QString> text = co_await wisdomStoredText(state->preferences, key);
+        auto wisdomStoredTextTask = wisdomStoredText(state->preferences, key);
+        const std::optional<QString> text = co_await wisdomStoredTextTask;
         if (const auto stored = reading.cached(text))
             co_return *stored;
         const QString encoded = reading.encode();
-        co_await state->preferences->setString(key, encoded);
+        auto setStringTask = state->preferences->setString(key, encoded);
+        co_await setStringTask;
     } catch (const std::exception&) {
         // The fresh reading is still worth showing when the store cannot keep it.
     }
@@ -186,7 +196,8 @@ QCoro::Task<ZodiacReading> WisdomStore::zodiacReading(ZodiacReading reading)
 QCoro::Task<> WisdomStore::writeBirthday(std::shared_ptr<State> state, QDate date)
 {
     const QString text = calendarKey(date);
-    co_await state->preferences->setString(birthDateKey, text);
+    auto setStringTask = state->preferences->setString(birthDateKey, text);
+    co_await setStringTask;
 }
 
 QCoro::Task<> WisdomStore::saveBirthday(QDate date)
@@ -196,7 +207,8 @@ QCoro::Task<> WisdomStore::saveBirthday(QDate date)
 
 QCoro::Task<std::optional<QDate>> WisdomStore::readBirthday(std::shared_ptr<State> state)
 {
-    const std::optional<QString> text = co_await wisdomStoredText(state->preferences, birthDateKey);
+    auto wisdomStoredTextTask = wisdomStoredText(state->preferences, birthDateKey);
+    const std::optional<QString> text = co_await wisdomStoredTextTask;
     const std::optional<QDate> date = restoreCalendarDate(text);
     const QDate today = state->clock->now().toDateTime().toTimeZone(state->clock->localZone()).date();
     if (!date || date->year() < 1900 || *date > today)
@@ -212,7 +224,8 @@ QCoro::Task<std::optional<QDate>> WisdomStore::loadBirthday()
 QCoro::Task<> WisdomStore::removeBirthday(std::shared_ptr<State> state)
 {
     const QStringList keys{birthDateKey, dailyZodiacKey, weeklyZodiacKey};
-    co_await state->preferences->removeAll(keys);
+    auto removeAllTask = state->preferences->removeAll(keys);
+    co_await removeAllTask;
 }
 
 QCoro::Task<> WisdomStore::clearBirthday()

@@ -385,8 +385,10 @@ QCoro::Task<> ZodiacContent::save(std::optional<QDate> date)
     m_loading = true;
     refresh();
     // No reading write of this page may still be under way when the birth date changes.
-    while (writes->running)
-        co_await qCoro(writes.get(), &ZodiacWriteChain::idle);
+    while (writes->running) {
+        auto idle = qCoro(writes.get(), &ZodiacWriteChain::idle);
+        co_await idle;
+    }
     try {
         if (!store)
             throw std::runtime_error("no preferences store");

@@ -19,7 +19,8 @@ QCoro::Task<WorldClockHolidays> loadShippedHolidays()
     const QString path = holidayFile();
     if (path.isEmpty())
         co_return WorldClockHolidays();
-    const WorldClockHolidays holidays = co_await loadWorldClockHolidays(path);
+    auto loadWorldClockHolidaysTask = loadWorldClockHolidays(path);
+    const WorldClockHolidays holidays = co_await loadWorldClockHolidaysTask;
     co_return holidays;
 }
 

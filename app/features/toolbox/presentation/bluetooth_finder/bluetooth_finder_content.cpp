@@ -268,7 +268,8 @@ QCoro::Task<> BluetoothFinderContent::requestDiscovery(QPointer<BluetoothFinderC
     bool started = false;
     try {
         if (scanner) {
-            co_await scanner->start();
+            auto startTask = scanner->start();
+            co_await startTask;
             started = true;
         }
     } catch (...) {
@@ -392,8 +393,10 @@ QCoro::Task<> BluetoothFinderContent::requestAccess(QPointer<BluetoothFinderCont
 {
     bool granted = false;
     try {
-        if (scanner)
-            granted = co_await scanner->requestPermission();
+        if (scanner) {
+            auto requestPermissionTask = scanner->requestPermission();
+            granted = co_await requestPermissionTask;
+        }
     } catch (...) {
         // A platform that cannot ask counts as not granted.
         granted = false;

@@ -192,11 +192,13 @@ QCoro::Task<> editChecklistItem(QWidget* context, DashboardController* controlle
         co_return;
     bool saved = false;
     if (item) {
-        saved = co_await owner->updateChecklistItem(item->id, std::nullopt, **chosen);
+        auto updateChecklistItemTask = owner->updateChecklistItem(item->id, std::nullopt, **chosen);
+        saved = co_await updateChecklistItemTask;
     } else {
         QStringList texts;
         texts.append(**chosen);
-        saved = co_await owner->addChecklistItems(texts);
+        auto addChecklistItemsTask = owner->addChecklistItems(texts);
+        saved = co_await addChecklistItemsTask;
     }
     if (!saved && guard)
         toolFeedback(guard, l10n().personalSaveFailed());
@@ -264,7 +266,8 @@ QCoro::Task<> ChecklistContent::setDone(QString id, bool done)
     QPointer<ChecklistContent> self(this);
     if (!m_controller)
         co_return;
-    const bool saved = co_await m_controller->updateChecklistItem(id, done);
+    auto updateChecklistItemTask = m_controller->updateChecklistItem(id, done);
+    const bool saved = co_await updateChecklistItemTask;
     if (!saved && self)
         toolFeedback(self, l10n().personalSaveFailed());
 }
@@ -272,11 +275,13 @@ QCoro::Task<> ChecklistContent::setDone(QString id, bool done)
 QCoro::Task<> ChecklistContent::deleteItem(ChecklistItem item)
 {
     QPointer<ChecklistContent> self(this);
-    const bool confirmed =
-        co_await confirmToolChange(this, l10n().personalConfirmDelete(), l10n().personalDelete());
+    auto confirmToolChangeTask =
+        confirmToolChange(this, l10n().personalConfirmDelete(), l10n().personalDelete());
+    const bool confirmed = co_await confirmToolChangeTask;
     if (!confirmed || !self || !self->m_controller)
         co_return;
-    const bool saved = co_await self->m_controller->deleteChecklistItem(item);
+    auto deleteChecklistItemTask = self->m_controller->deleteChecklistItem(item);
+    const bool saved = co_await deleteChecklistItemTask;
     if (!saved && self)
         toolFeedback(self, l10n().personalSaveFailed());
 }

@@ -369,7 +369,8 @@ void ChecklistReminderDialog::save()
 QCoro::Task<> ChecklistReminderDialog::chooseTime()
 {
     QPointer<ChecklistReminderDialog> self(this);
-    const std::optional<QTime> picked = co_await pickTime(this, m_time, m_use24Hour);
+    auto pickTimeTask = pickTime(this, m_time, m_use24Hour);
+    const std::optional<QTime> picked = co_await pickTimeTask;
     if (!self || !picked || !self->isVisible())
         co_return;
     self->setTime(*picked);
@@ -378,8 +379,9 @@ QCoro::Task<> ChecklistReminderDialog::chooseTime()
 QCoro::Task<> ChecklistReminderDialog::chooseDate()
 {
     QPointer<ChecklistReminderDialog> self(this);
-    const std::optional<QDate> picked = co_await pickDate(
-        this, m_date, m_first.date(), QDate(checklist_reminder_dialog_style::lastYear, 12, 31));
+    auto pickDateTask =
+        pickDate(this, m_date, m_first.date(), QDate(checklist_reminder_dialog_style::lastYear, 12, 31));
+    const std::optional<QDate> picked = co_await pickDateTask;
     if (!self || !picked || !self->isVisible())
         co_return;
     self->setDate(*picked);
@@ -400,11 +402,13 @@ QCoro::Task<> editChecklistReminder(QWidget* context, DashboardController* contr
     auto chosen = std::make_shared<std::optional<ChecklistReminder>>();
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->result(); });
     dialog->open();
-    const int answer = co_await awaitDialog(dialog);
+    auto awaitDialogTask = awaitDialog(dialog);
+    const int answer = co_await awaitDialogTask;
     if (answer != QDialog::Accepted || !*chosen || !guard || !owner)
         co_return;
-    const bool saved = item ? co_await owner->updateChecklistReminder(*item, **chosen)
-                            : co_await owner->addChecklistReminder(text, **chosen);
+    auto saving =
+        item ? owner->updateChecklistReminder(*item, **chosen) : owner->addChecklistReminder(text, **chosen);
+    const bool saved = co_await saving;
     if (!guard)
         co_return;
     toolFeedback(guard, saved ? l10n().checklistReminderSaved() : l10n().personalSaveFailed());

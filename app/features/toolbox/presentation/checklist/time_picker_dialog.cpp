@@ -56,7 +56,8 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial, bool
     QObject::connect(dialog, &QDialog::accepted, dialog,
                      [dialog, chosen] { *chosen = dialog->selectedTime(); });
     dialog->open();
-    const int answer = co_await awaitDialog(dialog);
+    auto awaitDialogTask = awaitDialog(dialog);
+    const int answer = co_await awaitDialogTask;
     if (answer != QDialog::Accepted || !guard)
         co_return std::nullopt;
     co_return *chosen;

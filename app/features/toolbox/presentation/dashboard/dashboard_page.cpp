@@ -824,7 +824,8 @@ void DashboardPage::showReminder(ChecklistItem item)
         [self, item](bool snooze) -> QCoro::Task<bool> {
             if (!self)
                 co_return true;
-            co_return co_await self->acknowledgeReminder(item, snooze);
+            auto acknowledgeReminderTask = self->acknowledgeReminder(item, snooze);
+            co_return co_await acknowledgeReminderTask;
         },
         window());
     alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -848,7 +849,8 @@ QCoro::Task<bool> DashboardPage::acknowledgeReminder(ChecklistItem item, bool sn
         co_return true;
     const ChecklistReminder next =
         item.reminder->acknowledge(m_services.clock->now(), snooze, m_services.clock->localZone());
-    const bool saved = co_await controller->updateChecklistReminder(item, next);
+    auto updateChecklistReminderTask = controller->updateChecklistReminder(item, next);
+    const bool saved = co_await updateChecklistReminderTask;
     if (saved)
         co_return true;
     if (!controller)

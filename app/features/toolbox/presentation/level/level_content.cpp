@@ -397,7 +397,8 @@ QCoro::Task<> LevelContent::load()
     const LevelStore store = *m_store;
     std::optional<LevelData> loaded;
     try {
-        loaded = co_await store.load();
+        auto loadTask = store.load();
+        loaded = co_await loadTask;
     } catch (const std::exception&) {
         loaded.reset();
     }
@@ -432,7 +433,8 @@ QCoro::Task<> LevelContent::write(std::function<QCoro::Task<>(const LevelStore&)
     const LevelStore store = *m_store;
     bool ok = true;
     try {
-        co_await operation(store);
+        auto operationTask = operation(store);
+        co_await operationTask;
     } catch (const std::exception&) {
         ok = false;
     }
@@ -479,8 +481,9 @@ QCoro::Task<> LevelContent::editLabel(LevelRecord record)
 QCoro::Task<> LevelContent::deleteRecord(LevelRecord record)
 {
     QPointer<LevelContent> self(this);
-    const bool confirmed =
-        co_await confirmToolChange(this, l10n().personalConfirmDelete(), l10n().personalDelete());
+    auto confirmToolChangeTask =
+        confirmToolChange(this, l10n().personalConfirmDelete(), l10n().personalDelete());
+    const bool confirmed = co_await confirmToolChangeTask;
     if (!confirmed || !self)
         co_return;
     const QString id = record.id;

@@ -349,11 +349,13 @@ QCoro::Task<> PersonalLibraryPage::deleteRecord(ToolRecord record)
     QPointer<PersonalLibraryPage> self(this);
     const QString message = l10n().personalConfirmDelete();
     const QString confirm = l10n().personalDelete();
-    const bool confirmed = co_await confirmToolChange(this, message, confirm);
+    auto confirmToolChangeTask = confirmToolChange(this, message, confirm);
+    const bool confirmed = co_await confirmToolChangeTask;
     if (!confirmed || !self || !self->m_controller)
         co_return;
     QPointer<DashboardController> controller = self->m_controller;
-    const bool saved = co_await controller->deleteRecord(record);
+    auto deleteRecordTask = controller->deleteRecord(record);
+    const bool saved = co_await deleteRecordTask;
     if (!saved && self)
         toolFeedback(self, l10n().personalSaveFailed());
 }
@@ -363,11 +365,13 @@ QCoro::Task<> PersonalLibraryPage::clearHistory()
     QPointer<PersonalLibraryPage> self(this);
     const QString message = l10n().personalConfirmClear();
     const QString confirm = l10n().personalClear();
-    const bool confirmed = co_await confirmToolChange(this, message, confirm);
+    auto confirmToolChangeTask = confirmToolChange(this, message, confirm);
+    const bool confirmed = co_await confirmToolChangeTask;
     if (!confirmed || !self || !self->m_controller)
         co_return;
     QPointer<DashboardController> controller = self->m_controller;
-    const bool saved = co_await controller->clearHistory();
+    auto clearHistoryTask = controller->clearHistory();
+    const bool saved = co_await clearHistoryTask;
     if (!saved && self)
         toolFeedback(self, l10n().personalSaveFailed());
 }

@@ -292,7 +292,8 @@ QCoro::Task<> ToolMaintenancePage::review(DashboardTool tool, bool remove)
     if (remove) {
         const QString message = l10n().inactiveRemoveConfirmation(DashboardToolLabels::label(tool, l10n()));
         const QString confirm = l10n().inactiveRemove();
-        const bool confirmed = co_await confirmToolChange(this, message, confirm);
+        auto confirmToolChangeTask = confirmToolChange(this, message, confirm);
+        const bool confirmed = co_await confirmToolChangeTask;
         if (!confirmed)
             co_return;
     }
@@ -301,7 +302,8 @@ QCoro::Task<> ToolMaintenancePage::review(DashboardTool tool, bool remove)
         co_return;
     QPointer<DashboardController> controller = self->m_controller;
     self->setBusy(true);
-    const bool saved = co_await controller->reviewTool(tool, remove);
+    auto reviewToolTask = controller->reviewTool(tool, remove);
+    const bool saved = co_await reviewToolTask;
     if (!self)
         co_return;
     self->setBusy(false);

@@ -32,7 +32,8 @@ QCoro::Task<> runAcknowledge(QPointer<ChecklistReminderAlert> alert,
                              ChecklistReminderAlert::Acknowledge acknowledge, bool snooze,
                              std::function<void(bool)> finished)
 {
-    const bool stored = co_await acknowledge(snooze);
+    auto acknowledgeTask = acknowledge(snooze);
+    const bool stored = co_await acknowledgeTask;
     if (alert && alert->isVisible())
         finished(stored);
 }

@@ -19,7 +19,8 @@ namespace {
 QCoro::Task<> toggleAndReport(QPointer<FavoriteToolButton> button, QPointer<DashboardController> controller,
                               DashboardTool tool)
 {
-    const bool saved = co_await controller->toggleFavorite(tool);
+    auto toggleFavoriteTask = controller->toggleFavorite(tool);
+    const bool saved = co_await toggleFavoriteTask;
     if (!saved && button)
         toolFeedback(button, l10n().personalSaveFailed());
 }

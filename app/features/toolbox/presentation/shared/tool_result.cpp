@@ -55,7 +55,11 @@ QString proposedNote(const QString& current, const QString& addition)
 QCoro::Task<> saveResultAndReport(QPointer<ToolResult> bar, QPointer<DashboardController> controller,
                                   DashboardTool tool, QString text, std::function<void()> done)
 {
-    const bool saved = controller ? co_await controller->saveResult(tool, text) : false;
+    bool saved = false;
+    if (controller) {
+        auto saveResultTask = controller->saveResult(tool, text);
+        saved = co_await saveResultTask;
+    }
     if (!bar)
         co_return;
     done();
@@ -136,11 +140,13 @@ QCoro::Task<> appendNoteFlow(QPointer<ToolResult> bar, QPointer<DashboardControl
     }
     QDialog* dialog = buildAppendDialog(bar, next);
     dialog->open();
-    const int answer = co_await awaitDialog(dialog);
+    auto awaitDialogTask = awaitDialog(dialog);
+    const int answer = co_await awaitDialogTask;
     if (answer != QDialog::Accepted || !bar || !controller)
         co_return;
     // Saved only while the quick note is still the one the user reviewed.
-    const bool saved = co_await controller->saveNote(next, current);
+    auto saveNoteTask = controller->saveNote(next, current);
+    const bool saved = co_await saveNoteTask;
     if (bar)
         toolFeedback(bar, saved ? l10n().toolNoteSaved() : l10n().personalSaveFailed());
 }

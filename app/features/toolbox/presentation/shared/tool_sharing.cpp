@@ -44,7 +44,8 @@ QCoro::Task<> shareToolContent(QWidget* context, std::optional<QString> text,
         anchor = QRect(context->mapToGlobal(QPoint(0, 0)), context->size());
     bool failed = false;
     try {
-        co_await service->share(std::move(text), anchor, std::move(attachmentPath));
+        auto shareTask = service->share(std::move(text), anchor, std::move(attachmentPath));
+        co_await shareTask;
     } catch (const ShareFailure&) {
         failed = true;
     }

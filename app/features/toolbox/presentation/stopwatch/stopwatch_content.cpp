@@ -490,7 +490,8 @@ QCoro::Task<> StopwatchHistory::clear()
 {
     QPointer<StopwatchHistory> self(this);
     const StopwatchTexts texts = StopwatchTexts::current();
-    const bool confirmed = co_await confirmToolChange(this, texts.clearQuestion, texts.clearLaps);
+    auto confirmToolChangeTask = confirmToolChange(this, texts.clearQuestion, texts.clearLaps);
+    const bool confirmed = co_await confirmToolChangeTask;
     if (confirmed && self && self->m_controller)
         self->m_controller->clearStopwatchHistory();
 }
@@ -804,8 +805,9 @@ void StopwatchContent::reset()
 QCoro::Task<> StopwatchContent::confirmReset()
 {
     QPointer<StopwatchContent> self(this);
-    const bool confirmed =
-        co_await confirmToolChange(this, StopwatchTexts::current().resetQuestion, l10n().toolReset());
+    auto confirmToolChangeTask =
+        confirmToolChange(this, StopwatchTexts::current().resetQuestion, l10n().toolReset());
+    const bool confirmed = co_await confirmToolChangeTask;
     if (confirmed && self && self->m_controller)
         self->m_controller->resetStopwatch();
 }

@@ -618,7 +618,8 @@ QCoro::Task<> CalculatorContent::copyText(QPointer<CalculatorContent> self,
     bool copied = false;
     if (clipboard) {
         try {
-            co_await clipboard->setText(text);
+            auto setTextTask = clipboard->setText(text);
+            co_await setTextTask;
             copied = true;
         } catch (const std::exception&) {
             copied = false;

@@ -162,7 +162,8 @@ QCoro::Task<> CalculatorHistoryPage::runLoad(QPointer<CalculatorHistoryPage> pag
 {
     std::optional<std::vector<CalculatorHistoryEntry>> entries;
     try {
-        entries = co_await store->load();
+        auto loadTask = store->load();
+        entries = co_await loadTask;
     } catch (const std::exception&) {
         entries.reset();
     }
@@ -178,15 +179,17 @@ QCoro::Task<> CalculatorHistoryPage::runClear(QPointer<CalculatorHistoryPage> pa
 {
     if (!page || page->m_clearing)
         co_return;
-    const bool confirmed =
-        co_await confirmToolChange(page, l10n().calculatorConfirmClearHistory(), l10n().personalClear());
+    auto confirmToolChangeTask =
+        confirmToolChange(page, l10n().calculatorConfirmClearHistory(), l10n().personalClear());
+    const bool confirmed = co_await confirmToolChangeTask;
     if (!confirmed || !page)
         co_return;
     page->m_clearing = true;
     page->refresh();
     bool cleared = true;
     try {
-        co_await store->clear();
+        auto clearTask = store->clear();
+        co_await clearTask;
     } catch (const std::exception&) {
         cleared = false;
     }

@@ -333,7 +333,8 @@ QCoro::Task<> CountdownTool::chooseCustom()
 {
     QPointer<CountdownTool> self(this);
     const std::chrono::microseconds initial{0};
-    const std::optional<std::chrono::microseconds> chosen = co_await pickCountdownDuration(this, initial);
+    auto pickCountdownDurationTask = pickCountdownDuration(this, initial);
+    const std::optional<std::chrono::microseconds> chosen = co_await pickCountdownDurationTask;
     if (!self || !chosen || !self->m_controller)
         co_return;
     self->m_controller->setTimer(*chosen);

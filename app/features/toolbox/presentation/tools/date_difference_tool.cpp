@@ -172,8 +172,8 @@ QCoro::Task<> DateDifferenceTool::choose(bool start)
     QPointer<DateDifferenceTool> self(this);
     const QDate initial = dayOf(start ? m_controller->startDate() : m_controller->endDate());
     const QDate first = start ? date_difference_tool_style::firstDay : dayOf(m_controller->startDate());
-    const std::optional<QDate> picked =
-        co_await pickDate(this, initial, first, date_difference_tool_style::lastDay);
+    auto pickDateTask = pickDate(this, initial, first, date_difference_tool_style::lastDay);
+    const std::optional<QDate> picked = co_await pickDateTask;
     if (!picked || !self || !self->m_controller)
         co_return;
     const std::optional<Instant> day = localMidnight(*picked);

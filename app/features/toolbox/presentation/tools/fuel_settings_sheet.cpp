@@ -411,7 +411,8 @@ QCoro::Task<> FuelSettingsSheet::runSave(QPointer<FuelSettingsSheet> sheet, QPoi
 {
     if (!draft)
         co_return;
-    const bool saved = co_await draft->save(std::move(units));
+    auto saveTask = draft->save(std::move(units));
+    const bool saved = co_await saveTask;
     if (!sheet)
         co_return;
     if (saved)

@@ -141,7 +141,8 @@ QCoro::Task<> NoteEditor::save(QString text, QString expectedNote)
     if (isBlank(text)) {
         const QString message = l10n().personalConfirmDelete();
         const QString confirmLabel = l10n().personalDelete();
-        const bool confirmed = co_await confirmToolChange(this, message, confirmLabel);
+        auto confirmToolChangeTask = confirmToolChange(this, message, confirmLabel);
+        const bool confirmed = co_await confirmToolChangeTask;
         if (!confirmed) {
             if (self) {
                 self->m_saving = false;
@@ -155,7 +156,8 @@ QCoro::Task<> NoteEditor::save(QString text, QString expectedNote)
     bool saved = false;
     try {
         const std::optional<QString> expected = expectedNote;
-        saved = co_await controller->saveNote(text, expected);
+        auto saveNoteTask = controller->saveNote(text, expected);
+        saved = co_await saveNoteTask;
     } catch (...) {
         if (self) {
             self->m_saving = false;

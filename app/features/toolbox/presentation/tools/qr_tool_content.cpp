@@ -139,7 +139,8 @@ QCoro::Task<> ToolQrPreview::shareImage()
     file->close();
     if (!button)
         co_return;
-    co_await shareToolContent(button, std::nullopt, file->fileName());
+    auto shareToolContentTask = shareToolContent(button, std::nullopt, file->fileName());
+    co_await shareToolContentTask;
 }
 
 QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<ToolQrOutcome>* input,

@@ -33,7 +33,8 @@ struct WorldClockPanelLoad {
     {
         WorldClockHolidays holidays;
         try {
-            holidays = co_await load();
+            auto loadTask = load();
+            holidays = co_await loadTask;
         } catch (const std::exception& error) {
             qWarning("World clock holidays not loaded: %s", error.what());
             co_return;

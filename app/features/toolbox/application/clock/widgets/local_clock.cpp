@@ -13,7 +13,8 @@ struct LocalClockLoad {
     {
         WorldClockHolidays holidays;
         try {
-            holidays = co_await load();
+            auto loadTask = load();
+            holidays = co_await loadTask;
         } catch (const std::exception& error) {
             // A malformed file never stops the clock: it runs without holiday data.
             qWarning("World clock holidays not loaded: %s", error.what());
