@@ -1,7 +1,7 @@
+#include "core/widgets/tool_feedback.h"
 #include "dashboard_fixture.h"
 
 #include "features/toolbox/presentation/shared/favorite_tool_button.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"

@@ -30,11 +30,6 @@ constexpr int windowMargin = 16;
 
 } // namespace
 
-void toolFeedback(const QWidget* context, const QString& message)
-{
-    TransientMessageBar::show(context, message);
-}
-
 QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString confirmLabel)
 {
     if (!context)

@@ -9,9 +9,6 @@ class QWidget;
 
 namespace velk {
 
-// A short message at the bottom of the context's window that hides by itself; no action.
-void toolFeedback(const QWidget* context, const QString& message);
-
 // Asks before a destructive change: true only when the confirm button is pressed; Cancel, Escape,
 // a press beside it and closing the window answer false. The dialog sits on a dimmed layer over
 // the context's window and is opened with open(), so the caller awaits without a nested event loop.

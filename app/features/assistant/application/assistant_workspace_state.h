@@ -59,7 +59,7 @@ enum class AssistantFeedback {
     toolUnavailable,
 };
 
-// Where those messages go: the screen wires toolFeedback and the window's message bar.
+// Where those messages go: the screen wires them to the window's message bar.
 class AssistantFeedbackSink {
 public:
     virtual ~AssistantFeedbackSink() = default;

@@ -5,7 +5,6 @@
 #include "core/app_services/transient_message_bar.h"
 #include "core/design/app_layout.h"
 #include "core/localization/localization.h"
-#include "core/widgets/tool_feedback.h"
 #include "features/ai/presentation/model_settings_page.h"
 #include "features/ai/presentation/model_usage_page.h"
 #include "features/ai/presentation/model_usage_views.h"
@@ -61,7 +60,7 @@ public:
             message = texts.aiToolUnavailable();
             break;
         }
-        toolFeedback(m_context, message);
+        TransientMessageBar::show(m_context, message);
     }
     void hideCurrent() override
     {

@@ -1,7 +1,7 @@
 #include "features/product_discovery/presentation/development_file_pickers.h"
 
+#include "core/app_services/transient_message_bar.h"
 #include "core/localization/localization.h"
-#include "core/widgets/tool_feedback.h"
 #include "features/product_discovery/data/development_file_access.h"
 #include "platform/file_dialogs.h"
 
@@ -71,7 +71,8 @@ QCoro::Task<> saveDevelopmentTask(QWidget* context, FileDialogs& dialogs, Develo
         saved = false;
     }
     if (guard)
-        toolFeedback(guard, saved ? l10n().discoveryTaskFileSaved() : l10n().personalSaveFailed());
+        TransientMessageBar::show(guard,
+                                  saved ? l10n().discoveryTaskFileSaved() : l10n().personalSaveFailed());
 }
 
 } // namespace velk

@@ -1,6 +1,7 @@
 #include "features/product_discovery/presentation/development_pages.h"
 
 #include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_typography.h"
@@ -163,7 +164,7 @@ QCoro::Task<> devShareTaskFile(QWidget* context, DevelopmentTask task)
     if (!guard)
         co_return;
     if (!written) {
-        toolFeedback(guard, l10n().toolShareFailed());
+        TransientMessageBar::show(guard, l10n().toolShareFailed());
         co_return;
     }
     auto sharing = shareToolContent(guard, std::nullopt, path);
@@ -240,7 +241,7 @@ QCoro::Task<> importDevelopmentReport(QWidget* context, ProductDiscoveryControll
     if (!guard || !discoveryPageShown(guard))
         co_return;
     if (unreadable) {
-        toolFeedback(guard, l10n().discoveryReportInvalid());
+        TransientMessageBar::show(guard, l10n().discoveryReportInvalid());
         co_return;
     }
     if (!report || !owner)
@@ -258,12 +259,12 @@ QCoro::Task<> confirmDevelopmentReport(QWidget* context, ProductDiscoveryControl
         co_return;
     const auto match = owner->findDevelopmentTask(report.taskId());
     if (!match) {
-        toolFeedback(guard, l10n().discoveryReportNoMatch());
+        TransientMessageBar::show(guard, l10n().discoveryReportNoMatch());
         co_return;
     }
     const auto& [brief, finding] = *match;
     if (!brief.canApplyReport(finding, report)) {
-        toolFeedback(guard, l10n().discoveryReportAlreadyApplied());
+        TransientMessageBar::show(guard, l10n().discoveryReportAlreadyApplied());
         co_return;
     }
     const AppLocalizations texts = l10n();
@@ -289,7 +290,8 @@ QCoro::Task<> confirmDevelopmentReport(QWidget* context, ProductDiscoveryControl
     auto applying = owner->applyDevelopmentReport(brief, finding, report);
     const bool saved = co_await applying;
     if (guard && discoveryPageShown(guard))
-        toolFeedback(guard, saved ? l10n().discoveryReportApplied() : l10n().personalSaveFailed());
+        TransientMessageBar::show(guard,
+                                  saved ? l10n().discoveryReportApplied() : l10n().personalSaveFailed());
 }
 
 // ---- the card button
@@ -652,7 +654,7 @@ QCoro::Task<> DevelopmentTaskPage::update(DevelopmentStatus current)
     auto updating = self->m_controller->updateDevelopmentStatus(self->m_brief, self->m_finding, *selection);
     const bool saved = co_await updating;
     if (!saved && self && discoveryPageShown(self))
-        toolFeedback(self, l10n().personalSaveFailed());
+        TransientMessageBar::show(self, l10n().personalSaveFailed());
     co_return;
 }
 

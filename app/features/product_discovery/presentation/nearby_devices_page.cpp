@@ -2,6 +2,7 @@
 
 #include "core/app_services/app_lifecycle.h"
 #include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_typography.h"
@@ -421,7 +422,7 @@ void NearbyDevicesPage::showNotice(NearbyDevicesNotice notice)
         message = texts.toolCopied();
         break;
     }
-    toolFeedback(this, message);
+    TransientMessageBar::show(this, message);
 }
 
 QCoro::Task<> NearbyDevicesPage::forget()
@@ -451,7 +452,7 @@ QCoro::Task<> NearbyDevicesPage::importTask()
     if (!self)
         co_return;
     if (unreadable) {
-        toolFeedback(self, l10n().nearbyTaskInvalid());
+        TransientMessageBar::show(self, l10n().nearbyTaskInvalid());
         co_return;
     }
     if (!task)
@@ -479,7 +480,7 @@ QCoro::Task<> NearbyDevicesPage::attachReport(NearbyInboxEntry entry)
     if (!self)
         co_return;
     if (unreadable) {
-        toolFeedback(self, l10n().discoveryReportInvalid());
+        TransientMessageBar::show(self, l10n().discoveryReportInvalid());
         co_return;
     }
     if (!report)

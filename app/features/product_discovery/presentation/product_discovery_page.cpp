@@ -1,6 +1,7 @@
 #include "features/product_discovery/presentation/product_discovery_page.h"
 
 #include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_typography.h"
@@ -805,7 +806,7 @@ QCoro::Task<> BriefPage::approve(ProductFinding finding)
     auto approving = self->m_controller->approve(self->shownBrief(), finding);
     const bool saved = co_await approving;
     if (self && card && discoveryPageShown(self))
-        toolFeedback(self, saved ? l10n().discoveryApproved() : l10n().personalSaveFailed());
+        TransientMessageBar::show(self, saved ? l10n().discoveryApproved() : l10n().personalSaveFailed());
 }
 
 } // namespace velk

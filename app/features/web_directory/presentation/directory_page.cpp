@@ -1,4 +1,5 @@
 #include "features/web_directory/presentation/directory_page.h"
+#include "core/app_services/transient_message_bar.h"
 #include "features/web_directory/presentation/directory_page_parts.h"
 
 #include "core/app_services/app_lifecycle.h"
@@ -17,7 +18,6 @@
 #include "core/widgets/app_switch.h"
 #include "core/widgets/centred_column_layout.h"
 #include "core/widgets/safe_text.h"
-#include "core/widgets/tool_feedback.h"
 #include "features/web_directory/application/website_updates.h"
 #include "features/web_directory/data/website_feed_client.h"
 #include "features/web_directory/data/website_reachability.h"
@@ -476,7 +476,7 @@ QCoro::Task<bool> DirectoryPage::persist(WebsitePreferences preferences, QPointe
         if (self)
             m_preferences = std::move(preferences);
     } else if (showError && context) {
-        toolFeedback(context, failed);
+        TransientMessageBar::show(context, failed);
     }
     if (self) {
         m_saving = false;
@@ -993,7 +993,7 @@ QCoro::Task<> DirectoryPage::setAutomatic(bool value)
     if (!self)
         co_return;
     if (!saved)
-        toolFeedback(this, l10n().personalSaveFailed());
+        TransientMessageBar::show(this, l10n().personalSaveFailed());
     m_switching = false;
     refresh();
 }

@@ -1,5 +1,6 @@
 // The directory's pages and dialogs: site details, the editor, deleting, the import and the reader.
 
+#include "core/app_services/transient_message_bar.h"
 #include "features/web_directory/presentation/directory_page.h"
 
 #include "core/app_services/page_navigator.h"
@@ -37,7 +38,7 @@ QCoro::Task<> directoryCopyAddress(std::shared_ptr<Clipboard> clipboard, QString
         co_return;
     }
     if (context && context->isVisible())
-        toolFeedback(context, l10n().toolCopied());
+        TransientMessageBar::show(context, l10n().toolCopied());
 }
 
 JsonValue directorySourceMap(const QString& address, const QString& name)
@@ -264,7 +265,7 @@ QCoro::Task<> DirectoryPage::removeSource(Website website, QPointer<QWidget> con
     if (!context)
         co_return;
     if (!removed) {
-        toolFeedback(context, l10n().personalSaveFailed());
+        TransientMessageBar::show(context, l10n().personalSaveFailed());
         co_return;
     }
     if (PageNavigator* navigator = PageNavigator::of(context); navigator && navigator->isOnTop(context))
@@ -290,7 +291,7 @@ QCoro::Task<> DirectoryPage::useInAssistant(Website website)
                         QStringLiteral("web directory: recording a site for the assistant"));
         }
         if (!recorded && self)
-            toolFeedback(self, l10n().personalSaveFailed());
+            TransientMessageBar::show(self, l10n().personalSaveFailed());
     }
     if (self && self->m_inputs.onUseInAssistant)
         self->m_inputs.onUseInAssistant(address);
@@ -328,7 +329,7 @@ QCoro::Task<> DirectoryPage::importWebsites(QPointer<QWidget> context)
     if (!count || !self || !context || !context->isVisible())
         co_return;
     showCustomWebsites();
-    toolFeedback(context, l10n().directoryImportSaved(*count));
+    TransientMessageBar::show(context, l10n().directoryImportSaved(*count));
 }
 
 QCoro::Task<std::optional<int>> DirectoryPage::saveImportedLinks(QList<WebsiteCollectedLink> links,

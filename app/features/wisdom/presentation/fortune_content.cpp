@@ -1,6 +1,7 @@
 #include "features/wisdom/presentation/fortune_content.h"
 
 #include "core/app_services/app_lifecycle.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_typography.h"
@@ -413,7 +414,7 @@ QCoro::Task<> FortuneContent::showFreeDraw(FortuneDraw draw)
         co_await saving;
     } catch (const std::exception&) {
         if (self)
-            toolFeedback(this, l10n().personalSaveFailed());
+            TransientMessageBar::show(this, l10n().personalSaveFailed());
     }
     if (!self)
         co_return;
@@ -449,7 +450,7 @@ QCoro::Task<> FortuneContent::runClear()
         }
     } catch (const std::exception&) {
         if (self)
-            toolFeedback(this, l10n().personalSaveFailed());
+            TransientMessageBar::show(this, l10n().personalSaveFailed());
     }
     if (!self)
         co_return;

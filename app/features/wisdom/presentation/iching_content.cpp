@@ -2,6 +2,7 @@
 
 #include "core/app_services/app_lifecycle.h"
 #include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_style.h"
@@ -383,7 +384,8 @@ QCoro::Task<> IChingContent::load()
     if (!self || !mounted())
         co_return;
     if (failed)
-        toolFeedback(this, ichingPageText("Could not restore the last cast.", "无法恢复上一次起卦。"));
+        TransientMessageBar::show(this,
+                                  ichingPageText("Could not restore the last cast.", "无法恢复上一次起卦。"));
     if (restored) {
         m_settingQuestion = true;
         m_question->setPlainText(restored->question());
@@ -487,7 +489,7 @@ QCoro::Task<bool> IChingContent::persist(std::optional<IChingSession> session)
         saved = false;
     }
     if (!saved && self && mounted())
-        toolFeedback(this, l10n().personalSaveFailed());
+        TransientMessageBar::show(this, l10n().personalSaveFailed());
     co_return saved;
 }
 

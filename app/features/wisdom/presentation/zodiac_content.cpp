@@ -1,4 +1,5 @@
 #include "features/wisdom/presentation/zodiac_content.h"
+#include "core/app_services/transient_message_bar.h"
 #include "features/wisdom/presentation/zodiac_content_parts.h"
 
 #include "core/app_services/app_lifecycle.h"
@@ -410,7 +411,7 @@ QCoro::Task<> ZodiacContent::save(std::optional<QDate> date)
         }
     } catch (const std::exception&) {
         if (self)
-            toolFeedback(this, l10n().personalSaveFailed());
+            TransientMessageBar::show(this, l10n().personalSaveFailed());
     }
     if (!self)
         co_return;

@@ -1,5 +1,6 @@
 #include "features/toolbox/presentation/checklist/checklist_content.h"
 
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
@@ -9,9 +10,9 @@
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/checklist/checklist_reminder_dialog.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QFontMetricsF>
@@ -201,7 +202,7 @@ QCoro::Task<> editChecklistItem(QWidget* context, DashboardController* controlle
         saved = co_await addChecklistItemsTask;
     }
     if (!saved && guard)
-        toolFeedback(guard, l10n().personalSaveFailed());
+        TransientMessageBar::show(guard, l10n().personalSaveFailed());
 }
 
 // ---------------------------------------------------------------- content
@@ -269,7 +270,7 @@ QCoro::Task<> ChecklistContent::setDone(QString id, bool done)
     auto updateChecklistItemTask = m_controller->updateChecklistItem(id, done);
     const bool saved = co_await updateChecklistItemTask;
     if (!saved && self)
-        toolFeedback(self, l10n().personalSaveFailed());
+        TransientMessageBar::show(self, l10n().personalSaveFailed());
 }
 
 QCoro::Task<> ChecklistContent::deleteItem(ChecklistItem item)
@@ -283,7 +284,7 @@ QCoro::Task<> ChecklistContent::deleteItem(ChecklistItem item)
     auto deleteChecklistItemTask = self->m_controller->deleteChecklistItem(item);
     const bool saved = co_await deleteChecklistItemTask;
     if (!saved && self)
-        toolFeedback(self, l10n().personalSaveFailed());
+        TransientMessageBar::show(self, l10n().personalSaveFailed());
 }
 
 } // namespace velk

@@ -1,5 +1,6 @@
 #include "features/toolbox/presentation/checklist/checklist_reminder_dialog.h"
 
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/platform_appearance.h"
@@ -11,11 +12,11 @@
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/clock/zone_database.h"
 #include "features/toolbox/presentation/checklist/time_picker_dialog.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
@@ -411,7 +412,7 @@ QCoro::Task<> editChecklistReminder(QWidget* context, DashboardController* contr
     const bool saved = co_await saving;
     if (!guard)
         co_return;
-    toolFeedback(guard, saved ? l10n().checklistReminderSaved() : l10n().personalSaveFailed());
+    TransientMessageBar::show(guard, saved ? l10n().checklistReminderSaved() : l10n().personalSaveFailed());
 }
 
 } // namespace velk

@@ -1,6 +1,7 @@
 #include "features/toolbox/presentation/level/level_content.h"
 
 #include "core/app_services/app_preferences.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/platform_appearance.h"
@@ -15,9 +16,9 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/widgets/text_model_binding.h"
 #include "features/toolbox/presentation/level/level_dial.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QButtonGroup>
@@ -443,7 +444,7 @@ QCoro::Task<> LevelContent::write(std::function<QCoro::Task<>(const LevelStore&)
     if (ok && savingAngle)
         self->m_saved = true;
     if (!ok)
-        toolFeedback(self, l10n().personalSaveFailed());
+        TransientMessageBar::show(self, l10n().personalSaveFailed());
     self->m_busy = false;
     self->refresh();
     if (ok && savingAngle && self->m_savedLine)

@@ -1,5 +1,6 @@
 #include "features/toolbox/presentation/manage/personal_library_page.h"
 
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/platform_appearance.h"
@@ -10,11 +11,11 @@
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/catalog/tool_search.h"
 #include "features/toolbox/presentation/manage/tool_catalog.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -338,7 +339,7 @@ void PersonalLibraryPage::showDetails(const ToolRecord& record)
     connect(copy, &QPushButton::clicked, dialog, [guard, result] {
         QGuiApplication::clipboard()->setText(result);
         if (guard && guard->isVisible())
-            toolFeedback(guard, l10n().toolCopied());
+            TransientMessageBar::show(guard, l10n().toolCopied());
     });
     m_details = dialog;
     dialog->open();
@@ -357,7 +358,7 @@ QCoro::Task<> PersonalLibraryPage::deleteRecord(ToolRecord record)
     auto deleteRecordTask = controller->deleteRecord(record);
     const bool saved = co_await deleteRecordTask;
     if (!saved && self)
-        toolFeedback(self, l10n().personalSaveFailed());
+        TransientMessageBar::show(self, l10n().personalSaveFailed());
 }
 
 QCoro::Task<> PersonalLibraryPage::clearHistory()
@@ -373,7 +374,7 @@ QCoro::Task<> PersonalLibraryPage::clearHistory()
     auto clearHistoryTask = controller->clearHistory();
     const bool saved = co_await clearHistoryTask;
     if (!saved && self)
-        toolFeedback(self, l10n().personalSaveFailed());
+        TransientMessageBar::show(self, l10n().personalSaveFailed());
 }
 
 } // namespace velk

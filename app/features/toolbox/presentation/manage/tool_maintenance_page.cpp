@@ -1,5 +1,6 @@
 #include "features/toolbox/presentation/manage/tool_maintenance_page.h"
 
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/theme_context.h"
 #include "core/localization/date_patterns.h"
@@ -10,9 +11,9 @@
 #include "core/widgets/app_heading.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -307,7 +308,7 @@ QCoro::Task<> ToolMaintenancePage::review(DashboardTool tool, bool remove)
     if (!self)
         co_return;
     self->setBusy(false);
-    toolFeedback(self, saved ? l10n().inactiveSaved() : l10n().personalSaveFailed());
+    TransientMessageBar::show(self, saved ? l10n().inactiveSaved() : l10n().personalSaveFailed());
 }
 
 } // namespace velk

@@ -1,5 +1,6 @@
 #include "features/toolbox/presentation/modes/mode_note_actions.h"
 
+#include "core/app_services/transient_message_bar.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/flow_layout.h"
@@ -98,7 +99,7 @@ QCoro::Task<> ModeNoteActions::addChecklist()
     const bool tooLong = std::any_of(lines.begin(), lines.end(),
                                      [](const QString& line) { return line.size() > maxLineLength; });
     if (lines.size() > maxLines || tooLong) {
-        toolFeedback(this, l10n().toolInvalidInput());
+        TransientMessageBar::show(this, l10n().toolInvalidInput());
         co_return;
     }
     QPointer<ModeNoteActions> self(this);
@@ -109,7 +110,7 @@ QCoro::Task<> ModeNoteActions::addChecklist()
     if (!modeparts::stillShown(self))
         co_return;
     self->setBusy(false);
-    toolFeedback(self, saved ? l10n().modeChecklistAdded() : l10n().personalSaveFailed());
+    TransientMessageBar::show(self, saved ? l10n().modeChecklistAdded() : l10n().personalSaveFailed());
 }
 
 QCoro::Task<> ModeNoteActions::scheduleTask()
@@ -118,7 +119,7 @@ QCoro::Task<> ModeNoteActions::scheduleTask()
     if (!m_controller || !m_controller->loaded() || note.isEmpty() || m_busy)
         co_return;
     if (note.size() > maxLineLength) {
-        toolFeedback(this, l10n().toolInvalidInput());
+        TransientMessageBar::show(this, l10n().toolInvalidInput());
         co_return;
     }
     // An open task with exactly this text gets the reminder instead of a twin.
@@ -158,7 +159,7 @@ QCoro::Task<> ModeNoteActions::handoffCountdown()
             co_return;
     }
     self->m_controller->setTimer(*chosen, note);
-    toolFeedback(self, l10n().modeTimerPrepared());
+    TransientMessageBar::show(self, l10n().modeTimerPrepared());
 }
 
 } // namespace velk

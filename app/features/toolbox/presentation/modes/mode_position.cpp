@@ -1,5 +1,6 @@
 #include "features/toolbox/presentation/modes/mode_position.h"
 
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/number/number_text.h"
@@ -10,7 +11,6 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/page_storage.h"
 #include "core/widgets/safe_text.h"
-#include "core/widgets/tool_feedback.h"
 #include "features/environment/domain/weather_label.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/clock/clock_region.h"
@@ -436,7 +436,7 @@ QCoro::Task<> ModePosition::openMap()
         opened = co_await opening;
     }
     if (!opened && modeparts::stillShown(self))
-        toolFeedback(self, l10n().modeMapUnavailable());
+        TransientMessageBar::show(self, l10n().modeMapUnavailable());
 }
 
 void ModePosition::chooseMap()
@@ -490,7 +490,7 @@ QCoro::Task<> ModePosition::openChosenMap(DashboardMapApp app)
         opened = co_await opening;
     }
     if (!opened && modeparts::stillShown(self))
-        toolFeedback(self, l10n().modeMapUnavailable());
+        TransientMessageBar::show(self, l10n().modeMapUnavailable());
 }
 
 QCoro::Task<> ModePosition::copyCoordinates()
@@ -511,7 +511,7 @@ QCoro::Task<> ModePosition::copyCoordinates()
         copied = false;
     }
     if (copied && modeparts::stillShown(self))
-        toolFeedback(self, l10n().toolCopied());
+        TransientMessageBar::show(self, l10n().toolCopied());
 }
 
 QCoro::Task<> ModePosition::shareCoordinates()

@@ -1,10 +1,10 @@
 #include "features/toolbox/presentation/modes/mode_programming_content.h"
 
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
-#include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/domain/tool_operations.h"
@@ -192,7 +192,7 @@ QCoro::Task<> ModeProgrammingContent::format(bool compact)
         break;
     case ToolInputs::JsonFormatAnswer::Kind::tooDeep:
         if (modeparts::stillShown(self))
-            toolFeedback(self, l10n().toolInvalidInput());
+            TransientMessageBar::show(self, l10n().toolInvalidInput());
         break;
     case ToolInputs::JsonFormatAnswer::Kind::notFormatted:
         break;

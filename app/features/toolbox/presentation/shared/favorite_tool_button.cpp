@@ -1,11 +1,11 @@
 #include "features/toolbox/presentation/shared/favorite_tool_button.h"
 
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 
 namespace velk {
 
@@ -22,7 +22,7 @@ QCoro::Task<> toggleAndReport(QPointer<FavoriteToolButton> button, QPointer<Dash
     auto toggleFavoriteTask = controller->toggleFavorite(tool);
     const bool saved = co_await toggleFavoriteTask;
     if (!saved && button)
-        toolFeedback(button, l10n().personalSaveFailed());
+        TransientMessageBar::show(button, l10n().personalSaveFailed());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "features/toolbox/presentation/shared/tool_result.h"
 
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_typography.h"
@@ -10,9 +11,9 @@
 #include "core/widgets/app_heading.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/shared/overflow_icon.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
 
 #include <QClipboard>
@@ -63,7 +64,7 @@ QCoro::Task<> saveResultAndReport(QPointer<ToolResult> bar, QPointer<DashboardCo
     if (!bar)
         co_return;
     done();
-    toolFeedback(bar, saved ? l10n().toolSavedResult() : l10n().personalSaveFailed());
+    TransientMessageBar::show(bar, saved ? l10n().toolSavedResult() : l10n().personalSaveFailed());
 }
 
 // The review dialog of the new quick note; Save accepts, Cancel and Escape reject.
@@ -135,7 +136,7 @@ QCoro::Task<> appendNoteFlow(QPointer<ToolResult> bar, QPointer<DashboardControl
     const QString current = controller->note();
     const QString next = proposedNote(current, text);
     if (graphemeCount(next) > tool_result_style::noteLimit) {
-        toolFeedback(bar, l10n().toolQrTooLong());
+        TransientMessageBar::show(bar, l10n().toolQrTooLong());
         co_return;
     }
     QDialog* dialog = buildAppendDialog(bar, next);
@@ -148,7 +149,7 @@ QCoro::Task<> appendNoteFlow(QPointer<ToolResult> bar, QPointer<DashboardControl
     auto saveNoteTask = controller->saveNote(next, current);
     const bool saved = co_await saveNoteTask;
     if (bar)
-        toolFeedback(bar, saved ? l10n().toolNoteSaved() : l10n().personalSaveFailed());
+        TransientMessageBar::show(bar, saved ? l10n().toolNoteSaved() : l10n().personalSaveFailed());
 }
 
 } // namespace
@@ -260,7 +261,7 @@ void ToolResult::restyle()
 void ToolResult::copy()
 {
     QGuiApplication::clipboard()->setText(m_text);
-    toolFeedback(this, l10n().toolCopied());
+    TransientMessageBar::show(this, l10n().toolCopied());
 }
 
 void ToolResult::save()

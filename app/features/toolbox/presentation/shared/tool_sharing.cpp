@@ -1,7 +1,7 @@
 #include "features/toolbox/presentation/shared/tool_sharing.h"
 
+#include "core/app_services/transient_message_bar.h"
 #include "core/localization/localization.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -50,7 +50,7 @@ QCoro::Task<> shareToolContent(QWidget* context, std::optional<QString> text,
         failed = true;
     }
     if (failed && guard)
-        toolFeedback(guard, l10n().toolShareFailed());
+        TransientMessageBar::show(guard, l10n().toolShareFailed());
 }
 
 } // namespace velk

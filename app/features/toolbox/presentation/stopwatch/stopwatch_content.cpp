@@ -1,6 +1,7 @@
 #include "features/toolbox/presentation/stopwatch/stopwatch_content.h"
 
 #include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/dashboard_palette.h"
@@ -13,10 +14,10 @@
 #include "core/widgets/app_switch.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/text_model.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QAccessible>
@@ -851,7 +852,7 @@ QCoro::Task<> StopwatchContent::appendToNote()
     const QString base = field.isEmpty() ? expected : field;
     const QString newNote = base.isEmpty() ? block : base + QStringLiteral("\n\n") + block;
     if (graphemeCount(newNote) > stopwatch_content_style::noteLimit) {
-        toolFeedback(this, l10n().toolQrTooLong());
+        TransientMessageBar::show(this, l10n().toolQrTooLong());
         co_return;
     }
     m_saving = true;
@@ -900,10 +901,10 @@ QCoro::Task<> StopwatchContent::appendToNote()
     self->m_saving = false;
     self->refresh();
     if (tooLong) {
-        toolFeedback(self, l10n().toolQrTooLong());
+        TransientMessageBar::show(self, l10n().toolQrTooLong());
         co_return;
     }
-    toolFeedback(self, saved ? l10n().toolNoteSaved() : l10n().personalSaveFailed());
+    TransientMessageBar::show(self, saved ? l10n().toolNoteSaved() : l10n().personalSaveFailed());
 }
 
 } // namespace velk

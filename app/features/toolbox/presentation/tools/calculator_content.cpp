@@ -1,6 +1,7 @@
 #include "features/toolbox/presentation/tools/calculator_content.h"
 
 #include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/dashboard_palette.h"
@@ -15,7 +16,6 @@
 #include "features/toolbox/application/text_model.h"
 #include "features/toolbox/domain/calculation/calculator.h"
 #include "features/toolbox/domain/calculation/calculator_key_edit.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/tools/calculator_history_page.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
@@ -522,7 +522,7 @@ QCoro::Task<> CalculatorContent::awaitHistoryWrite(QPointer<CalculatorContent> s
         saved = false;
     }
     if (!saved && self)
-        toolFeedback(self, l10n().personalSaveFailed());
+        TransientMessageBar::show(self, l10n().personalSaveFailed());
 }
 
 void CalculatorContent::edit(const QString& text, bool backspace, const QString& suffix)
@@ -558,7 +558,7 @@ void CalculatorContent::memoryAdd(bool subtract)
     if (!stored || !stored->value)
         return;
     if (!m_controller->addToCalculatorMemory(subtract ? -*stored->value : *stored->value))
-        toolFeedback(this, l10n().calculatorOverflow());
+        TransientMessageBar::show(this, l10n().calculatorOverflow());
 }
 
 void CalculatorContent::setGroup(KeypadGroup group)
@@ -626,7 +626,7 @@ QCoro::Task<> CalculatorContent::copyText(QPointer<CalculatorContent> self,
         }
     }
     if (self)
-        toolFeedback(self, copied ? l10n().toolCopied() : l10n().calculatorCopyFailed());
+        TransientMessageBar::show(self, copied ? l10n().toolCopied() : l10n().calculatorCopyFailed());
 }
 
 } // namespace velk

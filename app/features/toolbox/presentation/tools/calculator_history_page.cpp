@@ -1,6 +1,7 @@
 #include "features/toolbox/presentation/tools/calculator_history_page.h"
 
 #include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
 #include "core/localization/app_date_time_format.h"
@@ -8,8 +9,8 @@
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/clock/clock_services.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -198,7 +199,7 @@ QCoro::Task<> CalculatorHistoryPage::runClear(QPointer<CalculatorHistoryPage> pa
     if (cleared)
         page->reload();
     else
-        toolFeedback(page, l10n().personalSaveFailed());
+        TransientMessageBar::show(page, l10n().personalSaveFailed());
     page->m_clearing = false;
     page->refresh();
 }

@@ -4,7 +4,7 @@
 #include "core/localization/localization.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/dialog_scrim.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
+#include "core/widgets/tool_feedback.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QLabel>

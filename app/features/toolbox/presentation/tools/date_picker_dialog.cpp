@@ -1,6 +1,6 @@
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
 
-#include "features/toolbox/presentation/shared/tool_feedback.h"
+#include "core/widgets/tool_feedback.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include "core/design/app_icons.h"

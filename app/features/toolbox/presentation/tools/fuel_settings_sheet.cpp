@@ -1,6 +1,7 @@
 #include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
 
 #include "core/app_services/app_lifecycle.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
@@ -12,7 +13,6 @@
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/environment/location_page.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QApplication>
@@ -418,7 +418,7 @@ QCoro::Task<> FuelSettingsSheet::runSave(QPointer<FuelSettingsSheet> sheet, QPoi
     if (saved)
         emit sheet->finished(false);
     else
-        toolFeedback(sheet, l10n().personalSaveFailed());
+        TransientMessageBar::show(sheet, l10n().personalSaveFailed());
 }
 
 } // namespace velk

@@ -1,14 +1,15 @@
 #include "features/toolbox/presentation/tools/note_editor.h"
 
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/text/text_measures.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/text_model.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 #include "features/toolbox/presentation/tools/tool_view_parts.h"
@@ -167,7 +168,7 @@ QCoro::Task<> NoteEditor::save(QString text, QString expectedNote)
     }
     if (!self)
         co_return;
-    toolFeedback(self, saved ? l10n().toolNoteSaved() : l10n().personalSaveFailed());
+    TransientMessageBar::show(self, saved ? l10n().toolNoteSaved() : l10n().personalSaveFailed());
     self->m_saving = false;
     self->refresh();
 }

@@ -1,6 +1,7 @@
 #include "features/toolbox/presentation/tools/qr_tool_content.h"
 
 #include "core/app_services/page_navigator.h"
+#include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
@@ -8,7 +9,6 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
-#include "features/toolbox/presentation/shared/tool_feedback.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
 #include "features/toolbox/presentation/tools/scan_qr_page.h"
@@ -133,7 +133,7 @@ QCoro::Task<> ToolQrPreview::shareImage()
     const QImage image = render();
     if (!file->open() || !image.save(file.get(), "PNG")) {
         if (button)
-            toolFeedback(button, l10n().toolShareFailed());
+            TransientMessageBar::show(button, l10n().toolShareFailed());
         co_return;
     }
     file->close();
@@ -329,10 +329,10 @@ QCoro::Task<> QrToolContent::scanImage(QPointer<QrToolContent> self)
     case Ending::quiet:
         break;
     case Ending::failed:
-        toolFeedback(self, l10n().toolQrImageFailed());
+        TransientMessageBar::show(self, l10n().toolQrImageFailed());
         break;
     case Ending::notFound:
-        toolFeedback(self, l10n().toolQrImageNotFound());
+        TransientMessageBar::show(self, l10n().toolQrImageNotFound());
         break;
     case Ending::found:
         self->showScannedValue(found);
