@@ -5,7 +5,7 @@
 #include "features/toolbox/presentation/modes/business_forecast.h"
 #include "features/toolbox/presentation/modes/mode_business_overview.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -2,6 +2,7 @@
 
 #include "core/design/dashboard_palette.h"
 #include "core/localization/localization.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/converter_tool.h"
 #include "features/toolbox/presentation/tools/countdown_duration_picker.h"
 #include "features/toolbox/presentation/tools/countdown_tool.h"
@@ -9,7 +10,6 @@
 #include "features/toolbox/presentation/tools/note_editor.h"
 #include "features/toolbox/presentation/tools/text_tool.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

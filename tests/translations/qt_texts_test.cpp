@@ -2,7 +2,7 @@
 #include "core/localization/qt_translations.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/presentation/manage/manage_page_frame.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QDialog>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/wisdom/domain/solar_zodiac.h"
 #include "features/wisdom/presentation/wisdom_card.h"
 #include "features/wisdom/presentation/zodiac_content_parts.h"

@@ -13,7 +13,7 @@
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/checklist/checklist_reminder_dialog.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

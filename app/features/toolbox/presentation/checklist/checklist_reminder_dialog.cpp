@@ -17,8 +17,8 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/clock/zone_database.h"
 #include "features/toolbox/presentation/checklist/time_picker_dialog.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "features/toolbox/presentation/checklist/time_picker_dialog.h"
 
 #include "core/widgets/tool_feedback.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QPointer>
 #include <QPushButton>

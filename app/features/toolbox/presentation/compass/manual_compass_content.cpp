@@ -8,7 +8,7 @@
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/widgets/text_model_binding.h"
 #include "features/toolbox/presentation/compass/compass_dial.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -14,7 +14,7 @@
 #include "features/toolbox/presentation/environment/location_page.h"
 #include "features/toolbox/presentation/shared/panel_box.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

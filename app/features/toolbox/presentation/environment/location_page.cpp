@@ -15,7 +15,7 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/scenario/scenario_operations.h"
 #include "features/toolbox/presentation/shared/panel_box.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QDialog>
 #include <QFrame>

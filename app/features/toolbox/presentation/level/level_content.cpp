@@ -19,7 +19,7 @@
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/widgets/text_model_binding.h"
 #include "features/toolbox/presentation/level/level_dial.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

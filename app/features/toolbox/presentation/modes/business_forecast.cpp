@@ -8,7 +8,7 @@
 #include "core/widgets/safe_text.h"
 #include "features/environment/domain/weather_label.h"
 #include "features/toolbox/presentation/modes/mode_parts.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/world_clock/world_clock_labels.h"
 
 #include <QHBoxLayout>

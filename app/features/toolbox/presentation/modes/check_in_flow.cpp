@@ -10,8 +10,8 @@
 #include "features/toolbox/application/scenario_labels.h"
 #include "features/toolbox/domain/scenario/scenario_drafts.h"
 #include "features/toolbox/presentation/shared/panel_box.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/qr_tool_content.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -12,7 +12,7 @@
 #include "features/toolbox/domain/scenario/scenario_drafts.h"
 #include "features/toolbox/domain/scenario/scenario_operations.h"
 #include "features/toolbox/presentation/shared/panel_box.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "core/design/theme_context.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/responsive_masonry.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

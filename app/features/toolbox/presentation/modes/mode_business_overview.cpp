@@ -14,7 +14,7 @@
 #include "features/toolbox/presentation/modes/business_forecast.h"
 #include "features/toolbox/presentation/modes/mode_parts.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/world_clock/world_clock_labels.h"
 
 #include <QEvent>

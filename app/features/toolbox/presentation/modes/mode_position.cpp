@@ -18,7 +18,7 @@
 #include "features/toolbox/presentation/modes/location_parts.h"
 #include "features/toolbox/presentation/modes/mode_parts.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/world_clock/world_clock_labels.h"
 #include "platform/clipboard.h"
 #include "platform/url_launcher.h"

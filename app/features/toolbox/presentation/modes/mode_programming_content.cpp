@@ -10,9 +10,9 @@
 #include "features/toolbox/domain/tool_operations.h"
 #include "features/toolbox/presentation/modes/mode_parts.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/json_editor.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QFontDatabase>
 #include <QLabel>

@@ -10,7 +10,7 @@
 #include "features/toolbox/domain/tool_operations.h"
 #include "features/toolbox/presentation/shared/panel_box.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QButtonGroup>
 #include <QFrame>

@@ -18,7 +18,7 @@
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/text_model.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>

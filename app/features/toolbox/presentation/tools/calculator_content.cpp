@@ -17,9 +17,9 @@
 #include "features/toolbox/domain/calculation/calculator.h"
 #include "features/toolbox/domain/calculation/calculator_key_edit.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/calculator_history_page.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
 #include "platform/clipboard.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "core/widgets/app_heading.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/tool_feedback.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QLabel>
 #include <QLineEdit>

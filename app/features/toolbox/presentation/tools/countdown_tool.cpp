@@ -13,8 +13,8 @@
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/countdown_duration_picker.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -11,8 +11,8 @@
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/domain/calendar_days.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QBoxLayout>
 #include <QPushButton>

@@ -14,8 +14,8 @@
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/dice_cube.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QAccessible>
 #include <QDialog>

@@ -9,9 +9,9 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/fuel_dial.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QAccessible>
 #include <QBoxLayout>

@@ -10,8 +10,8 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/json_editing_controller.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -10,9 +10,9 @@
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/text_model.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -11,9 +11,9 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/scan_qr_page.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
 #include "platform/widgets/qt_image_file_picker.h"
 #include "platform/widgets/zxing_qr_image_scanner.h"
 

@@ -12,8 +12,8 @@
 #include "features/toolbox/domain/tool_operations.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "core/localization/localization.h"
 #include "features/toolbox/application/clock/widgets/local_clock.h"
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/world_clock/world_clock_labels.h"
 
 #include <QVBoxLayout>

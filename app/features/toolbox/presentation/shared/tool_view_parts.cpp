@@ -1,4 +1,4 @@
-#include "features/toolbox/presentation/tools/tool_view_parts.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include "core/design/app_button_styles.h"
 #include "core/localization/qt_translations.h"
