@@ -7,6 +7,7 @@
 #include "features/assistant/application/assistant_workspace_state.h"
 #include "features/toolbox/application/calculator_history_store.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/web_directory/data/website_source_history.h"
@@ -318,7 +319,7 @@ protected:
         state.reset();
         drainEvents();
         if (controller) {
-            waitUntil([this] { return controller->pendingSaves() == 0; });
+            waitUntil([this] { return controller->record().pendingSaves() == 0; });
             controller->dispose();
         }
         drainEvents();

@@ -2,6 +2,7 @@
 
 #include "core/json/json_value.h"
 #include "features/assistant/application/tool_proposal_run.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/checklist/checklist_reminder.h"
 
 using namespace velk;
@@ -66,8 +67,8 @@ TEST_F(ToolProposalRunTest, ChecklistWithADelaySavesAOneShotReminder)
               "Reminder saved\n" + checklistReminderTime(texts.localeTag(), true, due, clock->localZone()));
     EXPECT_FALSE(run->error());
     EXPECT_FALSE(run->canRun());
-    ASSERT_EQ(controller->library().checklist.size(), 1);
-    const ChecklistItem item = controller->library().checklist.first();
+    ASSERT_EQ(controller->record().library().checklist.size(), 1);
+    const ChecklistItem item = controller->record().library().checklist.first();
     EXPECT_EQ(item.text, "stretch");
     ASSERT_TRUE(item.reminder);
     EXPECT_TRUE(item.reminder->dueAt.isAtSameMomentAs(due));
@@ -76,7 +77,7 @@ TEST_F(ToolProposalRunTest, ChecklistWithADelaySavesAOneShotReminder)
     EXPECT_EQ(item.reminder->snooze, 9);
     EXPECT_TRUE(item.reminder->enabled);
     EXPECT_FALSE(item.reminder->sound);
-    EXPECT_EQ(controller->usage().value(DashboardTool::checklist), 1);
+    EXPECT_EQ(controller->record().usage().value(DashboardTool::checklist), 1);
 }
 
 TEST_F(ToolProposalRunTest, ChecklistItemsAreAddedAndOneUseRecorded)
@@ -85,10 +86,10 @@ TEST_F(ToolProposalRunTest, ChecklistItemsAreAddedAndOneUseRecorded)
     ASSERT_TRUE(completes(run->run()));
     EXPECT_EQ(run->result(), "Added to the checklist");
     QStringList texts;
-    for (const ChecklistItem& item : controller->library().checklist)
+    for (const ChecklistItem& item : controller->record().library().checklist)
         texts.append(item.text);
     EXPECT_EQ(texts, (QStringList{"milk", "eggs"}));
-    EXPECT_EQ(controller->usage().value(DashboardTool::checklist), 1);
+    EXPECT_EQ(controller->record().usage().value(DashboardTool::checklist), 1);
 }
 
 TEST_F(ToolProposalRunTest, FailedSaveOffersRunAgain)
@@ -104,7 +105,7 @@ TEST_F(ToolProposalRunTest, FailedSaveOffersRunAgain)
     ASSERT_TRUE(completes(run->run()));
     EXPECT_EQ(run->result(), "Saved to Quick note");
     EXPECT_FALSE(run->error());
-    EXPECT_EQ(controller->note(), "remember");
+    EXPECT_EQ(controller->record().note(), "remember");
 }
 
 TEST_F(ToolProposalRunTest, RemovedToolIsInvalidAndOtherToolsShowTheirResult)
@@ -112,8 +113,8 @@ TEST_F(ToolProposalRunTest, RemovedToolIsInvalidAndOtherToolsShowTheirResult)
     auto removed = review(R"({"tool":"text","arguments":{"text":"b\na","operation":"sort"}})");
     // Unused for 40 days, then removed in the review.
     clock->advance(40LL * 24 * 3600 * 1000000);
-    ASSERT_TRUE(completes(controller->reviewTool(DashboardTool::text, true)));
-    ASSERT_FALSE(controller->isToolEnabled(DashboardTool::text));
+    ASSERT_TRUE(completes(controller->record().reviewTool(DashboardTool::text, true)));
+    ASSERT_FALSE(controller->record().isToolEnabled(DashboardTool::text));
     ASSERT_TRUE(completes(removed->run()));
     EXPECT_EQ(removed->error(),
               "The model did not return a supported tool and valid inputs. Add details and try again.");
@@ -123,7 +124,7 @@ TEST_F(ToolProposalRunTest, RemovedToolIsInvalidAndOtherToolsShowTheirResult)
     ASSERT_TRUE(completes(sum->run()));
     ASSERT_TRUE(sum->result());
     EXPECT_EQ(*sum->result(), *sum->proposal().execute());
-    EXPECT_EQ(controller->usage().value(DashboardTool::calculator), 1);
+    EXPECT_EQ(controller->record().usage().value(DashboardTool::calculator), 1);
 }
 
 TEST_F(ToolProposalRunTest, ARunWhoseReviewClosedChangesNothing)
@@ -177,8 +178,8 @@ TEST_F(ToolProposalRunTest, RecommendationCardButtons)
     // A tool removed meanwhile: the unavailable notice, the card gone all the same.
     chat->messages.append(card);
     clock->advance(40LL * 24 * 3600 * 1000000);
-    ASSERT_TRUE(completes(controller->reviewTool(DashboardTool::stopwatch, true)));
-    ASSERT_FALSE(controller->isToolEnabled(DashboardTool::stopwatch));
+    ASSERT_TRUE(completes(controller->record().reviewTool(DashboardTool::stopwatch, true)));
+    ASSERT_FALSE(controller->record().isToolEnabled(DashboardTool::stopwatch));
     state->openRecommendation(chat, card, DashboardTool::stopwatch);
     EXPECT_EQ(opened.size(), 1);
     ASSERT_FALSE(feedback->shown.isEmpty());

@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "workspace_rig.h"
 
 #include "core/design/app_layout.h"
@@ -152,7 +153,7 @@ TEST_F(AssistantWorkspaceTest, RecommendationCardButtons)
     typeAndSend("open the stopwatch");
     ASSERT_NE(card(), nullptr);
     clock->advance(40LL * 24 * 3600 * 1000000);
-    ASSERT_TRUE(completes(controller->reviewTool(DashboardTool::stopwatch, true)));
+    ASSERT_TRUE(completes(controller->record().reviewTool(DashboardTool::stopwatch, true)));
     QTest::mouseClick(card()->openButton(), Qt::LeftButton);
     drainEvents();
     EXPECT_EQ(opened, 1);
@@ -181,7 +182,7 @@ TEST_F(AssistantWorkspaceTest, AReviewedProposalLeavesTheChatEvenWhenNotRun)
     navigator->pop();
     drainEvents();
     EXPECT_EQ(entryTexts(), QStringList{"note this"});
-    EXPECT_EQ(controller->note(), QString());
+    EXPECT_EQ(controller->record().note(), QString());
 }
 
 TEST_F(AssistantWorkspaceTest, DropsAddFilesOrInsertTheFirstPlainText)

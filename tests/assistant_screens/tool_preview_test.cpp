@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "workspace_rig.h"
 
 #include "core/json/json_value.h"
@@ -125,7 +126,7 @@ TEST_F(ToolPreviewTest, AFailedSaveOffersRunAgain)
     EXPECT_EQ(page->savedLine()->text(), "Saved to Quick note");
     EXPECT_FALSE(page->errorLine()->isVisible());
     EXPECT_FALSE(page->runButton()->isVisible());
-    EXPECT_EQ(controller->note(), "remember");
+    EXPECT_EQ(controller->record().note(), "remember");
 }
 
 TEST_F(ToolPreviewTest, ChecklistRunsEndInTheirSavedLine)
@@ -134,8 +135,8 @@ TEST_F(ToolPreviewTest, ChecklistRunsEndInTheirSavedLine)
     run();
     ASSERT_NE(page->savedLine(), nullptr);
     EXPECT_EQ(page->savedLine()->text(), "Added to the checklist");
-    EXPECT_EQ(controller->library().checklist.size(), 2);
-    EXPECT_EQ(controller->usage().value(DashboardTool::checklist), 1);
+    EXPECT_EQ(controller->record().library().checklist.size(), 2);
+    EXPECT_EQ(controller->record().usage().value(DashboardTool::checklist), 1);
 
     open(R"({"tool":"checklist","arguments":{"items":"stretch","delaySeconds":"120"}})");
     run();
@@ -144,8 +145,8 @@ TEST_F(ToolPreviewTest, ChecklistRunsEndInTheirSavedLine)
     EXPECT_EQ(page->savedLine()->text(),
               "Reminder saved\n" +
                   checklistReminderTime(QStringLiteral("en"), true, due, clock->localZone()));
-    ASSERT_EQ(controller->library().checklist.size(), 3);
-    const ChecklistItem reminded = controller->library().checklist.last();
+    ASSERT_EQ(controller->record().library().checklist.size(), 3);
+    const ChecklistItem reminded = controller->record().library().checklist.last();
     EXPECT_EQ(reminded.text, "stretch");
     ASSERT_TRUE(reminded.reminder);
     EXPECT_FALSE(reminded.reminder->sound);
@@ -165,7 +166,7 @@ TEST_F(ToolPreviewTest, AToolRemovedSinceTheProposalIsInvalid)
 {
     open(R"({"tool":"text","arguments":{"text":"b\na","operation":"sort"}})");
     clock->advance(40LL * 24 * 3600 * 1000000);
-    ASSERT_TRUE(completes(controller->reviewTool(DashboardTool::text, true)));
+    ASSERT_TRUE(completes(controller->record().reviewTool(DashboardTool::text, true)));
     run();
     EXPECT_EQ(page->errorLine()->text(),
               "The model did not return a supported tool and valid inputs. Add details and try again.");

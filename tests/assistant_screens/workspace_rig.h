@@ -13,6 +13,7 @@
 #include "features/assistant/presentation/assistant_workspace.h"
 #include "features/toolbox/application/calculator_history_store.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
@@ -125,7 +126,7 @@ protected:
     {
         window.reset();
         drainEvents();
-        waitUntil([this] { return controller->pendingSaves() == 0; });
+        waitUntil([this] { return controller->record().pendingSaves() == 0; });
         toolInputs.dispose();
         controller->dispose();
         drainEvents();

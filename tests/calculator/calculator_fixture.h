@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/toolbox/application/dashboard_record.h"
 #include "support/fake_clipboard.h"
 #include "support/run_task.h"
 #include "support/test_support.h"
@@ -66,7 +67,7 @@ protected:
                 d->reject();
         drainEvents();
         window.reset();
-        waitUntil([this] { return controller->pendingSaves() == 0; });
+        waitUntil([this] { return controller->record().pendingSaves() == 0; });
         inputs->dispose();
         controller->dispose();
         inputs.reset();

@@ -4,6 +4,8 @@
 #include "core/json/json_value.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
+#include "features/toolbox/application/calculator_state.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/tools/calculator_history_page.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
@@ -73,9 +75,9 @@ TEST_F(CalculatorScreenTest, BlankTextRecordsNothing)
     replaceText(page, QStringLiteral("   "));
     QTest::keyClick(page->field(), Qt::Key_Return);
     drainEvents();
-    EXPECT_FALSE(controller->calculatedExpression().has_value());
-    EXPECT_TRUE(controller->usage().isEmpty());
-    EXPECT_TRUE(finishTask(controller->calculatorHistory()->load()).empty());
+    EXPECT_FALSE(controller->calculator().calculatedExpression().has_value());
+    EXPECT_TRUE(controller->record().usage().isEmpty());
+    EXPECT_TRUE(finishTask(controller->calculator().calculatorHistory()->load()).empty());
 }
 
 TEST_F(CalculatorScreenTest, AngleUnitSwitchForgetsTheResult)
@@ -143,7 +145,7 @@ TEST_F(CalculatorScreenTest, KeysEditAtTheCursorAndContinueFromResults)
     EXPECT_EQ(page->readoutText(), QStringLiteral("192"));
     pressKey(page, QStringLiteral("\u00d7"));
     EXPECT_EQ(inputs->calculatorExpression()->text(), QStringLiteral("192\u00d7"));
-    EXPECT_FALSE(controller->calculatedExpression().has_value());
+    EXPECT_FALSE(controller->calculator().calculatedExpression().has_value());
     pressKey(page, QStringLiteral("3"));
     pressKey(page, QStringLiteral("="));
     EXPECT_EQ(page->readoutText(), QStringLiteral("576"));

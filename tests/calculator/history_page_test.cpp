@@ -2,6 +2,7 @@
 
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/elided_label.h"
+#include "features/toolbox/application/calculator_state.h"
 #include "features/toolbox/presentation/tools/calculator_history_page.h"
 
 #include <QAbstractButton>
@@ -116,7 +117,7 @@ TEST_F(CalculatorHistoryPageTest, EntriesShowTimesAndComeBackWhenTapped)
     drainEvents();
     EXPECT_EQ(navigator->depth(), 0);
     EXPECT_EQ(inputs->calculatorExpression()->text(), QStringLiteral("asin(1)"));
-    EXPECT_EQ(controller->calculatorAngle(), CalculatorAngle::radians);
+    EXPECT_EQ(controller->calculator().calculatorAngle(), CalculatorAngle::radians);
     EXPECT_TRUE(content->readoutIsResult());
     EXPECT_EQ(content->readoutText(), QStringLiteral("1.5707963267949"));
     EXPECT_EQ(content->angleButton()->text(), QStringLiteral("RAD"));

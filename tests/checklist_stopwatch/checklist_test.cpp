@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "instruments_fixture.h"
 
 #include "support/run_task.h"
@@ -54,10 +55,10 @@ protected:
     // Adds an item through the controller and waits for the save.
     ChecklistItem addItem(const QString& text, std::optional<ChecklistReminder> reminder = std::nullopt)
     {
-        const bool saved = reminder ? finishTask(controller->addChecklistReminder(text, *reminder))
-                                    : finishTask(controller->addChecklistItems({text}));
+        const bool saved = reminder ? finishTask(controller->record().addChecklistReminder(text, *reminder))
+                                    : finishTask(controller->record().addChecklistItems({text}));
         EXPECT_TRUE(saved);
-        return controller->library().checklist.last();
+        return controller->record().library().checklist.last();
     }
 
     ChecklistReminderDialog* reminderDialog()
@@ -237,7 +238,7 @@ TEST_F(ChecklistTest, CancelAndEscapeStoreAndShowNothing)
         drainEvents();
         EXPECT_EQ(preferences->writeCount(), writes);
         EXPECT_EQ(message(), QString());
-        EXPECT_FALSE(controller->library().checklist.first().reminder);
+        EXPECT_FALSE(controller->record().library().checklist.first().reminder);
     }
 }
 
@@ -254,15 +255,15 @@ TEST_F(ChecklistTest, SavedReminderIsReportedAndAFailedOneToo)
     dialog->saveButton()->click();
     const bool reported = waitUntil([&] { return message() == QStringLiteral("Reminder saved"); });
     ASSERT_TRUE(reported) << message().toStdString() << " reminder "
-                          << bool(controller->library().checklist.first().reminder) << " dialog "
+                          << bool(controller->record().library().checklist.first().reminder) << " dialog "
                           << (dialogNamed(QStringLiteral("checklistReminder")) != nullptr) << " bar "
                           << (bar ? bar->text().toStdString() : "none");
-    ASSERT_TRUE(controller->library().checklist.first().reminder);
+    ASSERT_TRUE(controller->record().library().checklist.first().reminder);
     // The row shows the due line once the reminder is armed.
     EXPECT_TRUE(view->list()->checklist()->reminderLine(0).endsWith(QStringLiteral(" · 10:01")));
 
     preferences->setWritesFail(true);
-    item = controller->library().checklist.first();
+    item = controller->record().library().checklist.first();
     editChecklistReminder(view, controller.get(), item.text, item);
     dialog = reminderDialog();
     ASSERT_NE(dialog, nullptr);
@@ -295,7 +296,7 @@ TEST_F(ChecklistTest, ReminderLineAndActionFollowDoneAndArmedState)
     addItem(QStringLiteral("armed"), reminderAt(utc("2026-03-03T08:00:00Z")));
     addItem(QStringLiteral("disarmed"), reminderAt(utc("2026-03-03T08:00:00Z"), {}, 540, false));
     ChecklistItem done = addItem(QStringLiteral("done"), reminderAt(utc("2026-03-03T08:00:00Z")));
-    ASSERT_TRUE(finishTask(controller->updateChecklistItem(done.id, true)));
+    ASSERT_TRUE(finishTask(controller->record().updateChecklistItem(done.id, true)));
     auto* view = host(new ChecklistContent(controller.get(), true));
     ChecklistListView* list = view->list();
     ASSERT_EQ(list->model()->rowCount(), 3);
@@ -333,8 +334,8 @@ TEST_F(ChecklistTest, ReminderLineAndActionFollowDoneAndArmedState)
     // Ticking the armed item done switches its reminder off and drops the line.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->doneBoxRect(0).center() - list->viewport()->pos());
-    ASSERT_TRUE(waitUntil([&] { return controller->library().checklist.first().done; }));
-    EXPECT_FALSE(controller->library().checklist.first().reminder->enabled);
+    ASSERT_TRUE(waitUntil([&] { return controller->record().library().checklist.first().done; }));
+    EXPECT_FALSE(controller->record().library().checklist.first().reminder->enabled);
     EXPECT_TRUE(list->checklist()->reminderLine(0).isEmpty());
     EXPECT_EQ(list->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
 }
@@ -355,20 +356,20 @@ TEST_F(ChecklistTest, EditorTrimsAndRefusesBlankText)
     QTest::keyClicks(dialog->field(), QStringLiteral(" a "));
     EXPECT_TRUE(dialog->saveButton()->isEnabled());
     QTest::keyClick(dialog->field(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return controller->library().checklist.size() == 1; }));
-    EXPECT_EQ(controller->library().checklist.first().text, QStringLiteral("a"));
+    ASSERT_TRUE(waitUntil([&] { return controller->record().library().checklist.size() == 1; }));
+    EXPECT_EQ(controller->record().library().checklist.first().text, QStringLiteral("a"));
     ASSERT_EQ(view->list()->model()->rowCount(), 1);
     EXPECT_EQ(view->list()->model()->index(0, 0).data().toString(), QStringLiteral("a"));
 
     // Editing keeps the item and changes its text.
-    view->runAction(controller->library().checklist.first(), ChecklistAction::edit);
+    view->runAction(controller->record().library().checklist.first(), ChecklistAction::edit);
     dialog = editor();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->field()->text(), QStringLiteral("a"));
     dialog->field()->setText(QStringLiteral("b"));
     dialog->saveButton()->click();
-    ASSERT_TRUE(
-        waitUntil([&] { return controller->library().checklist.first().text == QStringLiteral("b"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return controller->record().library().checklist.first().text == QStringLiteral("b"); }));
 }
 
 TEST_F(ChecklistTest, EditorCountsGraphemesUpTo300)
@@ -402,11 +403,11 @@ TEST_F(ChecklistTest, DecliningTheDeleteKeepsTheItem)
     list->action(ChecklistAction::deleteItem)->trigger();
     answerConfirm(false);
     drainEvents();
-    EXPECT_EQ(controller->library().checklist.size(), 1);
+    EXPECT_EQ(controller->record().library().checklist.size(), 1);
     list->openMenu(0);
     list->action(ChecklistAction::deleteItem)->trigger();
     answerConfirm(true);
-    ASSERT_TRUE(waitUntil([&] { return controller->library().checklist.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return controller->record().library().checklist.isEmpty(); }));
     EXPECT_EQ(list->model()->rowCount(), 0);
     EXPECT_TRUE(view->emptyText()->isVisibleTo(view));
 }
@@ -422,7 +423,7 @@ TEST_F(ChecklistTest, TheCurrentRowFollowsItsItemAcrossChanges)
     list->setCurrentIndex(list->model()->index(1, 0));
     addItem(QStringLiteral("three"));
     EXPECT_EQ(list->currentIndex().data(ChecklistModel::IdRole).toString(), second.id);
-    ASSERT_TRUE(finishTask(controller->deleteChecklistItem(first)));
+    ASSERT_TRUE(finishTask(controller->record().deleteChecklistItem(first)));
     EXPECT_EQ(list->currentIndex().data(ChecklistModel::IdRole).toString(), second.id);
     EXPECT_EQ(list->model()->rowCount(), 2);
     EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("three"));
@@ -444,8 +445,8 @@ TEST_F(ChecklistTest, KeyboardTicksEditsAndOpensTheMenu)
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(list->currentIndex().row(), 1);
     QTest::keyClick(list, Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return controller->library().checklist.at(1).done; }));
-    EXPECT_FALSE(controller->library().checklist.at(0).done);
+    ASSERT_TRUE(waitUntil([&] { return controller->record().library().checklist.at(1).done; }));
+    EXPECT_FALSE(controller->record().library().checklist.at(0).done);
 
     QTest::keyClick(list, Qt::Key_Menu);
     ASSERT_TRUE(waitUntil([&] { return list->menu()->isVisible(); }));
@@ -468,7 +469,7 @@ TEST_F(ChecklistTest, ALongChecklistBuildsNoWidgetPerItem)
     QStringList texts;
     for (int i = 0; i < 1000; ++i)
         texts.append(QStringLiteral("Item %1").arg(i));
-    ASSERT_TRUE(finishTask(controller->addChecklistItems(texts)));
+    ASSERT_TRUE(finishTask(controller->record().addChecklistItems(texts)));
     // On a card, in the page that scrolls.
     auto* page = new QScrollArea;
     page->setWidgetResizable(true);

@@ -1,3 +1,5 @@
+#include "features/toolbox/application/dashboard_record.h"
+#include "features/toolbox/application/stopwatch_state.h"
 #include "instruments_fixture.h"
 
 #include "support/run_task.h"
@@ -57,7 +59,7 @@ protected:
     void lapAfter(microseconds by)
     {
         run(by);
-        controller->addLap();
+        controller->stopwatch().addLap();
         drainEvents();
     }
     QStringList marks(StopwatchContent* view)
@@ -143,7 +145,7 @@ TEST_F(StopwatchTest, NotesAreSharedAndSurviveNewLaps)
     EXPECT_EQ(pageField->text(), QStringLiteral("windy"));
     QTest::keyClicks(pageField, QStringLiteral("!"));
     EXPECT_EQ(cardField->text(), QStringLiteral("windy!"));
-    EXPECT_EQ(controller->stopwatchLaps().first().note().text(), QStringLiteral("windy!"));
+    EXPECT_EQ(controller->stopwatch().stopwatchLaps().first().note().text(), QStringLiteral("windy!"));
 
     // A new lap keeps the page's tile, its text and cursor.
     pageField->setFocus();
@@ -171,12 +173,12 @@ TEST_F(StopwatchTest, ResetWhileNoteFieldsShowTheLapRunsClean)
     QTest::keyClicks(pageField, QStringLiteral("a"));
     card->resetButton()->click();
     answerConfirm(true);
-    ASSERT_TRUE(waitUntil([&] { return controller->stopwatchLaps().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return controller->stopwatch().stopwatchLaps().isEmpty(); }));
     drainEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(card->lapTiles().isEmpty());
     EXPECT_TRUE(page->lapTiles().isEmpty());
-    EXPECT_EQ(controller->stopwatchElapsed(), 0us);
+    EXPECT_EQ(controller->stopwatch().stopwatchElapsed(), 0us);
     // The stopwatch goes on working after the fields let go.
     page->startButton()->click();
     lapAfter(1s);
@@ -192,16 +194,16 @@ TEST_F(StopwatchTest, ResetAsksOnlyWithLaps)
     page->resetButton()->click();
     drainEvents();
     EXPECT_EQ(dialogNamed(QStringLiteral("toolbox.confirm")), nullptr);
-    EXPECT_EQ(controller->stopwatchElapsed(), 0us);
-    EXPECT_FALSE(controller->stopwatchRunning());
+    EXPECT_EQ(controller->stopwatch().stopwatchElapsed(), 0us);
+    EXPECT_FALSE(controller->stopwatch().stopwatchRunning());
 
     page->startButton()->click();
     lapAfter(2s);
     page->resetButton()->click();
     answerConfirm(false);
-    EXPECT_EQ(controller->stopwatchLaps().size(), 1);
-    EXPECT_EQ(controller->stopwatchElapsed(), 2s);
-    EXPECT_TRUE(controller->stopwatchRunning());
+    EXPECT_EQ(controller->stopwatch().stopwatchLaps().size(), 1);
+    EXPECT_EQ(controller->stopwatch().stopwatchElapsed(), 2s);
+    EXPECT_TRUE(controller->stopwatch().stopwatchRunning());
 }
 
 TEST_F(StopwatchTest, StoppingShowsHistoryAndClearingKeepsTheTime)
@@ -224,7 +226,7 @@ TEST_F(StopwatchTest, StoppingShowsHistoryAndClearingKeepsTheTime)
 
     history->clearButton()->click();
     answerConfirm(true);
-    ASSERT_TRUE(waitUntil([&] { return controller->stopwatchLaps().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return controller->stopwatch().stopwatchLaps().isEmpty(); }));
     EXPECT_TRUE(page->historyShown());
     EXPECT_EQ(history->totalText(), QStringLiteral("00:00:02.00"));
     EXPECT_TRUE(history->emptyText()->isVisibleTo(history));
@@ -270,14 +272,14 @@ TEST_F(StopwatchTest, LargeDisplayClosesByEscapeOrAClickOnTheDigits)
         EXPECT_FALSE(page->largeSwitch()->isChecked());
         EXPECT_EQ(page->largeSwitch()->thumbPosition(), 0);
     }
-    EXPECT_EQ(controller->stopwatchLaps().size(), 2);
+    EXPECT_EQ(controller->stopwatch().stopwatchLaps().size(), 2);
 }
 
 TEST_F(StopwatchTest, AppendWritesTheLapBlockToTheNote)
 {
     load();
     auto sync = std::make_unique<QuickNoteSync>(controller.get(), inputs->note());
-    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("a"))));
+    ASSERT_TRUE(finishTask(controller->record().saveNote(QStringLiteral("a"))));
     ASSERT_EQ(inputs->note()->text(), QStringLiteral("a"));
 
     auto* page = host(new StopwatchContent(controller.get(), true, inputs->note()));
@@ -290,7 +292,7 @@ TEST_F(StopwatchTest, AppendWritesTheLapBlockToTheNote)
     const QString expected =
         QStringLiteral("a\n\nStopwatch\nLap 1  00:01:01.500000  Elapsed  00:01:01.500000");
     ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Note saved"); }));
-    EXPECT_EQ(controller->note(), expected);
+    EXPECT_EQ(controller->record().note(), expected);
     // The home page's sync copied it; the block is not added twice.
     EXPECT_EQ(inputs->note()->text(), expected);
     EXPECT_TRUE(page->appendButton()->isEnabled());
@@ -320,7 +322,7 @@ TEST_F(StopwatchTest, TextTypedDuringTheSaveIsKeptWithTheBlockOnce)
     const QString block = QStringLiteral("Stopwatch\nLap 1  00:01:01.500000  Elapsed  00:01:01.500000");
     // "Note saved" speaks of what the field shows.
     EXPECT_EQ(inputs->note()->text(), QStringLiteral("typed\n\n") + block);
-    EXPECT_EQ(controller->note(), inputs->note()->text());
+    EXPECT_EQ(controller->record().note(), inputs->note()->text());
     EXPECT_FALSE(StopwatchContent::noteSavePending(controller.get()));
 }
 
@@ -330,7 +332,7 @@ TEST_F(StopwatchTest, AnUnsavedTypedNoteIsSavedWithTheLaps)
 {
     load();
     auto sync = std::make_unique<QuickNoteSync>(controller.get(), inputs->note());
-    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("stored"))));
+    ASSERT_TRUE(finishTask(controller->record().saveNote(QStringLiteral("stored"))));
     inputs->note()->setTextFromUser(QStringLiteral("stored, then typed"));
     auto* page = host(new StopwatchContent(controller.get(), true, inputs->note()));
     page->startButton()->click();
@@ -340,7 +342,7 @@ TEST_F(StopwatchTest, AnUnsavedTypedNoteIsSavedWithTheLaps)
     const QString expected =
         QStringLiteral("stored, then typed\n\nStopwatch\nLap 1  00:01:01.500000  Elapsed  00:01:01.500000");
     EXPECT_EQ(inputs->note()->text(), expected);
-    EXPECT_EQ(controller->note(), expected);
+    EXPECT_EQ(controller->record().note(), expected);
 
     // A restart reads the same note from the store.
     DashboardStore restarted(*preferences);
@@ -360,19 +362,19 @@ TEST_F(StopwatchTest, AppendRefusesANoteOverTheLimit)
         for (int i = 0; i < length; ++i)
             note +=
                 i % 2 ? QStringLiteral("x") : QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
-        ASSERT_TRUE(finishTask(controller->saveNote(note)));
-        controller->resetStopwatch();
+        ASSERT_TRUE(finishTask(controller->record().saveNote(note)));
+        controller->stopwatch().resetStopwatch();
         auto* page = host(new StopwatchContent(controller.get(), true, inputs->note()));
         page->startButton()->click();
         lapAfter(61'500'000us);
         page->appendButton()->click();
         if (length == 19940) {
             ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Note saved"); }));
-            EXPECT_EQ(controller->note(), note + QStringLiteral("\n\n") + block);
+            EXPECT_EQ(controller->record().note(), note + QStringLiteral("\n\n") + block);
         } else {
             ASSERT_TRUE(
                 waitUntil([&] { return message() == QStringLiteral("Shorten the text and try again."); }));
-            EXPECT_EQ(controller->note(), note);
+            EXPECT_EQ(controller->record().note(), note);
         }
     }
 }

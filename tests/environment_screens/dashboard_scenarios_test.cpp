@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "toolbox_dashboard/dashboard_fixture.h"
 
 #include "features/toolbox/domain/scenario/scenario_drafts.h"
@@ -30,10 +31,10 @@ TEST_F(DashboardScenarioTest, TripBudgetShowsTheTripPanelInsteadOfConverterAndFu
 {
     createController();
     DashboardPage& page = createPage();
-    controller->selectProfile(DashboardProfile::tripBudget);
+    controller->record().selectProfile(DashboardProfile::tripBudget);
     drainEvents();
-    ASSERT_TRUE(controller->visibleTools().contains(DashboardTool::converter));
-    ASSERT_TRUE(controller->visibleTools().contains(DashboardTool::fuel));
+    ASSERT_TRUE(controller->record().visibleTools().contains(DashboardTool::converter));
+    ASSERT_TRUE(controller->record().visibleTools().contains(DashboardTool::fuel));
     EXPECT_EQ(shownScenarios(page), QList<DashboardScenario>{DashboardScenario::trip});
     ASSERT_TRUE(page.tripPanel());
     EXPECT_TRUE(qobject_cast<ScenarioContent*>(page.tripPanel()));
@@ -45,7 +46,7 @@ TEST_F(DashboardScenarioTest, EventCheckInShowsTheCheckInAndGroupsPanels)
 {
     createController();
     DashboardPage& page = createPage();
-    controller->selectProfile(DashboardProfile::eventCheckIn);
+    controller->record().selectProfile(DashboardProfile::eventCheckIn);
     drainEvents();
     EXPECT_EQ(shownScenarios(page),
               (QList<DashboardScenario>{DashboardScenario::checkIn, DashboardScenario::groups}));
@@ -55,20 +56,20 @@ TEST_F(DashboardScenarioTest, ScenarioInputsSurviveLeavingTheMode)
 {
     createController();
     DashboardPage& page = createPage();
-    controller->selectProfile(DashboardProfile::tripBudget);
+    controller->record().selectProfile(DashboardProfile::tripBudget);
     drainEvents();
     auto* trip = page.findChild<TripFlow*>();
     ASSERT_TRUE(trip);
     QTest::keyClicks(trip->distanceField(), u"42"_qs);
 
-    controller->selectProfile(DashboardProfile::eventCheckIn);
+    controller->record().selectProfile(DashboardProfile::eventCheckIn);
     drainEvents();
     auto* checkIn = page.findChild<CheckInFlow*>();
     ASSERT_TRUE(checkIn);
     QTest::keyClicks(checkIn->linkField(), u"https://a.example"_qs);
     checkIn->generate();
 
-    controller->selectProfile(DashboardProfile::tripBudget);
+    controller->record().selectProfile(DashboardProfile::tripBudget);
     drainEvents();
     trip = nullptr;
     for (TripFlow* flow : page.findChildren<TripFlow*>()) {
@@ -78,7 +79,7 @@ TEST_F(DashboardScenarioTest, ScenarioInputsSurviveLeavingTheMode)
     ASSERT_TRUE(trip);
     EXPECT_EQ(trip->distanceField()->text(), u"42"_qs);
 
-    controller->selectProfile(DashboardProfile::eventCheckIn);
+    controller->record().selectProfile(DashboardProfile::eventCheckIn);
     drainEvents();
     checkIn = nullptr;
     for (CheckInFlow* flow : page.findChildren<CheckInFlow*>()) {

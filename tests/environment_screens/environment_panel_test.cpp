@@ -2,6 +2,7 @@
 
 #include "core/widgets/app_text_link.h"
 #include "core/widgets/elided_label.h"
+#include "features/toolbox/application/dashboard_location_tracker.h"
 #include "features/toolbox/presentation/environment/environment_panel.h"
 #include "features/toolbox/presentation/environment/location_page.h"
 #include "features/toolbox/presentation/manage/dashboard_overview.h"
@@ -74,7 +75,7 @@ TEST_F(EnvironmentPanelTest, CreditLinksOnTheDashboardOpenThroughTheHomePagesHan
     QList<QUrl> handedOver;
     inputs->openWebsite = [&handedOver](QWidget*, const QUrl& address) { handedOver.append(address); };
     DashboardPage& dashboard = createPage();
-    runTask(controller->selectEnvironment(namedPlace(u"Oslo"_qs, 59.9, 10.7)));
+    runTask(controller->location().selectEnvironment(namedPlace(u"Oslo"_qs, 59.9, 10.7)));
     QTest::mouseClick(dashboard.overview()->environmentTile(), Qt::LeftButton);
     drainEvents();
     auto* environment = qobject_cast<EnvironmentPanel*>(dashboard.overview()->detailView());
@@ -89,9 +90,9 @@ TEST_F(EnvironmentPanelTest, ShowsThePlaceAsPlainTextWithItsReadings)
 {
     EnvironmentPanel* view = showPanel();
     DashboardLocation place = namedPlace(u"<i>Tour</i> & Co"_qs, 48.8584, 2.2945, u"<b>France</b>"_qs);
-    runTask(controller->selectEnvironment(place));
+    runTask(controller->location().selectEnvironment(place));
     drainEvents();
-    ASSERT_TRUE(controller->environment());
+    ASSERT_TRUE(controller->location().environment());
 
     EXPECT_EQ(view->placeLine()->textFormat(), Qt::PlainText);
     EXPECT_EQ(view->placeLine()->text(), u"<i>Tour</i> & Co"_qs);
@@ -128,7 +129,7 @@ TEST_F(EnvironmentPanelTest, ShowsThePlaceAsPlainTextWithItsReadings)
 TEST_F(EnvironmentPanelTest, TheHeaderButtonOpensTheLocationPageOnlyOnceLoaded)
 {
     EnvironmentPanel* view = showPanel();
-    runTask(controller->selectEnvironment(namedPlace(u"Oslo"_qs, 59.9, 10.7)));
+    runTask(controller->location().selectEnvironment(namedPlace(u"Oslo"_qs, 59.9, 10.7)));
     drainEvents();
     ASSERT_TRUE(view->locationIconButton()->isEnabled());
     QTest::mouseClick(view->locationIconButton(), Qt::LeftButton);
@@ -180,7 +181,7 @@ TEST_F(EnvironmentPanelTest, NarrowTilesNeverShowAPieceOfAWordOrNumber)
     repository->temperature.reset();
     root->resize(400, 800);
     EnvironmentPanel* view = showPanel();
-    runTask(controller->selectEnvironment(namedPlace(u"Berlin"_qs, 52.52, 13.405, u"Germany"_qs)));
+    runTask(controller->location().selectEnvironment(namedPlace(u"Berlin"_qs, 52.52, 13.405, u"Germany"_qs)));
     drainEvents();
     ASSERT_FALSE(view->tiles().isEmpty());
     const QList<ElidedLabel*> labels = view->findChildren<ElidedLabel*>(u"environment.tile.label"_qs);

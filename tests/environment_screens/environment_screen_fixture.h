@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/save_gate.h"
 #include "toolbox_dashboard/dashboard_fixture.h"
 
@@ -130,9 +131,9 @@ protected:
     {
         if (!controller)
             createEnvironmentController();
-        if (!controller->loaded())
+        if (!controller->record().loaded())
             startTask(controller->load());
-        EXPECT_TRUE(waitUntil([this] { return controller->loaded(); }));
+        EXPECT_TRUE(waitUntil([this] { return controller->record().loaded(); }));
     }
 
     std::shared_ptr<ScreenEnvironmentRepository> repository = std::make_shared<ScreenEnvironmentRepository>();

@@ -3,6 +3,7 @@
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/collapsible_section.h"
+#include "features/toolbox/application/dashboard_location_tracker.h"
 #include "features/toolbox/presentation/environment/location_page.h"
 #include "features/toolbox/presentation/shared/panel_box.h"
 
@@ -70,14 +71,15 @@ TEST_F(LocationPageTest, TypedCoordinatesAreCheckedBeforeTheyAreLookedUp)
         page->longitudeField()->setText(c.longitude);
         QTest::mouseClick(page->applyButton(), Qt::LeftButton);
         if (c.applied) {
-            ASSERT_TRUE(waitUntil([this] { return closed() && controller->environment().has_value(); }));
+            ASSERT_TRUE(
+                waitUntil([this] { return closed() && controller->location().environment().has_value(); }));
             ASSERT_EQ(repository->lookups.size(), 1u);
             EXPECT_DOUBLE_EQ(repository->lookups[0].latitude, c.applied->first);
             EXPECT_DOUBLE_EQ(repository->lookups[0].longitude, c.applied->second);
             EXPECT_EQ(repository->lookups[0].source, DashboardLocationSource::manual);
-            EXPECT_DOUBLE_EQ(controller->environment()->location.latitude, c.applied->first);
-            EXPECT_EQ(controller->environment()->location.name, u"Typed"_qs);
-            EXPECT_FALSE(controller->followsDeviceLocation());
+            EXPECT_DOUBLE_EQ(controller->location().environment()->location.latitude, c.applied->first);
+            EXPECT_EQ(controller->location().environment()->location.name, u"Typed"_qs);
+            EXPECT_FALSE(controller->location().followsDeviceLocation());
         } else {
             drainEvents();
             EXPECT_TRUE(repository->lookups.empty());
@@ -102,7 +104,7 @@ TEST_F(LocationPageTest, AFailedLookUpKeepsThePageOpenWithAMessage)
     EXPECT_EQ(page->errorLine()->text(),
               u"Couldn’t find your current location. Try updating or choose a city."_qs);
     EXPECT_TRUE(page->bodyWidget()->isEnabled());
-    EXPECT_FALSE(controller->environment());
+    EXPECT_FALSE(controller->location().environment());
 }
 
 TEST_F(LocationPageTest, ShortQueriesDoNothing)
@@ -137,7 +139,7 @@ TEST_F(LocationPageTest, SearchShowsPlacesAndAChosenOneIsApplied)
     ASSERT_TRUE(waitUntil([page] { return !page->busy(); }));
     ASSERT_EQ(repository->searches.size(), 1u);
     EXPECT_EQ(repository->searches[0]->query, u"Zu"_qs);
-    EXPECT_EQ(repository->searches[0]->languageTag, controller->languageTag());
+    EXPECT_EQ(repository->searches[0]->languageTag, controller->location().languageTag());
     ASSERT_EQ(page->resultCards().size(), 2);
     // A name from the search service is shown as written, never as markup.
     auto* title = page->resultCards().at(0)->findChild<QLabel*>(u"environment.page.result.title"_qs);
@@ -150,8 +152,8 @@ TEST_F(LocationPageTest, SearchShowsPlacesAndAChosenOneIsApplied)
     EXPECT_FALSE(page->resultCards().at(1)->findChild<QLabel*>(u"environment.page.result.detail"_qs));
 
     QTest::mouseClick(page->resultCards().at(1), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([this] { return closed() && controller->environment().has_value(); }));
-    EXPECT_EQ(controller->environment()->location.name, u"Zug"_qs);
+    ASSERT_TRUE(waitUntil([this] { return closed() && controller->location().environment().has_value(); }));
+    EXPECT_EQ(controller->location().environment()->location.name, u"Zug"_qs);
 }
 
 TEST_F(LocationPageTest, AFailedSearchDropsTheEarlierResults)
@@ -191,7 +193,7 @@ TEST_F(LocationPageTest, ASearchThatEndsAfterThePageClosedChangesNothing)
     search->gate->open();
     drainEvents();
     EXPECT_TRUE(closed());
-    EXPECT_FALSE(controller->environment());
+    EXPECT_FALSE(controller->location().environment());
 }
 
 TEST_F(LocationPageTest, APlaceChosenAfterTheCallerWentIsNotApplied)
@@ -205,7 +207,7 @@ TEST_F(LocationPageTest, APlaceChosenAfterTheCallerWentIsNotApplied)
     QTest::mouseClick(page->resultCards().at(0), Qt::LeftButton);
     drainEvents();
     EXPECT_TRUE(closed());
-    EXPECT_FALSE(controller->environment());
+    EXPECT_FALSE(controller->location().environment());
 }
 
 TEST_F(LocationPageTest, TurningFollowingOnClosesThePageWithoutAPlace)
@@ -217,18 +219,18 @@ TEST_F(LocationPageTest, TurningFollowingOnClosesThePageWithoutAPlace)
     QTest::mouseClick(page->followSwitch(), Qt::LeftButton);
     drainEvents();
     EXPECT_TRUE(closed());
-    EXPECT_TRUE(controller->followsDeviceLocation());
-    EXPECT_FALSE(controller->environment());
+    EXPECT_TRUE(controller->location().followsDeviceLocation());
+    EXPECT_FALSE(controller->location().environment());
 
     // Reopened while following: the device switch shows and stays on the page when used.
     page = open();
     EXPECT_TRUE(page->followSwitch()->isChecked());
     EXPECT_TRUE(shown(page->deviceRow()));
-    const bool allowed = controller->deviceLocationAllowed();
+    const bool allowed = controller->location().deviceLocationAllowed();
     QTest::mouseClick(page->deviceSwitch(), Qt::LeftButton);
     drainEvents();
     EXPECT_FALSE(closed());
-    EXPECT_EQ(controller->deviceLocationAllowed(), !allowed);
+    EXPECT_EQ(controller->location().deviceLocationAllowed(), !allowed);
 }
 
 TEST_F(LocationPageTest, ClearingAsksFirstAndCancelChangesNothing)
@@ -238,8 +240,8 @@ TEST_F(LocationPageTest, ClearingAsksFirstAndCancelChangesNothing)
     navigator->setRootPage(caller);
     root->show();
     loadController();
-    runTask(controller->selectEnvironment(namedPlace(u"Rome"_qs, 41.9, 12.5)));
-    ASSERT_TRUE(controller->environment());
+    runTask(controller->location().selectEnvironment(namedPlace(u"Rome"_qs, 41.9, 12.5)));
+    ASSERT_TRUE(controller->location().environment());
 
     openDashboardLocationSettings(caller, controller.get());
     drainEvents();
@@ -253,8 +255,8 @@ TEST_F(LocationPageTest, ClearingAsksFirstAndCancelChangesNothing)
     QTest::mouseClick(cancel, Qt::LeftButton);
     drainEvents();
     EXPECT_FALSE(closed());
-    ASSERT_TRUE(controller->environment());
-    EXPECT_EQ(controller->environment()->location.name, u"Rome"_qs);
+    ASSERT_TRUE(controller->location().environment());
+    EXPECT_EQ(controller->location().environment()->location.name, u"Rome"_qs);
 
     QTest::mouseClick(page->clearButton(), Qt::LeftButton);
     drainEvents();
@@ -262,8 +264,8 @@ TEST_F(LocationPageTest, ClearingAsksFirstAndCancelChangesNothing)
     ASSERT_TRUE(ok);
     QTest::mouseClick(ok, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return closed(); }));
-    EXPECT_FALSE(controller->environment());
-    EXPECT_FALSE(controller->followsDeviceLocation());
+    EXPECT_FALSE(controller->location().environment());
+    EXPECT_FALSE(controller->location().followsDeviceLocation());
 }
 
 TEST_F(LocationPageTest, WithoutASavedPlaceThereIsNothingToClear)

@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_location_tracker.h"
 #include "fuel_screen_fixture.h"
 
 #include "core/widgets/bottom_sheet.h"
@@ -94,7 +95,7 @@ TEST_F(FuelSheetTest, WithoutFollowingOnlyLocationSettings)
 
 TEST_F(FuelSheetTest, LocationReadUpdatesTheRegionOrTimesOut)
 {
-    controller->setFollowDeviceLocation(true);
+    controller->location().setFollowDeviceLocation(true);
     FuelSettingsSheet* sheet = openSheet(showButton());
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->locateButton()->isVisible());
@@ -126,7 +127,7 @@ TEST_F(FuelSheetTest, LocationReadUpdatesTheRegionOrTimesOut)
 
 TEST_F(FuelSheetTest, ManualOrLeavingTheForegroundCancelsSilently)
 {
-    controller->setFollowDeviceLocation(true);
+    controller->location().setFollowDeviceLocation(true);
     FuelSettingsSheet* sheet = openSheet(showButton());
     ASSERT_TRUE(sheet);
     sheet->readLocation();

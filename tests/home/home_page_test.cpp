@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "home_rig.h"
 
 #include "core/design/app_layout.h"
@@ -75,7 +76,7 @@ TEST_F(HomePageTest, StartsOnTheToolboxWithEveryDestinationBuiltOnce)
     EXPECT_TRUE(home.discovery()->foreground());
     EXPECT_EQ(home.discovery()->locale(), QStringLiteral("en"));
     // The toolbox page, not the home page, loads the controller.
-    EXPECT_TRUE(waitUntil([&] { return home.dashboard()->loaded(); }));
+    EXPECT_TRUE(waitUntil([&] { return home.dashboard()->record().loaded(); }));
 
     // Switching keeps the very same screens.
     QWidget* directory = home.destinationScreen(HomeDestination::webDirectory);
@@ -332,12 +333,12 @@ TEST_F(HomePageTest, QuickNoteSyncLeavesUnsavedEditsAlone)
         preferences = std::make_shared<InMemoryPreferencesStore>();
         HomePage& home = createLoaded();
         TextModel* input = home.toolInputs()->note();
-        ASSERT_TRUE(completes(home.dashboard()->saveNote(QStringLiteral("a"))));
+        ASSERT_TRUE(completes(home.dashboard()->record().saveNote(QStringLiteral("a"))));
         EXPECT_EQ(input->text(), QStringLiteral("a"));
         EXPECT_EQ(home.syncedNote(), QStringLiteral("a"));
         if (c.userEdit)
             input->setTextFromUser(*c.userEdit);
-        ASSERT_TRUE(completes(home.dashboard()->saveNote(QStringLiteral("b"))));
+        ASSERT_TRUE(completes(home.dashboard()->record().saveNote(QStringLiteral("b"))));
         EXPECT_EQ(input->text(), c.expected);
         EXPECT_EQ(home.syncedNote(), QStringLiteral("b"));
     }
@@ -356,7 +357,7 @@ TEST_F(HomePageTest, ANoteStoredBeforeStartShowsInTheInput)
         s.monotonic = std::make_shared<SteadyMonotonicSource>();
         DashboardController controller(s);
         ASSERT_TRUE(completes(controller.load()));
-        ASSERT_TRUE(completes(controller.saveNote(QStringLiteral("from last time"))));
+        ASSERT_TRUE(completes(controller.record().saveNote(QStringLiteral("from last time"))));
         controller.dispose();
         preferences = earlier;
     }
@@ -437,7 +438,7 @@ TEST_F(HomePageTest, MoreToolsStaysDisabledUntilTheToolboxHasLoaded)
 {
     int pickerOpened = 0;
     screens.openToolPicker = [&pickerOpened](QWidget*, DashboardController* controller) {
-        EXPECT_TRUE(controller->loaded());
+        EXPECT_TRUE(controller->record().loaded());
         ++pickerOpened;
     };
     preferences->setReadsHeld(true);
@@ -451,7 +452,7 @@ TEST_F(HomePageTest, MoreToolsStaysDisabledUntilTheToolboxHasLoaded)
 
     preferences->setReadsHeld(false);
     preferences->releaseReads();
-    ASSERT_TRUE(waitUntil([&] { return home.dashboard()->loaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return home.dashboard()->record().loaded(); }));
     EXPECT_TRUE(more->isEnabled());
     QTest::mouseClick(more, Qt::LeftButton);
     EXPECT_EQ(pickerOpened, 1);

@@ -9,6 +9,7 @@
 #include "fake_assistant_workspace.h"
 #include "fake_directory_page.h"
 #include "features/toolbox/application/calculator_history_store.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/stopwatch_measure.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "platform/in_memory_preferences_store.h"
@@ -101,7 +102,7 @@ protected:
     HomePage& createLoaded(QSize size = QSize(1280, 720))
     {
         create(size);
-        EXPECT_TRUE(waitUntil([this] { return home->dashboard()->loaded(); }));
+        EXPECT_TRUE(waitUntil([this] { return home->dashboard()->record().loaded(); }));
         return *home;
     }
 

@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "home_rig.h"
 
 #include "core/design/theme_context.h"
@@ -130,17 +131,17 @@ TEST_F(PersonalMenuTest, InactiveToolsCountFollowsTheController)
     const QList<DashboardTool> unused = {DashboardTool::dice, DashboardTool::qr, DashboardTool::level};
     for (DashboardTool tool : allDashboardTools()) {
         if (!unused.contains(tool)) {
-            ASSERT_TRUE(completes(controller->recordUse(tool)));
+            ASSERT_TRUE(completes(controller->record().recordUse(tool)));
         }
     }
     EXPECT_EQ(entry->subtitle(), QStringLiteral("3 tools to review"));
     EXPECT_EQ(entry->sizeHint().height(), 72);
 
     // The count follows review and use.
-    ASSERT_TRUE(completes(controller->reviewTool(DashboardTool::dice, false)));
+    ASSERT_TRUE(completes(controller->record().reviewTool(DashboardTool::dice, false)));
     EXPECT_EQ(entry->subtitle(), QStringLiteral("2 tools to review"));
-    ASSERT_TRUE(completes(controller->recordUse(DashboardTool::qr)));
-    ASSERT_TRUE(completes(controller->recordUse(DashboardTool::level)));
+    ASSERT_TRUE(completes(controller->record().recordUse(DashboardTool::qr)));
+    ASSERT_TRUE(completes(controller->record().recordUse(DashboardTool::level)));
     EXPECT_TRUE(entry->subtitle().isEmpty());
     EXPECT_EQ(entry->sizeHint().height(), 56);
     // No other entry has a subtitle.

@@ -3,6 +3,7 @@
 #include "core/widgets/app_dropdown.h"
 #include "core/widgets/collapsible_section.h"
 #include "core/widgets/keyboard_navigation.h"
+#include "features/toolbox/application/dice_state.h"
 #include "features/toolbox/presentation/tools/dice_content.h"
 #include "features/toolbox/presentation/tools/dice_cube.h"
 #include "toolbox_tools/tools_fixture.h"
@@ -88,8 +89,8 @@ TEST_F(DiceContentTest, CardShowsTheNotationOnceItIsNotPlain)
     load();
     DiceContent* card = make(false);
     EXPECT_EQ(card->notationLine(), nullptr);
-    controller->configureDice(
-        controller->diceSetup().copyWith(std::nullopt, std::nullopt, DiceRule::highest));
+    controller->dice().configureDice(
+        controller->dice().diceSetup().copyWith(std::nullopt, std::nullopt, DiceRule::highest));
     ASSERT_NE(card->notationLine(), nullptr);
     EXPECT_EQ(card->notationLine()->text(), QStringLiteral("1d6kh1"));
 }
@@ -112,10 +113,10 @@ TEST_F(DiceContentTest, ModifierDialogRefusesOutOfRangeAndStaysOpen)
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(error->text(), QStringLiteral("Enter a whole number from \u221299 to 99."));
     }
-    EXPECT_EQ(controller->diceSetup().modifier, 0);
+    EXPECT_EQ(controller->dice().diceSetup().modifier, 0);
     field->setText(QStringLiteral("\u22125"));
     QTest::mouseClick(ok, Qt::LeftButton);
-    EXPECT_EQ(controller->diceSetup().modifier, -5);
+    EXPECT_EQ(controller->dice().diceSetup().modifier, -5);
 }
 
 // The dialog sits in the page's window with the keyboard in its field; the error takes room of
@@ -156,7 +157,7 @@ TEST_F(DiceContentTest, TheModifierDialogOpensInTheWindowAndItsErrorSqueezesNoth
     field->setText(QStringLiteral("+2"));
     QTest::keyClick(field, Qt::Key_Return);
     drainEvents();
-    EXPECT_EQ(controller->diceSetup().modifier, 2);
+    EXPECT_EQ(controller->dice().diceSetup().modifier, 2);
     EXPECT_EQ(QApplication::focusWidget(), page->modifierButton());
 }
 
@@ -183,8 +184,8 @@ TEST_F(DiceContentTest, WithReducedMotionTheResultComesAtOnce)
     overrides.reducedMotion = true;
     PlatformAppearance::instance().setOverrides(overrides);
     load();
-    controller->configureDice(
-        controller->diceSetup().copyWith(std::nullopt, std::nullopt, DiceRule::highest));
+    controller->dice().configureDice(
+        controller->dice().diceSetup().copyWith(std::nullopt, std::nullopt, DiceRule::highest));
     DiceContent* page = make(true);
     random->pushWhole(3); // face 4
     QTest::mouseClick(page->rollButton(), Qt::LeftButton);
@@ -199,7 +200,7 @@ TEST_F(DiceContentTest, WithReducedMotionTheResultComesAtOnce)
 TEST_F(DiceContentTest, ThreeDiceRollIntoThreeCubesAndEleventhDropsTheOldest)
 {
     load();
-    controller->configureDice(controller->diceSetup().copyWith(3));
+    controller->dice().configureDice(controller->dice().diceSetup().copyWith(3));
     DiceContent* page = make(true);
     for (int i = 0; i < 40; ++i)
         random->pushWhole(quint32(i));
@@ -208,7 +209,7 @@ TEST_F(DiceContentTest, ThreeDiceRollIntoThreeCubesAndEleventhDropsTheOldest)
     EXPECT_FALSE(page->tray()->totalLabel()->text().isEmpty());
     for (int i = 0; i < 10; ++i)
         QTest::mouseClick(page->rollButton(), Qt::LeftButton);
-    EXPECT_EQ(controller->diceRolls().size(), 10);
+    EXPECT_EQ(controller->dice().diceRolls().size(), 10);
     EXPECT_EQ(page->findChildren<QToolButton*>(QStringLiteral("dice.repeat")).size(), 10);
 }
 
@@ -222,7 +223,7 @@ TEST_F(DiceContentTest, ARollMadeBeforeTheScreenOpenedShowsAtRestAndANewOneTumbl
 {
     load();
     random->pushWhole(2);
-    controller->roll();
+    controller->dice().roll();
     DiceContent* page = make(true);
     EXPECT_FALSE(page->tray()->animating());
     EXPECT_EQ(page->tray()->totalLabel()->text(), QStringLiteral("3"));
@@ -237,7 +238,7 @@ TEST_F(DiceContentTest, ARollMadeBeforeTheScreenOpenedShowsAtRestAndANewOneTumbl
     EXPECT_EQ(page->tray()->cubes().first()->look().previousFace, 3);
     EXPECT_TRUE(waitUntil([&] { return !page->tray()->animating(); }));
     EXPECT_EQ(page->tray()->accessibleName(),
-              QStringLiteral("Result ") + controller->diceRolls().first().summary());
+              QStringLiteral("Result ") + controller->dice().diceRolls().first().summary());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/system/secure_random.h"
+#include "features/toolbox/application/dice_state.h"
 #include "toolbox_tools/tools_fixture.h"
 
 #include <gtest/gtest.h>
@@ -30,29 +31,29 @@ TEST_F(DiceRollTest, EqualFacesStillCountAsANewRoll)
 {
     useScriptedDice();
     // Nothing happens before the toolbox record is loaded.
-    controller->roll();
-    EXPECT_TRUE(controller->diceRolls().isEmpty());
-    EXPECT_EQ(controller->diceRollCount(), 0u);
+    controller->dice().roll();
+    EXPECT_TRUE(controller->dice().diceRolls().isEmpty());
+    EXPECT_EQ(controller->dice().diceRollCount(), 0u);
     load();
 
     for (int i = 0; i < 11; ++i)
         random->pushWhole(quint32(i % 6));
     for (int i = 0; i < 11; ++i)
-        controller->roll();
-    EXPECT_EQ(controller->diceRollCount(), 11u);
-    ASSERT_EQ(controller->diceRolls().size(), 10);
+        controller->dice().roll();
+    EXPECT_EQ(controller->dice().diceRollCount(), 11u);
+    ASSERT_EQ(controller->dice().diceRolls().size(), 10);
     // Newest first; the first roll (face 1) has gone.
-    EXPECT_EQ(controller->diceRolls().first().values(), QList<int>{5});
-    EXPECT_EQ(controller->diceRolls().last().values(), QList<int>{2});
+    EXPECT_EQ(controller->dice().diceRolls().first().values(), QList<int>{5});
+    EXPECT_EQ(controller->dice().diceRolls().last().values(), QList<int>{2});
 
     // The same face twice: the rolls compare equal, the count still tells them apart.
     random->pushWhole(3);
     random->pushWhole(3);
-    controller->roll();
-    const quint64 before = controller->diceRollCount();
-    controller->roll();
-    EXPECT_EQ(controller->diceRolls().at(0), controller->diceRolls().at(1));
-    EXPECT_EQ(controller->diceRollCount(), before + 1);
+    controller->dice().roll();
+    const quint64 before = controller->dice().diceRollCount();
+    controller->dice().roll();
+    EXPECT_EQ(controller->dice().diceRolls().at(0), controller->dice().diceRolls().at(1));
+    EXPECT_EQ(controller->dice().diceRollCount(), before + 1);
 }
 
 } // namespace

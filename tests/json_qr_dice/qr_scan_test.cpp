@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "json_qr_dice/qr_scan_fakes.h"
 
 #include "core/app_services/page_navigator.h"
@@ -123,8 +124,8 @@ protected:
     QString lastMessage() const { return messages && messages->isShowing() ? messages->text() : QString(); }
     qsizetype uses() const
     {
-        const auto it = controller->usage().find(DashboardTool::qr);
-        return it == controller->usage().end() ? 0 : it.value();
+        const auto it = controller->record().usage().find(DashboardTool::qr);
+        return it == controller->record().usage().end() ? 0 : it.value();
     }
     void type(QrToolContent* tool, const QString& text)
     {

@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/qr/tool_qr.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
@@ -75,8 +76,8 @@ protected:
     }
     qsizetype uses() const
     {
-        const auto it = controller->usage().find(DashboardTool::qr);
-        return it == controller->usage().end() ? 0 : it.value();
+        const auto it = controller->record().usage().find(DashboardTool::qr);
+        return it == controller->record().usage().end() ? 0 : it.value();
     }
 };
 

@@ -1,3 +1,6 @@
+#include "features/toolbox/application/countdown_state.h"
+#include "features/toolbox/application/dashboard_location_tracker.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "mode_panels/mode_panels_fixture.h"
 
 #include "core/widgets/app_text_link.h"
@@ -76,8 +79,8 @@ TEST_F(BusinessOverviewTest, PlaceSummaryNamesThePlaceItsCountryOrItsZone)
 TEST_F(BusinessOverviewTest, TheClockAndTheTaskStandSideBySideOnlyWhereBothFit)
 {
     start();
-    ASSERT_TRUE(
-        completes(controller->addChecklistItems({QStringLiteral("Send the quarterly report to finance")})));
+    ASSERT_TRUE(completes(
+        controller->record().addChecklistItems({QStringLiteral("Send the quarterly report to finance")})));
     for (const int width : {900, 360}) {
         SCOPED_TRACE(width);
         ModeBusinessOverview* view = host(new ModeBusinessOverview(controller.get(), true, {}), width);
@@ -215,14 +218,14 @@ TEST_F(BusinessOverviewTest, ForecastSaysItIsUpdatingWhileBusy)
 {
     startWith(DashboardEnvironment(panelPlace(10, 10)));
     ModeBusinessOverview* view = overview();
-    controller->selectEnvironment(panelPlace(11, 11));
+    controller->location().selectEnvironment(panelPlace(11, 11));
     drainEvents();
-    ASSERT_TRUE(controller->environmentLoading());
+    ASSERT_TRUE(controller->location().environmentLoading());
     ASSERT_NE(view->forecast(), nullptr);
     EXPECT_EQ(view->forecast()->messageLine()->text(), QStringLiteral("Updating environment data…"));
     EXPECT_FALSE(view->forecast()->updateButton()->isEnabled());
     repository->answer(0, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return !controller->environmentLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !controller->location().environmentLoading(); }));
     drainEvents();
     EXPECT_TRUE(view->forecast()->updateButton()->isEnabled());
     view->forecast()->updateButton()->click();
@@ -232,9 +235,10 @@ TEST_F(BusinessOverviewTest, ForecastSaysItIsUpdatingWhileBusy)
 TEST_F(BusinessOverviewTest, TaskBoxShowsTheOpenTaskTheReminderAndTheCountdown)
 {
     start();
+    ASSERT_TRUE(completes(controller->record().addChecklistItems(
+        {QStringLiteral("<b>done</b>"), QStringLiteral("<i>open</i>")})));
     ASSERT_TRUE(completes(
-        controller->addChecklistItems({QStringLiteral("<b>done</b>"), QStringLiteral("<i>open</i>")})));
-    ASSERT_TRUE(completes(controller->updateChecklistItem(controller->library().checklist[0].id, true)));
+        controller->record().updateChecklistItem(controller->record().library().checklist[0].id, true)));
     bool added = false;
     ModeBusinessOverview* view = overview(false, [&added] { added = true; });
     EXPECT_EQ(view->taskLine()->text(), QStringLiteral("<i>open</i>"));
@@ -244,20 +248,21 @@ TEST_F(BusinessOverviewTest, TaskBoxShowsTheOpenTaskTheReminderAndTheCountdown)
     EXPECT_EQ(view->countdownLine(), nullptr);
 
     // A running countdown without a description has no line.
-    controller->setTimer(std::chrono::minutes(5));
-    controller->toggleTimer();
+    controller->countdown().setTimer(std::chrono::minutes(5));
+    controller->countdown().toggleTimer();
     drainEvents();
     EXPECT_EQ(view->countdownLine(), nullptr);
-    controller->setTimer(std::chrono::minutes(5), QStringLiteral("tea"));
+    controller->countdown().setTimer(std::chrono::minutes(5), QStringLiteral("tea"));
     drainEvents();
     EXPECT_EQ(view->countdownLine(), nullptr); // set, not running
-    controller->toggleTimer();
+    controller->countdown().toggleTimer();
     drainEvents();
     ASSERT_NE(view->countdownLine(), nullptr);
     EXPECT_EQ(view->countdownLabel()->text(), QStringLiteral("Countdown"));
     EXPECT_EQ(view->countdownLine()->text(), QStringLiteral("tea"));
 
-    ASSERT_TRUE(completes(controller->updateChecklistItem(controller->library().checklist[1].id, true)));
+    ASSERT_TRUE(completes(
+        controller->record().updateChecklistItem(controller->record().library().checklist[1].id, true)));
     drainEvents();
     EXPECT_EQ(view->taskLine()->text(), QStringLiteral("No pending tasks"));
     ASSERT_NE(view->addTaskButton(), nullptr);

@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "toolbox_dashboard/dashboard_fixture.h"
 
 #include "features/toolbox/application/clock/clock_services.h"
@@ -37,7 +38,7 @@ protected:
 TEST_F(DashboardModesTest, OutdoorModeLeadsWithThePositionCard)
 {
     createPage();
-    controller->selectProfile(DashboardProfile::outdoor);
+    controller->record().selectProfile(DashboardProfile::outdoor);
     drainEvents();
     auto* position = page->findChild<ModePosition*>();
     ASSERT_NE(position, nullptr);
@@ -53,7 +54,7 @@ TEST_F(DashboardModesTest, PositionDetailsStateLivesWithThePage)
     createPage();
     EXPECT_FALSE(page->pageStorage().read(ModePosition::detailsIdentity));
     page->pageStorage().write(ModePosition::detailsIdentity, true);
-    controller->selectProfile(DashboardProfile::travel);
+    controller->record().selectProfile(DashboardProfile::travel);
     drainEvents();
     ASSERT_NE(page->findChild<ModePosition*>(), nullptr);
     EXPECT_EQ(page->pageStorage().read(ModePosition::detailsIdentity), std::optional<QVariant>(true));
@@ -62,7 +63,7 @@ TEST_F(DashboardModesTest, PositionDetailsStateLivesWithThePage)
 TEST_F(DashboardModesTest, OfficeModeLeadsWithTheOverviewAndNoteActions)
 {
     createPage();
-    controller->selectProfile(DashboardProfile::officeAdministration);
+    controller->record().selectProfile(DashboardProfile::officeAdministration);
     drainEvents();
     auto* overview = page->findChild<ModeBusinessOverview*>();
     ASSERT_NE(overview, nullptr);
@@ -80,7 +81,7 @@ TEST_F(DashboardModesTest, OfficeModeLeadsWithTheOverviewAndNoteActions)
 TEST_F(DashboardModesTest, SoftwareModeShowsTheWorkbenchInTheJsonCard)
 {
     createPage();
-    controller->selectProfile(DashboardProfile::softwareDevelopment);
+    controller->record().selectProfile(DashboardProfile::softwareDevelopment);
     drainEvents();
     ToolCard* json = page->card(DashboardTool::json);
     ASSERT_NE(json, nullptr);

@@ -1,3 +1,5 @@
+#include "features/toolbox/application/countdown_state.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "mode_panels/mode_panels_fixture.h"
 
 #include "features/toolbox/domain/tool_operations.h"
@@ -83,7 +85,7 @@ TEST_F(NoteActionsTest, ChecklistTakesAtMostFiftyLinesOfThreeHundredUnits)
         {repeatedLines(50, 300), true},
     };
     for (const Case& c : cases) {
-        const qsizetype before = controller->library().checklist.size();
+        const qsizetype before = controller->record().library().checklist.size();
         const int writes = preferences->writeCount();
         clearMessage();
         ModeNoteActions* row = actions(c.note);
@@ -91,13 +93,13 @@ TEST_F(NoteActionsTest, ChecklistTakesAtMostFiftyLinesOfThreeHundredUnits)
         row->checklistButton()->click();
         if (c.accepted) {
             ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Added to the checklist."); }));
-            EXPECT_EQ(controller->library().checklist.size(), before + 50);
-            EXPECT_EQ(controller->library().checklist.last().text, checklistLines(c.note).last());
+            EXPECT_EQ(controller->record().library().checklist.size(), before + 50);
+            EXPECT_EQ(controller->record().library().checklist.last().text, checklistLines(c.note).last());
             EXPECT_FALSE(row->busy());
         } else {
             EXPECT_EQ(message(), QStringLiteral("Check the input and try again."));
             drainEvents();
-            EXPECT_EQ(controller->library().checklist.size(), before);
+            EXPECT_EQ(controller->record().library().checklist.size(), before);
             EXPECT_EQ(preferences->writeCount(), writes);
         }
     }
@@ -109,10 +111,10 @@ TEST_F(NoteActionsTest, AddedLinesAreTrimmedAndBlankOnesDropped)
     ModeNoteActions* row = actions(QStringLiteral("  call Ann \n\n\r\n  book room\t\n"));
     row->checklistButton()->click();
     ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Added to the checklist."); }));
-    ASSERT_EQ(controller->library().checklist.size(), 2);
-    EXPECT_EQ(controller->library().checklist[0].text, QStringLiteral("call Ann"));
-    EXPECT_EQ(controller->library().checklist[1].text, QStringLiteral("book room"));
-    EXPECT_FALSE(controller->library().checklist[0].done);
+    ASSERT_EQ(controller->record().library().checklist.size(), 2);
+    EXPECT_EQ(controller->record().library().checklist[0].text, QStringLiteral("call Ann"));
+    EXPECT_EQ(controller->record().library().checklist[1].text, QStringLiteral("book room"));
+    EXPECT_FALSE(controller->record().library().checklist[0].done);
 }
 
 TEST_F(NoteActionsTest, FailedSaveSaysSoAndTheButtonsAreBusyMeanwhile)
@@ -145,20 +147,20 @@ TEST_F(NoteActionsTest, ARowRemovedWhileSavingSaysNothing)
     delete row;
     preferences->setWritesHeld(false);
     preferences->releaseWrites();
-    ASSERT_TRUE(waitUntil([&] { return controller->pendingSaves() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return controller->record().pendingSaves() == 0; }));
     drainEvents();
     EXPECT_EQ(message(), QString());
-    EXPECT_EQ(controller->library().checklist.size(), 1);
+    EXPECT_EQ(controller->record().library().checklist.size(), 1);
 }
 
 TEST_F(NoteActionsTest, SchedulingEditsTheOpenTwinAndIgnoresADoneOne)
 {
     start();
-    ASSERT_TRUE(
-        completes(controller->addChecklistItems({QStringLiteral("Pay rent"), QStringLiteral("Pay rent")})));
-    const QString doneId = controller->library().checklist[0].id;
-    ASSERT_TRUE(completes(controller->updateChecklistItem(doneId, true)));
-    const QString openId = controller->library().checklist[1].id;
+    ASSERT_TRUE(completes(
+        controller->record().addChecklistItems({QStringLiteral("Pay rent"), QStringLiteral("Pay rent")})));
+    const QString doneId = controller->record().library().checklist[0].id;
+    ASSERT_TRUE(completes(controller->record().updateChecklistItem(doneId, true)));
+    const QString openId = controller->record().library().checklist[1].id;
 
     ModeNoteActions* row = actions(QStringLiteral("  Pay rent  "));
     row->scheduleButton()->click();
@@ -168,17 +170,18 @@ TEST_F(NoteActionsTest, SchedulingEditsTheOpenTwinAndIgnoresADoneOne)
     dialog->saveButton()->click();
     ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Reminder saved"); }));
     EXPECT_FALSE(row->busy());
-    ASSERT_EQ(controller->library().checklist.size(), 2);
-    EXPECT_FALSE(controller->library().checklist[0].reminder);
-    EXPECT_EQ(controller->library().checklist[1].id, openId);
-    EXPECT_TRUE(controller->library().checklist[1].reminder);
+    ASSERT_EQ(controller->record().library().checklist.size(), 2);
+    EXPECT_FALSE(controller->record().library().checklist[0].reminder);
+    EXPECT_EQ(controller->record().library().checklist[1].id, openId);
+    EXPECT_TRUE(controller->record().library().checklist[1].reminder);
 }
 
 TEST_F(NoteActionsTest, SchedulingWithOnlyADoneTwinAddsANewTaskAndCancelChangesNothing)
 {
     start();
-    ASSERT_TRUE(completes(controller->addChecklistItems({QStringLiteral("Pay rent")})));
-    ASSERT_TRUE(completes(controller->updateChecklistItem(controller->library().checklist[0].id, true)));
+    ASSERT_TRUE(completes(controller->record().addChecklistItems({QStringLiteral("Pay rent")})));
+    ASSERT_TRUE(completes(
+        controller->record().updateChecklistItem(controller->record().library().checklist[0].id, true)));
     ModeNoteActions* row = actions(QStringLiteral("Pay rent"));
 
     row->scheduleButton()->click();
@@ -186,16 +189,16 @@ TEST_F(NoteActionsTest, SchedulingWithOnlyADoneTwinAddsANewTaskAndCancelChangesN
     ASSERT_TRUE(waitUntil([&] { return (dialog = reminderDialog()) != nullptr; }));
     dialog->cancelButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !row->busy(); }));
-    EXPECT_EQ(controller->library().checklist.size(), 1);
+    EXPECT_EQ(controller->record().library().checklist.size(), 1);
 
     row->scheduleButton()->click();
     ASSERT_TRUE(waitUntil([&] { return (dialog = reminderDialog()) != nullptr; }));
     dialog->saveButton()->click();
     ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Reminder saved"); }));
-    ASSERT_EQ(controller->library().checklist.size(), 2);
-    EXPECT_TRUE(controller->library().checklist[0].done);
-    EXPECT_FALSE(controller->library().checklist[1].done);
-    EXPECT_TRUE(controller->library().checklist[1].reminder);
+    ASSERT_EQ(controller->record().library().checklist.size(), 2);
+    EXPECT_TRUE(controller->record().library().checklist[0].done);
+    EXPECT_FALSE(controller->record().library().checklist[1].done);
+    EXPECT_TRUE(controller->record().library().checklist[1].reminder);
 }
 
 TEST_F(NoteActionsTest, SchedulingRefusesAnOverlongNote)
@@ -218,17 +221,18 @@ TEST_F(NoteActionsTest, CountdownTakesTheChosenDurationAndTheNote)
     ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Added to the countdown."); }));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0], minutes(3));
-    EXPECT_EQ(controller->timerDuration(), minutes(4));
-    EXPECT_EQ(controller->timerRemaining(), minutes(4));
-    EXPECT_EQ(controller->timerDescription(), std::optional<QString>(QStringLiteral("tea in 3 mins")));
-    EXPECT_FALSE(controller->timerEndsAt());
-    EXPECT_FALSE(controller->countdownTarget());
+    EXPECT_EQ(controller->countdown().timerDuration(), minutes(4));
+    EXPECT_EQ(controller->countdown().timerRemaining(), minutes(4));
+    EXPECT_EQ(controller->countdown().timerDescription(),
+              std::optional<QString>(QStringLiteral("tea in 3 mins")));
+    EXPECT_FALSE(controller->countdown().timerEndsAt());
+    EXPECT_FALSE(controller->countdown().countdownTarget());
 }
 
 TEST_F(NoteActionsTest, SuggestionFallsBackToTheCurrentDuration)
 {
     start();
-    controller->setTimer(seconds(95));
+    controller->countdown().setTimer(seconds(95));
     ModeNoteActions* row = actions(QStringLiteral("call the bank"));
     answer = std::nullopt;
     row->countdownButton()->click();
@@ -239,23 +243,23 @@ TEST_F(NoteActionsTest, SuggestionFallsBackToTheCurrentDuration)
 TEST_F(NoteActionsTest, CancelledPickerChangesNothing)
 {
     start();
-    controller->setTimer(seconds(300), QStringLiteral("old"));
+    controller->countdown().setTimer(seconds(300), QStringLiteral("old"));
     ModeNoteActions* row = actions(QStringLiteral("stretch 5 min"));
     answer = std::nullopt;
     row->countdownButton()->click();
     ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
     drainEvents();
-    EXPECT_EQ(controller->timerDuration(), seconds(300));
-    EXPECT_EQ(controller->timerDescription(), std::optional<QString>(QStringLiteral("old")));
+    EXPECT_EQ(controller->countdown().timerDuration(), seconds(300));
+    EXPECT_EQ(controller->countdown().timerDescription(), std::optional<QString>(QStringLiteral("old")));
     EXPECT_EQ(message(), QString());
 }
 
 TEST_F(NoteActionsTest, RunningCountdownIsReplacedOnlyWhenConfirmed)
 {
     start();
-    controller->setTimer(seconds(600), QStringLiteral("running one"));
-    controller->toggleTimer();
-    ASSERT_TRUE(controller->timerEndsAt());
+    controller->countdown().setTimer(seconds(600), QStringLiteral("running one"));
+    controller->countdown().toggleTimer();
+    ASSERT_TRUE(controller->countdown().timerEndsAt());
     ModeNoteActions* row = actions(QStringLiteral("stretch 5 min"));
 
     row->countdownButton()->click();
@@ -270,17 +274,19 @@ TEST_F(NoteActionsTest, RunningCountdownIsReplacedOnlyWhenConfirmed)
     confirm->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.cancel"))->click();
     ASSERT_TRUE(waitUntil([] { return !visibleDialog(QStringLiteral("toolbox.confirm")); }));
     drainEvents();
-    EXPECT_TRUE(controller->timerEndsAt());
-    EXPECT_EQ(controller->timerDescription(), std::optional<QString>(QStringLiteral("running one")));
+    EXPECT_TRUE(controller->countdown().timerEndsAt());
+    EXPECT_EQ(controller->countdown().timerDescription(),
+              std::optional<QString>(QStringLiteral("running one")));
 
     row->countdownButton()->click();
     ASSERT_TRUE(
         waitUntil([&] { return (confirm = visibleDialog(QStringLiteral("toolbox.confirm"))) != nullptr; }));
     confirm->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.accept"))->click();
     ASSERT_TRUE(waitUntil([&] { return message() == QStringLiteral("Added to the countdown."); }));
-    EXPECT_FALSE(controller->timerEndsAt());
-    EXPECT_EQ(controller->timerDuration(), minutes(20));
-    EXPECT_EQ(controller->timerDescription(), std::optional<QString>(QStringLiteral("stretch 5 min")));
+    EXPECT_FALSE(controller->countdown().timerEndsAt());
+    EXPECT_EQ(controller->countdown().timerDuration(), minutes(20));
+    EXPECT_EQ(controller->countdown().timerDescription(),
+              std::optional<QString>(QStringLiteral("stretch 5 min")));
 }
 
 TEST_F(NoteActionsTest, ARowGoneBeforeThePickerAnswersChangesNothing)
@@ -296,7 +302,7 @@ TEST_F(NoteActionsTest, ARowGoneBeforeThePickerAnswersChangesNothing)
     delete row;
     gate->open();
     drainEvents();
-    EXPECT_EQ(controller->timerDuration(), seconds(300));
+    EXPECT_EQ(controller->countdown().timerDuration(), seconds(300));
     EXPECT_EQ(message(), QString());
 }
 
@@ -322,7 +328,7 @@ TEST_F(NoteActionsTest, ButtonsFollowTheNoteTheLoadAndTheTools)
 TEST_F(NoteActionsTest, WithoutTheChecklistToolOnlyTheCountdownShows)
 {
     start([](DashboardSettings& settings) { settings.activity.removed = {DashboardTool::checklist}; });
-    ASSERT_FALSE(controller->isToolEnabled(DashboardTool::checklist));
+    ASSERT_FALSE(controller->record().isToolEnabled(DashboardTool::checklist));
     ModeNoteActions* row = actions(QStringLiteral("again"));
     EXPECT_FALSE(row->checklistButton()->isVisibleTo(row));
     EXPECT_FALSE(row->scheduleButton()->isVisibleTo(row));

@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_location_tracker.h"
 #include "mode_panels/mode_panels_fixture.h"
 
 #include "core/widgets/bottom_sheet.h"
@@ -155,7 +156,7 @@ TEST_F(PositionTest, NoEnvironmentShowsOnlyTheUnsetTitleAndSettings)
     EXPECT_EQ(view->settingsButton()->text(), QStringLiteral("Location settings"));
     // Following is off by default: nothing to update.
     EXPECT_FALSE(view->updateButton()->isEnabled());
-    controller->setFollowDeviceLocation(true);
+    controller->location().setFollowDeviceLocation(true);
     drainEvents();
     EXPECT_TRUE(view->updateButton()->isEnabled());
 }
@@ -178,11 +179,11 @@ TEST_F(PositionTest, InvalidPlaceKeepsItsNameAndSourceOnly)
     DashboardLocation place = panelPlace(91, 10, DashboardLocationSource::network);
     place.name = QStringLiteral("Nowhere");
     start();
-    controller->selectEnvironment(panelPlace(10, 10));
+    controller->location().selectEnvironment(panelPlace(10, 10));
     ASSERT_EQ(repository->requests.size(), 1u);
     repository->answer(0, DashboardEnvironment(place));
-    ASSERT_TRUE(waitUntil([&] { return !controller->environmentLoading(); }));
-    ASSERT_FALSE(controller->environment()->location.valid());
+    ASSERT_TRUE(waitUntil([&] { return !controller->location().environmentLoading(); }));
+    ASSERT_FALSE(controller->location().environment()->location.valid());
     ModePosition* view = card();
     EXPECT_EQ(view->placeTitle()->text(), QStringLiteral("Nowhere"));
     EXPECT_EQ(badgeTexts(view), QStringList{QStringLiteral("Approximate network location")});
@@ -226,9 +227,9 @@ TEST_F(PositionTest, StatusLineTakesTheFirstRuleThatHolds)
     });
     ModePosition* view = card();
     EXPECT_EQ(view->statusLine(), nullptr);
-    controller->setLocationVisibility(true, QStringLiteral("en"));
+    controller->location().setLocationVisibility(true, QStringLiteral("en"));
     drainEvents();
-    ASSERT_TRUE(controller->locating());
+    ASSERT_TRUE(controller->location().locating());
     ASSERT_NE(view->statusLine(), nullptr);
     EXPECT_EQ(view->statusLine()->text(), QStringLiteral("Finding your current location…"));
     EXPECT_FALSE(view->updateButton()->isEnabled());
@@ -238,14 +239,14 @@ TEST_F(PositionTest, StatusLineTakesTheFirstRuleThatHolds)
     ASSERT_NE(view->statusLine(), nullptr);
     EXPECT_EQ(view->statusLine()->text(), l10n().environmentLocationError());
 
-    controller->setLocationVisibility(false, QStringLiteral("en"));
-    controller->selectEnvironment(panelPlace(3, 4));
+    controller->location().setLocationVisibility(false, QStringLiteral("en"));
+    controller->location().selectEnvironment(panelPlace(3, 4));
     drainEvents();
-    ASSERT_TRUE(controller->environmentLoading());
+    ASSERT_TRUE(controller->location().environmentLoading());
     EXPECT_EQ(view->statusLine()->text(), QStringLiteral("Updating environment data…"));
     EXPECT_FALSE(view->updateButton()->isEnabled());
     repository->answer(repository->requests.size() - 1, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return !controller->environmentLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !controller->location().environmentLoading(); }));
     drainEvents();
     ASSERT_NE(view->statusLine(), nullptr);
     EXPECT_EQ(view->statusLine()->text(), l10n().environmentUnavailable());

@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "mode_panels/mode_panels_fixture.h"
 
 #include "features/toolbox/presentation/modes/mode_business_overview.h"
@@ -65,7 +66,7 @@ protected:
 TEST_F(RenderTest, PanelsDrawInEveryThemeAndDirection)
 {
     startWith(richEnvironment());
-    ASSERT_TRUE(completes(controller->addChecklistItems({QStringLiteral("Send the invoice")})));
+    ASSERT_TRUE(completes(controller->record().addChecklistItems({QStringLiteral("Send the invoice")})));
     inputs->note()->setText(QStringLiteral("call the client in 15 min"));
     inputs->json()->setText(QStringLiteral("{\"id\": 7, \"tags\": [\"a\", \"b\"]}"));
     struct Variant {

@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "mode_panels/mode_panels_fixture.h"
 
 #include "features/toolbox/presentation/modes/mode_programming_content.h"
@@ -23,11 +24,11 @@ protected:
     void startCoding(bool textVisible = true)
     {
         start();
-        controller->selectProfile(DashboardProfile::softwareDevelopment);
+        controller->record().selectProfile(DashboardProfile::softwareDevelopment);
         if (!textVisible)
-            controller->setVisible(DashboardTool::text, false);
+            controller->record().setVisible(DashboardTool::text, false);
         drainEvents();
-        ASSERT_EQ(controller->visibleTools().contains(DashboardTool::text), textVisible);
+        ASSERT_EQ(controller->record().visibleTools().contains(DashboardTool::text), textVisible);
     }
 
     ModeProgrammingContent* bench()
@@ -52,7 +53,7 @@ protected:
         drainEvents();
     }
 
-    qint64 uses(DashboardTool tool) const { return controller->usage().value(tool); }
+    qint64 uses(DashboardTool tool) const { return controller->record().usage().value(tool); }
 
     QStringList handedOver;
 };
@@ -176,8 +177,8 @@ TEST_F(WorkbenchTest, TrimResultSurvivesTheCardBeingRebuilt)
     delete view;
 
     // Another mode and back: the card is made anew over the same inputs.
-    controller->selectProfile(DashboardProfile::general);
-    controller->selectProfile(DashboardProfile::softwareDevelopment);
+    controller->record().selectProfile(DashboardProfile::general);
+    controller->record().selectProfile(DashboardProfile::softwareDevelopment);
     auto* again = bench();
     ASSERT_NE(again->resultBar(), nullptr);
     EXPECT_EQ(again->resultBar()->text(), QStringLiteral("a\nb"));

@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "shots/shots_directory.h"
 #include "toolbox_manage/manage_fixture.h"
 
@@ -32,12 +33,12 @@ TEST_F(ManageRender, Pages)
 {
     DashboardController& dashboard = createLoaded();
     for (DashboardTool tool : {DashboardTool::dice, DashboardTool::calculator, DashboardTool::json})
-        finish(dashboard.recordUse(tool));
-    finish(dashboard.toggleFavorite(DashboardTool::dice));
-    finish(dashboard.toggleFavorite(DashboardTool::worldClock));
-    finish(dashboard.saveResult(DashboardTool::calculator,
-                                QStringLiteral("12 × 7 = 84, and a longer line of text "
-                                               "that has to stop after two lines in the card")));
+        finish(dashboard.record().recordUse(tool));
+    finish(dashboard.record().toggleFavorite(DashboardTool::dice));
+    finish(dashboard.record().toggleFavorite(DashboardTool::worldClock));
+    finish(dashboard.record().saveResult(DashboardTool::calculator,
+                                         QStringLiteral("12 × 7 = 84, and a longer line of text "
+                                                        "that has to stop after two lines in the card")));
     auto noOpen = [](QWidget*, DashboardTool) -> QCoro::Task<> { co_return; };
 
     save(new ToolBrowserPage(&dashboard, noOpen), QStringLiteral("browser"));
@@ -47,7 +48,7 @@ TEST_F(ManageRender, Pages)
     save(new PersonalLibraryPage(PersonalCollection::favorites, &dashboard, noOpen),
          QStringLiteral("favorites"));
     clock->advance(31 * kDay);
-    finish(dashboard.reviewTool(DashboardTool::qr, true));
+    finish(dashboard.record().reviewTool(DashboardTool::qr, true));
     save(new ToolMaintenancePage(&dashboard, clock), QStringLiteral("review"));
 
     auto* bar = new QWidget;

@@ -5,6 +5,7 @@
 #include "core/json/json_value.h"
 #include "features/toolbox/application/calculator_history_store.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "platform/in_memory_preferences_store.h"
 
@@ -33,7 +34,7 @@ protected:
     {
         // Let every queued save finish while the store is still there.
         if (controller) {
-            EXPECT_TRUE(waitUntil([this] { return controller->pendingSaves() == 0; }));
+            EXPECT_TRUE(waitUntil([this] { return controller->record().pendingSaves() == 0; }));
             controller->dispose();
         }
         controller.reset();
@@ -59,7 +60,7 @@ protected:
     {
         create();
         EXPECT_TRUE(runTask(controller->load()).done);
-        EXPECT_TRUE(controller->loaded());
+        EXPECT_TRUE(controller->record().loaded());
         notifications = 0;
         return *controller;
     }

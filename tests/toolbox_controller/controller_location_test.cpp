@@ -1,4 +1,5 @@
 #include "controller_fixture.h"
+#include "features/toolbox/application/dashboard_location_tracker.h"
 
 using namespace velk;
 using namespace velk::test;
@@ -40,9 +41,9 @@ protected:
     {
         auto& dashboard = createLoaded();
         if (deviceAllowed)
-            dashboard.setDeviceLocationAllowed(true);
-        dashboard.setFollowDeviceLocation(true);
-        dashboard.setLocationVisibility(true, QStringLiteral("en"));
+            dashboard.location().setDeviceLocationAllowed(true);
+        dashboard.location().setFollowDeviceLocation(true);
+        dashboard.location().setLocationVisibility(true, QStringLiteral("en"));
         drainEvents(10);
         return dashboard;
     }
@@ -51,10 +52,10 @@ protected:
 TEST_F(LocationTest, AFreshRecordMakesNoLocationOrIpRequest)
 {
     auto& dashboard = createLoaded();
-    dashboard.setLocationVisibility(true, QStringLiteral("en"));
+    dashboard.location().setLocationVisibility(true, QStringLiteral("en"));
     drainEvents(10);
-    EXPECT_FALSE(dashboard.followsDeviceLocation());
-    EXPECT_FALSE(dashboard.networkLocationApproved());
+    EXPECT_FALSE(dashboard.location().followsDeviceLocation());
+    EXPECT_FALSE(dashboard.location().networkLocationApproved());
     EXPECT_TRUE(repository->watches.empty());
     EXPECT_TRUE(repository->requests.empty());
 }
@@ -63,13 +64,13 @@ TEST_F(LocationTest, AStoredFollowWithoutApprovalNeverAsksTheIpLookup)
 {
     preferences->putString(dashboardKey, QStringLiteral(R"({"followDeviceLocation":true})"));
     auto& dashboard = createLoaded();
-    dashboard.setLocationVisibility(true, QStringLiteral("en"));
-    EXPECT_TRUE(dashboard.followsDeviceLocation());
+    dashboard.location().setLocationVisibility(true, QStringLiteral("en"));
+    EXPECT_TRUE(dashboard.location().followsDeviceLocation());
     EXPECT_TRUE(repository->watches.empty());
-    EXPECT_TRUE(dashboard.locationUnavailable());
+    EXPECT_TRUE(dashboard.location().locationUnavailable());
 
     // Device positioning alone may run: it does not leave the machine.
-    dashboard.setDeviceLocationAllowed(true);
+    dashboard.location().setDeviceLocationAllowed(true);
     ASSERT_EQ(repository->activeWatches(), 1);
     EXPECT_TRUE(repository->lastWatch()->deviceAllowed);
     EXPECT_FALSE(repository->lastWatch()->networkAllowed);
@@ -78,26 +79,27 @@ TEST_F(LocationTest, AStoredFollowWithoutApprovalNeverAsksTheIpLookup)
 TEST_F(LocationTest, TurningFollowingOnApprovesAndShowsTheFirstFixAtOnce)
 {
     auto& dashboard = following();
-    EXPECT_TRUE(dashboard.networkLocationApproved());
+    EXPECT_TRUE(dashboard.location().networkLocationApproved());
     ASSERT_EQ(repository->activeWatches(), 1);
     EXPECT_TRUE(repository->lastWatch()->networkAllowed);
     EXPECT_FALSE(repository->lastWatch()->deviceAllowed);
-    EXPECT_TRUE(dashboard.locating());
+    EXPECT_TRUE(dashboard.location().locating());
 
     repository->deliver(place(48.85, 2.35, DashboardLocationSource::network));
-    EXPECT_FALSE(dashboard.locating());
-    ASSERT_TRUE(dashboard.environment().has_value());
-    EXPECT_EQ(dashboard.environment()->location.name, std::optional<QString>(QStringLiteral("Paris")));
-    EXPECT_FALSE(dashboard.environment()->hasConditions());
-    EXPECT_TRUE(dashboard.environmentLoading());
+    EXPECT_FALSE(dashboard.location().locating());
+    ASSERT_TRUE(dashboard.location().environment().has_value());
+    EXPECT_EQ(dashboard.location().environment()->location.name,
+              std::optional<QString>(QStringLiteral("Paris")));
+    EXPECT_FALSE(dashboard.location().environment()->hasConditions());
+    EXPECT_TRUE(dashboard.location().environmentLoading());
     ASSERT_EQ(repository->requests.size(), 1u);
 
     repository->answer(0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network,
                                                 QStringLiteral("Europe/Paris")),
                                           12, clock->now()));
-    ASSERT_TRUE(waitUntil([&] { return !dashboard.environmentLoading(); }));
-    EXPECT_TRUE(dashboard.environment()->hasConditions());
-    EXPECT_FALSE(dashboard.environmentUnavailable());
+    ASSERT_TRUE(waitUntil([&] { return !dashboard.location().environmentLoading(); }));
+    EXPECT_TRUE(dashboard.location().environment()->hasConditions());
+    EXPECT_FALSE(dashboard.location().environmentUnavailable());
     ASSERT_TRUE(waitUntil([&] { return stored()[u"environment"].isObject(); }));
 }
 
@@ -108,19 +110,19 @@ TEST_F(LocationTest, ANearDeviceFixMovesThePlaceWithoutAReadButANetworkFixReads)
     repository->answer(0, withTemperature(place(48.85, 2.35, DashboardLocationSource::device,
                                                 QStringLiteral("Europe/Paris")),
                                           12, clock->now()));
-    ASSERT_TRUE(waitUntil([&] { return !dashboard.environmentLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !dashboard.location().environmentLoading(); }));
 
     advance(30min);
     repository->deliver(place(48.85 + nearLatitudeStep, 2.35, DashboardLocationSource::device));
     EXPECT_EQ(repository->requests.size(), 1u);
-    EXPECT_DOUBLE_EQ(dashboard.environment()->location.latitude, 48.85 + nearLatitudeStep);
+    EXPECT_DOUBLE_EQ(dashboard.location().environment()->location.latitude, 48.85 + nearLatitudeStep);
     // The new fix has no zone of its own and takes the earlier one.
-    EXPECT_EQ(dashboard.environment()->location.timezone,
+    EXPECT_EQ(dashboard.location().environment()->location.timezone,
               std::optional<QString>(QStringLiteral("Europe/Paris")));
-    EXPECT_TRUE(dashboard.environment()->hasConditions());
+    EXPECT_TRUE(dashboard.location().environment()->hasConditions());
 
     // The same distance by IP lookup is another area.
-    dashboard.setDeviceLocationAllowed(false);
+    dashboard.location().setDeviceLocationAllowed(false);
     repository->deliver(place(48.85, 2.35, DashboardLocationSource::network));
     repository->deliver(place(48.85 + nearLatitudeStep, 2.35, DashboardLocationSource::network));
     EXPECT_EQ(repository->requests.size(), 3u);
@@ -132,17 +134,17 @@ TEST_F(LocationTest, FreshConditionsAreNotReadAgainOnTheFirstFixButOldOnesAre)
     repository->deliver(place(48.85, 2.35, DashboardLocationSource::network));
     repository->answer(
         0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network), 12, clock->now()));
-    ASSERT_TRUE(waitUntil([&] { return !dashboard.environmentLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !dashboard.location().environmentLoading(); }));
 
     advance(10min);
-    dashboard.setLocationVisibility(false, QStringLiteral("en"));
-    dashboard.setLocationVisibility(true, QStringLiteral("en"));
+    dashboard.location().setLocationVisibility(false, QStringLiteral("en"));
+    dashboard.location().setLocationVisibility(true, QStringLiteral("en"));
     repository->deliver(place(48.85, 2.35, DashboardLocationSource::network));
     EXPECT_EQ(repository->requests.size(), 1u);
 
     advance(10min);
-    dashboard.setLocationVisibility(false, QStringLiteral("en"));
-    dashboard.setLocationVisibility(true, QStringLiteral("en"));
+    dashboard.location().setLocationVisibility(false, QStringLiteral("en"));
+    dashboard.location().setLocationVisibility(true, QStringLiteral("en"));
     repository->deliver(place(48.85, 2.35, DashboardLocationSource::network));
     EXPECT_EQ(repository->requests.size(), 2u);
 }
@@ -153,53 +155,53 @@ TEST_F(LocationTest, AFailedReadInTheSameAreaKeepsTheOldConditions)
     repository->deliver(place(48.85, 2.35, DashboardLocationSource::network));
     repository->answer(
         0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network), 12, clock->now()));
-    ASSERT_TRUE(waitUntil([&] { return !dashboard.environmentLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !dashboard.location().environmentLoading(); }));
 
-    dashboard.refreshEnvironment();
+    dashboard.location().refreshEnvironment();
     repository->deliver(place(48.85, 2.35, DashboardLocationSource::network));
     ASSERT_EQ(repository->requests.size(), 2u);
     repository->failRequest(1);
-    ASSERT_TRUE(waitUntil([&] { return !dashboard.environmentLoading(); }));
-    EXPECT_TRUE(dashboard.environmentUnavailable());
-    EXPECT_EQ(dashboard.environment()->temperature, std::optional<double>(12));
+    ASSERT_TRUE(waitUntil([&] { return !dashboard.location().environmentLoading(); }));
+    EXPECT_TRUE(dashboard.location().environmentUnavailable());
+    EXPECT_EQ(dashboard.location().environment()->temperature, std::optional<double>(12));
 }
 
 TEST_F(LocationTest, HidingTheDashboardDuringAReadDropsTheAnswer)
 {
     auto& dashboard = following();
     repository->deliver(place(48.85, 2.35, DashboardLocationSource::network));
-    ASSERT_TRUE(dashboard.environmentLoading());
+    ASSERT_TRUE(dashboard.location().environmentLoading());
 
-    dashboard.setLocationVisibility(false, QStringLiteral("en"));
-    EXPECT_FALSE(dashboard.environmentLoading());
+    dashboard.location().setLocationVisibility(false, QStringLiteral("en"));
+    EXPECT_FALSE(dashboard.location().environmentLoading());
     EXPECT_EQ(repository->activeWatches(), 0);
     repository->answer(
         0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network), 12, clock->now()));
     drainEvents(10);
-    EXPECT_FALSE(dashboard.environment()->hasConditions());
-    EXPECT_FALSE(dashboard.environmentLoading());
+    EXPECT_FALSE(dashboard.location().environment()->hasConditions());
+    EXPECT_FALSE(dashboard.location().environmentLoading());
 }
 
 TEST_F(LocationTest, SelectEnvironmentIgnoresAnInvalidPlaceAndOtherwiseStopsFollowing)
 {
     auto& dashboard = following();
     const int before = notifications;
-    runTask(dashboard.selectEnvironment(place(95, 2.35, DashboardLocationSource::manual)));
-    EXPECT_TRUE(dashboard.followsDeviceLocation());
+    runTask(dashboard.location().selectEnvironment(place(95, 2.35, DashboardLocationSource::manual)));
+    EXPECT_TRUE(dashboard.location().followsDeviceLocation());
     EXPECT_EQ(notifications, before);
     EXPECT_EQ(repository->activeWatches(), 1);
 
-    auto selecting =
-        startTask(dashboard.selectEnvironment(place(35.68, 139.69, DashboardLocationSource::manual)));
-    EXPECT_FALSE(dashboard.followsDeviceLocation());
-    EXPECT_FALSE(dashboard.networkLocationApproved());
+    auto selecting = startTask(
+        dashboard.location().selectEnvironment(place(35.68, 139.69, DashboardLocationSource::manual)));
+    EXPECT_FALSE(dashboard.location().followsDeviceLocation());
+    EXPECT_FALSE(dashboard.location().networkLocationApproved());
     EXPECT_EQ(repository->activeWatches(), 0);
-    ASSERT_TRUE(dashboard.environment().has_value());
-    EXPECT_DOUBLE_EQ(dashboard.environment()->location.latitude, 35.68);
+    ASSERT_TRUE(dashboard.location().environment().has_value());
+    EXPECT_DOUBLE_EQ(dashboard.location().environment()->location.latitude, 35.68);
     repository->answer(
         0, withTemperature(place(35.68, 139.69, DashboardLocationSource::manual), 20, clock->now()));
     ASSERT_TRUE(waitUntil([&] { return selecting->done; }));
-    EXPECT_EQ(dashboard.environment()->temperature, std::optional<double>(20));
+    EXPECT_EQ(dashboard.location().environment()->temperature, std::optional<double>(20));
 }
 
 TEST_F(LocationTest, ANoneEventKeepsThePlaceAndClearEnvironmentForgetsIt)
@@ -208,16 +210,16 @@ TEST_F(LocationTest, ANoneEventKeepsThePlaceAndClearEnvironmentForgetsIt)
     repository->deliver(place(48.85, 2.35, DashboardLocationSource::network));
     repository->answer(
         0, withTemperature(place(48.85, 2.35, DashboardLocationSource::network), 12, clock->now()));
-    ASSERT_TRUE(waitUntil([&] { return !dashboard.environmentLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !dashboard.location().environmentLoading(); }));
     repository->deliver(std::nullopt);
-    EXPECT_TRUE(dashboard.locationUnavailable());
-    EXPECT_TRUE(dashboard.environment().has_value());
+    EXPECT_TRUE(dashboard.location().locationUnavailable());
+    EXPECT_TRUE(dashboard.location().environment().has_value());
 
-    dashboard.clearEnvironment();
-    EXPECT_FALSE(dashboard.environment().has_value());
-    EXPECT_FALSE(dashboard.followsDeviceLocation());
-    EXPECT_FALSE(dashboard.networkLocationApproved());
-    EXPECT_FALSE(dashboard.locationUnavailable());
+    dashboard.location().clearEnvironment();
+    EXPECT_FALSE(dashboard.location().environment().has_value());
+    EXPECT_FALSE(dashboard.location().followsDeviceLocation());
+    EXPECT_FALSE(dashboard.location().networkLocationApproved());
+    EXPECT_FALSE(dashboard.location().locationUnavailable());
     EXPECT_EQ(repository->activeWatches(), 0);
     ASSERT_TRUE(waitUntil([&] { return stored()[u"environment"].isNull() && stored().isObject(); }));
 }
@@ -234,14 +236,14 @@ TEST_F(LocationTest, AllowingTheDeviceWhileFollowingSwitchesTheRunningSubscripti
 {
     auto& dashboard = following();
     ASSERT_EQ(repository->watches.size(), 1u);
-    dashboard.setDeviceLocationAllowed(true);
+    dashboard.location().setDeviceLocationAllowed(true);
     EXPECT_EQ(repository->activeWatches(), 1);
     ASSERT_EQ(repository->watches.size(), 2u);
     EXPECT_TRUE(repository->watches.front()->cancelled);
     EXPECT_TRUE(repository->lastWatch()->deviceAllowed);
     EXPECT_TRUE(repository->lastWatch()->networkAllowed);
-    EXPECT_FALSE(dashboard.locationPermissionRequested());
+    EXPECT_FALSE(dashboard.location().locationPermissionRequested());
     // A late event of the cancelled run is ignored.
     repository->watches.front()->listener(std::nullopt);
-    EXPECT_FALSE(dashboard.locationUnavailable());
+    EXPECT_FALSE(dashboard.location().locationUnavailable());
 }

@@ -1,6 +1,8 @@
 #include "controller_fixture.h"
 
 #include "features/environment/data/environment_repository.h"
+#include "features/toolbox/application/dashboard_location_tracker.h"
+#include "features/toolbox/application/dashboard_record.h"
 
 using namespace velk;
 using namespace velk::test;
@@ -20,13 +22,13 @@ TEST_F(ControllerTest, TwoQuickFavoriteTogglesBothWriteAndEndWithoutTheTool)
     auto& dashboard = createLoaded();
     const int writesBefore = preferences->writeCount();
 
-    auto first = startTask(dashboard.toggleFavorite(DashboardTool::dice));
-    auto second = startTask(dashboard.toggleFavorite(DashboardTool::dice));
+    auto first = startTask(dashboard.record().toggleFavorite(DashboardTool::dice));
+    auto second = startTask(dashboard.record().toggleFavorite(DashboardTool::dice));
     ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
 
     EXPECT_TRUE(*first->value);
     EXPECT_TRUE(*second->value);
-    EXPECT_TRUE(dashboard.library().favorites.isEmpty());
+    EXPECT_TRUE(dashboard.record().library().favorites.isEmpty());
     // Main and backup key for each of the two saves.
     EXPECT_EQ(preferences->writeCount() - writesBefore, 4);
     EXPECT_EQ(favorites(stored()), QStringList{});
@@ -35,17 +37,18 @@ TEST_F(ControllerTest, TwoQuickFavoriteTogglesBothWriteAndEndWithoutTheTool)
 TEST_F(ControllerTest, SaveNoteWithAStaleExpectedNoteWritesNothing)
 {
     auto& dashboard = createLoaded();
-    EXPECT_TRUE(finish(dashboard.saveNote(QStringLiteral("first"))));
+    EXPECT_TRUE(finish(dashboard.record().saveNote(QStringLiteral("first"))));
     const int writesBefore = preferences->writeCount();
     const int notificationsBefore = notifications;
 
-    EXPECT_FALSE(finish(dashboard.saveNote(QStringLiteral("second"), QStringLiteral("not the note"))));
+    EXPECT_FALSE(
+        finish(dashboard.record().saveNote(QStringLiteral("second"), QStringLiteral("not the note"))));
     EXPECT_EQ(preferences->writeCount(), writesBefore);
-    EXPECT_EQ(dashboard.note(), QStringLiteral("first"));
+    EXPECT_EQ(dashboard.record().note(), QStringLiteral("first"));
     EXPECT_EQ(notifications, notificationsBefore);
 
     // With the right expectation, it goes through.
-    EXPECT_TRUE(finish(dashboard.saveNote(QStringLiteral("second"), QStringLiteral("first"))));
+    EXPECT_TRUE(finish(dashboard.record().saveNote(QStringLiteral("second"), QStringLiteral("first"))));
     EXPECT_EQ(stored()[u"note"].asString(), QStringLiteral("second"));
 }
 
@@ -54,27 +57,27 @@ TEST_F(ControllerTest, FailingMainWriteKeepsTheUseButNotTheHistoryAndRecoversOnT
     auto& dashboard = createLoaded();
     preferences->setWritesFail(true);
 
-    auto use = startTask(dashboard.recordUse(DashboardTool::dice));
+    auto use = startTask(dashboard.record().recordUse(DashboardTool::dice));
     // The count and last use are there at once, with one notification.
-    EXPECT_EQ(dashboard.usage().value(DashboardTool::dice), 1);
-    EXPECT_TRUE(dashboard.activity().lastUse(DashboardTool::dice).has_value());
+    EXPECT_EQ(dashboard.record().usage().value(DashboardTool::dice), 1);
+    EXPECT_TRUE(dashboard.record().activity().lastUse(DashboardTool::dice).has_value());
     EXPECT_EQ(notifications, 1);
     ASSERT_TRUE(waitUntil([&] { return use->done; }));
     EXPECT_FALSE(*use->value);
-    EXPECT_TRUE(dashboard.saveFailed());
-    EXPECT_TRUE(dashboard.library().history.isEmpty());
+    EXPECT_TRUE(dashboard.record().saveFailed());
+    EXPECT_TRUE(dashboard.record().library().history.isEmpty());
     EXPECT_EQ(notifications, 2);
 
     // A second failure does not notify again.
-    EXPECT_FALSE(finish(dashboard.toggleFavorite(DashboardTool::qr)));
+    EXPECT_FALSE(finish(dashboard.record().toggleFavorite(DashboardTool::qr)));
     EXPECT_EQ(notifications, 2);
-    EXPECT_TRUE(dashboard.library().favorites.isEmpty());
+    EXPECT_TRUE(dashboard.record().library().favorites.isEmpty());
 
     // The next good save clears the flag and notifies, even though it changed nothing visible.
     preferences->setWritesFail(false);
-    dashboard.setManual();
+    dashboard.record().setManual();
     EXPECT_EQ(notifications, 3);
-    ASSERT_TRUE(waitUntil([&] { return !dashboard.saveFailed(); }));
+    ASSERT_TRUE(waitUntil([&] { return !dashboard.record().saveFailed(); }));
     EXPECT_EQ(notifications, 4);
     EXPECT_EQ(stored()[u"usage"][u"dice"].asInteger(), 1);
 }
@@ -82,7 +85,7 @@ TEST_F(ControllerTest, FailingMainWriteKeepsTheUseButNotTheHistoryAndRecoversOnT
 TEST_F(ControllerTest, ACommitNotifiesOnceWhenItQueuesAndNotAgainWhenItWrites)
 {
     auto& dashboard = createLoaded();
-    dashboard.setManual();
+    dashboard.record().setManual();
     EXPECT_EQ(notifications, 1);
     drainEvents(20);
     ASSERT_TRUE(waitUntil([&] { return stored().isObject(); }));
@@ -97,7 +100,7 @@ TEST_F(ControllerTest, SavesQueuedBeforeLoadRunOnTopOfTheLoadedRecord)
     auto& dashboard = create();
     preferences->setReadsHeld(true);
 
-    auto toggle = startTask(dashboard.toggleFavorite(DashboardTool::dice));
+    auto toggle = startTask(dashboard.record().toggleFavorite(DashboardTool::dice));
     auto loading = startTask(dashboard.load());
     drainEvents(10);
     EXPECT_FALSE(toggle->done);
@@ -107,7 +110,7 @@ TEST_F(ControllerTest, SavesQueuedBeforeLoadRunOnTopOfTheLoadedRecord)
     preferences->releaseReads();
     ASSERT_TRUE(waitUntil([&] { return toggle->done && loading->done; }));
     EXPECT_TRUE(*toggle->value);
-    EXPECT_EQ(dashboard.profile(), DashboardProfile::study);
+    EXPECT_EQ(dashboard.record().profile(), DashboardProfile::study);
     EXPECT_EQ(favorites(stored()), (QStringList{QStringLiteral("qr"), QStringLiteral("dice")}));
     EXPECT_EQ(stored()[u"note"].asString(), QStringLiteral("kept"));
     EXPECT_EQ(stored()[u"profile"].asString(), QStringLiteral("study"));
@@ -119,19 +122,19 @@ TEST_F(ControllerTest, AFailedLoadRunsOnDefaultsAndWritesNoDefaultsOverTheUnread
     auto& dashboard = create();
     EXPECT_TRUE(runTask(dashboard.load()).done);
 
-    EXPECT_TRUE(dashboard.loaded());
-    EXPECT_TRUE(dashboard.saveFailed());
-    EXPECT_EQ(dashboard.profile(), DashboardProfile::general);
-    EXPECT_EQ(dashboard.clockZones(), defaultClockCities());
-    EXPECT_FALSE(dashboard.followsDeviceLocation());
+    EXPECT_TRUE(dashboard.record().loaded());
+    EXPECT_TRUE(dashboard.record().saveFailed());
+    EXPECT_EQ(dashboard.record().profile(), DashboardProfile::general);
+    EXPECT_EQ(dashboard.record().clockZones(), defaultClockCities());
+    EXPECT_FALSE(dashboard.location().followsDeviceLocation());
     EXPECT_GE(notifications, 1);
 
     // The review refuses to act on a record that could not be read.
-    EXPECT_FALSE(finish(dashboard.reviewTool(DashboardTool::dice, true)));
+    EXPECT_FALSE(finish(dashboard.record().reviewTool(DashboardTool::dice, true)));
 
     // A later save keeps the unreadable text aside before writing.
-    EXPECT_TRUE(finish(dashboard.toggleFavorite(DashboardTool::dice)));
-    EXPECT_FALSE(dashboard.saveFailed());
+    EXPECT_TRUE(finish(dashboard.record().toggleFavorite(DashboardTool::dice)));
+    EXPECT_FALSE(dashboard.record().saveFailed());
     const auto aside = preferences->string(DashboardStore::unreadableKey);
     ASSERT_TRUE(aside.has_value());
     EXPECT_EQ(JsonValue::parse(*aside).value_or(JsonValue())[u"main"].asString(),
@@ -144,7 +147,7 @@ TEST_F(ControllerTest, DisposingWhileLoadAwaitsTheStoreTakesNothingOverAndCallsN
     auto& dashboard = create();
     preferences->setReadsHeld(true);
     auto loading = startTask(dashboard.load());
-    auto toggle = startTask(dashboard.toggleFavorite(DashboardTool::dice));
+    auto toggle = startTask(dashboard.record().toggleFavorite(DashboardTool::dice));
     drainEvents(5);
 
     dashboard.dispose();
@@ -153,8 +156,8 @@ TEST_F(ControllerTest, DisposingWhileLoadAwaitsTheStoreTakesNothingOverAndCallsN
     ASSERT_TRUE(waitUntil([&] { return loading->done && toggle->done; }));
 
     EXPECT_EQ(notifications, 0);
-    EXPECT_FALSE(dashboard.loaded());
-    EXPECT_EQ(dashboard.profile(), DashboardProfile::general);
+    EXPECT_FALSE(dashboard.record().loaded());
+    EXPECT_EQ(dashboard.record().profile(), DashboardProfile::general);
     // Nothing was read into the controller, so nothing of it may be written.
     EXPECT_FALSE(*toggle->value);
     EXPECT_EQ(stored()[u"profile"].asString(), QStringLiteral("study"));
@@ -164,7 +167,7 @@ TEST_F(ControllerTest, ASaveQueuedBeforeDisposeStillWritesButNotifiesNobody)
 {
     auto& dashboard = createLoaded();
     preferences->setWritesHeld(true);
-    auto toggle = startTask(dashboard.toggleFavorite(DashboardTool::dice));
+    auto toggle = startTask(dashboard.record().toggleFavorite(DashboardTool::dice));
     drainEvents(5);
     dashboard.dispose();
     preferences->setWritesHeld(false);
@@ -173,15 +176,15 @@ TEST_F(ControllerTest, ASaveQueuedBeforeDisposeStillWritesButNotifiesNobody)
     EXPECT_TRUE(*toggle->value);
     EXPECT_EQ(favorites(stored()), QStringList{QStringLiteral("dice")});
     EXPECT_EQ(notifications, 0);
-    EXPECT_TRUE(dashboard.library().favorites.isEmpty());
+    EXPECT_TRUE(dashboard.record().library().favorites.isEmpty());
 }
 
 TEST_F(ControllerTest, DeletingTheControllerWithSavesQueuedEndsThemWithoutACrash)
 {
     createLoaded();
     preferences->setWritesHeld(true);
-    auto first = startTask(controller->toggleFavorite(DashboardTool::dice));
-    auto second = startTask(controller->toggleFavorite(DashboardTool::qr));
+    auto first = startTask(controller->record().toggleFavorite(DashboardTool::dice));
+    auto second = startTask(controller->record().toggleFavorite(DashboardTool::qr));
     drainEvents(5);
     controller.reset();
     preferences->setWritesHeld(false);
@@ -200,17 +203,17 @@ TEST(ApplicationDashboardServices, LoadAndSaveOverTheGivenStoreWithTheRealEnviro
     EXPECT_TRUE(std::dynamic_pointer_cast<EnvironmentRepository>(services.environment));
     DashboardController dashboard(services);
     EXPECT_TRUE(runTask(dashboard.load()).done);
-    EXPECT_TRUE(dashboard.loaded());
-    EXPECT_FALSE(dashboard.saveFailed());
-    EXPECT_TRUE(runTask(dashboard.toggleFavorite(DashboardTool::dice)).value.value_or(false));
+    EXPECT_TRUE(dashboard.record().loaded());
+    EXPECT_FALSE(dashboard.record().saveFailed());
+    EXPECT_TRUE(runTask(dashboard.record().toggleFavorite(DashboardTool::dice)).value.value_or(false));
     EXPECT_TRUE(preferences->string(DashboardStore::mainKey).has_value());
-    EXPECT_TRUE(waitUntil([&] { return dashboard.pendingSaves() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return dashboard.record().pendingSaves() == 0; }));
 }
 
 TEST_F(ControllerTest, SavesQueuedWithoutALoadEndUnwrittenWhenDisposed)
 {
     auto& dashboard = create();
-    auto toggle = startTask(dashboard.toggleFavorite(DashboardTool::dice));
+    auto toggle = startTask(dashboard.record().toggleFavorite(DashboardTool::dice));
     drainEvents(5);
     EXPECT_FALSE(toggle->done);
     dashboard.dispose();

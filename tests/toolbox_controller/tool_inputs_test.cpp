@@ -1,5 +1,6 @@
 #include "controller_fixture.h"
 
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/quick_note_sync.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/application/widgets/text_model_binding.h"
@@ -215,15 +216,15 @@ TEST_F(ControllerTest, QuickNoteFollowsTheSavedNoteUnlessTheUserEditedIt)
     ToolInputs inputs;
     QuickNoteSync sync(&dashboard, inputs.note());
 
-    EXPECT_TRUE(finish(dashboard.saveNote(QStringLiteral("a"))));
+    EXPECT_TRUE(finish(dashboard.record().saveNote(QStringLiteral("a"))));
     EXPECT_EQ(inputs.note()->text(), QStringLiteral("a"));
     EXPECT_EQ(inputs.note()->userEditCount(), 0u);
 
-    EXPECT_TRUE(finish(dashboard.saveNote(QStringLiteral("b"))));
+    EXPECT_TRUE(finish(dashboard.record().saveNote(QStringLiteral("b"))));
     EXPECT_EQ(inputs.note()->text(), QStringLiteral("b"));
 
     inputs.note()->setTextFromUser(QStringLiteral("b!"));
-    EXPECT_TRUE(finish(dashboard.saveNote(QStringLiteral("c"), QStringLiteral("b"))));
+    EXPECT_TRUE(finish(dashboard.record().saveNote(QStringLiteral("c"), QStringLiteral("b"))));
     EXPECT_EQ(inputs.note()->text(), QStringLiteral("b!"));
     EXPECT_EQ(sync.syncedNote(), QStringLiteral("c"));
 }

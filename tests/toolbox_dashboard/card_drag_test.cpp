@@ -3,6 +3,7 @@
 #include "engine/engine_view.h"
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "tarvel_plugin/tarvel_plugin_c_api.h"
 
@@ -68,7 +69,7 @@ TEST_F(DashboardTest, CardDragInsideTheDropPluginsViewReordersAndIsStored)
     createPage(false);
     view.show();
     drainEvents();
-    const QList<DashboardTool> visible = controller->visibleTools();
+    const QList<DashboardTool> visible = controller->record().visibleTools();
     ASSERT_GE(visible.size(), 3);
     const DashboardTool dragged = visible[0];
     const DashboardTool target = visible[2];
@@ -91,10 +92,10 @@ TEST_F(DashboardTest, CardDragInsideTheDropPluginsViewReordersAndIsStored)
               Qt::LeftButton);
     drainEvents();
 
-    ASSERT_TRUE(waitUntil([&] { return controller->order().has_value(); }));
-    const QList<DashboardTool> order = *controller->order();
+    ASSERT_TRUE(waitUntil([&] { return controller->record().order().has_value(); }));
+    const QList<DashboardTool> order = *controller->record().order();
     EXPECT_EQ(order.indexOf(dragged), order.indexOf(target) + 1);
-    ASSERT_TRUE(waitUntil([&] { return controller->pendingSaves() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return controller->record().pendingSaves() == 0; }));
     const std::optional<QString> stored = preferences->string(QStringLiteral("velk.toolbox.dashboard.v1"));
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(DashboardStore::decode(*stored).order, order);

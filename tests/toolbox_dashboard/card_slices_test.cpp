@@ -1,5 +1,6 @@
 #include "dashboard_fixture.h"
 
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 
@@ -19,9 +20,9 @@ protected:
     {
         createController();
         controller->load();
-        EXPECT_TRUE(waitUntil([this] { return controller->loaded(); }));
+        EXPECT_TRUE(waitUntil([this] { return controller->record().loaded(); }));
         for (DashboardTool tool : allDashboardTools())
-            controller->setVisible(tool, true);
+            controller->record().setVisible(tool, true);
         drainEvents();
         root->resize(size);
         root->show();

@@ -8,6 +8,7 @@
 #include "core/time/clock.h"
 #include "features/toolbox/application/calculator_history_store.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/stopwatch_measure.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/data/dashboard_store.h"
@@ -58,7 +59,7 @@ protected:
     void TearDown() override
     {
         if (controller)
-            waitUntil([this] { return controller->pendingSaves() == 0; });
+            waitUntil([this] { return controller->record().pendingSaves() == 0; });
         for (QDialog* dialog : root->findChildren<QDialog*>())
             delete dialog;
         root.reset();
@@ -96,7 +97,7 @@ protected:
         navigator->setRootPage(page);
         if (show)
             root->show();
-        EXPECT_TRUE(waitUntil([this] { return controller->loaded(); }));
+        EXPECT_TRUE(waitUntil([this] { return controller->record().loaded(); }));
         drainEvents();
         return *page;
     }

@@ -1,6 +1,7 @@
 #include "dashboard_fixture.h"
 
 #include "core/design/dashboard_palette.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/checklist/checklist_reminder.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
@@ -51,9 +52,9 @@ ChecklistReminder reminderAt(const Instant& due, std::set<int> weekdays = {}, in
 TEST_F(DashboardTest, CodingModeFoldsTextIntoTheJsonCardTitledPasteAndProcess)
 {
     createPage();
-    controller->selectProfile(DashboardProfile::softwareDevelopment);
+    controller->record().selectProfile(DashboardProfile::softwareDevelopment);
     drainEvents();
-    ASSERT_TRUE(controller->visibleTools().contains(DashboardTool::json));
+    ASSERT_TRUE(controller->record().visibleTools().contains(DashboardTool::json));
     EXPECT_EQ(page->plan().lead, DashboardTool::json);
     EXPECT_EQ(page->card(DashboardTool::text), nullptr);
     ToolCard* json = page->card(DashboardTool::json);
@@ -68,11 +69,11 @@ TEST_F(DashboardTest, ModeWithEveryToolHiddenAndNoPanelsShowsOnlyOverviewAndChoo
     const auto mode = modeWithoutPanels();
     ASSERT_TRUE(mode);
     createPage();
-    controller->selectProfile(*mode);
-    for (DashboardTool tool : controller->visibleTools())
-        controller->setVisible(tool, false);
+    controller->record().selectProfile(*mode);
+    for (DashboardTool tool : controller->record().visibleTools())
+        controller->record().setVisible(tool, false);
     drainEvents();
-    ASSERT_TRUE(controller->visibleTools().isEmpty());
+    ASSERT_TRUE(controller->record().visibleTools().isEmpty());
     EXPECT_TRUE(page->cards().isEmpty());
     EXPECT_TRUE(page->blocks().isEmpty());
     ASSERT_NE(page->emptyButton(), nullptr);
@@ -94,7 +95,7 @@ TEST_F(DashboardTest, OverviewTilesStandFirstInTheEverydayModeAndLastInTheOthers
     ASSERT_NE(content, nullptr);
     EXPECT_LT(overview->geometry().bottom(), content->geometry().top());
 
-    controller->selectProfile(DashboardProfile::study);
+    controller->record().selectProfile(DashboardProfile::study);
     ASSERT_TRUE(waitUntil([&] { return overview->geometry().top() > content->geometry().bottom(); }));
     EXPECT_GT(overview->height(), 0);
 
@@ -144,11 +145,11 @@ TEST_F(DashboardTest, StartingInAThemeGivesTheSameAccentsAsSwitchingToIt)
 TEST_F(DashboardTest, EverydayModeKeepsCardsAcrossRefreshesAndDropsHiddenOnes)
 {
     createPage();
-    const QList<DashboardTool> visible = controller->visibleTools();
+    const QList<DashboardTool> visible = controller->record().visibleTools();
     ASSERT_GE(visible.size(), 3);
     ToolCard* first = page->card(visible.first());
     ASSERT_NE(first, nullptr);
-    controller->setVisible(visible.last(), false);
+    controller->record().setVisible(visible.last(), false);
     drainEvents();
     EXPECT_EQ(page->card(visible.first()), first);
     EXPECT_EQ(page->card(visible.last()), nullptr);
@@ -199,8 +200,8 @@ TEST_F(DashboardTest, MasonryBlockOfTheDashboardLaysOutThreeColumnsAt1000)
 TEST_F(DashboardTest, DroppingInTheAutomaticEverydayOrderSwitchesToAManualOrder)
 {
     createPage();
-    ASSERT_FALSE(controller->order().has_value());
-    const QList<DashboardTool> visible = controller->visibleTools();
+    ASSERT_FALSE(controller->record().order().has_value());
+    const QList<DashboardTool> visible = controller->record().visibleTools();
     ASSERT_GE(visible.size(), 3);
     const DashboardTool dragged = visible[0];
     const DashboardTool target = visible[2];
@@ -210,8 +211,8 @@ TEST_F(DashboardTest, DroppingInTheAutomaticEverydayOrderSwitchesToAManualOrder)
     EXPECT_FALSE(targetCard->dropTool(target)) << "a card never takes itself";
     EXPECT_TRUE(targetCard->dropTool(dragged));
     drainEvents();
-    ASSERT_TRUE(controller->order().has_value());
-    const QList<DashboardTool> order = *controller->order();
+    ASSERT_TRUE(controller->record().order().has_value());
+    const QList<DashboardTool> order = *controller->record().order();
     EXPECT_EQ(order.indexOf(dragged), order.indexOf(target) + 1)
         << "moved down, it lands just behind the target";
 }
@@ -219,7 +220,7 @@ TEST_F(DashboardTest, DroppingInTheAutomaticEverydayOrderSwitchesToAManualOrder)
 TEST_F(DashboardTest, OtherModesHaveNoDragHandleAndTakeNoDrops)
 {
     createPage();
-    controller->selectProfile(DashboardProfile::study);
+    controller->record().selectProfile(DashboardProfile::study);
     drainEvents();
     const QList<ToolCard*> cards = page->cards();
     ASSERT_FALSE(cards.isEmpty());
@@ -250,7 +251,7 @@ TEST_F(DashboardTest, OnlyDragsFromThisWindowWithAKnownToolCount)
 TEST_F(DashboardTest, OpeningTheCalculatorPushesItsPageAndRecordsOneUse)
 {
     createPage();
-    const qint64 before = controller->usage().value(DashboardTool::calculator);
+    const qint64 before = controller->record().usage().value(DashboardTool::calculator);
     bool closed = false;
     auto opening = [&]() -> QCoro::Task<> {
         auto openDashboardToolTask =
@@ -261,8 +262,8 @@ TEST_F(DashboardTest, OpeningTheCalculatorPushesItsPageAndRecordsOneUse)
     opening();
     drainEvents();
     EXPECT_EQ(navigator->topName(), QStringLiteral("/tools/calculator"));
-    EXPECT_TRUE(
-        waitUntil([&] { return controller->usage().value(DashboardTool::calculator) == before + 1; }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return controller->record().usage().value(DashboardTool::calculator) == before + 1; }));
     auto* frame = navigator->topPage()->findChild<ToolPageFrame*>();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->maxBodyWidth(), 720);
@@ -290,17 +291,17 @@ TEST_F(DashboardTest, NothingOpensBeforeLoadingOrForARemovedTool)
     root->show();
     finishTask(openDashboardTool(context, DashboardTool::calculator, controller.get(), inputs.get()));
     EXPECT_EQ(navigator->depth(), 0);
-    EXPECT_EQ(controller->usage().value(DashboardTool::calculator), 0);
+    EXPECT_EQ(controller->record().usage().value(DashboardTool::calculator), 0);
 
     finishTask(controller->load());
-    ASSERT_TRUE(controller->loaded());
+    ASSERT_TRUE(controller->record().loaded());
     // Unused for more than a month, then removed in the review.
     clock->advance(40LL * 24 * 3600 * 1000000);
-    ASSERT_TRUE(finishTask(controller->reviewTool(DashboardTool::dice, true)));
-    ASSERT_FALSE(controller->isToolEnabled(DashboardTool::dice));
+    ASSERT_TRUE(finishTask(controller->record().reviewTool(DashboardTool::dice, true)));
+    ASSERT_FALSE(controller->record().isToolEnabled(DashboardTool::dice));
     finishTask(openDashboardTool(context, DashboardTool::dice, controller.get(), inputs.get()));
     EXPECT_EQ(navigator->depth(), 0);
-    EXPECT_EQ(controller->usage().value(DashboardTool::dice), 0);
+    EXPECT_EQ(controller->record().usage().value(DashboardTool::dice), 0);
 }
 
 // ---- reminders
@@ -309,7 +310,7 @@ TEST_F(DashboardTest, OverdueReminderOpensOnResumeAndNothingWhileInactive)
 {
     lifecycle->setState(AppLifecycleState::inactive);
     createPage();
-    ASSERT_TRUE(finishTask(controller->addChecklistReminder(
+    ASSERT_TRUE(finishTask(controller->record().addChecklistReminder(
         QStringLiteral("Call back"), reminderAt(clock->now().addMicroseconds(-60000000)))));
     drainEvents();
     advance(1s);
@@ -332,8 +333,10 @@ TEST_F(DashboardTest, TwoRemindersDueAtOneInstantShowInListOrder)
 {
     createPage();
     const Instant due = clock->now().addMicroseconds(5LL * 60 * 1000000);
-    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("first"), reminderAt(due))));
-    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("second"), reminderAt(due))));
+    ASSERT_TRUE(
+        finishTask(controller->record().addChecklistReminder(QStringLiteral("first"), reminderAt(due))));
+    ASSERT_TRUE(
+        finishTask(controller->record().addChecklistReminder(QStringLiteral("second"), reminderAt(due))));
     drainEvents();
     EXPECT_TRUE(page->reminderTimerPending());
     advance(5min);
@@ -355,14 +358,14 @@ TEST_F(DashboardTest, StopOnAWeeklyReminderKeepsItForItsNextWeekday)
     createPage();
     const Instant due = clock->now().addMicroseconds(-1000000);
     ASSERT_TRUE(finishTask(
-        controller->addChecklistReminder(QStringLiteral("weekly"), reminderAt(due, {1, 3, 5}, 5))));
+        controller->record().addChecklistReminder(QStringLiteral("weekly"), reminderAt(due, {1, 3, 5}, 5))));
     advance(0ms);
     ChecklistReminderAlert* alert = page->reminderAlert();
     ASSERT_NE(alert, nullptr);
     ASSERT_NE(alert->snoozeButton(), nullptr);
     QTest::mouseClick(alert->stopButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !page->reminderAlert() || !page->reminderAlert()->isVisible(); }));
-    const auto item = controller->library().checklist.value(0);
+    const auto item = controller->record().library().checklist.value(0);
     ASSERT_TRUE(item.reminder);
     EXPECT_TRUE(item.reminder->enabled);
     EXPECT_GT(item.reminder->dueAt, clock->now());
@@ -373,21 +376,22 @@ TEST_F(DashboardTest, DisablingTheChecklistCancelsThePendingTimer)
 {
     createPage();
     const Instant due = clock->now().addMicroseconds(90LL * 24 * 3600 * 1000000);
-    ASSERT_TRUE(finishTask(controller->addChecklistReminder(QStringLiteral("later"), reminderAt(due))));
+    ASSERT_TRUE(
+        finishTask(controller->record().addChecklistReminder(QStringLiteral("later"), reminderAt(due))));
     drainEvents();
     ASSERT_TRUE(page->reminderTimerPending());
     clock->advance(40LL * 24 * 3600 * 1000000);
-    ASSERT_TRUE(finishTask(controller->reviewTool(DashboardTool::checklist, true)));
+    ASSERT_TRUE(finishTask(controller->record().reviewTool(DashboardTool::checklist, true)));
     drainEvents();
-    ASSERT_FALSE(controller->isToolEnabled(DashboardTool::checklist));
+    ASSERT_FALSE(controller->record().isToolEnabled(DashboardTool::checklist));
     EXPECT_FALSE(page->reminderTimerPending());
 }
 
 TEST_F(DashboardTest, AFailedSaveKeepsTheAlertOpenButLetsTheUserCloseItAndItComesBack)
 {
     createPage();
-    ASSERT_TRUE(
-        finishTask(controller->addChecklistReminder(QStringLiteral("pay"), reminderAt(clock->now()))));
+    ASSERT_TRUE(finishTask(
+        controller->record().addChecklistReminder(QStringLiteral("pay"), reminderAt(clock->now()))));
     advance(0ms);
     ChecklistReminderAlert* alert = page->reminderAlert();
     ASSERT_NE(alert, nullptr);

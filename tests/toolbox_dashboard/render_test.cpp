@@ -1,6 +1,7 @@
 #include "dashboard_fixture.h"
 
 #include "core/localization/localization.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
 
 #include <QApplication>
@@ -46,14 +47,14 @@ TEST_F(DashboardRender, DISABLED_DashboardAndToolPage)
     for (const Shot& shot : shots) {
         ThemeContext::instance().apply(shot.brightness);
         QApplication::setLayoutDirection(shot.direction);
-        controller->selectProfile(shot.mode);
+        controller->record().selectProfile(shot.mode);
         root->resize(shot.width, 900);
         drainEvents(20);
         root->grab().save(folder() + QStringLiteral("/dashboard-%1.png").arg(QLatin1String(shot.name)));
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);
     ThemeContext::instance().apply(Brightness::light);
-    controller->selectProfile(DashboardProfile::general);
+    controller->record().selectProfile(DashboardProfile::general);
     openDashboardTool(page, DashboardTool::calculator, controller.get(), inputs.get());
     drainEvents(20);
     for (const Brightness b : {Brightness::light, Brightness::dark}) {

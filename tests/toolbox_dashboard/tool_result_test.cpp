@@ -1,6 +1,7 @@
 #include "core/widgets/tool_feedback.h"
 #include "dashboard_fixture.h"
 
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/presentation/shared/favorite_tool_button.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
@@ -70,14 +71,14 @@ TEST_F(ToolResultTest, AddToQuickNoteProposesTheJoinedNote)
                           {QString(), QStringLiteral("b")}};
     for (const Case& c : cases) {
         bar(QStringLiteral("b"));
-        ASSERT_TRUE(finishTask(controller->saveNote(c.note)));
+        ASSERT_TRUE(finishTask(controller->record().saveNote(c.note)));
         chooseAppendNote();
         QDialog* d = appendDialog();
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("toolbox.appendNote.preview"))->text(), c.proposed);
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("toolbox.appendNote.save")),
                           Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return controller->note() == c.proposed; }));
+        EXPECT_TRUE(waitUntil([&] { return controller->record().note() == c.proposed; }));
         EXPECT_TRUE(waitUntil([&] { return message() == QStringLiteral("Note saved"); }));
     }
 }
@@ -85,30 +86,30 @@ TEST_F(ToolResultTest, AddToQuickNoteProposesTheJoinedNote)
 TEST_F(ToolResultTest, ANoteOver20000CharactersIsRefusedBeforeTheDialog)
 {
     bar(QString(19997, QLatin1Char('x')));
-    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("ab"))));
+    ASSERT_TRUE(finishTask(controller->record().saveNote(QStringLiteral("ab"))));
     chooseAppendNote(); // "ab" + 2 line feeds + 19997 = 20001
     EXPECT_EQ(appendDialog(), nullptr);
     EXPECT_EQ(message(), QStringLiteral("Shorten the text and try again."));
 
-    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("a"))));
+    ASSERT_TRUE(finishTask(controller->record().saveNote(QStringLiteral("a"))));
     chooseAppendNote(); // exactly 20000
     ASSERT_NE(appendDialog(), nullptr);
     appendDialog()->reject();
     drainEvents();
-    EXPECT_EQ(controller->note(), QStringLiteral("a")) << "Cancel saves nothing";
+    EXPECT_EQ(controller->record().note(), QStringLiteral("a")) << "Cancel saves nothing";
 }
 
 TEST_F(ToolResultTest, ANoteSavedElsewhereMeanwhileIsKept)
 {
     bar(QStringLiteral("b"));
-    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("a"))));
+    ASSERT_TRUE(finishTask(controller->record().saveNote(QStringLiteral("a"))));
     chooseAppendNote();
     QDialog* d = appendDialog();
     ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(finishTask(controller->saveNote(QStringLiteral("other"))));
+    ASSERT_TRUE(finishTask(controller->record().saveNote(QStringLiteral("other"))));
     QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("toolbox.appendNote.save")), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return message() == QStringLiteral("Could not save. Please try again."); }));
-    EXPECT_EQ(controller->note(), QStringLiteral("other"));
+    EXPECT_EQ(controller->record().note(), QStringLiteral("other"));
 }
 
 TEST_F(ToolResultTest, CopyAndSaveReportTheirOutcome)
@@ -122,7 +123,7 @@ TEST_F(ToolResultTest, CopyAndSaveReportTheirOutcome)
     EXPECT_FALSE(result->saveButton()->isEnabled()) << "one save at a time";
     EXPECT_TRUE(waitUntil([&] { return message() == QStringLiteral("Saved to records"); }));
     EXPECT_TRUE(result->saveButton()->isEnabled());
-    ASSERT_EQ(controller->library().results.size(), 1);
+    ASSERT_EQ(controller->record().library().results.size(), 1);
 
     preferences->setWritesFail(true);
     QTest::mouseClick(result->saveButton(), Qt::LeftButton);
@@ -140,7 +141,7 @@ TEST_F(ToolResultTest, MenuEntriesFollowNotesAssistantAndSharing)
 
     // Without the assistant and with notes removed the menu has nothing and does not open.
     clock->advance(40LL * 24 * 3600 * 1000000);
-    ASSERT_TRUE(finishTask(controller->reviewTool(DashboardTool::notes, true)));
+    ASSERT_TRUE(finishTask(controller->record().reviewTool(DashboardTool::notes, true)));
     ToolResult plain(QStringLiteral("  "), DashboardTool::text, controller.get());
     EXPECT_TRUE(plain.menuEntries().isEmpty());
     QTest::mouseClick(plain.menuButton(), Qt::LeftButton);

@@ -7,6 +7,7 @@
 #include "core/time/clock.h"
 #include "features/toolbox/application/calculator_history_store.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/stopwatch_measure.h"
 #include "features/toolbox/data/dashboard_store.h"
 #include "platform/in_memory_preferences_store.h"
@@ -41,7 +42,7 @@ protected:
     void TearDown() override
     {
         if (controller) {
-            waitUntil([this] { return controller->pendingSaves() == 0; });
+            waitUntil([this] { return controller->record().pendingSaves() == 0; });
             controller->dispose();
         }
         delete host;
@@ -71,7 +72,7 @@ protected:
     {
         create();
         EXPECT_TRUE(run(controller->load()));
-        EXPECT_TRUE(controller->loaded());
+        EXPECT_TRUE(controller->record().loaded());
         return *controller;
     }
 

@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "manage_fixture.h"
 
 #include "core/widgets/app_empty_state.h"
@@ -44,7 +45,7 @@ protected:
     {
         for (T tool : tools) {
             clock->advance(60LL * 1000000);
-            EXPECT_EQ(finish(controller->recordUse(tool)), true);
+            EXPECT_EQ(finish(controller->record().recordUse(tool)), true);
         }
     }
 
@@ -52,8 +53,8 @@ protected:
     void removeTool(T tool)
     {
         clock->advance(31 * kDay);
-        EXPECT_EQ(finish(controller->reviewTool(tool, true)), true);
-        EXPECT_FALSE(controller->isToolEnabled(tool));
+        EXPECT_EQ(finish(controller->record().reviewTool(tool, true)), true);
+        EXPECT_FALSE(controller->record().isToolEnabled(tool));
     }
 
     QList<T> opened;
@@ -156,9 +157,9 @@ TEST_F(PagesTest, AtFourHundredPixelsTheWrappedChipsPushTheResultsDown)
 TEST_F(PagesTest, RemovedFavouriteIsNotListedAnywhere)
 {
     DashboardController& dashboard = createLoaded();
-    EXPECT_EQ(finish(dashboard.toggleFavorite(T::dice)), true);
+    EXPECT_EQ(finish(dashboard.record().toggleFavorite(T::dice)), true);
     removeTool(T::dice);
-    EXPECT_TRUE(dashboard.library().favorites.contains(T::dice));
+    EXPECT_TRUE(dashboard.record().library().favorites.contains(T::dice));
 
     auto* browser = new ToolBrowserPage(&dashboard, recorder());
     push(browser);
@@ -216,10 +217,10 @@ TEST_F(PagesTest, ClearHistoryStaysWhileASearchHidesEveryEntry)
     // Declining changes nothing; confirming empties the history and the button goes.
     page->clearButton()->click();
     ASSERT_TRUE(answer(false));
-    EXPECT_EQ(dashboard.library().history.size(), 2);
+    EXPECT_EQ(dashboard.record().library().history.size(), 2);
     page->clearButton()->click();
     ASSERT_TRUE(answer(true));
-    ASSERT_TRUE(waitUntil([&] { return dashboard.library().history.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return dashboard.record().library().history.isEmpty(); }));
     drainEvents();
     EXPECT_FALSE(page->clearButton()->isVisible());
 }
@@ -241,8 +242,8 @@ TEST_F(PagesTest, HistoryCardOfARemovedToolDoesNotOpenButCanBeDeleted)
 
     dice->deleteButton()->click();
     ASSERT_TRUE(answer(true));
-    ASSERT_TRUE(waitUntil([&] { return dashboard.library().history.size() == 1; }));
-    EXPECT_EQ(dashboard.library().history.first().tool, T::calculator);
+    ASSERT_TRUE(waitUntil([&] { return dashboard.record().library().history.size() == 1; }));
+    EXPECT_EQ(dashboard.record().library().history.first().tool, T::calculator);
     drainEvents();
     EXPECT_EQ(page->cards().size(), 1);
     EXPECT_TRUE(message().isEmpty());
@@ -251,7 +252,8 @@ TEST_F(PagesTest, HistoryCardOfARemovedToolDoesNotOpenButCanBeDeleted)
 TEST_F(PagesTest, SavedResultsAreFoundByTheirTextAndShownInDetails)
 {
     DashboardController& dashboard = createLoaded();
-    EXPECT_EQ(finish(dashboard.saveResult(T::calculator, QStringLiteral("Budget for Zanzibar: 42"))), true);
+    EXPECT_EQ(finish(dashboard.record().saveResult(T::calculator, QStringLiteral("Budget for Zanzibar: 42"))),
+              true);
     auto* page = new PersonalLibraryPage(PersonalCollection::results, &dashboard, recorder());
     push(page);
     page->searchField()->setText(QStringLiteral("  ZANZIBAR "));
@@ -301,13 +303,13 @@ TEST_F(ReviewTest, DecliningChangesNothingAndARestoredToolStaysOffTheList)
 
     page->button(T::dice, QStringLiteral("remove"))->click();
     ASSERT_TRUE(answer(false));
-    EXPECT_TRUE(dashboard.isToolEnabled(T::dice));
+    EXPECT_TRUE(dashboard.record().isToolEnabled(T::dice));
     EXPECT_TRUE(page->reviewed().contains(T::dice));
     EXPECT_TRUE(message().isEmpty());
 
     page->button(T::dice, QStringLiteral("remove"))->click();
     ASSERT_TRUE(answer(true));
-    ASSERT_TRUE(waitUntil([&] { return !dashboard.isToolEnabled(T::dice) && !page->busy(); }));
+    ASSERT_TRUE(waitUntil([&] { return !dashboard.record().isToolEnabled(T::dice) && !page->busy(); }));
     drainEvents();
     EXPECT_EQ(message(), QStringLiteral("Tool preference saved"));
     EXPECT_FALSE(page->reviewed().contains(T::dice));
@@ -315,7 +317,7 @@ TEST_F(ReviewTest, DecliningChangesNothingAndARestoredToolStaysOffTheList)
     EXPECT_TRUE(page->removedHeading()->isVisible());
 
     page->button(T::dice, QStringLiteral("restore"))->click();
-    ASSERT_TRUE(waitUntil([&] { return dashboard.isToolEnabled(T::dice) && !page->busy(); }));
+    ASSERT_TRUE(waitUntil([&] { return dashboard.record().isToolEnabled(T::dice) && !page->busy(); }));
     drainEvents();
     page->refresh();
     EXPECT_FALSE(page->reviewed().contains(T::dice));
@@ -362,8 +364,8 @@ TEST_F(ReviewTest, WithAFailedSaveEveryDecisionSaysSo)
     DashboardController& dashboard = createLoaded();
     clock->advance(31 * kDay);
     preferences->setWritesFail(true);
-    EXPECT_EQ(finish(dashboard.recordUse(T::calculator)), false);
-    ASSERT_TRUE(dashboard.saveFailed());
+    EXPECT_EQ(finish(dashboard.record().recordUse(T::calculator)), false);
+    ASSERT_TRUE(dashboard.record().saveFailed());
     auto* page = new ToolMaintenancePage(&dashboard, clock);
     push(page);
     EXPECT_TRUE(page->saveFailedLine()->isVisible());
@@ -378,7 +380,7 @@ TEST_F(ReviewTest, WithAFailedSaveEveryDecisionSaysSo)
     ASSERT_TRUE(answer(true));
     ASSERT_TRUE(waitUntil([&] { return !message().isEmpty(); }));
     EXPECT_EQ(message(), QStringLiteral("Could not save. Please try again."));
-    EXPECT_TRUE(dashboard.isToolEnabled(T::json));
+    EXPECT_TRUE(dashboard.record().isToolEnabled(T::json));
 }
 
 class OverviewTest : public ManageTest {};
@@ -420,12 +422,12 @@ TEST_F(OverviewTest, TilesStackBelowTheThresholdAndTheClockLeavesWithItsTool)
     EXPECT_NE(overview->detailView(), nullptr);
 
     clock->advance(31 * kDay);
-    EXPECT_EQ(finish(dashboard.reviewTool(T::worldClock, true)), true);
+    EXPECT_EQ(finish(dashboard.record().reviewTool(T::worldClock, true)), true);
     drainEvents();
     EXPECT_FALSE(overview->clockTile()->isVisible());
     EXPECT_EQ(overview->effectiveDetail(), std::nullopt);
     EXPECT_EQ(overview->detailView(), nullptr);
-    EXPECT_EQ(finish(dashboard.reviewTool(T::worldClock, false)), true);
+    EXPECT_EQ(finish(dashboard.record().reviewTool(T::worldClock, false)), true);
     drainEvents();
     EXPECT_EQ(overview->effectiveDetail(), DashboardOverviewDetail::clock);
     EXPECT_NE(overview->detailView(), nullptr);
@@ -462,7 +464,7 @@ TEST_F(PagesTest, TheModeMenuMovesWithTheArrowKeysAndEnterChooses)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return dashboard.profile() == modes[2]; }));
+    ASSERT_TRUE(waitUntil([&] { return dashboard.record().profile() == modes[2]; }));
     EXPECT_TRUE(waitUntil([&] { return title->menu() == nullptr; }));
 }
 

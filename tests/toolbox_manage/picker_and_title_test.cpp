@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "manage_fixture.h"
 
 #include "core/design/theme_context.h"
@@ -45,7 +46,7 @@ TEST_F(ModeTitleTest, DisabledBeforeLoadThenSwitchesModesFromItsMenu)
               nullptr);
     title->menu()->choose(DashboardProfile::study);
     drainEvents();
-    EXPECT_EQ(dashboard.profile(), DashboardProfile::study);
+    EXPECT_EQ(dashboard.record().profile(), DashboardProfile::study);
     EXPECT_EQ(title->nameLabel()->text(), QStringLiteral("Study mode"));
     EXPECT_EQ(title->menu(), nullptr);
 }
@@ -137,7 +138,7 @@ TEST_F(PickerTest, TickingInTheEverydayModeAppendsAndTurnsTheAutomaticOrderOff)
     EXPECT_TRUE(list->layoutRow()->isVisible());
     EXPECT_TRUE(list->layoutSwitch()->isChecked());
 
-    const QList<T> before = dashboard.visibleTools();
+    const QList<T> before = dashboard.record().visibleTools();
     T hidden = T::calculator;
     for (T tool : allDashboardTools()) {
         if (!before.contains(tool)) {
@@ -147,15 +148,15 @@ TEST_F(PickerTest, TickingInTheEverydayModeAppendsAndTurnsTheAutomaticOrderOff)
     }
     EXPECT_FALSE(list->row(hidden)->box()->isChecked());
     tick(picker, hidden);
-    EXPECT_EQ(dashboard.visibleTools(), before + QList<T>{hidden});
-    EXPECT_TRUE(dashboard.order().has_value());
+    EXPECT_EQ(dashboard.record().visibleTools(), before + QList<T>{hidden});
+    EXPECT_TRUE(dashboard.record().order().has_value());
     EXPECT_FALSE(list->layoutSwitch()->isChecked());
     EXPECT_TRUE(list->row(hidden)->box()->isChecked());
 
     // The switch brings the automatic order back.
     list->layoutSwitch()->click();
     drainEvents();
-    EXPECT_FALSE(dashboard.order().has_value());
+    EXPECT_FALSE(dashboard.record().order().has_value());
     EXPECT_TRUE(list->layoutSwitch()->isChecked());
 }
 
@@ -182,7 +183,7 @@ TEST_F(PickerTest, UntickedBoxesStandOutInBothThemes)
         ASSERT_NE(picker, nullptr);
         T hidden = T::calculator;
         for (T tool : allDashboardTools()) {
-            if (!dashboard.visibleTools().contains(tool)) {
+            if (!dashboard.record().visibleTools().contains(tool)) {
                 hidden = tool;
                 break;
             }
@@ -205,7 +206,7 @@ TEST_F(PickerTest, UntickedBoxesStandOutInBothThemes)
 TEST_F(PickerTest, ReTickingAStudyToolDropsTheModesOwnList)
 {
     DashboardController& dashboard = createLoaded();
-    dashboard.selectProfile(DashboardProfile::study);
+    dashboard.record().selectProfile(DashboardProfile::study);
     ToolPicker* picker = openPicker();
     ToolPickerList* list = picker->list();
     EXPECT_FALSE(list->layoutRow()->isVisible());
@@ -213,11 +214,11 @@ TEST_F(PickerTest, ReTickingAStudyToolDropsTheModesOwnList)
     ASSERT_FALSE(defaults.isEmpty());
     const T last = defaults.last();
     tick(picker, last);
-    EXPECT_FALSE(dashboard.visibleTools().contains(last));
-    EXPECT_TRUE(dashboard.modeToolOrders().contains(DashboardProfile::study));
+    EXPECT_FALSE(dashboard.record().visibleTools().contains(last));
+    EXPECT_TRUE(dashboard.record().modeToolOrders().contains(DashboardProfile::study));
     tick(picker, last);
-    EXPECT_EQ(dashboard.visibleTools(), defaults);
-    EXPECT_FALSE(dashboard.modeToolOrders().contains(DashboardProfile::study));
+    EXPECT_EQ(dashboard.record().visibleTools(), defaults);
+    EXPECT_FALSE(dashboard.record().modeToolOrders().contains(DashboardProfile::study));
 }
 
 TEST_F(PickerTest, ClosingRevealsTheLaterOfTheNewTools)
@@ -229,7 +230,7 @@ TEST_F(PickerTest, ClosingRevealsTheLaterOfTheNewTools)
     EXPECT_EQ(dashboard.selectedTool()->value(), std::nullopt);
     QList<T> hidden;
     for (T tool : allDashboardTools()) {
-        if (!dashboard.visibleTools().contains(tool))
+        if (!dashboard.record().visibleTools().contains(tool))
             hidden.append(tool);
     }
     ASSERT_GE(hidden.size(), 2);
@@ -268,21 +269,21 @@ TEST_F(PickerTest, SearchHidesTheLayoutRowAndSaysWhenNothingMatches)
     for (T tool : allDashboardTools())
         shown += list->row(tool)->isVisible() ? 1 : 0;
     EXPECT_EQ(shown, dashboardToolCount);
-    EXPECT_EQ(dashboard.profile(), DashboardProfile::general);
+    EXPECT_EQ(dashboard.record().profile(), DashboardProfile::general);
 }
 
 TEST_F(PickerTest, BeforeLoadingATickChangesNothing)
 {
     DashboardController& dashboard = create();
     ToolPicker* picker = openPicker();
-    const QList<T> before = dashboard.visibleTools();
+    const QList<T> before = dashboard.record().visibleTools();
     T hidden = T::calculator;
     for (T tool : allDashboardTools()) {
         if (!before.contains(tool))
             hidden = tool;
     }
     tick(picker, hidden);
-    EXPECT_EQ(dashboard.visibleTools(), before);
+    EXPECT_EQ(dashboard.record().visibleTools(), before);
     EXPECT_FALSE(picker->list()->row(hidden)->box()->isChecked());
     ASSERT_TRUE(run(dashboard.load()));
 }

@@ -1,3 +1,5 @@
+#include "features/toolbox/application/converter_state.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "tools_fixture.h"
 
 #include "features/toolbox/presentation/shared/tool_result.h"
@@ -60,7 +62,7 @@ TEST_F(ConverterToolTest, FigureFollowsTypedValue)
 {
     load();
     auto* tool = show(new ConverterTool(controller.get(), inputs.get(), true));
-    controller->setLengthUnits(LengthUnit::meter, LengthUnit::meter);
+    controller->converter().setLengthUnits(LengthUnit::meter, LengthUnit::meter);
     const struct {
         const char* text;
         const char* figure;
@@ -97,7 +99,7 @@ TEST_F(ConverterToolTest, UnitTable)
     };
     for (const auto& c : cases) {
         inputs->converterValue()->setText(QString::fromUtf8(c.value));
-        controller->setLengthUnits(c.from, c.to);
+        controller->converter().setLengthUnits(c.from, c.to);
         EXPECT_EQ(tool->figureText(), QString::fromUtf8(c.figure));
     }
 }
@@ -107,19 +109,19 @@ TEST_F(ConverterToolTest, ChoosersSwapAndCardAndPageShareState)
     load();
     auto* card = show(new ConverterTool(controller.get(), inputs.get(), false));
     auto* page = show(new ConverterTool(controller.get(), inputs.get(), true));
-    const qsizetype usesBefore = controller->library().history.size();
+    const qsizetype usesBefore = controller->record().library().history.size();
     QTest::mouseClick(card->swapButton(), Qt::LeftButton);
-    EXPECT_EQ(controller->lengthFrom(), LengthUnit::kilometer);
+    EXPECT_EQ(controller->converter().lengthFrom(), LengthUnit::kilometer);
     EXPECT_EQ(page->fromChooser()->currentText(), QStringLiteral("km"));
     EXPECT_EQ(page->figureText(), QStringLiteral("3.10686 mi"));
     QTest::mouseClick(page->swapButton(), Qt::LeftButton);
-    EXPECT_EQ(controller->lengthFrom(), LengthUnit::mile);
-    EXPECT_EQ(controller->lengthTo(), LengthUnit::kilometer);
-    EXPECT_TRUE(waitUntil([&] { return controller->library().history.size() > usesBefore; }));
+    EXPECT_EQ(controller->converter().lengthFrom(), LengthUnit::mile);
+    EXPECT_EQ(controller->converter().lengthTo(), LengthUnit::kilometer);
+    EXPECT_TRUE(waitUntil([&] { return controller->record().library().history.size() > usesBefore; }));
 
     // Picking a unit in the page's target chooser reaches the card.
     emit page->toChooser()->activated(2);
-    EXPECT_EQ(controller->lengthTo(), LengthUnit::meter);
+    EXPECT_EQ(controller->converter().lengthTo(), LengthUnit::meter);
     EXPECT_EQ(card->toChooser()->currentText(), QStringLiteral("m"));
 
     // Text typed on the card shows on the page.

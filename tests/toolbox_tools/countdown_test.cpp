@@ -1,3 +1,4 @@
+#include "features/toolbox/application/countdown_state.h"
 #include "tools_fixture.h"
 
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
@@ -94,7 +95,7 @@ TEST_F(CountdownToolTest, RunsTicksAndFinishes)
     load();
     CountdownTool* card = make();
     CountdownTool* page = make(true);
-    controller->setTimer(1min);
+    controller->countdown().setTimer(1min);
     QTest::mouseClick(card->startButton(), Qt::LeftButton);
     EXPECT_EQ(page->startButton()->accessibleName(), QStringLiteral("Pause"));
     EXPECT_FALSE(card->choiceList()->isEnabled());
@@ -118,11 +119,11 @@ TEST_F(CountdownToolTest, SevenMinutesSelectsCustomAndPresetsSetTheTimer)
 {
     load();
     CountdownTool* tool = make();
-    controller->setTimer(7min);
+    controller->countdown().setTimer(7min);
     EXPECT_EQ(tool->selectedChoice(), CountdownTool::customEntry);
     EXPECT_EQ(tool->remainingText(), QStringLiteral("07:00"));
     emit tool->choiceList()->activated(int(tool->choiceValues().indexOf(25)));
-    EXPECT_EQ(controller->timerDuration(), microseconds(25min));
+    EXPECT_EQ(controller->countdown().timerDuration(), microseconds(25min));
     EXPECT_EQ(tool->remainingText(), QStringLiteral("25:00"));
 }
 
@@ -141,7 +142,7 @@ TEST_F(CountdownToolTest, CustomEntryOpensTheDialogAndUsesItsDuration)
     QTest::keyClicks(picker->minutesField(), QStringLiteral("7"));
     QTest::keyClicks(picker->secondsField(), QStringLiteral("30"));
     QTest::mouseClick(picker->okButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return controller->timerDuration() == microseconds(450s); }));
+    ASSERT_TRUE(waitUntil([&] { return controller->countdown().timerDuration() == microseconds(450s); }));
     EXPECT_EQ(tool->remainingText(), QStringLiteral("07:30"));
     EXPECT_EQ(tool->selectedChoice(), CountdownTool::customEntry);
 }
@@ -187,13 +188,13 @@ TEST_F(CountdownToolTest, TargetDateIsSelectedAndPassedTargetDisablesStart)
     load();
     CountdownTool* tool = make(true);
     const Instant target = clock->nowLocal().addMicroseconds(3'000'000);
-    controller->prepareCountdownTo(target);
+    controller->countdown().prepareCountdownTo(target);
     EXPECT_EQ(tool->choiceValues().first(), CountdownTool::targetEntry);
     EXPECT_EQ(tool->selectedChoice(), CountdownTool::targetEntry);
     EXPECT_TRUE(tool->startButton()->isEnabled());
     QTest::mouseClick(tool->startButton(), Qt::LeftButton);
-    ASSERT_TRUE(controller->timerEndsAt());
-    EXPECT_EQ(*controller->timerEndsAt(), target);
+    ASSERT_TRUE(controller->countdown().timerEndsAt());
+    EXPECT_EQ(*controller->countdown().timerEndsAt(), target);
     advance(4s);
     EXPECT_EQ(tool->remainingText(), QStringLiteral("00:00"));
     EXPECT_TRUE(tool->showsFinished());

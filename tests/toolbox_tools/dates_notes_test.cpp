@@ -1,3 +1,6 @@
+#include "features/toolbox/application/countdown_state.h"
+#include "features/toolbox/application/dashboard_record.h"
+#include "features/toolbox/application/date_range_state.h"
 #include "tools_fixture.h"
 
 #include "features/toolbox/presentation/shared/tool_result.h"
@@ -37,7 +40,7 @@ TEST_F(DateDifferenceTest, CountsCalendarDays)
         {localDay(2026, 3, 1), localDay(2026, 3, 2), "1 Days"},
     };
     for (const auto& c : cases) {
-        controller->setDates(c.start, c.end);
+        controller->dates().setDates(c.start, c.end);
         EXPECT_EQ(page->countText(), QString::fromUtf8(c.text));
         EXPECT_EQ(page->resultBar()->text(), QString::fromUtf8(c.text));
     }
@@ -48,7 +51,7 @@ TEST_F(DateDifferenceTest, StartAfterEndMovesTheEndAndTheEndPickerStartsAtTheSta
 {
     load();
     auto* tool = show(new DateDifferenceTool(controller.get(), inputs.get(), true));
-    controller->setDates(localDay(2026, 3, 1), localDay(2026, 3, 10));
+    controller->dates().setDates(localDay(2026, 3, 1), localDay(2026, 3, 10));
     tool->choose(true);
     ASSERT_TRUE(waitUntil([] { return openDialog() != nullptr; }));
     auto* picker = qobject_cast<DatePickerDialog*>(openDialog());
@@ -58,7 +61,7 @@ TEST_F(DateDifferenceTest, StartAfterEndMovesTheEndAndTheEndPickerStartsAtTheSta
     picker->calendar()->setSelectedDate(QDate(2026, 3, 20));
     QTest::mouseClick(picker->okButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return tool->countText() == QStringLiteral("0 Days"); }));
-    EXPECT_EQ(controller->endDate(), localDay(2026, 3, 20));
+    EXPECT_EQ(controller->dates().endDate(), localDay(2026, 3, 20));
 
     tool->choose(false);
     ASSERT_TRUE(waitUntil([] { return openDialog() != nullptr; }));
@@ -81,23 +84,24 @@ TEST_F(DateDifferenceTest, TomorrowOffersUseInCountdown)
     EXPECT_TRUE(tool->countdownButton()->isHidden()); // both today
     const QDate today = clock->nowLocal().toDateTime().date();
     const QDate tomorrow = today.addDays(1);
-    controller->setDates(localDay(today.year(), today.month(), today.day()),
-                         localDay(tomorrow.year(), tomorrow.month(), tomorrow.day(), 15));
+    controller->dates().setDates(localDay(today.year(), today.month(), today.day()),
+                                 localDay(tomorrow.year(), tomorrow.month(), tomorrow.day(), 15));
     ASSERT_FALSE(tool->countdownButton()->isHidden());
     QTest::mouseClick(tool->countdownButton(), Qt::LeftButton);
-    ASSERT_TRUE(controller->countdownTarget());
-    EXPECT_EQ(*controller->countdownTarget(), localDay(tomorrow.year(), tomorrow.month(), tomorrow.day()));
+    ASSERT_TRUE(controller->countdown().countdownTarget());
+    EXPECT_EQ(*controller->countdown().countdownTarget(),
+              localDay(tomorrow.year(), tomorrow.month(), tomorrow.day()));
     EXPECT_EQ(opened, QList<DashboardTool>{DashboardTool::countdown});
 
     // Without an opener there is no such action.
     inputs->openTool = nullptr;
-    controller->setDates(controller->startDate(), controller->endDate());
+    controller->dates().setDates(controller->dates().startDate(), controller->dates().endDate());
     EXPECT_TRUE(tool->countdownButton()->isHidden());
 }
 
 class NoteEditorTest : public ToolsTest {
 protected:
-    void saveNote(const QString& text) { ASSERT_TRUE(completes(controller->saveNote(text))); }
+    void saveNote(const QString& text) { ASSERT_TRUE(completes(controller->record().saveNote(text))); }
 };
 
 TEST_F(NoteEditorTest, SubmitWaitsForLoadAndSavesTypedNote)
@@ -108,7 +112,7 @@ TEST_F(NoteEditorTest, SubmitWaitsForLoadAndSavesTypedNote)
     load();
     EXPECT_TRUE(editor->submitButton()->isEnabled());
     QTest::mouseClick(editor->submitButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return controller->note() == QStringLiteral("milk"); }));
+    ASSERT_TRUE(waitUntil([&] { return controller->record().note() == QStringLiteral("milk"); }));
     EXPECT_TRUE(waitUntil([&] { return !editor->saving(); }));
     EXPECT_FALSE(editor->submitButton()->isEnabled()); // equal to the saved note
 }
@@ -143,7 +147,7 @@ TEST_F(NoteEditorTest, ClearingAsksBeforeDeleting)
     EXPECT_TRUE(asked);
     openDialog()->reject();
     ASSERT_TRUE(waitUntil([&] { return !editor->saving(); }));
-    EXPECT_EQ(controller->note(), QStringLiteral("x"));
+    EXPECT_EQ(controller->record().note(), QStringLiteral("x"));
     EXPECT_TRUE(editor->submitButton()->isEnabled());
 
     QTest::mouseClick(editor->submitButton(), Qt::LeftButton);
@@ -154,7 +158,7 @@ TEST_F(NoteEditorTest, ClearingAsksBeforeDeleting)
             confirm = button;
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return controller->note().isEmpty() && !editor->saving(); }));
+    ASSERT_TRUE(waitUntil([&] { return controller->record().note().isEmpty() && !editor->saving(); }));
 }
 
 TEST_F(NoteEditorTest, CounterCountsGraphemesAndGuardsTheLimit)

@@ -1,3 +1,4 @@
+#include "features/toolbox/application/date_range_state.h"
 #include "tools_fixture.h"
 
 #include "core/design/dashboard_palette.h"
@@ -74,8 +75,8 @@ TEST_F(ToolScreens, RenderEveryTool)
     });
     shoot(QStringLiteral("countdown-side"),
           [&](bool) { return new CountdownTool(controller.get(), DashboardProfile::general, false, true); });
-    controller->setDates(controller->startDate(),
-                         controller->endDate().addMicroseconds(12LL * 86400 * 1000000));
+    controller->dates().setDates(controller->dates().startDate(),
+                                 controller->dates().endDate().addMicroseconds(12LL * 86400 * 1000000));
     shoot(QStringLiteral("dates"),
           [&](bool expanded) { return new DateDifferenceTool(controller.get(), inputs.get(), expanded); });
     inputs->note()->setText(QStringLiteral("Buy milk\nCall the office about the invoice"));

@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "tools_fixture.h"
 
 #include "core/localization/localization.h"
@@ -23,8 +24,8 @@ protected:
     }
     qsizetype uses(DashboardTool tool) const
     {
-        const auto it = controller->usage().find(tool);
-        return it == controller->usage().end() ? 0 : it.value();
+        const auto it = controller->record().usage().find(tool);
+        return it == controller->record().usage().end() ? 0 : it.value();
     }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/toolbox/application/dashboard_record.h"
 #include "support/run_task.h"
 #include "support/test_support.h"
 
@@ -59,7 +60,7 @@ protected:
     void load()
     {
         ASSERT_TRUE(completes(controller->load()));
-        ASSERT_TRUE(controller->loaded());
+        ASSERT_TRUE(controller->record().loaded());
     }
 
     void TearDown() override
@@ -67,7 +68,7 @@ protected:
         closeDialogs();
         views.clear();
         if (controller) {
-            waitUntil([this] { return controller->pendingSaves() == 0; });
+            waitUntil([this] { return controller->record().pendingSaves() == 0; });
             inputs->dispose();
             controller->dispose();
         }

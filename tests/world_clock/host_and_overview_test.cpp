@@ -1,3 +1,4 @@
+#include "features/toolbox/application/dashboard_record.h"
 #include "toolbox_tools/tools_fixture.h"
 
 #include "core/design/platform_appearance.h"
@@ -77,7 +78,7 @@ TEST_F(WorldClockHostTest, PickingLondonInTheFirstSlotStoresItFirst)
     const int london = picker->entryLabels().indexOf(u"London"_qs);
     ASSERT_GE(london, 0);
     emit picker->entryChosen(london);
-    EXPECT_EQ(controller->clockZones().first(), WorldClockCity::london);
+    EXPECT_EQ(controller->record().clockZones().first(), WorldClockCity::london);
     ASSERT_TRUE(waitUntil([&] { return stored()[u"clockZones"].at(0).asString() == u"Europe/London"_qs; }));
     // The compact card of slot 0 is the same card, now showing London.
     drainEvents();

@@ -8,6 +8,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/page_top_bar.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -53,7 +54,7 @@ HomeAppBar::HomeAppBar(Parts parts, QWidget* parent)
             m_parts.searchTools();
     });
     m_more = makeAction(QStringLiteral("moreToolsButton"), [this] {
-        if (m_parts.moreTools && m_parts.dashboard && m_parts.dashboard->loaded())
+        if (m_parts.moreTools && m_parts.dashboard && m_parts.dashboard->record().loaded())
             m_parts.moreTools();
     });
     row->addWidget(m_search);
@@ -147,7 +148,7 @@ void HomeAppBar::refreshEnabled()
 {
     m_search->setEnabled(bool(m_parts.searchTools));
     // Picking tools needs the stored choices first.
-    m_more->setEnabled(m_parts.moreTools && m_parts.dashboard && m_parts.dashboard->loaded());
+    m_more->setEnabled(m_parts.moreTools && m_parts.dashboard && m_parts.dashboard->record().loaded());
     m_add->setEnabled(m_parts.addAction && m_parts.addAction->value() && *m_parts.addAction->value());
 }
 

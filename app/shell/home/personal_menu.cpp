@@ -3,6 +3,7 @@
 #include "core/app_services/page_navigator.h"
 #include "core/localization/localization.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "shell/home/personal_menu_entry.h"
 
 #include <QVBoxLayout>
@@ -122,7 +123,7 @@ void PersonalMenu::refresh()
     int inactive = 0;
     if (m_controller) {
         const Instant now = m_clock ? m_clock->now() : SystemClock().now();
-        inactive = int(m_controller->inactiveTools(now).size());
+        inactive = int(m_controller->record().inactiveTools(now).size());
     }
     entry(Entry::inactiveTools)->setSubtitle(inactive > 0 ? l10n().inactiveCount(inactive) : QString());
 }

@@ -8,6 +8,7 @@
 #include "features/ai/domain/assistant_artifact.h"
 #include "features/ai/domain/model_endpoint_resolver.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 
 #include <QCoroFuture>
 #include <QThreadPool>
@@ -87,10 +88,10 @@ QCoro::Task<> AssistantWorkspaceState::sendMessage(bool planTool, bool webSearch
 
     // A short request that names a tool opens it without asking a model.
     const QPointer<DashboardController> controller = m_services.controller;
-    if (!planTool && !webSearch && attachments.isEmpty() && controller && controller->loaded()) {
+    if (!planTool && !webSearch && attachments.isEmpty() && controller && controller->record().loaded()) {
         QList<DashboardTool> enabled;
         for (const DashboardTool tool : allDashboardTools()) {
-            if (controller->isToolEnabled(tool))
+            if (controller->record().isToolEnabled(tool))
                 enabled.append(tool);
         }
         if (const auto tool = ToolPlanning::recommend(text, enabled, m_services.labels)) {
@@ -209,7 +210,7 @@ QCoro::Task<> AssistantWorkspaceState::sendSteps(std::shared_ptr<Send> send)
 
     QList<DashboardTool> offered;
     if (const QPointer<DashboardController> controller = state->m_services.controller) {
-        for (const DashboardTool tool : controller->enabledTools()) {
+        for (const DashboardTool tool : controller->record().enabledTools()) {
             if (toolAiEnabled(tool))
                 offered.append(tool);
         }
@@ -280,7 +281,7 @@ QCoro::Task<> AssistantWorkspaceState::sendSteps(std::shared_ptr<Send> send)
             co_return;
         const QPointer<DashboardController> controller = send->self->m_services.controller;
         if (!proposal || !offered.contains(proposal->tool()) || !controller ||
-            !controller->isToolEnabled(proposal->tool())) {
+            !controller->record().isToolEnabled(proposal->tool())) {
             send->self->setNotice(chat, ChatError::of(ChatNotice::toolInvalid));
             co_return;
         }

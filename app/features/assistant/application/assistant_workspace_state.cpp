@@ -2,6 +2,7 @@
 
 #include "core/text/text_measures.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/web_directory/data/website_source_history.h"
 
 #include <utility>
@@ -346,7 +347,7 @@ QCoro::Task<> AssistantWorkspaceState::saveSources(QList<WebsiteSource> sources,
 QCoro::Task<> AssistantWorkspaceState::reviewTool(MessagePointer message, ToolProposal proposal)
 {
     const QPointer<DashboardController> controller = m_services.controller;
-    if (!controller || !controller->loaded())
+    if (!controller || !controller->record().loaded())
         co_return;
     m_currentChat->messages.removeAll(message);
     emit changed();
@@ -364,7 +365,7 @@ void AssistantWorkspaceState::openRecommendation(const ChatPointer& chat, const 
     chat->messages.removeAll(message);
     emit changed();
     const QPointer<DashboardController> controller = m_services.controller;
-    if (controller && controller->loaded() && controller->isToolEnabled(tool)) {
+    if (controller && controller->record().loaded() && controller->record().isToolEnabled(tool)) {
         if (m_services.openTool)
             m_services.openTool(tool);
     } else if (m_services.feedback) {

@@ -1,6 +1,7 @@
 #include "features/assistant/application/tool_proposal_run.h"
 
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/checklist/checklist_reminder.h"
 #include "features/toolbox/domain/tool_operations.h"
 
@@ -87,13 +88,13 @@ QString ToolProposalRun::formatResult(const AppLocalizations& texts, const ToolP
 
 QCoro::Task<> ToolProposalRun::run()
 {
-    if (m_running || m_result || !m_controller || !m_controller->loaded())
+    if (m_running || m_result || !m_controller || !m_controller->record().loaded())
         co_return;
     QPointer<ToolProposalRun> self(this);
     const QPointer<DashboardController> controller = m_controller;
     const AppLocalizations texts = m_settings.texts;
     const DashboardTool tool = m_proposal.tool();
-    if (!controller->isToolEnabled(tool)) {
+    if (!controller->record().isToolEnabled(tool)) {
         m_error = texts.aiToolInvalid();
         emit changed();
         co_return;
@@ -113,7 +114,7 @@ QCoro::Task<> ToolProposalRun::run()
     bool saved = true;
     QString message;
     if (tool == DashboardTool::notes) {
-        auto saving = controller->saveNote(*result);
+        auto saving = controller->record().saveNote(*result);
         saved = co_await saving;
         message = texts.aiToolNoteSaved();
     } else if (tool == DashboardTool::checklist) {
@@ -128,21 +129,21 @@ QCoro::Task<> ToolProposalRun::run()
             reminder.snooze = 9;
             reminder.sound = m_settings.reminderSound;
             reminder.enabled = true;
-            auto saving = controller->addChecklistReminder(*result, reminder);
+            auto saving = controller->record().addChecklistReminder(*result, reminder);
             saved = co_await saving;
             message = texts.checklistReminderSaved() + u'\n' +
                       checklistReminderTime(texts.localeTag(), m_settings.use24HourTime, due, zone);
         } else {
-            auto saving = controller->addChecklistItems(checklistLines(*result));
+            auto saving = controller->record().addChecklistItems(checklistLines(*result));
             saved = co_await saving;
             message = texts.aiToolChecklistSaved();
         }
         if (saved && controller) {
-            auto recording = controller->recordUse(tool);
+            auto recording = controller->record().recordUse(tool);
             co_await recording;
         }
     } else {
-        auto recording = controller->recordUse(tool);
+        auto recording = controller->record().recordUse(tool);
         co_await recording;
         message = formatResult(texts, m_proposal, *result);
     }

@@ -1,6 +1,7 @@
 #include "features/toolbox/application/quick_note_sync.h"
 
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/text_model.h"
 
 namespace velk {
@@ -16,7 +17,7 @@ void QuickNoteSync::sync()
 {
     if (!m_controller || !m_input)
         return;
-    const QString saved = m_controller->note();
+    const QString saved = m_controller->record().note();
     if (saved == m_synced)
         return;
     if (m_input->text() == m_synced)

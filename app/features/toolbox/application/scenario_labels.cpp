@@ -1,6 +1,7 @@
 #include "features/toolbox/application/scenario_labels.h"
 
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/scenario/scenario_operations.h"
 #include "features/toolbox/domain/tool_operations.h"
 
@@ -22,7 +23,7 @@ QString DashboardScenarioLabels::label(const AppLocalizations& l10n, DashboardSc
 bool DashboardScenarioLabels::available(DashboardScenario scenario, const DashboardController& controller)
 {
     for (const DashboardTool tool : scenarioTools(scenario)) {
-        if (!controller.isToolEnabled(tool))
+        if (!controller.record().isToolEnabled(tool))
             return false;
     }
     return true;

@@ -12,6 +12,7 @@
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/presentation/checklist/checklist_reminder_dialog.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 
@@ -193,12 +194,12 @@ QCoro::Task<> editChecklistItem(QWidget* context, DashboardController* controlle
         co_return;
     bool saved = false;
     if (item) {
-        auto updateChecklistItemTask = owner->updateChecklistItem(item->id, std::nullopt, **chosen);
+        auto updateChecklistItemTask = owner->record().updateChecklistItem(item->id, std::nullopt, **chosen);
         saved = co_await updateChecklistItemTask;
     } else {
         QStringList texts;
         texts.append(**chosen);
-        auto addChecklistItemsTask = owner->addChecklistItems(texts);
+        auto addChecklistItemsTask = owner->record().addChecklistItems(texts);
         saved = co_await addChecklistItemsTask;
     }
     if (!saved && guard)
@@ -241,7 +242,7 @@ ChecklistContent::ChecklistContent(DashboardController* controller, bool expande
 void ChecklistContent::refresh()
 {
     const QList<ChecklistItem> items =
-        m_controller ? m_controller->library().checklist : QList<ChecklistItem>();
+        m_controller ? m_controller->record().library().checklist : QList<ChecklistItem>();
     m_empty->setVisible(items.isEmpty());
     m_list->setVisible(!items.isEmpty());
     m_list->setItems(items);
@@ -267,7 +268,7 @@ QCoro::Task<> ChecklistContent::setDone(QString id, bool done)
     QPointer<ChecklistContent> self(this);
     if (!m_controller)
         co_return;
-    auto updateChecklistItemTask = m_controller->updateChecklistItem(id, done);
+    auto updateChecklistItemTask = m_controller->record().updateChecklistItem(id, done);
     const bool saved = co_await updateChecklistItemTask;
     if (!saved && self)
         TransientMessageBar::show(self, l10n().personalSaveFailed());
@@ -281,7 +282,7 @@ QCoro::Task<> ChecklistContent::deleteItem(ChecklistItem item)
     const bool confirmed = co_await confirmToolChangeTask;
     if (!confirmed || !self || !self->m_controller)
         co_return;
-    auto deleteChecklistItemTask = self->m_controller->deleteChecklistItem(item);
+    auto deleteChecklistItemTask = self->m_controller->record().deleteChecklistItem(item);
     const bool saved = co_await deleteChecklistItemTask;
     if (!saved && self)
         TransientMessageBar::show(self, l10n().personalSaveFailed());

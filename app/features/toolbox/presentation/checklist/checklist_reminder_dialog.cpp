@@ -15,6 +15,7 @@
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/clock/zone_database.h"
 #include "features/toolbox/presentation/checklist/time_picker_dialog.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
@@ -407,8 +408,8 @@ QCoro::Task<> editChecklistReminder(QWidget* context, DashboardController* contr
     const int answer = co_await awaitDialogTask;
     if (answer != QDialog::Accepted || !*chosen || !guard || !owner)
         co_return;
-    auto saving =
-        item ? owner->updateChecklistReminder(*item, **chosen) : owner->addChecklistReminder(text, **chosen);
+    auto saving = item ? owner->record().updateChecklistReminder(*item, **chosen)
+                       : owner->record().addChecklistReminder(text, **chosen);
     const bool saved = co_await saving;
     if (!guard)
         co_return;

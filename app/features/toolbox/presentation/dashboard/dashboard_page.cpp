@@ -10,6 +10,8 @@
 #include "core/localization/localization.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_location_tracker.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/scenario_labels.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/domain/catalog/catalog_labels.h"
@@ -101,8 +103,8 @@ public:
 DashboardPlan DashboardPlan::of(const DashboardController& controller)
 {
     DashboardPlan plan;
-    const DashboardProfile mode = controller.profile();
-    const QList<DashboardTool> visible = controller.visibleTools();
+    const DashboardProfile mode = controller.record().profile();
+    const QList<DashboardTool> visible = controller.record().visibleTools();
     for (DashboardScenario scenario : profileScenarios(mode)) {
         if (!DashboardScenarioLabels::available(scenario, controller))
             continue;
@@ -200,7 +202,7 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
     m_contentLayout->setSpacing(dashboard_page_style::gap);
 
     if (controller) {
-        m_shownMode = controller->profile();
+        m_shownMode = controller->record().profile();
         connect(controller, &DashboardController::changed, this, &DashboardPage::onControllerChanged);
         connect(controller->selectedTool(), &ObservableNotifier::changed, this,
                 &DashboardPage::revealSelectedTool);
@@ -319,7 +321,7 @@ void DashboardPage::onControllerChanged()
 
 void DashboardPage::refreshSaveFailed()
 {
-    m_saveFailed->setVisible(m_controller && m_controller->saveFailed());
+    m_saveFailed->setVisible(m_controller && m_controller->record().saveFailed());
 }
 
 ToolCard* DashboardPage::takeOrMakeCard(DashboardTool tool, DashboardProfile mode, bool reorderable,
@@ -391,8 +393,8 @@ void DashboardPage::rebuild(bool force)
     if (!m_controller)
         return;
     const DashboardPlan plan = DashboardPlan::of(*m_controller);
-    const bool loaded = m_controller->loaded();
-    const bool automatic = !m_controller->order().has_value();
+    const bool loaded = m_controller->record().loaded();
+    const bool automatic = !m_controller->record().order().has_value();
     const double minWidth =
         (dashboard_page_style::minTileWidth - 120) * PlatformAppearance::instance().textScale() + 120;
     const bool wide = m_contentColumn->width() >= 2 * minWidth + dashboard_page_style::gap;
@@ -405,7 +407,7 @@ void DashboardPage::rebuild(bool force)
     m_automaticAtBuild = automatic;
     m_wideBusiness = wide;
 
-    const DashboardProfile mode = m_controller->profile();
+    const DashboardProfile mode = m_controller->record().profile();
     clearContent();
 
     // List order: save failure, overview first in the everyday mode, content, overview last otherwise.
@@ -455,8 +457,8 @@ void DashboardPage::rebuild(bool force)
         auto* lead = new QWidget;
         lead->setObjectName(QStringLiteral("toolbox.businessLead"));
         std::function<void()> addTask;
-        if (loaded && m_controller->isToolEnabled(DashboardTool::notes) &&
-            m_controller->isToolEnabled(DashboardTool::checklist)) {
+        if (loaded && m_controller->record().isToolEnabled(DashboardTool::notes) &&
+            m_controller->record().isToolEnabled(DashboardTool::checklist)) {
             QPointer<DashboardPage> self(this);
             addTask = [self] {
                 if (self)
@@ -695,7 +697,7 @@ void DashboardPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     applyInsets();
-    if (m_controller && m_controller->profile() == DashboardProfile::officeAdministration) {
+    if (m_controller && m_controller->record().profile() == DashboardProfile::officeAdministration) {
         QPointer<DashboardPage> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self)
@@ -773,7 +775,7 @@ void DashboardPage::updateVisibility()
 void DashboardPage::syncLocation()
 {
     if (m_controller)
-        m_controller->setLocationVisibility(m_visible && m_foreground, m_languageTag);
+        m_controller->location().setLocationVisibility(m_visible && m_foreground, m_languageTag);
 }
 
 // ---- reminders
@@ -783,7 +785,7 @@ void DashboardPage::scheduleReminder()
     m_reminderTimer.reset();
     if (!m_resumed || m_reminderShowing || !m_controller)
         return;
-    const std::optional<ChecklistItem> item = m_controller->nextChecklistReminder();
+    const std::optional<ChecklistItem> item = m_controller->record().nextChecklistReminder();
     if (!item || !item->reminder)
         return;
     Instant due = item->reminder->dueAt;
@@ -805,7 +807,7 @@ void DashboardPage::showReminder(ChecklistItem item)
 {
     if (!m_resumed || !m_controller)
         return;
-    const std::optional<ChecklistItem> next = m_controller->nextChecklistReminder();
+    const std::optional<ChecklistItem> next = m_controller->record().nextChecklistReminder();
     const Instant current = now();
     const bool deferred = m_deferral && m_deferral->itemId == item.id &&
                           m_deferral->reminder == item.reminder.get() && m_deferral->until > current;
@@ -849,14 +851,14 @@ QCoro::Task<bool> DashboardPage::acknowledgeReminder(ChecklistItem item, bool sn
         co_return true;
     const ChecklistReminder next =
         item.reminder->acknowledge(m_services.clock->now(), snooze, m_services.clock->localZone());
-    auto updateChecklistReminderTask = controller->updateChecklistReminder(item, next);
+    auto updateChecklistReminderTask = controller->record().updateChecklistReminder(item, next);
     const bool saved = co_await updateChecklistReminderTask;
     if (saved)
         co_return true;
     if (!controller)
         co_return true;
     // Not saved: the alert may still close when the item was ticked, edited or removed meanwhile.
-    for (const ChecklistItem& current : controller->library().checklist) {
+    for (const ChecklistItem& current : controller->record().library().checklist) {
         if (current.id == item.id && !current.done && current.reminder.get() == item.reminder.get())
             co_return false;
     }
@@ -873,8 +875,8 @@ void DashboardPage::revealSelectedTool()
     if (!selected)
         return;
     rebuild();
-    const DashboardProfile mode = m_controller->profile();
-    const QList<DashboardTool> visible = m_controller->visibleTools();
+    const DashboardProfile mode = m_controller->record().profile();
+    const QList<DashboardTool> visible = m_controller->record().visibleTools();
     QPointer<QWidget> target;
     if (mode == DashboardProfile::softwareDevelopment && *selected == DashboardTool::text &&
         visible.contains(DashboardTool::json)) {
@@ -891,7 +893,7 @@ void DashboardPage::revealSelectedTool()
         m_scroll->verticalScrollBar()->setValue(0);
     QPointer<DashboardPage> self(this);
     QTimer::singleShot(0, this, [self, target, mode] {
-        if (!self || !target || !self->m_controller || self->m_controller->profile() != mode)
+        if (!self || !target || !self->m_controller || self->m_controller->record().profile() != mode)
             return;
         QWidget* holder = self->m_scroll->widget();
         const int top = target->mapTo(holder, QPoint(0, 0)).y();
@@ -901,9 +903,9 @@ void DashboardPage::revealSelectedTool()
 
 void DashboardPage::onModeChanged()
 {
-    if (!m_controller || m_controller->profile() == m_shownMode)
+    if (!m_controller || m_controller->record().profile() == m_shownMode)
         return;
-    m_shownMode = m_controller->profile();
+    m_shownMode = m_controller->record().profile();
     m_scroll->verticalScrollBar()->setValue(0);
     startTransition();
 }

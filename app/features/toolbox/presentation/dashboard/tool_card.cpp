@@ -1,4 +1,6 @@
 #include "features/toolbox/presentation/dashboard/tool_card.h"
+#include "features/toolbox/application/dashboard_record.h"
+#include "features/toolbox/application/date_range_state.h"
 #include "features/toolbox/presentation/shared/tool_accent.h"
 
 #include "core/design/app_icons.h"
@@ -92,7 +94,7 @@ protected:
 private:
     void startDrag(const QPoint& grabbed)
     {
-        if (!m_controller || !m_controller->loaded() || s_dragging)
+        if (!m_controller || !m_controller->record().loaded() || s_dragging)
             return;
         auto* mime = new QMimeData;
         mime->setData(QString::fromLatin1(dashboardToolMimeType), toolName(m_card->tool()).toUtf8());
@@ -264,25 +266,25 @@ void ToolCard::restyle()
 
 void ToolCard::refresh()
 {
-    const bool loaded = m_config.controller && m_config.controller->loaded();
+    const bool loaded = m_config.controller && m_config.controller->record().loaded();
     m_openButton->setEnabled(loaded);
     if (m_badge && m_config.controller) {
-        const qint64 days =
-            calendarDaysBetween(m_config.controller->startDate(), m_config.controller->endDate());
+        const qint64 days = calendarDaysBetween(m_config.controller->dates().startDate(),
+                                                m_config.controller->dates().endDate());
         m_badge->setText(QLocale().toString(days) + QLatin1Char(' ') + l10n().toolDays());
     }
 }
 
 void ToolCard::openPage()
 {
-    if (!m_config.controller || !m_config.controller->loaded() || !m_config.open)
+    if (!m_config.controller || !m_config.controller->record().loaded() || !m_config.open)
         return;
     m_config.open();
 }
 
 bool ToolCard::acceptsDrop(DashboardTool dragged) const
 {
-    return m_config.reorderable && m_config.controller && m_config.controller->loaded() &&
+    return m_config.reorderable && m_config.controller && m_config.controller->record().loaded() &&
            dragged != m_config.tool;
 }
 
@@ -387,7 +389,7 @@ bool ToolCard::dropTool(DashboardTool dragged)
 {
     if (!acceptsDrop(dragged))
         return false;
-    m_config.controller->move(dragged, m_config.tool);
+    m_config.controller->record().move(dragged, m_config.tool);
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include "core/widgets/responsive_masonry.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_location_tracker.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/presentation/environment/location_page.h"
 #include "features/toolbox/presentation/shared/panel_box.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
@@ -100,7 +102,7 @@ EnvironmentPanel::EnvironmentPanel(DashboardController* controller,
     m_update = environmentHeaderButton(this, QStringLiteral("environment.update"));
     connect(m_update, &QToolButton::clicked, this, [this] {
         if (m_controller)
-            m_controller->refreshEnvironment();
+            m_controller->location().refreshEnvironment();
     });
     header->addWidget(m_update);
     m_locationIcon = environmentHeaderButton(this, QStringLiteral("environment.locationIcon"));
@@ -199,13 +201,13 @@ void EnvironmentPanel::refresh()
     if (!m_controller)
         return;
     EnvironmentPanelState state;
-    state.environment = m_controller->environment();
-    state.loaded = m_controller->loaded();
-    state.locating = m_controller->locating();
-    state.environmentLoading = m_controller->environmentLoading();
-    state.environmentUnavailable = m_controller->environmentUnavailable();
-    state.locationUnavailable = m_controller->locationUnavailable();
-    state.followsDeviceLocation = m_controller->followsDeviceLocation();
+    state.environment = m_controller->location().environment();
+    state.loaded = m_controller->record().loaded();
+    state.locating = m_controller->location().locating();
+    state.environmentLoading = m_controller->location().environmentLoading();
+    state.environmentUnavailable = m_controller->location().environmentUnavailable();
+    state.locationUnavailable = m_controller->location().locationUnavailable();
+    state.followsDeviceLocation = m_controller->location().followsDeviceLocation();
     const PlatformAppearance& appearance = PlatformAppearance::instance();
     EnvironmentPanelTexts texts = environmentPanelTexts(
         l10n(), QLocale(), state, appearance.use24HourFormat(), QTimeZone::systemTimeZone());

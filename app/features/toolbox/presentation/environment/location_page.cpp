@@ -13,6 +13,7 @@
 #include "core/widgets/collapsible_section.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_location_tracker.h"
 #include "features/toolbox/domain/scenario/scenario_operations.h"
 #include "features/toolbox/presentation/shared/panel_box.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
@@ -128,7 +129,7 @@ LocationPage::LocationPage(DashboardController* controller, Close close, QWidget
     connect(m_follow, &AppSwitch::clicked, this, [this](bool on) {
         if (!m_controller || m_busy)
             return;
-        m_controller->setFollowDeviceLocation(on);
+        m_controller->location().setFollowDeviceLocation(on);
         // Following takes over from here: the page closes without a place.
         if (on)
             finish(std::nullopt);
@@ -138,7 +139,7 @@ LocationPage::LocationPage(DashboardController* controller, Close close, QWidget
     connect(m_device, &AppSwitch::clicked, this, [this](bool on) {
         if (!m_controller || m_busy)
             return;
-        m_controller->setDeviceLocationAllowed(on);
+        m_controller->location().setDeviceLocationAllowed(on);
         refresh();
     });
 
@@ -218,7 +219,7 @@ LocationPage::LocationPage(DashboardController* controller, Close close, QWidget
 
 QString LocationPage::language() const
 {
-    return m_controller ? m_controller->languageTag() : QStringLiteral("en");
+    return m_controller ? m_controller->location().languageTag() : QStringLiteral("en");
 }
 
 void LocationPage::retranslate()
@@ -259,14 +260,14 @@ void LocationPage::refresh()
 {
     if (m_closed)
         return;
-    const bool follows = m_controller && m_controller->followsDeviceLocation();
-    const bool deviceAllowed = m_controller && m_controller->deviceLocationAllowed();
+    const bool follows = m_controller && m_controller->location().followsDeviceLocation();
+    const bool deviceAllowed = m_controller && m_controller->location().deviceLocationAllowed();
     m_follow->setChecked(follows);
     m_device->setChecked(deviceAllowed);
     m_deviceRow->setVisible(follows || deviceAllowed);
     m_progress->setVisible(m_busy);
     toolparts::showError(m_errorLine, m_error.value_or(QString()));
-    m_clear->setVisible(m_controller && m_controller->environment().has_value());
+    m_clear->setVisible(m_controller && m_controller->location().environment().has_value());
     // While busy, nothing on the page can be used.
     bodyWidget()->setEnabled(!m_busy);
 }
@@ -351,7 +352,7 @@ QCoro::Task<> LocationPage::search()
     const QString query = m_search->text().trimmed();
     if (m_busy || m_closed || query.size() < location_page_style::queryMinimum || !m_controller)
         co_return;
-    const auto repository = m_controller->environmentRepository();
+    const auto repository = m_controller->location().environmentRepository();
     if (!repository)
         co_return;
     if (QWidget* focused = focusWidget())
@@ -402,7 +403,7 @@ QCoro::Task<> LocationPage::select(double latitude, double longitude)
 {
     if (!m_controller)
         co_return;
-    const auto repository = m_controller->environmentRepository();
+    const auto repository = m_controller->location().environmentRepository();
     if (!repository)
         co_return;
     if (QWidget* focused = focusWidget())
@@ -455,7 +456,7 @@ QCoro::Task<> LocationPage::clear()
     const int code = co_await answer;
     if (!self || m_closed || code != QDialog::Accepted || !m_controller)
         co_return;
-    m_controller->clearEnvironment();
+    m_controller->location().clearEnvironment();
     finish(std::nullopt);
 }
 
@@ -478,7 +479,7 @@ void openDashboardLocationSettings(QWidget* context, DashboardController* contro
     navigator->push(QStringLiteral("environment.location"), *page, [chosen, caller, owner](const QVariant&) {
         // The place is applied only while the screen that asked is still there.
         if (*chosen && caller && owner)
-            owner->selectEnvironment(**chosen);
+            owner->location().selectEnvironment(**chosen);
     });
 }
 

@@ -14,6 +14,7 @@
 #include "core/widgets/page_top_bar.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/toolbox/presentation/shared/favorite_tool_button.h"
@@ -48,14 +49,15 @@ QString dashboardToolRoute(DashboardTool tool)
 QCoro::Task<> openDashboardTool(QWidget* context, DashboardTool tool, DashboardController* controller,
                                 ToolInputs* inputs, bool autofocusNote)
 {
-    if (!context || !controller || !controller->loaded() || !controller->isToolEnabled(tool))
+    if (!context || !controller || !controller->record().loaded() ||
+        !controller->record().isToolEnabled(tool))
         co_return;
     PageNavigator* navigator = PageNavigator::of(context);
     if (!navigator)
         co_return;
     if (QWidget* focused = QApplication::focusWidget())
         focused->clearFocus();
-    controller->recordUse(tool);
+    controller->record().recordUse(tool);
 
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("toolbox.fullPage"));
@@ -148,7 +150,7 @@ ToolPageFrame::ToolPageFrame(DashboardTool tool, DashboardController* controller
         args.controller = controller;
         args.inputs = inputs;
         args.expanded = true;
-        args.profile = controller ? controller->profile() : DashboardProfile::general;
+        args.profile = controller ? controller->record().profile() : DashboardProfile::general;
         args.autofocusNote = autofocusNote;
         m_toolContent = new ToolContent(args, m_column);
         m_body = m_toolContent;
@@ -181,7 +183,7 @@ int ToolPageFrame::maxBodyWidth() const
 void ToolPageFrame::refresh()
 {
     if (m_toolContent && m_controller)
-        m_toolContent->setProfile(m_controller->profile());
+        m_toolContent->setProfile(m_controller->record().profile());
 }
 
 void ToolPageFrame::restyle()

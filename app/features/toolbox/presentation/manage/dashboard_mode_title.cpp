@@ -9,6 +9,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/catalog/catalog_labels.h"
 #include "features/toolbox/domain/catalog/mode_title_metrics.h"
 
@@ -308,13 +309,14 @@ void DashboardModeTitle::restyle()
 
 void DashboardModeTitle::refresh()
 {
-    const DashboardProfile profile = m_controller ? m_controller->profile() : DashboardProfile::general;
+    const DashboardProfile profile =
+        m_controller ? m_controller->record().profile() : DashboardProfile::general;
     const QString name = DashboardProfileLabels::label(profile, l10n());
     m_name->setText(name);
     m_name->setMaxLines(titleWraps() ? 2 : 1);
     m_icon->setIcon(dashboardProfileIcon(profile));
     setAccessibleName(name);
-    setEnabled(m_controller && m_controller->loaded());
+    setEnabled(m_controller && m_controller->record().loaded());
     updateGeometry();
     placeIcon();
     refreshToolTip();
@@ -368,9 +370,9 @@ void DashboardModeTitle::toggleMenu()
         m_menu->close();
         return;
     }
-    if (!m_controller || !m_controller->loaded())
+    if (!m_controller || !m_controller->record().loaded())
         return;
-    m_menu = new DashboardModeMenu(m_controller->profile(), this);
+    m_menu = new DashboardModeMenu(m_controller->record().profile(), this);
     // A press outside only closes the menu, so pressing the title again does not reopen it.
     m_menu->setAttribute(Qt::WA_NoMouseReplay);
     DashboardPalette::scope(m_menu);
@@ -382,7 +384,7 @@ void DashboardModeTitle::toggleMenu()
 void DashboardModeTitle::select(DashboardProfile profile)
 {
     if (m_controller)
-        m_controller->selectProfile(profile);
+        m_controller->record().selectProfile(profile);
 }
 
 } // namespace velk

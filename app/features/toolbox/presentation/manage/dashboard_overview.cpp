@@ -7,6 +7,8 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/focus_ring.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_location_tracker.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/catalog/overview_summary.h"
 #include "features/toolbox/presentation/environment/environment_panel.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
@@ -220,7 +222,7 @@ void DashboardOverview::setDetail(std::optional<DashboardOverviewDetail> detail)
 std::optional<DashboardOverviewDetail> DashboardOverview::effectiveDetail() const
 {
     if (m_detail == DashboardOverviewDetail::clock &&
-        (!m_controller || !m_controller->isToolEnabled(DashboardTool::worldClock)))
+        (!m_controller || !m_controller->record().isToolEnabled(DashboardTool::worldClock)))
         return std::nullopt;
     return m_detail;
 }
@@ -233,10 +235,10 @@ void DashboardOverview::refresh()
     const std::optional<DashboardOverviewDetail> detail = effectiveDetail();
 
     EnvironmentSummaryState state;
-    state.environment = m_controller->environment();
-    state.locating = m_controller->locating();
-    state.locationUnavailable = m_controller->locationUnavailable();
-    state.environmentUnavailable = m_controller->environmentUnavailable();
+    state.environment = m_controller->location().environment();
+    state.locating = m_controller->location().locating();
+    state.locationUnavailable = m_controller->location().locationUnavailable();
+    state.environmentUnavailable = m_controller->location().environmentUnavailable();
     const EnvironmentSummary summary = environmentSummary(state, texts);
     SummaryTile::Content environment;
     environment.icon = AppIcon::toolCompass;
@@ -249,7 +251,7 @@ void DashboardOverview::refresh()
     environment.expanded = detail == DashboardOverviewDetail::environment;
     m_environment->setContent(environment);
 
-    m_clockSummary->setVisible(m_controller->isToolEnabled(DashboardTool::worldClock));
+    m_clockSummary->setVisible(m_controller->record().isToolEnabled(DashboardTool::worldClock));
     m_clockSummary->setLocation(
         state.environment ? std::optional<DashboardLocation>(state.environment->location) : std::nullopt);
     refreshClock();

@@ -13,6 +13,7 @@
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/catalog/tool_search.h"
 #include "features/toolbox/presentation/manage/tool_catalog.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
@@ -179,7 +180,7 @@ QList<ToolRecord> PersonalLibraryPage::shownRecords() const
 {
     if (!m_controller || m_collection == PersonalCollection::favorites)
         return {};
-    const ToolLibrary& library = m_controller->library();
+    const ToolLibrary& library = m_controller->record().library();
     const QList<ToolRecord>& source =
         m_collection == PersonalCollection::history ? library.history : library.results;
     const AppLocalizations texts = l10n();
@@ -198,13 +199,13 @@ void PersonalLibraryPage::refresh()
         return;
     const AppLocalizations texts = l10n();
     m_clear->setVisible(m_collection == PersonalCollection::history &&
-                        !m_controller->library().history.isEmpty());
+                        !m_controller->record().library().history.isEmpty());
 
     bool empty = false;
     if (m_collection == PersonalCollection::favorites) {
         QList<DashboardTool> tools;
-        for (DashboardTool tool : m_controller->library().favorites) {
-            if (m_controller->isToolEnabled(tool) && matchesTool(tool, texts, m_query))
+        for (DashboardTool tool : m_controller->record().library().favorites) {
+            if (m_controller->record().isToolEnabled(tool) && matchesTool(tool, texts, m_query))
                 tools.append(tool);
         }
         m_catalog->setTools(tools);
@@ -240,7 +241,8 @@ void PersonalLibraryPage::refresh()
                 return card->record() == byKey.value(key);
             });
         for (PersonalRecordCard* card : m_cards->widgets()) {
-            const bool live = card->record().result || m_controller->isToolEnabled(card->record().tool);
+            const bool live =
+                card->record().result || m_controller->record().isToolEnabled(card->record().tool);
             card->setCursor(live ? Qt::PointingHandCursor : Qt::ArrowCursor);
         }
         m_list->setVisible(!shown.isEmpty());
@@ -283,7 +285,7 @@ void PersonalLibraryPage::openRecord(const ToolRecord& record)
         return;
     }
     // The card of a removed tool stays listed but does not open it.
-    if (!m_controller || !m_controller->isToolEnabled(record.tool) || !m_onOpenTool)
+    if (!m_controller || !m_controller->record().isToolEnabled(record.tool) || !m_onOpenTool)
         return;
     m_onOpenTool(this, record.tool);
 }
@@ -355,7 +357,7 @@ QCoro::Task<> PersonalLibraryPage::deleteRecord(ToolRecord record)
     if (!confirmed || !self || !self->m_controller)
         co_return;
     QPointer<DashboardController> controller = self->m_controller;
-    auto deleteRecordTask = controller->deleteRecord(record);
+    auto deleteRecordTask = controller->record().deleteRecord(record);
     const bool saved = co_await deleteRecordTask;
     if (!saved && self)
         TransientMessageBar::show(self, l10n().personalSaveFailed());
@@ -371,7 +373,7 @@ QCoro::Task<> PersonalLibraryPage::clearHistory()
     if (!confirmed || !self || !self->m_controller)
         co_return;
     QPointer<DashboardController> controller = self->m_controller;
-    auto clearHistoryTask = controller->clearHistory();
+    auto clearHistoryTask = controller->record().clearHistory();
     const bool saved = co_await clearHistoryTask;
     if (!saved && self)
         TransientMessageBar::show(self, l10n().personalSaveFailed());

@@ -11,6 +11,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/catalog/catalog_labels.h"
 #include "features/toolbox/domain/catalog/tool_search.h"
 #include "features/toolbox/presentation/manage/tool_catalog.h"
@@ -143,10 +144,10 @@ QList<DashboardTool> ToolBrowserPage::results() const
         source = QList<DashboardTool>(allDashboardTools().begin(), allDashboardTools().end());
         break;
     case Filter::Kind::favorites:
-        source = m_controller->library().favorites;
+        source = m_controller->record().library().favorites;
         break;
     case Filter::Kind::recent:
-        source = m_controller->library().recent();
+        source = m_controller->record().library().recent();
         break;
     case Filter::Kind::category:
         for (DashboardTool tool : allDashboardTools()) {
@@ -159,7 +160,7 @@ QList<DashboardTool> ToolBrowserPage::results() const
     const AppLocalizations texts = l10n();
     QList<DashboardTool> shown;
     for (DashboardTool tool : std::as_const(source)) {
-        if (m_controller->isToolEnabled(tool) && matchesTool(tool, texts, query))
+        if (m_controller->record().isToolEnabled(tool) && matchesTool(tool, texts, query))
             shown.append(tool);
     }
     return shown;

@@ -1,4 +1,5 @@
 #include "features/toolbox/presentation/manage/tool_catalog.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/presentation/shared/tool_accent.h"
 
 #include "core/design/dashboard_palette.h"
@@ -120,13 +121,13 @@ void ToolCatalogRow::retranslate()
 
 void ToolCatalogRow::refresh()
 {
-    const bool live = m_controller && m_controller->loaded();
+    const bool live = m_controller && m_controller->record().loaded();
     setCursor(live ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void ToolCatalogRow::activate()
 {
-    if (!m_controller || !m_controller->loaded() || !m_onOpenTool)
+    if (!m_controller || !m_controller->record().loaded() || !m_onOpenTool)
         return;
     m_onOpenTool(this, m_tool);
 }

@@ -13,6 +13,7 @@
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 
 #include <QApplication>
@@ -155,9 +156,9 @@ void ToolMaintenancePage::refresh()
 {
     if (!m_controller)
         return;
-    const bool failed = m_controller->saveFailed();
-    const QList<DashboardTool> inactive = m_controller->inactiveTools(m_clock->now());
-    const QList<DashboardTool> removed = m_controller->removedTools();
+    const bool failed = m_controller->record().saveFailed();
+    const QList<DashboardTool> inactive = m_controller->record().inactiveTools(m_clock->now());
+    const QList<DashboardTool> removed = m_controller->record().removedTools();
 
     m_saveFailed->setVisible(failed);
     if (failed && m_saveFailed->property("announced").toBool() == false) {
@@ -206,7 +207,7 @@ void ToolMaintenancePage::refresh()
             line->setObjectName(QStringLiteral("lastUsed"));
             line->setWordWrap(true);
             line->setTextFormat(Qt::PlainText);
-            const auto last = m_controller->activity().lastUse(tool);
+            const auto last = m_controller->record().activity().lastUse(tool);
             line->setText(last ? texts.inactiveLastUsed(mediumDate(*last)) : texts.inactiveUnobserved());
             line->setFont(theme.text.bodyMedium.font());
             line->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
@@ -303,7 +304,7 @@ QCoro::Task<> ToolMaintenancePage::review(DashboardTool tool, bool remove)
         co_return;
     QPointer<DashboardController> controller = self->m_controller;
     self->setBusy(true);
-    auto reviewToolTask = controller->reviewTool(tool, remove);
+    auto reviewToolTask = controller->record().reviewTool(tool, remove);
     const bool saved = co_await reviewToolTask;
     if (!self)
         co_return;

@@ -9,6 +9,7 @@
 #include "core/widgets/app_switch.h"
 #include "core/widgets/elided_label.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/catalog/catalog_labels.h"
 #include "features/toolbox/domain/catalog/tool_search.h"
 #include "features/toolbox/presentation/manage/tool_catalog.h"
@@ -95,8 +96,8 @@ void openDashboardToolPicker(QWidget* context, DashboardController* controller,
     PageNavigator* navigator = PageNavigator::of(context);
     if (!navigator || !controller)
         return;
-    const DashboardProfile mode = controller->profile();
-    const QList<DashboardTool> before = controller->visibleTools();
+    const DashboardProfile mode = controller->record().profile();
+    const QList<DashboardTool> before = controller->record().visibleTools();
     controller->selectedTool()->setValue(std::nullopt);
 
     auto* page = new ToolPicker(controller);
@@ -105,9 +106,9 @@ void openDashboardToolPicker(QWidget* context, DashboardController* controller,
     QPointer<DashboardController> owner(controller);
     navigator->push(QStringLiteral("/tools/picker"), page,
                     [caller, owner, mode, before, onClosed = std::move(onClosed)](const QVariant&) {
-                        if (caller && owner && owner->profile() == mode) {
+                        if (caller && owner && owner->record().profile() == mode) {
                             std::optional<DashboardTool> reveal;
-                            for (DashboardTool tool : owner->visibleTools()) {
+                            for (DashboardTool tool : owner->record().visibleTools()) {
                                 if (!before.contains(tool))
                                     reveal = tool;
                             }
@@ -142,10 +143,10 @@ ToolPickerRow::ToolPickerRow(DashboardTool tool, DashboardController* controller
     connect(m_box, &QCheckBox::clicked, this, [this](bool ticked) {
         if (!m_controller)
             return;
-        m_controller->setVisible(m_tool, ticked);
+        m_controller->record().setVisible(m_tool, ticked);
         // Before loading nothing changes: the box shows what the mode really holds.
         const QSignalBlocker block(m_box);
-        m_box->setChecked(m_controller->visibleTools().contains(m_tool));
+        m_box->setChecked(m_controller->record().visibleTools().contains(m_tool));
     });
     onThemeChanged(this, [this] { restyle(); });
 }
@@ -222,7 +223,7 @@ ToolPickerList::ToolPickerList(DashboardController* controller, QWidget* parent)
     connect(m_switch, &AppSwitch::clicked, this, [this](bool on) {
         if (!m_controller)
             return;
-        on ? m_controller->setAutomatic() : m_controller->setManual();
+        on ? m_controller->record().setAutomatic() : m_controller->record().setManual();
         refresh();
     });
     column->addWidget(m_layoutRow);
@@ -274,24 +275,24 @@ void ToolPickerList::refresh()
     if (!m_controller)
         return;
     const AppLocalizations texts = l10n();
-    const DashboardProfile mode = m_controller->profile();
+    const DashboardProfile mode = m_controller->record().profile();
     const bool everyday = mode == DashboardProfile::general;
     m_heading->setText(DashboardProfileLabels::label(mode, texts));
     m_help->setText(everyday ? texts.configureCardsHelp() : texts.dashboardEmptyCards());
-    m_saveFailed->setVisible(m_controller->saveFailed());
+    m_saveFailed->setVisible(m_controller->record().saveFailed());
     m_layoutRow->setVisible(everyday && m_query.isEmpty());
     // Not blocked: the switch slides its thumb on toggled(); only clicks reach the controller.
-    m_switch->setChecked(!m_controller->order().has_value());
+    m_switch->setChecked(!m_controller->record().order().has_value());
 
-    const QList<DashboardTool> visible = m_controller->visibleTools();
+    const QList<DashboardTool> visible = m_controller->record().visibleTools();
     int shown = 0;
     for (DashboardTool tool : allDashboardTools()) {
         ToolPickerRow* row = m_rows.value(tool);
-        const bool listed = m_controller->isToolEnabled(tool) && matchesTool(tool, texts, m_query);
+        const bool listed = m_controller->record().isToolEnabled(tool) && matchesTool(tool, texts, m_query);
         row->setVisible(listed);
         if (listed) {
             ++shown;
-            row->refresh(visible.contains(tool), m_controller->usage().value(tool, 0));
+            row->refresh(visible.contains(tool), m_controller->record().usage().value(tool, 0));
         }
     }
     m_noMatches->setVisible(!m_query.isEmpty() && shown == 0);
@@ -301,10 +302,10 @@ void ToolPickerList::toggleLayoutRow()
 {
     if (!m_controller)
         return;
-    if (!m_controller->order().has_value())
-        m_controller->setManual();
+    if (!m_controller->record().order().has_value())
+        m_controller->record().setManual();
     else
-        m_controller->setAutomatic();
+        m_controller->record().setAutomatic();
     refresh();
 }
 

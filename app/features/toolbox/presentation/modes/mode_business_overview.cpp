@@ -8,7 +8,10 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/clock/widgets/local_clock.h"
+#include "features/toolbox/application/countdown_state.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_location_tracker.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/checklist/checklist_reminder.h"
 #include "features/toolbox/presentation/environment/location_page.h"
 #include "features/toolbox/presentation/modes/business_forecast.h"
@@ -93,9 +96,9 @@ QLabel* businessLabel(QWidget* parent, const QString& name, const QString& text,
 
 std::optional<DashboardLocation> businessLocation(const DashboardController* controller)
 {
-    if (!controller || !controller->environment())
+    if (!controller || !controller->location().environment())
         return std::nullopt;
-    return controller->environment()->location;
+    return controller->location().environment()->location;
 }
 
 } // namespace
@@ -176,7 +179,7 @@ void ModeBusinessOverview::rebuild()
 {
     using namespace mode_business_overview_style;
     setTitle(placeSummary(l10n(), businessLocation(m_controller)));
-    m_settings->setEnabled(m_controller && m_controller->loaded());
+    m_settings->setEnabled(m_controller && m_controller->record().loaded());
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -218,17 +221,18 @@ void ModeBusinessOverview::rebuild()
         m_coordinates = buildCoordinates(m_content, *location);
         column->addWidget(m_coordinates);
         const LocalClock::Reading& reading = m_clock->reading();
-        const bool busy = m_controller->environmentLoading() || m_controller->locating();
+        const bool busy =
+            m_controller->location().environmentLoading() || m_controller->location().locating();
         std::function<void()> update;
-        if (m_controller->loaded() && !busy) {
+        if (m_controller->record().loaded() && !busy) {
             QPointer<DashboardController> controller = m_controller;
             update = [controller] {
                 if (controller)
-                    controller->refreshEnvironment();
+                    controller->location().refreshEnvironment();
             };
         }
-        m_forecast = new BusinessForecast(*m_controller->environment(), reading.region, reading.time, busy,
-                                          std::move(update), m_openWebsite, m_content);
+        m_forecast = new BusinessForecast(*m_controller->location().environment(), reading.region,
+                                          reading.time, busy, std::move(update), m_openWebsite, m_content);
         column->addWidget(m_forecast);
     }
     static_cast<QVBoxLayout*>(m_sections->layout())->addWidget(m_content);
@@ -324,7 +328,7 @@ QWidget* ModeBusinessOverview::buildTaskBox(QWidget* parent)
                                     theme.text.bodySmall, theme.scheme.onSurfaceVariant));
     std::optional<ChecklistItem> open;
     if (m_controller) {
-        for (const ChecklistItem& item : m_controller->library().checklist) {
+        for (const ChecklistItem& item : m_controller->record().library().checklist) {
             if (!item.done) {
                 open = item;
                 break;
@@ -351,7 +355,7 @@ QWidget* ModeBusinessOverview::buildTaskBox(QWidget* parent)
         }
     }
     if (m_controller) {
-        if (const std::optional<ChecklistItem> next = m_controller->nextChecklistReminder();
+        if (const std::optional<ChecklistItem> next = m_controller->record().nextChecklistReminder();
             next && next->reminder) {
             column->addWidget(businessDivider(box));
             column->addWidget(businessLabel(box, QStringLiteral("agenda.reminderLabel"),
@@ -367,8 +371,9 @@ QWidget* ModeBusinessOverview::buildTaskBox(QWidget* parent)
         }
         const LocalClock::Reading& reading = m_clock->reading();
         if (const std::optional<CountdownLine> line =
-                countdownLine(texts, m_controller->timerEndsAt(), m_controller->countdownTarget().has_value(),
-                              m_controller->timerDescription(), reading)) {
+                countdownLine(texts, m_controller->countdown().timerEndsAt(),
+                              m_controller->countdown().countdownTarget().has_value(),
+                              m_controller->countdown().timerDescription(), reading)) {
             column->addWidget(businessDivider(box));
             m_countdownLabel = businessLabel(box, QStringLiteral("agenda.countdownLabel"), line->label,
                                              theme.text.bodySmall, theme.scheme.onSurfaceVariant);

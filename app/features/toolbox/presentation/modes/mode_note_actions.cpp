@@ -7,7 +7,9 @@
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/clock/clock_services.h"
+#include "features/toolbox/application/countdown_state.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/text_model.h"
 #include "features/toolbox/domain/scenario/suggested_duration.h"
 #include "features/toolbox/domain/tool_operations.h"
@@ -79,9 +81,9 @@ void ModeNoteActions::setBusy(bool busy)
 
 void ModeNoteActions::refresh()
 {
-    const bool checklist = m_controller && m_controller->isToolEnabled(DashboardTool::checklist);
-    const bool countdown = m_controller && m_controller->isToolEnabled(DashboardTool::countdown);
-    const bool ready = m_controller && m_controller->loaded() && !trimmedNote().isEmpty();
+    const bool checklist = m_controller && m_controller->record().isToolEnabled(DashboardTool::checklist);
+    const bool countdown = m_controller && m_controller->record().isToolEnabled(DashboardTool::countdown);
+    const bool ready = m_controller && m_controller->record().loaded() && !trimmedNote().isEmpty();
     m_checklist->setVisible(checklist);
     m_schedule->setVisible(checklist);
     m_countdown->setVisible(countdown);
@@ -93,7 +95,7 @@ void ModeNoteActions::refresh()
 QCoro::Task<> ModeNoteActions::addChecklist()
 {
     const QString note = trimmedNote();
-    if (!m_controller || !m_controller->loaded() || note.isEmpty() || m_busy)
+    if (!m_controller || !m_controller->record().loaded() || note.isEmpty() || m_busy)
         co_return;
     const QStringList lines = checklistLines(note);
     const bool tooLong = std::any_of(lines.begin(), lines.end(),
@@ -105,7 +107,7 @@ QCoro::Task<> ModeNoteActions::addChecklist()
     QPointer<ModeNoteActions> self(this);
     QPointer<DashboardController> controller = m_controller;
     setBusy(true);
-    QCoro::Task<bool> adding = controller->addChecklistItems(lines);
+    QCoro::Task<bool> adding = controller->record().addChecklistItems(lines);
     const bool saved = co_await adding;
     if (!modeparts::stillShown(self))
         co_return;
@@ -116,7 +118,7 @@ QCoro::Task<> ModeNoteActions::addChecklist()
 QCoro::Task<> ModeNoteActions::scheduleTask()
 {
     const QString note = trimmedNote();
-    if (!m_controller || !m_controller->loaded() || note.isEmpty() || m_busy)
+    if (!m_controller || !m_controller->record().loaded() || note.isEmpty() || m_busy)
         co_return;
     if (note.size() > maxLineLength) {
         TransientMessageBar::show(this, l10n().toolInvalidInput());
@@ -124,7 +126,7 @@ QCoro::Task<> ModeNoteActions::scheduleTask()
     }
     // An open task with exactly this text gets the reminder instead of a twin.
     std::optional<ChecklistItem> existing;
-    for (const ChecklistItem& item : m_controller->library().checklist) {
+    for (const ChecklistItem& item : m_controller->record().library().checklist) {
         if (!item.done && item.text == note) {
             existing = item;
             break;
@@ -142,23 +144,23 @@ QCoro::Task<> ModeNoteActions::scheduleTask()
 QCoro::Task<> ModeNoteActions::handoffCountdown()
 {
     const QString note = trimmedNote();
-    if (!m_controller || !m_controller->loaded() || note.isEmpty() || !m_chooseDuration)
+    if (!m_controller || !m_controller->record().loaded() || note.isEmpty() || !m_chooseDuration)
         co_return;
     dropKeyboardFocus();
     QPointer<ModeNoteActions> self(this);
     QCoro::Task<std::optional<Duration>> choosing =
-        m_chooseDuration(this, suggestedDuration(note, m_controller->timerDuration()));
+        m_chooseDuration(this, suggestedDuration(note, m_controller->countdown().timerDuration()));
     const std::optional<Duration> chosen = co_await choosing;
     if (!modeparts::stillShown(self) || !chosen || !self->m_controller)
         co_return;
-    const std::optional<Instant>& endsAt = self->m_controller->timerEndsAt();
+    const std::optional<Instant>& endsAt = self->m_controller->countdown().timerEndsAt();
     if (endsAt && *endsAt > ClockServices::current().clock->now()) {
         QCoro::Task<bool> asking = confirmToolChange(self, l10n().modeTimerReplace(), toolkitTexts::ok());
         const bool replace = co_await asking;
         if (!replace || !modeparts::stillShown(self) || !self->m_controller)
             co_return;
     }
-    self->m_controller->setTimer(*chosen, note);
+    self->m_controller->countdown().setTimer(*chosen, note);
     TransientMessageBar::show(self, l10n().modeTimerPrepared());
 }
 

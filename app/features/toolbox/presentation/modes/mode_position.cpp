@@ -13,6 +13,8 @@
 #include "core/widgets/safe_text.h"
 #include "features/environment/domain/weather_label.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_location_tracker.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/clock/clock_region.h"
 #include "features/toolbox/presentation/environment/location_page.h"
 #include "features/toolbox/presentation/modes/location_parts.h"
@@ -101,7 +103,7 @@ ModePosition::ModePosition(DashboardController* controller, Services services, Q
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     connect(m_update, &QToolButton::clicked, this, [this] {
         if (m_controller)
-            m_controller->refreshEnvironment();
+            m_controller->location().refreshEnvironment();
     });
     connect(m_chooseMap, &QToolButton::clicked, this, &ModePosition::chooseMap);
     if (m_controller)
@@ -122,21 +124,22 @@ ModePosition::Inputs ModePosition::read() const
     Inputs inputs;
     if (!m_controller)
         return inputs;
-    inputs.environment = m_controller->environment();
-    inputs.loaded = m_controller->loaded();
-    inputs.locating = m_controller->locating();
-    inputs.loading = m_controller->environmentLoading();
-    inputs.locationUnavailable = m_controller->locationUnavailable();
-    inputs.environmentUnavailable = m_controller->environmentUnavailable();
-    inputs.follows = m_controller->followsDeviceLocation();
+    inputs.environment = m_controller->location().environment();
+    inputs.loaded = m_controller->record().loaded();
+    inputs.locating = m_controller->location().locating();
+    inputs.loading = m_controller->location().environmentLoading();
+    inputs.locationUnavailable = m_controller->location().locationUnavailable();
+    inputs.environmentUnavailable = m_controller->location().environmentUnavailable();
+    inputs.follows = m_controller->location().followsDeviceLocation();
     return inputs;
 }
 
 std::optional<DashboardLocation> ModePosition::validPlace() const
 {
-    if (!m_controller || !m_controller->environment() || !m_controller->environment()->location.valid())
+    if (!m_controller || !m_controller->location().environment() ||
+        !m_controller->location().environment()->location.valid())
         return std::nullopt;
-    return m_controller->environment()->location;
+    return m_controller->location().environment()->location;
 }
 
 QString ModePosition::coordinateText() const

@@ -6,6 +6,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/domain/tool_operations.h"
 #include "features/toolbox/presentation/modes/mode_parts.h"
@@ -107,8 +108,8 @@ ModeProgrammingContent::State ModeProgrammingContent::state() const
     s.text = json->text();
     s.hasText = !s.text.trimmed().isEmpty();
     s.structured = json->looksStructured();
-    s.jsonEnabled = m_controller && m_controller->isToolEnabled(DashboardTool::json);
-    s.textVisible = m_controller && m_controller->visibleTools().contains(DashboardTool::text);
+    s.jsonEnabled = m_controller && m_controller->record().isToolEnabled(DashboardTool::json);
+    s.textVisible = m_controller && m_controller->record().visibleTools().contains(DashboardTool::text);
     if (s.structured && s.jsonEnabled) {
         const JsonInspection& inspection = json->inspection();
         s.canFormat = inspection.hasText && inspection.issues.isEmpty();
@@ -188,7 +189,7 @@ QCoro::Task<> ModeProgrammingContent::format(bool compact)
     case ToolInputs::JsonFormatAnswer::Kind::formatted:
         // The result is shared with the JSON tool's page, so the use counts even if the card went.
         if (controller)
-            controller->recordUse(DashboardTool::json);
+            controller->record().recordUse(DashboardTool::json);
         break;
     case ToolInputs::JsonFormatAnswer::Kind::tooDeep:
         if (modeparts::stillShown(self))
@@ -207,7 +208,7 @@ void ModeProgrammingContent::trim()
     m_inputs->setTrimDraft(ToolDraft{s.text, processText(s.text, TextOperation::trim)});
     refresh();
     if (m_controller)
-        m_controller->recordUse(DashboardTool::text);
+        m_controller->record().recordUse(DashboardTool::text);
 }
 
 void ModeProgrammingContent::translate()

@@ -6,6 +6,7 @@
 #include "core/localization/localization.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 
 namespace velk {
 
@@ -19,7 +20,7 @@ namespace {
 QCoro::Task<> toggleAndReport(QPointer<FavoriteToolButton> button, QPointer<DashboardController> controller,
                               DashboardTool tool)
 {
-    auto toggleFavoriteTask = controller->toggleFavorite(tool);
+    auto toggleFavoriteTask = controller->record().toggleFavorite(tool);
     const bool saved = co_await toggleFavoriteTask;
     if (!saved && button)
         TransientMessageBar::show(button, l10n().personalSaveFailed());
@@ -44,7 +45,7 @@ FavoriteToolButton::FavoriteToolButton(DashboardTool tool, DashboardController* 
 
 bool FavoriteToolButton::selected() const
 {
-    return m_controller && m_controller->library().favorites.contains(m_tool);
+    return m_controller && m_controller->record().library().favorites.contains(m_tool);
 }
 
 void FavoriteToolButton::refresh()
@@ -57,12 +58,12 @@ void FavoriteToolButton::refresh()
     const QString tip = on ? l10n().removeFavorite() : l10n().addFavorite();
     setToolTip(plainToolTip(tip));
     setAccessibleName(tip);
-    setEnabled(m_controller && m_controller->loaded());
+    setEnabled(m_controller && m_controller->record().loaded());
 }
 
 void FavoriteToolButton::toggle()
 {
-    if (!m_controller || !m_controller->loaded())
+    if (!m_controller || !m_controller->record().loaded())
         return;
     toggleAndReport(this, m_controller, m_tool);
 }

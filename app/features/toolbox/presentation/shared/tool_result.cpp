@@ -13,6 +13,7 @@
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/presentation/shared/overflow_icon.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
 
@@ -58,7 +59,7 @@ QCoro::Task<> saveResultAndReport(QPointer<ToolResult> bar, QPointer<DashboardCo
 {
     bool saved = false;
     if (controller) {
-        auto saveResultTask = controller->saveResult(tool, text);
+        auto saveResultTask = controller->record().saveResult(tool, text);
         saved = co_await saveResultTask;
     }
     if (!bar)
@@ -133,7 +134,7 @@ QCoro::Task<> appendNoteFlow(QPointer<ToolResult> bar, QPointer<DashboardControl
 {
     if (!bar || !controller)
         co_return;
-    const QString current = controller->note();
+    const QString current = controller->record().note();
     const QString next = proposedNote(current, text);
     if (graphemeCount(next) > tool_result_style::noteLimit) {
         TransientMessageBar::show(bar, l10n().toolQrTooLong());
@@ -146,7 +147,7 @@ QCoro::Task<> appendNoteFlow(QPointer<ToolResult> bar, QPointer<DashboardControl
     if (answer != QDialog::Accepted || !bar || !controller)
         co_return;
     // Saved only while the quick note is still the one the user reviewed.
-    auto saveNoteTask = controller->saveNote(next, current);
+    auto saveNoteTask = controller->record().saveNote(next, current);
     const bool saved = co_await saveNoteTask;
     if (bar)
         TransientMessageBar::show(bar, saved ? l10n().toolNoteSaved() : l10n().personalSaveFailed());
@@ -226,7 +227,7 @@ void ToolResult::setText(const QString& text)
 QList<ToolResult::Action> ToolResult::menuEntries() const
 {
     QList<Action> entries;
-    if (m_controller && m_controller->isToolEnabled(DashboardTool::notes))
+    if (m_controller && m_controller->record().isToolEnabled(DashboardTool::notes))
         entries.append(Action::note);
     if (m_canShare)
         entries.append(Action::share);

@@ -17,6 +17,8 @@
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
+#include "features/toolbox/application/stopwatch_state.h"
 #include "features/toolbox/application/text_model.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 
@@ -203,11 +205,12 @@ void StopwatchReadout::align()
 void StopwatchReadout::refresh()
 {
     const bool reduced = PlatformAppearance::instance().reducedMotion();
-    const bool running = m_controller && m_controller->stopwatchRunning();
+    const bool running = m_controller && m_controller->stopwatch().stopwatchRunning();
     m_clock->configure(VisibleClockTicker::Interval(reduced ? stopwatch_content_style::reducedTick
                                                             : stopwatch_content_style::tick),
                        running, std::nullopt);
-    const auto elapsed = m_controller ? m_controller->stopwatchElapsed() : std::chrono::microseconds(0);
+    const auto elapsed =
+        m_controller ? m_controller->stopwatch().stopwatchElapsed() : std::chrono::microseconds(0);
     const QString text = duration(elapsed, reduced ? 0 : stopwatch_content_style::historyDigits);
     if (text == m_text)
         return;
@@ -461,7 +464,8 @@ QString StopwatchHistory::totalText() const
 
 void StopwatchHistory::refresh()
 {
-    const auto elapsed = m_controller ? m_controller->stopwatchElapsed() : std::chrono::microseconds(0);
+    const auto elapsed =
+        m_controller ? m_controller->stopwatch().stopwatchElapsed() : std::chrono::microseconds(0);
     m_total->setText(duration(elapsed, stopwatch_content_style::historyDigits));
     // Digits alone carry no direction of their own: place them at the start by the view's.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -494,7 +498,7 @@ QCoro::Task<> StopwatchHistory::clear()
     auto confirmToolChangeTask = confirmToolChange(this, texts.clearQuestion, texts.clearLaps);
     const bool confirmed = co_await confirmToolChangeTask;
     if (confirmed && self && self->m_controller)
-        self->m_controller->clearStopwatchHistory();
+        self->m_controller->stopwatch().clearStopwatchHistory();
 }
 
 void StopwatchHistory::changeEvent(QEvent* event)
@@ -536,7 +540,7 @@ StopwatchLargeDisplay::StopwatchLargeDisplay(DashboardController* controller, QW
     connect(m_readout, &StopwatchReadout::clicked, this, &StopwatchLargeDisplay::closePage);
     connect(m_lap, &QPushButton::clicked, this, [this] {
         if (m_controller)
-            m_controller->addLap();
+            m_controller->stopwatch().addLap();
     });
     if (controller)
         connect(controller, &DashboardController::changed, this, &StopwatchLargeDisplay::refresh);
@@ -551,7 +555,7 @@ StopwatchLargeDisplay::StopwatchLargeDisplay(DashboardController* controller, QW
 
 void StopwatchLargeDisplay::refresh()
 {
-    m_lap->setEnabled(m_controller && m_controller->stopwatchRunning());
+    m_lap->setEnabled(m_controller && m_controller->stopwatch().stopwatchRunning());
 }
 
 void StopwatchLargeDisplay::closePage()
@@ -658,11 +662,11 @@ StopwatchContent::StopwatchContent(DashboardController* controller, bool expande
 
     connect(m_start, &QPushButton::clicked, this, [this] {
         if (m_controller)
-            m_controller->toggleStopwatch();
+            m_controller->stopwatch().toggleStopwatch();
     });
     connect(m_lap, &QPushButton::clicked, this, [this] {
         if (m_controller)
-            m_controller->addLap();
+            m_controller->stopwatch().addLap();
     });
     connect(m_reset, &QPushButton::clicked, this, &StopwatchContent::reset);
     if (controller)
@@ -715,7 +719,7 @@ void StopwatchContent::retranslate()
 void StopwatchContent::refresh()
 {
     DashboardController* controller = m_controller;
-    const bool running = controller && controller->stopwatchRunning();
+    const bool running = controller && controller->stopwatch().stopwatchRunning();
     m_start->setText(escapeMnemonic(running ? l10n().toolPause() : l10n().toolStart()));
     m_lap->setEnabled(running);
     if (m_largeSwitch && m_largeSwitch->isChecked() != m_largeOpen) {
@@ -727,7 +731,8 @@ void StopwatchContent::refresh()
 
     // The laps shown: all of them on the page, the newest on the card. Tiles keep their identity by
     // lap, so a note field keeps its text, focus and cursor when laps are added.
-    const QList<StopwatchLap> laps = controller ? controller->stopwatchLaps() : QList<StopwatchLap>();
+    const QList<StopwatchLap> laps =
+        controller ? controller->stopwatch().stopwatchLaps() : QList<StopwatchLap>();
     const qsizetype shown = m_expanded ? laps.size() : qMin<qsizetype>(laps.size(), 1);
     std::optional<std::chrono::microseconds> fastest, slowest;
     for (const StopwatchLap& lap : laps) {
@@ -754,7 +759,7 @@ void StopwatchContent::refresh()
     }
 
     // History mode: the tiles move into the card of the finished session.
-    const bool history = m_history && controller && controller->hasStoppedStopwatchSession();
+    const bool history = m_history && controller && controller->stopwatch().hasStoppedStopwatchSession();
     if (m_history) {
         QWidget* home = history ? static_cast<QWidget*>(m_history) : this;
         if (m_lapList->parentWidget() != home) {
@@ -772,8 +777,8 @@ void StopwatchContent::refresh()
     }
     m_lapList->setVisible(!keys.isEmpty());
 
-    const bool appendShown =
-        controller && controller->loaded() && controller->isToolEnabled(DashboardTool::notes);
+    const bool appendShown = controller && controller->record().loaded() &&
+                             controller->record().isToolEnabled(DashboardTool::notes);
     if (appendShown && !m_append) {
         m_append = new QPushButton(this);
         m_append->setObjectName(QStringLiteral("stopwatch.appendNote"));
@@ -796,8 +801,8 @@ void StopwatchContent::reset()
 {
     if (!m_controller)
         return;
-    if (m_controller->stopwatchLaps().isEmpty()) {
-        m_controller->resetStopwatch();
+    if (m_controller->stopwatch().stopwatchLaps().isEmpty()) {
+        m_controller->stopwatch().resetStopwatch();
         return;
     }
     confirmReset();
@@ -810,7 +815,7 @@ QCoro::Task<> StopwatchContent::confirmReset()
         confirmToolChange(this, StopwatchTexts::current().resetQuestion, l10n().toolReset());
     const bool confirmed = co_await confirmToolChangeTask;
     if (confirmed && self && self->m_controller)
-        self->m_controller->resetStopwatch();
+        self->m_controller->stopwatch().resetStopwatch();
 }
 
 void StopwatchContent::openLargeDisplay()
@@ -840,11 +845,11 @@ QCoro::Task<> StopwatchContent::appendToNote()
     QPointer<DashboardController> controller = m_controller;
     if (!controller || pendingNoteSaves().contains(controller.data()))
         co_return;
-    const QList<StopwatchLap> laps = controller->stopwatchLaps();
+    const QList<StopwatchLap> laps = controller->stopwatch().stopwatchLaps();
     if (laps.isEmpty())
         co_return;
     const QString block = stopwatchNoteBlock(laps);
-    const QString expected = controller->note();
+    const QString expected = controller->record().note();
     // What the note field shows is what gets stored: a note typed there and not yet saved is
     // saved with the laps rather than shown beside them and lost at the next start. An empty
     // field has nothing typed in it, and the stored note goes on.
@@ -867,7 +872,7 @@ QCoro::Task<> StopwatchContent::appendToNote()
     *synchroniser =
         connect(controller.data(), &DashboardController::changed, controller.data(),
                 [controller, note, newNote, field, block, synchroniser] {
-                    if (!controller || controller->note() != newNote)
+                    if (!controller || controller->record().note() != newNote)
                         return;
                     QObject::disconnect(*synchroniser);
                     if (!note || note->text() == newNote)
@@ -880,18 +885,18 @@ QCoro::Task<> StopwatchContent::appendToNote()
                 });
     bool saved = false;
     bool tooLong = false;
-    auto saving = controller->saveNote(newNote, expected);
+    auto saving = controller->record().saveNote(newNote, expected);
     saved = co_await std::move(saving);
     QObject::disconnect(*synchroniser);
     // Text typed while the save ran is in the field now: store it too before saying it is saved.
-    if (saved && controller && note && note->text() != controller->note()) {
+    if (saved && controller && note && note->text() != controller->record().note()) {
         const QString shown = note->text();
         if (graphemeCount(shown) > stopwatch_content_style::noteLimit) {
             saved = false;
             tooLong = true;
         } else {
-            const QString before = controller->note();
-            auto savingTyped = controller->saveNote(shown, before);
+            const QString before = controller->record().note();
+            auto savingTyped = controller->record().saveNote(shown, before);
             saved = co_await std::move(savingTyped);
         }
     }

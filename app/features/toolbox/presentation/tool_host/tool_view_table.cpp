@@ -1,4 +1,5 @@
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/presentation/bluetooth_finder/bluetooth_finder_content.h"
 #include "features/toolbox/presentation/checklist/checklist_content.h"
@@ -32,7 +33,7 @@ void installToolViews(ToolViewRegistry& registry)
     registry.set(DashboardTool::calculator, [](const ToolContentArgs& args, QWidget* parent) -> QWidget* {
         ToolInputs* inputs = args.inputs;
         std::function<void()> openConverter;
-        if (args.controller && args.controller->isToolEnabled(DashboardTool::converter) && inputs &&
+        if (args.controller && args.controller->record().isToolEnabled(DashboardTool::converter) && inputs &&
             inputs->openTool) {
             QPointer<QWidget> host(parent);
             QPointer<ToolInputs> shared(inputs);

@@ -12,6 +12,7 @@
 #include "core/text/text_measures.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
+#include "features/toolbox/application/calculator_state.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/text_model.h"
 #include "features/toolbox/domain/calculation/calculator.h"
@@ -232,7 +233,7 @@ CalculatorContent::CalculatorContent(DashboardController* controller, TextModel*
         keys.submit = [this] { submit(); };
         keys.memoryClear = [this] {
             if (m_controller)
-                m_controller->clearCalculatorMemory();
+                m_controller->calculator().clearCalculatorMemory();
         };
         keys.memoryAdd = [this](bool subtract) { memoryAdd(subtract); };
         m_keypad = new CalculatorKeypad(std::move(keys), this);
@@ -305,8 +306,9 @@ QWidget* CalculatorContent::buildToolbar()
     connect(m_angle, &QPushButton::clicked, this, [this] {
         if (!m_controller)
             return;
-        const bool degrees = m_controller->calculatorAngle() == CalculatorAngle::degrees;
-        m_controller->setCalculatorAngle(degrees ? CalculatorAngle::radians : CalculatorAngle::degrees);
+        const bool degrees = m_controller->calculator().calculatorAngle() == CalculatorAngle::degrees;
+        m_controller->calculator().setCalculatorAngle(degrees ? CalculatorAngle::radians
+                                                              : CalculatorAngle::degrees);
     });
     flow->addWidget(m_angle);
 
@@ -346,11 +348,12 @@ void CalculatorContent::refresh()
     if (!m_controller || !m_expression)
         return;
     const QString text = m_expression->text();
-    const std::optional<DashboardController::Calculation> stored = m_controller->calculationFor(text);
+    const std::optional<CalculatorState::Calculation> stored =
+        m_controller->calculator().calculationFor(text);
     const std::optional<double> result = stored ? stored->value : std::nullopt;
     std::optional<double> preview;
     if (!stored && (m_expanded || text == calculator_content_style::initialExpression))
-        preview = m_controller->previewCalculation(text);
+        preview = m_controller->calculator().previewCalculation(text);
     QString number;
     if (result)
         number = formatCalculatorNumber(*result);
@@ -386,8 +389,9 @@ void CalculatorContent::refresh()
                                              calculator_content_style::smallIcon));
         m_scientific->setChecked(m_showScientific);
         m_angle->setVisible(m_showScientific);
-        m_angle->setText(m_controller->calculatorAngle() == CalculatorAngle::degrees ? QStringLiteral("DEG")
-                                                                                     : QStringLiteral("RAD"));
+        m_angle->setText(m_controller->calculator().calculatorAngle() == CalculatorAngle::degrees
+                             ? QStringLiteral("DEG")
+                             : QStringLiteral("RAD"));
         m_groupButton->setVisible(m_showScientific);
         m_groupButton->setText(escapeMnemonic(keypadGroupLabel(m_group)));
     }
@@ -396,8 +400,8 @@ void CalculatorContent::refresh()
         keys.showScientific = m_showScientific;
         keys.group = m_group;
         keys.result = result;
-        keys.answer = m_controller->calculatorAnswer();
-        keys.memory = m_controller->calculatorMemory();
+        keys.answer = m_controller->calculator().calculatorAnswer();
+        keys.memory = m_controller->calculator().calculatorMemory();
         m_keypad->setState(keys);
     }
 }
@@ -469,7 +473,7 @@ void CalculatorContent::invalidate()
 {
     m_showResultActions = false;
     if (m_controller)
-        m_controller->invalidateCalculation();
+        m_controller->calculator().invalidateCalculation();
     refresh();
 }
 
@@ -488,7 +492,7 @@ void CalculatorContent::submit()
     if (isBlank(text))
         return;
     m_showResultActions = false;
-    awaitHistoryWrite(this, m_controller->calculate(text));
+    awaitHistoryWrite(this, m_controller->calculator().calculate(text));
     refresh();
     if (m_expanded)
         scrollInputIntoView();
@@ -538,7 +542,7 @@ void CalculatorContent::edit(const QString& text, bool backspace, const QString&
     } else {
         field.start = field.end = m_field->cursorPosition();
     }
-    if (const auto stored = m_controller->calculationFor(current))
+    if (const auto stored = m_controller->calculator().calculationFor(current))
         field.result = stored->value;
     const std::optional<CalculatorFieldEdit> change = calculatorKeyEdit(field, text, backspace, suffix);
     if (!change)
@@ -554,10 +558,10 @@ void CalculatorContent::memoryAdd(bool subtract)
 {
     if (!m_controller || !m_expression)
         return;
-    const auto stored = m_controller->calculationFor(m_expression->text());
+    const auto stored = m_controller->calculator().calculationFor(m_expression->text());
     if (!stored || !stored->value)
         return;
-    if (!m_controller->addToCalculatorMemory(subtract ? -*stored->value : *stored->value))
+    if (!m_controller->calculator().addToCalculatorMemory(subtract ? -*stored->value : *stored->value))
         TransientMessageBar::show(this, l10n().calculatorOverflow());
 }
 
@@ -584,7 +588,7 @@ void CalculatorContent::openHistory()
     PageNavigator* navigator = PageNavigator::of(this);
     if (!navigator)
         return;
-    auto* page = new CalculatorHistoryPage(m_controller->calculatorHistory());
+    auto* page = new CalculatorHistoryPage(m_controller->calculator().calculatorHistory());
     DashboardPalette::scope(page);
     QPointer<CalculatorContent> self(this);
     navigator->push(QStringLiteral("calculator.history"), page, [self](const QVariant& result) {
@@ -600,7 +604,7 @@ void CalculatorContent::applyHistoryEntry(const CalculatorHistoryEntry& entry)
     m_showResultActions = false;
     m_expression->setText(entry.expression);
     m_field->setCursorPosition(int(entry.expression.size()));
-    m_controller->recallCalculation(entry);
+    m_controller->calculator().recallCalculation(entry);
     refresh();
 }
 

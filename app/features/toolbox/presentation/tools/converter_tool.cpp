@@ -6,7 +6,9 @@
 #include "core/number/number_text.h"
 #include "core/text/text_measures.h"
 #include "core/widgets/safe_text.h"
+#include "features/toolbox/application/converter_state.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/domain/tool_operations.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
@@ -223,19 +225,22 @@ ConverterTool::ConverterTool(DashboardController* controller, ToolInputs* inputs
 
     connect(m_value, &QLineEdit::returnPressed, this, [this] {
         if (m_controller)
-            m_controller->recordUse(DashboardTool::converter);
+            m_controller->record().recordUse(DashboardTool::converter);
     });
     connect(m_from, &QComboBox::activated, this, [this](int index) {
         if (m_controller)
-            m_controller->setLengthUnits(allLengthUnits.at(index), m_controller->lengthTo());
+            m_controller->converter().setLengthUnits(allLengthUnits.at(index),
+                                                     m_controller->converter().lengthTo());
     });
     connect(m_to, &QComboBox::activated, this, [this](int index) {
         if (m_controller)
-            m_controller->setLengthUnits(m_controller->lengthFrom(), allLengthUnits.at(index));
+            m_controller->converter().setLengthUnits(m_controller->converter().lengthFrom(),
+                                                     allLengthUnits.at(index));
     });
     connect(m_swap, &QToolButton::clicked, this, [this] {
         if (m_controller)
-            m_controller->setLengthUnits(m_controller->lengthTo(), m_controller->lengthFrom());
+            m_controller->converter().setLengthUnits(m_controller->converter().lengthTo(),
+                                                     m_controller->converter().lengthFrom());
     });
     if (controller)
         connect(controller, &DashboardController::changed, this, &ConverterTool::refresh);
@@ -305,8 +310,8 @@ void ConverterTool::refresh()
 {
     if (!m_controller || !m_inputs)
         return;
-    const LengthUnit from = m_controller->lengthFrom();
-    const LengthUnit to = m_controller->lengthTo();
+    const LengthUnit from = m_controller->converter().lengthFrom();
+    const LengthUnit to = m_controller->converter().lengthTo();
     const auto indexOf = [](LengthUnit unit) {
         return int(std::find(allLengthUnits.begin(), allLengthUnits.end(), unit) - allLengthUnits.begin());
     };

@@ -11,6 +11,7 @@
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
+#include "features/toolbox/application/countdown_state.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
@@ -175,11 +176,11 @@ CountdownTool::CountdownTool(DashboardController* controller, DashboardProfile p
     connect(m_choices, &QComboBox::activated, this, &CountdownTool::choose);
     connect(m_start, &QPushButton::clicked, this, [this] {
         if (m_controller)
-            m_controller->toggleTimer();
+            m_controller->countdown().toggleTimer();
     });
     connect(m_reset, &QToolButton::clicked, this, [this] {
         if (m_controller)
-            m_controller->resetTimer();
+            m_controller->countdown().resetTimer();
     });
     if (controller)
         connect(controller, &DashboardController::changed, this, &CountdownTool::refresh);
@@ -210,7 +211,7 @@ void CountdownTool::restyle()
 bool CountdownTool::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_actions && event->type() == QEvent::Resize && m_controller &&
-        m_controller->countdownTarget())
+        m_controller->countdown().countdownTarget())
         refresh();
     return QWidget::eventFilter(watched, event);
 }
@@ -242,23 +243,24 @@ void CountdownTool::refresh()
         return;
     const DashboardController& c = *m_controller;
     const Instant now = currentTime();
-    const auto left = c.timeRemaining(now);
-    const bool running = c.timerEndsAt() && left >= std::chrono::microseconds(1);
+    const auto left = c.countdown().timeRemaining(now);
+    const bool running = c.countdown().timerEndsAt() && left >= std::chrono::microseconds(1);
 
-    m_clock->configure(countdown_tool_style::tick, c.timerEndsAt().has_value(), c.timerEndsAt());
+    m_clock->configure(countdown_tool_style::tick, c.countdown().timerEndsAt().has_value(),
+                       c.countdown().timerEndsAt());
 
-    const QString description = c.timerDescription().value_or(QString());
+    const QString description = c.countdown().timerDescription().value_or(QString());
     m_description->setText(description);
     m_description->setVisible(!description.isEmpty());
     m_remaining->setText(countdownText(left));
-    m_finished->setVisible(c.timerEndsAt() && left <= std::chrono::microseconds::zero());
+    m_finished->setVisible(c.countdown().timerEndsAt() && left <= std::chrono::microseconds::zero());
 
     // The choice list: the target date first when there is one, the presets, then custom.
     QList<int> values;
     QStringList labels;
-    if (c.countdownTarget()) {
+    if (c.countdown().countdownTarget()) {
         values.append(targetEntry);
-        labels.append(toolparts::compactDate(c.countdownTarget()->toLocal().toDateTime().date()));
+        labels.append(toolparts::compactDate(c.countdown().countdownTarget()->toLocal().toDateTime().date()));
     }
     for (int minutes : presetMinutes) {
         values.append(minutes);
@@ -275,11 +277,11 @@ void CountdownTool::refresh()
         m_choices->addItems(labels);
     }
     int selected = customEntry;
-    if (c.countdownTarget()) {
+    if (c.countdown().countdownTarget()) {
         selected = targetEntry;
     } else {
         for (int minutes : presetMinutes)
-            if (c.timerDuration() == std::chrono::minutes(minutes))
+            if (c.countdown().timerDuration() == std::chrono::minutes(minutes))
                 selected = minutes;
     }
     m_choices->setCurrentIndex(int(m_values.indexOf(selected)));
@@ -289,8 +291,8 @@ void CountdownTool::refresh()
         const int narrow = qRound(
             (m_officeStyle ? countdown_tool_style::officeChoiceWidth : countdown_tool_style::choiceWidth) *
             scale);
-        m_choices->setFixedWidth(c.countdownTarget() && m_actions ? qMax(narrow, m_actions->width())
-                                                                  : narrow);
+        m_choices->setFixedWidth(
+            c.countdown().countdownTarget() && m_actions ? qMax(narrow, m_actions->width()) : narrow);
     }
 
     const QString startLabel = running ? l10n().toolPause() : l10n().toolStart();
@@ -311,7 +313,8 @@ void CountdownTool::refresh()
             m_start->setText(escapeMnemonic(startLabel));
         }
     }
-    m_start->setEnabled(!(c.countdownTarget() && left <= std::chrono::microseconds::zero() && !running));
+    m_start->setEnabled(
+        !(c.countdown().countdownTarget() && left <= std::chrono::microseconds::zero() && !running));
 }
 
 void CountdownTool::choose(int index)
@@ -324,7 +327,7 @@ void CountdownTool::choose(int index)
     if (value == customEntry) {
         chooseCustom();
     } else if (value != targetEntry) {
-        m_controller->setTimer(std::chrono::minutes(value));
+        m_controller->countdown().setTimer(std::chrono::minutes(value));
     }
     refresh();
 }
@@ -337,7 +340,7 @@ QCoro::Task<> CountdownTool::chooseCustom()
     const std::optional<std::chrono::microseconds> chosen = co_await pickCountdownDurationTask;
     if (!self || !chosen || !self->m_controller)
         co_return;
-    self->m_controller->setTimer(*chosen);
+    self->m_controller->countdown().setTimer(*chosen);
 }
 
 } // namespace velk

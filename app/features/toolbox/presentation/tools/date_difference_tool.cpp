@@ -7,7 +7,9 @@
 #include "core/localization/localization.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/clock/clock_services.h"
+#include "features/toolbox/application/countdown_state.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/date_range_state.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/domain/calendar_days.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
@@ -148,8 +150,8 @@ void DateDifferenceTool::refresh()
 {
     if (!m_controller)
         return;
-    const Instant start = m_controller->startDate();
-    const Instant end = m_controller->endDate();
+    const Instant start = m_controller->dates().startDate();
+    const Instant end = m_controller->dates().endDate();
     m_startButton->setText(
         escapeMnemonic(l10n().toolStartDate() + QLatin1Char('\n') + toolparts::compactDate(dayOf(start))));
     m_endButton->setText(
@@ -170,8 +172,9 @@ QCoro::Task<> DateDifferenceTool::choose(bool start)
     if (!m_controller)
         co_return;
     QPointer<DateDifferenceTool> self(this);
-    const QDate initial = dayOf(start ? m_controller->startDate() : m_controller->endDate());
-    const QDate first = start ? date_difference_tool_style::firstDay : dayOf(m_controller->startDate());
+    const QDate initial = dayOf(start ? m_controller->dates().startDate() : m_controller->dates().endDate());
+    const QDate first =
+        start ? date_difference_tool_style::firstDay : dayOf(m_controller->dates().startDate());
     auto pickDateTask = pickDate(this, initial, first, date_difference_tool_style::lastDay);
     const std::optional<QDate> picked = co_await pickDateTask;
     if (!picked || !self || !self->m_controller)
@@ -182,10 +185,10 @@ QCoro::Task<> DateDifferenceTool::choose(bool start)
     DashboardController& c = *self->m_controller;
     if (start) {
         // The end moves along only when it would otherwise lie before the new start.
-        const Instant end = dayOf(c.endDate()) < *picked ? *day : c.endDate();
-        c.setDates(*day, end);
+        const Instant end = dayOf(c.dates().endDate()) < *picked ? *day : c.dates().endDate();
+        c.dates().setDates(*day, end);
     } else {
-        c.setDates(c.startDate(), *day);
+        c.dates().setDates(c.dates().startDate(), *day);
     }
 }
 
@@ -193,10 +196,10 @@ void DateDifferenceTool::useInCountdown()
 {
     if (!m_controller || !m_inputs || !m_inputs->openTool)
         return;
-    const std::optional<Instant> midnight = localMidnight(dayOf(m_controller->endDate()));
+    const std::optional<Instant> midnight = localMidnight(dayOf(m_controller->dates().endDate()));
     if (!midnight)
         return;
-    m_controller->prepareCountdownTo(*midnight);
+    m_controller->countdown().prepareCountdownTo(*midnight);
     m_inputs->openTool(this, DashboardTool::countdown);
 }
 

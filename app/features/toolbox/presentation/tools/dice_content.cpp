@@ -13,6 +13,8 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
+#include "features/toolbox/application/dice_state.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/dice_cube.h"
@@ -252,7 +254,7 @@ DiceContent::DiceContent(DashboardController* controller, bool expanded, UseInAs
     AppButtonStyles::setKind(m_roll, ButtonKind::filled);
     connect(m_roll, &QPushButton::clicked, this, [this] {
         if (m_controller)
-            m_controller->roll();
+            m_controller->dice().roll();
     });
     m_column->addWidget(m_tray);
     m_column->addWidget(m_roll, 0, Qt::AlignLeading);
@@ -263,18 +265,19 @@ DiceContent::DiceContent(DashboardController* controller, bool expanded, UseInAs
 
 bool DiceContent::enabled() const
 {
-    return m_controller && m_controller->loaded() && m_controller->isToolEnabled(DashboardTool::dice);
+    return m_controller && m_controller->record().loaded() &&
+           m_controller->record().isToolEnabled(DashboardTool::dice);
 }
 
 void DiceContent::rebuild()
 {
     const bool on = enabled();
-    const DiceSetup setup = m_controller ? m_controller->diceSetup() : DiceSetup{};
-    const QList<DiceRoll> rolls = m_controller ? m_controller->diceRolls() : QList<DiceRoll>{};
+    const DiceSetup setup = m_controller ? m_controller->dice().diceSetup() : DiceSetup{};
+    const QList<DiceRoll> rolls = m_controller ? m_controller->dice().diceRolls() : QList<DiceRoll>{};
     const auto configure = [this](auto change) {
         return [this, change](const auto& value) {
             if (m_controller)
-                m_controller->configureDice(change(m_controller->diceSetup(), value));
+                m_controller->dice().configureDice(change(m_controller->dice().diceSetup(), value));
         };
     };
     delete m_body;
@@ -346,7 +349,7 @@ void DiceContent::rebuild()
     m_column->insertWidget(0, m_body);
 
     m_tray->setRoll(rolls.isEmpty() ? std::nullopt : std::optional<DiceRoll>(rolls.first()),
-                    m_controller ? m_controller->diceRollCount() : 0);
+                    m_controller ? m_controller->dice().diceRollCount() : 0);
     m_roll->setText(escapeMnemonic(l10n().toolRoll()));
     m_roll->setIcon(AppIcons::icon(AppIcon::toolDice, ThemeContext::of(this).scheme.onPrimary));
     m_roll->setEnabled(on);
@@ -376,7 +379,7 @@ void DiceContent::rebuild()
             const DiceSetup again = roll.setup();
             connect(repeat, &QToolButton::clicked, this, [this, again] {
                 if (m_controller)
-                    m_controller->roll(again);
+                    m_controller->dice().roll(again);
             });
             lineRow->addWidget(text, 1);
             lineRow->addWidget(repeat);
@@ -412,7 +415,7 @@ void DiceContent::editModifier()
     caption->setText(l10n().toolInputValue());
     const AppTheme& theme = ThemeContext::of(this);
     toolparts::setLabelStyle(caption, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
-    auto* field = new QLineEdit(m_controller->diceSetup().modifierLabel(), dialog);
+    auto* field = new QLineEdit(m_controller->dice().diceSetup().modifierLabel(), dialog);
     field->setObjectName(QStringLiteral("dice.modifierField"));
     field->setAccessibleName(l10n().toolDiceModifier());
     caption->setBuddy(field);
@@ -433,8 +436,8 @@ void DiceContent::editModifier()
         }
         // Applied to the setup as it is now, so a change made meanwhile survives.
         if (self && self->m_controller)
-            self->m_controller->configureDice(
-                self->m_controller->diceSetup().copyWith(std::nullopt, std::nullopt, std::nullopt, *value));
+            self->m_controller->dice().configureDice(self->m_controller->dice().diceSetup().copyWith(
+                std::nullopt, std::nullopt, std::nullopt, *value));
         dialog->accept();
     };
     connect(buttons.ok, &QPushButton::clicked, dialog, submit);

@@ -12,6 +12,7 @@
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_location_tracker.h"
 #include "features/toolbox/presentation/environment/location_page.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 
@@ -313,7 +314,7 @@ void FuelSettingsSheet::refresh()
     m_automaticPart->setVisible(m_automatic);
     m_manualPart->setVisible(!m_automatic);
     m_unitsLine->setText(fuelAutomaticUnitsText(m_draft->automatic()));
-    const bool following = m_controller && m_controller->followsDeviceLocation();
+    const bool following = m_controller && m_controller->location().followsDeviceLocation();
     m_locate->setVisible(following);
     m_locate->setEnabled(!saving && !m_read);
     m_location->setEnabled(!saving);
@@ -338,7 +339,7 @@ void FuelSettingsSheet::setAutomatic(bool automatic)
 
 void FuelSettingsSheet::readLocation()
 {
-    if (!m_controller || !m_controller->followsDeviceLocation() || m_read)
+    if (!m_controller || !m_controller->location().followsDeviceLocation() || m_read)
         return;
     const LocaleTag locale = Localization::instance().locale();
     const QString tag =
@@ -346,7 +347,7 @@ void FuelSettingsSheet::readLocation()
     m_readFailed = false;
     const quint64 run = ++m_readRun;
     QPointer<FuelSettingsSheet> self(this);
-    m_read = m_controller->watchLocations(
+    m_read = m_controller->location().watchLocations(
         tag, [self, run](const DashboardEnvironmentRepository::LocationEvent& event) {
             if (self && self->m_readRun == run)
                 self->finishLocation(event);
@@ -380,7 +381,7 @@ void FuelSettingsSheet::finishLocation(std::optional<DashboardLocation> location
     const FuelRegion region = resolveFuelRegion(location, {});
     cancelRead();
     m_readFailed = !region.code.has_value();
-    if (region.code && m_draft && m_controller && m_controller->followsDeviceLocation())
+    if (region.code && m_draft && m_controller && m_controller->location().followsDeviceLocation())
         m_draft->useCurrentLocation(region);
     refresh();
 }

@@ -7,6 +7,7 @@
 #include "core/text/text_measures.h"
 #include "core/widgets/app_heading.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_location_tracker.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
@@ -243,11 +244,11 @@ void FuelTool::syncRegion()
     if (!m_draft || !m_controller)
         return;
     ++m_regionSyncs;
-    const std::optional<DashboardEnvironment>& environment = m_controller->environment();
+    const std::optional<DashboardEnvironment>& environment = m_controller->location().environment();
     const std::optional<DashboardLocation> location =
         environment ? environment->location : std::optional<DashboardLocation>();
     m_draft->updateContext(resolveFuelRegion(location, Localization::deviceLocales()), m_numbers,
-                           m_controller->followsDeviceLocation());
+                           m_controller->location().followsDeviceLocation());
 }
 
 void FuelTool::inputsChanged()

@@ -6,6 +6,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
@@ -132,7 +133,7 @@ QCoro::Task<> JsonTool::formatLater(bool compact)
     switch (answer.kind) {
     case ToolInputs::JsonFormatAnswer::Kind::formatted:
         if (self->m_controller)
-            self->m_controller->recordUse(DashboardTool::json);
+            self->m_controller->record().recordUse(DashboardTool::json);
         break;
     case ToolInputs::JsonFormatAnswer::Kind::tooDeep:
         self->m_refusalAt = answer.offset;

@@ -9,6 +9,7 @@
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/text_model.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
@@ -126,10 +127,10 @@ void NoteEditor::refresh()
         toolparts::setLabelStyle(m_counter, counterStyle,
                                  over ? theme.scheme.error : theme.scheme.onSurfaceVariant);
     }
-    const QString saved = m_controller ? m_controller->note() : QString();
+    const QString saved = m_controller ? m_controller->record().note() : QString();
     m_footerNote = saved;
-    const bool enabled = m_controller && m_controller->loaded() && !m_saving && !over && text != saved &&
-                         (!saved.isEmpty() || !isBlank(text));
+    const bool enabled = m_controller && m_controller->record().loaded() && !m_saving && !over &&
+                         text != saved && (!saved.isEmpty() || !isBlank(text));
     m_submit->setEnabled(enabled);
 }
 
@@ -157,7 +158,7 @@ QCoro::Task<> NoteEditor::save(QString text, QString expectedNote)
     bool saved = false;
     try {
         const std::optional<QString> expected = expectedNote;
-        auto saveNoteTask = controller->saveNote(text, expected);
+        auto saveNoteTask = controller->record().saveNote(text, expected);
         saved = co_await saveNoteTask;
     } catch (...) {
         if (self) {

@@ -9,6 +9,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
@@ -256,7 +257,7 @@ void QrToolContent::generate()
     }
     m_input->outcome()->setValue(ToolQrOutcome{symbol, std::nullopt, text});
     if (m_controller)
-        m_controller->recordUse(DashboardTool::qr);
+        m_controller->record().recordUse(DashboardTool::qr);
 }
 
 void QrToolContent::scan()
@@ -349,7 +350,7 @@ void QrToolContent::showScannedValue(const QString& text)
     m_input->controller()->setText(text);
     m_input->outcome()->setValue(ToolQrOutcome{std::nullopt, std::nullopt, text});
     if (m_controller)
-        m_controller->recordUse(DashboardTool::qr);
+        m_controller->record().recordUse(DashboardTool::qr);
 }
 
 void QrToolContent::setBusy(bool busy)

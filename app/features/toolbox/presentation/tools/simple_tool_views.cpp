@@ -1,6 +1,7 @@
 #include "features/toolbox/presentation/tools/simple_tool_views.h"
 
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/presentation/tool_host/tool_view_registry.h"
 #include "features/toolbox/presentation/tools/converter_tool.h"
@@ -21,7 +22,8 @@ bool compassMeasuresAtOnce(const ToolContentArgs& args)
 {
     if (args.expanded)
         return true;
-    return !(args.profile == DashboardProfile::general && args.controller && !args.controller->order());
+    return !(args.profile == DashboardProfile::general && args.controller &&
+             !args.controller->record().order());
 }
 
 } // namespace

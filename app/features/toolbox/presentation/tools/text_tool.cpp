@@ -9,6 +9,7 @@
 #include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/tool_operations.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
@@ -197,7 +198,7 @@ void TextTool::apply(std::optional<TextOperation> operation)
     }
     m_input->outcome()->setValue(outcome);
     if (m_controller)
-        m_controller->recordUse(m_tool);
+        m_controller->record().recordUse(m_tool);
 }
 
 QWidget* TextTool::buildOutput(const ToolTextOutcome& outcome)

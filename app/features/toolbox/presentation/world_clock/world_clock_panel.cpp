@@ -4,6 +4,8 @@
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
 #include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_location_tracker.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/data/world_clock_system_zone.h"
 #include "features/toolbox/presentation/world_clock/clock_card.h"
 
@@ -229,13 +231,13 @@ WorldClockPanel* makeWorldClockPanel(DashboardController* controller, bool compa
         QList<WorldClockCity> cities = defaultClockCities();
         WorldClockPanel::OnCityChanged changed;
         if (owner) {
-            if (owner->environment())
-                location = owner->environment()->location;
-            cities = owner->clockZones();
-            if (!pickersOnceLoaded || owner->loaded())
+            if (owner->location().environment())
+                location = owner->location().environment()->location;
+            cities = owner->record().clockZones();
+            if (!pickersOnceLoaded || owner->record().loaded())
                 changed = [owner](int slot, WorldClockCity city) {
                     if (owner)
-                        owner->setClockCity(slot, city);
+                        owner->record().setClockCity(slot, city);
                 };
         }
         return std::tuple{location, cities, changed};
