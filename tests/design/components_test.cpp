@@ -2,7 +2,6 @@
 
 #include "core/design/app_button_styles.h"
 #include "core/design/app_style.h"
-#include "core/design/dashboard_palette.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/widgets/app_dropdown.h"
@@ -13,6 +12,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/eliding_combo_box.h"
 #include "core/widgets/safe_text.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "support/contrast.h"
 
 #include <QAbstractItemView>

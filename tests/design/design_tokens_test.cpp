@@ -1,8 +1,8 @@
 #include "core/design/app_button_styles.h"
 #include "core/design/app_layout.h"
 #include "core/design/app_theme.h"
-#include "core/design/dashboard_palette.h"
 #include "core/design/tonal_palette.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/tool_accent.h"
 
 #include <gtest/gtest.h>

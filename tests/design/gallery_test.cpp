@@ -6,7 +6,6 @@
 #include "core/design/app_button_styles.h"
 #include "core/design/app_layout.h"
 #include "core/design/app_typography.h"
-#include "core/design/dashboard_palette.h"
 #include "core/localization/localization.h"
 #include "core/widgets/app_dropdown.h"
 #include "core/widgets/app_empty_state.h"
@@ -24,6 +23,7 @@
 #include "core/widgets/responsive_masonry.h"
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 
 #include <QApplication>
 #include <QCheckBox>

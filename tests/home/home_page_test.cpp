@@ -3,11 +3,11 @@
 
 #include "core/design/app_layout.h"
 
-#include "core/design/dashboard_palette.h"
 #include "core/widgets/elided_label.h"
 #include "fake_assistant_workspace.h"
 #include "fake_directory_page.h"
 #include "features/assistant/presentation/assistant_workspace.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "shell/home/destination_page.h"
 #include "shell/home/floating_navigation_bar.h"
 #include "shell/home/home_app_bar.h"

@@ -9,7 +9,7 @@
 #include "features/toolbox/presentation/manage/tool_maintenance_page.h"
 #include "features/toolbox/presentation/manage/tool_picker.h"
 
-#include "core/design/dashboard_palette.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 
 #include <QDir>
 

@@ -1,6 +1,5 @@
 #include "dashboard_fixture.h"
 
-#include "core/design/dashboard_palette.h"
 #include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/checklist/checklist_reminder.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
@@ -8,6 +7,7 @@
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
 #include "features/toolbox/presentation/manage/dashboard_overview.h"
 #include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/tool_accent.h"
 #include "features/toolbox/presentation/tool_host/tool_content.h"
 

@@ -1,7 +1,7 @@
 #include "tools_fixture.h"
 
-#include "core/design/dashboard_palette.h"
 #include "core/localization/localization.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/converter_tool.h"
 #include "features/toolbox/presentation/tools/countdown_duration_picker.h"

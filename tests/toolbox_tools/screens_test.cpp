@@ -1,7 +1,7 @@
 #include "features/toolbox/application/date_range_state.h"
 #include "tools_fixture.h"
 
-#include "core/design/dashboard_palette.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/tools/converter_tool.h"
 #include "features/toolbox/presentation/tools/countdown_tool.h"
 #include "features/toolbox/presentation/tools/date_difference_tool.h"

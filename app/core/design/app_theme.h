@@ -51,7 +51,7 @@ struct AppTheme {
     QColor dialogBackground;
     QColor dividerColor;
     TextTheme text;
-    // True for the toolbox variant made by DashboardPalette::apply.
+    // True for the toolbox variant made by DashboardPalette::apply (features/toolbox).
     bool dashboard = false;
 
     bool isDark() const { return brightness == Brightness::dark; }

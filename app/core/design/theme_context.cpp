@@ -2,7 +2,6 @@
 
 #include "core/design/app_fonts.h"
 #include "core/design/app_style_sheet.h"
-#include "core/design/dashboard_palette.h"
 #include "core/design/platform_appearance.h"
 #include "core/localization/localization.h"
 
@@ -49,7 +48,16 @@ void ThemeContext::rebuild()
     const qreal factor = m_textScale;
     m_theme = AppTheme::build(m_brightness);
     m_theme.text = scaled(m_theme.text, factor);
-    m_dashboard = DashboardPalette::apply(m_theme);
+    m_dashboard = m_dashboardVariant ? m_dashboardVariant(m_theme) : m_theme;
+}
+
+void ThemeContext::setDashboardVariant(std::function<AppTheme(const AppTheme&)> variant)
+{
+    m_dashboardVariant = std::move(variant);
+    rebuild();
+    m_scopes.removeAll(nullptr);
+    for (const QPointer<QWidget>& root : std::as_const(m_scopes))
+        applyScope(root);
 }
 
 const AppTheme& ThemeContext::theme() const

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QVector>
 
+#include <functional>
+
 class QWidget;
 
 namespace velk {
@@ -29,6 +31,9 @@ public:
     // application theme.
     static const AppTheme& of(const QWidget* widget);
 
+    // How the toolbox's palette is made from the application theme, at every theme change; the
+    // toolbox sets it before it scopes its first subtree (until then the scope is the theme itself).
+    void setDashboardVariant(std::function<AppTheme(const AppTheme&)> variant);
     void scopeToDashboard(QWidget* root);
     static bool isDashboardScoped(const QWidget* widget);
 
@@ -46,6 +51,7 @@ private:
     qreal m_textScale = 1.0;
     AppTheme m_theme;
     AppTheme m_dashboard;
+    std::function<AppTheme(const AppTheme&)> m_dashboardVariant;
     QVector<QPointer<QWidget>> m_scopes;
 };
 

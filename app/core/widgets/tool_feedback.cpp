@@ -3,7 +3,6 @@
 #include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_typography.h"
-#include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/dialog_scrim.h"
@@ -39,7 +38,7 @@ QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString c
     // It sits on the window's layer, outside the toolbox's pages, so it takes the toolbox's
     // colours from its opener explicitly.
     if (ThemeContext::isDashboardScoped(context))
-        DashboardPalette::scope(dialog);
+        ThemeContext::instance().scopeToDashboard(dialog);
     const AppTheme& theme = ThemeContext::of(context);
 
     auto* column = new QVBoxLayout(dialog);

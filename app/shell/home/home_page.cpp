@@ -2,7 +2,6 @@
 
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_layout.h"
-#include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "features/ai/presentation/model_settings_page.h"
@@ -14,6 +13,7 @@
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
 #include "features/toolbox/application/quick_note_sync.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/web_directory/presentation/open_website.h"
 #include "features/wisdom/application/wisdom_ai_model_services.h"
 #include "features/wisdom/presentation/wisdom_ai_page.h"

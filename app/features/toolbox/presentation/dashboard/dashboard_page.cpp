@@ -4,7 +4,6 @@
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_layout.h"
-#include "core/design/dashboard_palette.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
@@ -24,6 +23,7 @@
 #include "features/toolbox/presentation/modes/mode_position.h"
 #include "features/toolbox/presentation/modes/scenario_content.h"
 #include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/mode_panel.h"
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
 

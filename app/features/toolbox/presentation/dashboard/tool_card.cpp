@@ -4,7 +4,6 @@
 #include "features/toolbox/presentation/shared/tool_accent.h"
 
 #include "core/design/app_icons.h"
-#include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/app_heading.h"
@@ -13,6 +12,7 @@
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/domain/calendar_days.h"
 #include "features/toolbox/presentation/checklist/checklist_content.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/toolbox/presentation/shared/mode_glyph.h"
 #include "features/toolbox/presentation/shared/overflow_icon.h"

@@ -4,7 +4,6 @@
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_typography.h"
-#include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/app_empty_state.h"
@@ -15,6 +14,7 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/dashboard_location_tracker.h"
 #include "features/toolbox/domain/scenario/scenario_operations.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/panel_box.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 

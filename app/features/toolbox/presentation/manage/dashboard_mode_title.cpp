@@ -1,7 +1,6 @@
 #include "features/toolbox/presentation/manage/dashboard_mode_title.h"
 
 #include "core/design/app_button_styles.h"
-#include "core/design/dashboard_palette.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
@@ -12,6 +11,7 @@
 #include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/catalog/catalog_labels.h"
 #include "features/toolbox/domain/catalog/mode_title_metrics.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

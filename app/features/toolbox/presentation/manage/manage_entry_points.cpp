@@ -1,11 +1,11 @@
 #include "features/toolbox/presentation/manage/manage_entry_points.h"
 
-#include "core/design/dashboard_palette.h"
 #include "features/toolbox/presentation/manage/dashboard_mode_title.h"
 #include "features/toolbox/presentation/manage/personal_library_page.h"
 #include "features/toolbox/presentation/manage/tool_browser_page.h"
 #include "features/toolbox/presentation/manage/tool_maintenance_page.h"
 #include "features/toolbox/presentation/manage/tool_picker.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 
 #include <QtMath>
 

@@ -2,7 +2,6 @@
 
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_button_styles.h"
-#include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
@@ -15,6 +14,7 @@
 #include "features/toolbox/domain/catalog/catalog_labels.h"
 #include "features/toolbox/domain/catalog/tool_search.h"
 #include "features/toolbox/presentation/manage/tool_catalog.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 
 #include <QLineEdit>
 #include <QPushButton>

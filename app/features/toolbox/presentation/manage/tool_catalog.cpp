@@ -2,7 +2,6 @@
 #include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/presentation/shared/tool_accent.h"
 
-#include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
@@ -11,6 +10,7 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/domain/catalog/catalog_labels.h"
 #include "features/toolbox/domain/catalog/tool_search.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/toolbox/presentation/shared/favorite_tool_button.h"
 

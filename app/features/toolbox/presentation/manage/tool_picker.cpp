@@ -2,7 +2,6 @@
 
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_icons.h"
-#include "core/design/dashboard_palette.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/app_heading.h"
@@ -13,6 +12,7 @@
 #include "features/toolbox/domain/catalog/catalog_labels.h"
 #include "features/toolbox/domain/catalog/tool_search.h"
 #include "features/toolbox/presentation/manage/tool_catalog.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 
 #include <QCheckBox>

@@ -4,7 +4,6 @@
 #include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
-#include "core/design/dashboard_palette.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
@@ -20,6 +19,7 @@
 #include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/stopwatch_state.h"
 #include "features/toolbox/application/text_model.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QAccessible>

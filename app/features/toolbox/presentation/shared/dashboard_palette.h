@@ -10,7 +10,8 @@ namespace velk {
 struct DashboardPalette {
     static AppTheme apply(const AppTheme& theme);
 
-    // Puts a widget and everything under it on the toolbox palette, now and after every theme change.
+    // Puts a widget and everything under it on the toolbox palette, now and after every theme change;
+    // the first call hands the palette to the theme context.
     static void scope(QWidget* root);
     static bool isScoped(const QWidget* widget);
 };

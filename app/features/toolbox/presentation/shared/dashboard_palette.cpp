@@ -1,4 +1,4 @@
-#include "core/design/dashboard_palette.h"
+#include "features/toolbox/presentation/shared/dashboard_palette.h"
 
 #include "core/design/theme_context.h"
 
@@ -49,6 +49,12 @@ AppTheme DashboardPalette::apply(const AppTheme& theme)
 
 void DashboardPalette::scope(QWidget* root)
 {
+    // The theme context builds the palette again at every theme change, so it is handed over once.
+    static const bool handedOver = [] {
+        ThemeContext::instance().setDashboardVariant(&DashboardPalette::apply);
+        return true;
+    }();
+    Q_UNUSED(handedOver);
     ThemeContext::instance().scopeToDashboard(root);
 }
 
