@@ -387,8 +387,7 @@ QDialog* scrimDialog(QWidget* parent, int wanted)
 
 } // namespace
 
-// Disabled: the dialog comes out 4 px narrower than its content asks at 400 px; to finish.
-TEST(DialogScrim, DISABLED_CentresTheDialogAtTheWidthItsContentAsksAndGivesTheKeyboardBack)
+TEST(DialogScrim, CentresTheDialogAtTheWidthItsContentAsksAndGivesTheKeyboardBack)
 {
     QWidget window;
     auto* opener = new QPushButton(QStringLiteral("Open"), &window);

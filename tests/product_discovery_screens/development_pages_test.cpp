@@ -1,9 +1,13 @@
 #include "discovery_screens_rig.h"
 
 #include "core/widgets/app_empty_state.h"
+#include "core/widgets/dialog_scrim.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/safe_text.h"
 #include "features/product_discovery/presentation/development_pages.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -250,6 +254,98 @@ TEST_F(DevelopmentPagesTest, APrunedBriefLeavesOnlyTheEmptyState)
     EXPECT_EQ(page->emptyState()->message(), QStringLiteral("No approved development tasks yet."));
     EXPECT_FALSE(page->taskCard()->isVisible());
     EXPECT_FALSE(page->updateButton()->isVisible());
+}
+
+// The dialog sits inside the window on a dimmed layer over all of it, centred, not in a window of
+// its own; the keyboard starts on the first choice, and Escape gives it back to the button.
+TEST_F(DevelopmentPagesTest, TheTransferDialogSitsOnADimmedLayerAndGivesTheKeyboardBack)
+{
+    DevelopmentTaskPage* page = openTaskPage();
+    ASSERT_NE(page, nullptr);
+    rig.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window.get()));
+    page->transferButton()->setFocus(Qt::OtherFocusReason);
+    rig.click(page->transferButton());
+    QDialog* dialog = rig.waitForDialog(discoveryDialogNames::transfer);
+    ASSERT_NE(dialog, nullptr);
+    drainEvents();
+    EXPECT_FALSE(dialog->isWindow());
+    QPointer<DialogScrim> scrim = qobject_cast<DialogScrim*>(dialog->parentWidget());
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_TRUE(scrim->isVisible());
+    EXPECT_EQ(scrim->geometry(), rig.window->rect());
+    EXPECT_LE(std::abs(dialog->geometry().center().x() - scrim->rect().center().x()), 1);
+    EXPECT_LE(std::abs(dialog->geometry().center().y() - scrim->rect().center().y()), 1);
+    EXPECT_GE(dialog->width(), 280);
+    EXPECT_LE(dialog->width(), 560);
+    // Every choice reads whole on its line.
+    for (QPushButton* option : dialog->findChildren<QPushButton*>())
+        EXPECT_GE(option->width(), option->sizeHint().width()) << option->text().toStdString();
+    QWidget* first = dialog->findChild<QPushButton*>(QStringLiteral("discoveryTransferNearby"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return rig.dialog(discoveryDialogNames::transfer) == nullptr; }));
+    EXPECT_FALSE(scrim && scrim->isVisible());
+    EXPECT_TRUE(page->transferButton()->hasFocus());
+    EXPECT_TRUE(rig.nearbyOpened.isEmpty());
+}
+
+// A press on the dimmed layer beside the dialog cancels it, as Escape does.
+TEST_F(DevelopmentPagesTest, APressBesideTheImportQuestionCancelsIt)
+{
+    QWidget* context = rig.push(new DiscoveryScaffold);
+    startTask(confirmDevelopmentReport(context, rig.controller.get(),
+                                       report(approved, found, "2026-03-05T10:00:00Z")));
+    QDialog* dialog = rig.waitForDialog(discoveryDialogNames::importReport);
+    ASSERT_NE(dialog, nullptr);
+    drainEvents();
+    auto* scrim = qobject_cast<DialogScrim*>(dialog->parentWidget());
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_TRUE(
+        rig.dialogButton(discoveryDialogNames::importReport, discoveryDialogNames::cancel)->hasFocus());
+    QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(waitUntil([&] { return rig.dialog(discoveryDialogNames::importReport) == nullptr; }));
+    drainEvents();
+    EXPECT_EQ(storedBrief().developmentStatus(found), DevelopmentStatus::pending);
+    EXPECT_EQ(rig.message(), QString());
+}
+
+// A proposal far longer than two lines of a narrow window.
+const QString longProposal = QStringLiteral(
+    "Add a tally mode that keeps several named counters side by side, each with its own step, a reset "
+    "that asks first, and a history of the last twenty changes that can be copied as plain text");
+
+TEST(DevelopmentProgressRows, ShowTwoLinesOfTheProposalEndingInAnEllipsis)
+{
+    for (const int width : {400, 720}) {
+        SCOPED_TRACE(width);
+        DiscoveryScreensRig rig{QSize(width, 800)};
+        const ProductBrief stored(instantAt("2026-03-05T09:00:00Z"), QStringLiteral("2026-03-05"),
+                                  {finding(taskUrl, longProposal)}, DashboardTool::countdown, std::nullopt);
+        rig.storeBriefs({stored.approve(stored.findings().first())});
+        rig.load();
+        auto* page = rig.push(new DevelopmentProgressPage(rig.controller.get(), rig.services()));
+        ASSERT_EQ(page->taskCards().size(), 1);
+        DiscoveryCardButton* row = page->taskCards().first();
+        auto* title = row->findChild<ElidedLabel*>();
+        ASSERT_NE(title, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return title->width() > 0; }));
+        drainEvents();
+        const QStringList lines = title->visibleLines();
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(title->isElided());
+        EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+        // The card gives the title the room of both lines, so the second is drawn, not cut off,
+        // and the status line below it shows whole.
+        EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+        auto* subtitle = row->findChild<QLabel*>();
+        ASSERT_NE(subtitle, nullptr);
+        EXPECT_GE(subtitle->y(), title->geometry().bottom());
+        EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
+        EXPECT_LE(subtitle->geometry().bottom(), row->height());
+        EXPECT_EQ(title->toolTip(), plainToolTip(longProposal));
+    }
 }
 
 } // namespace

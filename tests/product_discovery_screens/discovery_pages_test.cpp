@@ -4,6 +4,7 @@
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/app_text_link.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/filter_chip.h"
 #include "features/product_discovery/domain/discovery_topic.h"
 #include "features/product_discovery/presentation/development_pages.h"
@@ -12,6 +13,8 @@
 
 #include <QComboBox>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace velk;
 using namespace velk::test;
@@ -176,6 +179,32 @@ TEST_F(DiscoveryPageTest, BriefCardsKeepTheirWidgetsAndTitles)
     auto* briefPage = qobject_cast<BriefPage*>(rig.navigator->topPage());
     ASSERT_NE(briefPage, nullptr);
     EXPECT_EQ(briefPage->title(), QStringLiteral("Explore new apps"));
+}
+
+// The card's one action closes it at the end of its line, on the right or, right to left, the left.
+TEST_F(DiscoveryPageTest, TheResearchCardEndsWithItsActionAtTheEndOfTheLine)
+{
+    rig.load();
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(int(direction));
+        rig.window->setLayoutDirection(direction);
+        ProductDiscoveryPage* page = open();
+        QPushButton* generate = page->generateButton();
+        ASSERT_FALSE(generate->isHidden());
+        QWidget* card = generate->parentWidget();
+        ASSERT_TRUE(waitUntil([&] { return generate->width() > 0; }));
+        // As wide as its label, not stretched over the card.
+        EXPECT_LT(generate->width(), card->width() / 2);
+        const QRect box = generate->geometry();
+        const QRect content = card->layout()->contentsRect();
+        if (direction == Qt::LeftToRight)
+            EXPECT_EQ(box.right(), content.right());
+        else
+            EXPECT_EQ(box.left(), content.left());
+        rig.navigator->pop();
+        drainEvents();
+    }
+    rig.window->setLayoutDirection(Qt::LeftToRight);
 }
 
 class BriefPageTest : public ::testing::Test {
@@ -418,6 +447,87 @@ TEST(ProductSourceFaviconTest, BuiltInMarksForTheMainSourcesAndTheCodeHostTinted
     EXPECT_EQ(
         ProductSourceFavicon::pixmap(ProductSource::fDroid, 18, AppTheme::build(Brightness::light)).size(),
         QSize(18, 18));
+}
+
+} // namespace
+
+namespace {
+
+// The approve question is as wide as its text asks up to 560 (and the window's margins), centred
+// on the dimmed layer, tall enough to read whole without scrolling.
+TEST(ApproveQuestion, TakesTheWidthItsTextAsks)
+{
+    const QString proposal = QStringLiteral(
+        "Add a tally mode that keeps several named counters side by side, each with its own step and a "
+        "reset that asks first.");
+    struct Case {
+        QSize window;
+        int width;
+    };
+    for (const Case& c : {Case{{1280, 800}, 560}, Case{{720, 1000}, 560}, Case{{400, 800}, 400 - 2 * 16}}) {
+        SCOPED_TRACE(c.window.width());
+        DiscoveryScreensRig rig(c.window);
+        rig.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window.get()));
+        const ProductBrief shown(instantAt("2026-03-05T09:00:00Z"), QStringLiteral("2026-03-05"),
+                                 {finding(gp1, proposal)}, DashboardTool::countdown, std::nullopt);
+        rig.storeBriefs({shown});
+        rig.load();
+        auto* page = rig.push(new BriefPage(rig.controller.get(), rig.services(), shown));
+        QPushButton* addTask = page->findingAction(gp1, QStringLiteral("discoveryAddTask"));
+        addTask->setFocus(Qt::OtherFocusReason);
+        rig.click(addTask);
+        QDialog* dialog = rig.waitForDialog(discoveryDialogNames::approve);
+        ASSERT_NE(dialog, nullptr);
+        drainEvents();
+        EXPECT_FALSE(dialog->isWindow());
+        auto* scrim = qobject_cast<DialogScrim*>(dialog->parentWidget());
+        ASSERT_NE(scrim, nullptr);
+        EXPECT_EQ(scrim->geometry(), rig.window->rect());
+        EXPECT_EQ(dialog->width(), c.width);
+        EXPECT_LE(std::abs(dialog->geometry().center().x() - scrim->rect().center().x()), 1);
+        auto* text = dialog->findChild<QLabel*>(QStringLiteral("discoveryApproveText"));
+        ASSERT_NE(text, nullptr);
+        auto* body = dialog->findChild<QScrollArea*>();
+        ASSERT_NE(body, nullptr);
+        // The whole question is in view: the body does not scroll.
+        EXPECT_EQ(body->verticalScrollBar()->maximum(), 0);
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        // The keyboard starts on the answer that changes nothing, and comes back to Add task.
+        QPushButton* cancel = rig.dialogButton(discoveryDialogNames::approve, discoveryDialogNames::cancel);
+        EXPECT_TRUE(cancel->hasFocus());
+        rig.click(cancel);
+        EXPECT_EQ(rig.dialog(discoveryDialogNames::approve), nullptr);
+        EXPECT_TRUE(addTask->hasFocus());
+    }
+}
+
+// A short question takes less than the most and still reads each paragraph on one line.
+TEST(ApproveQuestion, AShortQuestionKeepsItsLinesWhole)
+{
+    DiscoveryScreensRig rig({1280, 800});
+    Localization::instance().setLanguage(AppLanguage::simplifiedChinese);
+    const ProductBrief shown(instantAt("2026-03-05T09:00:00Z"), QStringLiteral("2026-03-05"),
+                             {finding(gp1, QStringLiteral("Add a tally"))}, DashboardTool::countdown,
+                             std::nullopt);
+    rig.storeBriefs({shown});
+    rig.load();
+    auto* page = rig.push(new BriefPage(rig.controller.get(), rig.services(), shown));
+    rig.click(page->findingAction(gp1, QStringLiteral("discoveryAddTask")));
+    QDialog* dialog = rig.waitForDialog(discoveryDialogNames::approve);
+    ASSERT_NE(dialog, nullptr);
+    drainEvents();
+    auto* text = dialog->findChild<QLabel*>(QStringLiteral("discoveryApproveText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_GE(dialog->width(), 280);
+    EXPECT_LT(dialog->width(), 560);
+    const QFontMetrics metrics(text->font());
+    for (const QString& paragraph : text->text().split(u'\n'))
+        EXPECT_LE(metrics.horizontalAdvance(paragraph), text->contentsRect().width())
+            << paragraph.toStdString();
+    dialog->reject();
+    drainEvents();
+    Localization::instance().setLanguage(AppLanguage::english);
 }
 
 } // namespace

@@ -20,6 +20,10 @@ DialogScrim::DialogScrim(QWidget* window, QDialog* dialog, Placement placement)
     if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == window->window())
         m_opener = focused;
     setAttribute(Qt::WA_NoMousePropagation);
+    // The style gives a child's layout narrower margins than a window's: a dialog keeps the frame
+    // it had as a window, or it came out narrower than its content asked.
+    if (QLayout* layout = dialog->layout())
+        layout->setContentsMargins(layout->contentsMargins());
     dialog->setParent(this, Qt::Widget);
     window->installEventFilter(this);
     // The dialog grows with its messages and progress.

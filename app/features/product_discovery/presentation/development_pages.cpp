@@ -186,8 +186,11 @@ QCoro::Task<> transferDevelopmentTask(QWidget* context, DiscoveryPageServices se
     QDialog* dialog = makeDiscoveryDialog(context, QString::fromLatin1(discoveryDialogNames::transfer),
                                           l10n().discoveryTransfer(), options);
     auto chosen = std::make_shared<std::optional<TaskTransferMethod>>();
+    QPushButton* first = nullptr;
     const auto addOption = [&](TaskTransferMethod method, const QString& label, const char* name) {
         auto* option = devPageButton(label, ButtonKind::text, options);
+        if (!first)
+            first = option;
         option->setObjectName(QString::fromLatin1(name));
         option->setMinimumHeight(development_pages_style::kOptionHeight);
         option->setStyleSheet(QStringLiteral("text-align: left;"));
@@ -202,7 +205,7 @@ QCoro::Task<> transferDevelopmentTask(QWidget* context, DiscoveryPageServices se
     addOption(TaskTransferMethod::file, l10n().discoverySaveTaskFile(), "discoveryTransferFile");
     if (supportsToolSharing())
         addOption(TaskTransferMethod::share, l10n().discoveryShareTaskFile(), "discoveryTransferShare");
-    dialog->open();
+    openDiscoveryDialog(dialog, first);
     auto waiting = awaitDialog(dialog);
     co_await waiting;
     if (!*chosen || !guard)
@@ -276,13 +279,14 @@ QCoro::Task<> confirmDevelopmentReport(QWidget* context, ProductDiscoveryControl
     QDialog* dialog = makeDiscoveryDialog(guard, QString::fromLatin1(discoveryDialogNames::importReport),
                                           texts.discoveryImportReport(), text);
     QHBoxLayout* actions = devDialogActions(dialog);
-    QObject::connect(devDialogAction(dialog, actions, discoveryDialogNames::cancel, toolkitTexts::cancel(),
-                                     ButtonKind::text),
-                     &QPushButton::clicked, dialog, &QDialog::reject);
+    QPushButton* cancel = devDialogAction(dialog, actions, discoveryDialogNames::cancel,
+                                          toolkitTexts::cancel(), ButtonKind::text);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(
         devDialogAction(dialog, actions, discoveryDialogNames::accept, texts.toolSave(), ButtonKind::filled),
         &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
+    // The answer that changes nothing has the keyboard first.
+    openDiscoveryDialog(dialog, cancel);
     auto waiting = awaitDialog(dialog);
     const int code = co_await waiting;
     if (code != QDialog::Accepted || !guard || !owner || !discoveryPageShown(guard))
@@ -311,6 +315,12 @@ DiscoveryCardButton::DiscoveryCardButton(QWidget* parent) : QAbstractButton(pare
     auto* chevron = new IconView(AppIcon::forward, kChevron, this);
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
+    // A button's policy holds it at least as wide as its whole title on one line and at that
+    // line's height: the layouts then asked for the card's height at that width, and a title
+    // wrapped to a narrower card was cut after its first line.
+    setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::PushButton));
+    // The layouts ask the content's height for the width; a card is never lower than this.
+    setMinimumHeight(kCardMinHeight);
 }
 
 QSize DiscoveryCardButton::sizeHint() const
@@ -646,7 +656,7 @@ QCoro::Task<> DevelopmentTaskPage::update(DevelopmentStatus current)
         save->setEnabled(*selection != current);
     });
     QObject::connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
+    openDiscoveryDialog(dialog, group->button(int(current)));
     auto waiting = awaitDialog(dialog);
     const int code = co_await waiting;
     if (code != QDialog::Accepted || !self || !discoveryPageShown(self) || !self->m_controller)

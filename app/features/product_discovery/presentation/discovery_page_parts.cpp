@@ -9,6 +9,7 @@
 #include "core/localization/qt_translations.h"
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/dialog_action_button.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/guarded_text_edit.h"
 #include "core/widgets/safe_text.h"
 #include "features/ai/presentation/model_usage_format.h"
@@ -24,8 +25,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace velk {
 
@@ -36,6 +41,10 @@ constexpr int kActionGap = 8;
 // The scrolling body of a dialog stops growing here; the rest scrolls.
 constexpr int kDialogBodyMaxHeight = 420;
 constexpr int kCopyTextHeight = 240;
+// A text to select by hand gets the widest dialog.
+constexpr int kCopyDialogWidth = 560;
+// How far a dialog stays from the window's edges on a narrow window.
+constexpr int kWindowMargin = 16;
 } // namespace discovery_page_parts_style
 
 namespace {
@@ -185,14 +194,77 @@ void followDiscoveryTheme(QWidget* page, std::function<void()> also)
     });
 }
 
+namespace {
+
+// The width a label's text takes with its widest paragraph on one line.
+int discoveryNaturalWidth(const QLabel* label)
+{
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& paragraph : label->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+    const QMargins margins = label->contentsMargins();
+    return widest + margins.left() + margins.right() + 2 * label->margin() + 1;
+}
+
+// A dialog as wide as its title and text would run on one line, within its bounds: a wrapped
+// label alone asks for a fraction of that, which made a short question tall and narrow.
+class DiscoveryDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+    void measure(const QLabel* label) { m_measured.append(label); }
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QDialog::sizeHint();
+        const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+        for (const QPointer<const QLabel>& label : m_measured) {
+            if (label)
+                hint.setWidth(
+                    std::max(hint.width(), discoveryNaturalWidth(label) + margins.left() + margins.right()));
+        }
+        return hint;
+    }
+
+private:
+    QList<QPointer<const QLabel>> m_measured;
+};
+
+// The scrolling body: as tall as its content at the dialog's width, up to its maximum height;
+// past that it scrolls.
+class DiscoveryDialogBody : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        const int frame = 2 * frameWidth();
+        return std::min(widget()->heightForWidth(width - frame) + frame, maximumHeight());
+    }
+
+protected:
+    // Sees the viewport's resizes: the bar is decided on the area's own size, not the viewport's.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        // A scroll bar shown while the dialog was still being placed narrowed the text, which then
+        // needed another line and kept the bar: no bar while the whole content fits.
+        if (widget() && widget()->hasHeightForWidth()) {
+            const int frame = 2 * frameWidth();
+            const bool fits = widget()->heightForWidth(width() - frame) + frame <= height();
+            setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        }
+        QScrollArea::resizeEvent(event);
+    }
+};
+
+} // namespace
+
 QDialog* makeDiscoveryDialog(QWidget* context, const QString& objectName, const QString& title, QWidget* body,
                              int minWidth, int maxWidth)
 {
     using namespace discovery_page_parts_style;
-    auto* dialog = new QDialog(context->window());
+    auto* dialog = new DiscoveryDialog(context->window());
     dialog->setObjectName(objectName);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(title);
     dialog->setMinimumWidth(minWidth);
     dialog->setMaximumWidth(maxWidth);
@@ -210,8 +282,9 @@ QDialog* makeDiscoveryDialog(QWidget* context, const QString& objectName, const 
     heading->setWordWrap(true);
     heading->setFont(theme.text.headlineSmall.font());
     column->addWidget(heading);
+    dialog->measure(heading);
     if (body) {
-        auto* scroll = new QScrollArea(dialog);
+        auto* scroll = new DiscoveryDialogBody(dialog);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -220,8 +293,21 @@ QDialog* makeDiscoveryDialog(QWidget* context, const QString& objectName, const 
         scroll->viewport()->setAutoFillBackground(false);
         body->setAutoFillBackground(false);
         column->addWidget(scroll, 1);
+        if (const auto* text = qobject_cast<const QLabel*>(body))
+            dialog->measure(text);
     }
     return dialog;
+}
+
+DialogScrim* openDiscoveryDialog(QDialog* dialog, QWidget* focus)
+{
+    using namespace discovery_page_parts_style;
+    // Over the window, dimmed and centred like every dialog of the app; a press beside it
+    // dismisses it, which each caller takes as a cancel.
+    return DialogScrim::open(dialog->parentWidget(), dialog,
+                             {dialog->maximumWidth(), kWindowMargin, /*pressBesideRejects=*/true,
+                              std::max(1, dialog->minimumWidth())},
+                             focus);
 }
 
 namespace {
@@ -237,8 +323,9 @@ QCoro::Task<bool> showDiscoveryCopyFailed(QWidget* context, QString text, bool o
     field->setReadOnly(true);
     field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     field->setMinimumHeight(kCopyTextHeight);
-    QDialog* dialog = makeDiscoveryDialog(context, QString::fromLatin1(discoveryDialogNames::copyFailed),
-                                          l10n().discoveryTaskCopyFailed(), field);
+    QDialog* dialog =
+        makeDiscoveryDialog(context, QString::fromLatin1(discoveryDialogNames::copyFailed),
+                            l10n().discoveryTaskCopyFailed(), field, kCopyDialogWidth, kCopyDialogWidth);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(kActionGap);
     actions->addStretch(1);
@@ -251,7 +338,7 @@ QCoro::Task<bool> showDiscoveryCopyFailed(QWidget* context, QString text, bool o
         QObject::connect(share, &QPushButton::clicked, dialog, &QDialog::accept);
     }
     static_cast<QVBoxLayout*>(dialog->layout())->addLayout(actions);
-    dialog->open();
+    openDiscoveryDialog(dialog, field);
     auto waiting = awaitDialog(dialog);
     const int code = co_await waiting;
     co_return code == QDialog::Accepted;

@@ -25,6 +25,7 @@ class QWidget;
 namespace velk {
 
 class Clipboard;
+class DialogScrim;
 class FileDialogs;
 class ProductDiscoveryController;
 
@@ -91,10 +92,15 @@ QLabel* discoveryLabel(QWidget* parent, const TextStyle& style, bool selectable 
 // Re-colours the page's labels from discoveryLabel, and runs `also`, whenever the theme changes.
 void followDiscoveryTheme(QWidget* page, std::function<void()> also = {});
 
-// A dialog over the context's window in the app's colours with a title and a scrolling body;
-// the caller adds the body and the actions, then opens it with open().
+// A dialog for the context's window in the app's colours with a title and a scrolling body, as
+// wide as its texts ask from `minWidth` to `maxWidth` (and the window). The caller adds the
+// actions, then opens it with openDiscoveryDialog.
 QDialog* makeDiscoveryDialog(QWidget* context, const QString& objectName, const QString& title, QWidget* body,
                              int minWidth = 280, int maxWidth = 560);
+// Opens the dialog on a dimmed layer over its window, centred, and gives `focus` (else its first
+// control) the keyboard; Escape or a press beside it cancels. The dialog is deleted once finished
+// and the keyboard goes back to the control that opened it.
+DialogScrim* openDiscoveryDialog(QDialog* dialog, QWidget* focus);
 
 // Object names tests find the dialogs and their parts by.
 namespace discoveryDialogNames {

@@ -229,8 +229,9 @@ ProductDiscoveryPage::ProductDiscoveryPage(ProductDiscoveryController* controlle
     m_cancel = discoveryButton(ButtonKind::outlined, researchCard, "discoveryCancel");
     m_openToday = discoveryButton(ButtonKind::filled, researchCard, "discoveryOpenToday");
     m_generate = discoveryButton(ButtonKind::filled, researchCard, "discoveryGenerate");
+    // The card's one action closes it at the end of its line.
     for (QPushButton* button : {m_cancel, m_openToday, m_generate})
-        research->addWidget(button, 0, Qt::AlignLeading);
+        research->addWidget(button, 0, Qt::AlignTrailing);
     column()->addWidget(researchCard);
 
     connect(m_cancel, &QPushButton::clicked, this, [this] {
@@ -798,7 +799,8 @@ QCoro::Task<> BriefPage::approve(ProductFinding finding)
     static_cast<QVBoxLayout*>(dialog->layout())->addLayout(actions);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
+    // The answer that changes nothing has the keyboard first.
+    openDiscoveryDialog(dialog, cancel);
     auto waiting = awaitDialog(dialog);
     const int code = co_await waiting;
     if (code != QDialog::Accepted || !self || !card || !self->m_controller || !discoveryPageShown(self))
