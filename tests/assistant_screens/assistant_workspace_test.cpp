@@ -2,6 +2,7 @@
 #include "workspace_rig.h"
 
 #include "core/design/app_layout.h"
+#include "core/design/theme_context.h"
 #include "core/json/json_value.h"
 #include "core/localization/app_date_time_format.h"
 #include "core/widgets/bottom_sheet.h"
@@ -19,6 +20,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -613,6 +615,42 @@ TEST_F(AssistantWorkspaceTest, RightToLeftPutsTheHistoryAtTheRight)
     EXPECT_EQ(workspace->analysisPane()->x(), 0);
     EXPECT_LT(workspace->dropTarget()->x(), workspace->historyDivider()->x());
     EXPECT_GT(workspace->dropTarget()->x(), workspace->analysisDivider()->x());
+}
+
+// Stretched across the pane, a push button with an icon drew "New chat" at the far end from its
+// "+" in right to left; it is as wide as its label, at the start edge, in either direction.
+TEST_F(AssistantWorkspaceTest, NewChatKeepsItsPlusBesideItsLabelInRightToLeft)
+{
+    create();
+    QAbstractButton* button = workspace->historyPane()->newChatButton();
+    ASSERT_NE(button, nullptr);
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "rtl" : "ltr");
+        QGuiApplication::setLayoutDirection(direction);
+        drainEvents();
+        const QWidget* list = button->parentWidget();
+        ASSERT_GT(list->width(), button->sizeHint().width());
+        EXPECT_EQ(button->width(), button->sizeHint().width());
+        if (direction == Qt::RightToLeft)
+            EXPECT_EQ(button->geometry().right(), list->width() - 1);
+        else
+            EXPECT_EQ(button->x(), 0);
+    }
+}
+
+// The "+" is tinted like its label in either theme (it kept the light theme's blue in the dark).
+TEST_F(AssistantWorkspaceTest, NewChatIconFollowsTheTheme)
+{
+    create();
+    QAbstractButton* button = workspace->historyPane()->newChatButton();
+    ASSERT_NE(button, nullptr);
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        ThemeContext::instance().apply(brightness);
+        drainEvents();
+        const QImage glyph = button->icon().pixmap(button->iconSize()).toImage();
+        EXPECT_EQ(glyph.pixelColor(glyph.width() / 2, glyph.height() / 2).rgb(),
+                  ThemeContext::of(button).scheme.primary.rgb());
+    }
 }
 
 TEST_F(AssistantWorkspaceTest, NoDropWhileTheChatAwaitsItsReply)

@@ -2,6 +2,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
 #include "features/assistant/presentation/attachment_preview.h"
 #include "features/assistant/presentation/composer_heights.h"
@@ -313,6 +314,22 @@ TEST_F(ComposerTest, AnImagesRemoveButtonStandsOutOverAnyPicture)
     }
     const ColorScheme& scheme = ThemeContext::instance().theme().scheme;
     EXPECT_GE(contrastRatio(scheme.onInverseSurface, scheme.inverseSurface), 4.5);
+}
+
+// The model's name stands level with the attach and send buttons and its drop-down sign. The
+// label draws its line at its own top, so it must be one line high and centred, not stretched
+// over the whole button (the name sat at the top of the taller button).
+TEST_F(ComposerTest, TheModelLabelIsCentredOnTheToolbar)
+{
+    makeComposer();
+    QPushButton* button = composer->modelButton();
+    auto* label = button->findChild<ElidedLabel*>();
+    ASSERT_NE(label, nullptr);
+    ASSERT_GT(button->height(), label->heightForWidth(label->width()));
+    EXPECT_EQ(label->height(), label->heightForWidth(label->width()));
+    for (const QWidget* part : button->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_NEAR(part->geometry().center().y(), button->rect().center().y(), 1)
+            << part->metaObject()->className();
 }
 
 TEST_F(ComposerTest, AnEnglishHintKeepsItsEllipsisAtItsEndInARightToLeftWindow)

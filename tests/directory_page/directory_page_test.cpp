@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace velk {
 namespace {
@@ -490,8 +491,7 @@ using namespace velk::test;
 
 // The filter menu stops at 416 and scrolls: the wheel moves the list, and the arrow keys move a
 // highlight that stays in view down to the last of the fifteen categories.
-// Disabled: real arrow keys do not yet scroll the filter menu in this rig; to finish.
-TEST(DirectoryPageFilters, DISABLED_EveryCategoryOfTheFilterMenuCanBeReached)
+TEST(DirectoryPageFilters, EveryCategoryOfTheFilterMenuCanBeReached)
 {
     DirectoryRig rig;
     DirectoryPage& page = rig.start();
@@ -516,7 +516,10 @@ TEST(DirectoryPageFilters, DISABLED_EveryCategoryOfTheFilterMenuCanBeReached)
     const QPointF inside(10, 10);
     QWheelEvent turn(inside, entries.first()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(entries.first(), &turn);
+    // Delivered as the window delivers a real turn: Qt passes a sent (not spontaneous) wheel event
+    // to its receiver alone, never on to the list that scrolls.
+    QSpontaneKeyEvent::setSpontaneous(&turn);
+    qApp->notify(entries.first(), &turn);
     EXPECT_GT(bar->value(), 0);
 
     // The keyboard starts on the current view; the keys go where the keyboard is.

@@ -2,6 +2,7 @@
 #include "tools_fixture.h"
 
 #include "core/localization/localization.h"
+#include "core/widgets/growing_text_view.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/tools/json_editor.h"
 #include "features/toolbox/presentation/tools/json_tool.h"
@@ -11,6 +12,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtMath>
 
 namespace velk::test {
@@ -221,6 +223,43 @@ TEST_F(TextToolTest, ALongUnbrokenDrawnLineWrapsInsideTheCard)
 
 namespace velk::test {
 namespace {
+
+// A line without a space (a hash, an address) wraps anywhere in the result card, on a card and on
+// the full page in a 400 wide window: the card stays inside its column and is tall enough for every
+// line. (A label wraps only between words and cut the line at the card's edge.)
+TEST_F(TextToolTest, TheResultCardWrapsALongUnbrokenLine)
+{
+    load();
+    const QString line(500, QLatin1Char('x'));
+    inputs->textInput(DashboardTool::text)->controller()->setText(line);
+    for (const bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded ? "page" : "card");
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        page.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* tool = new TextTool(DashboardTool::text, controller.get(),
+                                  inputs->textInput(DashboardTool::text), expanded, {});
+        page.setWidget(tool);
+        page.resize(400, 900);
+        page.show();
+        tool->apply(TextOperation::trim);
+        drainEvents();
+        ASSERT_NE(tool->resultBar(), nullptr);
+        auto* output =
+            tool->resultBar()->findChild<GrowingTextView*>(QStringLiteral("toolbox.result.outputText"));
+        ASSERT_NE(output, nullptr);
+        EXPECT_EQ(output->toPlainText(), line);
+        ASSERT_TRUE(waitUntil([&] { return output->isVisible() && output->width() > 0; }));
+        QWidget* card = output->parentWidget();
+        EXPECT_LE(card->mapTo(tool, QPoint(card->width(), 0)).x(), tool->width());
+        EXPECT_LE(output->mapTo(card, QPoint(output->width(), 0)).x(), card->width());
+        const int needed = output->heightForWidth(output->width());
+        EXPECT_LE(output->document()->idealWidth(), output->viewport()->width() + 1);
+        EXPECT_GT(needed, 5 * output->fontMetrics().lineSpacing());
+        EXPECT_GE(output->height(), needed);
+        EXPECT_LE(card->mapTo(tool, QPoint(0, card->height())).y(), tool->height());
+    }
+}
 
 } // namespace
 } // namespace velk::test

@@ -634,3 +634,52 @@ TEST(WisdomRequestMetricsLayout, TheFiguresStartLevel)
 
 } // namespace
 } // namespace velk
+
+namespace velk {
+namespace {
+
+// In Arabic the numbers are Arabic-Indic digits, drawn from a font that rises higher than Latin
+// words: a step's number still sits on its step's first line, whatever script the model answered in.
+TEST(WisdomAiReplyCard, InArabicEachStepsNumberSitsOnItsFirstLine)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    Localization::instance().setLanguage(AppLanguage::arabic);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    const QString replies[] = {
+        QStringLiteral(
+            "{\"summary\":\"A steady week.\",\"steps\":[\"Take a short walk after lunch.\",\"Write one "
+            "line about what went well.\"],\"reflection\":\"Why?\"}"),
+        QString::fromUtf8("{\"summary\":\"أسبوع هادئ.\",\"steps\":[\"امشِ قليلًا بعد الغداء.\",\"اكتب سطرًا عمّا "
+                          "سار على ما يرام.\"],\"reflection\":\"لماذا؟\"}"),
+    };
+    for (const QString& reply : replies) {
+        SCOPED_TRACE(reply.toStdString());
+        QScrollArea page;
+        WisdomAiReplyCard* card = wisdomCardOnPage(
+            page, WisdomAiResult{WisdomInterpretationReply::parse(reply), std::nullopt}, 720);
+        test::drainEvents();
+        QTextDocument* doc = card->text()->document();
+        QTextTable* table = nullptr;
+        for (QTextFrame* frame : doc->rootFrame()->childFrames())
+            if ((table = qobject_cast<QTextTable*>(frame)))
+                break;
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->rows(), 2);
+        const auto baseline = [doc](const QTextBlock& block) {
+            const QTextLine line = block.layout()->lineAt(0);
+            return doc->documentLayout()->blockBoundingRect(block).top() + line.y() + line.ascent();
+        };
+        for (int row = 0; row < table->rows(); ++row) {
+            SCOPED_TRACE(row);
+            const QTextBlock number = table->cellAt(row, 0).firstCursorPosition().block();
+            const QTextBlock step = table->cellAt(row, 1).firstCursorPosition().block();
+            EXPECT_EQ(number.text(), QLocale(QLocale::Arabic).toString(row + 1) + QLatin1Char('.'));
+            EXPECT_NEAR(baseline(number), baseline(step), 1.0);
+        }
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().setLanguage(AppLanguage::english);
+}
+
+} // namespace
+} // namespace velk

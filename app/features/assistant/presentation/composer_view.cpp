@@ -163,10 +163,11 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     modelRow->setSpacing(2);
     m_modelText = new ElidedLabel(m_model);
     m_modelText->setAttribute(Qt::WA_TransparentForMouseEvents);
-    modelRow->addWidget(m_modelText, 0);
+    // Centred on the row: the label draws its line at its top, and the button is taller than a line.
+    modelRow->addWidget(m_modelText, 0, Qt::AlignVCenter);
     auto* drop = new IconView(AppIcon::dropDown, kModelIcon, m_model);
     drop->setAttribute(Qt::WA_TransparentForMouseEvents);
-    modelRow->addWidget(drop, 0);
+    modelRow->addWidget(drop, 0, Qt::AlignVCenter);
     modelRow->addStretch(1);
     m_model->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_model, &QPushButton::clicked, this, [this] {

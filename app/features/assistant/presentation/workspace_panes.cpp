@@ -267,7 +267,9 @@ HistoryPane::HistoryPane(AssistantWorkspaceState* state, std::function<void(Chat
                 m_onNewChat();
         });
         m_newChat = button;
-        m_list->addWidget(button);
+        // As wide as its label, at the start edge: stretched across the pane, a push button draws
+        // its text at the far end from its icon in right to left.
+        m_list->addWidget(button, 0, Qt::AlignLeading);
     }
     m_empty = paneText(QString(), m_list->parentWidget());
     m_list->addWidget(m_empty);
@@ -280,7 +282,6 @@ HistoryPane::HistoryPane(AssistantWorkspaceState* state, std::function<void(Chat
         if (m_newChat) {
             m_newChat->setText(texts.newChat());
             m_newChat->setToolTip(plainToolTip(texts.newChat()));
-            m_newChat->setIcon(AppIcons::icon(AppIcon::add, ThemeContext::of(this).scheme.primary));
         }
         refresh();
     });
@@ -352,6 +353,9 @@ void HistoryPane::restyle()
     palette.setColor(QPalette::Window, isSheet() ? theme.scheme.surface : theme.pageBackground);
     setPalette(palette);
     colourLabel(m_empty, AppTypography::supportingText(theme));
+    // Tinted with the theme's primary, as its label is.
+    if (m_newChat)
+        m_newChat->setIcon(AppIcons::icon(AppIcon::add, theme.scheme.primary));
 }
 
 // ---------------------------------------------------------------- analysis

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QVBoxLayout>
 
@@ -35,6 +36,8 @@ constexpr qreal sectionGap = 16;
 constexpr qreal stepGap = 8;
 constexpr qreal numberGap = 8;
 constexpr int numberWeight = 600;
+// Rises closer than this share a baseline to the eye.
+constexpr qreal sameRise = 1.0;
 constexpr qreal panelPadding = 12;
 constexpr int metricIcon = 16;
 constexpr int metricSpacing = 24;
@@ -83,6 +86,42 @@ void wisdomReplyHeading(QTextCursor& cursor, const QString& text, const TextStyl
         cursor.insertBlock(block, chars);
     cursor.setBlockCharFormat(chars);
     cursor.insertText(text, chars);
+}
+
+// A number and its step's first line stand in cells of their own, so they share a baseline only
+// while their first lines rise alike. Arabic-Indic digits come from a font that rises higher than a
+// step's Latin words: the cell whose first line rises less is padded down by the difference. Lines
+// that rise alike (the same script on both sides) are left where they are.
+void alignStepNumbers(QTextDocument* document, QTextTable* table)
+{
+    // Measured on a layout of the block's own: the document is laid out only once the view is placed.
+    const auto rise = [document](const QTextTableCell& cell) {
+        const QTextBlock block = cell.firstCursorPosition().block();
+        QTextLayout layout(block.text(), document->defaultFont());
+        layout.setFormats(block.textFormats());
+        QTextOption unwrapped;
+        unwrapped.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(unwrapped);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        return line.isValid() ? line.ascent() : 0.0;
+    };
+    QTextCursor edit(document);
+    edit.beginEditBlock();
+    for (int row = 0; row < table->rows(); ++row) {
+        QTextTableCell cells[] = {table->cellAt(row, 0), table->cellAt(row, 1)};
+        const qreal rises[] = {rise(cells[0]), rise(cells[1])};
+        for (int column = 0; column < 2; ++column) {
+            const qreal lower = rises[1 - column] - rises[column];
+            if (lower < wisdom_ai_reply_card_style::sameRise)
+                continue;
+            QTextTableCellFormat format = cells[column].format().toTableCellFormat();
+            format.setTopPadding(format.topPadding() + lower);
+            cells[column].setFormat(format);
+        }
+    }
+    edit.endEditBlock();
 }
 
 QString wisdomReplyNumber(int n)
@@ -300,6 +339,7 @@ void WisdomAiReplyCard::render(const WisdomAiResult& result)
     tiny.setProperty(QTextFormat::FontPixelSize, 1);
     tail.setBlockCharFormat(tiny);
     cursor.endEditBlock();
+    alignStepNumbers(document, table);
     // Reading starts at the top: the view's own cursor was carried to the end by the writing.
     m_text->moveCursor(QTextCursor::Start);
     m_text->updateGeometry();

@@ -10,6 +10,7 @@
 #include "core/text/text_measures.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/growing_text_view.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/application/dashboard_controller.h"
@@ -179,10 +180,11 @@ ToolResult::ToolResult(QString text, DashboardTool tool, DashboardController* co
             output->setParent(card);
             cardColumn->addWidget(output);
         } else {
-            m_outputText = new QLabel(m_text, card);
-            m_outputText->setTextFormat(Qt::PlainText);
-            m_outputText->setWordWrap(true);
-            m_outputText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            // A view rather than a label: a label wraps only between words and cut a long unbroken
+            // line (a hash, an address) at the card's edge.
+            m_outputText = new GrowingTextView(card);
+            m_outputText->setObjectName(QStringLiteral("toolbox.result.outputText"));
+            m_outputText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             cardColumn->addWidget(m_outputText);
         }
         m_outputCard = card;
@@ -220,8 +222,8 @@ void ToolResult::setText(const QString& text)
 {
     m_text = text;
     m_canShare = supportsToolSharing() && !text.trimmed().isEmpty();
-    if (m_outputText)
-        m_outputText->setText(text);
+    if (m_outputText && m_outputText->toPlainText() != text)
+        m_outputText->setPlainText(text);
 }
 
 QList<ToolResult::Action> ToolResult::menuEntries() const

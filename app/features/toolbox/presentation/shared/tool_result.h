@@ -17,6 +17,7 @@ namespace velk {
 
 class AppHeading;
 class DashboardController;
+class GrowingTextView;
 class FlowLayout;
 
 // The bar under every text result: copy, save to the records, and a menu to add the result to the
@@ -62,7 +63,7 @@ private:
 
     QWidget* m_outputCard = nullptr;
     AppHeading* m_outputHeading = nullptr;
-    QLabel* m_outputText = nullptr;
+    GrowingTextView* m_outputText = nullptr;
     QPushButton* m_copy;
     QPushButton* m_save;
     QToolButton* m_more;
