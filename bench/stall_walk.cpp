@@ -233,6 +233,11 @@ void useLocalServer()
 void begin()
 {
     useLocalServer();
+    // STALLWALK_STEPS=none: only the local server, for a run that a script drives from outside.
+    if (qgetenv("STALLWALK_STEPS") == "none") {
+        note(QStringLiteral("step start"));
+        return;
+    }
     plan();
     const int startWait = qEnvironmentVariableIntValue("STALLWALK_START_MS") > 0
                               ? qEnvironmentVariableIntValue("STALLWALK_START_MS")
