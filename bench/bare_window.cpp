@@ -1,10 +1,8 @@
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
-
-// The baseline for start-up: a bare Qt window of Velk's size, which prints when it is shown and quits.
+// The baseline for start-up: a bare Qt window of Velk's size. bench/startup.py times it to the moment
+// the X server maps it, as it times velk, and ends it.
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -12,10 +10,5 @@ int main(int argc, char** argv)
     window.setWindowTitle(QStringLiteral("bare"));
     window.setGeometry(10, 10, 1280, 720);
     window.show();
-    QTimer::singleShot(0, &app, [] {
-        std::printf("shown\n");
-        std::fflush(stdout);
-        QApplication::quit();
-    });
     return app.exec();
 }

@@ -8,7 +8,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QMetaObject>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
@@ -181,20 +180,18 @@ void plan()
                 note(QStringLiteral("missing filter"));
                 return;
             }
-            // The menu's fifth entry is the updates view.
+            // The menu's fifth entry is the updates view; the menu is the app's own drop-down, whose
+            // entries are buttons.
             QTimer::singleShot(300, qApp, [] {
-                for (QWidget* widget : QApplication::topLevelWidgets()) {
-                    auto* menu = qobject_cast<QMenu*>(widget);
-                    if (!menu || !menu->isVisible() ||
-                        menu->objectName() != QLatin1String("directoryFilterMenu"))
+                for (QWidget* menu : QApplication::topLevelWidgets()) {
+                    if (!menu->isVisible() || menu->objectName() != QLatin1String("directoryFilterMenu"))
                         continue;
-                    const QList<QAction*> actions = menu->actions();
-                    if (actions.size() > 4) {
-                        QAction* updates = actions.at(4);
-                        menu->close();
-                        updates->trigger();
+                    QList<QAbstractButton*> entries = menu->findChildren<QAbstractButton*>();
+                    std::sort(entries.begin(), entries.end(), [](QWidget* a, QWidget* b) {
+                        return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
+                    });
+                    if (entries.size() > 4 && click(entries.at(4)))
                         return;
-                    }
                 }
                 note(QStringLiteral("missing filter menu"));
             });
@@ -233,6 +230,11 @@ void useLocalServer()
 void begin()
 {
     useLocalServer();
+    // STALLWALK_STEPS=none: only the local server, for a run that a script drives from outside.
+    if (qgetenv("STALLWALK_STEPS") == "none") {
+        note(QStringLiteral("step start"));
+        return;
+    }
     plan();
     const int startWait = qEnvironmentVariableIntValue("STALLWALK_START_MS") > 0
                               ? qEnvironmentVariableIntValue("STALLWALK_START_MS")

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QThreadPool>
 
 namespace velk {
 
@@ -30,6 +31,11 @@ QSet<QString> registeredWindowPages()
 }
 
 namespace {
+
+// Qt keeps an idle pool thread for 30 s; each then wakes once to end, in the quiet after the work.
+// Ending them soon after the burst keeps an idle window free of wake-ups and their stacks mapped
+// only while used; making a thread again costs far less than a frame.
+constexpr int idlePoolThreadMs = 2000;
 
 QCoro::Task<> reportReady(QPointer<DesktopWindowService> service, WindowLaunch launch)
 {
@@ -77,6 +83,7 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw WindowStateError(QStringLiteral("The application needs a running QApplication"));
+    QThreadPool::globalInstance()->setExpiryTimeout(idlePoolThreadMs);
 
     const std::optional<WindowLaunch> launch = WindowLaunch::parse(entry.arguments);
     const QSet<QString> pages = registeredWindowPages();

@@ -3,6 +3,7 @@
 #include "core/design/platform_appearance.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/bottom_sheet.h"
+#include "core/widgets/clear_field_action.h"
 #include "core/widgets/collapsible_section.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/elided_label.h"
@@ -17,10 +18,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,6 +60,48 @@ TEST(LimitedLineEdit, CutsPastesAtWholeCharactersAndCounts)
     edit->backspace();
     EXPECT_EQ(edit->length(), 5);
     EXPECT_EQ(counter->text(), QStringLiteral("5/6"));
+}
+
+TEST(ClearFieldAction, ShowsWithTextAndClearsAsAnEdit)
+{
+    test::useBuiltIcons();
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* edit = new QLineEdit(&host);
+    layout->addWidget(edit);
+    QAction* clear = addClearAction(edit);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    // No theme icon is asked for: the field's own clear button stays off.
+    EXPECT_FALSE(edit->isClearButtonEnabled());
+    EXPECT_FALSE(clear->icon().isNull());
+    EXPECT_FALSE(clear->isVisible());
+
+    QTest::keyClicks(edit, QStringLiteral("news"));
+    ASSERT_TRUE(clear->isVisible());
+    QToolButton* button = nullptr;
+    for (QToolButton* candidate : edit->findChildren<QToolButton*>()) {
+        if (candidate->defaultAction() == clear)
+            button = candidate;
+    }
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    // At the trailing end, clear of the text.
+    EXPECT_GT(button->geometry().center().x(), edit->width() / 2);
+
+    QSignalSpy edited(edit, &QLineEdit::textEdited);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(edit->text().isEmpty());
+    ASSERT_EQ(edited.count(), 1);
+    EXPECT_TRUE(edited.at(0).at(0).toString().isEmpty());
+    EXPECT_FALSE(clear->isVisible());
+
+    // Text set by the program shows it too; triggering on an empty field emits nothing.
+    edit->setText(QStringLiteral("x"));
+    EXPECT_TRUE(clear->isVisible());
+    edit->clear();
+    clear->trigger();
+    EXPECT_EQ(edited.count(), 1);
 }
 
 TEST(LimitedPlainTextEdit, KeepsTheLimitOnMultiLineText)

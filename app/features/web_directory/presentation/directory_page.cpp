@@ -17,6 +17,7 @@
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/centred_column_layout.h"
+#include "core/widgets/clear_field_action.h"
 #include "core/widgets/safe_text.h"
 #include "features/web_directory/application/website_updates.h"
 #include "features/web_directory/data/website_feed_client.h"
@@ -142,7 +143,7 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     row->addWidget(m_filter);
     m_search = new QLineEdit(m_column);
     m_search->setObjectName(QStringLiteral("directorySearch"));
-    m_search->setClearButtonEnabled(true);
+    addClearAction(m_search);
     m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     m_search->setMinimumHeight(40);
     connect(m_search, &QLineEdit::textChanged, this, [this] { refresh(); });

@@ -6,6 +6,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/app_empty_state.h"
+#include "core/widgets/clear_field_action.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
@@ -46,7 +47,7 @@ ToolBrowserPage::ToolBrowserPage(DashboardController* controller, ToolInputs::Op
     setObjectName(QStringLiteral("toolBrowser"));
     m_search = new QLineEdit(bodyWidget());
     m_search->setObjectName(QStringLiteral("toolSearch"));
-    m_search->setClearButtonEnabled(true);
+    addClearAction(m_search);
     connect(m_search, &QLineEdit::textChanged, this, &ToolBrowserPage::refresh);
     // Submitting only puts the keyboard away.
     connect(m_search, &QLineEdit::returnPressed, m_search, [this] { m_search->clearFocus(); });
