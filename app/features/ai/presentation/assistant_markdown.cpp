@@ -104,8 +104,16 @@ public:
     void continueIn(QTextDocument* text)
     {
         collapseStanding();
+        // A document leaves out its first block's margin above: the gap between pieces is the
+        // piece's own. A paragraph going on from the piece before has none.
+        if (m_plain.isEmpty()) {
+            QTextFrameFormat root = text->rootFrame()->frameFormat();
+            root.setTopMargin(assistant_markdown_style::blockGap);
+            text->rootFrame()->setFrameFormat(root);
+        }
         m_cursor = QTextCursor(text);
         m_reuse = true;
+        m_first = true;
         m_joinable = false;
     }
 
