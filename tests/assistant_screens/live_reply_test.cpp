@@ -65,20 +65,20 @@ TEST_F(AssistantScreenTest, TheLiveReplyAndItsReasoningOnlyGrowAtTheirEnds)
     const int pieces = live->textView()->pieceCount();
     EXPECT_EQ(pieces, 2);
     QTextDocument* last = live->textView()->piece(pieces - 1);
-    LiveReplyChanges textChanges(last);
+    const int firstRevision = live->textView()->piece(0)->revision();
+    const QString lastBefore = last->toPlainText();
     LiveReplyChanges thoughtChanges(reasoning->document());
-    const int shownText = last->characterCount();
     const int shownThought = reasoning->document()->characterCount();
 
     text += QStringLiteral("yyyy");
     thought += QStringLiteral("more");
     live->setText(text);
     live->progress()->setValues({thought, true, true, false});
-    ASSERT_FALSE(textChanges.changes.isEmpty());
-    for (const QList<int>& change : std::as_const(textChanges.changes)) {
-        EXPECT_EQ(change[1], 0); // nothing shown was taken away
-        EXPECT_GE(change[0], shownText - 2);
-    }
+    // The full piece is left as it was; the last one took the new text at its end.
+    EXPECT_EQ(live->textView()->piece(0)->revision(), firstRevision);
+    // (Its paragraph was full: the new text folds into the next.)
+    EXPECT_TRUE(last->toPlainText().startsWith(lastBefore));
+    EXPECT_EQ(last->toPlainText().remove(u'\n'), QString(lastBefore).remove(u'\n') + QStringLiteral("yyyy"));
     ASSERT_FALSE(thoughtChanges.changes.isEmpty());
     for (const QList<int>& change : std::as_const(thoughtChanges.changes)) {
         EXPECT_EQ(change[1], 0);

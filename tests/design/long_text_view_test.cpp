@@ -106,7 +106,9 @@ TEST(LongTextView, OnlyThePiecesNearTheScreenAreLaidOut)
     EXPECT_GT(page.view->height(), 20 * page.area.viewport()->height());
     EXPECT_EQ(page.view->height(), page.view->heightForWidth(page.view->width()));
 
-    // Halfway down: the pieces there are shown with their text, the first ones dropped.
+    // Halfway down: the pieces there are shown with their text, the first ones dropped (a piece
+    // holding the focus would stay).
+    page.area.setFocus();
     page.scrollTo(page.area.verticalScrollBar()->maximum() / 2);
     const QList<LongTextPiece*> middle = page.view->pieceViews();
     EXPECT_LE(middle.size(), 4);
@@ -120,14 +122,16 @@ TEST(LongTextView, OnlyThePiecesNearTheScreenAreLaidOut)
     }
     EXPECT_TRUE(covered);
 
-    // A resize measures the pieces on screen at the new width and leaves the rest alone.
+    // A resize measures the pieces near the screen at the new width and scales the rest (the page
+    // settles over a few placings, as the scaled heights move the scroll range, so a few more are
+    // laid out on the way).
     page.area.resize(300, 300);
     QApplication::processEvents();
     int laidOutAtNewWidth = 0;
     for (int piece = 0; piece < pieces; ++piece)
         laidOutAtNewWidth += qRound(page.view->piece(piece)->textWidth()) == page.view->width();
     EXPECT_GE(laidOutAtNewWidth, 1);
-    EXPECT_LE(laidOutAtNewWidth, 4);
+    EXPECT_LT(laidOutAtNewWidth, pieces / 4);
     EXPECT_EQ(page.view->height(), page.view->heightForWidth(page.view->width()));
     EXPECT_LE(page.view->pieceViews().size(), 4);
 

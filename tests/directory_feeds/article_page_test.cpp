@@ -173,6 +173,7 @@ TEST(ArticleText, ALongArticleIsCutAndSaysSo)
     EXPECT_GT(wide, 1000);
 
     // The end of the text is laid out once the page gets there, and the note follows it.
+    page.setFocus();
     page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
     QApplication::processEvents();
     LongTextPiece* last = text->view()->pieceView(text->view()->pieceCount() - 1);

@@ -88,6 +88,17 @@ void LongTextPiece::keyPressEvent(QKeyEvent* event)
     GrowingTextView::keyPressEvent(event);
 }
 
+namespace {
+
+// A piece takes the focus from a click only: pieces come and go as the page scrolls, so they stay
+// out of the Tab chain, which the page orders once for its widgets.
+Qt::FocusPolicy pieceFocus(Qt::TextInteractionFlags flags)
+{
+    return flags == Qt::NoTextInteraction ? Qt::NoFocus : Qt::ClickFocus;
+}
+
+} // namespace
+
 LongTextView::LongTextView(QWidget* parent) : QWidget(parent)
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -349,7 +360,7 @@ void LongTextView::setTextInteractionFlags(Qt::TextInteractionFlags flags)
     m_flags = flags;
     for (LongTextPiece* view : pieceViews()) {
         view->setTextInteractionFlags(flags);
-        view->setFocusPolicy(flags == Qt::NoTextInteraction ? Qt::NoFocus : Qt::StrongFocus);
+        view->setFocusPolicy(pieceFocus(flags));
     }
 }
 
@@ -370,7 +381,7 @@ LongTextPiece* LongTextView::pieceView(int index) const
 
 QRect LongTextView::shownArea() const
 {
-    QWidget* clip = m_scrollArea ? m_scrollArea->viewport() : window();
+    QWidget* clip = m_viewport ? m_viewport.data() : window();
     if (!clip || !clip->isAncestorOf(this))
         return {};
     return QRect(mapFrom(clip, QPoint(0, 0)), clip->size()).intersected(rect());
@@ -412,7 +423,7 @@ void LongTextView::placePieces()
                 auto* view = new LongTextPiece(this);
                 view->adoptDocument(piece.text.get());
                 view->setTextInteractionFlags(m_flags);
-                view->setFocusPolicy(m_flags == Qt::NoTextInteraction ? Qt::NoFocus : Qt::StrongFocus);
+                view->setFocusPolicy(pieceFocus(m_flags));
                 connect(view, &LongTextPiece::anchorActivated, this, &LongTextView::anchorActivated);
                 piece.view = view;
                 view->setGeometry(0, piece.top, width, std::max(1, height));
@@ -425,15 +436,18 @@ void LongTextView::placePieces()
                 piece.measuredWidth = width;
                 piece.lastWidth = width;
                 piece.lastHeight = measured;
-                rescale();
             }
         }
         if (!changed)
             break;
     }
+    // The pieces never measured follow the measured ones only now: within the rounds above they
+    // would move the pieces near the screen on every measure.
+    rescale();
     int total = 0;
     for (const std::unique_ptr<Piece>& piece : m_pieces) {
         const int height = heightAt(*piece, width);
+        piece->top = total;
         if (piece->view) {
             const QRect place(0, total, width, height);
             if (piece->view->geometry() != place)
@@ -458,11 +472,12 @@ void LongTextView::followScrollArea()
     }
     if (found == m_scrollArea)
         return;
-    if (m_scrollArea) {
+    if (m_scrollArea)
         disconnect(m_scrollArea->verticalScrollBar(), nullptr, this, nullptr);
-        m_scrollArea->viewport()->removeEventFilter(this);
-    }
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
     m_scrollArea = found;
+    m_viewport = found ? found->viewport() : nullptr;
     if (!found)
         return;
     connect(found->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePieces(); });
@@ -548,7 +563,7 @@ void LongTextView::changeEvent(QEvent* event)
 
 bool LongTextView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_scrollArea && watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
+    if (m_viewport && watched == m_viewport && event->type() == QEvent::Resize)
         schedulePlacing();
     return QWidget::eventFilter(watched, event);
 }

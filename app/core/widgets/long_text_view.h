@@ -131,6 +131,7 @@ private:
     std::function<void(QTextDocument&)> m_setup;
     Qt::TextInteractionFlags m_flags = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
     QPointer<QAbstractScrollArea> m_scrollArea;
+    QPointer<QWidget> m_viewport;
     double m_scale = 1.0;
     // The view's font's measures the guesses use.
     int m_averageCharWidth = 1;
