@@ -7,7 +7,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTextEdit>
+#include <QFile>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,15 @@
 using namespace velk;
 
 namespace {
+
+double articleBenchResidentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
+}
 
 double articleBenchMedian(std::vector<double> values)
 {
@@ -39,38 +49,43 @@ int main(int argc, char** argv)
     std::vector<double> turns;
     std::vector<double> fills;
     std::vector<double> resizes;
+    std::vector<double> added;
     for (int run = 0; run < 7; ++run) {
+        const double before = articleBenchResidentMiB();
         QElapsedTimer timer;
         timer.start();
-        ArticleText text(article);
-        text.resize(720, 800);
-        text.show();
-        text.view()->heightForWidth(720);
+        // In a scrolling page, as the reader shows it.
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto* text = new ArticleText(article);
+        page.setWidget(text);
+        page.resize(720, 800);
+        page.show();
         QCoreApplication::processEvents();
         opens.push_back(timer.nsecsElapsed() / 1e6);
-        // Each later turn of the event loop while the rest of the text goes in.
+        // Each later turn of the event loop: nothing is left for them now, all is in at once.
         double longest = 0;
-        while (text.view()->isFilling()) {
-            QElapsedTimer turn;
-            turn.start();
+        for (int turn = 0; turn < 5; ++turn) {
+            QElapsedTimer clock;
+            clock.start();
             QCoreApplication::processEvents();
-            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+            longest = std::max(longest, clock.nsecsElapsed() / 1e6);
         }
         turns.push_back(longest);
         fills.push_back(timer.nsecsElapsed() / 1e6);
+        added.push_back(articleBenchResidentMiB() - before);
         for (const int width : {480, 720}) {
             timer.restart();
-            text.resize(width, 800);
-            text.view()->heightForWidth(width);
+            page.resize(width, 800);
             QCoreApplication::processEvents();
             resizes.push_back(timer.nsecsElapsed() / 1e6);
         }
     }
     std::printf(
         "article view, %lld code points shown (medians of 7): open %.1f ms, longest later turn %.1f ms "
-        "(worst run %.1f ms), all in after %.1f ms, resize %.1f ms\n",
+        "(worst run %.1f ms), all in after %.1f ms, resize %.1f ms, first show adds %.1f MiB\n",
         static_cast<long long>(articleTextMaxCodePoints), articleBenchMedian(opens),
         articleBenchMedian(turns), *std::max_element(turns.begin(), turns.end()), articleBenchMedian(fills),
-        articleBenchMedian(resizes));
+        articleBenchMedian(resizes), articleBenchMedian(added));
     return 0;
 }

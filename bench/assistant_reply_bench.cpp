@@ -13,11 +13,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace velk;
 
@@ -55,6 +57,14 @@ private:
     double m_last = 0;
     double m_worst = 0;
 };
+
+// The UI thread's own processor time, which other processes on a busy machine do not stretch.
+double replyBenchCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 double replyBenchResidentMiB()
 {
@@ -103,23 +113,29 @@ void benchStreaming(const QString& label, const QString& piece, qsizetype total)
     clock.start();
     probe.start();
     double worstUpdate = 0;
+    double worstUpdateCpu = 0;
     while (content.size() < total) {
         // One repaint's worth of deltas, as the pending reply hands them on every 32 ms.
         content += piece;
         reasoning += piece;
         QElapsedTimer update;
         update.start();
+        const double cpu = replyBenchCpuMs();
         live->setText(content);
         live->progress()->setValues(AssistantProgress::Values{reasoning, true, true, false});
         QCoreApplication::processEvents();
+        // The conversation follows the newest text while the view is at its end.
+        shown.area.verticalScrollBar()->setValue(shown.area.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
         worstUpdate = std::max(worstUpdate, update.nsecsElapsed() / 1e6);
+        worstUpdateCpu = std::max(worstUpdateCpu, replyBenchCpuMs() - cpu);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     replyBenchWait(200);
-    std::printf("%s: %lld characters of reply and of reasoning in %.0f ms; worst update %.1f ms, worst stall "
-                "%.1f ms\n",
+    std::printf("%s: %lld characters of reply and of reasoning in %.0f ms; worst update %.1f ms (%.1f ms of "
+                "processor time), worst stall %.1f ms\n",
                 qPrintable(label), static_cast<long long>(content.size()), clock.nsecsElapsed() / 1e6,
-                worstUpdate, probe.stop());
+                worstUpdate, worstUpdateCpu, probe.stop());
 }
 
 void benchFinished(const QString& label, const QString& markdown)
@@ -143,16 +159,30 @@ void benchFinished(const QString& label, const QString& markdown)
     const double stall = probe.stop();
     const double added = replyBenchResidentMiB() - before;
     double worstResize = 0;
+    double worstResizeCpu = 0;
     for (const int width : {520, 760, 400, 760}) {
         QElapsedTimer resize;
         resize.start();
+        const double cpu = replyBenchCpuMs();
         shown.area.resize(width, 900);
         QCoreApplication::processEvents();
         worstResize = std::max(worstResize, resize.nsecsElapsed() / 1e6);
+        worstResizeCpu = std::max(worstResizeCpu, replyBenchCpuMs() - cpu);
     }
-    std::printf("%s: first part shown after %.0f ms, all written after %.0f ms, worst stall %.1f ms, "
-                "%.1f MiB added, worst resize %.1f ms\n",
-                qPrintable(label), first, whole, stall, added, worstResize);
+    // Down the whole reply a screen at a time, as a reader scrolls through it.
+    double worstScroll = 0;
+    QScrollBar* bar = shown.area.verticalScrollBar();
+    for (int value = 0; value <= bar->maximum(); value += shown.area.viewport()->height()) {
+        QElapsedTimer scroll;
+        scroll.start();
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+        worstScroll = std::max(worstScroll, scroll.nsecsElapsed() / 1e6);
+    }
+    std::printf(
+        "%s: first part shown after %.0f ms, all written after %.0f ms, worst stall %.1f ms, "
+        "%.1f MiB added, worst resize %.1f ms (%.1f ms of processor time), worst screen scrolled %.1f ms\n",
+        qPrintable(label), first, whole, stall, added, worstResize, worstResizeCpu, worstScroll);
 }
 
 } // namespace
@@ -161,19 +191,29 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ThemeContext::instance().apply(Brightness::light);
+    // An argument runs only the cases whose label holds it (for a profile of one).
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const auto wanted = [&](const QString& label) { return only.isEmpty() || label.contains(only); };
+    const auto stream = [&](const QString& label, const QString& piece) {
+        if (wanted(label))
+            benchStreaming(label, piece, 1 << 20);
+    };
+    const auto finished = [&](const QString& label, const QString& markdown) {
+        if (wanted(label))
+            benchFinished(label, markdown);
+    };
     const QString words = QStringLiteral("streamed words of an ordinary reply, ");
-    benchStreaming(QStringLiteral("1 MiB streamed in 4 KiB pieces"), words.repeated(4096 / words.size()),
-                   1 << 20);
-    benchStreaming(QStringLiteral("1 MiB streamed as one line without spaces"), QString(4096, u'x'), 1 << 20);
+    stream(QStringLiteral("1 MiB streamed in 4 KiB pieces"), words.repeated(4096 / words.size()));
+    stream(QStringLiteral("1 MiB streamed as one line without spaces"), QString(4096, u'x'));
 
     QString paragraphs;
     for (int i = 0; i < 20000; ++i)
         paragraphs += QStringLiteral("p%1\n\n").arg(i % 10);
-    benchFinished(QStringLiteral("20,000 short paragraphs"), paragraphs);
-    benchFinished(QStringLiteral("one 1,000,000-character line"), words.repeated(1'000'000 / words.size()));
+    finished(QStringLiteral("20,000 short paragraphs"), paragraphs);
+    finished(QStringLiteral("one 1,000,000-character line"), words.repeated(1'000'000 / words.size()));
     QString table = QStringLiteral("| a | b |\n|---|---|\n");
     for (int i = 0; i < 20000; ++i)
         table += QStringLiteral("| %1 | x |\n").arg(i);
-    benchFinished(QStringLiteral("20,000 table rows"), table);
+    finished(QStringLiteral("20,000 table rows"), table);
     return 0;
 }

@@ -11,10 +11,13 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextTable>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -31,11 +34,22 @@ QString viewsShotFolder()
     return folder;
 }
 
-// Every anchor written into the document, in order.
+// Every block of every piece of the text, in order.
+QList<QTextBlock> markdownBlocks(const LongTextView& view)
+{
+    QList<QTextBlock> blocks;
+    for (int piece = 0; piece < view.pieceCount(); ++piece) {
+        for (QTextBlock block = view.piece(piece)->begin(); block.isValid(); block = block.next())
+            blocks.append(block);
+    }
+    return blocks;
+}
+
+// Every anchor written into the text, in order.
 QStringList markdownAnchors(const AssistantMarkdown& view)
 {
     QStringList anchors;
-    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+    for (const QTextBlock& block : markdownBlocks(view)) {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextCharFormat format = fragment.fragment().charFormat();
             if (format.isAnchor() && !anchors.contains(format.anchorHref()))
@@ -57,9 +71,8 @@ TEST(AssistantMarkdownView, KeepsLineBreaksAndEscapesEverything)
     AssistantMarkdown view("one\ntwo <img src=\"https://h.example/x.png\"> &lt;b&gt;");
     ASSERT_TRUE(view.complete());
     // A soft break stays a line break inside the one paragraph; markup stays text.
-    EXPECT_EQ(view.document()->blockCount(), 1);
-    EXPECT_EQ(view.document()->toPlainText(),
-              QStringLiteral("one\ntwo <img src=\"https://h.example/x.png\"> <b>"));
+    EXPECT_EQ(markdownBlocks(view).size(), 1);
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("one\ntwo <img src=\"https://h.example/x.png\"> <b>"));
     view.resize(200, 10);
     EXPECT_GT(view.heightForWidth(200), 0);
 }
@@ -70,7 +83,7 @@ TEST(AssistantMarkdownView, LinksActOnlyThroughTheHandler)
     EXPECT_TRUE(markdownAnchors(inert).isEmpty());
     EXPECT_TRUE(inert.links().isEmpty());
     EXPECT_EQ(inert.textInteractionFlags(), Qt::NoTextInteraction);
-    EXPECT_EQ(inert.document()->toPlainText(), QStringLiteral("see docs now"));
+    EXPECT_EQ(inert.toPlainText(), QStringLiteral("see docs now"));
 
     QList<QStringList> taps;
     AssistantMarkdown live(
@@ -90,12 +103,14 @@ TEST(AssistantMarkdownView, LinksActOnlyThroughTheHandler)
     live.resize(400, live.heightForWidth(400));
     live.show();
     QApplication::processEvents();
-    QTextCursor onLink(live.document());
+    LongTextPiece* shown = live.pieceView(0);
+    ASSERT_NE(shown, nullptr);
+    QTextCursor onLink(shown->document());
     onLink.setPosition(int(QStringLiteral("see do").size()));
-    QTest::mouseClick(live.viewport(), Qt::LeftButton, {}, live.cursorRect(onLink).center());
-    QTextCursor beside(live.document());
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->cursorRect(onLink).center());
+    QTextCursor beside(shown->document());
     beside.setPosition(1);
-    QTest::mouseClick(live.viewport(), Qt::LeftButton, {}, live.cursorRect(beside).center());
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->cursorRect(beside).center());
     ASSERT_EQ(taps.size(), 2);
     EXPECT_EQ(taps[1], (QStringList{"docs", "https://h.example/d", "Docs"}));
 }
@@ -103,7 +118,7 @@ TEST(AssistantMarkdownView, LinksActOnlyThroughTheHandler)
 TEST(AssistantMarkdownView, ImagesAreTextOrTheBuildersAnchorsAndNothingLoads)
 {
     AssistantMarkdown titled("![](https://h.example/a.png \"Sky\") ![](https://h.example/b.png)");
-    EXPECT_EQ(titled.document()->toPlainText(), QStringLiteral("Sky Image"));
+    EXPECT_EQ(titled.toPlainText(), QStringLiteral("Sky Image"));
     EXPECT_TRUE(titled.findChildren<QNetworkAccessManager*>().isEmpty());
 
     QStringList built;
@@ -119,8 +134,8 @@ TEST(AssistantMarkdownView, ImagesAreTextOrTheBuildersAnchorsAndNothingLoads)
         });
     EXPECT_EQ(built, (QStringList{"https://h.example/c.png|alt", "https://h.example/d.png|off"}));
     // The sign is our own picture; the one without an action is no anchor.
-    EXPECT_TRUE(withBuilder.document()->toPlainText().contains(QStringLiteral("built alt")));
-    EXPECT_TRUE(withBuilder.document()->toPlainText().contains(QStringLiteral("built off")));
+    EXPECT_TRUE(withBuilder.toPlainText().contains(QStringLiteral("built alt")));
+    EXPECT_TRUE(withBuilder.toPlainText().contains(QStringLiteral("built off")));
     EXPECT_EQ(markdownAnchors(withBuilder), QStringList{AssistantMarkdown::imageAnchor(0)});
     withBuilder.activateAnchor(AssistantMarkdown::imageAnchor(1));
     withBuilder.activateAnchor(AssistantMarkdown::imageAnchor(0));
@@ -145,7 +160,7 @@ TEST(AssistantMarkdownView, CodeTablesQuotesAndHeadingsRenderInOneDocument)
         QStringList lines;
         int tables = 0;
         int headings = 0;
-        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        for (const QTextBlock& block : markdownBlocks(*view)) {
             lines.append(block.text());
             headings += block.blockFormat().headingLevel() > 0;
             if (auto* table = qobject_cast<QTextTable*>(QTextCursor(block).currentFrame());
@@ -178,8 +193,8 @@ TEST(AssistantMarkdownView, CodeTablesQuotesAndHeadingsRenderInOneDocument)
         root.show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return identity->showsImage(); }, 30000));
         // Each paragraph runs in its own direction.
-        const QTextBlock arabic = view->document()->findBlockByNumber(1);
-        const QTextBlock english = view->document()->findBlockByNumber(2);
+        const QTextBlock arabic = view->piece(0)->findBlockByNumber(1);
+        const QTextBlock english = view->piece(0)->findBlockByNumber(2);
         EXPECT_EQ(arabic.textDirection(), Qt::RightToLeft);
         EXPECT_EQ(english.textDirection(), Qt::LeftToRight);
         root.grab().save(QDir(viewsShotFolder()).filePath(QStringLiteral("markdown-rtl.png")));
@@ -196,11 +211,11 @@ TEST(AssistantMarkdownView, DeepNestingRendersFlattened)
     AssistantMarkdown quotes(QString(30000, u'>') + QStringLiteral(" deep *text*\n\nafter"));
     ASSERT_TRUE(markdownWritten(quotes));
     qreal widest = 0;
-    for (QTextBlock block = quotes.document()->begin(); block.isValid(); block = block.next())
+    for (const QTextBlock& block : markdownBlocks(quotes))
         widest = std::max(widest, block.blockFormat().leftMargin());
     EXPECT_LE(widest, 4 * 16);
-    EXPECT_TRUE(quotes.document()->toPlainText().contains(QStringLiteral("deep text")));
-    EXPECT_TRUE(quotes.document()->toPlainText().endsWith(QStringLiteral("after")));
+    EXPECT_TRUE(quotes.toPlainText().contains(QStringLiteral("deep text")));
+    EXPECT_TRUE(quotes.toPlainText().endsWith(QStringLiteral("after")));
     quotes.resize(300, 10);
     EXPECT_GT(quotes.heightForWidth(300), 0);
 
@@ -209,9 +224,9 @@ TEST(AssistantMarkdownView, DeepNestingRendersFlattened)
         list += QString(level * 2, u' ') + QStringLiteral("- item %1\n").arg(level);
     AssistantMarkdown lists(list);
     ASSERT_TRUE(markdownWritten(lists));
-    EXPECT_TRUE(lists.document()->toPlainText().contains(QStringLiteral("item 199")));
+    EXPECT_TRUE(lists.toPlainText().contains(QStringLiteral("item 199")));
     widest = 0;
-    for (QTextBlock block = lists.document()->begin(); block.isValid(); block = block.next())
+    for (const QTextBlock& block : markdownBlocks(lists))
         widest = std::max(widest, block.blockFormat().leftMargin());
     EXPECT_LE(widest, 4 * 20);
 }
@@ -230,11 +245,11 @@ TEST(AssistantMarkdownView, LongRepliesAreWrittenInSlicesAndFolded)
     ASSERT_TRUE(markdownWritten(many));
     EXPECT_EQ(completions, 1);
     // Short paragraphs share blocks, a gap line between them, up to the fold.
-    const QStringList shown = many.document()->toPlainText().split(QRegularExpression(QStringLiteral("\n+")));
+    const QStringList shown = many.toPlainText().split(QRegularExpression(QStringLiteral("\n+")));
     ASSERT_EQ(shown.size(), 20000);
     EXPECT_EQ(shown.first(), QStringLiteral("p0"));
     EXPECT_EQ(shown.last(), QStringLiteral("p19999"));
-    EXPECT_LT(many.document()->blockCount(), 400);
+    EXPECT_LT(markdownBlocks(many).size(), 400);
 
     const struct {
         const char* what;
@@ -249,12 +264,57 @@ TEST(AssistantMarkdownView, LongRepliesAreWrittenInSlicesAndFolded)
         AssistantMarkdown line(c.markdown);
         ASSERT_TRUE(markdownWritten(line));
         qsizetype written = 0;
-        for (QTextBlock block = line.document()->begin(); block.isValid(); block = block.next()) {
+        for (const QTextBlock& block : markdownBlocks(line)) {
             EXPECT_LE(block.length() - 1, kFoldedParagraph);
             written += block.text().size();
         }
         EXPECT_GE(written, c.markdown.trimmed().size() - 8);
     }
+}
+
+// A long reply costs what is on screen: of 20,000 paragraphs in a scrolling page only the pieces
+// in and near the view are laid out, and a link far down works once the page gets there.
+TEST(AssistantMarkdownView, ALongReplyLaysOutOnlyThePartOnScreen)
+{
+    QString source;
+    for (int i = 0; i < 20000; ++i) {
+        source += i % 1000 == 999 ? QStringLiteral("[link %1](https://h.example/%1)\n\n").arg(i)
+                                  : QStringLiteral("p%1\n\n").arg(i);
+    }
+    QStringList taps;
+    QScrollArea page;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* view = new AssistantMarkdown(
+        source, [&](const QString&, const std::optional<QString>& href, const std::optional<QString>&) {
+            taps.append(href.value_or(QStringLiteral("-")));
+        });
+    view->setSelectable(true);
+    column->addWidget(view);
+    column->addStretch(1);
+    page.setWidgetResizable(true);
+    page.setWidget(content);
+    page.resize(500, 400);
+    page.show();
+    ASSERT_TRUE(markdownWritten(*view));
+    QApplication::processEvents();
+    EXPECT_EQ(view->links().size(), 20);
+    EXPECT_GT(view->pieceCount(), 10);
+    EXPECT_LE(view->pieceViews().size(), 3);
+    EXPECT_EQ(view->toPlainText().split(QRegularExpression(QStringLiteral("\n+"))).size(), 20000);
+
+    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_LE(view->pieceViews().size(), 4);
+    EXPECT_EQ(view->pieceView(0), nullptr);
+    LongTextPiece* last = view->pieceView(view->pieceCount() - 1);
+    ASSERT_NE(last, nullptr);
+    const QTextCursor found = last->document()->find(QStringLiteral("link 19999"));
+    ASSERT_FALSE(found.isNull());
+    QTextCursor onLink(last->document());
+    onLink.setPosition(found.selectionStart() + 2);
+    QTest::mouseClick(last->viewport(), Qt::LeftButton, {}, last->cursorRect(onLink).center());
+    EXPECT_EQ(taps, QStringList{QStringLiteral("https://h.example/19999")});
 }
 
 TEST(ModelIdentityView, PicksTheProviderImageOrTheGenericGlyph)

@@ -1,4 +1,4 @@
-#include "core/widgets/growing_text_view.h"
+#include "core/widgets/long_text_view.h"
 #include "features/assistant/application/assistant_workspace_state.h"
 #include "features/assistant/presentation/assistant_message.h"
 #include "features/assistant/presentation/assistant_progress.h"
@@ -36,6 +36,14 @@ int longestParagraph(const QTextDocument* document)
     return longest;
 }
 
+int longestParagraph(const LongTextView* view)
+{
+    int longest = 0;
+    for (int piece = 0; piece < view->pieceCount(); ++piece)
+        longest = std::max(longest, longestParagraph(view->piece(piece)));
+    return longest;
+}
+
 // A streamed update costs what came with it: the text already shown is left as it is and only the
 // new piece is written (a reply used to be laid out whole every 32 ms), in paragraphs folded short
 // however long the model's lines run.
@@ -53,20 +61,24 @@ TEST_F(AssistantScreenTest, TheLiveReplyAndItsReasoningOnlyGrowAtTheirEnds)
     QString thought = QStringLiteral("thinking ").repeated(400);
     live->setText(text);
     live->progress()->setValues({thought, true, true, false});
-    LiveReplyChanges textChanges(live->textView()->document());
+    // The text went into bounded pieces; the last one takes what comes next.
+    const int pieces = live->textView()->pieceCount();
+    EXPECT_EQ(pieces, 2);
+    QTextDocument* last = live->textView()->piece(pieces - 1);
+    const int firstRevision = live->textView()->piece(0)->revision();
+    const QString lastBefore = last->toPlainText();
     LiveReplyChanges thoughtChanges(reasoning->document());
-    const int shownText = live->textView()->document()->characterCount();
     const int shownThought = reasoning->document()->characterCount();
 
     text += QStringLiteral("yyyy");
     thought += QStringLiteral("more");
     live->setText(text);
     live->progress()->setValues({thought, true, true, false});
-    ASSERT_FALSE(textChanges.changes.isEmpty());
-    for (const QList<int>& change : std::as_const(textChanges.changes)) {
-        EXPECT_EQ(change[1], 0); // nothing shown was taken away
-        EXPECT_GE(change[0], shownText - 2);
-    }
+    // The full piece is left as it was; the last one took the new text at its end.
+    EXPECT_EQ(live->textView()->piece(0)->revision(), firstRevision);
+    // (Its paragraph was full: the new text folds into the next.)
+    EXPECT_TRUE(last->toPlainText().startsWith(lastBefore));
+    EXPECT_EQ(last->toPlainText().remove(u'\n'), QString(lastBefore).remove(u'\n') + QStringLiteral("yyyy"));
     ASSERT_FALSE(thoughtChanges.changes.isEmpty());
     for (const QList<int>& change : std::as_const(thoughtChanges.changes)) {
         EXPECT_EQ(change[1], 0);
@@ -74,7 +86,8 @@ TEST_F(AssistantScreenTest, TheLiveReplyAndItsReasoningOnlyGrowAtTheirEnds)
     }
     EXPECT_EQ(live->text(), text);
     EXPECT_EQ(live->textView()->toPlainText().remove(u'\n'), text);
-    EXPECT_LE(longestParagraph(live->textView()->document()), kFoldedParagraph);
+    EXPECT_EQ(live->textView()->pieceCount(), pieces);
+    EXPECT_LE(longestParagraph(live->textView()), kFoldedParagraph);
     EXPECT_LE(longestParagraph(reasoning->document()), kFoldedParagraph);
 
     // Text that is no continuation (a reply that starts over) replaces what is shown.

@@ -15,9 +15,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocumentFragment>
-#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -105,9 +107,9 @@ TEST(ArticleText, SplitsAtBlankLinesOnly)
     // One read-only view holds every paragraph as plain text; single breaks stay in theirs.
     ArticleText text(QStringLiteral("<b>x</b>\n\ny\nz"));
     ASSERT_NE(text.view(), nullptr);
-    EXPECT_TRUE(text.view()->isReadOnly());
     EXPECT_TRUE(text.view()->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_EQ(text.view()->document()->blockCount(), 2);
+    ASSERT_EQ(text.view()->pieceCount(), 1);
+    EXPECT_EQ(text.view()->piece(0)->blockCount(), 2);
     EXPECT_EQ(text.view()->toPlainText(), QStringLiteral("<b>x</b>\ny\nz"));
     EXPECT_FALSE(text.shortened());
     EXPECT_FALSE(text.shortenedNote()->isVisibleTo(&text));
@@ -118,10 +120,13 @@ TEST(ArticleText, ASelectionSpansParagraphs)
     ArticleText text(QStringLiteral("First paragraph.\n\nSecond paragraph."));
     text.resize(400, 200);
     text.show();
-    text.view()->setFocus();
-    QTest::mouseClick(text.view()->viewport(), Qt::LeftButton);
-    QTest::keyClick(text.view(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(text.view()->textCursor().selection().toPlainText(),
+    LongTextPiece* shown = text.view()->pieceView(0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isReadOnly());
+    shown->setFocus();
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton);
+    QTest::keyClick(shown, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(shown->textCursor().selection().toPlainText(),
               QStringLiteral("First paragraph.\nSecond paragraph."));
 }
 
@@ -141,38 +146,58 @@ TEST(ArticleText, ALongArticleIsCutAndSaysSo)
     const QString astral = QString::fromUtf8("\xf0\x9f\x98\x80").repeated(articleTextMaxCodePoints + 1);
     EXPECT_EQ(articleShownText(astral).text.size(), 2 * articleTextMaxCodePoints);
 
-    ArticleText text(article);
-    text.resize(720, 400);
-    text.show();
-    EXPECT_TRUE(text.shortened());
-    EXPECT_EQ(text.findChildren<QTextEdit*>().size(), 1);
-    // The first screen is in at once, the rest follows between events; the note waits for the end.
-    EXPECT_TRUE(text.view()->isFilling());
-    EXPECT_FALSE(text.shortenedNote()->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !text.view()->isFilling(); }, 30000));
-    EXPECT_LE(text.view()->toPlainText().size(), articleTextMaxCodePoints);
-    EXPECT_EQ(text.view()->document()->blockCount(), text.paragraphs().size());
-    EXPECT_TRUE(text.shortenedNote()->isVisible());
-    EXPECT_EQ(text.shortenedNote()->text(),
+    // In a page that scrolls, as the reader shows it: the whole text is in at once, in pieces, and
+    // only the pieces on screen and near it are laid out.
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto* text = new ArticleText(article);
+    page.setWidget(text);
+    page.resize(720, 400);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(text->shortened());
+    EXPECT_LE(text->view()->toPlainText().size(), articleTextMaxCodePoints);
+    int blocks = 0;
+    for (int piece = 0; piece < text->view()->pieceCount(); ++piece)
+        blocks += text->view()->piece(piece)->blockCount();
+    EXPECT_EQ(blocks, text->paragraphs().size());
+    EXPECT_GT(text->view()->pieceCount(), 10);
+    EXPECT_LE(text->view()->pieceViews().size(), 3);
+    EXPECT_TRUE(text->shortenedNote()->isVisible());
+    EXPECT_EQ(text->shortenedNote()->text(),
               QStringLiteral("The article is cut short here. Open the original to read the rest."));
     // The view is as tall as its text at each width: narrower is taller, and nothing scrolls inside.
-    const int wide = text.view()->heightForWidth(720);
-    const int narrow = text.view()->heightForWidth(360);
+    const int wide = text->view()->heightForWidth(720);
+    const int narrow = text->view()->heightForWidth(360);
     EXPECT_GT(narrow, wide);
     EXPECT_GT(wide, 1000);
+
+    // The end of the text is laid out once the page gets there, and the note follows it.
+    page.setFocus();
+    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    LongTextPiece* last = text->view()->pieceView(text->view()->pieceCount() - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_EQ(last->document()->lastBlock().text(), text->paragraphs().last());
+    EXPECT_EQ(text->view()->pieceView(0), nullptr);
+    EXPECT_LE(text->view()->pieceViews().size(), 3);
+    EXPECT_GE(text->shortenedNote()->y(), text->view()->y() + text->view()->height());
 }
 
 TEST(ArticleText, OpeningLaysTheTextOutOnlyAtTheWidthItGets)
 {
-    // A view not yet placed is 100 wide: its size hint must not lay the whole text out there (many
-    // times the lines of the real width) before the layout gives it its width.
+    // A view not yet placed is 100 wide: its size hint must not lay the text out there (many times
+    // the lines of the real width) before the layout gives it its width.
     ArticleText text(QStringLiteral("A sentence of the article that goes on for a while. ").repeated(200));
     ASSERT_EQ(text.view()->width(), 100);
     text.view()->sizeHint();
-    EXPECT_LE(text.view()->document()->textWidth(), 0);
+    EXPECT_TRUE(text.view()->pieceViews().isEmpty());
+    EXPECT_LE(text.view()->piece(0)->textWidth(), 0);
     text.resize(720, 400);
     text.show();
-    EXPECT_EQ(text.view()->document()->textWidth(), text.view()->width());
+    ASSERT_NE(text.view()->pieceView(0), nullptr);
+    EXPECT_EQ(text.view()->piece(0)->textWidth(), text.view()->width());
     // From then on the hint is the text's height at that width.
     EXPECT_EQ(text.view()->sizeHint().height(), text.view()->heightForWidth(text.view()->width()));
     EXPECT_GT(text.view()->sizeHint().height(), 400);
@@ -305,8 +330,6 @@ TEST(ArticleTextThemeSwitch, SurvivesSwitchesWhileShown)
     view.resize(600, 800);
     view.show();
     QApplication::processEvents();
-    // A long text goes in a slice at a time; compare the whole of it.
-    view.view()->finishFilling();
     const QString before = view.view()->toPlainText();
     for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
         ThemeContext::instance().apply(brightness);

@@ -75,6 +75,15 @@ GrowingTextView::GrowingTextView(QWidget* parent) : GuardedTextEdit(parent)
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    watchDocument();
+    onThemeChanged(this, [this] { restyle(); });
+    m_fillTimer.setSingleShot(true);
+    m_fillTimer.setInterval(0);
+    connect(&m_fillTimer, &QTimer::timeout, this, &GrowingTextView::fillSlice);
+}
+
+void GrowingTextView::watchDocument()
+{
     // A changed text (not a changed width: the layout asked for that one) may need another height.
     connect(document(), &QTextDocument::contentsChanged, this, [this] { m_measured.clear(); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -84,10 +93,20 @@ GrowingTextView::GrowingTextView(QWidget* parent) : GuardedTextEdit(parent)
                 if (int(std::ceil(size.height())) + 2 * frameWidth() != height())
                     updateGeometry();
             });
-    onThemeChanged(this, [this] { restyle(); });
-    m_fillTimer.setSingleShot(true);
-    m_fillTimer.setInterval(0);
-    connect(&m_fillTimer, &QTimer::timeout, this, &GrowingTextView::fillSlice);
+}
+
+void GrowingTextView::adoptDocument(QTextDocument* text)
+{
+    m_fillTimer.stop();
+    m_blocks.clear();
+    m_nextBlock = 0;
+    disconnect(document(), nullptr, this, nullptr);
+    if (document()->documentLayout())
+        disconnect(document()->documentLayout(), nullptr, this, nullptr);
+    setDocument(text);
+    m_measured.clear();
+    watchDocument();
+    updateGeometry();
 }
 
 void GrowingTextView::setBlocksInSlices(const QStringList& blocks, const QTextBlockFormat& format,

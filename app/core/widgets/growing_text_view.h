@@ -24,6 +24,10 @@ class GrowingTextView : public GuardedTextEdit {
 public:
     explicit GrowingTextView(QWidget* parent = nullptr);
 
+    // Shows `text` (owned elsewhere; it must outlive the view or be handed back first) instead of
+    // the view's own document, with its layout, defaults and text as they are.
+    void adoptDocument(QTextDocument* text);
+
     bool hasHeightForWidth() const override { return true; }
     // Lays the text out at `width` unless it is laid out there already.
     int heightForWidth(int width) const override;
@@ -66,6 +70,8 @@ private:
     };
 
     void restyle();
+    // Follows the document shown for changes of its text and height.
+    void watchDocument();
     // Puts the next block in; false once none is left or the document changed under the fill.
     bool appendNextBlock();
     void fillSlice();

@@ -12,12 +12,13 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFutureWatcher>
-#include <QKeyEvent>
-#include <QMouseEvent>
+#include <QPixmap>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -38,10 +39,10 @@ constexpr int imageSign = 18;
 constexpr int maxIndentLevels = 4;
 constexpr int maxInlineDepth = 12;
 // A table is laid out as a whole: a long one goes in pieces of this many rows.
-constexpr int tableRows = 100;
+constexpr int tableRows = 50;
 // A paragraph longer than this is written as plain text a piece at a time.
 constexpr int plainParagraph = 65536;
-constexpr int plainPiece = 16384;
+constexpr int plainPiece = 4000;
 // A longer answer is parsed off the UI thread.
 constexpr qsizetype parseOnThread = 32768;
 // The time one slice of writing may take before the window gets its turn.
@@ -71,7 +72,7 @@ QStringList assistantMarkdownMonospace()
 class AssistantMarkdown::Writer {
 public:
     Writer(AssistantMarkdown& view, std::shared_ptr<const MarkdownTree> tree)
-        : m_view(view), m_tree(std::move(tree)), m_cursor(view.document())
+        : m_view(view), m_tree(std::move(tree)), m_cursor(view.lastPiece())
     {
         const AppTheme& theme = ThemeContext::of(&view);
         m_body = theme.text.bodyLarge;
@@ -91,6 +92,30 @@ public:
     }
 
     bool done() const { return m_stack.empty() && m_plain.isEmpty(); }
+
+    // Whether the next step starts a block of its own (or goes on with a long paragraph, which is
+    // folded into blocks anyway), so the text may go on in another piece.
+    bool atBlockStart() const
+    {
+        return !m_plain.isEmpty() || (!m_stack.empty() && m_stack.back().kind != Frame::Kind::item);
+    }
+
+    // Goes on writing into `text`, a new piece.
+    void continueIn(QTextDocument* text)
+    {
+        collapseStanding();
+        // A document leaves out its first block's margin above: the gap between pieces is the
+        // piece's own. A paragraph going on from the piece before has none.
+        if (m_plain.isEmpty()) {
+            QTextFrameFormat root = text->rootFrame()->frameFormat();
+            root.setTopMargin(assistant_markdown_style::blockGap);
+            text->rootFrame()->setFrameFormat(root);
+        }
+        m_cursor = QTextCursor(text);
+        m_reuse = true;
+        m_first = true;
+        m_joinable = false;
+    }
 
     // Writes the next block (or piece of one).
     void step()
@@ -292,9 +317,14 @@ private:
 
     void writePlainPiece()
     {
-        const qsizetype piece = std::min<qsizetype>(m_plain.size(), assistant_markdown_style::plainPiece);
-        insertFoldedText(m_cursor, QStringView(m_plain).first(piece), m_plainChars);
-        m_plain.remove(0, piece);
+        const qsizetype piece =
+            std::min<qsizetype>(m_plain.size() - m_plainAt, assistant_markdown_style::plainPiece);
+        insertFoldedText(m_cursor, QStringView(m_plain).sliced(m_plainAt, piece), m_plainChars);
+        m_plainAt += piece;
+        if (m_plainAt == m_plain.size()) {
+            m_plain.clear();
+            m_plainAt = 0;
+        }
     }
 
     void listItem(Frame& list, int item)
@@ -512,6 +542,8 @@ private:
     QTextCursor m_cursor;
     std::vector<Frame> m_stack;
     QString m_plain;
+    // How much of m_plain is written.
+    qsizetype m_plainAt = 0;
     QTextCharFormat m_plainChars;
     bool m_first = true;
     bool m_reuse = true;
@@ -531,20 +563,24 @@ private:
 
 AssistantMarkdown::AssistantMarkdown(QString data, TapLink onTapLink, ImageBuilder imageBuilder,
                                      QWidget* parent)
-    : GrowingTextView(parent), m_data(std::move(data)), m_onTapLink(std::move(onTapLink)),
+    : LongTextView(parent), m_data(std::move(data)), m_onTapLink(std::move(onTapLink)),
       m_imageBuilder(std::move(imageBuilder))
 {
     setObjectName(QStringLiteral("assistantMarkdown"));
-    QTextOption option = document()->defaultTextOption();
-    option.setTextDirection(Qt::LayoutDirectionAuto);
-    document()->setDefaultTextOption(option);
+    // Our own signs, drawn here: no piece ever loads a picture.
+    setPieceSetup([this](QTextDocument& text) {
+        text.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(kImageSign)), m_imageSign);
+        text.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(kImageSignDisabled)),
+                         m_imageSignDisabled);
+    });
     m_slices = new QTimer(this);
     m_slices->setSingleShot(true);
     m_slices->setInterval(0);
     connect(m_slices, &QTimer::timeout, this, [this] { writeSlice(); });
+    connect(this, &LongTextView::anchorActivated, this, &AssistantMarkdown::activateAnchor);
     applyInteraction();
     // After a theme change has gone through every widget, never from inside it: the writing
-    // replaces only the text, no widget.
+    // replaces the pieces' text; their views go on later turns.
     onThemeChanged(this, [this] { render(); });
     connect(&Localization::instance(), &Localization::changed, this, [this] { render(); });
 }
@@ -582,7 +618,6 @@ void AssistantMarkdown::applyInteraction()
     if (m_selectable)
         flags |= Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
     setTextInteractionFlags(flags);
-    setFocusPolicy(flags == Qt::NoTextInteraction ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 void AssistantMarkdown::render()
@@ -591,22 +626,20 @@ void AssistantMarkdown::render()
     m_writer.reset();
     m_links.clear();
     m_images.clear();
-    QTextDocument* text = document();
-    text->clear();
-    // Our own signs, drawn here: the document never loads a picture.
+    clear();
     const AppTheme& theme = ThemeContext::of(this);
     QColor disabled = theme.scheme.onSurface;
     disabled.setAlphaF(assistant_markdown_style::disabledAlpha);
     const qreal ratio = devicePixelRatioF();
     const int side = qRound(assistant_markdown_style::imageSign * ratio);
-    for (const auto& [name, colour] :
-         {std::pair{kImageSign, theme.scheme.primary}, std::pair{kImageSignDisabled, disabled}}) {
-        QPixmap sign = AppIcons::icon(AppIcon::artifactImage, colour).pixmap(QSize(side, side));
-        sign.setDevicePixelRatio(ratio);
-        text->addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(name)), sign.toImage());
+    for (const auto& [sign, colour] :
+         {std::pair{&m_imageSign, theme.scheme.primary}, std::pair{&m_imageSignDisabled, disabled}}) {
+        QPixmap drawn = AppIcons::icon(AppIcon::artifactImage, colour).pixmap(QSize(side, side));
+        drawn.setDevicePixelRatio(ratio);
+        *sign = drawn.toImage();
     }
     if (!m_tree && m_data.size() > assistant_markdown_style::parseOnThread) {
-        // Written once the tree is there; until then the document stays empty.
+        // Written once the tree is there; until then the view stays empty.
         if (!m_parsing) {
             m_parsing = new QFutureWatcher<MarkdownTree>(this);
             connect(m_parsing, &QFutureWatcherBase::finished, this, [this] {
@@ -632,11 +665,22 @@ void AssistantMarkdown::writeSlice()
         return;
     QElapsedTimer clock;
     clock.start();
-    QTextCursor edit(document());
+    const int first = std::max(0, pieceCount() - 1);
+    // One edit per piece and slice: a piece on screen is laid out once for all that went in.
+    QTextCursor edit(lastPiece());
     edit.beginEditBlock();
-    while (!m_writer->done() && clock.elapsed() < assistant_markdown_style::sliceMs)
+    while (!m_writer->done() && clock.elapsed() < assistant_markdown_style::sliceMs) {
+        // A full piece ends where a block starts; the answer goes on in the next.
+        if (m_writer->atBlockStart() && lastPieceFull()) {
+            edit.endEditBlock();
+            m_writer->continueIn(startPiece());
+            edit = QTextCursor(lastPiece());
+            edit.beginEditBlock();
+        }
         m_writer->step();
+    }
     edit.endEditBlock();
+    piecesChanged(first);
     if (!m_writer->done()) {
         m_slices->start();
         return;
@@ -660,48 +704,6 @@ void AssistantMarkdown::activateAnchor(const QString& anchor)
             activate();
         }
     }
-}
-
-bool AssistantMarkdown::viewportEvent(QEvent* event)
-{
-    // A tap: pressed and released on the same anchor, without dragging a selection on the way.
-    if (event->type() == QEvent::MouseButtonPress) {
-        const auto* press = static_cast<QMouseEvent*>(event);
-        m_pressedAnchor =
-            press->button() == Qt::LeftButton ? anchorAt(press->position().toPoint()) : QString();
-        m_pressedAt = press->position().toPoint();
-        if (!m_pressedAnchor.isEmpty()) {
-            // Kept even where the text takes no selection, so the release comes back here.
-            GrowingTextView::viewportEvent(event);
-            event->accept();
-            return true;
-        }
-    }
-    if (event->type() != QEvent::MouseButtonRelease)
-        return GrowingTextView::viewportEvent(event);
-    const auto* release = static_cast<QMouseEvent*>(event);
-    const QString pressed = std::exchange(m_pressedAnchor, QString());
-    const QPoint at = release->position().toPoint();
-    const bool tapped = release->button() == Qt::LeftButton && !pressed.isEmpty() &&
-                        anchorAt(at) == pressed &&
-                        (at - m_pressedAt).manhattanLength() < QApplication::startDragDistance();
-    const bool handled = GrowingTextView::viewportEvent(event);
-    if (tapped)
-        activateAnchor(pressed);
-    return handled;
-}
-
-void AssistantMarkdown::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && textCursor().hasSelection()) {
-        const QString anchor = textCursor().charFormat().anchorHref();
-        if (!anchor.isEmpty()) {
-            activateAnchor(anchor);
-            event->accept();
-            return;
-        }
-    }
-    GrowingTextView::keyPressEvent(event);
 }
 
 } // namespace velk

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/widgets/growing_text_view.h"
+#include "core/widgets/long_text_view.h"
 #include "features/ai/domain/markdown_tree.h"
 
+#include <QImage>
 #include <QList>
-#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -18,15 +18,15 @@ namespace velk {
 
 struct AppTheme;
 
-// A model's answer written in Markdown, shown as one document: text, headings, lists, quotes,
-// code, tables, links and images all go into the same text, so a long answer costs what its text
-// costs and no widget per block. Every piece of the answer is written as text through the
+// A model's answer written in Markdown, shown as text: headings, lists, quotes, code, tables,
+// links and images all go into the text of a LongTextView, so a long answer costs what its part on
+// screen costs and no widget per block. Every piece of the answer is written as text through the
 // document's own insertion (nothing in it becomes markup) and nothing is ever loaded. Soft line
 // breaks stay line breaks; links act only through onTapLink (without it they look and behave like
 // the text around them); images are anchors from imageBuilder, else their description. Each
 // paragraph runs in its own direction. A long answer is parsed off the UI thread and written a
 // slice at a time between events, so the window keeps answering; complete() tells when all is in.
-class AssistantMarkdown : public GrowingTextView {
+class AssistantMarkdown : public LongTextView {
     Q_OBJECT
 public:
     using TapLink = std::function<void(const QString& text, const std::optional<QString>& href,
@@ -69,10 +69,6 @@ public:
 signals:
     void completed();
 
-protected:
-    bool viewportEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     class Writer;
     // Writes the answer again from the start, in the theme and language in force.
@@ -91,9 +87,9 @@ private:
     QTimer* m_slices = nullptr;
     QList<Link> m_links;
     QList<ImageAnchor> m_images;
-    // The anchor under the press that may become a tap.
-    QString m_pressedAnchor;
-    QPoint m_pressedAt;
+    // The image signs every piece draws, in the theme in force.
+    QImage m_imageSign;
+    QImage m_imageSignDisabled;
 };
 
 } // namespace velk

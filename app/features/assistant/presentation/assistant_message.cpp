@@ -6,7 +6,7 @@
 #include "core/localization/localization.h"
 #include "core/widgets/accessibility_roles.h"
 #include "core/widgets/flow_layout.h"
-#include "core/widgets/growing_text_view.h"
+#include "core/widgets/long_text_view.h"
 #include "core/widgets/safe_text.h"
 #include "features/assistant/presentation/assistant_progress.h"
 #include "features/assistant/presentation/assistant_response_body.h"
@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -86,8 +85,9 @@ AssistantMessage::AssistantMessage(Parts parts, std::shared_ptr<Clipboard> clipb
     if (m_body) {
         content->addWidget(m_body);
     } else if (!m_isUser) {
-        // The live reply: one document that only grows at its end while the reply streams.
-        m_textView = new GrowingTextView(m_bubble);
+        // The live reply: a text that only grows at its end while the reply streams, laid out
+        // only where the page shows it.
+        m_textView = new LongTextView(m_bubble);
         m_textView->setObjectName(QStringLiteral("assistantMessageText"));
         m_textView->setVisible(!m_text.isEmpty());
         content->addWidget(m_textView);
@@ -175,7 +175,7 @@ void AssistantMessage::setText(const QString& text)
         if (text.startsWith(before)) {
             appendShown(QStringView(text).sliced(before.size()));
         } else {
-            m_textView->document()->clear();
+            m_textView->clear();
             appendShown(text);
         }
         m_textView->setVisible(!text.isEmpty());
@@ -186,9 +186,7 @@ void AssistantMessage::appendShown(QStringView piece)
 {
     if (piece.isEmpty())
         return;
-    QTextCursor end(m_textView->document());
-    end.movePosition(QTextCursor::End);
-    insertFoldedText(end, piece, QTextCharFormat());
+    m_textView->appendPlainText(piece);
 }
 
 bool AssistantMessage::actionsVisible() const

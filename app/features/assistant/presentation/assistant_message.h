@@ -18,7 +18,7 @@ namespace velk {
 class AssistantProgress;
 class AssistantResponseBody;
 class Clipboard;
-class GrowingTextView;
+class LongTextView;
 
 // One entry of the conversation as the user sees it: the progress card, the attachments, the
 // reply body or the plain text, and the actions row (copy, sources, usage). The user's own entries
@@ -54,7 +54,7 @@ public:
     // The user's own text.
     QLabel* textLabel() const { return m_textLabel; }
     // The live reply's text as shown (long lines are folded there; text() holds it as received).
-    GrowingTextView* textView() const { return m_textView; }
+    LongTextView* textView() const { return m_textView; }
     QWidget* actionsRow() const { return m_actions; }
     QToolButton* copyButton() const { return m_copy; }
     QToolButton* sourcesButton() const { return m_sources; }
@@ -85,7 +85,7 @@ private:
     AssistantProgress* m_progress = nullptr;
     AssistantResponseBody* m_body = nullptr;
     QLabel* m_textLabel = nullptr;
-    GrowingTextView* m_textView = nullptr;
+    LongTextView* m_textView = nullptr;
     QWidget* m_actions = nullptr;
     QGraphicsOpacityEffect* m_actionsOpacity = nullptr;
     QToolButton* m_copy = nullptr;

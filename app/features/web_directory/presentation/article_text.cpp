@@ -46,7 +46,7 @@ ArticleText::ArticleText(const QString& text, QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(article_text_style::kNoteGap);
-    m_view = new GrowingTextView(this);
+    m_view = new LongTextView(this);
     m_view->setObjectName(QStringLiteral("articleTextView"));
     column->addWidget(m_view);
 
@@ -62,16 +62,14 @@ ArticleText::ArticleText(const QString& text, QWidget* parent) : QWidget(parent)
     }
     QTextBlockFormat paragraph;
     paragraph.setBottomMargin(article_text_style::kParagraphGap);
-    // The first screen at once, the rest on later turns: a long article opens without a pause.
-    m_view->setBlocksInSlices(lines, paragraph, QTextBlockFormat());
+    // Taken in without a layout: only the pieces the page shows are laid out.
+    m_view->setBlocks(lines, paragraph, QTextBlockFormat());
 
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("articleShortened"));
     m_note->setTextFormat(Qt::PlainText);
     m_note->setWordWrap(true);
-    // Under the whole text, once it is all in.
-    m_note->setVisible(m_shortened && !m_view->isFilling());
-    connect(m_view, &GrowingTextView::filled, m_note, [this] { m_note->setVisible(m_shortened); });
+    m_note->setVisible(m_shortened);
     column->addWidget(m_note);
     bindRetranslate(m_note, [this] { m_note->setText(l10n().directoryArticleShortened()); });
     onThemeChanged(this, [this] { restyle(); });

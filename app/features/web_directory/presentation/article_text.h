@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/growing_text_view.h"
+#include "core/widgets/long_text_view.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -26,17 +26,17 @@ struct ArticleShownText {
 };
 ArticleShownText articleShownText(const QString& text);
 
-// An article text as paragraphs in the large body style, 12 apart, in one read-only plain-text
-// view as tall as the text (the page scrolls), so a selection can span paragraphs; markup in the
-// text is never interpreted. A text longer than the reader shows is cut, and a note at the end
-// says so.
+// An article text as paragraphs in the large body style, 12 apart, in a read-only plain-text view
+// as tall as the text (the page scrolls) that lays out only the part on screen; a selection spans
+// the paragraphs of one piece of the text. Markup in the text is never interpreted. A text longer than the
+// reader shows is cut, and a note at the end says so.
 class ArticleText : public QWidget {
     Q_OBJECT
 public:
     explicit ArticleText(const QString& text, QWidget* parent = nullptr);
     QStringList paragraphs() const { return m_paragraphs; }
     bool shortened() const { return m_shortened; }
-    GrowingTextView* view() const { return m_view; }
+    LongTextView* view() const { return m_view; }
     // The note after a cut text; hidden otherwise.
     QLabel* shortenedNote() const { return m_note; }
 
@@ -44,7 +44,7 @@ private:
     void restyle();
     QStringList m_paragraphs;
     bool m_shortened = false;
-    GrowingTextView* m_view = nullptr;
+    LongTextView* m_view = nullptr;
     QLabel* m_note = nullptr;
 };
 
