@@ -1,6 +1,7 @@
 #include "platform/http/http_client.h"
 
 #include "platform/http/http_exchange.h"
+#include "platform/http/http_manager_pool.h"
 
 #include <QCoroSignal>
 
@@ -44,6 +45,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, HttpCancelToken 
     if (!exchange->hasEnded())
         co_await qCoro(exchange.get(), &HttpExchange::ended);
     co_return exchange->takeResult();
+}
+
+void HttpClient::warmUp()
+{
+    HttpManagerPool::warmUp();
 }
 
 } // namespace velk

@@ -1,6 +1,7 @@
 #include "platform/http/http_exchange.h"
 
 #include "platform/http/http_client.h"
+#include "platform/http/http_manager_pool.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -125,6 +126,7 @@ HttpExchange::~HttpExchange()
 {
     m_cancel.unsubscribe(m_cancelSubscription);
     stopReply();
+    HttpManagerPool::giveBack(m_manager);
 }
 
 void HttpExchange::stopReply()
@@ -155,6 +157,10 @@ void HttpExchange::start()
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // The manager serves later requests: no credential it learns is offered again, and the
+    // connection closes as soon as the request lets go of it, keep-alive or not.
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     for (const auto& [name, value] : m_request.headers)
         request.setRawHeader(name, value);
     if (m_request.closeConnection) {
@@ -167,7 +173,7 @@ void HttpExchange::start()
         request.setSslConfiguration(tls);
     }
 
-    m_manager = new QNetworkAccessManager(this);
+    m_manager = HttpManagerPool::take();
     const QByteArray method = m_request.method.toUpper();
     if (method == "HEAD")
         m_reply = m_manager->head(request);
