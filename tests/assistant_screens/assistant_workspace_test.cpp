@@ -414,7 +414,10 @@ TEST_F(AssistantWorkspaceTest, AnalysisPaneMakesOlderRowsAsItScrolls)
     state().usageRevision()->setValue(100);
     drainEvents();
     AnalysisPane* pane = workspace->analysisPane();
-    ASSERT_EQ(pane->recordRows().size(), AnalysisPane::kRecordBatch);
+    // A batch at a time, on turns of their own, until the list fills two screens.
+    ASSERT_GE(pane->recordRows().size(), AnalysisPane::kRecordBatch);
+    ASSERT_LT(pane->recordRows().size(), 100);
+    EXPECT_EQ(pane->recordRows().size() % AnalysisPane::kRecordBatch, 0);
     EXPECT_EQ(pane->recordRows()[0]->accessibleName(), "model 99");
 
     auto* scroll = pane->findChild<QScrollArea*>();
