@@ -1,7 +1,5 @@
 #include "http_test_support.h"
 
-#include "platform/http/http_manager_pool.h"
-
 #include "support/qt_message_capture.h"
 #include "support/run_task.h"
 #include "support/scripted_http_server.h"
@@ -129,41 +127,6 @@ TEST(HttpClient, EveryRequestOpensItsOwnConnectionAndDropsItAtTheEnd)
         EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
     }
     EXPECT_EQ(server.requests().first().header("connection"), QByteArray("Keep-Alive"));
-}
-
-// Each send used to make (and tear down) a network access manager, and with it a network
-// thread, on the sender's thread. Now a thread keeps a few idle: a later send makes none, two
-// sends at once still have one each, and keep-alive connections still close with their request
-// (above).
-TEST(HttpClient, LaterSendsBorrowTheThreadsIdleManagers)
-{
-    ScriptedHttpServer server;
-    server.setScript("/a", HttpScript().head(200, {{"Content-Length", "1"}}).write("a").hang());
-    server.setScript("/slow", HttpScript().waitForRelease().write(
-                                  "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nslow"));
-    const HttpClient client;
-    HttpClient::warmUp();
-    HttpClient::warmUp();
-    EXPECT_GE(HttpManagerPool::idleOnThisThread(), 1);
-    const int made = HttpManagerPool::madeOnThisThread();
-    HttpRequest keepAlive = getRequest(server.url("/a"));
-    keepAlive.closeConnection = false;
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(sendAndWait(client, keepAlive).response);
-    EXPECT_EQ(HttpManagerPool::madeOnThisThread(), made);
-
-    const auto slow = startSend(client, getRequest(server.url("/slow")));
-    const auto quick = startSend(client, keepAlive);
-    ASSERT_TRUE(finishes(quick));
-    server.release();
-    ASSERT_TRUE(finishes(slow));
-    ASSERT_TRUE(slow->response && quick->response);
-    EXPECT_EQ(slow->response->body, "slow");
-    EXPECT_EQ(server.connectionCount(), 5);
-    EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
-    settle(50);
-    EXPECT_EQ(HttpManagerPool::madeOnThisThread(), made + 1);
-    EXPECT_LE(HttpManagerPool::idleOnThisThread(), HttpManagerPool::kIdleKept);
 }
 
 TEST(HttpClient, AHeadRequestGetsTheHeadOnly)

@@ -1,13 +1,14 @@
 #include "platform/http/http_client.h"
 
 #include "platform/http/http_exchange.h"
-#include "platform/http/http_manager_pool.h"
 
 #include <QCoroSignal>
+#include <QNetworkAccessManager>
 
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace velk {
 
@@ -49,7 +50,10 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, HttpCancelToken 
 
 void HttpClient::warmUp()
 {
-    HttpManagerPool::warmUp();
+    thread_local bool warmed = false;
+    if (std::exchange(warmed, true))
+        return;
+    const QNetworkAccessManager manager;
 }
 
 } // namespace velk

@@ -11,11 +11,9 @@
 
 namespace velk {
 
-// The one way Velk talks HTTP. Each send has a network access manager to itself while it runs,
-// borrowed from an idle few its thread keeps (making one per request started and joined a thread
-// every time), and its connection closes when the exchange ends, so nothing (connection,
-// cookie, credential, cache) is shared between requests. Redirects are never followed: a 3xx
-// comes back as a response with its location.
+// The one way Velk talks HTTP. Each send runs on a network access manager of its own that is
+// torn down when the exchange ends, so nothing (connection, cookie, cache) is shared between
+// requests. Redirects are never followed: a 3xx comes back as a response with its location.
 //
 // A client is a cheap value: the root makes one and hands copies to the features; tests make one
 // that trusts their own certificate authority.
@@ -38,8 +36,9 @@ public:
     // client that is destroyed before the exchange ends.
     QCoro::Task<HttpResponse> send(HttpRequest request, HttpCancelToken cancel = HttpCancelToken()) const;
 
-    // Readies this thread's first network access manager ahead of the first send (an idle turn
-    // is the place for it): the first one made loads Qt's network backends.
+    // Makes and drops one network access manager on this thread ahead of the first send (an idle
+    // turn is the place for it): the first one made loads Qt's network backends and proxy
+    // settings, a few milliseconds that would otherwise land on the first request.
     static void warmUp();
 
 private:

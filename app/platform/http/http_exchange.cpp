@@ -1,7 +1,6 @@
 #include "platform/http/http_exchange.h"
 
 #include "platform/http/http_client.h"
-#include "platform/http/http_manager_pool.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -126,7 +125,6 @@ HttpExchange::~HttpExchange()
 {
     m_cancel.unsubscribe(m_cancelSubscription);
     stopReply();
-    HttpManagerPool::giveBack(m_manager);
 }
 
 void HttpExchange::stopReply()
@@ -157,10 +155,6 @@ void HttpExchange::start()
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    // The manager serves later requests: no credential it learns is offered again, and the
-    // connection closes as soon as the request lets go of it, keep-alive or not.
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     for (const auto& [name, value] : m_request.headers)
         request.setRawHeader(name, value);
     if (m_request.closeConnection) {
@@ -173,7 +167,7 @@ void HttpExchange::start()
         request.setSslConfiguration(tls);
     }
 
-    m_manager = HttpManagerPool::take();
+    m_manager = new QNetworkAccessManager(this);
     const QByteArray method = m_request.method.toUpper();
     if (method == "HEAD")
         m_reply = m_manager->head(request);

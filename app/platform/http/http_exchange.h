@@ -54,7 +54,6 @@ private:
     QList<QSslCertificate> m_extraCa;
     quint64 m_cancelSubscription = 0;
 
-    // Borrowed from the thread's pool for the exchange's life.
     QNetworkAccessManager* m_manager = nullptr;
     QNetworkReply* m_reply = nullptr;
     QTimer m_connectTimer;
