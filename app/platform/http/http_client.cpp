@@ -3,12 +3,10 @@
 #include "platform/http/http_exchange.h"
 
 #include <QCoroSignal>
-#include <QNetworkAccessManager>
 
 #include <limits>
 #include <memory>
 #include <stdexcept>
-#include <utility>
 
 namespace velk {
 
@@ -46,14 +44,6 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, HttpCancelToken 
     if (!exchange->hasEnded())
         co_await qCoro(exchange.get(), &HttpExchange::ended);
     co_return exchange->takeResult();
-}
-
-void HttpClient::warmUp()
-{
-    thread_local bool warmed = false;
-    if (std::exchange(warmed, true))
-        return;
-    const QNetworkAccessManager manager;
 }
 
 } // namespace velk

@@ -36,11 +36,6 @@ public:
     // client that is destroyed before the exchange ends.
     QCoro::Task<HttpResponse> send(HttpRequest request, HttpCancelToken cancel = HttpCancelToken()) const;
 
-    // Makes and drops one network access manager on this thread ahead of the first send (an idle
-    // turn is the place for it): the first one made loads Qt's network backends and proxy
-    // settings, a few milliseconds that would otherwise land on the first request.
-    static void warmUp();
-
 private:
     Options m_options;
 };

@@ -20,7 +20,6 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/web_directory/data/website_source_history.h"
-#include "platform/http/http_client.h"
 #include "platform/widgets/qt_file_dialogs.h"
 #include "platform/widgets/qt_url_launcher.h"
 #include "tarvel/presentation/drop_target.h"
@@ -30,7 +29,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -437,11 +435,6 @@ void AssistantWorkspace::showEvent(QShowEvent* event)
         connect(navigator, &PageNavigator::changed, this, &AssistantWorkspace::updateDropEnabled);
     }
     updateDropEnabled();
-    // The first request's network manager is made while the user still types, not on the send.
-    if (!m_networkWarmed) {
-        m_networkWarmed = true;
-        QTimer::singleShot(kNetworkWarmUpMs, this, [] { HttpClient::warmUp(); });
-    }
 }
 
 bool AssistantWorkspace::event(QEvent* event)

@@ -125,9 +125,6 @@ private:
     AssistantConversation* m_conversation = nullptr;
     tarvel::DropTarget* m_dropTarget = nullptr;
     QPointer<PageNavigator> m_navigator;
-    // How long after the first show the network layer is readied.
-    static constexpr int kNetworkWarmUpMs = 500;
-    bool m_networkWarmed = false;
     bool m_scrolling = false;
 };
 
