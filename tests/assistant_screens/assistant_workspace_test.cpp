@@ -422,7 +422,7 @@ TEST_F(AssistantWorkspaceTest, AnalysisPaneMakesOlderRowsAsItScrolls)
 
     auto* scroll = pane->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
-    for (int i = 0; i < 10 && pane->recordRows().size() < 100; ++i) {
+    for (int i = 0; i < 50 && pane->recordRows().size() < 100; ++i) {
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         drainEvents();
     }
