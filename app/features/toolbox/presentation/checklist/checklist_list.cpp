@@ -401,13 +401,16 @@ void ChecklistListView::layOutRows(int width) const
     const int count = m_model->rowCount();
     m_rowTops.resize(count + 1);
     int y = 0;
-    // The first screen's rows are measured now, the rest guessed until a slice measures them.
+    // At the shown width the first screen's rows are measured now, the rest guessed until a slice
+    // measures them; a layout trying other widths gets guesses (and what was measured there).
     QElapsedTimer clock;
     clock.start();
     bool guessed = false;
+    const bool shown = width == viewport()->width();
     for (int row = 0; row < count; ++row) {
         m_rowTops[row] = y;
-        const bool exact = row < kMeasuredFirst || clock.elapsed() < checklist_list_style::measureSliceMs;
+        const bool exact =
+            shown && (row < kMeasuredFirst || clock.elapsed() < checklist_list_style::measureSliceMs);
         guessed = guessed || !exact;
         y += rowHeightFor(row, textWidth, exact);
     }
