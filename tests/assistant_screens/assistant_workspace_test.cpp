@@ -417,12 +417,15 @@ TEST_F(AssistantWorkspaceTest, AnalysisPaneMakesOlderRowsAsItScrolls)
     state().usageRevision()->setValue(100);
     drainEvents();
     AnalysisPane* pane = workspace->analysisPane();
-    ASSERT_EQ(pane->recordRows().size(), AnalysisPane::kRecordBatch);
+    // A batch at a time, on turns of their own, until the list fills two screens.
+    ASSERT_GE(pane->recordRows().size(), AnalysisPane::kRecordBatch);
+    ASSERT_LT(pane->recordRows().size(), 100);
+    EXPECT_EQ(pane->recordRows().size() % AnalysisPane::kRecordBatch, 0);
     EXPECT_EQ(pane->recordRows()[0]->accessibleName(), "model 99");
 
     auto* scroll = pane->findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
-    for (int i = 0; i < 10 && pane->recordRows().size() < 100; ++i) {
+    for (int i = 0; i < 50 && pane->recordRows().size() < 100; ++i) {
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         drainEvents();
     }

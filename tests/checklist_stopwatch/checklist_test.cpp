@@ -495,6 +495,47 @@ TEST_F(ChecklistTest, ALongChecklistBuildsNoWidgetPerItem)
     EXPECT_TRUE(page->viewport()->rect().contains(last)) << last.y() << " in " << page->viewport()->height();
 }
 
+// Measuring a thousand wrapped texts when the list first showed stalled the page: the first
+// screen's rows are measured at once, the rest guessed and measured between events, and a
+// guessed row is measured before it paints.
+TEST_F(ChecklistTest, ALongChecklistMeasuresItsRowsBetweenEvents)
+{
+    load();
+    QStringList texts;
+    for (int i = 0; i < 1000; ++i)
+        texts.append(
+            QStringLiteral("Item %1: ").arg(i) +
+            QStringLiteral("pick up the parcel and the groceries on the way home ").repeated(1 + i % 3));
+    ASSERT_TRUE(finishTask(controller->addChecklistItems(texts)));
+    auto* page = new QScrollArea;
+    page->setWidgetResizable(true);
+    auto* view = new ChecklistContent(controller.get(), false);
+    page->setWidget(view);
+    page->resize(360, 600);
+    ChecklistListView* list = view->list();
+    list->resize(320, 100);
+    list->heightForWidth(320);
+    ASSERT_TRUE(list->hasGuessedRows());
+    for (int row = 0; row < ChecklistListView::kMeasuredFirst; ++row)
+        EXPECT_EQ(list->laidOutRowHeight(row), list->rowHeight(row)) << row;
+
+    host(page);
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents(1);
+        return !list->hasGuessedRows();
+    }));
+    drainEvents();
+    int total = 0;
+    for (int row = 0; row < 1000; ++row) {
+        const int laidOut = list->laidOutRowHeight(row);
+        ASSERT_EQ(laidOut, list->rowHeight(row)) << row;
+        total += laidOut;
+    }
+    EXPECT_GT(list->rowHeight(2), list->rowHeight(0)) << "three times the text takes more lines";
+    EXPECT_EQ(list->height(), total);
+    EXPECT_EQ(list->rowRect(999).bottom() + 1, list->height());
+}
+
 TEST_F(ChecklistTest, AddButtonDropsItsLabelWhenNarrow)
 {
     load();

@@ -269,6 +269,22 @@ TEST(DirectoryPageCards, AreBuiltAsTheListScrollsTowardsThem)
     }));
     EXPECT_EQ(page.findChildren<SiteCard*>().size(), ids.size());
     EXPECT_EQ(page.cardFor(ids.last())->website().id, ids.last());
+
+    // Leaving the page lets go of the cards far below the part in view; they come back as the
+    // list comes towards them again.
+    bar->setValue(0);
+    drainEvents();
+    page.hide();
+    ASSERT_TRUE(waitUntil([&] { return page.findChildren<SiteCard*>().size() < ids.size(); }));
+    EXPECT_LT(page.builtCards(), ids.size() / 2);
+    EXPECT_GT(page.builtCards(), 0);
+    EXPECT_EQ(page.findChildren<SiteCard*>().size(), page.builtCards());
+    page.show();
+    ASSERT_TRUE(waitUntil([&] {
+        bar->setValue(bar->maximum());
+        return page.builtCards() == ids.size();
+    }));
+    EXPECT_EQ(page.cardFor(ids.last())->website().id, ids.last());
 }
 
 TEST(DirectoryPageCards, AskingForOneFurtherDownBuildsItAndNarrowingKeepsTheCardsStillListed)

@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStringView>
+#include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -185,6 +186,13 @@ ConversationEntries::ConversationEntries(AssistantWorkspaceState* state, Convers
         }
         relayout();
     });
+    m_marginTimer.setSingleShot(true);
+    m_marginTimer.setInterval(0);
+    connect(&m_marginTimer, &QTimer::timeout, this, [this] {
+        m_marginBudget = 1;
+        relayout();
+        m_marginBudget = 0;
+    });
     connect(state, &AssistantWorkspaceState::changed, this, [this] { refresh(); });
     bindRetranslate(this, [this] {
         // Every text may change its height: the built rows are made again in the new language.
@@ -307,12 +315,15 @@ void ConversationEntries::refresh()
     items.reserve(std::size_t(chat->messages.size()) + 2);
     std::optional<QDateTime> previous;
     std::optional<QFontMetrics> metrics;
+    // Asked once: the system zone reads the zone file's link on every call, which was most of a
+    // long chat's refresh.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     const auto add = [&](const MessagePointer& message) {
         Item item;
         item.key = message.get();
         item.message = message;
         const std::optional<QDateTime> time = message->time.toDateTime();
-        item.showsTime = AppDateTimeFormat::showsMessageTime(*time, previous);
+        item.showsTime = AppDateTimeFormat::showsMessageTime(*time, previous, zone);
         item.expandedTime = item.showsTime && m_state->expandedTimestamps().count(message) > 0;
         previous = time;
         if (const auto found = before.constFind(item.key); found != before.cend()) {
@@ -489,15 +500,27 @@ bool ConversationEntries::placeItems()
     QSet<const void*> wanted;
     bool made = false;
     bool resized = false;
+    const int viewTop = verticalScrollBar()->value() - m_offset;
+    const int viewBottom = viewTop + viewport()->height();
     for (auto it = first; it != last; ++it) {
         Item& item = *it;
-        wanted.insert(item.key);
         EntryRow* row = m_built.value(item.key);
         if (!row) {
+            // The margin's rows come on later turns, one a turn, so an opening or a send pays
+            // only for what is in view.
+            const bool inView = item.top < viewBottom && item.top + item.height > viewTop;
+            if (!inView && m_marginBudget <= 0) {
+                if (!m_marginTimer.isActive())
+                    m_marginTimer.start();
+                continue;
+            }
+            if (!inView)
+                --m_marginBudget;
             row = makeRow(item);
             m_built.insert(item.key, row);
             made = true;
         }
+        wanted.insert(item.key);
         if (item.measuredWidth != width) {
             const int height = row->heightAt(width);
             item.measuredWidth = width;

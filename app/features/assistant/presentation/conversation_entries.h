@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -46,7 +47,8 @@ bool hasUsage(const AssistantReply& reply);
 // bottom, with the column pushed down when it is shorter than the view. A chat may hold hundreds
 // of entries, so only the entries in view and a margin around them have widgets; the others are
 // places of a known height (measured when the entry was last built at this width, else
-// estimated from its text). Scrolling builds the entries that come into the margin and drops the
+// estimated from its text). The entries in view are built at once, the margin's one a turn after.
+// Scrolling builds the entries that come into the margin and drops the
 // ones that leave it, so a send builds the new entries and the cost of the screen follows what
 // is on it. A built entry keeps its widget while it stays in the margin, so copy feedback and an
 // opened reasoning survive new entries; an opened reasoning is also opened again when the entry
@@ -135,6 +137,9 @@ private:
     bool m_atTop = false;
     bool m_relayingOut = false;
     bool m_again = false;
+    // Builds the entries of the margin around the view on later turns; how many this pass may.
+    QTimer m_marginTimer;
+    int m_marginBudget = 0;
 };
 
 } // namespace velk

@@ -122,9 +122,10 @@ public:
     QLabel* totalTitle() const { return m_totalTitle; }
     QLabel* totalLine() const { return m_totalLine; }
     // One row per record made so far, newest first: the first screen's worth, then more as the
-    // list is scrolled towards the older ones.
+    // list is scrolled towards the older ones (or, while it does not fill two screens, on the
+    // next turns).
     QList<QAbstractButton*> recordRows() const { return m_recordRows; }
-    static constexpr qsizetype kRecordBatch = 30;
+    static constexpr qsizetype kRecordBatch = 8;
 
     // The sum of the records' reported totals; none when no record reports one.
     static std::optional<qint64> totalTokens(const QList<ModelUsageRecord>& records);

@@ -289,8 +289,11 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
 void DirectoryPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_everShown)
+    if (m_everShown) {
+        // Cards dropped when the page was left come back near the view.
+        scheduleCards();
         return;
+    }
     m_everShown = true;
     m_updates = new WebsiteUpdates(m_services.preferences, m_services.clock, m_services.feeds(), this);
     connect(m_updates, &WebsiteUpdates::changed, this, [this] {
@@ -304,6 +307,29 @@ void DirectoryPage::showEvent(QShowEvent* event)
     m_updates->load();
     if (m_active)
         loadSources();
+}
+
+void DirectoryPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // On a later turn: a hide may come from inside a card's own handler.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            dropFarCards();
+    });
+}
+
+void DirectoryPage::dropFarCards()
+{
+    if (!m_cards)
+        return;
+    const int step = directory_page_style::cardMinHeight + directory_page_style::gap;
+    const int viewport = std::max(m_scroll->viewport()->height(), directory_page_style::cardMinHeight);
+    const int keep = std::min(m_built, (m_scroll->verticalScrollBar()->value() + 2 * viewport) / step + 1);
+    if (keep >= m_built)
+        return;
+    m_cards->sync(m_listedKeys.mid(0, keep), [this](const QString& id) { return makeCard(id); });
+    m_built = keep;
 }
 
 void DirectoryPage::resizeEvent(QResizeEvent* event)

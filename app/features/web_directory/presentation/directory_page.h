@@ -191,6 +191,7 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -229,6 +230,9 @@ private:
     // leaves the rest to the next turn of the event loop.
     void growCards();
     void scheduleCards();
+    // Once the page is left: drops the cards beyond the part in view and a screen below it
+    // (they are built again as the list comes towards them).
+    void dropFarCards();
     Website siteShownFor(const Website& given) const;
     void updateDetails();
     void placeImport();

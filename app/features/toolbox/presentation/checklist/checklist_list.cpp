@@ -10,6 +10,7 @@
 #include "features/toolbox/presentation/shared/overflow_icon.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringView>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 
@@ -37,6 +39,8 @@ constexpr int doneRadius = 2;
 constexpr int menuButton = 40;
 constexpr int menuIcon = 20;
 constexpr int focusRadius = 8;
+// The longest turn spent measuring rows between events.
+constexpr int measureSliceMs = 8;
 } // namespace checklist_list_style
 
 namespace {
@@ -87,7 +91,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        return {m_view->viewport()->width(), m_view->rowHeight(index.row())};
+        return {m_view->viewport()->width(), m_view->laidOutRowHeight(index.row())};
     }
 
 private:
@@ -256,6 +260,10 @@ ChecklistListView::ChecklistListView(QWidget* parent) : QListView(parent), m_mod
     connect(m_setReminder, &QAction::triggered, this, [this] { chooseAction(ChecklistAction::reminder); });
     connect(m_delete, &QAction::triggered, this, [this] { chooseAction(ChecklistAction::deleteItem); });
 
+    m_measureTimer = new QTimer(this);
+    m_measureTimer->setSingleShot(true);
+    m_measureTimer->setInterval(0);
+    connect(m_measureTimer, &QTimer::timeout, this, &ChecklistListView::measureMoreRows);
     connect(m_model, &ChecklistModel::doneRequested, this, &ChecklistListView::doneToggled);
     const auto changed = [this] {
         m_rowsWidth = -1;
@@ -332,7 +340,7 @@ int ChecklistListView::textWidthFor(int width) const
     return qMax(1, width - style::doneArea - style::menuButton - 2 * style::gap);
 }
 
-int ChecklistListView::textHeight(const QString& text, int textWidth) const
+int ChecklistListView::textHeight(const QString& text, int textWidth, bool exact) const
 {
     // A layout asks at a few widths in turn (with and without a scroll bar, the old width): each
     // keeps its measures, the least recently asked giving way.
@@ -350,8 +358,17 @@ int ChecklistListView::textHeight(const QString& text, int textWidth) const
     QHash<QString, int>& heights = m_textHeights.last().second;
     if (const auto found = heights.constFind(text); found != heights.cend())
         return *found;
-    const QString shown = checklistDisplayText(text);
     const QFontMetricsF metrics(m_textFont);
+    if (!exact) {
+        // Lines by length at the font's average advance, each written line break counted.
+        const qreal perLine =
+            std::max<qreal>(1.0, textWidth / std::max<qreal>(1.0, metrics.averageCharWidth()));
+        qsizetype lines = 0;
+        for (const QStringView line : QStringView(text).split(u'\n'))
+            lines += std::max<qsizetype>(1, qsizetype(std::ceil(line.size() / perLine)));
+        return int(std::ceil(metrics.height())) * int(std::min<qsizetype>(lines, 1000));
+    }
+    const QString shown = checklistDisplayText(text);
     int height = 0;
     // Most items are one short line: measuring the advance is enough to know.
     if (!shown.contains(QChar::LineSeparator) && metrics.horizontalAdvance(shown) <= textWidth) {
@@ -365,11 +382,11 @@ int ChecklistListView::textHeight(const QString& text, int textWidth) const
     return height;
 }
 
-int ChecklistListView::rowHeightFor(int row, int textWidth) const
+int ChecklistListView::rowHeightFor(int row, int textWidth, bool exact) const
 {
     namespace style = checklist_list_style;
     const ChecklistItem& item = m_model->items().at(row);
-    int content = textHeight(item.text, textWidth);
+    int content = textHeight(item.text, textWidth, exact);
     if (!m_model->reminderLine(row).isEmpty())
         content += style::lineGap + int(std::ceil(QFontMetricsF(m_reminderFont).height()));
     const int divider = row > 0 ? style::divider : 0;
@@ -384,12 +401,54 @@ void ChecklistListView::layOutRows(int width) const
     const int count = m_model->rowCount();
     m_rowTops.resize(count + 1);
     int y = 0;
+    // At the shown width the first screen's rows are measured now, the rest guessed until a slice
+    // measures them; a layout trying other widths gets guesses (and what was measured there).
+    QElapsedTimer clock;
+    clock.start();
+    bool guessed = false;
+    const bool shown = width == viewport()->width();
     for (int row = 0; row < count; ++row) {
         m_rowTops[row] = y;
-        y += rowHeightFor(row, textWidth);
+        const bool exact =
+            shown && (row < kMeasuredFirst || clock.elapsed() < checklist_list_style::measureSliceMs);
+        guessed = guessed || !exact;
+        y += rowHeightFor(row, textWidth, exact);
     }
     m_rowTops[count] = y;
     m_rowsWidth = width;
+    m_rowsGuessed = guessed;
+    if (guessed && !m_measureTimer->isActive())
+        m_measureTimer->start();
+}
+
+void ChecklistListView::measureMoreRows()
+{
+    // Rows measured before come from the cache; the slice measures the next ones.
+    const QList<int> before = m_rowTops;
+    m_rowsWidth = -1;
+    layOutRows(viewport()->width());
+    if (m_rowTops != before) {
+        updateGeometry();
+        viewport()->update();
+    }
+}
+
+bool ChecklistListView::measureRows(int from, int to) const
+{
+    if (!m_rowsGuessed)
+        return false;
+    const int textWidth = textWidthFor(m_rowsWidth);
+    bool changed = false;
+    for (int row = std::max(0, from); row <= to && row < m_model->rowCount(); ++row)
+        changed = rowHeightFor(row, textWidth, true) != m_rowTops.at(row + 1) - m_rowTops.at(row) || changed;
+    if (changed) {
+        const int width = m_rowsWidth;
+        m_rowsWidth = -1;
+        layOutRows(width);
+        // The page places the list again at its new height.
+        const_cast<ChecklistListView*>(this)->updateGeometry();
+    }
+    return changed;
 }
 
 int ChecklistListView::heightForWidth(int width) const
@@ -412,6 +471,15 @@ QSize ChecklistListView::minimumSizeHint() const
 int ChecklistListView::rowHeight(int row) const
 {
     layOutRows(viewport()->width());
+    measureRows(row, row);
+    if (row < 0 || row + 1 >= m_rowTops.size())
+        return 0;
+    return m_rowTops.at(row + 1) - m_rowTops.at(row);
+}
+
+int ChecklistListView::laidOutRowHeight(int row) const
+{
+    layOutRows(viewport()->width());
     if (row < 0 || row + 1 >= m_rowTops.size())
         return 0;
     return m_rowTops.at(row + 1) - m_rowTops.at(row);
@@ -430,6 +498,7 @@ ChecklistListView::RowGeometry ChecklistListView::geometryOf(int row) const
 {
     namespace style = checklist_list_style;
     layOutRows(viewport()->width());
+    measureRows(row, row);
     RowGeometry box;
     if (row < 0 || row + 1 >= m_rowTops.size())
         return box;
@@ -497,6 +566,12 @@ void ChecklistListView::paintEvent(QPaintEvent* event)
     int row = rowAt(qMax(0, exposed.top()));
     if (row < 0)
         return;
+    // A guessed row is measured before it shows; the page places the list again after.
+    if (measureRows(row, std::max(row, rowAt(exposed.bottom()) + 1))) {
+        row = rowAt(qMax(0, exposed.top()));
+        if (row < 0)
+            return;
+    }
     for (; row < m_model->rowCount() && m_rowTops.at(row) <= exposed.bottom(); ++row)
         paintRow(painter, row, geometryOf(row));
 }

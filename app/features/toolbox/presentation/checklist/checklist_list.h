@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QListView>
 #include <QPair>
+#include <QTimer>
 
 #include <optional>
 
@@ -69,8 +70,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // A row's height at the view's width.
+    // Rows measured when the list is laid out at a new width; the rest are measured in slices.
+    static constexpr int kMeasuredFirst = 24;
+
+    // A row's height at the view's width (measured now if it was only guessed).
     int rowHeight(int row) const;
+    // A row's height as laid out now, guessed or measured.
+    int laidOutRowHeight(int row) const;
+    // Whether some rows are still guessed at the laid-out width (the slices are not done).
+    bool hasGuessedRows() const { return m_rowsGuessed; }
     // A row's box, its done box and its menu button in the view's coordinates.
     QRect rowRect(int row) const;
     QRect doneBoxRect(int row) const;
@@ -118,9 +126,14 @@ private:
     void restyle();
     void retranslate();
     void forgetHeights();
-    // The text's height at `textWidth` in the text font, measured once per text and width.
-    int textHeight(const QString& text, int textWidth) const;
-    int rowHeightFor(int row, int textWidth) const;
+    // The text's height at `textWidth` in the text font, measured once per text and width; a
+    // guess from its length (no shaping) when `exact` is false and it was not measured yet.
+    int textHeight(const QString& text, int textWidth, bool exact = true) const;
+    // Lays the rows out again at the shown width, measuring the next guessed rows for a slice.
+    void measureMoreRows();
+    // Measures rows `from` to `to` at the laid-out width; true when a guessed height changed.
+    bool measureRows(int from, int to) const;
+    int rowHeightFor(int row, int textWidth, bool exact = true) const;
     int textWidthFor(int width) const;
     RowGeometry geometryOf(int row) const;
     Part partAt(const QPoint& point, int* row) const;
@@ -146,9 +159,13 @@ private:
     static constexpr qsizetype kMeasuredWidths = 16;
     mutable QList<QPair<int, QHash<QString, int>>> m_textHeights;
     // Where each row starts at m_rowsWidth (one more entry: the end of the last row), until an
-    // item or the width changes.
+    // item or the width changes. Rows not measured yet at that width have a guessed height:
+    // measuring a thousand wrapped texts at once stalled the first show, so the rows are
+    // measured in slices between events (the painted ones at once).
     mutable QList<int> m_rowTops;
     mutable int m_rowsWidth = -1;
+    mutable bool m_rowsGuessed = false;
+    QTimer* m_measureTimer;
     // Lays the rows out at `width` unless they are laid out there already.
     void layOutRows(int width) const;
     int rowAt(int y) const;
