@@ -347,8 +347,9 @@ TEST_F(EntriesTest, SendInALongChatBuildsOnlyTheNewEntries)
         QWidget* row = entries->rowOf(message);
         if (!row)
             continue;
-        if (entryRowInView(entries, row))
+        if (entryRowInView(entries, row)) {
             EXPECT_EQ(row, before.value(message.get())) << "an entry in view was built again";
+        }
         if (!before.contains(message.get()))
             ++madeOlder;
     }

@@ -506,7 +506,7 @@ TEST_F(ChecklistTest, ALongChecklistMeasuresItsRowsBetweenEvents)
         texts.append(
             QStringLiteral("Item %1: ").arg(i) +
             QStringLiteral("pick up the parcel and the groceries on the way home ").repeated(1 + i % 3));
-    ASSERT_TRUE(finishTask(controller->addChecklistItems(texts)));
+    ASSERT_TRUE(finishTask(controller->record().addChecklistItems(texts)));
     auto* page = new QScrollArea;
     page->setWidgetResizable(true);
     auto* view = new ChecklistContent(controller.get(), false);

@@ -205,8 +205,9 @@ TEST_F(EnvironmentPanelTest, NarrowTilesNeverShowAPieceOfAWordOrNumber)
         for (const QString& line : label->visibleLines())
             EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width() + 1) << line.toStdString();
         EXPECT_GE(label->height(), label->heightForWidth(label->width()));
-        if (label->isElided())
+        if (label->isElided()) {
             EXPECT_TRUE(label->toolTip().contains(label->text())) << label->text().toStdString();
+        }
     }
 }
 

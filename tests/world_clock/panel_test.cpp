@@ -294,8 +294,9 @@ TEST_F(PanelTest, TheCountryTakesALineOfItsOwnRatherThanBeingCut)
                 EXPECT_FALSE(shown->isElided()) << card->title().toStdString();
                 ownLines += card->countryOnOwnLine() ? 1 : 0;
             }
-            if (width == 240)
+            if (width == 240) {
                 EXPECT_GT(ownLines, 0);
+            }
         }
     }
 }
