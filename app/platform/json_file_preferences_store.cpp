@@ -35,6 +35,8 @@ QThreadPool* fileThread()
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool; // lives as long as the process, like the stores' queued work
         p->setMaxThreadCount(1);
+        // The worker ends when the application's own pool lets its threads end, not 30 s after a save.
+        p->setExpiryTimeout(QThreadPool::globalInstance()->expiryTimeout());
         return p;
     }();
     return pool;

@@ -34,7 +34,8 @@ namespace {
 
 // Qt keeps an idle pool thread for 30 s; each then wakes once to end, in the quiet after the work.
 // Ending them soon after the burst keeps an idle window free of wake-ups and their stacks mapped
-// only while used; making a thread again costs far less than a frame.
+// only while used; making a thread again costs far less than a frame. The project's own pools take
+// the same time when they are made.
 constexpr int idlePoolThreadMs = 2000;
 
 QCoro::Task<> reportReady(QPointer<DesktopWindowService> service, WindowLaunch launch)

@@ -10,6 +10,9 @@ QThreadPool* outsideParsePool()
     static QThreadPool* pool = [] {
         auto* created = new QThreadPool;
         created->setMaxThreadCount(outsideParseThreads);
+        // Idle threads end when the application's own pool lets its threads end, so a quiet window
+        // is not woken by a parse thread ending long after its feed.
+        created->setExpiryTimeout(QThreadPool::globalInstance()->expiryTimeout());
         return created;
     }();
     return pool;

@@ -44,7 +44,7 @@ QThreadPool& sendPool()
     static QThreadPool* pool = [] {
         auto* created = new QThreadPool();
         created->setMaxThreadCount(1);
-        created->setExpiryTimeout(30000);
+        created->setExpiryTimeout(QThreadPool::globalInstance()->expiryTimeout());
         return created;
     }();
     return *pool;
