@@ -37,6 +37,22 @@ const QString kUnsupported = QStringLiteral(
     "The model did not return a supported interpretation. Try again or choose another text model.");
 
 // A reply card alone on a scrolling page `width` wide, shown.
+// The steps' table of a reply's document.
+QTextTable* firstTable(QTextDocument* doc)
+{
+    for (QTextFrame* frame : doc->rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            return table;
+    return nullptr;
+}
+
+// Where the first line of `block` sits on the document.
+qreal firstLineBaseline(QTextDocument* doc, const QTextBlock& block)
+{
+    const QTextLine line = block.layout()->lineAt(0);
+    return doc->documentLayout()->blockBoundingRect(block).top() + line.y() + line.ascent();
+}
+
 WisdomAiReplyCard* wisdomCardOnPage(QScrollArea& page, const WisdomAiResult& result, int width)
 {
     page.setWidgetResizable(true);
@@ -436,16 +452,10 @@ TEST(WisdomAiReplyCard, EachStepsNumberSitsOnItsFirstLine)
     ASSERT_NE(card, nullptr);
     QTextDocument* doc = card->text()->document();
     doc->setTextWidth(600);
-    QTextTable* table = nullptr;
-    for (QTextFrame* frame : doc->rootFrame()->childFrames())
-        if ((table = qobject_cast<QTextTable*>(frame)))
-            break;
+    QTextTable* table = firstTable(doc);
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->rows(), 3);
-    const auto baseline = [doc](const QTextBlock& block) {
-        const QTextLine line = block.layout()->lineAt(0);
-        return doc->documentLayout()->blockBoundingRect(block).top() + line.y() + line.ascent();
-    };
+    const auto baseline = [doc](const QTextBlock& block) { return firstLineBaseline(doc, block); };
     for (int row = 0; row < table->rows(); ++row) {
         SCOPED_TRACE(row);
         const QTextBlock number = table->cellAt(row, 0).firstCursorPosition().block();
@@ -659,16 +669,10 @@ TEST(WisdomAiReplyCard, InArabicEachStepsNumberSitsOnItsFirstLine)
             page, WisdomAiResult{WisdomInterpretationReply::parse(reply), std::nullopt}, 720);
         test::drainEvents();
         QTextDocument* doc = card->text()->document();
-        QTextTable* table = nullptr;
-        for (QTextFrame* frame : doc->rootFrame()->childFrames())
-            if ((table = qobject_cast<QTextTable*>(frame)))
-                break;
+        QTextTable* table = firstTable(doc);
         ASSERT_NE(table, nullptr);
         ASSERT_EQ(table->rows(), 2);
-        const auto baseline = [doc](const QTextBlock& block) {
-            const QTextLine line = block.layout()->lineAt(0);
-            return doc->documentLayout()->blockBoundingRect(block).top() + line.y() + line.ascent();
-        };
+        const auto baseline = [doc](const QTextBlock& block) { return firstLineBaseline(doc, block); };
         for (int row = 0; row < table->rows(); ++row) {
             SCOPED_TRACE(row);
             const QTextBlock number = table->cellAt(row, 0).firstCursorPosition().block();
