@@ -321,42 +321,51 @@ TEST(IconBesideText, StandsTheButtonTokensGapFromTheText)
 {
     ThemeContext::instance().apply(Brightness::light);
     const int gap = AppButtonStyles::base().iconTextGap;
-    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-        SCOPED_TRACE(direction == Qt::LeftToRight ? "ltr" : "rtl");
-        QPixmap square(16, 16);
-        square.fill(Qt::red);
-        QPushButton button(QStringLiteral("Import by rule"));
-        button.setLayoutDirection(direction);
-        AppButtonStyles::setKind(&button, ButtonKind::outlined);
-        setIconBesideText(&button, QIcon(square), 16);
-        button.resize(button.sizeHint());
-        const QImage image = button.grab().toImage();
-        // Columns holding the red icon and columns holding the (blue) text, in the button's middle band.
-        int iconFirst = -1, iconLast = -1, textFirst = -1, textLast = -1;
-        for (int x = 2; x < image.width() - 2; ++x) {
-            bool icon = false;
-            bool text = false;
-            for (int y = image.height() / 2 - 6; y < image.height() / 2 + 6; ++y) {
-                const QColor color = image.pixelColor(x, y);
-                icon = icon || color.red() - std::max(color.green(), color.blue()) > 80;
-                text = text || color.blue() - color.red() > 40;
+    // As wide as its label, and stretched across a card in an application running right to left:
+    // the icon stays beside the text, the pair in the middle.
+    for (const bool stretched : {false, true}) {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(std::string(direction == Qt::LeftToRight ? "ltr" : "rtl") +
+                         (stretched ? " stretched" : ""));
+            QPixmap square(16, 16);
+            square.fill(Qt::red);
+            QPushButton button(QStringLiteral("Import by rule"));
+            AppButtonStyles::setKind(&button, ButtonKind::outlined);
+            setIconBesideText(&button, QIcon(square), 16);
+            QApplication::setLayoutDirection(direction);
+            button.resize(stretched ? QSize(420, button.sizeHint().height()) : button.sizeHint());
+            const QImage image = button.grab().toImage();
+            QApplication::setLayoutDirection(Qt::LeftToRight);
+            // Columns holding the red icon and columns holding the (blue) text, in the button's
+            // middle band.
+            int iconFirst = -1, iconLast = -1, textFirst = -1, textLast = -1;
+            for (int x = 2; x < image.width() - 2; ++x) {
+                bool icon = false;
+                bool text = false;
+                for (int y = image.height() / 2 - 6; y < image.height() / 2 + 6; ++y) {
+                    const QColor color = image.pixelColor(x, y);
+                    icon = icon || color.red() - std::max(color.green(), color.blue()) > 80;
+                    text = text || color.blue() - color.red() > 40;
+                }
+                if (icon) {
+                    iconFirst = iconFirst < 0 ? x : iconFirst;
+                    iconLast = x;
+                } else if (text) {
+                    textFirst = textFirst < 0 ? x : textFirst;
+                    textLast = x;
+                }
             }
-            if (icon) {
-                iconFirst = iconFirst < 0 ? x : iconFirst;
-                iconLast = x;
-            } else if (text) {
-                textFirst = textFirst < 0 ? x : textFirst;
-                textLast = x;
-            }
+            ASSERT_GE(iconFirst, 0);
+            ASSERT_GE(textFirst, 0);
+            EXPECT_EQ(iconLast - iconFirst + 1, 16);
+            const int between =
+                direction == Qt::LeftToRight ? textFirst - iconLast - 1 : iconFirst - textLast - 1;
+            // A letter's own side bearing moves it by a pixel or two.
+            EXPECT_GE(between, gap - 1);
+            EXPECT_LE(between, gap + 2);
+            const int middle = (std::min(iconFirst, textFirst) + std::max(iconLast, textLast)) / 2;
+            EXPECT_NEAR(middle, image.width() / 2, 4);
         }
-        ASSERT_GE(iconFirst, 0);
-        ASSERT_GE(textFirst, 0);
-        EXPECT_EQ(iconLast - iconFirst + 1, 16);
-        const int between =
-            direction == Qt::LeftToRight ? textFirst - iconLast - 1 : iconFirst - textLast - 1;
-        // A letter's own side bearing moves it by a pixel or two.
-        EXPECT_GE(between, gap - 1);
-        EXPECT_LE(between, gap + 2);
     }
 }
 

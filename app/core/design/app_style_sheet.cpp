@@ -118,7 +118,10 @@ QString appStyleSheet(const AppTheme& theme)
     };
     rule(QStringLiteral("QPushButton"),
          buttonShape(base, ring) +
-             QStringLiteral(" border: %1px solid transparent; color: %2; background-color: %3;")
+             // Said outright: without it Qt centres an icon and its text apart from each other in a
+             // stretched button when the whole application runs right to left.
+             QStringLiteral(" border: %1px solid transparent; color: %2; background-color: %3;"
+                            " text-align: center;")
                  .arg(ring)
                  .arg(c(s.onPrimary), c(s.primary)));
     rule(QStringLiteral("QPushButton:hover"),
