@@ -1,3 +1,4 @@
+#include "features/ai/data/model_chat_request.h"
 #include "features/ai/data/model_client.h"
 #include "features/ai/domain/chat_response.h"
 #include "platform/in_memory_preferences_store.h"
@@ -7,6 +8,9 @@
 #include "support/scripted_http_server.h"
 #include "support/stalled_listeners.h"
 #include "support/test_support.h"
+
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -384,4 +388,105 @@ TEST(ChatRequest, FailuresAndTimeOutsLeaveStderrEmpty)
         drainEvents(20);
         EXPECT_EQ(capture.taken(), QStringList());
     }
+}
+
+namespace {
+
+// Holds every thread of the pool until released, so work queued behind it waits.
+class PoolGate {
+public:
+    explicit PoolGate(QThreadPool* pool) : m_pool(pool)
+    {
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([this] {
+                m_started.release();
+                m_gate.acquire();
+            });
+        m_started.acquire(pool->maxThreadCount());
+    }
+    ~PoolGate() { release(); }
+    void release()
+    {
+        if (std::exchange(m_open, true))
+            return;
+        m_gate.release(m_pool->maxThreadCount());
+        m_pool->waitForDone();
+    }
+
+private:
+    QThreadPool* m_pool;
+    QSemaphore m_started;
+    QSemaphore m_gate;
+    bool m_open = false;
+};
+
+QList<JsonValue> longConversation(int count)
+{
+    QList<JsonValue> messages;
+    for (int i = 0; i < count; ++i)
+        messages.append(JsonValue::object(
+            {{"role", i % 2 ? "assistant" : "user"}, {"content", QStringLiteral("message %1").arg(i)}}));
+    return messages;
+}
+
+} // namespace
+
+// A long conversation's body is built and written on the body pool: the send is back on the event
+// loop and nothing has gone out while the pool is busy, and the messages arrive in their order.
+TEST(ChatRequest, ALongConversationIsWrittenOffTheUiThreadInItsOrder)
+{
+    ChatRig rig;
+    rig.server.setScript(kChatRequestPath, jsonScript(200, R"({"choices":[{"message":{"content":"ok"}}]})"));
+    const QList<JsonValue> messages = longConversation(300);
+    PoolGate gate(ModelChatRequest::bodyPool());
+    auto outcome = startTask(rig.client.chat(rig.model(), messages, false));
+    EXPECT_FALSE(outcome->done);
+    EXPECT_EQ(rig.client.inFlightCount(), 1);
+    EXPECT_FALSE(waitUntil([&rig] { return rig.server.connectionCount() > 0; }, 300));
+    gate.release();
+    ASSERT_TRUE(waitUntil([&outcome] { return outcome->done; }));
+    ASSERT_FALSE(outcome->error) << errorMessage(outcome->error);
+    EXPECT_EQ(outcome->value->content, "ok");
+    const auto bodies = rig.bodies();
+    ASSERT_EQ(bodies.size(), 1);
+    ASSERT_EQ(bodies[0]["messages"].size(), 300);
+    for (qsizetype i = 0; i < 300; ++i)
+        EXPECT_EQ(bodies[0]["messages"].at(i), messages[i]) << i;
+}
+
+// Cancelled while its body waits for the pool, a chat sends nothing and records the cancellation.
+TEST(ChatRequest, ACancelWhileTheBodyIsWrittenSendsNothing)
+{
+    ChatRig rig;
+    rig.server.setScript(kChatRequestPath, jsonScript(200, R"({"choices":[{"message":{"content":"ok"}}]})"));
+    PoolGate gate(ModelChatRequest::bodyPool());
+    auto outcome =
+        startTask(rig.client.chat(rig.model(), longConversation(300), true, {},
+                                  [&rig](const ModelUsageRecord& record) { rig.records.append(record); }));
+    rig.client.cancelPendingRequests();
+    gate.release();
+    ASSERT_TRUE(waitUntil([&outcome] { return outcome->done; }));
+    EXPECT_EQ(chatFailureOf(outcome->error), ModelFailure::cancelled);
+    EXPECT_EQ(rig.server.connectionCount(), 0);
+    ASSERT_EQ(rig.records.size(), 1);
+    EXPECT_EQ(rig.records[0].status, ModelUsageStatus::cancelled);
+    EXPECT_EQ(rig.client.inFlightCount(), 0);
+}
+
+// A stored parameter that cannot be written as JSON (a number beyond a double) fails the request
+// as invalid before anything opens, in the chat and in the connection test alike.
+TEST(ChatRequest, AParameterThatCannotBeWrittenIsAnInvalidRequest)
+{
+    ChatRig rig;
+    rig.server.setScript(kChatRequestPath, jsonScript(200, R"({"choices":[{"message":{"content":"ok"}}]})"));
+    CustomModel model = rig.model();
+    model.customProtocol = true;
+    const auto parameters = JsonValue::parse(u"{\"temperature\":1e999}");
+    ASSERT_TRUE(parameters);
+    model.requestParameters = *parameters;
+    EXPECT_EQ(chatFailureOf(rig.chat(model).error), ModelFailure::invalidRequest);
+    ASSERT_EQ(rig.records.size(), 1);
+    EXPECT_EQ(rig.records[0].status, ModelUsageStatus::failed);
+    EXPECT_EQ(chatFailureOf(runTask(rig.client.test(model)).error), ModelFailure::invalidRequest);
+    EXPECT_EQ(rig.server.connectionCount(), 0);
 }

@@ -3,6 +3,7 @@
 // $VELK_GALLERY_DIR or the temp folder.
 #include "directory_page_rig.h"
 
+#include "features/web_directory/presentation/directory_page_dialogs.h"
 #include "features/web_directory/presentation/website_details.h"
 #include "features/web_directory/presentation/website_editor.h"
 #include "features/web_directory/presentation/website_favicon.h"
@@ -50,7 +51,7 @@ TEST(DirectoryPageRender, DISABLED_PageDetailsAndEditor)
             rig.window->grab().save(directoryPageGalleryDir() +
                                     QStringLiteral("/details-%1.png").arg(suffix));
             rig.navigator->pop();
-            page.addWebsite();
+            page.dialogs().addWebsite();
             waitUntil([&] { return rig.window->findChild<WebsiteEditor*>() != nullptr; });
             drainEvents();
             rig.window->findChild<WebsiteEditor*>()->save();

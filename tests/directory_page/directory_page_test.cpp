@@ -4,6 +4,8 @@
 #include "core/widgets/elided_label.h"
 #include "features/web_directory/domain/website_catalog.h"
 #include "features/web_directory/domain/website_source.h"
+#include "features/web_directory/presentation/directory_page_dialogs.h"
+#include "features/web_directory/presentation/directory_page_search.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -123,7 +125,7 @@ TEST(DirectoryPageFilters, CategoriesViewsAndThePopularityEntry)
     EXPECT_FALSE(page.category().has_value());
 
     auto hasPopularity = [&] {
-        for (const auto& entry : page.filterEntries()) {
+        for (const auto& entry : page.search().filterEntries()) {
             if (entry.first == l10n().directoryPopularity())
                 return true;
         }
@@ -142,7 +144,7 @@ TEST(DirectoryPageFilters, CategoriesViewsAndThePopularityEntry)
     // In updates only the categories some feed is filed under.
     page.chooseView(DirectoryPage::View::updates);
     QStringList labels;
-    for (const auto& entry : page.filterEntries())
+    for (const auto& entry : page.search().filterEntries())
         labels.append(entry.first);
     EXPECT_TRUE(labels.contains(websiteCategoryLabel(WebsiteCategory::releases, l10n())));
     EXPECT_FALSE(labels.contains(websiteCategoryLabel(WebsiteCategory::shopping, l10n())));
@@ -173,8 +175,9 @@ TEST(DirectoryPageSearch, MatchesByWholeQueryWordsAndAliases)
     for (const Case& c : cases) {
         const Website* site = websiteCatalogEntry(QString::fromLatin1(c.id));
         ASSERT_NE(site, nullptr) << c.id;
-        EXPECT_EQ(DirectoryPage::matches(*site, QString::fromUtf8(c.query), texts, QStringLiteral("en")),
-                  c.found)
+        EXPECT_EQ(
+            DirectoryPageSearch::matches(*site, QString::fromUtf8(c.query), texts, QStringLiteral("en")),
+            c.found)
             << c.query << " / " << c.id;
     }
 }
@@ -183,24 +186,24 @@ TEST(DirectoryPageSearch, WebSearchAddressesEncodeTheValueThemselves)
 {
     for (const QString& text :
          {QStringLiteral("100% #1"), QStringLiteral("c++ & go"), QStringLiteral("北京 天气")}) {
-        const QUrl url = DirectoryPage::searchAddress(DirectoryPage::SearchEngine::google, text);
+        const QUrl url = DirectoryPageSearch::searchAddress(DirectoryPage::SearchEngine::google, text);
         EXPECT_EQ(url.scheme(), QStringLiteral("https"));
         EXPECT_EQ(url.path(), QStringLiteral("/search"));
         EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), text);
         EXPECT_FALSE(url.toString(QUrl::FullyEncoded).contains(u'+'));
     }
     const QUrl baidu =
-        DirectoryPage::searchAddress(DirectoryPage::SearchEngine::baidu, QStringLiteral("a+b"));
+        DirectoryPageSearch::searchAddress(DirectoryPage::SearchEngine::baidu, QStringLiteral("a+b"));
     EXPECT_EQ(baidu.path(), QStringLiteral("/s"));
     EXPECT_EQ(QUrlQuery(baidu).queryItemValue(QStringLiteral("wd"), QUrl::FullyDecoded),
               QStringLiteral("a+b"));
-    EXPECT_EQ(DirectoryPage::rankingAddress().scheme(), QStringLiteral("https"));
-    EXPECT_EQ(DirectoryPage::rankingAddress().path(), QStringLiteral("/top-websites/"));
+    EXPECT_EQ(DirectoryPageSearch::rankingAddress().scheme(), QStringLiteral("https"));
+    EXPECT_EQ(DirectoryPageSearch::rankingAddress().path(), QStringLiteral("/top-websites/"));
 
     DirectoryRig rig;
     DirectoryPage& page = rig.start();
     page.setSearchText(QStringLiteral("  100% #1 "));
-    page.openWebSearch(DirectoryPage::SearchEngine::google);
+    page.search().openWebSearch(DirectoryPage::SearchEngine::google);
     ASSERT_TRUE(waitUntil([&] { return !rig.launcher->opened.isEmpty(); }));
     EXPECT_EQ(QUrlQuery(rig.launcher->opened.first()).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded),
               QStringLiteral("100% #1"));
@@ -431,7 +434,7 @@ TEST(DirectoryPageHandOvers, UseInAssistantRecordsThenHandsOverEvenWhenRecording
         finishTask(rig.history->setAutomatic(true));
         rig.store->setWritesFail(fail);
         const Website github = *websiteCatalogEntry(u"github");
-        finishTask(page.useInAssistant(github));
+        finishTask(page.dialogs().useInAssistant(github));
         EXPECT_EQ(rig.handed, QStringList{github.address}) << fail;
         if (fail) {
             EXPECT_TRUE(rig.history->sources().isEmpty());
@@ -514,8 +517,9 @@ TEST(DirectoryPageFilters, EveryCategoryOfTheFilterMenuCanBeReached)
     rig.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window.get()));
     QTest::mouseClick(page.filterButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return page.filterMenu() && page.filterMenu()->isVisible(); }));
-    QWidget* menu = page.filterMenu();
+    ASSERT_TRUE(
+        waitUntil([&] { return page.search().filterMenu() && page.search().filterMenu()->isVisible(); }));
+    QWidget* menu = page.search().filterMenu();
     EXPECT_LE(menu->height(), 416);
     EXPECT_GE(menu->width(), 168);
     EXPECT_LE(menu->width(), 288);
@@ -551,7 +555,7 @@ TEST(DirectoryPageFilters, EveryCategoryOfTheFilterMenuCanBeReached)
     }
     QTest::keyClick(menu->focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return page.category() == websiteCategories.back(); }));
-    EXPECT_EQ(page.filterMenu(), nullptr);
+    EXPECT_EQ(page.search().filterMenu(), nullptr);
 }
 
 } // namespace

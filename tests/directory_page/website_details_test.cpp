@@ -5,6 +5,7 @@
 #include "core/widgets/limited_line_edit.h"
 #include "features/web_directory/domain/website_catalog.h"
 #include "features/web_directory/domain/website_source.h"
+#include "features/web_directory/presentation/directory_page_dialogs.h"
 #include "features/web_directory/presentation/website_details.h"
 #include "features/web_directory/presentation/website_editor.h"
 
@@ -156,7 +157,7 @@ TEST(WebsiteEditorDialog, AClickBesideItClosesWithoutAResult)
 {
     DirectoryRig rig;
     DirectoryPage& page = rig.start();
-    auto outcome = startTask(page.addWebsite());
+    auto outcome = startTask(page.dialogs().addWebsite());
     WebsiteEditor* editor = shownEditor(rig);
     ASSERT_NE(editor, nullptr);
     editor->nameField()->setText(QStringLiteral("Unsaved"));

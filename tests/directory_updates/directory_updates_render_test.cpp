@@ -4,6 +4,7 @@
 #include "directory_page/directory_page_rig.h"
 
 #include "core/widgets/limited_line_edit.h"
+#include "features/web_directory/presentation/directory_page_dialogs.h"
 #include "features/web_directory/presentation/website_favicon.h"
 #include "features/web_directory/presentation/website_import_dialog.h"
 
@@ -73,7 +74,7 @@ TEST(DirectoryUpdatesRender, DISABLED_UpdatesDetailsSourcesAndImport)
             drainEvents();
             rig.window->grab().save(directoryUpdatesGalleryDir() +
                                     QStringLiteral("/custom-%1.png").arg(suffix));
-            page.importWebsites(QPointer<QWidget>(&page));
+            page.dialogs().importWebsites(QPointer<QWidget>(&page));
             WebsiteImportDialog* dialog = nullptr;
             waitUntil([&] { return (dialog = rig.window->findChild<WebsiteImportDialog*>()) != nullptr; });
             dialog->sourceField()->setText(QStringLiteral("https://list.example/"));

@@ -5,6 +5,7 @@
 #include "core/widgets/app_switch.h"
 #include "features/web_directory/domain/website_catalog.h"
 #include "features/web_directory/domain/website_import_rule.h"
+#include "features/web_directory/presentation/directory_page_dialogs.h"
 #include "features/web_directory/presentation/website_article_page.h"
 #include "features/web_directory/presentation/website_details.h"
 #include "features/web_directory/presentation/website_metadata.h"
@@ -65,7 +66,7 @@ void updatesStoreChecked(DirectoryRig& rig, const QList<std::pair<QString, Insta
 
 WebsiteDetails* updatesOpenDetails(DirectoryRig& rig, const QString& id)
 {
-    rig.page->open(updatesCatalogSite(id), false);
+    rig.page->dialogs().open(updatesCatalogSite(id), false);
     if (!waitUntil([&] { return rig.navigator->depth() == 1; }))
         return nullptr;
     return qobject_cast<WebsiteDetails*>(rig.navigator->topPage());
@@ -417,19 +418,19 @@ TEST(DirectoryImportSave, KeysDecideWhatIsNewAndNewSitesFollowTheOwnOnes)
 
     // All known (a catalogue entry, the own site with another fragment, an empty path for "/").
     const int writes = rig.store->writeCount();
-    EXPECT_EQ(finishTask(page.saveImportedLinks(
+    EXPECT_EQ(finishTask(page.dialogs().saveImportedLinks(
                   {link(QStringLiteral("G"), QStringLiteral("https://www.google.com")),
                    link(QStringLiteral("O"), QStringLiteral("https://own.example/page#x"))},
                   QPointer<QWidget>(&page))),
               std::optional<int>(0));
     EXPECT_EQ(rig.store->writeCount(), writes);
 
-    const std::optional<int> saved = finishTask(
-        page.saveImportedLinks({link(QStringLiteral("A"), QStringLiteral("https://a.example/docs#one")),
-                                link(QStringLiteral("A again"), QStringLiteral("https://a.example/docs#two")),
-                                link(QStringLiteral("B"), QStringLiteral("https://b.example")),
-                                link(QStringLiteral("C"), QStringLiteral("https://c.example/x"))},
-                               QPointer<QWidget>(&page)));
+    const std::optional<int> saved = finishTask(page.dialogs().saveImportedLinks(
+        {link(QStringLiteral("A"), QStringLiteral("https://a.example/docs#one")),
+         link(QStringLiteral("A again"), QStringLiteral("https://a.example/docs#two")),
+         link(QStringLiteral("B"), QStringLiteral("https://b.example")),
+         link(QStringLiteral("C"), QStringLiteral("https://c.example/x"))},
+        QPointer<QWidget>(&page)));
     EXPECT_EQ(saved, std::optional<int>(3));
     const QList<Website> custom = page.preferences().custom;
     ASSERT_EQ(custom.size(), 4);
@@ -449,8 +450,8 @@ TEST(DirectoryImportSave, KeysDecideWhatIsNewAndNewSitesFollowTheOwnOnes)
     // A failed write gives none and keeps the lists.
     rig.store->setWritesFail(true);
     EXPECT_EQ(
-        finishTask(page.saveImportedLinks({link(QStringLiteral("D"), QStringLiteral("https://d.example/"))},
-                                          QPointer<QWidget>(&page))),
+        finishTask(page.dialogs().saveImportedLinks(
+            {link(QStringLiteral("D"), QStringLiteral("https://d.example/"))}, QPointer<QWidget>(&page))),
         std::nullopt);
     EXPECT_EQ(page.preferences().custom.size(), 4);
     EXPECT_TRUE(rig.message().isEmpty());
@@ -468,11 +469,11 @@ TEST(DirectoryImportSave, TheImportEntryStandsInTheEmptyBlockOrTheToolbar)
     EXPECT_EQ(inBlock->text(), l10n().directoryImport());
     EXPECT_FALSE(page.toolbarImportButton()->isVisible());
 
-    ASSERT_TRUE(
-        finishTask(page.saveImportedLinks({WebsiteCollectedLink{QStringLiteral("A"),
-                                                                QUrl(QStringLiteral("https://a.example/"))}},
-                                          QPointer<QWidget>(&page)))
-            .has_value());
+    ASSERT_TRUE(finishTask(page.dialogs().saveImportedLinks(
+                               {WebsiteCollectedLink{QStringLiteral("A"),
+                                                     QUrl(QStringLiteral("https://a.example/"))}},
+                               QPointer<QWidget>(&page)))
+                    .has_value());
     drainEvents();
     EXPECT_EQ(page.emptyBlock(), nullptr);
     EXPECT_TRUE(page.toolbarImportButton()->isVisible());

@@ -9,6 +9,7 @@
 #include "features/wisdom/presentation/wisdom_card.h"
 #include "features/wisdom/presentation/wisdom_motion.h"
 #include "features/wisdom/presentation/zodiac_content.h"
+#include "features/wisdom/presentation/zodiac_texts.h"
 #include "features/wisdom/presentation/zodiac_wheel.h"
 
 #include <QApplication>

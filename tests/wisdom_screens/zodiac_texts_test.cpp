@@ -1,5 +1,6 @@
 #include "features/wisdom/domain/solar_zodiac.h"
-#include "features/wisdom/presentation/zodiac_content.h"
+#include "features/wisdom/presentation/zodiac_birth_time_dialog.h"
+#include "features/wisdom/presentation/zodiac_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,11 @@
 #include "features/ai/data/model_client.h"
 #include "features/ai/data/model_client_shared.h"
 
+#include "core/json/json_error.h"
 #include "core/text/text_measures.h"
+#include "features/ai/data/model_chat_request.h"
 #include "features/ai/domain/model_endpoint_resolver.h"
+#include "features/ai/domain/model_replies.h"
 #include "features/ai/domain/model_service_hosts.h"
 #include "features/ai/domain/model_service_preset.h"
 #include "platform/http/http_error.h"
@@ -151,8 +154,29 @@ QCoro::Task<> ModelClient::performWith(std::shared_ptr<Shared> shared, CustomMod
         modelClientFail(ModelFailure::timeout);
 }
 
+std::optional<QByteArray> ModelClient::compactBody(const JsonValue& body)
+{
+    try {
+        return body.toCompactUtf8();
+    } catch (const JsonWriteError&) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<QByteArray> ModelClient::writeBody(JsonValue body)
+{
+    // Caught on the worker: an exception out of QtConcurrent::run would come back as another type.
+    QFuture<std::optional<QByteArray>> writing =
+        QtConcurrent::run([value = std::move(body)] { return compactBody(value); });
+    std::optional<QByteArray> written = co_await writing;
+    if (!written)
+        modelClientFail(ModelFailure::invalidRequest);
+    co_return std::move(*written);
+}
+
 QCoro::Task<HttpResponse> ModelClient::open(const Attempt& attempt, QString apiKey, QString address,
-                                            std::optional<JsonValue> body, QByteArray accept, OpenHooks hooks)
+                                            std::optional<QByteArray> body, QByteArray accept,
+                                            OpenHooks hooks)
 {
     HttpRequest request;
     request.method = body ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
@@ -165,10 +189,7 @@ QCoro::Task<HttpResponse> ModelClient::open(const Attempt& attempt, QString apiK
         request.withHeader("anthropic-version", "2026-10-21");
     if (body) {
         request.withHeader("content-type", "application/json; charset=utf-8");
-        // A chat's body carries its whole kept context and any attachments: written off the UI thread.
-        QFuture<QByteArray> writing =
-            QtConcurrent::run([value = std::move(*body)] { return value.toCompactUtf8(); });
-        request.body = co_await writing;
+        request.body = std::move(*body);
         body.reset();
     }
     request.connectTimeout = attempt.timeout;
@@ -223,9 +244,14 @@ QCoro::Task<JsonValue> ModelClient::request(CustomModel model, QString address,
 QCoro::Task<> ModelClient::requestAction(Attempt& attempt, QString apiKey, QString address,
                                          std::optional<JsonValue> body, std::shared_ptr<JsonValue> result)
 {
+    std::optional<QByteArray> written;
+    if (body) {
+        auto writing = writeBody(std::move(*body));
+        written = co_await std::move(writing);
+    }
     OpenHooks hooks;
     hooks.onHead = [](const HttpResponseHead& head) { checkStatus(head.status); };
-    auto opening = open(attempt, std::move(apiKey), std::move(address), std::move(body),
+    auto opening = open(attempt, std::move(apiKey), std::move(address), std::move(written),
                         QByteArrayLiteral("application/json"), std::move(hooks));
     HttpResponse response = co_await std::move(opening);
     auto reading = readJson(std::move(response.body));
@@ -367,6 +393,178 @@ QCoro::Task<> ModelClient::recordUsageWith(std::shared_ptr<Shared> shared, Model
     }
     if (failed && shared->onUsageSaveFailed)
         shared->onUsageSaveFailed();
+}
+
+QCoro::Task<AssistantReply> ModelClient::chat(CustomModel model, QList<JsonValue> messages, bool stream,
+                                              ChatResponse::UpdateCallback onUpdate,
+                                              UsageCallback onUsage) const
+{
+    return ModelChatRequest::run(*this, std::move(model), std::move(messages), stream, std::move(onUpdate),
+                                 std::move(onUsage));
+}
+
+QStringList ModelClient::imageAddresses(const JsonValue& reply, const QUrl& imageEndpoint, bool dashScope)
+{
+    return modelImageAddresses(reply, imageEndpoint, dashScope);
+}
+
+QCoro::Task<QStringList> ModelClient::generateImage(CustomModel model, QString prompt, UsageCallback onUsage,
+                                                    ModelUsageKind usageKind) const
+{
+    return generateImageWith(m_shared, std::move(model), std::move(prompt), std::move(onUsage), usageKind);
+}
+
+QCoro::Task<QStringList> ModelClient::generateImageWith(std::shared_ptr<Shared> shared, CustomModel model,
+                                                        QString prompt, UsageCallback onUsage,
+                                                        ModelUsageKind usageKind)
+{
+    const ModelEndpointMatch match =
+        ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name);
+    if (!model.valid() || !match.imageEndpoint)
+        modelClientFail(ModelFailure::invalidRequest);
+    const QString address = *match.imageEndpoint;
+    const bool dashScope = match.usesDashScopeImageApi();
+    JsonValue body = JsonValue::object({{"model", model.name}});
+    if (dashScope) {
+        body.insert(QStringLiteral("input"),
+                    JsonValue::object(
+                        {{"messages",
+                          JsonValue::array({JsonValue::object(
+                              {{"role", "user"},
+                               {"content", JsonValue::array({JsonValue::object({{"text", prompt}})})}})})}}));
+        body.insert(QStringLiteral("parameters"), JsonValue::object({{"n", 1}}));
+    } else {
+        body.insert(QStringLiteral("prompt"), prompt);
+        body.insert(QStringLiteral("n"), 1);
+    }
+    auto addresses = std::make_shared<QStringList>();
+    Parse parse = [addresses, endpoint = QUrl(address), dashScope](const JsonValue& reply) {
+        *addresses = imageAddresses(reply, endpoint, dashScope).mid(0, 6);
+        if (addresses->isEmpty())
+            modelClientFail(ModelFailure::invalidResponse);
+    };
+    auto requesting =
+        recordedRequestWith(shared, model, address, usageKind, std::move(body), std::move(parse),
+                            std::move(onUsage), usageKind != ModelUsageKind::connectionTest);
+    co_await std::move(requesting);
+    co_return *addresses;
+}
+
+QCoro::Task<QStringList> ModelClient::listModels(CustomModel model) const
+{
+    return listModelsWith(m_shared, std::move(model));
+}
+
+QCoro::Task<QStringList> ModelClient::listModelsWith(std::shared_ptr<Shared> shared, CustomModel model)
+{
+    const auto address = model.modelsEndpoint();
+    if (!address)
+        modelClientFail(ModelFailure::invalidRequest);
+    auto requesting = requestWith(std::move(shared), model, *address, std::nullopt);
+    const JsonValue reply = co_await std::move(requesting);
+    std::optional<QStringList> ids = modelListIds(reply);
+    if (!ids)
+        modelClientFail(ModelFailure::invalidResponse);
+    co_return std::move(*ids);
+}
+
+QCoro::Task<> ModelClient::test(CustomModel model) const
+{
+    return testWith(m_shared, std::move(model));
+}
+
+QCoro::Task<> ModelClient::testWith(std::shared_ptr<Shared> shared, CustomModel model)
+{
+    if (model.generatesImages()) {
+        auto generating = generateImageWith(std::move(shared), std::move(model),
+                                            QStringLiteral("A blue circle on a white background."), {},
+                                            ModelUsageKind::connectionTest);
+        co_await std::move(generating);
+        co_return;
+    }
+    if (!model.valid())
+        modelClientFail(ModelFailure::invalidRequest);
+    JsonValue body = ModelChatRequest::bodyStart(model);
+    body.insert(QStringLiteral("messages"),
+                JsonValue::array({JsonValue::object({{"role", "user"}, {"content", "Hi"}})}));
+    body.insert(QStringLiteral("stream"), false);
+    if (model.outputLimit)
+        body.insert(QStringLiteral("max_tokens"), *model.outputLimit);
+    Parse parse = [](const JsonValue& reply) {
+        const JsonValue& choices = reply["choices"];
+        if (!choices.isArray() || choices.isEmpty() || !choices.at(0).isObject() ||
+            !choices.at(0)["message"].isObject())
+            modelClientFail(ModelFailure::invalidResponse);
+    };
+    const QString address = model.completionEndpoint();
+    auto requesting = recordedRequestWith(std::move(shared), model, address, ModelUsageKind::connectionTest,
+                                          std::move(body), std::move(parse), {}, false);
+    co_await std::move(requesting);
+}
+
+std::optional<QString> ModelClient::webSearchEndpoint(const CustomModel& model)
+{
+    if (!model.valid() || model.generatesImages() || model.customProtocol)
+        return std::nullopt;
+    QUrl url(model.completionEndpoint(), QUrl::StrictMode);
+    static const QString ending = QStringLiteral("/chat/completions");
+    const QString path = url.path(QUrl::FullyEncoded);
+    if (url.scheme() != u"https" || !path.endsWith(ending))
+        return std::nullopt;
+    const auto provider =
+        ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name).provider;
+    if (provider == ModelEndpointProvider::deepseek && model.name == u"deepseek-flash")
+        url.setPath(QStringLiteral("/responses"));
+    else if (provider == ModelEndpointProvider::openai || provider == ModelEndpointProvider::alibaba)
+        url.setPath(path.left(path.size() - ending.size()) + QStringLiteral("/responses"), QUrl::StrictMode);
+    else
+        return std::nullopt;
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QCoro::Task<WebSearchResponse> ModelClient::searchWeb(CustomModel model, QString query,
+                                                      UsageCallback onUsage) const
+{
+    return searchWebWith(m_shared, std::move(model), std::move(query), std::move(onUsage));
+}
+
+QCoro::Task<WebSearchResponse> ModelClient::searchWebWith(std::shared_ptr<Shared> shared, CustomModel model,
+                                                          QString query, UsageCallback onUsage)
+{
+    const auto endpoint = webSearchEndpoint(model);
+    if (!endpoint || query.trimmed().isEmpty())
+        modelClientFail(ModelFailure::invalidRequest);
+    const auto provider =
+        ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name).provider;
+    const bool deepseek = provider == ModelEndpointProvider::deepseek;
+    JsonValue body = JsonValue::object({{"model", model.name}});
+    body.insert(QStringLiteral("input"),
+                QStringLiteral("Use web search to answer this query and provide sources.\n") + query);
+    body.insert(
+        QStringLiteral("tools"),
+        JsonValue::array({JsonValue::object({{"type", deepseek ? "deepseek_web_search" : "web_search"}})}));
+    if (deepseek)
+        body.insert(QStringLiteral("reasoning"), JsonValue::object({{"effort", "none"}}));
+    if (provider == ModelEndpointProvider::openai) {
+        body.insert(QStringLiteral("tool_choice"), QStringLiteral("required"));
+        body.insert(QStringLiteral("include"), JsonValue::array({"web_search_call.action.sources"}));
+        body.insert(QStringLiteral("store"), false);
+    }
+    if (model.outputLimit)
+        body.insert(QStringLiteral("max_output_tokens"), *model.outputLimit);
+    auto result = std::make_shared<WebSearchResponse>();
+    Parse parse = [result](const JsonValue& reply) {
+        const JsonValue* error = reply.find("error");
+        if (reply["status"].asString() == u"failed" || (error && !error->isNull()))
+            modelClientFail(ModelFailure::server);
+        if (!reply["output"].isArray())
+            modelClientFail(ModelFailure::invalidResponse);
+        *result = WebSearchResponse::fromResponsesApi(reply);
+    };
+    auto requesting = recordedRequestWith(std::move(shared), model, *endpoint, ModelUsageKind::webSearch,
+                                          std::move(body), std::move(parse), std::move(onUsage), true);
+    co_await std::move(requesting);
+    co_return *result;
 }
 
 } // namespace velk

@@ -38,9 +38,9 @@ namespace velk {
 //   - a JSON request with a usage record (images, web search, the connection test):
 //     recordedRequest() with a Parse that keeps the result and throws ModelFailureError when the
 //     reply will not do;
-//   - a streamed reply (chat): perform() with an action that calls open() with its own onHead
-//     (its status test) and an onChunk that feeds EventStreamLineSplitter, passing what is left
-//     of its budget as the attempt's time-out; the record goes through publishUsage().
+//   - a streamed reply (chat, ModelChatRequest): perform() with an action that calls open() with
+//     its own onHead (its status test) and an onChunk that feeds EventStreamLineSplitter, passing
+//     what is left of its budget as the attempt's time-out; the record goes through publishUsage().
 class ModelClient {
 public:
     using UsageCallback = std::function<void(const ModelUsageRecord&)>;
@@ -119,11 +119,17 @@ protected:
     QCoro::Task<> perform(CustomModel model, QString address, Action action,
                           std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
 
+    // A request body as compact UTF-8 JSON, written off the UI thread. Throws
+    // ModelFailure::invalidRequest for one that cannot be written (a stored parameter that is not
+    // a finite number).
+    static QCoro::Task<QByteArray> writeBody(JsonValue body);
+    // The same on the calling thread; none for a body that cannot be written.
+    static std::optional<QByteArray> compactBody(const JsonValue& body);
     // Sends one request of the attempt and completes with its response: GET without a body, POST
-    // with the body as compact UTF-8 JSON; a bearer token only for a non-empty key. The reply is
-    // capped at maxBodyBytes, as a whole or as streamed chunks.
+    // with the written body; a bearer token only for a non-empty key. The reply is capped at
+    // maxBodyBytes, as a whole or as streamed chunks.
     static QCoro::Task<HttpResponse> open(const Attempt& attempt, QString apiKey, QString address,
-                                          std::optional<JsonValue> body,
+                                          std::optional<QByteArray> body,
                                           QByteArray accept = QByteArrayLiteral("application/json"),
                                           OpenHooks hooks = {});
 
@@ -160,6 +166,9 @@ protected:
     QCoro::Task<> recordUsage(ModelUsageRecord record) const;
 
 private:
+    // The chat's own exchange, built on the steps above.
+    friend class ModelChatRequest;
+
     struct Shared;
     struct InFlightEntry;
     static QCoro::Task<> performWith(std::shared_ptr<Shared> shared, CustomModel model, QString address,
@@ -173,11 +182,6 @@ private:
     static QCoro::Task<> publishUsageWith(std::shared_ptr<Shared> shared, ModelUsageRecord record,
                                           UsageCallback onUsage);
     static QCoro::Task<> recordUsageWith(std::shared_ptr<Shared> shared, ModelUsageRecord record);
-    struct ChatAttempt;
-    static QCoro::Task<> chatAttempt(Attempt& attempt, std::shared_ptr<ChatAttempt> state);
-    static QCoro::Task<AssistantReply> chatWith(std::shared_ptr<Shared> shared, CustomModel model,
-                                                QList<JsonValue> messages, bool stream,
-                                                ChatResponse::UpdateCallback onUpdate, UsageCallback onUsage);
     static QCoro::Task<QStringList> generateImageWith(std::shared_ptr<Shared> shared, CustomModel model,
                                                       QString prompt, UsageCallback onUsage,
                                                       ModelUsageKind usageKind);

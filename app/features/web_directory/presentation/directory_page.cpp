@@ -1,6 +1,8 @@
 #include "features/web_directory/presentation/directory_page.h"
 #include "core/app_services/transient_message_bar.h"
+#include "features/web_directory/presentation/directory_page_dialogs.h"
 #include "features/web_directory/presentation/directory_page_parts.h"
+#include "features/web_directory/presentation/directory_page_search.h"
 
 #include "core/app_services/app_lifecycle.h"
 #include "core/design/app_button_styles.h"
@@ -109,6 +111,7 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
                 (*reachability)->cancel();
         };
     }
+    m_dialogs = std::make_unique<DirectoryPageDialogs>(this, m_inputs, m_services, m_alive);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -139,7 +142,7 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     filter->setObjectName(QStringLiteral("directoryFilter"));
     filter->setFixedSize(filter->sizeHint());
     m_filter = filter;
-    connect(m_filter, &QToolButton::clicked, this, &DirectoryPage::openFilterMenu);
+    connect(m_filter, &QToolButton::clicked, this, [this] { m_searchPart->openFilterMenu(); });
     row->addWidget(m_filter);
     m_search = new QLineEdit(m_column);
     m_search->setObjectName(QStringLiteral("directorySearch"));
@@ -154,8 +157,10 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     m_webSearch->setAutoRaise(true);
     m_webSearch->setFixedSize(directory_page_style::buttonSize, directory_page_style::buttonSize);
     m_webSearch->setIconSize(QSize(directory_page_style::iconSize, directory_page_style::iconSize));
-    connect(m_webSearch, &QToolButton::clicked, this, &DirectoryPage::openEngineMenu);
+    connect(m_webSearch, &QToolButton::clicked, this, [this] { m_searchPart->openEngineMenu(); });
     row->addWidget(m_webSearch);
+    m_searchPart = std::make_unique<DirectoryPageSearch>(
+        this, DirectoryPageSearch::Controls{m_filter, m_search, m_webSearch}, m_services);
     m_refresh = new QToolButton(m_column);
     m_refresh->setObjectName(QStringLiteral("directoryRefresh"));
     m_refresh->setFixedSize(directory_page_style::buttonSize, directory_page_style::buttonSize);
@@ -175,7 +180,8 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     m_import->setObjectName(QStringLiteral("directoryImport"));
     AppButtonStyles::setKind(m_import, ButtonKind::tonal);
     m_import->setAutoDefault(false);
-    connect(m_import, &QPushButton::clicked, this, [this] { importWebsites(QPointer<QWidget>(this)); });
+    connect(m_import, &QPushButton::clicked, this,
+            [this] { m_dialogs->importWebsites(QPointer<QWidget>(this)); });
     m_import->hide();
     m_searchLine->addWidget(m_import);
     column->addLayout(m_searchLine);
@@ -450,9 +456,19 @@ void DirectoryPage::syncAddAction()
     }
 }
 
+void DirectoryPage::applySearch()
+{
+    if (!m_inputs.searchQuery || !m_inputs.searchQuery->value())
+        return;
+    m_view = View::all;
+    m_category.reset();
+    m_search->setText(*m_inputs.searchQuery->value());
+    refresh();
+}
+
 void DirectoryPage::runAddAction()
 {
-    addWebsite();
+    m_dialogs->addWebsite();
 }
 
 QCoro::Task<> DirectoryPage::load()
@@ -601,7 +617,7 @@ QList<Website> DirectoryPage::listedSites() const
     const QString query = m_search->text();
     QList<Website> listed;
     for (const Website& site : viewSites(m_view)) {
-        if (passesCategory(site) && matches(site, query, texts, language))
+        if (passesCategory(site) && DirectoryPageSearch::matches(site, query, texts, language))
             listed.append(site);
     }
     return listed;
@@ -637,7 +653,7 @@ SiteCard* DirectoryPage::makeCard(const QString& id)
     QPointer<SiteCard> guard(card);
     card->onOpenDetails = [this, guard] {
         if (guard)
-            open(guard->website(), guard->isSource());
+            m_dialogs->open(guard->website(), guard->isSource());
     };
     card->onOpenInBrowser = [this, guard] {
         if (guard)
@@ -865,7 +881,8 @@ void DirectoryPage::rebuildEmpty(bool show)
             AppButtonStyles::setKind(action, ButtonKind::tonal);
             action->setAutoDefault(false);
             action->setEnabled(m_loaded && !m_saving);
-            connect(action, &QPushButton::clicked, this, [this] { importWebsites(QPointer<QWidget>(this)); });
+            connect(action, &QPushButton::clicked, this,
+                    [this] { m_dialogs->importWebsites(QPointer<QWidget>(this)); });
             break;
         case View::favorites:
             icon = AppIcon::favorites;

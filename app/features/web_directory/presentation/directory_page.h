@@ -1,12 +1,9 @@
 #pragma once
 
-#include "core/widgets/app_dropdown.h"
 #include "core/widgets/keyed_widgets.h"
 #include "features/toolbox/application/observable_value.h"
 #include "features/web_directory/domain/website.h"
-#include "features/web_directory/domain/website_link_collection.h"
 #include "features/web_directory/domain/website_preferences.h"
-#include "features/web_directory/domain/website_update.h"
 #include "features/web_directory/presentation/open_website.h"
 #include "l10n/app_localizations.h"
 
@@ -24,7 +21,6 @@
 class QAction;
 class QHBoxLayout;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -35,6 +31,8 @@ namespace velk {
 class AppLifecycle;
 class AppSwitch;
 class Clock;
+class DirectoryPageDialogs;
+class DirectoryPageSearch;
 class HttpClient;
 class PreferencesStore;
 class SiteCard;
@@ -42,7 +40,6 @@ class TimerHandle;
 class TimerSource;
 class WebsiteReachability;
 class WebsiteSourceHistory;
-class WebsiteDetails;
 class WebsiteFeedClient;
 class WebsiteUpdates;
 class UpdateStatus;
@@ -96,16 +93,6 @@ public:
     DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices services, QWidget* parent = nullptr);
     ~DirectoryPage() override;
 
-    // The web-search address of an engine for a text; the value is percent-encoded here, "+" too.
-    static QUrl searchAddress(SearchEngine engine, const QString& text);
-    static QString engineLabel(SearchEngine engine);
-    // The public list of the most visited websites.
-    static QUrl rankingAddress();
-
-    // Whether the site matches the query, with the labels of this catalog and this language.
-    static bool matches(const Website& site, const QString& query, const AppLocalizations& texts,
-                        const QString& languageCode);
-
     // State, for the page's own parts and for tests.
     // Whether the page was ever shown; until then it holds no cards and reads nothing.
     bool wasShown() const { return m_everShown; }
@@ -134,11 +121,6 @@ public:
     bool isBuildingCards() const { return m_growScheduled; }
     QLineEdit* searchField() const { return m_search; }
     QToolButton* filterButton() const { return m_filter; }
-    // The filter menu's entries as they would be listed now: text and whether checked (a divider
-    // has no text).
-    QList<QPair<QString, bool>> filterEntries() const;
-    // The filter menu while it is open, else none.
-    QWidget* filterMenu() const { return m_filterMenu; }
     QWidget* emptyBlock() const { return m_empty; }
     QWidget* retryButton() const { return m_retry; }
     // The page's feed entries; none until the page was first shown.
@@ -152,6 +134,12 @@ public:
     bool showsUnreadDot() const;
     bool sourcesFailed() const { return m_sourcesFailed; }
     bool isSwitching() const { return m_switching; }
+    // The language whose descriptions and labels the page matches.
+    QString languageCode() const;
+
+    // The page's parts: its pages and dialogs, and its search with the filter and engine menus.
+    DirectoryPageDialogs& dialogs() const { return *m_dialogs; }
+    DirectoryPageSearch& search() const { return *m_searchPart; }
 
     // Operations of the cards, the details page and the editor.
     QCoro::Task<bool> persist(WebsitePreferences preferences, QPointer<QWidget> context,
@@ -160,25 +148,10 @@ public:
     QCoro::Task<> openInBrowser(QWidget* context, QUrl uri);
     QCoro::Task<> checkReachability(QUrl uri);
     void favorite(const Website& website, QWidget* context);
-    QCoro::Task<> open(Website site, bool isSource);
-    QCoro::Task<> addWebsite();
-    QCoro::Task<> edit(QPointer<QWidget> context, std::optional<Website> website);
-    QCoro::Task<> deleteWebsite(Website website, QPointer<QWidget> context);
-    QCoro::Task<> removeSource(Website website, QPointer<QWidget> context);
-    QCoro::Task<> useInAssistant(Website website);
-    void openWebSearch(SearchEngine engine);
     QCoro::Task<> loadSources();
     QCoro::Task<> setAutomatic(bool value);
-    QCoro::Task<> importWebsites(QPointer<QWidget> context);
-    // Stores the links that are new as own sites after the current ones; gives how many were
-    // new, or none when storing them failed.
-    QCoro::Task<std::optional<int>> saveImportedLinks(QList<WebsiteCollectedLink> links,
-                                                      QPointer<QWidget> context);
-    // Marks the entry read and opens it in the reader.
-    void readArticle(QWidget* context, Website site, WebsiteUpdate update);
     // Refreshes the feeds of the sites the updates view lists.
     void refreshListed();
-    void openRanking();
     void showCustomWebsites();
 
     // The add button of the app bar runs this.
@@ -209,17 +182,8 @@ private:
     QList<Website> viewSites(View view) const;
     QList<Website> citedSites() const;
     bool passesCategory(const Website& site) const;
-    QString languageCode() const;
     void rebuildToolbar();
     void rebuildEmpty(bool show);
-    // A line of the filter menu and what choosing it does (nothing for a divider).
-    struct FilterItem {
-        AppMenuEntry entry;
-        std::function<void()> choose;
-    };
-    QList<FilterItem> filterItems() const;
-    void openFilterMenu();
-    void openEngineMenu();
     SiteCard* makeCard(const QString& id);
     void setCardState(SiteCard* card);
     // Cards enough to fill the list to two screens below the part in view.
@@ -233,10 +197,7 @@ private:
     // Once the page is left: drops the cards beyond the part in view and a screen below it
     // (they are built again as the list comes towards them).
     void dropFarCards();
-    Website siteShownFor(const Website& given) const;
-    void updateDetails();
     void placeImport();
-    QCoro::Task<> refreshWhenDue(Website site, QPointer<QWidget> details);
 
     DirectoryPageInputs m_inputs;
     DirectoryPageServices m_services;
@@ -267,7 +228,6 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_column = nullptr;
     QToolButton* m_filter = nullptr;
-    QPointer<QWidget> m_filterMenu;
     QLineEdit* m_search = nullptr;
     QAction* m_searchIcon = nullptr;
     QToolButton* m_webSearch = nullptr;
@@ -284,7 +244,8 @@ private:
     QWidget* m_empty = nullptr;
     QVBoxLayout* m_cardsLayout = nullptr;
     std::unique_ptr<KeyedWidgets<QString, SiteCard>> m_cards;
-    QList<QPointer<WebsiteDetails>> m_details;
+    std::unique_ptr<DirectoryPageDialogs> m_dialogs;
+    std::unique_ptr<DirectoryPageSearch> m_searchPart;
 };
 
 } // namespace velk

@@ -1,4 +1,4 @@
-// The directory's pages and dialogs: site details, the editor, deleting, the import and the reader.
+#include "features/web_directory/presentation/directory_page_dialogs.h"
 
 #include "core/app_services/transient_message_bar.h"
 #include "features/web_directory/presentation/directory_page.h"
@@ -48,57 +48,63 @@ JsonValue directorySourceMap(const QString& address, const QString& name)
 
 } // namespace
 
-Website DirectoryPage::siteShownFor(const Website& given) const
+DirectoryPageDialogs::DirectoryPageDialogs(DirectoryPage* page, const DirectoryPageInputs& inputs,
+                                           const DirectoryPageServices& services, std::shared_ptr<bool> alive)
+    : m_page(page), m_inputs(inputs), m_services(services), m_alive(std::move(alive))
 {
-    if (given.category || isSourceId(given.id))
+}
+
+Website DirectoryPageDialogs::siteShownFor(const Website& given) const
+{
+    if (given.category || m_page->isSourceId(given.id))
         return given;
-    for (const Website& site : m_preferences.custom) {
+    for (const Website& site : m_page->preferences().custom) {
         if (site.id == given.id)
             return site;
     }
     return given;
 }
 
-QCoro::Task<> DirectoryPage::open(Website site, bool isSource)
+QCoro::Task<> DirectoryPageDialogs::open(Website site, bool isSource)
 {
-    PageNavigator* navigator = PageNavigator::of(this);
+    PageNavigator* navigator = PageNavigator::of(m_page);
     if (!navigator)
         co_return;
-    QPointer<DirectoryPage> self(this);
+    QPointer<DirectoryPage> self(m_page);
     WebsiteDetails::Inputs initial;
     initial.website = site;
     initial.isSource = isSource;
-    initial.languageCode = languageCode();
+    initial.languageCode = m_page->languageCode();
     auto* details = new WebsiteDetails(initial);
     QPointer<WebsiteDetails> guard(details);
     details->setProperty("velkGivenSiteId", site.id);
-    auto inputsFor = [self, site, isSource, guard]() {
+    auto inputsFor = [self, site, isSource, guard, links = m_services.links]() {
         WebsiteDetails::Inputs inputs;
         DirectoryPage* page = self.data();
-        inputs.website = page->siteShownFor(site);
+        inputs.website = page->dialogs().siteShownFor(site);
         inputs.isSource = isSource;
         inputs.languageCode = page->languageCode();
-        inputs.favorite = page->m_preferences.favorites.contains(site.id);
+        inputs.favorite = page->preferences().favorites.contains(site.id);
         const Website shown = inputs.website;
-        if (!isSource && page->m_loaded && !page->m_saving)
+        if (!isSource && page->isLoaded() && !page->isSaving())
             inputs.onFavorite = [self, shown, guard] {
                 if (self)
                     self->favorite(shown, guard);
             };
-        if (!isSource && !page->m_saving && !shown.category)
+        if (!isSource && !page->isSaving() && !shown.category)
             inputs.onEdit = [self, shown, guard] {
                 if (self)
-                    self->edit(guard.data(), shown);
+                    self->dialogs().edit(guard.data(), shown);
             };
         if (isSource)
             inputs.onDelete = [self, shown, guard] {
                 if (self)
-                    self->removeSource(shown, guard.data());
+                    self->dialogs().removeSource(shown, guard.data());
             };
-        else if (!page->m_saving && !shown.category)
+        else if (!page->isSaving() && !shown.category)
             inputs.onDelete = [self, shown, guard] {
                 if (self)
-                    self->deleteWebsite(shown, guard.data());
+                    self->dialogs().deleteWebsite(shown, guard.data());
             };
         inputs.onOpen = [self, shown, guard] {
             if (self && guard)
@@ -106,33 +112,32 @@ QCoro::Task<> DirectoryPage::open(Website site, bool isSource)
         };
         inputs.onUseInAssistant = [self, shown] {
             if (self)
-                self->useInAssistant(shown);
+                self->dialogs().useInAssistant(shown);
         };
-        inputs.onCopy = [self, shown, guard] {
-            if (self && self->m_services.links.clipboard)
-                directoryCopyAddress(self->m_services.links.clipboard, shown.address,
-                                     QPointer<QWidget>(guard.data()));
+        inputs.onCopy = [self, shown, guard, links] {
+            if (self && links.clipboard)
+                directoryCopyAddress(links.clipboard, shown.address, QPointer<QWidget>(guard.data()));
         };
-        if (!isSource && shown.feedUrl && page->m_updates) {
-            inputs.updates = page->m_updates;
+        if (!isSource && shown.feedUrl && page->updates()) {
+            inputs.updates = page->updates();
             inputs.onRefresh = [self, shown] {
-                if (self && self->m_updates)
-                    self->m_updates->refresh({shown}, shown.id);
+                if (self && self->updates())
+                    self->updates()->refresh({shown}, shown.id);
             };
             inputs.onCancelRefresh = [self] {
-                if (self && self->m_updates)
-                    self->m_updates->cancel();
+                if (self && self->updates())
+                    self->updates()->cancel();
             };
             inputs.onReadArticle = [self, shown, guard](const WebsiteUpdate& update) {
                 if (self && guard)
-                    self->readArticle(guard, shown, update);
+                    self->dialogs().readArticle(guard, shown, update);
             };
         }
-        inputs.onOpenSource = [self, shown, guard] {
+        inputs.onOpenSource = [self, shown, guard, links] {
             if (!self || !guard)
                 return;
             if (const auto url = websiteUri(shown.officialSourceAddress()))
-                confirmOpenWebsite(guard, *url, self->m_services.links);
+                confirmOpenWebsite(guard, *url, links);
         };
         return inputs;
     };
@@ -143,20 +148,20 @@ QCoro::Task<> DirectoryPage::open(Website site, bool isSource)
                 if (nav->isOnTop(guard))
                     nav->pop();
     };
-    connect(this, &DirectoryPage::stateChanged, details,
-            [details, inputsFor] { details->setInputs(inputsFor()); });
-    m_details.append(guard);
+    QObject::connect(m_page, &DirectoryPage::stateChanged, details,
+                     [details, inputsFor] { details->setInputs(inputsFor()); });
     navigator->push(QStringLiteral("websiteDetails"), details);
-    if (!isSource && site.feedUrl && m_updates) {
+    if (!isSource && site.feedUrl && m_page->updates()) {
         const QString id = site.id;
+        DirectoryPage* page = m_page;
         // Closing the details stops a refresh started for this site, never one of the whole list.
-        connect(details, &QObject::destroyed, this, [this, id] {
+        QObject::connect(details, &QObject::destroyed, page, [page, id] {
             // Not from inside the details' destructor: the cancel notifies every open details page.
             QMetaObject::invokeMethod(
-                this,
-                [this, id] {
-                    if (m_updates)
-                        m_updates->cancel(id);
+                page,
+                [page, id] {
+                    if (page->updates())
+                        page->updates()->cancel(id);
                 },
                 Qt::QueuedConnection);
         });
@@ -165,21 +170,23 @@ QCoro::Task<> DirectoryPage::open(Website site, bool isSource)
     }
 }
 
-QCoro::Task<> DirectoryPage::refreshWhenDue(Website site, QPointer<QWidget> details)
+QCoro::Task<> DirectoryPageDialogs::refreshWhenDue(Website site, QPointer<QWidget> details)
 {
-    QPointer<DirectoryPage> self(this);
-    QPointer<WebsiteUpdates> updates(m_updates);
+    QPointer<DirectoryPage> self(m_page);
+    const std::shared_ptr<bool> alive = m_alive;
+    QPointer<WebsiteUpdates> updates(m_page->updates());
     QCoro::Task<> loading = updates->load();
     co_await std::move(loading);
-    if (!self || !*m_alive || !updates || !details)
+    if (!self || !*alive || !updates || !details)
         co_return;
     const bool active = !m_inputs.active || m_inputs.active->value();
     PageNavigator* navigator = PageNavigator::of(details);
-    if (!active || !m_foreground || !navigator || !navigator->isOnTop(details))
+    if (!active || !m_page->isForeground() || !navigator || !navigator->isOnTop(details))
         co_return;
     const std::optional<Instant> checked = updates->checkedAt(site.id);
     const Instant now = m_services.clock->now();
-    const qint64 dueAfter = std::chrono::duration_cast<std::chrono::microseconds>(kRefreshAfter).count();
+    const qint64 dueAfter =
+        std::chrono::duration_cast<std::chrono::microseconds>(DirectoryPage::kRefreshAfter).count();
     // A stored time ahead of now (the zone or daylight saving changed since) counts as due, or
     // the site would not refresh by itself for hours.
     const bool due = !checked || *checked > now || now.microsecondsSince(*checked) >= dueAfter;
@@ -190,52 +197,54 @@ QCoro::Task<> DirectoryPage::refreshWhenDue(Website site, QPointer<QWidget> deta
     Q_UNUSED(refreshing);
 }
 
-QCoro::Task<> DirectoryPage::addWebsite()
+QCoro::Task<> DirectoryPageDialogs::addWebsite()
 {
-    QCoro::Task<> editing = edit(QPointer<QWidget>(this), std::nullopt);
+    QCoro::Task<> editing = edit(QPointer<QWidget>(m_page), std::nullopt);
     co_await std::move(editing);
 }
 
-QCoro::Task<> DirectoryPage::edit(QPointer<QWidget> context, std::optional<Website> website)
+QCoro::Task<> DirectoryPageDialogs::edit(QPointer<QWidget> context, std::optional<Website> website)
 {
     if (!context)
         co_return;
-    QPointer<DirectoryPage> self(this);
+    QPointer<DirectoryPage> self(m_page);
+    const std::shared_ptr<bool> alive = m_alive;
     const bool adding = !website;
     QCoro::Task<std::optional<Website>> asking = WebsiteEditor::ask(context, std::move(website));
     const std::optional<Website> result = co_await std::move(asking);
-    if (!result || !self || !context)
+    if (!result || !self || !*alive || !context)
         co_return;
-    QList<Website> custom = m_preferences.custom;
+    QList<Website> custom = m_page->preferences().custom;
     auto it = std::find_if(custom.begin(), custom.end(),
                            [&](const Website& site) { return site.id == result->id; });
     if (it != custom.end())
         *it = *result;
     else
         custom.append(*result);
-    QCoro::Task<bool> saving = persist(m_preferences.copyWith(std::nullopt, custom), context);
+    QCoro::Task<bool> saving = self->persist(self->preferences().copyWith(std::nullopt, custom), context);
     const bool saved = co_await std::move(saving);
-    if (saved && self && adding)
-        showCustomWebsites();
+    if (saved && self && *alive && adding)
+        self->showCustomWebsites();
 }
 
-QCoro::Task<> DirectoryPage::deleteWebsite(Website website, QPointer<QWidget> context)
+QCoro::Task<> DirectoryPageDialogs::deleteWebsite(Website website, QPointer<QWidget> context)
 {
     if (!context)
         co_return;
-    QPointer<DirectoryPage> self(this);
+    QPointer<DirectoryPage> self(m_page);
+    const std::shared_ptr<bool> alive = m_alive;
     QCoro::Task<bool> asking =
         confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
     const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !self || !context)
+    if (!confirmed || !self || !*alive || !context)
         co_return;
-    QList<Website> custom = m_preferences.custom;
+    QList<Website> custom = self->preferences().custom;
     custom.erase(std::remove_if(custom.begin(), custom.end(),
                                 [&](const Website& site) { return site.id == website.id; }),
                  custom.end());
-    QStringList favorites = m_preferences.favorites;
+    QStringList favorites = self->preferences().favorites;
     favorites.removeAll(website.id);
-    QCoro::Task<bool> saving = persist(WebsitePreferences{favorites, custom}, context);
+    QCoro::Task<bool> saving = self->persist(WebsitePreferences{favorites, custom}, context);
     const bool saved = co_await std::move(saving);
     if (saved && context) {
         if (PageNavigator* navigator = PageNavigator::of(context); navigator && navigator->isOnTop(context))
@@ -243,11 +252,10 @@ QCoro::Task<> DirectoryPage::deleteWebsite(Website website, QPointer<QWidget> co
     }
 }
 
-QCoro::Task<> DirectoryPage::removeSource(Website website, QPointer<QWidget> context)
+QCoro::Task<> DirectoryPageDialogs::removeSource(Website website, QPointer<QWidget> context)
 {
     if (!context || !m_inputs.history)
         co_return;
-    QPointer<DirectoryPage> self(this);
     QPointer<WebsiteSourceHistory> history(m_inputs.history);
     QCoro::Task<bool> asking =
         confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
@@ -272,9 +280,12 @@ QCoro::Task<> DirectoryPage::removeSource(Website website, QPointer<QWidget> con
         navigator->pop();
 }
 
-QCoro::Task<> DirectoryPage::useInAssistant(Website website)
+QCoro::Task<> DirectoryPageDialogs::useInAssistant(Website website)
 {
-    QPointer<DirectoryPage> self(this);
+    QPointer<DirectoryPage> self(m_page);
+    const std::shared_ptr<bool> alive = m_alive;
+    // Taken now: the hand-over runs after the record is stored.
+    const auto onUseInAssistant = m_inputs.onUseInAssistant;
     QPointer<WebsiteSourceHistory> history(m_inputs.history);
     const QString address = website.address;
     const JsonValue map = directorySourceMap(address, website.name);
@@ -293,52 +304,53 @@ QCoro::Task<> DirectoryPage::useInAssistant(Website website)
         if (!recorded && self)
             TransientMessageBar::show(self, l10n().personalSaveFailed());
     }
-    if (self && self->m_inputs.onUseInAssistant)
-        self->m_inputs.onUseInAssistant(address);
+    if (self && *alive && onUseInAssistant)
+        onUseInAssistant(address);
 }
 
-void DirectoryPage::readArticle(QWidget* context, Website site, WebsiteUpdate update)
+void DirectoryPageDialogs::readArticle(QWidget* context, Website site, WebsiteUpdate update)
 {
-    if (!update.read && m_updates)
-        m_updates->markRead(site.id, update.url);
-    PageNavigator* navigator = PageNavigator::of(context ? context : this);
+    if (!update.read && m_page->updates())
+        m_page->updates()->markRead(site.id, update.url);
+    PageNavigator* navigator = PageNavigator::of(context ? context : m_page);
     if (!navigator)
         return;
     navigator->push(QStringLiteral("websiteArticle"),
                     new WebsiteArticlePage(update, site.name, m_services.links));
 }
 
-QCoro::Task<> DirectoryPage::importWebsites(QPointer<QWidget> context)
+QCoro::Task<> DirectoryPageDialogs::importWebsites(QPointer<QWidget> context)
 {
-    if (!context || !m_loaded || m_saving)
+    if (!context || !m_page->isLoaded() || m_page->isSaving())
         co_return;
-    QPointer<DirectoryPage> self(this);
+    QPointer<DirectoryPage> self(m_page);
+    const std::shared_ptr<bool> alive = m_alive;
     QList<Website> known = websiteCatalog();
-    known.append(m_preferences.custom);
+    known.append(m_page->preferences().custom);
     WebsiteImportDialog::Save save =
-        [self, context](QList<WebsiteCollectedLink> links) -> QCoro::Task<std::optional<int>> {
-        if (!self)
+        [self, alive, context](QList<WebsiteCollectedLink> links) -> QCoro::Task<std::optional<int>> {
+        if (!self || !*alive)
             co_return std::nullopt;
-        QCoro::Task<std::optional<int>> saving = self->saveImportedLinks(std::move(links), context);
+        QCoro::Task<std::optional<int>> saving = self->dialogs().saveImportedLinks(std::move(links), context);
         co_return co_await std::move(saving);
     };
     QCoro::Task<std::optional<int>> asking =
         WebsiteImportDialog::ask(context, WebsiteImportRule::knownLinks(known), std::move(save),
                                  m_services.httpClient ? HttpClient(*m_services.httpClient) : HttpClient());
     const std::optional<int> count = co_await std::move(asking);
-    if (!count || !self || !context || !context->isVisible())
+    if (!count || !self || !*alive || !context || !context->isVisible())
         co_return;
-    showCustomWebsites();
+    self->showCustomWebsites();
     TransientMessageBar::show(context, l10n().directoryImportSaved(*count));
 }
 
-QCoro::Task<std::optional<int>> DirectoryPage::saveImportedLinks(QList<WebsiteCollectedLink> links,
-                                                                 QPointer<QWidget> context)
+QCoro::Task<std::optional<int>> DirectoryPageDialogs::saveImportedLinks(QList<WebsiteCollectedLink> links,
+                                                                        QPointer<QWidget> context)
 {
     if (!context)
         co_return std::nullopt;
     QList<Website> current = websiteCatalog();
-    current.append(m_preferences.custom);
+    current.append(m_page->preferences().custom);
     QSet<QString> known = WebsiteImportRule::knownLinks(current);
     QList<Website> fresh;
     for (const WebsiteCollectedLink& link : links) {
@@ -354,10 +366,11 @@ QCoro::Task<std::optional<int>> DirectoryPage::saveImportedLinks(QList<WebsiteCo
     }
     if (fresh.isEmpty())
         co_return 0;
-    QList<Website> custom = m_preferences.custom;
+    QList<Website> custom = m_page->preferences().custom;
     custom.append(fresh);
     const int count = int(fresh.size());
-    QCoro::Task<bool> saving = persist(m_preferences.copyWith(std::nullopt, custom), context, false);
+    QCoro::Task<bool> saving =
+        m_page->persist(m_page->preferences().copyWith(std::nullopt, custom), context, false);
     const bool saved = co_await std::move(saving);
     co_return saved ? std::optional<int>(count) : std::nullopt;
 }

@@ -1,6 +1,4 @@
-// The directory's search: matching, the filter menu of views and categories, and web search.
-
-#include "features/web_directory/presentation/directory_page.h"
+#include "features/web_directory/presentation/directory_page_search.h"
 #include "features/web_directory/presentation/directory_page_parts.h"
 
 #include "core/design/app_icons.h"
@@ -16,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QToolButton>
 
 namespace velk {
 
@@ -95,7 +94,13 @@ void DirectoryFilterButton::paintEvent(QPaintEvent*)
     }
 }
 
-QUrl DirectoryPage::searchAddress(SearchEngine engine, const QString& text)
+DirectoryPageSearch::DirectoryPageSearch(DirectoryPage* page, Controls controls,
+                                         const DirectoryPageServices& services)
+    : m_page(page), m_controls(controls), m_services(services)
+{
+}
+
+QUrl DirectoryPageSearch::searchAddress(SearchEngine engine, const QString& text)
 {
     const DirectoryEngine& entry = directoryEngine(engine);
     QUrl url;
@@ -109,18 +114,18 @@ QUrl DirectoryPage::searchAddress(SearchEngine engine, const QString& text)
     return url;
 }
 
-QString DirectoryPage::engineLabel(SearchEngine engine)
+QString DirectoryPageSearch::engineLabel(SearchEngine engine)
 {
     return QString::fromUtf8(directoryEngine(engine).label);
 }
 
-QUrl DirectoryPage::rankingAddress()
+QUrl DirectoryPageSearch::rankingAddress()
 {
     return QUrl(QStringLiteral("https://www.similarweb.com/top-websites/"));
 }
 
-bool DirectoryPage::matches(const Website& site, const QString& rawQuery, const AppLocalizations& texts,
-                            const QString& languageCode)
+bool DirectoryPageSearch::matches(const Website& site, const QString& rawQuery, const AppLocalizations& texts,
+                                  const QString& languageCode)
 {
     const QString query = rawQuery.trimmed().toLower();
     if (query.isEmpty())
@@ -148,32 +153,25 @@ bool DirectoryPage::matches(const Website& site, const QString& rawQuery, const 
     });
 }
 
-void DirectoryPage::applySearch()
+QList<DirectoryPageSearch::FilterItem> DirectoryPageSearch::filterItems() const
 {
-    if (!m_inputs.searchQuery || !m_inputs.searchQuery->value())
-        return;
-    m_view = View::all;
-    m_category.reset();
-    m_search->setText(*m_inputs.searchQuery->value());
-    refresh();
-}
-
-QList<DirectoryPage::FilterItem> DirectoryPage::filterItems() const
-{
+    using View = DirectoryPage::View;
     // Listing changes nothing; the actions change the page when an entry is chosen.
-    auto* page = const_cast<DirectoryPage*>(this);
+    DirectoryPage* page = m_page;
+    const View shown = page->view();
+    const std::optional<WebsiteCategory> chosen = page->category();
     QList<FilterItem> items;
     for (View view : directoryViews)
-        items.append({{directoryViewLabel(view), view == m_view}, [page, view] { page->chooseView(view); }});
-    if (m_view == View::all && !m_category && m_search->text().trimmed().isEmpty())
-        items.append(
-            {{l10n().directoryPopularity(), false, AppIcon::openInNew}, [page] { page->openRanking(); }});
-    if (m_view == View::all || m_view == View::favorites || m_view == View::updates) {
+        items.append({{directoryViewLabel(view), view == shown}, [page, view] { page->chooseView(view); }});
+    if (shown == View::all && !chosen && m_controls.search->text().trimmed().isEmpty())
+        items.append({{l10n().directoryPopularity(), false, AppIcon::openInNew},
+                      [page] { page->search().openRanking(); }});
+    if (shown == View::all || shown == View::favorites || shown == View::updates) {
         items.append({AppMenuEntry::line(), {}});
         items.append(
-            {{l10n().directoryAllCategories(), !m_category}, [page] { page->chooseCategory(std::nullopt); }});
+            {{l10n().directoryAllCategories(), !chosen}, [page] { page->chooseCategory(std::nullopt); }});
         for (WebsiteCategory category : websiteCategories) {
-            if (m_view == View::updates) {
+            if (shown == View::updates) {
                 const auto& catalog = websiteCatalog();
                 const bool filed = std::any_of(catalog.begin(), catalog.end(), [&](const Website& site) {
                     return site.feedUrl && site.filedFeedCategory() == category;
@@ -181,14 +179,14 @@ QList<DirectoryPage::FilterItem> DirectoryPage::filterItems() const
                 if (!filed)
                     continue;
             }
-            items.append({{websiteCategoryLabel(category, l10n()), m_category == category},
+            items.append({{websiteCategoryLabel(category, l10n()), chosen == category},
                           [page, category] { page->chooseCategory(category); }});
         }
     }
     return items;
 }
 
-QList<QPair<QString, bool>> DirectoryPage::filterEntries() const
+QList<QPair<QString, bool>> DirectoryPageSearch::filterEntries() const
 {
     QList<QPair<QString, bool>> entries;
     for (const FilterItem& item : filterItems())
@@ -196,14 +194,14 @@ QList<QPair<QString, bool>> DirectoryPage::filterEntries() const
     return entries;
 }
 
-void DirectoryPage::openFilterMenu()
+void DirectoryPageSearch::openFilterMenu()
 {
     QList<FilterItem> items = filterItems();
     QList<AppMenuEntry> entries;
     for (const FilterItem& item : std::as_const(items))
         entries.append(item.entry);
-    QPointer<DirectoryPage> self(this);
-    QWidget* menu = openAppMenu(m_filter, entries, [self, items](int chosen) {
+    QPointer<DirectoryPage> self(m_page);
+    QWidget* menu = openAppMenu(m_controls.filter, entries, [self, items](int chosen) {
         if (chosen < 0 || chosen >= items.size() || !items.at(chosen).choose)
             return;
         // Run from the event loop, once the menu has gone.
@@ -219,12 +217,12 @@ void DirectoryPage::openFilterMenu()
     m_filterMenu = menu;
 }
 
-void DirectoryPage::openEngineMenu()
+void DirectoryPageSearch::openEngineMenu()
 {
-    const QString text = m_search->text().trimmed();
+    const QString text = m_controls.search->text().trimmed();
     if (text.isEmpty())
         return;
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu(m_page);
     menu->setObjectName(QStringLiteral("directoryEngineMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding: 0 16px; }")
@@ -232,27 +230,28 @@ void DirectoryPage::openEngineMenu()
     for (const DirectoryEngine& entry : directoryEngines) {
         const SearchEngine engine = entry.engine;
         QAction* action = menu->addAction(escapeMnemonic(QString::fromUtf8(entry.label)));
-        connect(action, &QAction::triggered, this, [this, engine, text] {
-            m_search->clearFocus();
-            openWebsite(this, searchAddress(engine, text), m_services.links);
+        QObject::connect(action, &QAction::triggered, m_page, [this, engine, text] {
+            m_controls.search->clearFocus();
+            openWebsite(m_page, searchAddress(engine, text), m_services.links);
         });
     }
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    menu->popup(m_webSearch->mapToGlobal(QPoint(rtl ? m_webSearch->width() : 0, m_webSearch->height())));
+    QToolButton* button = m_controls.webSearch;
+    const bool rtl = m_page->layoutDirection() == Qt::RightToLeft;
+    menu->popup(button->mapToGlobal(QPoint(rtl ? button->width() : 0, button->height())));
 }
 
-void DirectoryPage::openWebSearch(SearchEngine engine)
+void DirectoryPageSearch::openWebSearch(SearchEngine engine)
 {
-    const QString text = m_search->text().trimmed();
+    const QString text = m_controls.search->text().trimmed();
     if (text.isEmpty())
         return;
-    m_search->clearFocus();
-    openWebsite(this, searchAddress(engine, text), m_services.links);
+    m_controls.search->clearFocus();
+    openWebsite(m_page, searchAddress(engine, text), m_services.links);
 }
 
-void DirectoryPage::openRanking()
+void DirectoryPageSearch::openRanking()
 {
-    openWebsite(this, rankingAddress(), m_services.links);
+    openWebsite(m_page, rankingAddress(), m_services.links);
 }
 
 } // namespace velk

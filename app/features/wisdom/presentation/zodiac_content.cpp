@@ -1,6 +1,8 @@
 #include "features/wisdom/presentation/zodiac_content.h"
 #include "core/app_services/transient_message_bar.h"
 #include "features/wisdom/presentation/zodiac_content_parts.h"
+#include "features/wisdom/presentation/zodiac_reading_views.h"
+#include "features/wisdom/presentation/zodiac_texts.h"
 
 #include "core/app_services/app_lifecycle.h"
 #include "core/design/app_button_styles.h"
@@ -61,8 +63,7 @@ constexpr int defaultYearsBack = 25;
 } // namespace zodiac_content_style
 
 ZodiacContent::ZodiacContent(DashboardController* controller, UseInAssistant useInAssistant, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_useInAssistant(std::move(useInAssistant)),
-      m_writes(std::make_shared<ZodiacWriteChain>())
+    : QWidget(parent), m_writes(std::make_shared<ZodiacWriteChain>())
 {
     using namespace zodiac_content_style;
     setObjectName(QStringLiteral("wisdom.zodiac"));
@@ -95,9 +96,9 @@ ZodiacContent::ZodiacContent(DashboardController* controller, UseInAssistant use
     m_checkButton->setObjectName(QStringLiteral("wisdom.zodiac.check"));
     AppButtonStyles::setKind(m_checkButton, ButtonKind::outlined);
     body->addWidget(m_checkButton, 0, Qt::AlignLeading);
-    m_signsSlot = new QVBoxLayout;
-    m_signsSlot->setContentsMargins(0, 0, 0, 0);
-    body->addLayout(m_signsSlot);
+    auto* signsSlot = new QVBoxLayout;
+    signsSlot->setContentsMargins(0, 0, 0, 0);
+    body->addLayout(signsSlot);
     m_column->addWidget(m_birthCard);
 
     m_periodRow = new QWidget(this);
@@ -113,6 +114,9 @@ ZodiacContent::ZodiacContent(DashboardController* controller, UseInAssistant use
     periodFlow->addWidget(m_weeklyChip);
     m_column->addWidget(m_periodRow);
     m_column->addStretch(1);
+    m_views = std::make_unique<ZodiacReadingViews>(
+        this, ZodiacReadingViews::Places{m_column, m_birthCard, signsSlot, m_periodRow}, controller,
+        std::move(useInAssistant));
 
     connect(m_dateButton, &QAbstractButton::clicked, this, [this] {
         if (m_loadFailed)
@@ -156,43 +160,43 @@ ZodiacContent::~ZodiacContent() = default;
 
 QWidget* ZodiacContent::bothSigns() const
 {
-    return m_bothSigns.data();
+    return m_views->bothSigns();
 }
 QLabel* ZodiacContent::sunSignLine() const
 {
-    return m_sunSign.data();
+    return m_views->sunSignLine();
 }
 QLabel* ZodiacContent::instantLine() const
 {
-    return m_instantLine.data();
+    return m_views->instantLine();
 }
 QLabel* ZodiacContent::keyLine() const
 {
-    return m_keyLine.data();
+    return m_views->keyLine();
 }
 QWidget* ZodiacContent::basis() const
 {
-    return m_basis.data();
+    return m_views->basis();
 }
 QWidget* ZodiacContent::activity() const
 {
-    return m_activity.data();
+    return m_views->activity();
 }
 QWidget* ZodiacContent::readingView() const
 {
-    return m_reading.data();
+    return m_views->readingView();
 }
 QLabel* ZodiacContent::periodDates() const
 {
-    return m_periodDates.data();
+    return m_views->periodDates();
 }
 ToolResult* ZodiacContent::resultBar() const
 {
-    return m_resultBar.data();
+    return m_views->resultBar();
 }
 ZodiacWheel* ZodiacContent::wheel() const
 {
-    return m_wheel.data();
+    return m_views->wheel();
 }
 ZodiacBirthTimeDialog* ZodiacContent::birthTimeDialog() const
 {
@@ -477,9 +481,7 @@ void ZodiacContent::retranslate()
                                          zodiac_content_style::buttonIcon));
     m_dailyChip->setLabel(zodiacUi("Daily", "每日"));
     m_weeklyChip->setLabel(zodiacUi("Weekly", "每周"));
-    m_signsKey.clear();
-    m_basisKey.clear();
-    m_readingKey.clear();
+    m_views->invalidate();
     refresh();
 }
 
@@ -500,8 +502,8 @@ void ZodiacContent::refresh()
         m_possible->setText(zodiacPossibleSignsLine(all, m_birthInstant.has_value(), l10n().localeTag()));
     m_checkButton->setVisible(ambiguousDate);
     m_checkButton->setEnabled(!m_loading);
-    rebuildSigns();
-    rebuildBasis();
+    m_views->rebuildSigns();
+    m_views->rebuildBasis();
 
     const std::optional<ZodiacReading> reading = shownReading();
     m_periodRow->setVisible(reading.has_value());
@@ -509,7 +511,7 @@ void ZodiacContent::refresh()
     m_weeklyChip->setChecked(m_period == ZodiacPeriod::weekly);
     m_dailyChip->setEnabled(!m_loading);
     m_weeklyChip->setEnabled(!m_loading);
-    rebuildReading();
+    m_views->rebuildReading();
     emit stateChanged();
 }
 

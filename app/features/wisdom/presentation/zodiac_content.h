@@ -33,25 +33,8 @@ class FilterChip;
 class ToolResult;
 class WisdomCard;
 class WisdomStore;
+class ZodiacReadingViews;
 class ZodiacWheel;
-
-// "2025-12-21 10:00 UTC · λ ≈ 269.78°".
-QString zodiacInstantLine(const Instant& instant);
-// The signs a birth date gives: from the birth instant when one was checked, else from the date.
-QList<ZodiacSign> zodiacSigns(const std::optional<QDate>& birthDate,
-                              const std::optional<Instant>& birthInstant);
-// "Sun sign · Cancer · 90°–120°".
-QString zodiacSunSignLine(ZodiacSign sign, QStringView localeName);
-// "Possible signs · Sagittarius / Capricorn. …", with the advice that fits whether a birth
-// instant was checked.
-QString zodiacPossibleSignsLine(const QList<ZodiacSign>& signs, bool instantKnown, QStringView localeName);
-// "Try today" or "Try this week".
-QString zodiacActionTitle(ZodiacPeriod period, QStringView localeName);
-// The lines the result bar copies, saves and hands over.
-QString zodiacResultText(const ZodiacReading& reading, QStringView localeName);
-// What the AI interpretation is told about a reading, keys in a fixed order: sign, period, date,
-// source, themes (each theme's text as shown, in theme order) and action.
-JsonValue zodiacLocalResult(const ZodiacReading& reading, QStringView localeName);
 
 // Reading writes of one page run one after another; a birth-date save waits until the chain is
 // idle. The chain outlives a closed page until its last write ends.
@@ -135,13 +118,7 @@ private:
     QDate now() const;
     void refresh();
     void retranslate();
-    void rebuildSigns();
-    void rebuildBasis();
-    void rebuildReading();
-    QWidget* buildReading(const ZodiacReading& reading);
 
-    QPointer<DashboardController> m_controller;
-    UseInAssistant m_useInAssistant;
     std::shared_ptr<const Clock> m_clock;
     QPointer<AppLifecycle> m_lifecycle;
     std::shared_ptr<WisdomStore> m_store;
@@ -166,23 +143,10 @@ private:
     QPushButton* m_clearButton;
     QLabel* m_possible;
     QPushButton* m_checkButton;
-    QVBoxLayout* m_signsSlot;
-    QPointer<QWidget> m_bothSigns;
-    QString m_signsKey;
-    QPointer<QWidget> m_basis;
-    QString m_basisKey;
-    QPointer<QLabel> m_sunSign;
-    QPointer<QLabel> m_instantLine;
-    QPointer<QLabel> m_keyLine;
     QWidget* m_periodRow;
     FilterChip* m_dailyChip;
     FilterChip* m_weeklyChip;
-    QPointer<QWidget> m_activity;
-    QPointer<QWidget> m_reading;
-    QString m_readingKey;
-    QPointer<QLabel> m_periodDates;
-    QPointer<ToolResult> m_resultBar;
-    QPointer<ZodiacWheel> m_wheel;
+    std::unique_ptr<ZodiacReadingViews> m_views;
     QPointer<ZodiacBirthTimeDialog> m_dialog;
 };
 

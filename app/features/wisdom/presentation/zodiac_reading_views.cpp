@@ -1,5 +1,6 @@
-#include "features/wisdom/presentation/zodiac_content.h"
+#include "features/wisdom/presentation/zodiac_reading_views.h"
 #include "features/wisdom/presentation/zodiac_content_parts.h"
+#include "features/wisdom/presentation/zodiac_texts.h"
 
 #include "core/app_services/app_lifecycle.h"
 #include "core/design/app_button_styles.h"
@@ -51,7 +52,7 @@
 
 namespace velk {
 
-namespace zodiac_readings_style {
+namespace zodiac_reading_views_style {
 constexpr int gap = 12;
 constexpr int rowGap = 8;
 constexpr int themeIcon = 16;
@@ -59,7 +60,7 @@ constexpr int pillSide = 8;
 constexpr int pillEnd = 4;
 constexpr int pillIconGap = 4;
 constexpr int weekDays = 6;
-} // namespace zodiac_readings_style
+} // namespace zodiac_reading_views_style
 
 namespace {
 
@@ -122,88 +123,34 @@ const QUrl& zodiacIauSource()
 
 } // namespace
 
-QString zodiacInstantLine(const Instant& instant)
+ZodiacReadingViews::ZodiacReadingViews(ZodiacContent* page, Places places,
+                                       QPointer<DashboardController> controller,
+                                       ZodiacContent::UseInAssistant useInAssistant)
+    : m_page(page), m_places(places), m_controller(std::move(controller)),
+      m_useInAssistant(std::move(useInAssistant))
 {
-    QString when = instant.toUtc().toIsoString().left(16);
-    when.replace(QLatin1Char('T'), QLatin1Char(' '));
-    return when + QStringLiteral(" UTC · λ ≈ ") + QString::number(SolarZodiac::longitude(instant), 'f', 2) +
-           QStringLiteral("°");
 }
 
-QList<ZodiacSign> zodiacSigns(const std::optional<QDate>& birthDate,
-                              const std::optional<Instant>& birthInstant)
+void ZodiacReadingViews::invalidate()
 {
-    if (!birthDate)
-        return {};
-    if (birthInstant)
-        return SolarZodiac::forInstant(*birthInstant);
-    return SolarZodiac::forDate(*birthDate);
+    m_signsKey.clear();
+    m_basisKey.clear();
+    m_readingKey.clear();
 }
 
-QString zodiacSunSignLine(ZodiacSign sign, QStringView locale)
+ToolResult* ZodiacReadingViews::resultBar() const
 {
-    const int start = int(sign) * 30;
-    return zodiacPick(locale, "Sun sign · ", "太阳星座 · ") +
-           wisdomLocaleText(locale, zodiacSignTitle(sign)) + QStringLiteral(" · ") + QString::number(start) +
-           QStringLiteral("°–") + QString::number(start + 30) + QStringLiteral("°");
+    return m_resultBar.data();
 }
 
-QString zodiacPossibleSignsLine(const QList<ZodiacSign>& signs, bool instantKnown, QStringView locale)
+ZodiacWheel* ZodiacReadingViews::wheel() const
 {
-    QStringList titles;
-    for (const ZodiacSign sign : signs)
-        titles.append(wisdomLocaleText(locale, zodiacSignTitle(sign)));
-    const QString joined = titles.join(QStringLiteral(" / "));
-    if (instantKnown)
-        return zodiacPick(locale, "Possible signs · ", "候选星座 · ") + joined +
-               zodiacPick(locale, ". The Sun was too close to a boundary for this model to decide.",
-                          "。太阳太接近分界，超出此模型的判别精度。");
-    return zodiacPick(locale, "Possible signs · ", "候选星座 · ") + joined +
-           zodiacPick(locale, ". Add your birth time and UTC offset to check.",
-                      "。可补充出生时刻和 UTC 偏移核对。");
+    return m_wheel.data();
 }
 
-QString zodiacActionTitle(ZodiacPeriod period, QStringView locale)
+void ZodiacReadingViews::rebuildSigns()
 {
-    return period == ZodiacPeriod::daily ? zodiacPick(locale, "Try today", "今日行动")
-                                         : zodiacPick(locale, "Try this week", "本周行动");
-}
-
-QString zodiacResultText(const ZodiacReading& reading, QStringView locale)
-{
-    QString first = wisdomLocaleText(locale, zodiacSignTitle(reading.sign())) + QStringLiteral(" · ") +
-                    calendarKey(reading.date());
-    if (reading.period() == ZodiacPeriod::weekly)
-        first += QStringLiteral(" – ") + calendarKey(reading.date().addDays(zodiac_readings_style::weekDays));
-    QStringList lines{first, wisdomLocaleText(locale, zodiacSignPrompt(reading.sign())),
-                      zodiacActionTitle(reading.period(), locale) + QStringLiteral(" · ") +
-                          wisdomLocaleText(locale, reading.action())};
-    for (size_t i = 0; i < allWisdomThemes.size(); ++i)
-        lines.append(wisdomLocaleText(locale, wisdomThemeTitle(allWisdomThemes.at(i))) +
-                     QStringLiteral(" · ") + wisdomLocaleText(locale, reading.texts().at(i)));
-    lines.append(reading.key());
-    return lines.join(QLatin1Char('\n'));
-}
-
-JsonValue zodiacLocalResult(const ZodiacReading& reading, QStringView locale)
-{
-    JsonValue themes = JsonValue::object();
-    for (size_t i = 0; i < allWisdomThemes.size(); ++i)
-        themes.insert(wisdomThemeName(allWisdomThemes.at(i)),
-                      wisdomLocaleText(locale, reading.texts().at(i)));
-    return JsonValue::object({{QStringLiteral("sign"), zodiacSignName(reading.sign())},
-                              {QStringLiteral("period"), zodiacPeriodName(reading.period())},
-                              {QStringLiteral("date"), calendarKey(reading.date())},
-                              {QStringLiteral("source"), reading.edition()},
-                              {QStringLiteral("themes"), themes},
-                              {QStringLiteral("action"), wisdomLocaleText(locale, reading.action())}});
-}
-
-// ---- the signs, the basis and the reading
-
-void ZodiacContent::rebuildSigns()
-{
-    const QList<ZodiacSign> all = signs();
+    const QList<ZodiacSign> all = m_page->signs();
     QString key;
     if (all.size() == 2)
         key = zodiacSignName(all.at(0)) + QLatin1Char('/') + zodiacSignName(all.at(1));
@@ -217,11 +164,11 @@ void ZodiacContent::rebuildSigns()
     }
     if (key.isEmpty())
         return;
-    const AppTheme& theme = ThemeContext::of(this);
+    const AppTheme& theme = ThemeContext::of(m_page);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(zodiac_readings_style::rowGap);
+    column->setSpacing(zodiac_reading_views_style::rowGap);
     auto* note = wisdomLabel(content, QStringLiteral("wisdom.zodiac.both.note"));
     note->setText(zodiacUi("General Velk reflections for each possible sign.",
                            "以下是两个候选星座各自的通用反思提示。"));
@@ -237,22 +184,24 @@ void ZodiacContent::rebuildSigns()
         column->addWidget(section);
     }
     auto* section = new CollapsibleSection(zodiacUi("Explore both possible signs", "查看两个候选星座"),
-                                           content, false, m_birthCard);
+                                           content, false, m_places.birthCard);
     section->setObjectName(QStringLiteral("wisdom.zodiac.both"));
     m_bothSigns = section;
-    m_signsSlot->addWidget(section);
+    m_places.signsSlot->addWidget(section);
 }
 
-void ZodiacContent::rebuildBasis()
+void ZodiacReadingViews::rebuildBasis()
 {
-    const QList<ZodiacSign> all = signs();
-    const std::optional<ZodiacReading> reading = shownReading();
+    const QList<ZodiacSign> all = m_page->signs();
+    const std::optional<ZodiacReading> reading = m_page->shownReading();
     QString key;
-    if (m_birthDate) {
-        QStringList parts{calendarKey(*m_birthDate)};
+    const std::optional<QDate> birthDate = m_page->birthDate();
+    const std::optional<Instant> birthInstant = m_page->birthInstant();
+    if (birthDate) {
+        QStringList parts{calendarKey(*birthDate)};
         for (const ZodiacSign sign : all)
             parts.append(zodiacSignName(sign));
-        parts.append(m_birthInstant ? m_birthInstant->toIsoString() : QString());
+        parts.append(birthInstant ? birthInstant->toIsoString() : QString());
         parts.append(reading ? reading->key() : QString());
         key = parts.join(QLatin1Char('|'));
     }
@@ -269,14 +218,14 @@ void ZodiacContent::rebuildBasis()
     m_keyLine = nullptr;
     if (key.isEmpty())
         return;
-    const AppTheme& theme = ThemeContext::of(this);
+    const AppTheme& theme = ThemeContext::of(m_page);
     const QString locale = l10n().localeTag();
     auto* card = new WisdomBasis;
     card->setObjectName(QStringLiteral("wisdom.zodiac.basis"));
     auto* basisBody = new QWidget;
     auto* body = new QVBoxLayout(basisBody);
     body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(zodiac_readings_style::gap);
+    body->setSpacing(zodiac_reading_views_style::gap);
     card->addBasisChild(basisBody);
     if (all.size() == 1) {
         m_sunSign = wisdomLabel(card, QStringLiteral("wisdom.zodiac.sunSign"));
@@ -304,9 +253,9 @@ void ZodiacContent::rebuildBasis()
         zodiacUi("A date alone covers all birth times and offsets from UTC−12 to UTC+14. Within "
                  "0.05° of a boundary, the tool keeps both possibilities.",
                  "仅有日期时，计算覆盖当天所有时刻及 UTC−12 至 UTC+14。距离交界 0.05° 以内保留两个候选。")));
-    if (m_birthInstant) {
+    if (birthInstant) {
         m_instantLine = wisdomLabel(method, QStringLiteral("wisdom.zodiac.instant"), true);
-        m_instantLine->setText(zodiacInstantLine(*m_birthInstant));
+        m_instantLine->setText(zodiacInstantLine(*birthInstant));
         wisdomStyleLabel(m_instantLine, AppTypography::technicalText(theme));
         zodiacLeftToRight(m_instantLine);
         method->addWidget(m_instantLine);
@@ -328,8 +277,9 @@ void ZodiacContent::rebuildBasis()
         body->addWidget(editorial);
     }
     auto* links = new QWidget(card);
-    auto* linkFlow = new FlowLayout(links, zodiac_readings_style::rowGap, zodiac_readings_style::rowGap);
-    QPointer<ZodiacContent> self(this);
+    auto* linkFlow =
+        new FlowLayout(links, zodiac_reading_views_style::rowGap, zodiac_reading_views_style::rowGap);
+    QPointer<ZodiacContent> self(m_page);
     const auto opener = [self](const QUrl& url) {
         return [self, url] {
             if (self)
@@ -347,18 +297,18 @@ void ZodiacContent::rebuildBasis()
     linkFlow->addWidget(usno);
     linkFlow->addWidget(iau);
     body->addWidget(links);
-    card->setParent(this);
+    card->setParent(m_page);
     m_basis = card;
-    m_column->insertWidget(1, card);
+    m_places.column->insertWidget(1, card);
 }
 
-void ZodiacContent::rebuildReading()
+void ZodiacReadingViews::rebuildReading()
 {
-    const std::optional<ZodiacReading> reading = shownReading();
+    const std::optional<ZodiacReading> reading = m_page->shownReading();
     QString key;
     if (reading)
-        key = (m_preparing ? QStringLiteral("preparing|") : QString()) + reading->key() + QLatin1Char('|') +
-              reading->encode();
+        key = (m_page->preparing() ? QStringLiteral("preparing|") : QString()) + reading->key() +
+              QLatin1Char('|') + reading->encode();
     if (key == m_readingKey && (key.isEmpty() || m_reading || m_activity))
         return;
     m_readingKey = key;
@@ -373,26 +323,26 @@ void ZodiacContent::rebuildReading()
     m_resultBar = nullptr;
     if (!reading)
         return;
-    const int at = m_column->indexOf(m_periodRow) + 1;
-    if (m_preparing) {
+    const int at = m_places.column->indexOf(m_places.periodRow) + 1;
+    if (m_page->preparing()) {
         auto* card = new WisdomActivity(
             AppIcon::wisdomSparkle, zodiacUi("Preparing your reflection…", "正在整理星座解读…"),
-            [this] { cancelPreparing(); }, this);
+            [page = m_page] { page->cancelPreparing(); }, m_page);
         m_activity = card;
-        m_column->insertWidget(at, card);
+        m_places.column->insertWidget(at, card);
         return;
     }
     // A new reading fades and rises in.
-    m_reading = new WisdomResultReveal(buildReading(*reading), this);
-    m_column->insertWidget(at, m_reading);
+    m_reading = new WisdomResultReveal(buildReading(*reading), m_page);
+    m_places.column->insertWidget(at, m_reading);
 }
 
-QWidget* ZodiacContent::buildReading(const ZodiacReading& reading)
+QWidget* ZodiacReadingViews::buildReading(const ZodiacReading& reading)
 {
-    using namespace zodiac_readings_style;
-    const AppTheme& theme = ThemeContext::of(this);
+    using namespace zodiac_reading_views_style;
+    const AppTheme& theme = ThemeContext::of(m_page);
     const QString locale = l10n().localeTag();
-    auto* view = new QWidget(this);
+    auto* view = new QWidget(m_page);
     view->setObjectName(QStringLiteral("wisdom.zodiac.reading"));
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
