@@ -88,7 +88,8 @@ TEST(WebsiteReachability, ASilentServerIsUnreachableAfterTheLimit)
     EXPECT_FALSE(*outcome.value);
     // Deadlines never fire early; how late they fire depends on the machine, so no upper bound.
     EXPECT_GE(clock.elapsed(), 3900);
-    EXPECT_EQ(server.openConnectionCount(), 0);
+    // The probe's socket is closed; the server hears of it once its own events run.
+    EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }, 2000));
 }
 
 TEST(WebsiteReachability, CancelDropsEveryRunningProbe)
