@@ -5,9 +5,10 @@ Usage: bench/stalls.py [build-folder]   (default: build, a release build)
 
 Builds the stall probe (../shared/tools/stallprobe, or STALLPROBE_SRC) and the walk (bench/stall_walk.cpp),
 starts velk under Xvfb with both preloaded, and prints the worst stall of each step: start (before and after
-the first frame), each destination's first show, the personal menu's pages, the wisdom pages, the web
-directory's updates view and a refresh of its feeds. The goal is at most 50 ms for every step after the
-first frame.
+the first frame), each destination's first show, the personal menu's pages, every tool's page, the web
+directory's updates view and a refresh of its feeds, with the resident memory and the heap at each step's
+end (STALLWALK_ROUNDS=2 walks the pages twice). The goal is at most 50 ms for every step after the first
+frame, and a visit that keeps at most 10 MiB.
 
 Every request of velk goes to a proxy on 127.0.0.1 that this script runs: it answers every address with
 a small RSS feed over TLS, signed by a certificate authority made here and trusted only inside the walked
