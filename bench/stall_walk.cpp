@@ -2,9 +2,11 @@
 // window manager or input tool needed under Xvfb) and writes when each step began, in the probe's
 // time base (milliseconds since the library was loaded), to STALLWALK_OUT.
 //
-// Steps: start; each destination of the rail or bar; each page of the personal menu; the wisdom
-// tools' pages; the web directory's updates view and a refresh of its feeds. Widgets are found by
-// class and object name, so the walk follows the screens without screen coordinates.
+// Steps: start; each destination of the rail or bar; each page of the personal menu; every tool's
+// page, opened from the tool browser; the web directory's updates view and a refresh of its feeds.
+// Widgets are found by class and object name, so the walk follows the screens without screen
+// coordinates. At the end of every step it also writes the process's resident memory and the heap
+// in use (STALLWALK_ROUNDS=2 walks the pages twice: what the second round adds is what visits keep).
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -17,11 +19,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -43,6 +48,34 @@ void note(const QString& text)
         return;
     std::fprintf(out, "%.0f %s\n", sinceStart(), text.toUtf8().constData());
     std::fflush(out);
+}
+
+long residentKiB()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "VmRSS:", 6) == 0) {
+            kib = std::strtol(line + 6, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(status);
+    return kib;
+}
+
+// Resident memory, the heap in use and the heap held from the system (in use or free, every
+// arena), in KiB.
+void noteMemory()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    note(QStringLiteral("mem %1 %2 %3")
+             .arg(residentKiB())
+             .arg(qulonglong((heap.uordblks + heap.hblkhd) / 1024))
+             .arg(qulonglong((heap.arena + heap.hblkhd) / 1024)));
 }
 
 QList<QWidget*> visibleWidgets(const char* className, const QString& objectName = {})
@@ -97,6 +130,8 @@ size_t nextStep = 0;
 
 void runNext()
 {
+    // The memory at the end of the step before (the start's, the first time).
+    noteMemory();
     if (nextStep >= steps.size()) {
         note(QStringLiteral("end"));
         QApplication::quit();
@@ -119,11 +154,15 @@ QWidget* destination(int index)
     return index < items.size() ? items.at(index) : nullptr;
 }
 
-void plan()
+// The tools in their listing order, as their pages and the browser's rows name them.
+const char* const tools[] = {
+    "calculator",     "converter",       "countdown",   "notes",        "dice",
+    "dateDifference", "stopwatch",       "text",        "json",         "qr",
+    "checklist",      "randomDraw",      "compass",     "level",        "fuel",
+    "worldClock",     "bluetoothFinder", "zodiacDaily", "dailyFortune", "ichingDivination"};
+
+void planPages(int settle)
 {
-    const int settle = qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS") > 0
-                           ? qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS")
-                           : 1500;
     // Destinations in rail order: the toolbox first shows at start, the others on their click.
     const char* destinations[] = {"web directory", "assistant", "mine", "toolbox"};
     const int order[] = {1, 2, 3, 0};
@@ -151,23 +190,46 @@ void plan()
             settle);
         add(QStringLiteral("(back)"), goBack, settle / 2);
     }
-    // The wisdom tools open from their cards on the toolbox.
+    // Every tool's page, from the browser the app bar's search opens; back to the browser after each.
     add(
         QStringLiteral("(to toolbox)"), [] { click(destination(0)); }, settle);
-    for (const char* tool : {"zodiacDaily", "dailyFortune", "ichingDivination"}) {
+    add(
+        QStringLiteral("tool browser"),
+        [] {
+            const QList<QWidget*> search = visibleWidgets(nullptr, QStringLiteral("toolSearchButton"));
+            if (search.isEmpty() || !click(search.first()))
+                note(QStringLiteral("missing tool search"));
+        },
+        settle);
+    for (const char* tool : tools) {
         const QString name = QLatin1String(tool);
         add(
-            QStringLiteral("wisdom page ") + name,
+            QStringLiteral("tool page ") + name,
             [name] {
-                const QList<QWidget*> cards = visibleWidgets(nullptr, QStringLiteral("toolbox.card.") + name);
-                QWidget* open = cards.isEmpty()
-                                    ? nullptr
-                                    : cards.first()->findChild<QWidget*>(QStringLiteral("toolbox.card.open"));
-                if (!open || !click(open))
-                    note(QStringLiteral("missing card"));
+                const QList<QWidget*> rows = visibleWidgets(nullptr, QStringLiteral("catalog-") + name);
+                if (rows.isEmpty()) {
+                    note(QStringLiteral("missing tool row"));
+                    return;
+                }
+                QTest::keyClick(rows.first(), Qt::Key_Return);
             },
             settle);
         add(QStringLiteral("(back)"), goBack, settle / 2);
+    }
+    add(QStringLiteral("(back home)"), goBack, settle);
+}
+
+void plan()
+{
+    const int settle = qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS") > 0
+                           ? qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS")
+                           : 1500;
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("STALLWALK_ROUNDS"));
+    for (int round = 0; round < rounds; ++round) {
+        if (round > 0)
+            add(
+                QStringLiteral("round %1").arg(round + 1), [] {}, 10);
+        planPages(settle);
     }
     // The web directory's updates view, then a refresh of every feed it lists.
     add(
@@ -208,6 +270,8 @@ void plan()
                 note(QStringLiteral("missing refresh"));
         },
         refreshWait);
+    add(
+        QStringLiteral("(home at the end)"), [] { click(destination(0)); }, settle);
 }
 
 // Every request goes to the local feed server; its certificate authority is trusted in here only.
@@ -251,6 +315,11 @@ __attribute__((constructor)) void load()
     unsetenv("LD_PRELOAD");
     const char* path = std::getenv("STALLWALK_OUT");
     out = std::fopen(path ? path : "stallwalk.log", "w");
+    // The walk's time base on the system's monotonic clock, to line the steps up with a profile
+    // (perf record -k CLOCK_MONOTONIC).
+    if (out)
+        std::fprintf(out, "0 origin %.3f\n",
+                     std::chrono::duration<double, std::milli>(origin.time_since_epoch()).count());
     std::thread([] {
         while (!QCoreApplication::instance())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

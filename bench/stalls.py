@@ -5,9 +5,10 @@ Usage: bench/stalls.py [build-folder]   (default: build, a release build)
 
 Builds the stall probe (../shared/tools/stallprobe, or STALLPROBE_SRC) and the walk (bench/stall_walk.cpp),
 starts velk under Xvfb with both preloaded, and prints the worst stall of each step: start (before and after
-the first frame), each destination's first show, the personal menu's pages, the wisdom pages, the web
-directory's updates view and a refresh of its feeds. The goal is at most 50 ms for every step after the
-first frame.
+the first frame), each destination's first show, the personal menu's pages, every tool's page, the web
+directory's updates view and a refresh of its feeds, with the resident memory and the heap at each step's
+end (STALLWALK_ROUNDS=2 walks the pages twice). The goal is at most 50 ms for every step after the first
+frame, and a visit that keeps at most 10 MiB.
 
 Every request of velk goes to a proxy on 127.0.0.1 that this script runs: it answers every address with
 a small RSS feed over TLS, signed by a certificate authority made here and trusted only inside the walked
@@ -165,17 +166,26 @@ def read_stalls(path):
 
 
 def read_steps(path):
-    steps = []
+    """The walk's steps in order, and the memory it noted at each step's end: {step index: (rss, heap) KiB}."""
+    steps, memory = [], {}
     with open(path) as f:
         for line in f:
             at, text = line.rstrip("\n").split(" ", 1)
+            if text.startswith("origin "):
+                continue
+            if text.startswith("mem "):
+                rss, heap, held = (int(v) for v in text.split()[1:4])
+                named = [i for i, (_, name) in enumerate(steps) if name is None or not name.startswith("! ")]
+                if named:
+                    memory[named[-1]] = (rss, heap, held)
+                continue
             if text.startswith("step "):
                 steps.append((float(at), text[5:]))
             elif text == "end":
                 steps.append((float(at), None))
             else:
                 steps.append((float(at), "! " + text))
-    return steps
+    return steps, memory
 
 
 def status_field(pid, field):
@@ -239,7 +249,15 @@ def main():
         started = time.perf_counter()
         # STALLS_STDERR keeps what velk prints on stderr during the walk.
         errors = open(os.environ["STALLS_STDERR"], "w") if os.environ.get("STALLS_STDERR") else subprocess.DEVNULL
-        proc = subprocess.Popen([velk], stdout=subprocess.PIPE, stderr=errors, env=env, text=True)
+        # STALLS_WRAP runs velk under another program, e.g. "perf record -k CLOCK_MONOTONIC -g -o perf.data"
+        # (the walk's log notes its origin on that clock).
+        wrap = os.environ.get("STALLS_WRAP", "").split()
+        command, run_env = [velk], env
+        if wrap:
+            # The libraries go to velk alone.
+            run_env = {k: v for k, v in env.items() if k != "LD_PRELOAD"}
+            command = [*wrap, "env", "LD_PRELOAD=" + env["LD_PRELOAD"], velk]
+        proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=errors, env=run_env, text=True)
         first_frame = None
         line = proc.stdout.readline()
         if line.strip() == "shown":
@@ -251,7 +269,7 @@ def main():
             resident.append(((time.perf_counter() - started) * 1000, rss))
             peak = max(peak, rss)
             time.sleep(0.2)
-            if time.perf_counter() - started > 180:
+            if time.perf_counter() - started > float(os.environ.get("STALLS_TIMEOUT_S", "600")):
                 proc.terminate()
         proc.wait()
     finally:
@@ -262,23 +280,28 @@ def main():
             os.kill(bus, 15)
 
     stalls, summary = read_stalls(stalls_log)
-    steps = read_steps(walk_log)
-    bounds = [(0.0, "start, before the first frame")]
+    steps, memory = read_steps(walk_log)
+    bounds = [(0.0, "start, before the first frame", None)]
     if first_frame is not None:
-        bounds.append((first_frame, "start, after the first frame"))
-    for at, name in steps:
-        if name == "start":
-            continue
+        bounds.append((first_frame, "start, after the first frame", None))
+    for index, (at, name) in enumerate(steps):
         if name is None or not name.startswith("! "):
-            bounds.append((at, name))
+            if name == "start":
+                # The start's memory is the first frame's row's.
+                if first_frame is not None and index in memory:
+                    bounds[-1] = bounds[-1][:2] + (memory[index],)
+                continue
+            bounds.append((at, name, memory.get(index)))
         else:
             print(f"  note at {at:.0f} ms: {name[2:]}")
     if first_frame is not None:
         print(f"first frame {first_frame:.0f} ms after launch; {os.cpu_count()} cores, load average "
               f"{os.getloadavg()[0]:.1f}")
-    print(f"worst stall per step (ms; probe every 10 ms, stalls under {env['STALLPROBE_MIN_MS']} ms not logged):")
+    print(f"worst stall per step (ms; probe every 10 ms, stalls under {env['STALLPROBE_MIN_MS']} ms not logged),"
+          " then resident memory and the heap in use at the step's end, and what the step added:")
     worst_after = 0.0
-    for i, (at, name) in enumerate(bounds):
+    last_memory = None
+    for i, (at, name, step_memory) in enumerate(bounds):
         if name is None:
             break
         end = bounds[i + 1][0] if i + 1 < len(bounds) else float("inf")
@@ -290,14 +313,29 @@ def main():
             worst_after = max(worst_after, worst)
         mark = "" if i == 0 or worst <= 50 else "   <- over 50 ms"
         shown = f"{worst:6.0f}" if inside else "   <20"
-        # Resident memory at the step's end, and what the step added.
-        before = [rss for t, rss in resident if t < at]
-        after = [rss for t, rss in resident if t < end]
+        # Resident memory and heap at the step's end as the walk read them in the process (else as
+        # sampled from outside), and what the step added.
         grew = ""
-        if before and after and after[-1] and before[-1]:
-            grew = f"   [{after[-1] / 1024:.0f} MiB, {(after[-1] - before[-1]) / 1024:+.1f}]"
+        if step_memory:
+            rss, heap, held = step_memory
+            if last_memory:
+                grew = (f"   [{rss / 1024:.1f} MiB {(rss - last_memory[0]) / 1024:+.1f}, heap {heap / 1024:.1f} MiB "
+                        f"{(heap - last_memory[1]) / 1024:+.1f} of {held / 1024:.1f} held]")
+            else:
+                grew = f"   [{rss / 1024:.1f} MiB, heap {heap / 1024:.1f} MiB of {held / 1024:.1f} held]"
+            last_memory = step_memory
+        else:
+            before = [rss for t, rss in resident if t < at]
+            after = [rss for t, rss in resident if t < end]
+            if before and after and after[-1] and before[-1]:
+                grew = f"   [{after[-1] / 1024:.0f} MiB, {(after[-1] - before[-1]) / 1024:+.1f}]"
         print(f"  {shown}  {name}{mark}{grew}")
     print(f"worst after the first frame: {worst_after:.0f} ms (goal <= 50); peak resident {peak / 1024:.0f} MiB")
+    marks = [m for (_, name, m) in bounds if m]
+    if len(marks) > 1:
+        (rss0, heap0, _), (rss1, heap1, held1) = marks[0], marks[-1]
+        print(f"after the walk: resident {rss1 / 1024:.1f} MiB ({(rss1 - rss0) / 1024:+.1f} since start), heap in use "
+              f"{heap1 / 1024:.1f} MiB ({(heap1 - heap0) / 1024:+.1f}), heap held {held1 / 1024:.1f} MiB")
     if summary:
         print("probe:", summary)
     print(f"logs in {work}")

@@ -15,10 +15,32 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace velk {
+
+namespace {
+
+// How long after the last page left its freed memory goes back, so a walk back through several
+// pages hands it back once.
+constexpr int kReturnMemoryAfterMs = 2000;
+
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    // glibc keeps what a left page freed (its widgets, documents, pictures) in its arenas for the
+    // process; trimming walks every arena, so it runs off the UI thread.
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
+}
+
+} // namespace
 
 VelkApp::VelkApp(Config config, Services services, QWidget* parent)
     : QWidget(parent), m_config(std::move(config)), m_services(std::move(services)),
@@ -32,6 +54,11 @@ VelkApp::VelkApp(Config config, Services services, QWidget* parent)
     m_messageBar = new TransientMessageBar(this);
     // Screens that keep records of their own find the store from where they sit.
     AppPreferences::install(this, m_services.preferences);
+    auto* returnMemory = new QTimer(this);
+    returnMemory->setSingleShot(true);
+    returnMemory->setInterval(kReturnMemoryAfterMs);
+    connect(m_navigator, &PageNavigator::popped, returnMemory, qOverload<>(&QTimer::start));
+    connect(returnMemory, &QTimer::timeout, this, &returnFreedMemory);
 
     applyTheme();
     applyLanguage();

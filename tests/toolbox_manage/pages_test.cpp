@@ -195,6 +195,39 @@ TEST_F(PagesTest, CatalogRowsOpenToolsOnlyOnceLoaded)
     EXPECT_EQ(catalog->row(T::calculator), nullptr);
 }
 
+// A long catalog makes its first rows with itself and the rest a few a turn, in the listing's order;
+// a row made early keeps its identity (and so its focus) while the others come.
+TEST_F(PagesTest, LongCatalogMakesItsRowsAFewATurnInOrder)
+{
+    DashboardController& dashboard = createLoaded();
+    const QList<T> tools(allDashboardTools().begin(), allDashboardTools().end());
+    auto* catalog = new ToolCatalog(tools, &dashboard, recorder());
+    window().push(QStringLiteral("/test"), catalog);
+    const auto made = [&] {
+        qsizetype count = 0;
+        while (count < tools.size() && catalog->row(tools.at(count)))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(made(), 8);
+    EXPECT_EQ(catalog->row(tools.at(8)), nullptr);
+    ToolCatalogRow* first = catalog->row(tools.first());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(made(), 12);
+    drainEvents(10);
+    ASSERT_EQ(made(), tools.size());
+    EXPECT_EQ(catalog->row(tools.first()), first);
+    // Each row sits after the one before it in reading order.
+    for (qsizetype i = 1; i < tools.size(); ++i) {
+        const QPoint before = catalog->row(tools.at(i - 1))->pos(), here = catalog->row(tools.at(i))->pos();
+        EXPECT_TRUE(here.y() > before.y() || (here.y() == before.y() && here.x() > before.x())) << i;
+    }
+    // A filter that lists fewer tools than are made shows exactly those.
+    catalog->setTools({T::json, T::dice});
+    EXPECT_NE(catalog->row(T::json), nullptr);
+    EXPECT_EQ(catalog->row(T::calculator), nullptr);
+}
+
 TEST_F(PagesTest, ClearHistoryStaysWhileASearchHidesEveryEntry)
 {
     DashboardController& dashboard = createLoaded();

@@ -65,6 +65,8 @@ protected:
         auto view = std::make_unique<WorldClockPanel>(std::move(location), std::move(cities),
                                                       std::move(changed), compact);
         view->resize(width, 800);
+        // The full form makes its cards over a few turns.
+        drainEvents(10);
         return view;
     }
 
@@ -346,6 +348,35 @@ TEST_F(PanelTest, RendersInLightDarkAndRightToLeft)
 namespace velk::test {
 namespace {
 
+// The full form makes two cards with itself and two more each turn, in their final order; a card
+// keeps its identity while the others come, so a focus or an open picker inside it survives.
+TEST_F(PanelTest, FullPanelMakesItsCardsAFewATurnInOrder)
+{
+    install(*Instant::parse(u"2026-03-02T09:00:00Z"), QTimeZone("Asia/Kathmandu"));
+    const DashboardLocation vienna = placeAt(48.21, 16.37, u"Europe/Vienna"_qs, u"AT"_qs);
+    WorldClockPanel view(vienna, slotCities, {}, false);
+    view.resize(1280, 900);
+    ASSERT_EQ(view.cards().size(), 2);
+    ClockCard* first = view.cards().first();
+    const QStringList early = view.cardKeys();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.cards().size(), 4);
+    drainEvents(10);
+    const QStringList keys = view.cardKeys();
+    ASSERT_EQ(keys.size(), 13);
+    EXPECT_EQ(keys.mid(0, 2), early);
+    EXPECT_EQ(keys.at(1), u"clock.location"_qs);
+    EXPECT_EQ(view.cards().first(), first);
+    // A tick after the last card changes nothing more.
+    timers->advance(1s);
+    drainEvents();
+    EXPECT_EQ(view.cardKeys(), keys);
+
+    // The compact form is small enough to make at once.
+    WorldClockPanel compact(vienna, slotCities, {}, true);
+    EXPECT_EQ(compact.cards().size(), 4);
+}
+
 // The full page opens in its grid at once: the cards of the first row share a line, without
 // waiting for a city to change.
 TEST_F(PanelTest, FullPanelOpensInItsGridAtItsFirstWidth)
@@ -355,7 +386,8 @@ TEST_F(PanelTest, FullPanelOpensInItsGridAtItsFirstWidth)
         WorldClockPanel view(std::nullopt, slotCities, {}, false);
         view.resize(width, 900);
         view.show();
-        drainEvents();
+        // The cards come over a few turns.
+        drainEvents(10);
         const int columns = view.gridLayout().columns;
         ASSERT_GE(columns, 2);
         const QList<ClockCard*> cards = view.cards();

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -35,6 +36,10 @@ constexpr int kTileAlphaPercent = 12;
 constexpr int kRowPadding = 12;
 constexpr int kRowGap = 12;
 constexpr int kGuideLines = 2;
+// A row shapes its title and guide and is polished by the style sheet: twenty at once held the UI
+// thread 60-110 ms when the browser opened.
+constexpr qsizetype kFirstRows = 8;
+constexpr qsizetype kRowsPerTurn = 4;
 } // namespace tool_catalog_style
 
 bool matchesTool(DashboardTool tool, const AppLocalizations& l10n, const QString& query)
@@ -170,7 +175,7 @@ ToolCatalog::ToolCatalog(const QList<DashboardTool>& tools, DashboardController*
     : QWidget(parent), m_controller(controller), m_onOpenTool(std::move(onOpenTool)),
       m_layout(new ResponsiveMasonry(tool_catalog_style::kMinColumnWidth, tool_catalog_style::kMaxColumns,
                                      tool_catalog_style::kSpacing, this)),
-      m_rows(m_layout)
+      m_rowBudget(tool_catalog_style::kFirstRows), m_rows(m_layout)
 {
     setObjectName(QStringLiteral("toolCatalog"));
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -185,7 +190,20 @@ ToolCatalogRow* ToolCatalog::row(DashboardTool tool) const
 void ToolCatalog::setTools(const QList<DashboardTool>& tools)
 {
     m_tools = tools;
-    const bool changed = m_rows.sync(tools, [this](DashboardTool tool) {
+    syncRows();
+}
+
+void ToolCatalog::syncRows()
+{
+    if (m_tools.size() > m_rowBudget && !m_moreRowsDue) {
+        m_moreRowsDue = true;
+        QTimer::singleShot(0, this, [this] {
+            m_moreRowsDue = false;
+            m_rowBudget += tool_catalog_style::kRowsPerTurn;
+            syncRows();
+        });
+    }
+    const bool changed = m_rows.sync(m_tools.mid(0, m_rowBudget), [this](DashboardTool tool) {
         return new ToolCatalogRow(tool, m_controller, m_onOpenTool, this);
     });
     if (changed)

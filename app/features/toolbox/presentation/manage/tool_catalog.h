@@ -60,7 +60,8 @@ private:
 
 // The tappable list of tools that the tool browser and the favourites page show, in the order
 // given, laid out in columns of at least 248. Rows keep their identity across setTools, so focus
-// and favourite buttons survive a refresh.
+// and favourite buttons survive a refresh. The first eight rows are made at once and the others a
+// few an event-loop turn, in order.
 class ToolCatalog : public QWidget {
     Q_OBJECT
 public:
@@ -69,11 +70,16 @@ public:
 
     void setTools(const QList<DashboardTool>& tools);
     const QList<DashboardTool>& tools() const { return m_tools; }
-    // The row of a shown tool; none when it is not shown.
+    // The row of a shown tool; none when it is not shown or not made yet.
     ToolCatalogRow* row(DashboardTool tool) const;
 
 private:
+    void syncRows();
+
     QList<DashboardTool> m_tools;
+    // How many rows may have been made so far, and whether more are due on a later turn.
+    qsizetype m_rowBudget;
+    bool m_moreRowsDue = false;
     QPointer<DashboardController> m_controller;
     ToolInputs::OpenTool m_onOpenTool;
     ResponsiveMasonry* m_layout;

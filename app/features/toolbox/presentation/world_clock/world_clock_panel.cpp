@@ -11,6 +11,7 @@
 
 #include <QGridLayout>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -26,6 +27,9 @@ constexpr qreal kDialGap = 12;
 constexpr qreal kReadoutMin = 136;
 constexpr std::chrono::milliseconds kTick{1000};
 constexpr int kCompactCities = 3;
+// Each card lays out a dial, a flag and several wrapped texts (about 10 ms): the full form's dozen
+// cards in one turn held the UI thread for 150 ms or more.
+constexpr int kCardsPerTurn = 2;
 } // namespace world_clock_panel_style
 
 namespace wcps = world_clock_panel_style;
@@ -67,7 +71,7 @@ ClockGridLayout clockGridLayout(qreal width, bool compact, qreal textScale)
 WorldClockPanel::WorldClockPanel(std::optional<DashboardLocation> location, QList<WorldClockCity> cities,
                                  OnCityChanged onCityChanged, bool compact, QWidget* parent)
     : QWidget(parent), m_location(std::move(location)), m_cities(std::move(cities)),
-      m_onCityChanged(std::move(onCityChanged)), m_compact(compact)
+      m_onCityChanged(std::move(onCityChanged)), m_compact(compact), m_cardBudget(wcps::kCardsPerTurn)
 {
     setObjectName(QStringLiteral("worldClock.panel"));
     auto* column = new QVBoxLayout(this);
@@ -175,6 +179,14 @@ void WorldClockPanel::refresh()
         entries.append({key, model});
     }
 
+    if (!m_compact && entries.size() > m_cardBudget) {
+        entries.resize(m_cardBudget);
+        if (!m_moreCardsDue) {
+            m_moreCardsDue = true;
+            QTimer::singleShot(0, this, &WorldClockPanel::makeMoreCards);
+        }
+    }
+
     QStringList keys;
     QHash<QString, ClockCardModel> models;
     for (Entry& entry : entries) {
@@ -206,6 +218,13 @@ void WorldClockPanel::refresh()
             m_grid->setColumnStretch(c, c < m_layout.columns ? 1 : 0);
         updateGeometry();
     }
+}
+
+void WorldClockPanel::makeMoreCards()
+{
+    m_moreCardsDue = false;
+    m_cardBudget += wcps::kCardsPerTurn;
+    refresh();
 }
 
 int WorldClockPanel::heightForWidth(int width) const

@@ -45,8 +45,9 @@ public:
                    OnCityChanged onCityChanged);
 
     bool compact() const { return m_compact; }
-    // The cards in their order, and one by its key ("clock.current", "clock.location", a slot
-    // number in the compact form, else the city's name).
+    // The cards made so far in their order, and one by its key ("clock.current", "clock.location",
+    // a slot number in the compact form, else the city's name). The full form makes its first two
+    // cards with itself and the others two an event-loop turn, in order.
     QList<ClockCard*> cards() const { return m_cards.widgets(); }
     QStringList cardKeys() const { return m_cards.keys(); }
     ClockCard* card(const QString& key) const { return m_cards.widget(key); }
@@ -62,6 +63,7 @@ protected:
 
 private:
     void refresh();
+    void makeMoreCards();
     void setCalendar(WorldClockHolidays holidays);
     friend struct WorldClockPanelLoad;
 
@@ -76,6 +78,9 @@ private:
     KeyedWidgets<QString, ClockCard> m_cards{nullptr};
     ClockGridLayout m_layout;
     int m_placedColumns = 0;
+    // How many cards the full form may have made so far, and whether more are due on a later turn.
+    int m_cardBudget;
+    bool m_moreCardsDue = false;
     WorldClockHolidays m_calendar;
     bool m_calendarLoaded = false;
 };
