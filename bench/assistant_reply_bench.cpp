@@ -1,5 +1,6 @@
 // How the assistant's reply views hold up on the UI thread with very long replies: a 1 MiB reply
-// (and as much reasoning) streamed into the live reply at the workspace's repaint rate, then
+// (and as much reasoning) streamed into the live reply at the workspace's repaint rate, 1 MiB of
+// reasoning alone (the open reasoning pane following its end), then
 // finished replies of 20,000 short paragraphs and of one 1,000,000-character line shown and
 // resized. A timer that should fire every 2 ms measures how long the event loop could not answer.
 // Run by hand on a release build:
@@ -97,7 +98,9 @@ struct ReplyBenchColumn {
     }
 };
 
-void benchStreaming(const QString& label, const QString& piece, qsizetype total)
+// Streams `total` characters of reasoning, and as much reply unless `reasoningOnly` (then the model
+// only thinks, and the reasoning pane stays open at its end).
+void benchStreaming(const QString& label, const QString& piece, qsizetype total, bool reasoningOnly = false)
 {
     ReplyBenchColumn shown;
     AssistantMessage::Parts parts;
@@ -114,15 +117,16 @@ void benchStreaming(const QString& label, const QString& piece, qsizetype total)
     probe.start();
     double worstUpdate = 0;
     double worstUpdateCpu = 0;
-    while (content.size() < total) {
+    while (reasoning.size() < total) {
         // One repaint's worth of deltas, as the pending reply hands them on every 32 ms.
-        content += piece;
+        if (!reasoningOnly)
+            content += piece;
         reasoning += piece;
         QElapsedTimer update;
         update.start();
         const double cpu = replyBenchCpuMs();
         live->setText(content);
-        live->progress()->setValues(AssistantProgress::Values{reasoning, true, true, false});
+        live->progress()->setValues(AssistantProgress::Values{reasoning, true, !reasoningOnly, false});
         QCoreApplication::processEvents();
         // The conversation follows the newest text while the view is at its end.
         shown.area.verticalScrollBar()->setValue(shown.area.verticalScrollBar()->maximum());
@@ -132,10 +136,11 @@ void benchStreaming(const QString& label, const QString& piece, qsizetype total)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     replyBenchWait(200);
-    std::printf("%s: %lld characters of reply and of reasoning in %.0f ms; worst update %.1f ms (%.1f ms of "
-                "processor time), worst stall %.1f ms\n",
-                qPrintable(label), static_cast<long long>(content.size()), clock.nsecsElapsed() / 1e6,
-                worstUpdate, worstUpdateCpu, probe.stop());
+    std::printf(
+        "%s: %lld characters of reply and %lld of reasoning in %.0f ms; worst update %.1f ms (%.1f ms of "
+        "processor time), worst stall %.1f ms\n",
+        qPrintable(label), static_cast<long long>(content.size()), static_cast<long long>(reasoning.size()),
+        clock.nsecsElapsed() / 1e6, worstUpdate, worstUpdateCpu, probe.stop());
 }
 
 void benchFinished(const QString& label, const QString& markdown)
@@ -205,6 +210,10 @@ int main(int argc, char** argv)
     const QString words = QStringLiteral("streamed words of an ordinary reply, ");
     stream(QStringLiteral("1 MiB streamed in 4 KiB pieces"), words.repeated(4096 / words.size()));
     stream(QStringLiteral("1 MiB streamed as one line without spaces"), QString(4096, u'x'));
+    if (const QString label = QStringLiteral("1 MiB of reasoning streamed"); wanted(label)) {
+        const QString thought = QStringLiteral("a line of the model's reasoning, as it thinks aloud\n");
+        benchStreaming(label, thought.repeated(4096 / thought.size()), 1 << 20, true);
+    }
 
     QString paragraphs;
     for (int i = 0; i < 20000; ++i)

@@ -6,6 +6,7 @@
 
 #include "support/run_task.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -16,10 +17,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -411,4 +414,51 @@ TEST(ModelLabels, EveryFailureAndKindHasItsText)
     for (ModelKind kind : allModelKinds)
         kinds.insert(ModelKindLabel::label(kind, english));
     EXPECT_EQ(kinds.size(), 3);
+}
+
+// Every paragraph is as far from the next as any other: paragraphs sharing a block (an empty line
+// between them), paragraphs in blocks of their own (a margin) and paragraphs in the next piece.
+TEST(AssistantMarkdownView, ParagraphsAreOneGapApartWhereverTheyStand)
+{
+    QString markdown;
+    for (int i = 0; i < 3000; ++i) {
+        markdown += QStringLiteral("p%1\n\n").arg(i);
+        // A longer paragraph now and then starts a block of its own.
+        if (i % 700 == 0)
+            markdown += QStringLiteral("word ").repeated(220) + QStringLiteral("\n\n");
+    }
+    AssistantMarkdown view(markdown);
+    ASSERT_TRUE(markdownWritten(view));
+    ASSERT_GT(view.pieceCount(), 3);
+    // The text lines of the first pieces, top and bottom, each piece laid out below the one before.
+    QList<std::pair<qreal, qreal>> lines;
+    qreal pieceTop = 0;
+    for (int piece = 0; piece < 4; ++piece) {
+        QTextDocument* text = view.piece(piece);
+        text->setTextWidth(600);
+        for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
+            const QRectF box = text->documentLayout()->blockBoundingRect(block);
+            const QTextLayout* layout = block.layout();
+            for (int index = 0; index < layout->lineCount(); ++index) {
+                const QTextLine line = layout->lineAt(index);
+                const QString words =
+                    block.text().mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator);
+                if (!words.trimmed().isEmpty())
+                    lines.append(
+                        {pieceTop + box.top() + line.y(), pieceTop + box.top() + line.y() + line.height()});
+            }
+        }
+        pieceTop += text->size().height();
+    }
+    ASSERT_GT(lines.size(), 400);
+    int joined = 0;
+    for (qsizetype index = 1; index < lines.size(); ++index) {
+        const qreal gap = lines[index].first - lines[index - 1].second;
+        // Lines of one long paragraph follow each other; paragraphs are 12 apart.
+        if (gap < 1)
+            continue;
+        EXPECT_NEAR(gap, 12, 0.5) << "before line " << index;
+        ++joined;
+    }
+    EXPECT_GT(joined, 400);
 }

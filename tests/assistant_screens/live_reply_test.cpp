@@ -6,8 +6,11 @@
 
 #include "screens_fixture.h"
 
-#include <QPlainTextEdit>
+#include <QApplication>
+#include <QClipboard>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -67,8 +70,13 @@ TEST_F(AssistantScreenTest, TheLiveReplyAndItsReasoningOnlyGrowAtTheirEnds)
     QTextDocument* last = live->textView()->piece(pieces - 1);
     const int firstRevision = live->textView()->piece(0)->revision();
     const QString lastBefore = last->toPlainText();
-    LiveReplyChanges thoughtChanges(reasoning->document());
-    const int shownThought = reasoning->document()->characterCount();
+    ASSERT_EQ(reasoning->pieceCount(), 1);
+    // Opened, so the reasoning is laid out and its document reports each change.
+    live->progress()->toggle();
+    drainEvents();
+    ASSERT_NE(reasoning->pieceView(0), nullptr);
+    LiveReplyChanges thoughtChanges(reasoning->piece(0));
+    const int shownThought = reasoning->piece(0)->characterCount();
 
     text += QStringLiteral("yyyy");
     thought += QStringLiteral("more");
@@ -88,13 +96,70 @@ TEST_F(AssistantScreenTest, TheLiveReplyAndItsReasoningOnlyGrowAtTheirEnds)
     EXPECT_EQ(live->textView()->toPlainText().remove(u'\n'), text);
     EXPECT_EQ(live->textView()->pieceCount(), pieces);
     EXPECT_LE(longestParagraph(live->textView()), kFoldedParagraph);
-    EXPECT_LE(longestParagraph(reasoning->document()), kFoldedParagraph);
+    EXPECT_LE(longestParagraph(reasoning), kFoldedParagraph);
 
     // Text that is no continuation (a reply that starts over) replaces what is shown.
     live->setText(QStringLiteral("new"));
     EXPECT_EQ(live->textView()->toPlainText(), QStringLiteral("new"));
     live->progress()->setValues({QStringLiteral("other"), true, true, false});
     EXPECT_EQ(reasoning->toPlainText(), QStringLiteral("other"));
+}
+
+// Long reasoning opens in an area at most 176 high that keeps its newest lines in view while the
+// model thinks, lays out only what the area shows, closes when the reply starts and opens again
+// on a tap; its text can be selected and copied.
+TEST_F(AssistantScreenTest, LongReasoningOpensInABoundedAreaThatFollowsItsEnd)
+{
+    auto* progress = new AssistantProgress(AssistantProgress::Values{{}, true, false, false}, window.get());
+    progress->setGeometry(0, 0, 600, 400);
+    showWindow();
+    QString thought;
+    for (int line = 0; thought.size() < 300000; ++line) {
+        thought += QStringLiteral("Thought %1 about the question, with some words.\n").arg(line);
+        if (line % 200 == 0)
+            progress->setValues({thought, true, false, false});
+    }
+    progress->setValues({thought, true, false, false});
+    drainEvents();
+    EXPECT_TRUE(progress->expanded());
+    QScrollArea* area = progress->reasoningArea();
+    ASSERT_TRUE(waitUntil([area] { return area->height() == AssistantProgress::kReasoningMaxHeight; }));
+    EXPECT_TRUE(area->isVisible());
+    QScrollBar* bar = area->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    LongTextView* reasoning = progress->reasoningView();
+    EXPECT_EQ(reasoning->toPlainText().remove(u'\n'), QString(thought).remove(u'\n'));
+    EXPECT_GT(reasoning->pieceCount(), 20);
+    EXPECT_LE(reasoning->pieceViews().size(), 3);
+    LongTextPiece* last = reasoning->pieceView(reasoning->pieceCount() - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isVisible());
+
+    // Copying from the reasoning.
+    last->selectAll();
+    last->copy();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(QString(thought).remove(u'\n').endsWith(QString(copied).remove(u'\n')))
+        << qPrintable(copied.right(200));
+
+    // The reply text starts: the reasoning closes by itself; a tap opens it again.
+    progress->setValues({thought, true, true, false});
+    EXPECT_FALSE(progress->expanded());
+    EXPECT_TRUE(waitUntil([area] { return !area->isVisible(); }));
+    progress->toggle();
+    EXPECT_TRUE(progress->expanded());
+    EXPECT_TRUE(waitUntil([area] { return area->height() == AssistantProgress::kReasoningMaxHeight; }));
+
+    // A short reasoning takes only its own height.
+    auto* brief =
+        new AssistantProgress(AssistantProgress::Values{u"Because."_qs, true, false, false}, window.get());
+    brief->setGeometry(0, 0, 600, 200);
+    brief->show();
+    drainEvents();
+    EXPECT_TRUE(brief->reasoningArea()->isVisible());
+    EXPECT_LT(brief->reasoningArea()->height(), 40);
+    EXPECT_GT(brief->reasoningArea()->height(), 10);
 }
 
 // The time and usage buttons are text buttons (no fill) as wide as their text.

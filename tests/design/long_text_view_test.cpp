@@ -3,14 +3,17 @@
 #include "core/widgets/long_text_view.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -188,4 +191,216 @@ TEST(LongTextView, BlocksKeepTheirFormatsAndAnchorsReachTheOwner)
     onAnchor.movePosition(QTextCursor::Left);
     QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->cursorRect(onAnchor).center());
     EXPECT_EQ(tapped, QStringList{QStringLiteral("far")});
+}
+
+namespace {
+
+// A window with a button before and after a page holding a long text, for walking it by keyboard.
+struct LongTextWindow {
+    QWidget window;
+    QPushButton* before = new QPushButton(QStringLiteral("Before"));
+    LongTextPage* page = new LongTextPage;
+    QPushButton* after = new QPushButton(QStringLiteral("After"));
+
+    LongTextWindow()
+    {
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(before);
+        column->addWidget(&page->area);
+        column->addWidget(after);
+        // Straight from the button to the text.
+        page->area.setFocusPolicy(Qt::NoFocus);
+        window.resize(420, 400);
+    }
+    ~LongTextWindow() { delete page; }
+    void show()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QApplication::processEvents();
+    }
+    static void press(int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        QApplication::processEvents();
+    }
+};
+
+// Blocks "Block <n> of the text." over several pieces, with a link appended to the listed blocks.
+void longTextWithLinks(LongTextView& view, int blocks, const QList<std::pair<int, QString>>& links)
+{
+    QStringList texts;
+    for (int i = 0; i < blocks; ++i)
+        texts.append(QStringLiteral("Block %1 of the text.").arg(i));
+    view.setBlocks(texts);
+    int seen = 0;
+    for (int piece = 0; piece < view.pieceCount(); ++piece) {
+        for (QTextBlock block = view.piece(piece)->begin(); block.isValid(); block = block.next(), ++seen) {
+            for (const auto& [at, href] : links) {
+                if (at != seen)
+                    continue;
+                QTextCursor end(block);
+                end.movePosition(QTextCursor::EndOfBlock);
+                QTextCharFormat anchor;
+                anchor.setAnchor(true);
+                anchor.setAnchorHref(href);
+                end.insertText(QStringLiteral(" "));
+                end.insertText(QStringLiteral("link ") + href, anchor);
+            }
+        }
+    }
+    view.piecesChanged(0);
+    view.setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::TextSelectableByMouse);
+}
+
+} // namespace
+
+// The text is one stop on the way through the window: Tab marks its first link, walks on to links
+// in pieces far down (laid out and scrolled to on the way), Enter and Space follow the marked link
+// as a tap does, and Tab past the last link leaves for the next widget; Shift+Tab walks back.
+TEST(LongTextView, TabWalksItsLinksAcrossPiecesAndLeavesAfterTheLast)
+{
+    LongTextWindow shown;
+    LongTextView* view = shown.page->view;
+    const int lastOfFirstPiece = LongTextView::kPieceBlocks - 1;
+    longTextWithLinks(*view, 1000, {{2, u"a"_qs}, {lastOfFirstPiece, u"b"_qs}, {700, u"c"_qs}});
+    ASSERT_GT(view->pieceCount(), 6);
+    QStringList tapped;
+    QObject::connect(view, &LongTextView::anchorActivated, [&](const QString& href) { tapped.append(href); });
+    shown.show();
+    EXPECT_TRUE(view->hasLinks());
+    shown.before->setFocus(Qt::OtherFocusReason);
+
+    shown.press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(view->focusedLinkText(), u"link a"_qs);
+    EXPECT_EQ(view->accessibleName(), u"link a"_qs);
+    shown.press(Qt::Key_Tab);
+    EXPECT_EQ(view->focusedLinkText(), u"link b"_qs);
+    // Across the pieces to one that had no view: it is laid out and on screen.
+    EXPECT_EQ(view->pieceView(5), nullptr);
+    shown.press(Qt::Key_Tab);
+    EXPECT_EQ(view->focusedLinkText(), u"link c"_qs);
+    EXPECT_EQ(view->accessibleName(), u"link c"_qs);
+    int linkPiece = -1;
+    for (int piece = 0; piece < view->pieceCount(); ++piece) {
+        if (view->piece(piece)->toPlainText().contains(u"link c"_qs))
+            linkPiece = piece;
+    }
+    LongTextPiece* far = view->pieceView(linkPiece);
+    ASSERT_NE(far, nullptr);
+    QTextCursor onLink = far->document()->find(u"link c"_qs);
+    const QRect linkArea(
+        far->viewport()->mapTo(shown.page->area.viewport(), far->cursorRect(onLink).topLeft()),
+        far->cursorRect(onLink).size());
+    EXPECT_TRUE(shown.page->area.viewport()->rect().contains(linkArea)) << linkArea.y();
+    EXPECT_FALSE(far->extraSelections().isEmpty());
+
+    shown.press(Qt::Key_Return);
+    shown.press(Qt::Key_Space);
+    EXPECT_EQ(tapped, QStringList({u"c"_qs, u"c"_qs}));
+
+    shown.press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), shown.after);
+    EXPECT_TRUE(view->focusedLinkText().isEmpty());
+    EXPECT_TRUE(view->accessibleName().isEmpty());
+    EXPECT_TRUE(far->extraSelections().isEmpty());
+
+    shown.press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(view->focusedLinkText(), u"link c"_qs);
+    shown.press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(view->focusedLinkText(), u"link b"_qs);
+    shown.press(Qt::Key_Backtab, Qt::ShiftModifier);
+    shown.press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), shown.before);
+}
+
+// A text without links, or whose links do not act, is no stop: Tab goes past it.
+TEST(LongTextView, ATextWithoutLinksIsNoTabStop)
+{
+    const struct {
+        const char* what;
+        bool link;
+        Qt::TextInteractionFlags flags;
+    } cases[] = {
+        {"no link", false, Qt::LinksAccessibleByMouse | Qt::TextSelectableByMouse},
+        {"links that do not act", true, Qt::NoTextInteraction},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LongTextWindow shown;
+        longTextWithLinks(*shown.page->view, 300,
+                          c.link ? QList<std::pair<int, QString>>{{3, u"a"_qs}}
+                                 : QList<std::pair<int, QString>>{});
+        shown.page->view->setTextInteractionFlags(c.flags);
+        shown.show();
+        EXPECT_FALSE(shown.page->view->hasLinks());
+        EXPECT_EQ(shown.page->view->focusPolicy(), Qt::NoFocus);
+        shown.before->setFocus(Qt::OtherFocusReason);
+        shown.press(Qt::Key_Tab);
+        EXPECT_FALSE(shown.page->view->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_NE(QApplication::focusWidget(), shown.page->view);
+    }
+}
+
+namespace {
+
+// The paragraph at the top of the page's view and where its first line is, in the view's terms.
+std::pair<QString, int> longTextTopLine(const LongTextPage& page)
+{
+    QWidget* viewport = page.area.viewport();
+    for (LongTextPiece* piece : page.view->pieceViews()) {
+        const QPoint at = piece->viewport()->mapFrom(viewport, QPoint(4, 1));
+        if (!piece->viewport()->rect().contains(at))
+            continue;
+        const QTextBlock block = piece->cursorForPosition(at).block();
+        QTextCursor start(block);
+        return {block.text(), piece->viewport()->mapTo(viewport, piece->cursorRect(start).topLeft()).y()};
+    }
+    return {};
+}
+
+} // namespace
+
+// Pieces above the reader's place that get measured (or rescaled) do not move the text being read:
+// the page scrolls by what they grew, once.
+TEST(LongTextView, MeasuringPiecesAboveKeepsTheReadersPlace)
+{
+    LongTextPage page(400, 200);
+    QStringList blocks;
+    for (int i = 0; i < 3000; ++i)
+        blocks.append(QStringLiteral("Block %1 of the text, long enough to wrap in a narrow view.").arg(i));
+    page.view->setBlocks(blocks);
+    // Pieces in type of different sizes: no estimate fits them all.
+    for (int piece = 0; piece < page.view->pieceCount(); ++piece) {
+        QTextCursor all(page.view->piece(piece));
+        all.select(QTextCursor::Document);
+        QTextCharFormat size;
+        size.setProperty(QTextFormat::FontPixelSize, 8 + 12 * (piece % 3));
+        all.mergeCharFormat(size);
+    }
+    page.view->piecesChanged(0);
+    page.show();
+    // Each step settles: the pieces near a new place are measured once, and the page follows.
+    const auto settle = [] {
+        for (int round = 0; round < 10; ++round)
+            QApplication::processEvents();
+    };
+    page.scrollTo(page.area.verticalScrollBar()->maximum() / 2);
+    settle();
+    const auto [text, top] = longTextTopLine(page);
+    ASSERT_FALSE(text.isEmpty());
+
+    // A taller page lays out more pieces above the place (their heights were estimates).
+    page.area.resize(400, 700);
+    settle();
+    const auto [tallerText, tallerTop] = longTextTopLine(page);
+    EXPECT_EQ(tallerText, text);
+    EXPECT_NEAR(tallerTop, top, 1);
+
+    // A narrower one measures everything near it again: the paragraph read stays at the top.
+    page.area.resize(300, 700);
+    settle();
+    EXPECT_EQ(longTextTopLine(page).first, text);
 }

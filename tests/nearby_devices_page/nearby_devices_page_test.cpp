@@ -8,6 +8,7 @@
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/filter_chip.h"
+#include "features/product_discovery/data/nearby_inbox.h"
 #include "features/product_discovery/data/nearby_saved_pairing.h"
 #include "features/product_discovery/domain/development/development_report.h"
 #include "features/product_discovery/domain/development/development_task.h"
@@ -242,6 +243,33 @@ TEST_F(NearbyDevicesPageTest, ImportedTasksAreListedAndReportsOfOtherTasksAreRef
     dialogs->answer(reportPath);
     page->importButton()->click();
     ASSERT_TRUE(waitUntil([this] { return lastMessage() == u"This task file could not be read."_qs; }));
+}
+
+TEST_F(NearbyDevicesPageTest, ATaskImportedIntoAFullInboxSaysTheInboxIsFull)
+{
+    QStringList stored;
+    for (int i = 0; i < NearbyInbox::capacity; ++i)
+        stored.append(
+            NearbyInboxEntry{pageTask(u"Task "_qs + QString::number(i)), std::nullopt}.toStoredText());
+    preferences->putStringList(NearbyInbox::key, stored);
+    QTemporaryDir folder;
+    const QString taskPath = folder.filePath(u"task.json"_qs);
+    QFile taskFile(taskPath);
+    ASSERT_TRUE(taskFile.open(QIODevice::WriteOnly));
+    taskFile.write(pageTask(u"One more"_qs).encode());
+    taskFile.close();
+
+    NearbyDevicesPage* page = open();
+    ASSERT_EQ(page->entryCards().size(), NearbyInbox::capacity);
+    dialogs->answer(taskPath);
+    page->importButton()->click();
+    ASSERT_TRUE(waitUntil([] { return confirmDialog() != nullptr; }));
+    confirmDialog()->accept();
+    ASSERT_TRUE(waitUntil([this] { return !lastMessage().isEmpty(); }));
+    EXPECT_EQ(lastMessage(),
+              u"The received tasks list is full. No more tasks can be added on this device."_qs);
+    EXPECT_EQ(page->entryCards().size(), NearbyInbox::capacity);
+    EXPECT_EQ(preferences->stringList(NearbyInbox::key), stored);
 }
 
 TEST_F(NearbyDevicesPageTest, TheRememberedPairingResumesWithoutACodeAndCanBeForgotten)

@@ -4,6 +4,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,9 +13,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace velk {
@@ -27,6 +31,9 @@ constexpr qsizetype kLineEndSlack = 1000;
 constexpr qsizetype kSpaceSlack = 80;
 // Rounds of measuring before the heights are taken as they are.
 constexpr int kPlacingRounds = 4;
+// Room kept around a link the keyboard moves to, and how strong its mark is.
+constexpr int kRevealMargin = 24;
+constexpr qreal kMarkAlpha = 0.35;
 } // namespace long_text_view_style
 
 struct LongTextView::Piece {
@@ -39,6 +46,8 @@ struct LongTextView::Piece {
     // What the estimate is made of: each paragraph's length and the margins around them.
     std::vector<int> blockLengths;
     int margins = 0;
+    // How many runs of anchor text it holds.
+    int anchors = 0;
     // The last measure, to scale the estimate at other widths.
     int lastWidth = -1;
     int lastHeight = 0;
@@ -169,6 +178,10 @@ void LongTextView::clear()
     for (const std::unique_ptr<Piece>& piece : m_pieces)
         dropView(*piece);
     m_pieces.clear();
+    m_placedCount = 0;
+    m_place = {};
+    markLink(std::nullopt);
+    updateFocusPolicy();
     updateGeometry();
     update();
 }
@@ -194,10 +207,15 @@ void LongTextView::countPiece(Piece& piece) const
 {
     piece.blockLengths.clear();
     piece.margins = 0;
+    piece.anchors = 0;
     for (QTextBlock block = piece.text->begin(); block.isValid(); block = block.next()) {
         piece.blockLengths.push_back(block.length());
         const QTextBlockFormat format = block.blockFormat();
         piece.margins += int(format.topMargin() + format.bottomMargin());
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            if (fragment.fragment().charFormat().isAnchor())
+                ++piece.anchors;
+        }
     }
 }
 
@@ -269,6 +287,10 @@ void LongTextView::piecesChanged(int from)
         piece.measuredWidth = -1;
         piece.lastWidth = -1;
     }
+    // A rewritten piece may no longer hold the marked link.
+    if (m_link && m_link->piece >= from)
+        markLink(std::nullopt);
+    updateFocusPolicy();
     placePieces();
     updateGeometry();
 }
@@ -362,6 +384,7 @@ void LongTextView::setTextInteractionFlags(Qt::TextInteractionFlags flags)
         view->setTextInteractionFlags(flags);
         view->setFocusPolicy(pieceFocus(flags));
     }
+    updateFocusPolicy();
 }
 
 QList<LongTextPiece*> LongTextView::pieceViews() const
@@ -396,6 +419,37 @@ void LongTextView::placePieces()
     const int width = this->width();
     const bool shown = isVisible() && width > 0;
     QWidget* focused = QApplication::focusWidget();
+    // The reader's place: the piece at the top of the page's view and where its top is on screen.
+    // Pieces above it that get measured or scaled move it within the view; once the page has
+    // taken the new height, it scrolls by what the place moved on screen (nothing where the page
+    // keeps its place itself), so the first line shown stays. Taken again only once kept.
+    if (!m_place.owed) {
+        m_place.piece = -1;
+        const int place = m_viewport ? mapFrom(m_viewport.data(), QPoint(0, 0)).y() : 0;
+        if (const int placed = std::min(m_placedCount, pieceCount());
+            shown && m_scrollArea && place > 0 && placed > 0) {
+            int kept = 0;
+            // A view wholly above the place keeps the place of what follows it: its end.
+            while (kept < placed &&
+                   (kept + 1 < placed ? m_pieces[std::size_t(kept + 1)]->top : m_placedHeight) <= place)
+                ++kept;
+            m_place.piece = kept;
+            m_place.of = placed;
+            // The line at the top when the piece is laid out (a new width wraps it otherwise),
+            // else how far into the piece.
+            if (kept < placed) {
+                const Piece& piece = *m_pieces[std::size_t(kept)];
+                m_place.offset = place - piece.top;
+                if (piece.view)
+                    m_place.position = piece.view->cursorForPosition(QPoint(0, m_place.offset)).position();
+            }
+            m_place.top = placeTop();
+            m_place.onScreen = m_place.top - place;
+            // A reader at the very end of the page stays at its end, however the heights settle.
+            const QScrollBar* bar = m_scrollArea->verticalScrollBar();
+            m_place.atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
+        }
+    }
     for (int round = 0; round < kPlacingRounds; ++round) {
         int top = 0;
         for (const std::unique_ptr<Piece>& piece : m_pieces) {
@@ -426,6 +480,7 @@ void LongTextView::placePieces()
                 view->setFocusPolicy(pieceFocus(m_flags));
                 connect(view, &LongTextPiece::anchorActivated, this, &LongTextView::anchorActivated);
                 piece.view = view;
+                showMark(view, int(&owned - m_pieces.data()));
                 view->setGeometry(0, piece.top, width, std::max(1, height));
                 view->show();
             }
@@ -456,8 +511,48 @@ void LongTextView::placePieces()
         total += height;
     }
     m_placing = false;
+    m_placedCount = pieceCount();
+    const int placedBefore = std::exchange(m_placedHeight, total);
+    if (m_place.piece >= 0) {
+        if (const int now = placeTop(); now != m_place.top || (m_place.atEnd && total != placedBefore)) {
+            m_place.top = now;
+            m_place.owed = true;
+        }
+    }
     if (total != height() && shown)
         updateGeometry();
+    else if (m_place.owed && !m_resizing)
+        keepPlace();
+}
+
+int LongTextView::placeTop()
+{
+    if (m_place.piece >= std::min(m_place.of, pieceCount()))
+        return m_placedHeight;
+    const Piece& piece = *m_pieces[std::size_t(m_place.piece)];
+    if (m_place.position >= 0 && piece.view && m_place.position < piece.text->characterCount()) {
+        const QTextBlock block = piece.text->findBlock(m_place.position);
+        const QTextLine line = block.layout()->lineForTextPosition(m_place.position - block.position());
+        if (line.isValid())
+            m_place.offset = int(piece.text->documentLayout()->blockBoundingRect(block).top() + line.y());
+    }
+    return piece.top + m_place.offset;
+}
+
+void LongTextView::keepPlace()
+{
+    if (!std::exchange(m_place.owed, false) || m_place.piece < 0 || !m_scrollArea || !m_viewport)
+        return;
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    const int moved = placeTop() + mapTo(m_viewport.data(), QPoint(0, 0)).y() - m_place.onScreen;
+    const int value = m_place.atEnd ? bar->maximum() : bar->value() + moved;
+    m_place = {};
+    // Once: the scroll places the pieces again, from there.
+    if (value != bar->value()) {
+        m_keepingPlace = true;
+        bar->setValue(value);
+        m_keepingPlace = false;
+    }
 }
 
 void LongTextView::followScrollArea()
@@ -480,7 +575,19 @@ void LongTextView::followScrollArea()
     m_viewport = found ? found->viewport() : nullptr;
     if (!found)
         return;
-    connect(found->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePieces(); });
+    connect(found->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        // Scrolled by someone else (the reader, or a page keeping its own place): the place owed
+        // is no longer the reader's.
+        if (!m_keepingPlace && !m_placing)
+            m_place = {};
+        placePieces();
+    });
+    // The page took the view's new height: the scroll owed fits in its range now (a page that keeps
+    // its place itself has done so by then, and nothing is left to scroll).
+    connect(found->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (m_place.owed && height() == m_placedHeight)
+            keepPlace();
+    });
     found->viewport()->installEventFilter(this);
 }
 
@@ -518,7 +625,11 @@ bool LongTextView::event(QEvent* event)
 void LongTextView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // A page that resizes its content resizes it before it takes the new scroll range: the place
+    // owed is kept once the range has followed.
+    m_resizing = true;
     placePieces();
+    m_resizing = false;
 }
 
 void LongTextView::showEvent(QShowEvent* event)
@@ -566,6 +677,221 @@ bool LongTextView::eventFilter(QObject* watched, QEvent* event)
     if (m_viewport && watched == m_viewport && event->type() == QEvent::Resize)
         schedulePlacing();
     return QWidget::eventFilter(watched, event);
+}
+
+bool LongTextView::hasLinks() const
+{
+    if (!(m_flags & (Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard)))
+        return false;
+    return std::any_of(m_pieces.begin(), m_pieces.end(),
+                       [](const std::unique_ptr<Piece>& piece) { return piece->anchors > 0; });
+}
+
+void LongTextView::updateFocusPolicy()
+{
+    // Only a text with links is a stop on the way through the page.
+    setFocusPolicy(hasLinks() ? Qt::TabFocus : Qt::NoFocus);
+    if (!hasLinks() && m_link)
+        markLink(std::nullopt);
+}
+
+std::vector<LongTextView::Link> LongTextView::linksIn(int piece) const
+{
+    std::vector<Link> links;
+    if (piece < 0 || piece >= pieceCount() || m_pieces[std::size_t(piece)]->anchors == 0)
+        return links;
+    const QTextDocument& text = *m_pieces[std::size_t(piece)]->text;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        for (auto at = block.begin(); !at.atEnd(); ++at) {
+            const QTextFragment fragment = at.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isAnchor() || format.anchorHref().isEmpty())
+                continue;
+            const int start = fragment.position();
+            const int end = start + fragment.length();
+            // A link whose words change style runs over several fragments.
+            if (!links.empty() && links.back().end == start && links.back().href == format.anchorHref())
+                links.back().end = end;
+            else
+                links.push_back({piece, start, end, format.anchorHref()});
+        }
+    }
+    return links;
+}
+
+std::optional<LongTextView::Link> LongTextView::adjacentLink(int piece, int position, bool next) const
+{
+    if (next) {
+        for (int index = std::max(0, piece); index < pieceCount(); ++index) {
+            for (const Link& link : linksIn(index)) {
+                if (index > piece || link.start >= position)
+                    return link;
+            }
+        }
+        return std::nullopt;
+    }
+    for (int index = std::min(piece, pieceCount() - 1); index >= 0; --index) {
+        const std::vector<Link> links = linksIn(index);
+        for (auto link = links.rbegin(); link != links.rend(); ++link) {
+            if (index < piece || link->end <= position)
+                return *link;
+        }
+    }
+    return std::nullopt;
+}
+
+QString LongTextView::focusedLinkText() const
+{
+    if (!m_link)
+        return {};
+    QTextCursor span(m_pieces[std::size_t(m_link->piece)]->text.get());
+    span.setPosition(m_link->start);
+    span.setPosition(m_link->end, QTextCursor::KeepAnchor);
+    return span.selectedText().simplified();
+}
+
+void LongTextView::showMark(LongTextPiece* view, int piece) const
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    if (m_link && m_link->piece == piece) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(m_pieces[std::size_t(piece)]->text.get());
+        mark.cursor.setPosition(m_link->start);
+        mark.cursor.setPosition(m_link->end, QTextCursor::KeepAnchor);
+        QColor fill = palette().color(QPalette::Highlight);
+        fill.setAlphaF(long_text_view_style::kMarkAlpha);
+        mark.format.setBackground(fill);
+        marks.append(mark);
+    }
+    view->setExtraSelections(marks);
+}
+
+void LongTextView::markLink(std::optional<Link> link)
+{
+    const int before = m_link ? m_link->piece : -1;
+    if (!m_link && link)
+        m_ownAccessibleName = accessibleName();
+    m_link = std::move(link);
+    if (LongTextPiece* view = pieceView(before))
+        showMark(view, before);
+    if (!m_link) {
+        if (before >= 0)
+            setAccessibleName(m_ownAccessibleName);
+        return;
+    }
+    const int index = m_link->piece;
+    Piece& piece = *m_pieces[std::size_t(index)];
+    // A piece far from the screen gets its view once the page has scrolled to it.
+    if (!piece.view) {
+        reveal(QRect(0, piece.top, width(), std::max(1, heightAt(piece, width()))));
+        placePieces();
+    }
+    if (piece.view) {
+        showMark(piece.view, index);
+        reveal(linkArea());
+    }
+    setAccessibleName(focusedLinkText());
+    update();
+}
+
+QRect LongTextView::linkArea() const
+{
+    LongTextPiece* view = m_link ? pieceView(m_link->piece) : nullptr;
+    if (!view)
+        return {};
+    QTextCursor at(view->document());
+    at.setPosition(m_link->start);
+    QRect area = view->cursorRect(at);
+    at.setPosition(m_link->end);
+    area = area.united(view->cursorRect(at));
+    return area.translated(view->viewport()->mapTo(this, QPoint(0, 0)));
+}
+
+QVariant LongTextView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // Where the keyboard is: a page scrolling to the focus shows the marked link, not the view's top.
+    if (query == Qt::ImCursorRectangle) {
+        if (const QRect area = linkArea(); !area.isEmpty())
+            return area;
+    }
+    return QWidget::inputMethodQuery(query);
+}
+
+void LongTextView::reveal(const QRect& area)
+{
+    if (!m_scrollArea || !m_viewport)
+        return;
+    using long_text_view_style::kRevealMargin;
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    const QRect shown = area.translated(mapTo(m_viewport.data(), QPoint(0, 0)));
+    const int room = m_viewport->height();
+    if (shown.top() < kRevealMargin)
+        bar->setValue(bar->value() + shown.top() - std::min(kRevealMargin, room / 4));
+    else if (shown.bottom() > room - kRevealMargin)
+        bar->setValue(bar->value() +
+                      std::min(shown.top() - kRevealMargin, shown.bottom() - room + kRevealMargin));
+}
+
+void LongTextView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (m_link)
+        return;
+    if (event->reason() == Qt::TabFocusReason)
+        markLink(adjacentLink(0, 0, true));
+    else if (event->reason() == Qt::BacktabFocusReason)
+        markLink(adjacentLink(pieceCount() - 1, std::numeric_limits<int>::max(), false));
+}
+
+void LongTextView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    // A popup or another window takes the focus for a while; the mark stays for when it comes back.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        markLink(std::nullopt);
+}
+
+bool LongTextView::focusNextPrevChild(bool next)
+{
+    // Tab in a piece (focused by a click) goes on from where its cursor is.
+    std::optional<Link> found;
+    if (hasLinks() && hasFocus()) {
+        if (m_link)
+            found = adjacentLink(m_link->piece, next ? m_link->end : m_link->start, next);
+        else
+            found = next ? adjacentLink(0, 0, true)
+                         : adjacentLink(pieceCount() - 1, std::numeric_limits<int>::max(), false);
+    } else if (hasLinks()) {
+        for (int index = 0; index < pieceCount(); ++index) {
+            LongTextPiece* view = pieceView(index);
+            if (view && view->hasFocus()) {
+                found = adjacentLink(index, view->textCursor().position(), next);
+                break;
+            }
+        }
+    }
+    if (!found)
+        return QWidget::focusNextPrevChild(next);
+    if (!hasFocus()) {
+        // Marked first, so taking the focus keeps this link rather than starting over.
+        m_link = found;
+        m_ownAccessibleName = accessibleName();
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+    markLink(found);
+    return true;
+}
+
+void LongTextView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (m_link && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        const QString href = m_link->href;
+        event->accept();
+        emit anchorActivated(href);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace velk

@@ -9,10 +9,12 @@
 #include <QStringView>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAbstractScrollArea;
@@ -46,6 +48,11 @@ private:
 // others keep a height (measured when they were last shown at this width, else estimated from
 // their text and scaled from the last width they were measured at). So showing, streaming into and
 // resizing a long text costs what is on screen, not what is stored. Selection is per piece.
+//
+// The view is one keyboard stop when its text has links: Tab onto it marks the first link (Shift+Tab
+// the last), Tab and Shift+Tab walk the links from piece to piece, Enter or Space follows the marked
+// one as a tap does, and past the last link Tab goes on to the next widget. The marked link's text
+// is the view's accessible name while it is marked.
 class LongTextView : public QWidget {
     Q_OBJECT
 public:
@@ -97,6 +104,11 @@ public:
     // Lays out the pieces near the screen now, as a scroll or resize does on its own.
     void placePieces();
 
+    // Whether the text holds a link (an anchor) the keyboard can reach.
+    bool hasLinks() const;
+    // The text of the link the keyboard marks, empty when none is.
+    QString focusedLinkText() const;
+
 signals:
     void anchorActivated(const QString& anchor);
 
@@ -107,9 +119,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Piece;
+    // A link: a run of anchor text in one piece.
+    struct Link {
+        int piece = -1;
+        int start = 0;
+        int end = 0;
+        QString href;
+    };
 
     Piece& addPiece();
     void dropView(Piece& piece);
@@ -126,6 +150,20 @@ private:
     void followScrollArea();
     void schedulePlacing();
     void setUpDocument(QTextDocument& text) const;
+    std::vector<Link> linksIn(int piece) const;
+    // The first link starting at or after `position` in `piece` or a later piece (next), or the
+    // last one ending at or before it in `piece` or an earlier one.
+    std::optional<Link> adjacentLink(int piece, int position, bool next) const;
+    void markLink(std::optional<Link> link);
+    void showMark(LongTextPiece* view, int piece) const;
+    // Where the marked link is shown, in the view's coordinates (empty when it has no view).
+    QRect linkArea() const;
+    // Scrolls the page so that `area` (in the view's coordinates) is on screen.
+    void reveal(const QRect& area);
+    void updateFocusPolicy();
+    // Where the reader's place is in the view now.
+    int placeTop();
+    void keepPlace();
 
     std::vector<std::unique_ptr<Piece>> m_pieces;
     std::function<void(QTextDocument&)> m_setup;
@@ -136,6 +174,28 @@ private:
     // The view's font's measures the guesses use.
     int m_averageCharWidth = 1;
     int m_lineSpacing = 1;
+    std::optional<Link> m_link;
+    QString m_ownAccessibleName;
+    // How many pieces the last placing gave a place and how high they were.
+    int m_placedCount = 0;
+    int m_placedHeight = 0;
+    // The reader's place (see placePieces): a piece (`of` = the view's end), the character of its
+    // line at the top (-1 when it was not laid out) and that line's offset in it, and where the line
+    // is in the view and on the page's screen (or the page's end, where the reader was); owed while the page
+    // still has to scroll to keep it, once the view is as high as its pieces.
+    struct ReadingPlace {
+        int piece = -1;
+        int of = 0;
+        int position = -1;
+        int offset = 0;
+        int top = 0;
+        int onScreen = 0;
+        bool atEnd = false;
+        bool owed = false;
+    };
+    ReadingPlace m_place;
+    bool m_keepingPlace = false;
+    bool m_resizing = false;
     bool m_placing = false;
     bool m_placeQueued = false;
     // The height last reported, to tell the page only of a change.

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QFutureWatcher>
 #include <QPixmap>
 #include <QTextBlock>
@@ -48,9 +49,6 @@ constexpr qsizetype parseOnThread = 32768;
 // The time one slice of writing may take before the window gets its turn.
 constexpr qint64 sliceMs = 8;
 constexpr qreal disabledAlpha = 0.38;
-// The pixel size of the empty line between paragraphs that share a block: a line about as high as
-// the gap between blocks.
-constexpr int joinedGapFont = 9;
 } // namespace assistant_markdown_style
 
 namespace {
@@ -282,8 +280,12 @@ private:
         if (m_cursor.block().length() + text.size() + 2 > kFoldedParagraph)
             return false;
         const QTextCharFormat chars = m_body.charFormat();
-        QTextCharFormat gap = chars;
-        gap.setProperty(QTextFormat::FontPixelSize, joinedGapFont);
+        const QTextCharFormat gap = joinedGap();
+        // An empty line takes its height from the block's own format, not from its line end.
+        m_cursor.setBlockCharFormat(gap);
+        QTextBlockFormat lines = m_cursor.blockFormat();
+        lines.setLineHeight(assistant_markdown_style::blockGap, QTextBlockFormat::MinimumHeight);
+        m_cursor.setBlockFormat(lines);
         m_cursor.insertText(QString(QChar::LineSeparator), chars);
         m_cursor.insertText(QString(QChar::LineSeparator), gap);
         paragraph(index, chars, 0);
@@ -291,6 +293,29 @@ private:
             m_joinedDirection = direction;
         m_joinable = m_plain.isEmpty();
         return true;
+    }
+
+    // The format of the empty line between paragraphs that share a block: the largest whole type
+    // size whose line is no higher than the gap between blocks (the block's lines are then made at
+    // least that high, so the empty one is the gap exactly).
+    QTextCharFormat joinedGap()
+    {
+        if (!m_joinedGap) {
+            using assistant_markdown_style::blockGap;
+            QFont gap = m_body.font();
+            int size = int(blockGap);
+            for (; size > 1; --size) {
+                gap.setPixelSize(size);
+                const QFontMetricsF metrics(gap);
+                if (metrics.ascent() + metrics.descent() <= blockGap)
+                    break;
+            }
+            QTextCharFormat format = m_body.charFormat();
+            format.clearProperty(QTextFormat::FontPointSize);
+            format.setProperty(QTextFormat::FontPixelSize, size);
+            m_joinedGap = format;
+        }
+        return *m_joinedGap;
     }
 
     // The inline content of a paragraph-like node; a very long one goes as plain text in pieces.
@@ -551,6 +576,7 @@ private:
     bool m_joinable = false;
     Qt::LayoutDirection m_joinedDirection = Qt::LayoutDirectionAuto;
     TextStyle m_body;
+    std::optional<QTextCharFormat> m_joinedGap;
     TextStyle m_supporting;
     TextStyle m_link;
     TextStyle m_headings[3];

@@ -5,8 +5,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/accessibility_roles.h"
-#include "core/widgets/growing_text_view.h"
-#include "core/widgets/guarded_text_edit.h"
+#include "core/widgets/long_text_view.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,13 +13,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include <cmath>
+#include <algorithm>
 
 namespace velk {
 
@@ -89,22 +90,39 @@ AssistantProgress::AssistantProgress(Values values, QWidget* parent)
     m_chevron = new IconView(AppIcon::expandMore, kSign, this);
     row->addWidget(m_chevron);
     column->addLayout(row);
-    m_reasoning = new GuardedPlainTextEdit(this);
-    m_reasoning->setReadOnly(true);
-    m_reasoning->setFrameShape(QFrame::NoFrame);
-    m_reasoning->setMaximumHeight(kReasoningMaxHeight);
-    m_reasoning->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_reasoning->viewport()->setAutoFillBackground(false);
+    // The reasoning may run to megabytes: a text of pieces, laid out only where the area shows it
+    // and only growing at its end while it streams.
+    m_reasoningArea = new QScrollArea(this);
+    m_reasoningArea->setObjectName(QStringLiteral("assistantReasoning"));
+    m_reasoningArea->setFrameShape(QFrame::NoFrame);
+    m_reasoningArea->setWidgetResizable(true);
+    m_reasoningArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_reasoningArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_reasoningArea->setMaximumHeight(kReasoningMaxHeight);
+    m_reasoningArea->viewport()->setAutoFillBackground(false);
+    auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto* pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    m_reasoning = new LongTextView(page);
     m_reasoning->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_reasoning->hide();
-    column->addWidget(m_reasoning);
+    pageColumn->addWidget(m_reasoning);
+    pageColumn->addStretch(1);
+    m_reasoningArea->setWidget(page);
+    m_reasoningArea->hide();
+    column->addWidget(m_reasoningArea);
+    // The text grew (its pieces were measured): the open area grows with it, and while the model
+    // still thinks the newest reasoning stays in view.
+    connect(m_reasoningArea->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { followReasoning(); });
     m_heightAnimation = new QVariantAnimation(this);
     m_heightAnimation->setDuration(kAnimationMs);
     connect(m_heightAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { m_reasoning->setFixedHeight(value.toInt()); });
+            [this](const QVariant& value) { m_reasoningArea->setFixedHeight(value.toInt()); });
     connect(m_heightAnimation, &QVariantAnimation::finished, this, [this] {
         if (!m_shownExpanded)
-            m_reasoning->hide();
+            m_reasoningArea->hide();
+        followReasoning();
     });
     onThemeChanged(this, [this] { restyle(); });
     bindRetranslate(this, [this] { refresh(false); });
@@ -161,7 +179,7 @@ void AssistantProgress::toggle()
 
 void AssistantProgress::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && event->position().y() <= m_reasoning->y()) {
+    if (event->button() == Qt::LeftButton && event->position().y() <= m_reasoningArea->y()) {
         toggle();
         event->accept();
         return;
@@ -197,19 +215,18 @@ void AssistantProgress::refresh(bool animate)
     setAccessibleName(text);
 
     if (m_shownReasoning != m_values.reasoning) {
-        // Streamed reasoning only grows: only what came since the last update is laid out.
+        // Streamed reasoning only grows: only what came since the last update is written.
         QStringView added = m_values.reasoning;
         if (m_values.reasoning.startsWith(m_shownReasoning))
             added = added.sliced(m_shownReasoning.size());
         else
-            m_reasoning->document()->clear();
-        QTextCursor end(m_reasoning->document());
-        end.movePosition(QTextCursor::End);
-        insertFoldedText(end, added, QTextCharFormat());
+            m_reasoning->clear();
+        QTextCharFormat format;
+        if (m_reasoningColor.isValid())
+            format.setForeground(m_reasoningColor);
+        m_reasoning->appendPlainText(added, format);
         m_shownReasoning = m_values.reasoning;
-        // While the model still thinks, the newest reasoning stays in view.
-        if (m_values.active)
-            m_reasoning->verticalScrollBar()->setValue(m_reasoning->verticalScrollBar()->maximum());
+        followReasoning();
     }
     const bool open = expanded();
     m_chevron->setIcon(open ? AppIcon::expandLess : AppIcon::expandMore);
@@ -218,25 +235,40 @@ void AssistantProgress::refresh(bool animate)
         return;
     }
     m_shownExpanded = open;
-    // The plain-text layout measures its document in lines; at least two show.
-    const int lines = qMax(2, int(std::ceil(m_reasoning->document()->size().height())));
-    const int full = qMin(int(kReasoningMaxHeight), lines * m_reasoning->fontMetrics().lineSpacing() +
-                                                        2 * int(m_reasoning->document()->documentMargin()) +
-                                                        m_reasoning->frameWidth() * 2 + 4);
     m_heightAnimation->stop();
     if (!animate || reduced || !isVisible()) {
-        m_reasoning->setMaximumHeight(kReasoningMaxHeight);
-        m_reasoning->setMinimumHeight(0);
         if (open)
-            m_reasoning->setFixedHeight(qMax(full, m_reasoning->fontMetrics().lineSpacing()));
-        m_reasoning->setVisible(open);
+            m_reasoningArea->setFixedHeight(openHeight());
+        m_reasoningArea->setVisible(open);
     } else {
-        m_reasoning->show();
-        m_heightAnimation->setStartValue(open ? 0 : m_reasoning->height());
-        m_heightAnimation->setEndValue(open ? qMax(full, m_reasoning->fontMetrics().lineSpacing()) : 0);
+        m_reasoningArea->show();
+        m_heightAnimation->setStartValue(open ? 0 : m_reasoningArea->height());
+        m_heightAnimation->setEndValue(open ? openHeight() : 0);
         m_heightAnimation->start();
     }
+    followReasoning();
     update();
+}
+
+int AssistantProgress::openHeight() const
+{
+    const int width = m_reasoningArea->isVisible()
+                          ? m_reasoningArea->viewport()->width()
+                          : std::max(1, this->width() - 2 * assistant_progress_style::kPadding);
+    const int line = m_reasoning->fontMetrics().lineSpacing();
+    return std::clamp(m_reasoning->heightForWidth(width), line, int(kReasoningMaxHeight));
+}
+
+void AssistantProgress::followReasoning()
+{
+    if (!m_shownExpanded || m_heightAnimation->state() == QAbstractAnimation::Running)
+        return;
+    if (const int height = openHeight(); m_reasoningArea->height() != height)
+        m_reasoningArea->setFixedHeight(height);
+    if (m_values.active) {
+        QScrollBar* bar = m_reasoningArea->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
 }
 
 void AssistantProgress::restyle()
@@ -245,12 +277,20 @@ void AssistantProgress::restyle()
     m_sign->setColor(theme.scheme.primary);
     m_chevron->setColor(theme.scheme.onSurfaceVariant);
     m_title->setFont(theme.text.labelLarge.font());
-    m_reasoning->setFont(AppTypography::supportingText(theme).font());
-    QPalette palette = m_reasoning->palette();
-    palette.setColor(QPalette::Text, AppTypography::supportingText(theme).color);
-    palette.setColor(QPalette::Base, Qt::transparent);
-    m_reasoning->setPalette(palette);
-    m_reasoning->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; }"));
+    const TextStyle supporting = AppTypography::supportingText(theme);
+    m_reasoning->setFont(supporting.font());
+    m_reasoningArea->setStyleSheet(QStringLiteral("QScrollArea { border: none; background: transparent; }"));
+    if (m_reasoningColor != supporting.color) {
+        // The text carries its colour (the pieces draw in the body's): written again in the new one.
+        m_reasoningColor = supporting.color;
+        QTextCharFormat format;
+        format.setForeground(m_reasoningColor);
+        for (int index = 0; index < m_reasoning->pieceCount(); ++index) {
+            QTextCursor all(m_reasoning->piece(index));
+            all.select(QTextCursor::Document);
+            all.mergeCharFormat(format);
+        }
+    }
     refresh(false);
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include <optional>
 
 class QLabel;
-class QPlainTextEdit;
+class QScrollArea;
 class QVariantAnimation;
 
 namespace velk {
 
 class IconView;
+class LongTextView;
 class ProgressSpinner;
 
 // The status card of a reply: what the model is doing now (waiting, analyzing, writing,
@@ -45,7 +47,9 @@ public:
     void toggle();
 
     QLabel* title() const { return m_title; }
-    QPlainTextEdit* reasoningView() const { return m_reasoning; }
+    // The reasoning's text, in a scroll area of its own at most kReasoningMaxHeight high.
+    LongTextView* reasoningView() const { return m_reasoning; }
+    QScrollArea* reasoningArea() const { return m_reasoningArea; }
     // The spinner while active (none under reduced motion, where a three-dot sign stands).
     bool spinning() const;
 
@@ -57,6 +61,9 @@ protected:
 private:
     void refresh(bool animate);
     void restyle();
+    // The height the open reasoning takes: its text's, within one line and kReasoningMaxHeight.
+    int openHeight() const;
+    void followReasoning();
 
     Values m_values;
     std::optional<bool> m_expanded;
@@ -64,9 +71,11 @@ private:
     ProgressSpinner* m_spinner = nullptr;
     QLabel* m_title = nullptr;
     IconView* m_chevron = nullptr;
-    QPlainTextEdit* m_reasoning = nullptr;
-    // The reasoning the view holds, to append only what is new.
+    QScrollArea* m_reasoningArea = nullptr;
+    LongTextView* m_reasoning = nullptr;
+    // The reasoning the view holds, to append only what is new, and the format it is written in.
     QString m_shownReasoning;
+    QColor m_reasoningColor;
     QVariantAnimation* m_heightAnimation = nullptr;
     bool m_shownExpanded = false;
 };

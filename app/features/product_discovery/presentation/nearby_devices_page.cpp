@@ -409,6 +409,9 @@ void NearbyDevicesPage::showNotice(NearbyDevicesNotice notice)
     case NearbyDevicesNotice::taskInvalid:
         message = texts.nearbyTaskInvalid();
         break;
+    case NearbyDevicesNotice::inboxFull:
+        message = texts.nearbyInboxFull();
+        break;
     case NearbyDevicesNotice::reportNoMatch:
         message = texts.discoveryReportNoMatch();
         break;

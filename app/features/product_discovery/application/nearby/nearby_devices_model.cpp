@@ -12,6 +12,7 @@
 #include "features/product_discovery/domain/nearby/nearby_errors.h"
 #include "platform/bluetooth/gatt_peripheral.h"
 #include "platform/clipboard.h"
+#include "platform/preferences_store.h"
 
 #include <QHostInfo>
 
@@ -330,15 +331,22 @@ QCoro::Task<> NearbyDevicesModel::importTask(DevelopmentTask task)
     QPointer<NearbyDevicesModel> self(this);
     const std::shared_ptr<NearbyInbox> inbox = m_inbox;
     std::optional<QList<NearbyInboxEntry>> entries;
+    // The file was read already: what can still go wrong is a full inbox or a failed write, and
+    // neither is the file's fault.
+    NearbyDevicesNotice failure = NearbyDevicesNotice::taskInvalid;
     try {
         auto receiving = inbox->receive(std::move(task));
         entries = co_await receiving;
+    } catch (const NearbyInboxFullError&) {
+        failure = NearbyDevicesNotice::inboxFull;
+    } catch (const PreferencesError&) {
+        failure = NearbyDevicesNotice::saveFailed;
     } catch (...) {
     }
     if (!self || self->m_disposed)
         co_return;
     if (!entries) {
-        emit self->notice(NearbyDevicesNotice::taskInvalid);
+        emit self->notice(failure);
         co_return;
     }
     self->m_entries = *entries;
