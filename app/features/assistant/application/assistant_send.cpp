@@ -81,7 +81,7 @@ QCoro::Task<> AssistantWorkspaceState::sendMessage(bool planTool, bool webSearch
         co_return;
     if ((planTool || webSearch) && (text.isEmpty() || !attachments.isEmpty()))
         co_return;
-    if (m_activeClient || m_preparingAttachments)
+    if (m_activeClient || m_inputs->preparingAttachments())
         co_return;
     if (m_services.feedback)
         m_services.feedback->hideCurrent();

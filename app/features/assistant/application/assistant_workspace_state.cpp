@@ -52,7 +52,8 @@ QList<CustomModel> usableModels(const std::optional<ModelSettings>& settings)
 AssistantWorkspaceState::AssistantWorkspaceState(AssistantWorkspaceServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_draft(new DraftModel(this)),
       m_currentChat(std::make_shared<Chat>()), m_usageRevision(new ObservableValue<int>(0, this)),
-      m_dropHover(new ObservableValue<bool>(false, this))
+      m_dropHover(new ObservableValue<bool>(false, this)),
+      m_inputs(std::make_unique<AssistantComposerInputs>(*this))
 {
     if (!m_services.clock)
         m_services.clock = std::make_shared<SystemClock>();
@@ -111,29 +112,11 @@ void AssistantWorkspaceState::follow(QPointer<ObservableValue<bool>> active)
     });
 }
 
-void AssistantWorkspaceState::setPreparingAttachments(bool preparing)
-{
-    if (m_preparingAttachments == preparing)
-        return;
-    m_preparingAttachments = preparing;
-    emit changed();
-}
-
 void AssistantWorkspaceState::removeMessage(const ChatPointer& chat, const MessagePointer& message)
 {
     if (!chat || !chat->messages.removeOne(message))
         return;
     m_expandedTimestamps.erase(message);
-    emit changed();
-}
-
-void AssistantWorkspaceState::removeAttachment(qsizetype index)
-{
-    if (m_preparingAttachments || m_currentChat == m_sendingChat)
-        return;
-    if (index < 0 || index >= m_currentChat->attachments.size())
-        return;
-    m_currentChat->attachments.removeAt(index);
     emit changed();
 }
 

@@ -6,7 +6,7 @@
 #include "features/ai/domain/model_settings.h"
 #include "features/assistant/application/assistant_backend.h"
 #include "features/assistant/application/assistant_chat.h"
-#include "features/assistant/application/composer_inputs.h"
+#include "features/assistant/application/assistant_composer_inputs.h"
 #include "features/assistant/application/draft_model.h"
 #include "features/assistant/application/pending_reply.h"
 #include "features/assistant/domain/tool_planning.h"
@@ -133,8 +133,6 @@ public:
     ObservableValue<int>* usageRevision() const { return m_usageRevision; }
     // The settings of the last successful read; none after a failed one.
     const std::optional<ModelSettings>& modelSettings() const { return m_modelSettings; }
-    bool preparingAttachments() const { return m_preparingAttachments; }
-    void setPreparingAttachments(bool preparing);
     // A drag is over the conversation.
     ObservableValue<bool>* dropHover() const { return m_dropHover; }
     double historyFraction() const { return m_historyFraction; }
@@ -188,35 +186,12 @@ public:
     void openRecommendation(const ChatPointer& chat, const MessagePointer& message, DashboardTool tool);
     void dismissRecommendation(const ChatPointer& chat, const MessagePointer& message);
 
-    // ---- composer inputs
-    // Each adds to the current chat's pending attachments (at most four) or, for text, to the
-    // draft; a failure sets the chat's attachment notice. Nothing happens while an attachment
-    // action runs or the chat's request is in flight.
-    QCoro::Task<> pickAttachments();
-    // Only while canReceiveDrop(): the dropped files (all or none), else the first plain text.
-    QCoro::Task<> receiveDrop(AssistantDrop drop);
-    bool canReceiveDrop() const;
-    // The clipboard's image, else its text at the selection; with `imageOnly` an image or a notice.
-    QCoro::Task<> pasteDraft(bool imageOnly = false);
-    // An image the keyboard or input method committed into the field.
-    QCoro::Task<> insertKeyboardImage(QByteArray bytes);
-    // Reads at most the limit of the name's extension (cancelling the source beyond it or on
-    // any failure) and makes the attachment. Throws AttachmentFormatError or the read failure.
-    static QCoro::Task<AssistantAttachment> readAttachment(QString name,
-                                                           std::shared_ptr<AttachmentByteSource> source);
     // The close button of a proposal card: the entry leaves its chat.
     void removeMessage(const ChatPointer& chat, const MessagePointer& message);
-    // Takes a pending attachment out of the chat on screen; not while its request is in flight or
-    // an attachment action runs.
-    void removeAttachment(qsizetype index);
-    // Replaces the selection (or appends) and puts the cursor after the text.
-    void insertDraftText(const QString& text);
-    // Return sends, Ctrl/Meta+V pastes; repeats and releases of those are swallowed. Other keys,
-    // and every key while an input method composes, are left to the field (false).
-    bool handleComposerKey(const ComposerKey& key);
-    // The field reports its input-method preedit and its focus.
-    void setComposing(bool composing) { m_composing = composing; }
-    void setComposerFocused(bool focused) { m_composerFocused = focused; }
+
+    // ---- composer inputs: files, drops, pastes, keyboard images and the composer's keys
+    AssistantComposerInputs& inputs() { return *m_inputs; }
+    const AssistantComposerInputs& inputs() const { return *m_inputs; }
 
     // Records cited sources in the shared history; `automatic` after a reply, false when the
     // user saves them.
@@ -235,9 +210,6 @@ private:
     static QCoro::Task<> sendSteps(std::shared_ptr<Send> send);
     static void endSend(const Send& send);
 
-    using AttachmentProducer = std::function<QCoro::Task<QList<AssistantAttachment>>(int freeSlots)>;
-    QCoro::Task<> prepareAttachments(AttachmentProducer producer);
-
     void follow(QPointer<ObservableValue<bool>> active);
     void setNotice(const ChatPointer& chat, ChatError error);
     void clearComposer();
@@ -253,16 +225,16 @@ private:
     QPointer<PendingReply> m_pendingReply;
     ObservableValue<int>* m_usageRevision;
     std::optional<ModelSettings> m_modelSettings;
-    bool m_preparingAttachments = false;
     ObservableValue<bool>* m_dropHover;
     double m_historyFraction = 0.21;
     double m_analysisFraction = 0.23;
     std::optional<double> m_composerFraction;
     bool m_active = false;
-    bool m_composing = false;
-    bool m_composerFocused = false;
     // Set when destruction begins: a request that ends during it changes nothing.
     bool m_disposed = false;
+    std::unique_ptr<AssistantComposerInputs> m_inputs;
+
+    friend class AssistantComposerInputs;
 };
 
 } // namespace velk

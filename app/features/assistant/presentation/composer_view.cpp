@@ -8,6 +8,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "core/widgets/safe_text.h"
+#include "features/assistant/application/assistant_composer_inputs.h"
 #include "features/assistant/application/assistant_workspace_state.h"
 #include "features/assistant/presentation/attachment_preview.h"
 #include "features/assistant/presentation/composer_heights.h"
@@ -296,7 +297,7 @@ void AssistantComposer::refresh()
 void AssistantComposer::refreshStrip()
 {
     const QList<AssistantAttachment>& attachments = m_state->currentChat()->attachments;
-    const bool removable = !awaiting() && !m_state->preparingAttachments();
+    const bool removable = !awaiting() && !m_state->inputs().preparingAttachments();
     QStringList keys;
     for (const AssistantAttachment& attachment : attachments)
         keys.append(attachmentKey(attachment));
@@ -314,7 +315,7 @@ void AssistantComposer::refreshStrip()
         if (removable) {
             remove = [this, i] {
                 if (m_state)
-                    m_state->removeAttachment(i);
+                    m_state->inputs().removeAttachment(i);
             };
         }
         auto* preview = new AttachmentPreview(attachments.at(i), remove, m_stripContent);
@@ -331,7 +332,7 @@ void AssistantComposer::refreshToolbar()
         return;
     const AppLocalizations texts = l10n();
     const bool waiting = awaiting();
-    const bool preparing = m_state->preparingAttachments();
+    const bool preparing = m_state->inputs().preparingAttachments();
     const AppTheme& theme = ThemeContext::of(this);
 
     m_attach->setEnabled(!waiting && !preparing);
@@ -373,14 +374,14 @@ QMenu* AssistantComposer::draftMenu()
                     return;
                 switch (MenuEntry(entry)) {
                 case pickFiles:
-                    m_state->pickAttachments();
+                    m_state->inputs().pickAttachments();
                     break;
                 case paste:
                     m_field->setFocus();
-                    m_state->pasteDraft();
+                    m_state->inputs().pasteDraft();
                     break;
                 case pasteImage:
-                    m_state->pasteDraft(true);
+                    m_state->inputs().pasteDraft(true);
                     break;
                 case addMessage:
                     m_state->addMessage();
@@ -448,7 +449,7 @@ QMenu* AssistantComposer::createContextMenu()
         menu->close();
         m_field->setFocus();
         if (m_state)
-            m_state->pasteDraft();
+            m_state->inputs().pasteDraft();
     });
     const QList<QAction*> actions = menu->actions();
     const auto standard = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
