@@ -169,7 +169,7 @@ QCoro::Task<> AssistantWorkspaceState::sendSteps(std::shared_ptr<Send> send)
     const QString& text = send->text;
     const QList<AssistantAttachment>& attachments = send->attachments;
 
-    auto loading = send->self->loadModels();
+    auto loading = send->self->m_models->loadModels();
     const std::optional<ModelSettings> settings = co_await loading;
     if (!send->current())
         co_return;
@@ -179,14 +179,14 @@ QCoro::Task<> AssistantWorkspaceState::sendSteps(std::shared_ptr<Send> send)
         state->setNotice(chat, ChatError::of(ChatNotice::modelLoadFailed));
         co_return;
     }
-    const std::optional<CustomModel> found = selectedModel(*chat, settings);
+    const std::optional<CustomModel> found = AssistantModelChoice::selectedModel(*chat, settings);
     if (!found) {
         state->setNotice(chat, ChatError::of(ChatNotice::modelRequired));
         co_return;
     }
     const CustomModel model = *found;
     const bool generatesImages = model.generatesImages();
-    if (!supportsDraft(*chat, model)) {
+    if (!AssistantModelChoice::supportsDraft(*chat, model)) {
         state->setNotice(chat, ChatError::of(ChatNotice::attachmentModelRequired));
         co_return;
     }

@@ -7,6 +7,7 @@
 #include "features/assistant/application/assistant_backend.h"
 #include "features/assistant/application/assistant_chat.h"
 #include "features/assistant/application/assistant_composer_inputs.h"
+#include "features/assistant/application/assistant_model_choice.h"
 #include "features/assistant/application/draft_model.h"
 #include "features/assistant/application/pending_reply.h"
 #include "features/assistant/domain/tool_planning.h"
@@ -30,22 +31,6 @@ namespace velk {
 
 class DashboardController;
 class WebsiteSourceHistory;
-
-// One row of the model sheet: a usable model, whether it is the one the chat would use, and
-// whether it can take the chat's pending attachments (rows that cannot are disabled).
-struct ModelChoice {
-    CustomModel model;
-    bool selected = false;
-    bool enabled = true;
-};
-
-// Offers the usable models and completes with the id the user picked, or none when the sheet was
-// closed without a choice. The screen shows it as a bottom sheet.
-class ModelChooser {
-public:
-    virtual ~ModelChooser() = default;
-    virtual QCoro::Task<std::optional<QString>> choose(QList<ModelChoice> choices) = 0;
-};
 
 // The short messages the workspace shows outside its chats; the screen words them.
 enum class AssistantFeedback {
@@ -131,8 +116,6 @@ public:
     PendingReply* pendingReply() const { return m_pendingReply; }
     // Grows by one for every usage record a request reports; the analysis pane listens.
     ObservableValue<int>* usageRevision() const { return m_usageRevision; }
-    // The settings of the last successful read; none after a failed one.
-    const std::optional<ModelSettings>& modelSettings() const { return m_modelSettings; }
     // A drag is over the conversation.
     ObservableValue<bool>* dropHover() const { return m_dropHover; }
     double historyFraction() const { return m_historyFraction; }
@@ -157,16 +140,9 @@ public:
     void importDraft(const std::optional<QString>& text);
     void insertWebsite(const std::optional<QString>& address);
 
-    // ---- models
-    // Reads the model settings; none when reading failed (and modelSettings becomes none).
-    QCoro::Task<std::optional<ModelSettings>> loadModels();
-    // The chat's model, else the default model, else the first usable one; none without any.
-    static std::optional<CustomModel> selectedModel(const Chat& chat,
-                                                    const std::optional<ModelSettings>& settings);
-    // Whether the model can take the chat's pending attachments.
-    static bool supportsDraft(const Chat& chat, const CustomModel& model);
-    // Asks the chooser for the chat's model; the choice is dropped when the user left the chat.
-    QCoro::Task<> chooseModel();
+    // ---- models: the settings last read, the chat's model and the model sheet
+    AssistantModelChoice& models() { return *m_models; }
+    const AssistantModelChoice& models() const { return *m_models; }
 
     // ---- sending
     // Turns the draft into a local recommendation or one model request: a streamed chat (with
@@ -224,7 +200,6 @@ private:
     std::shared_ptr<AssistantBackend> m_activeClient;
     QPointer<PendingReply> m_pendingReply;
     ObservableValue<int>* m_usageRevision;
-    std::optional<ModelSettings> m_modelSettings;
     ObservableValue<bool>* m_dropHover;
     double m_historyFraction = 0.21;
     double m_analysisFraction = 0.23;
@@ -233,8 +208,10 @@ private:
     // Set when destruction begins: a request that ends during it changes nothing.
     bool m_disposed = false;
     std::unique_ptr<AssistantComposerInputs> m_inputs;
+    std::unique_ptr<AssistantModelChoice> m_models;
 
     friend class AssistantComposerInputs;
+    friend class AssistantModelChoice;
 };
 
 } // namespace velk

@@ -9,6 +9,7 @@
 #include "core/widgets/persistent_message_bar.h"
 #include "core/widgets/safe_text.h"
 #include "features/assistant/application/assistant_composer_inputs.h"
+#include "features/assistant/application/assistant_model_choice.h"
 #include "features/assistant/application/assistant_workspace_state.h"
 #include "features/assistant/presentation/attachment_preview.h"
 #include "features/assistant/presentation/composer_heights.h"
@@ -173,7 +174,7 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     m_model->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_model, &QPushButton::clicked, this, [this] {
         if (m_state)
-            m_state->chooseModel();
+            m_state->models().chooseModel();
     });
     toolbar->addWidget(m_model, 1);
 
@@ -338,7 +339,7 @@ void AssistantComposer::refreshToolbar()
     m_attach->setEnabled(!waiting && !preparing);
     m_model->setEnabled(!waiting);
     const std::optional<CustomModel> model =
-        AssistantWorkspaceState::selectedModel(*m_state->currentChat(), m_state->modelSettings());
+        AssistantModelChoice::selectedModel(*m_state->currentChat(), m_state->models().modelSettings());
     m_modelText->setText(model ? model->name : texts.chatChooseModel());
 
     const bool inFlight = m_state->activeClient() != nullptr;

@@ -428,7 +428,7 @@ void AssistantConversation::refresh()
                 QPointer<AssistantWorkspaceState> state = m_state;
                 action = m_services.settingsLink([state] {
                     if (state)
-                        state->loadModels();
+                        state->models().loadModels();
                 });
             }
             m_notice->setAction(action);
