@@ -379,7 +379,7 @@ TEST_F(EntriesTest, SendBuildsTheQuestionAtOnceAndTheLiveReplyOnTheNextTurn)
     const QList<QWidget*> before = entries->rows();
 
     state->draft()->setText(QStringLiteral("one more"));
-    auto outcome = startTask(state->sendMessage());
+    auto outcome = startTask(state->sendFlow().sendMessage());
     // The key press's turn: the question's row only.
     ASSERT_TRUE(state->pendingReply());
     const MessagePointer question = state->pendingReply()->message();
@@ -394,7 +394,7 @@ TEST_F(EntriesTest, SendBuildsTheQuestionAtOnceAndTheLiveReplyOnTheNextTurn)
     ASSERT_TRUE(entries->liveReply());
     EXPECT_TRUE(entryRowInView(entries, entries->liveReply()));
     EXPECT_EQ(entries->distanceFromBottom(), 0);
-    state->cancelMessage();
+    state->sendFlow().cancelMessage();
     drainEvents();
 }
 
@@ -568,7 +568,7 @@ TEST_F(EntriesTest, ModelRequiredNoticeCarriesTheSettingsLink)
     conversation->setGeometry(0, 0, 800, 600);
     showWindow();
     state->draft()->setText(QStringLiteral("hello"));
-    auto sending = startTask(state->sendMessage());
+    auto sending = startTask(state->sendFlow().sendMessage());
     EXPECT_TRUE(waitUntil([&] { return sending->done; }));
     drainEvents();
     EXPECT_TRUE(conversation->noticeShown());

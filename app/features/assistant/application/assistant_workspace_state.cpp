@@ -42,7 +42,8 @@ AssistantWorkspaceState::AssistantWorkspaceState(AssistantWorkspaceServices serv
       m_currentChat(std::make_shared<Chat>()), m_usageRevision(new ObservableValue<int>(0, this)),
       m_dropHover(new ObservableValue<bool>(false, this)),
       m_inputs(std::make_unique<AssistantComposerInputs>(*this)),
-      m_models(std::make_unique<AssistantModelChoice>(*this))
+      m_models(std::make_unique<AssistantModelChoice>(*this)),
+      m_sendFlow(std::make_unique<AssistantSendFlow>(*this))
 {
     if (!m_services.clock)
         m_services.clock = std::make_shared<SystemClock>();
@@ -69,13 +70,7 @@ AssistantWorkspaceState::~AssistantWorkspaceState()
     // find its send no longer current and the state gone.
     m_disposed = true;
     blockSignals(true);
-    const std::shared_ptr<AssistantBackend> client = std::exchange(m_activeClient, nullptr);
-    const QPointer<PendingReply> pending = std::exchange(m_pendingReply, nullptr);
-    m_sendingChat.reset();
-    if (client)
-        client->cancelPendingRequests();
-    if (pending)
-        pending->dispose();
+    m_sendFlow->abandon();
 }
 
 void AssistantWorkspaceState::follow(QPointer<ObservableValue<bool>> active)
@@ -151,7 +146,7 @@ void AssistantWorkspaceState::switchChat(const ChatPointer& chat)
         return;
     const ChatPointer outgoing = m_currentChat;
     // A chat whose request is in flight keeps the sent text as its draft.
-    if (outgoing != m_sendingChat)
+    if (outgoing != sendingChat())
         outgoing->draft = m_draft->text();
     if (!outgoing->title().isEmpty())
         rememberActive();
@@ -159,7 +154,7 @@ void AssistantWorkspaceState::switchChat(const ChatPointer& chat)
         m_chats.removeAll(outgoing);
     m_expandedTimestamps.clear();
     m_currentChat = chat;
-    setDraft(chat == m_sendingChat ? QString() : chat->draft);
+    setDraft(chat == sendingChat() ? QString() : chat->draft);
     emit changed();
 }
 
@@ -185,7 +180,7 @@ void AssistantWorkspaceState::insertWebsite(const std::optional<QString>& addres
 {
     if (!address)
         return;
-    if (m_currentChat == m_sendingChat) {
+    if (m_currentChat == sendingChat()) {
         auto chat = std::make_shared<Chat>();
         chat->draft = *address;
         switchChat(chat);
@@ -202,7 +197,7 @@ void AssistantWorkspaceState::insertWebsite(const std::optional<QString>& addres
 void AssistantWorkspaceState::addMessage()
 {
     const QString text = trimWhiteSpace(m_draft->text()).toString();
-    if (text.isEmpty() || m_currentChat == m_sendingChat)
+    if (text.isEmpty() || m_currentChat == sendingChat())
         return;
     m_currentChat->messages.append(std::make_shared<const Message>(Message::user(text, now())));
     m_currentChat->draft.clear();

@@ -8,6 +8,7 @@
 #include "features/assistant/application/assistant_chat.h"
 #include "features/assistant/application/assistant_composer_inputs.h"
 #include "features/assistant/application/assistant_model_choice.h"
+#include "features/assistant/application/assistant_send_flow.h"
 #include "features/assistant/application/draft_model.h"
 #include "features/assistant/application/pending_reply.h"
 #include "features/assistant/domain/tool_planning.h"
@@ -111,9 +112,10 @@ public:
     const std::set<MessagePointer>& expandedTimestamps() const { return m_expandedTimestamps; }
     DraftModel* draft() const { return m_draft; }
     const ChatPointer& currentChat() const { return m_currentChat; }
-    const ChatPointer& sendingChat() const { return m_sendingChat; }
-    AssistantBackend* activeClient() const { return m_activeClient.get(); }
-    PendingReply* pendingReply() const { return m_pendingReply; }
+    // The request in flight (sendFlow() has the sending).
+    const ChatPointer& sendingChat() const { return m_sendFlow->sendingChat(); }
+    AssistantBackend* activeClient() const { return m_sendFlow->activeClient(); }
+    PendingReply* pendingReply() const { return m_sendFlow->pendingReply(); }
     // Grows by one for every usage record a request reports; the analysis pane listens.
     ObservableValue<int>* usageRevision() const { return m_usageRevision; }
     // A drag is over the conversation.
@@ -144,13 +146,9 @@ public:
     AssistantModelChoice& models() { return *m_models; }
     const AssistantModelChoice& models() const { return *m_models; }
 
-    // ---- sending
-    // Turns the draft into a local recommendation or one model request: a streamed chat (with
-    // the tool-planning prompt while tools can be proposed), an image, a web search, or with
-    // `planTool` a one-shot tool plan.
-    QCoro::Task<> sendMessage(bool planTool = false, bool webSearch = false);
-    // Ends the request in flight; its text returns to the composer and nothing is added.
-    void cancelMessage();
+    // ---- sending: the draft to a recommendation or a model request, cancelling, the request in flight
+    AssistantSendFlow& sendFlow() { return *m_sendFlow; }
+    const AssistantSendFlow& sendFlow() const { return *m_sendFlow; }
     // Adds the draft to the chat as a user entry without sending it.
     void addMessage();
     // ---- proposals and recommendations
@@ -182,10 +180,6 @@ signals:
     void draftReturned();
 
 private:
-    struct Send;
-    static QCoro::Task<> sendSteps(std::shared_ptr<Send> send);
-    static void endSend(const Send& send);
-
     void follow(QPointer<ObservableValue<bool>> active);
     void setNotice(const ChatPointer& chat, ChatError error);
     void clearComposer();
@@ -196,9 +190,6 @@ private:
     std::set<MessagePointer> m_expandedTimestamps;
     DraftModel* m_draft;
     ChatPointer m_currentChat;
-    ChatPointer m_sendingChat;
-    std::shared_ptr<AssistantBackend> m_activeClient;
-    QPointer<PendingReply> m_pendingReply;
     ObservableValue<int>* m_usageRevision;
     ObservableValue<bool>* m_dropHover;
     double m_historyFraction = 0.21;
@@ -209,9 +200,11 @@ private:
     bool m_disposed = false;
     std::unique_ptr<AssistantComposerInputs> m_inputs;
     std::unique_ptr<AssistantModelChoice> m_models;
+    std::unique_ptr<AssistantSendFlow> m_sendFlow;
 
     friend class AssistantComposerInputs;
     friend class AssistantModelChoice;
+    friend class AssistantSendFlow;
 };
 
 } // namespace velk

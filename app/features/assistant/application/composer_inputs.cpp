@@ -130,7 +130,7 @@ void AssistantComposerInputs::setPreparingAttachments(bool preparing)
 
 void AssistantComposerInputs::removeAttachment(qsizetype index)
 {
-    if (m_preparingAttachments || m_state.m_currentChat == m_state.m_sendingChat)
+    if (m_preparingAttachments || m_state.m_currentChat == m_state.sendingChat())
         return;
     if (index < 0 || index >= m_state.m_currentChat->attachments.size())
         return;
@@ -141,7 +141,7 @@ void AssistantComposerInputs::removeAttachment(qsizetype index)
 QCoro::Task<> AssistantComposerInputs::prepareAttachments(AttachmentProducer producer)
 {
     const ChatPointer chat = m_state.m_currentChat;
-    if (m_preparingAttachments || chat == m_state.m_sendingChat)
+    if (m_preparingAttachments || chat == m_state.sendingChat())
         co_return;
     QPointer<AssistantWorkspaceState> self(&m_state);
     setPreparingAttachments(true);
@@ -182,7 +182,7 @@ QCoro::Task<> AssistantComposerInputs::pickAttachments()
 
 bool AssistantComposerInputs::canReceiveDrop() const
 {
-    return m_state.m_active && !m_preparingAttachments && m_state.m_currentChat != m_state.m_sendingChat;
+    return m_state.m_active && !m_preparingAttachments && m_state.m_currentChat != m_state.sendingChat();
 }
 
 QCoro::Task<> AssistantComposerInputs::receiveDrop(AssistantDrop drop)
@@ -292,7 +292,7 @@ bool AssistantComposerInputs::handleComposerKey(const ComposerKey& key)
         auto pasting = pasteDraft();
         Q_UNUSED(pasting);
     } else {
-        auto sending = m_state.sendMessage();
+        auto sending = m_state.m_sendFlow->sendMessage();
         Q_UNUSED(sending);
     }
     return true;

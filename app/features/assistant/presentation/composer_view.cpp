@@ -10,6 +10,7 @@
 #include "core/widgets/safe_text.h"
 #include "features/assistant/application/assistant_composer_inputs.h"
 #include "features/assistant/application/assistant_model_choice.h"
+#include "features/assistant/application/assistant_send_flow.h"
 #include "features/assistant/application/assistant_workspace_state.h"
 #include "features/assistant/presentation/attachment_preview.h"
 #include "features/assistant/presentation/composer_heights.h"
@@ -187,9 +188,9 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
         if (!m_state)
             return;
         if (m_state->activeClient())
-            m_state->cancelMessage();
+            m_state->sendFlow().cancelMessage();
         else
-            m_state->sendMessage();
+            m_state->sendFlow().sendMessage();
     });
     toolbar->addWidget(m_send);
     auto* toolbarBox = new QWidget(this);
@@ -388,10 +389,10 @@ QMenu* AssistantComposer::draftMenu()
                     m_state->addMessage();
                     break;
                 case planTool:
-                    m_state->sendMessage(true, false);
+                    m_state->sendFlow().sendMessage(true, false);
                     break;
                 case webSearch:
-                    m_state->sendMessage(false, true);
+                    m_state->sendFlow().sendMessage(false, true);
                     break;
                 case searchDirectory:
                     if (m_actions.searchDirectory)
