@@ -301,12 +301,17 @@ int main(int argc, char** argv)
             QStringLiteral("Please continue the story from where we stopped, number %1").arg(i));
         settle(100);
         const qsizetype entries = workspace->state()->currentChat()->messages.size();
-        probe.start();
-        if (xdotool)
+        if (xdotool) {
+            // Started before the probe and told to wait: forking this process from the UI thread
+            // is the bench's cost, not the send's.
             QProcess::startDetached(QStringLiteral("xdotool"),
-                                    {QStringLiteral("key"), QStringLiteral("Return")});
-        else
+                                    {QStringLiteral("sleep"), QStringLiteral("0.15"), QStringLiteral("key"),
+                                     QStringLiteral("Return")});
+            probe.start();
+        } else {
+            probe.start();
             QTest::keyClick(field, Qt::Key_Return);
+        }
         const bool started = waitFor([&] { return workspace->state()->pendingReply() != nullptr; }, 5000);
         const bool ended =
             started && waitFor([&] { return workspace->state()->pendingReply() == nullptr; }, 30000);

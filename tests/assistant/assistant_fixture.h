@@ -368,7 +368,7 @@ protected:
                                             bool webSearch = false)
     {
         state->draft()->setText(text);
-        auto outcome = startTask(state->sendMessage(planTool, webSearch));
+        auto outcome = startTask(state->sendFlow().sendMessage(planTool, webSearch));
         const int before = backends->requests.size();
         waitUntil([&] { return outcome->done || backends->requests.size() > before; });
         return outcome;

@@ -121,7 +121,7 @@ TEST(AssistantReadAttachment, LimitsExtensionsAndSignatures)
     };
     for (const Case& c : cases) {
         auto source = std::make_shared<MemorySource>(c.bytes);
-        const auto outcome = runTask(AssistantWorkspaceState::readAttachment(c.name, source));
+        const auto outcome = runTask(AssistantComposerInputs::readAttachment(c.name, source));
         ASSERT_TRUE(outcome.done) << c.what;
         EXPECT_EQ(!outcome.error, c.added) << c.what;
         EXPECT_EQ(source->cancels > 0, !c.added) << c.what << ": a failure cancels the stream";
@@ -135,20 +135,20 @@ TEST(AssistantReadAttachment, StopsAtTheLimitAndCancelsOnReadFailure)
 {
     // A huge text file: reading stops at the chunk that would pass 128 KiB.
     auto huge = std::make_shared<MemorySource>(QByteArray(4 * 1024 * 1024, 'a'));
-    auto outcome = runTask(AssistantWorkspaceState::readAttachment("big.log", huge));
+    auto outcome = runTask(AssistantComposerInputs::readAttachment("big.log", huge));
     EXPECT_EQ(errorMessage(outcome.error), "Attachment exceeds the size limit");
     EXPECT_EQ(huge->reads, 3);
     EXPECT_EQ(huge->cancels, 1);
 
     auto failing = std::make_shared<MemorySource>(QByteArray(200000, 'a'));
     failing->failAt = 2;
-    outcome = runTask(AssistantWorkspaceState::readAttachment("photo.png", failing));
+    outcome = runTask(AssistantComposerInputs::readAttachment("photo.png", failing));
     EXPECT_TRUE(outcome.error);
     EXPECT_EQ(failing->cancels, 1);
 
     // An unsupported name never opens the stream.
     auto unread = std::make_shared<MemorySource>(QByteArray("x"));
-    outcome = runTask(AssistantWorkspaceState::readAttachment("archive.zip", unread));
+    outcome = runTask(AssistantComposerInputs::readAttachment("archive.zip", unread));
     EXPECT_EQ(errorMessage(outcome.error), "Unsupported attachment");
     EXPECT_EQ(unread->reads, 0);
 }
@@ -159,7 +159,7 @@ TEST_F(ComposerInputsTest, PickAddsTheChosenFilesAllOrNothing)
     files = {{"/d/a.txt", "alpha"}, {"/d/shot.JPG", jpegBytes}, {"/d/bad.png", "text"}};
 
     fileDialogs->answer(QStringList{"/d/a.txt", "/d/shot.JPG"});
-    ASSERT_TRUE(completes(state->pickAttachments()));
+    ASSERT_TRUE(completes(state->inputs().pickAttachments()));
     ASSERT_EQ(fileDialogs->opens.size(), 1);
     ASSERT_EQ(fileDialogs->opens[0].filters.size(), 1);
     const QStringList offered = fileDialogs->opens[0].filters[0].suffixes;
@@ -168,41 +168,41 @@ TEST_F(ComposerInputsTest, PickAddsTheChosenFilesAllOrNothing)
     EXPECT_FALSE(offered.contains("dart"));
     EXPECT_EQ(pendingNames(), (QStringList{"a.txt", "shot.JPG"}));
     EXPECT_EQ(notice(), std::nullopt);
-    EXPECT_FALSE(state->preparingAttachments());
+    EXPECT_FALSE(state->inputs().preparingAttachments());
 
     // One failing file in the batch: none of it is added.
     fileDialogs->answer(QStringList{"/d/a.txt", "/d/bad.png"});
-    ASSERT_TRUE(completes(state->pickAttachments()));
+    ASSERT_TRUE(completes(state->inputs().pickAttachments()));
     EXPECT_EQ(pendingNames().size(), 2);
     EXPECT_EQ(notice(), ChatNotice::attachmentFailed);
     EXPECT_FALSE(state->currentChat()->error->offersSettings);
 
     // A cancelled dialog changes nothing; a success clears the notice.
     fileDialogs->cancel();
-    ASSERT_TRUE(completes(state->pickAttachments()));
+    ASSERT_TRUE(completes(state->inputs().pickAttachments()));
     EXPECT_EQ(notice(), ChatNotice::attachmentFailed);
     fileDialogs->answer(QStringList{"/d/a.txt"});
-    ASSERT_TRUE(completes(state->pickAttachments()));
+    ASSERT_TRUE(completes(state->inputs().pickAttachments()));
     EXPECT_EQ(pendingNames().size(), 3);
     EXPECT_EQ(notice(), std::nullopt);
 
     // One slot left and two files chosen: the limit, nothing read.
     const int readers = sources.size();
     fileDialogs->answer(QStringList{"/d/a.txt", "/d/a.txt"});
-    ASSERT_TRUE(completes(state->pickAttachments()));
+    ASSERT_TRUE(completes(state->inputs().pickAttachments()));
     EXPECT_EQ(notice(), ChatNotice::attachmentLimit);
     EXPECT_EQ(sources.size(), readers);
 
     // Full: the limit at once, no dialog.
     pend(1);
-    ASSERT_TRUE(completes(state->pickAttachments()));
+    ASSERT_TRUE(completes(state->inputs().pickAttachments()));
     EXPECT_EQ(fileDialogs->opens.size(), 5);
     EXPECT_EQ(notice(), ChatNotice::attachmentLimit);
 
     // A dialog that cannot be shown is a failure of the action, not a crash.
     state->currentChat()->attachments.clear();
     fileDialogs->fail();
-    ASSERT_TRUE(completes(state->pickAttachments()));
+    ASSERT_TRUE(completes(state->inputs().pickAttachments()));
     EXPECT_EQ(notice(), ChatNotice::attachmentFailed);
 }
 
@@ -215,11 +215,11 @@ TEST_F(ComposerInputsTest, ChatLeftDuringAPickGetsNeitherAttachmentsNorNotice)
         files = {{"/d/a.txt", failing ? QByteArray("\xff", 1) : QByteArray("alpha")}};
         gates = {{"/d/a.txt", std::make_shared<RequestGate>()}};
         fileDialogs->answer(QStringList{"/d/a.txt"});
-        auto picking = startTask(state->pickAttachments());
+        auto picking = startTask(state->inputs().pickAttachments());
         ASSERT_TRUE(waitUntil([&] { return !sources.isEmpty() && sources.last()->reads > 0; }));
-        EXPECT_TRUE(state->preparingAttachments());
+        EXPECT_TRUE(state->inputs().preparingAttachments());
         // Nothing else starts meanwhile.
-        ASSERT_TRUE(completes(state->pickAttachments()));
+        ASSERT_TRUE(completes(state->inputs().pickAttachments()));
         state->newChat();
         gates.value("/d/a.txt")->open();
         ASSERT_TRUE(waitUntil([&] { return picking->done; }));
@@ -227,7 +227,7 @@ TEST_F(ComposerInputsTest, ChatLeftDuringAPickGetsNeitherAttachmentsNorNotice)
         EXPECT_FALSE(first->error) << failing;
         EXPECT_TRUE(state->currentChat()->attachments.isEmpty()) << failing;
         EXPECT_FALSE(state->currentChat()->error) << failing;
-        EXPECT_FALSE(state->preparingAttachments());
+        EXPECT_FALSE(state->inputs().preparingAttachments());
         state->switchChat(first);
     }
     EXPECT_EQ(fileDialogs->opens.size(), 2);
@@ -239,7 +239,7 @@ TEST_F(ComposerInputsTest, DropsAddFilesAllOrNothingElseInsertPlainText)
     pend(3);
     AssistantDrop two;
     two.files = {dropped("a.txt", "a"), dropped("b.txt", "b")};
-    ASSERT_TRUE(completes(state->receiveDrop(two)));
+    ASSERT_TRUE(completes(state->inputs().receiveDrop(two)));
     EXPECT_EQ(pendingNames().size(), 3);
     EXPECT_EQ(notice(), ChatNotice::attachmentLimit);
 
@@ -258,7 +258,7 @@ TEST_F(ComposerInputsTest, DropsAddFilesAllOrNothingElseInsertPlainText)
     single.files = {one};
     single.texts = {{"text/plain", "ignored beside a file"}};
     state->draft()->setText("kept");
-    ASSERT_TRUE(completes(state->receiveDrop(single)));
+    ASSERT_TRUE(completes(state->inputs().receiveDrop(single)));
     EXPECT_EQ(pendingNames().last(), "cat.jpg");
     EXPECT_EQ(notice(), std::nullopt);
     EXPECT_EQ(state->draft()->text(), "kept");
@@ -270,7 +270,7 @@ TEST_F(ComposerInputsTest, DropsAddFilesAllOrNothingElseInsertPlainText)
     DroppedFile bad = one;
     bad.open = [] { return std::make_shared<MemorySource>("not an image"); };
     single.files = {bad};
-    ASSERT_TRUE(completes(state->receiveDrop(single)));
+    ASSERT_TRUE(completes(state->inputs().receiveDrop(single)));
     EXPECT_EQ(notice(), ChatNotice::attachmentFailed);
     EXPECT_EQ(stopped, 2);
 
@@ -278,24 +278,24 @@ TEST_F(ComposerInputsTest, DropsAddFilesAllOrNothingElseInsertPlainText)
     state->draft()->setText("ab", 1, 1);
     AssistantDrop text;
     text.texts = {{"text/html", "<b>x</b>"}, {"text/plain", "XY"}, {"text/plain", "second"}};
-    ASSERT_TRUE(completes(state->receiveDrop(text)));
+    ASSERT_TRUE(completes(state->inputs().receiveDrop(text)));
     EXPECT_EQ(state->draft()->text(), "aXYb");
     EXPECT_EQ(state->draft()->selectionStart(), 3);
 
     // An inactive destination takes no drop.
     active->setValue(false);
-    EXPECT_FALSE(state->canReceiveDrop());
-    ASSERT_TRUE(completes(state->receiveDrop(text)));
+    EXPECT_FALSE(state->inputs().canReceiveDrop());
+    ASSERT_TRUE(completes(state->inputs().receiveDrop(text)));
     EXPECT_EQ(state->draft()->text(), "aXYb");
 }
 
 TEST_F(ComposerInputsTest, PasteTakesAnImageElseTextAtTheSelection)
 {
     create();
-    state->setComposerFocused(true);
+    state->inputs().setComposerFocused(true);
     clipboard->image = pngBytes;
     clipboard->current = QStringLiteral("text too");
-    ASSERT_TRUE(completes(state->pasteDraft()));
+    ASSERT_TRUE(completes(state->inputs().pasteDraft()));
     EXPECT_EQ(pendingNames(), QStringList{"Clipboard image"});
     EXPECT_EQ(state->currentChat()->attachments[0].mimeType, "image/png");
 
@@ -303,20 +303,20 @@ TEST_F(ComposerInputsTest, PasteTakesAnImageElseTextAtTheSelection)
     clipboard->image.reset();
     clipboard->current = QStringLiteral("😀!");
     state->draft()->setText(QStringLiteral("x😀yz"), 3, 4);
-    ASSERT_TRUE(completes(state->pasteDraft()));
+    ASSERT_TRUE(completes(state->inputs().pasteDraft()));
     EXPECT_EQ(state->draft()->text(), QStringLiteral("x😀😀!z"));
     EXPECT_EQ(state->draft()->selectionStart(), 6);
     EXPECT_EQ(state->draft()->selectionEnd(), 6);
     EXPECT_EQ(pendingNames().size(), 1);
 
     // "Paste image" with only text: the attachment notice, the draft untouched.
-    ASSERT_TRUE(completes(state->pasteDraft(true)));
+    ASSERT_TRUE(completes(state->inputs().pasteDraft(true)));
     EXPECT_EQ(notice(), ChatNotice::attachmentFailed);
     EXPECT_EQ(state->draft()->text(), QStringLiteral("x😀😀!z"));
 
     // Without the focus the text stays out.
-    state->setComposerFocused(false);
-    ASSERT_TRUE(completes(state->pasteDraft()));
+    state->inputs().setComposerFocused(false);
+    ASSERT_TRUE(completes(state->inputs().pasteDraft()));
     EXPECT_EQ(state->draft()->text(), QStringLiteral("x😀😀!z"));
 }
 
@@ -324,15 +324,15 @@ TEST_F(ComposerInputsTest, ClipboardPlatformErrorFailsOnlyTheImagePaste)
 {
     clipboard = std::make_shared<ImageFailingClipboard>();
     create();
-    state->setComposerFocused(true);
+    state->inputs().setComposerFocused(true);
     clipboard->current = QStringLiteral("t");
-    ASSERT_TRUE(completes(state->pasteDraft(true)));
+    ASSERT_TRUE(completes(state->inputs().pasteDraft(true)));
     EXPECT_EQ(notice(), ChatNotice::attachmentFailed);
     EXPECT_EQ(state->draft()->text(), "");
 
     // The plain paste falls back to the text.
     state->currentChat()->error.reset();
-    ASSERT_TRUE(completes(state->pasteDraft()));
+    ASSERT_TRUE(completes(state->inputs().pasteDraft()));
     EXPECT_EQ(state->draft()->text(), "t");
     EXPECT_EQ(notice(), std::nullopt);
 }
@@ -342,13 +342,13 @@ TEST_F(ComposerInputsTest, ClipboardImageNeedsAFreeSlot)
     create();
     pend(4);
     clipboard->image = pngBytes;
-    ASSERT_TRUE(completes(state->pasteDraft()));
+    ASSERT_TRUE(completes(state->inputs().pasteDraft()));
     EXPECT_EQ(notice(), ChatNotice::attachmentLimit);
     clipboard->image = QByteArray();
     state->currentChat()->attachments.removeLast();
-    state->setComposerFocused(true);
+    state->inputs().setComposerFocused(true);
     clipboard->current = QStringLiteral("t");
-    ASSERT_TRUE(completes(state->pasteDraft()));
+    ASSERT_TRUE(completes(state->inputs().pasteDraft()));
     EXPECT_EQ(state->draft()->text(), "t");
     EXPECT_EQ(pendingNames().size(), 3);
 }
@@ -356,12 +356,12 @@ TEST_F(ComposerInputsTest, ClipboardImageNeedsAFreeSlot)
 TEST_F(ComposerInputsTest, KeyboardImages)
 {
     create();
-    ASSERT_TRUE(completes(state->insertKeyboardImage(jpegBytes)));
+    ASSERT_TRUE(completes(state->inputs().insertKeyboardImage(jpegBytes)));
     EXPECT_EQ(pendingNames(), QStringList{"Clipboard image"});
-    ASSERT_TRUE(completes(state->insertKeyboardImage(QByteArray())));
+    ASSERT_TRUE(completes(state->inputs().insertKeyboardImage(QByteArray())));
     EXPECT_EQ(notice(), ChatNotice::attachmentFailed);
     pend(3);
-    ASSERT_TRUE(completes(state->insertKeyboardImage(pngBytes)));
+    ASSERT_TRUE(completes(state->inputs().insertKeyboardImage(pngBytes)));
     EXPECT_EQ(notice(), ChatNotice::attachmentLimit);
     EXPECT_EQ(pendingNames().size(), 4);
 }
@@ -370,7 +370,7 @@ TEST_F(ComposerInputsTest, ComposerKeys)
 {
     storeModels({localModel("A", "alpha")});
     create();
-    state->setComposerFocused(true);
+    state->inputs().setComposerFocused(true);
     using Phase = ComposerKey::Phase;
     struct Case {
         const char* what;
@@ -402,9 +402,9 @@ TEST_F(ComposerInputsTest, ComposerKeys)
         state->draft()->setText("hello");
         clipboard->current = QStringLiteral("+");
         const int before = backends->requests.size();
-        state->setComposing(c.composing);
-        EXPECT_EQ(state->handleComposerKey({c.key, c.modifiers, c.phase}), c.handled) << c.what;
-        state->setComposing(false);
+        state->inputs().setComposing(c.composing);
+        EXPECT_EQ(state->inputs().handleComposerKey({c.key, c.modifiers, c.phase}), c.handled) << c.what;
+        state->inputs().setComposing(false);
         if (c.sends) {
             ASSERT_TRUE(waitUntil([&] { return backends->requests.size() == before + 1; })) << c.what;
             lastRequest()->answer(replyOf("ok"));
@@ -419,9 +419,9 @@ TEST_F(ComposerInputsTest, ComposerKeys)
     // Holding Enter: one press, then repeats, sends once.
     state->draft()->setText("again");
     const int before = backends->requests.size();
-    EXPECT_TRUE(state->handleComposerKey({Qt::Key_Return, {}, Phase::press}));
+    EXPECT_TRUE(state->inputs().handleComposerKey({Qt::Key_Return, {}, Phase::press}));
     for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(state->handleComposerKey({Qt::Key_Return, {}, Phase::repeat}));
+        EXPECT_TRUE(state->inputs().handleComposerKey({Qt::Key_Return, {}, Phase::repeat}));
     // The request goes out once its user turn is prepared off the UI thread.
     ASSERT_TRUE(waitUntil([&] { return backends->requests.size() > before; }));
     drainEvents();

@@ -37,7 +37,7 @@ TEST_F(AssistantTest, StreamsAReplyThroughTheModelClient)
 
     const ChatPointer chat = state->currentChat();
     state->draft()->setText("Say hello");
-    auto outcome = startTask(state->sendMessage());
+    auto outcome = startTask(state->sendFlow().sendMessage());
     ASSERT_TRUE(
         waitUntil([&] { return state->pendingReply() && state->pendingReply()->content() == "Hel"; }));
     server.release();

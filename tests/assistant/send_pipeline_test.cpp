@@ -176,7 +176,7 @@ TEST_F(AssistantTest, StreamingHoldsBackTheToolTagAndRepaintsEvery32ms)
     timers->advance(std::chrono::milliseconds(32));
     EXPECT_EQ(repaints.count(), 2);
 
-    state->cancelMessage();
+    state->sendFlow().cancelMessage();
     ASSERT_TRUE(finishes(outcome));
 
     // The start of the tag, then other text: the held characters show.
@@ -203,7 +203,7 @@ TEST_F(AssistantTest, CancelGivesTheTextBackAndKeepsLateUsage)
     lastRequest()->update("Partial", "");
     EXPECT_EQ(state->usageRevision()->value(), 0);
 
-    state->cancelMessage();
+    state->sendFlow().cancelMessage();
     EXPECT_EQ(backends->cancels, 1);
     EXPECT_FALSE(state->activeClient());
     EXPECT_FALSE(state->sendingChat());

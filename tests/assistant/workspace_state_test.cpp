@@ -31,18 +31,18 @@ TEST(AssistantModelChoice, ChatChoiceThenDefaultThenFirstUsable)
     for (const Case& c : cases) {
         Chat chat;
         chat.modelId = c.chosen;
-        const auto model = AssistantWorkspaceState::selectedModel(chat, settings);
+        const auto model = AssistantModelChoice::selectedModel(chat, settings);
         ASSERT_TRUE(model) << c.what;
         EXPECT_EQ(model->id, c.expected) << c.what;
     }
 
     // The default names a model that is not usable: the first usable one.
-    EXPECT_EQ(AssistantWorkspaceState::selectedModel(
+    EXPECT_EQ(AssistantModelChoice::selectedModel(
                   Chat(), ModelSettings({modelC, modelA, modelB}, QStringLiteral("C")))
                   ->id,
               "A");
-    EXPECT_FALSE(AssistantWorkspaceState::selectedModel(Chat(), ModelSettings({modelC})));
-    EXPECT_FALSE(AssistantWorkspaceState::selectedModel(Chat(), std::nullopt));
+    EXPECT_FALSE(AssistantModelChoice::selectedModel(Chat(), ModelSettings({modelC})));
+    EXPECT_FALSE(AssistantModelChoice::selectedModel(Chat(), std::nullopt));
 }
 
 TEST(AssistantModelChoice, WhichModelsTakeThePendingAttachments)
@@ -65,7 +65,7 @@ TEST(AssistantModelChoice, WhichModelsTakeThePendingAttachments)
     for (const Case& c : cases) {
         Chat chat;
         chat.attachments = c.attachments;
-        EXPECT_EQ(AssistantWorkspaceState::supportsDraft(chat, c.model), c.supported) << c.what;
+        EXPECT_EQ(AssistantModelChoice::supportsDraft(chat, c.model), c.supported) << c.what;
     }
 }
 
@@ -74,7 +74,7 @@ TEST_F(AssistantTest, ModelSheetOffersUsableModelsAndKeepsTheChoice)
     storeModels({modelA, modelB, modelC}, QStringLiteral("B"));
     create();
     state->currentChat()->attachments = {imageAttachment("a.png")};
-    auto choosing = startTask(state->chooseModel());
+    auto choosing = startTask(state->models().chooseModel());
     ASSERT_TRUE(waitUntil([&] { return chooser->opened == 1; }));
     ASSERT_EQ(chooser->offered.size(), 2);
     EXPECT_EQ(chooser->offered[0].model.id, "A");
@@ -96,21 +96,21 @@ TEST_F(AssistantTest, ModelSheetNoticesAndALateChoice)
     // No usable model.
     storeModels({modelC});
     create();
-    ASSERT_TRUE(completes(state->chooseModel()));
+    ASSERT_TRUE(completes(state->models().chooseModel()));
     EXPECT_EQ(state->currentChat()->error, ChatError({ChatNotice::modelRequired, std::nullopt, true}));
     EXPECT_EQ(chooser->opened, 0);
 
     // The keyring fails.
     secure->setReadFailure(SecureStoreFailure::unavailable);
-    ASSERT_TRUE(completes(state->chooseModel()));
+    ASSERT_TRUE(completes(state->models().chooseModel()));
     EXPECT_EQ(state->currentChat()->error, ChatError({ChatNotice::modelLoadFailed, std::nullopt, true}));
-    EXPECT_FALSE(state->modelSettings());
+    EXPECT_FALSE(state->models().modelSettings());
 
     // The user switched chats before picking: the choice is dropped.
     secure->setReadFailure(std::nullopt);
     storeModels({modelA, modelB});
     const ChatPointer first = state->currentChat();
-    auto choosing = startTask(state->chooseModel());
+    auto choosing = startTask(state->models().chooseModel());
     ASSERT_TRUE(waitUntil([&] { return chooser->opened == 1; }));
     state->draft()->setText("something");
     state->newChat();
@@ -283,10 +283,10 @@ TEST_F(AssistantTest, FollowsTheDestination)
     storeModels({modelA});
     active->setValue(false);
     create();
-    EXPECT_FALSE(state->modelSettings());
+    EXPECT_FALSE(state->models().modelSettings());
     active->setValue(true);
-    ASSERT_TRUE(waitUntil([&] { return state->modelSettings().has_value(); }));
-    EXPECT_EQ(state->modelSettings()->models().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return state->models().modelSettings().has_value(); }));
+    EXPECT_EQ(state->models().modelSettings()->models().size(), 1);
 
     state->currentChat()->messages.append(std::make_shared<const Message>(Message::user("a", Instant())));
     state->toggleTimestamp(state->currentChat()->messages[0]);

@@ -30,7 +30,7 @@ TEST(AttachmentSourcesTest, LocalFilesReadUpToTheLimit)
         file.write(QByteArray(c.size, 'a'));
         file.close();
         const auto outcome =
-            test::runTask(AssistantWorkspaceState::readAttachment(QString::fromLatin1(c.name), open(path)));
+            test::runTask(AssistantComposerInputs::readAttachment(QString::fromLatin1(c.name), open(path)));
         ASSERT_TRUE(outcome.done) << c.name;
         EXPECT_EQ(!outcome.error, c.added) << c.name;
         if (c.added) {
@@ -39,7 +39,7 @@ TEST(AttachmentSourcesTest, LocalFilesReadUpToTheLimit)
     }
     // A file that is not there fails as a read error.
     const auto missing =
-        test::runTask(AssistantWorkspaceState::readAttachment("gone.txt", open(dir.filePath("gone.txt"))));
+        test::runTask(AssistantComposerInputs::readAttachment("gone.txt", open(dir.filePath("gone.txt"))));
     EXPECT_TRUE(missing.error);
 }
 

@@ -72,15 +72,27 @@ TEST_F(EntriesTest, TimeButtonsShowWhereEntriesAreApart)
         {"same day, an hour apart", localTime(2, 10, 0), localTime(2, 11, 0), true},
         {"another local day, 4 minutes apart", localTime(2, 23, 58), localTime(3, 0, 2), true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        const MessagePointer first = addMessage(Message::user(QStringLiteral("one"), c.first));
-        const MessagePointer second = addMessage(Message::user(QStringLiteral("two"), c.second));
-        makeEntries();
-        EXPECT_TRUE(entries->timeButtonOf(first)) << "the first entry always shows its time";
-        EXPECT_EQ(entries->timeButtonOf(second) != nullptr, c.secondShowsTime);
+    // Both entries there when the list is made, and the second added to a shown list (a refresh
+    // works out only the entries after those it knew).
+    for (const bool later : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(later ? "added later" : "there from the start");
+            TearDown();
+            SetUp();
+            const MessagePointer first = addMessage(Message::user(QStringLiteral("one"), c.first));
+            MessagePointer second;
+            if (!later)
+                second = addMessage(Message::user(QStringLiteral("two"), c.second));
+            makeEntries();
+            if (later) {
+                second = addMessage(Message::user(QStringLiteral("two"), c.second));
+                entries->refresh();
+                drainEvents();
+            }
+            EXPECT_TRUE(entries->timeButtonOf(first)) << "the first entry always shows its time";
+            EXPECT_EQ(entries->timeButtonOf(second) != nullptr, c.secondShowsTime);
+        }
     }
 }
 
@@ -357,6 +369,58 @@ TEST_F(EntriesTest, SendInALongChatBuildsOnlyTheNewEntries)
     EXPECT_LT(entries->rows().size(), 60);
 }
 
+TEST_F(EntriesTest, SendBuildsTheQuestionAtOnceAndTheLiveReplyOnTheNextTurn)
+{
+    seedLongChat(state->currentChat(), 300);
+    makeEntries();
+    // Room for the composer, as in the workspace: the live reply's place is then in view.
+    entries->setBottomInset(120);
+    drainEvents();
+    const QList<QWidget*> before = entries->rows();
+
+    state->draft()->setText(QStringLiteral("one more"));
+    auto outcome = startTask(state->sendFlow().sendMessage());
+    // The key press's turn: the question's row only.
+    ASSERT_TRUE(state->pendingReply());
+    const MessagePointer question = state->pendingReply()->message();
+    ASSERT_TRUE(entries->rowOf(question));
+    EXPECT_FALSE(entries->liveReply());
+    for (QWidget* row : entries->rows()) {
+        EXPECT_TRUE(row == entries->rowOf(question) || before.contains(row))
+            << "only the new entry was built";
+    }
+
+    drainEvents();
+    ASSERT_TRUE(entries->liveReply());
+    EXPECT_TRUE(entryRowInView(entries, entries->liveReply()));
+    EXPECT_EQ(entries->distanceFromBottom(), 0);
+    state->sendFlow().cancelMessage();
+    drainEvents();
+}
+
+TEST_F(EntriesTest, OpeningALongChatBuildsTheNewestEntryFirstThenOneATurn)
+{
+    makeEntries();
+    auto chat = std::make_shared<Chat>();
+    const QList<MessagePointer> messages = seedLongChat(chat, 500);
+    state->switchChat(chat);
+    // The switch's own turn builds one row: the newest entry, at the bottom of the view.
+    ASSERT_EQ(entries->rows().size(), 1);
+    EXPECT_EQ(entries->rowOf(messages.last()), entries->rows().first());
+    EXPECT_TRUE(entryRowInView(entries, entries->rowOf(messages.last())));
+
+    drainEvents();
+    // Later turns fill the view upwards and then the margin, without moving the newest entry.
+    EXPECT_GT(entries->rows().size(), 3);
+    EXPECT_LT(entries->rows().size(), 60);
+    EXPECT_EQ(entries->distanceFromBottom(), 0);
+    QWidget* last = entries->rowOf(messages.last());
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->mapTo(entries->viewport(), QPoint(0, last->height())).y(),
+              entries->viewport()->height() - entries->bottomInset());
+    expectRowsStacked(entries);
+}
+
 TEST_F(EntriesTest, PositionFromTheBottomIsKeptPerChat)
 {
     const ChatPointer firstChat = state->currentChat();
@@ -504,7 +568,7 @@ TEST_F(EntriesTest, ModelRequiredNoticeCarriesTheSettingsLink)
     conversation->setGeometry(0, 0, 800, 600);
     showWindow();
     state->draft()->setText(QStringLiteral("hello"));
-    auto sending = startTask(state->sendMessage());
+    auto sending = startTask(state->sendFlow().sendMessage());
     EXPECT_TRUE(waitUntil([&] { return sending->done; }));
     drainEvents();
     EXPECT_TRUE(conversation->noticeShown());

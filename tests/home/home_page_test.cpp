@@ -747,7 +747,7 @@ TEST_F(AssistantDestinationTest, TheAssistantIsTheWorkspaceAndTakesHandOvers)
     EXPECT_EQ(workspace->composerField()->toPlainText(), QStringLiteral("from a tool\nhttps://example.org/"));
     // Without a keyring the model settings read as failed.
     workspace->state()->draft()->setText(QStringLiteral("what is the weather like on mars"));
-    EXPECT_TRUE(test::completes(workspace->state()->sendMessage()));
+    EXPECT_TRUE(test::completes(workspace->state()->sendFlow().sendMessage()));
     const ChatPointer chat = workspace->state()->currentChat();
     ASSERT_TRUE(chat->error);
     EXPECT_EQ(chat->error->notice, ChatNotice::modelLoadFailed);

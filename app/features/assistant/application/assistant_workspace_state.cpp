@@ -35,24 +35,15 @@ QString rightTrimmed(const QString& text)
     return text.left(end);
 }
 
-QList<CustomModel> usableModels(const std::optional<ModelSettings>& settings)
-{
-    QList<CustomModel> usable;
-    if (!settings)
-        return usable;
-    for (const CustomModel& model : settings->models()) {
-        if (model.valid())
-            usable.append(model);
-    }
-    return usable;
-}
-
 } // namespace
 
 AssistantWorkspaceState::AssistantWorkspaceState(AssistantWorkspaceServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_draft(new DraftModel(this)),
       m_currentChat(std::make_shared<Chat>()), m_usageRevision(new ObservableValue<int>(0, this)),
-      m_dropHover(new ObservableValue<bool>(false, this))
+      m_dropHover(new ObservableValue<bool>(false, this)),
+      m_inputs(std::make_unique<AssistantComposerInputs>(*this)),
+      m_models(std::make_unique<AssistantModelChoice>(*this)),
+      m_sendFlow(std::make_unique<AssistantSendFlow>(*this))
 {
     if (!m_services.clock)
         m_services.clock = std::make_shared<SystemClock>();
@@ -79,13 +70,7 @@ AssistantWorkspaceState::~AssistantWorkspaceState()
     // find its send no longer current and the state gone.
     m_disposed = true;
     blockSignals(true);
-    const std::shared_ptr<AssistantBackend> client = std::exchange(m_activeClient, nullptr);
-    const QPointer<PendingReply> pending = std::exchange(m_pendingReply, nullptr);
-    m_sendingChat.reset();
-    if (client)
-        client->cancelPendingRequests();
-    if (pending)
-        pending->dispose();
+    m_sendFlow->abandon();
 }
 
 void AssistantWorkspaceState::follow(QPointer<ObservableValue<bool>> active)
@@ -94,7 +79,7 @@ void AssistantWorkspaceState::follow(QPointer<ObservableValue<bool>> active)
         return;
     m_active = active->value();
     if (m_active) {
-        auto loading = loadModels();
+        auto loading = m_models->loadModels();
         Q_UNUSED(loading);
     }
     connect(active.data(), &ObservableNotifier::changed, this, [this, active] {
@@ -102,7 +87,7 @@ void AssistantWorkspaceState::follow(QPointer<ObservableValue<bool>> active)
             return;
         m_active = active->value();
         if (m_active) {
-            auto loading = loadModels();
+            auto loading = m_models->loadModels();
             Q_UNUSED(loading);
         } else if (!m_expandedTimestamps.empty()) {
             m_expandedTimestamps.clear();
@@ -111,29 +96,11 @@ void AssistantWorkspaceState::follow(QPointer<ObservableValue<bool>> active)
     });
 }
 
-void AssistantWorkspaceState::setPreparingAttachments(bool preparing)
-{
-    if (m_preparingAttachments == preparing)
-        return;
-    m_preparingAttachments = preparing;
-    emit changed();
-}
-
 void AssistantWorkspaceState::removeMessage(const ChatPointer& chat, const MessagePointer& message)
 {
     if (!chat || !chat->messages.removeOne(message))
         return;
     m_expandedTimestamps.erase(message);
-    emit changed();
-}
-
-void AssistantWorkspaceState::removeAttachment(qsizetype index)
-{
-    if (m_preparingAttachments || m_currentChat == m_sendingChat)
-        return;
-    if (index < 0 || index >= m_currentChat->attachments.size())
-        return;
-    m_currentChat->attachments.removeAt(index);
     emit changed();
 }
 
@@ -179,7 +146,7 @@ void AssistantWorkspaceState::switchChat(const ChatPointer& chat)
         return;
     const ChatPointer outgoing = m_currentChat;
     // A chat whose request is in flight keeps the sent text as its draft.
-    if (outgoing != m_sendingChat)
+    if (outgoing != sendingChat())
         outgoing->draft = m_draft->text();
     if (!outgoing->title().isEmpty())
         rememberActive();
@@ -187,7 +154,7 @@ void AssistantWorkspaceState::switchChat(const ChatPointer& chat)
         m_chats.removeAll(outgoing);
     m_expandedTimestamps.clear();
     m_currentChat = chat;
-    setDraft(chat == m_sendingChat ? QString() : chat->draft);
+    setDraft(chat == sendingChat() ? QString() : chat->draft);
     emit changed();
 }
 
@@ -213,7 +180,7 @@ void AssistantWorkspaceState::insertWebsite(const std::optional<QString>& addres
 {
     if (!address)
         return;
-    if (m_currentChat == m_sendingChat) {
+    if (m_currentChat == sendingChat()) {
         auto chat = std::make_shared<Chat>();
         chat->draft = *address;
         switchChat(chat);
@@ -227,95 +194,10 @@ void AssistantWorkspaceState::insertWebsite(const std::optional<QString>& addres
     emit changed();
 }
 
-QCoro::Task<std::optional<ModelSettings>> AssistantWorkspaceState::loadModels()
-{
-    QPointer<AssistantWorkspaceState> self(this);
-    // A copy in the frame: the state may be gone when the read ends.
-    const std::shared_ptr<const ModelSettingsStore> store = m_services.settings;
-    std::optional<ModelSettings> settings;
-    if (store) {
-        try {
-            auto reading = store->load();
-            settings = co_await reading;
-        } catch (...) {
-            settings.reset();
-        }
-    }
-    if (self && !self->m_disposed) {
-        self->m_modelSettings = settings;
-        emit self->changed();
-    }
-    co_return settings;
-}
-
-std::optional<CustomModel>
-AssistantWorkspaceState::selectedModel(const Chat& chat, const std::optional<ModelSettings>& settings)
-{
-    const QList<CustomModel> usable = usableModels(settings);
-    if (usable.isEmpty())
-        return std::nullopt;
-    const std::optional<QString> wanted = chat.modelId ? chat.modelId : settings->defaultId();
-    if (wanted) {
-        for (const CustomModel& model : usable) {
-            if (model.id == *wanted)
-                return model;
-        }
-    }
-    // A chosen model that became unusable falls back to the first usable one, not the default.
-    return usable.first();
-}
-
-bool AssistantWorkspaceState::supportsDraft(const Chat& chat, const CustomModel& model)
-{
-    if (model.generatesImages())
-        return chat.attachments.isEmpty();
-    if (!model.images) {
-        for (const AssistantAttachment& attachment : chat.attachments) {
-            if (attachment.bytes)
-                return false;
-        }
-    }
-    return true;
-}
-
-QCoro::Task<> AssistantWorkspaceState::chooseModel()
-{
-    QPointer<AssistantWorkspaceState> self(this);
-    const ChatPointer chat = m_currentChat;
-    auto loading = loadModels();
-    const std::optional<ModelSettings> settings = co_await loading;
-    if (!self || self->m_disposed || self->m_currentChat != chat)
-        co_return;
-    const QList<CustomModel> usable = usableModels(settings);
-    if (usable.isEmpty()) {
-        self->setNotice(chat,
-                        ChatError::of(settings ? ChatNotice::modelRequired : ChatNotice::modelLoadFailed));
-        co_return;
-    }
-    const std::optional<CustomModel> selected = selectedModel(*chat, settings);
-    QList<ModelChoice> choices;
-    bool marked = false;
-    for (const CustomModel& model : usable) {
-        const bool isSelected = !marked && selected && *selected == model;
-        marked = marked || isSelected;
-        choices.append({model, isSelected, supportsDraft(*chat, model)});
-    }
-    const std::shared_ptr<ModelChooser> chooser = self->m_services.chooser;
-    if (!chooser)
-        co_return;
-    auto choosing = chooser->choose(choices);
-    const std::optional<QString> id = co_await choosing;
-    if (!id || !self || self->m_disposed || self->m_currentChat != chat)
-        co_return;
-    chat->modelId = *id;
-    chat->error.reset();
-    emit self->changed();
-}
-
 void AssistantWorkspaceState::addMessage()
 {
     const QString text = trimWhiteSpace(m_draft->text()).toString();
-    if (text.isEmpty() || m_currentChat == m_sendingChat)
+    if (text.isEmpty() || m_currentChat == sendingChat())
         return;
     m_currentChat->messages.append(std::make_shared<const Message>(Message::user(text, now())));
     m_currentChat->draft.clear();

@@ -6,7 +6,9 @@
 #include "features/ai/domain/model_settings.h"
 #include "features/assistant/application/assistant_backend.h"
 #include "features/assistant/application/assistant_chat.h"
-#include "features/assistant/application/composer_inputs.h"
+#include "features/assistant/application/assistant_composer_inputs.h"
+#include "features/assistant/application/assistant_model_choice.h"
+#include "features/assistant/application/assistant_send_flow.h"
 #include "features/assistant/application/draft_model.h"
 #include "features/assistant/application/pending_reply.h"
 #include "features/assistant/domain/tool_planning.h"
@@ -30,22 +32,6 @@ namespace velk {
 
 class DashboardController;
 class WebsiteSourceHistory;
-
-// One row of the model sheet: a usable model, whether it is the one the chat would use, and
-// whether it can take the chat's pending attachments (rows that cannot are disabled).
-struct ModelChoice {
-    CustomModel model;
-    bool selected = false;
-    bool enabled = true;
-};
-
-// Offers the usable models and completes with the id the user picked, or none when the sheet was
-// closed without a choice. The screen shows it as a bottom sheet.
-class ModelChooser {
-public:
-    virtual ~ModelChooser() = default;
-    virtual QCoro::Task<std::optional<QString>> choose(QList<ModelChoice> choices) = 0;
-};
 
 // The short messages the workspace shows outside its chats; the screen words them.
 enum class AssistantFeedback {
@@ -126,15 +112,12 @@ public:
     const std::set<MessagePointer>& expandedTimestamps() const { return m_expandedTimestamps; }
     DraftModel* draft() const { return m_draft; }
     const ChatPointer& currentChat() const { return m_currentChat; }
-    const ChatPointer& sendingChat() const { return m_sendingChat; }
-    AssistantBackend* activeClient() const { return m_activeClient.get(); }
-    PendingReply* pendingReply() const { return m_pendingReply; }
+    // The request in flight (sendFlow() has the sending).
+    const ChatPointer& sendingChat() const { return m_sendFlow->sendingChat(); }
+    AssistantBackend* activeClient() const { return m_sendFlow->activeClient(); }
+    PendingReply* pendingReply() const { return m_sendFlow->pendingReply(); }
     // Grows by one for every usage record a request reports; the analysis pane listens.
     ObservableValue<int>* usageRevision() const { return m_usageRevision; }
-    // The settings of the last successful read; none after a failed one.
-    const std::optional<ModelSettings>& modelSettings() const { return m_modelSettings; }
-    bool preparingAttachments() const { return m_preparingAttachments; }
-    void setPreparingAttachments(bool preparing);
     // A drag is over the conversation.
     ObservableValue<bool>* dropHover() const { return m_dropHover; }
     double historyFraction() const { return m_historyFraction; }
@@ -159,24 +142,13 @@ public:
     void importDraft(const std::optional<QString>& text);
     void insertWebsite(const std::optional<QString>& address);
 
-    // ---- models
-    // Reads the model settings; none when reading failed (and modelSettings becomes none).
-    QCoro::Task<std::optional<ModelSettings>> loadModels();
-    // The chat's model, else the default model, else the first usable one; none without any.
-    static std::optional<CustomModel> selectedModel(const Chat& chat,
-                                                    const std::optional<ModelSettings>& settings);
-    // Whether the model can take the chat's pending attachments.
-    static bool supportsDraft(const Chat& chat, const CustomModel& model);
-    // Asks the chooser for the chat's model; the choice is dropped when the user left the chat.
-    QCoro::Task<> chooseModel();
+    // ---- models: the settings last read, the chat's model and the model sheet
+    AssistantModelChoice& models() { return *m_models; }
+    const AssistantModelChoice& models() const { return *m_models; }
 
-    // ---- sending
-    // Turns the draft into a local recommendation or one model request: a streamed chat (with
-    // the tool-planning prompt while tools can be proposed), an image, a web search, or with
-    // `planTool` a one-shot tool plan.
-    QCoro::Task<> sendMessage(bool planTool = false, bool webSearch = false);
-    // Ends the request in flight; its text returns to the composer and nothing is added.
-    void cancelMessage();
+    // ---- sending: the draft to a recommendation or a model request, cancelling, the request in flight
+    AssistantSendFlow& sendFlow() { return *m_sendFlow; }
+    const AssistantSendFlow& sendFlow() const { return *m_sendFlow; }
     // Adds the draft to the chat as a user entry without sending it.
     void addMessage();
     // ---- proposals and recommendations
@@ -188,35 +160,12 @@ public:
     void openRecommendation(const ChatPointer& chat, const MessagePointer& message, DashboardTool tool);
     void dismissRecommendation(const ChatPointer& chat, const MessagePointer& message);
 
-    // ---- composer inputs
-    // Each adds to the current chat's pending attachments (at most four) or, for text, to the
-    // draft; a failure sets the chat's attachment notice. Nothing happens while an attachment
-    // action runs or the chat's request is in flight.
-    QCoro::Task<> pickAttachments();
-    // Only while canReceiveDrop(): the dropped files (all or none), else the first plain text.
-    QCoro::Task<> receiveDrop(AssistantDrop drop);
-    bool canReceiveDrop() const;
-    // The clipboard's image, else its text at the selection; with `imageOnly` an image or a notice.
-    QCoro::Task<> pasteDraft(bool imageOnly = false);
-    // An image the keyboard or input method committed into the field.
-    QCoro::Task<> insertKeyboardImage(QByteArray bytes);
-    // Reads at most the limit of the name's extension (cancelling the source beyond it or on
-    // any failure) and makes the attachment. Throws AttachmentFormatError or the read failure.
-    static QCoro::Task<AssistantAttachment> readAttachment(QString name,
-                                                           std::shared_ptr<AttachmentByteSource> source);
     // The close button of a proposal card: the entry leaves its chat.
     void removeMessage(const ChatPointer& chat, const MessagePointer& message);
-    // Takes a pending attachment out of the chat on screen; not while its request is in flight or
-    // an attachment action runs.
-    void removeAttachment(qsizetype index);
-    // Replaces the selection (or appends) and puts the cursor after the text.
-    void insertDraftText(const QString& text);
-    // Return sends, Ctrl/Meta+V pastes; repeats and releases of those are swallowed. Other keys,
-    // and every key while an input method composes, are left to the field (false).
-    bool handleComposerKey(const ComposerKey& key);
-    // The field reports its input-method preedit and its focus.
-    void setComposing(bool composing) { m_composing = composing; }
-    void setComposerFocused(bool focused) { m_composerFocused = focused; }
+
+    // ---- composer inputs: files, drops, pastes, keyboard images and the composer's keys
+    AssistantComposerInputs& inputs() { return *m_inputs; }
+    const AssistantComposerInputs& inputs() const { return *m_inputs; }
 
     // Records cited sources in the shared history; `automatic` after a reply, false when the
     // user saves them.
@@ -231,13 +180,6 @@ signals:
     void draftReturned();
 
 private:
-    struct Send;
-    static QCoro::Task<> sendSteps(std::shared_ptr<Send> send);
-    static void endSend(const Send& send);
-
-    using AttachmentProducer = std::function<QCoro::Task<QList<AssistantAttachment>>(int freeSlots)>;
-    QCoro::Task<> prepareAttachments(AttachmentProducer producer);
-
     void follow(QPointer<ObservableValue<bool>> active);
     void setNotice(const ChatPointer& chat, ChatError error);
     void clearComposer();
@@ -248,21 +190,21 @@ private:
     std::set<MessagePointer> m_expandedTimestamps;
     DraftModel* m_draft;
     ChatPointer m_currentChat;
-    ChatPointer m_sendingChat;
-    std::shared_ptr<AssistantBackend> m_activeClient;
-    QPointer<PendingReply> m_pendingReply;
     ObservableValue<int>* m_usageRevision;
-    std::optional<ModelSettings> m_modelSettings;
-    bool m_preparingAttachments = false;
     ObservableValue<bool>* m_dropHover;
     double m_historyFraction = 0.21;
     double m_analysisFraction = 0.23;
     std::optional<double> m_composerFraction;
     bool m_active = false;
-    bool m_composing = false;
-    bool m_composerFocused = false;
     // Set when destruction begins: a request that ends during it changes nothing.
     bool m_disposed = false;
+    std::unique_ptr<AssistantComposerInputs> m_inputs;
+    std::unique_ptr<AssistantModelChoice> m_models;
+    std::unique_ptr<AssistantSendFlow> m_sendFlow;
+
+    friend class AssistantComposerInputs;
+    friend class AssistantModelChoice;
+    friend class AssistantSendFlow;
 };
 
 } // namespace velk

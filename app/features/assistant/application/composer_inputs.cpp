@@ -1,4 +1,5 @@
 #include "features/assistant/application/composer_inputs.h"
+#include "features/assistant/application/assistant_composer_inputs.h"
 #include "features/assistant/application/assistant_workspace_state.h"
 
 #include "tarvel/domain/drop_paths.h"
@@ -28,7 +29,7 @@ QCoro::Task<QList<AssistantAttachment>> readPicked(QStringList paths, Attachment
         throw AttachmentFormatError("No file reader");
     QList<AssistantAttachment> list;
     for (const QString& path : paths) {
-        auto reading = AssistantWorkspaceState::readAttachment(QFileInfo(path).fileName(), open(path));
+        auto reading = AssistantComposerInputs::readAttachment(QFileInfo(path).fileName(), open(path));
         list.append(co_await reading);
     }
     co_return list;
@@ -66,7 +67,7 @@ QCoro::Task<QList<AssistantAttachment>> readDropped(QList<DroppedFile> files, in
         try {
             if (!file.open)
                 throw AttachmentFormatError("Unreadable drop");
-            auto reading = AssistantWorkspaceState::readAttachment(file.attachmentName(), file.open());
+            auto reading = AssistantComposerInputs::readAttachment(file.attachmentName(), file.open());
             list.append(co_await reading);
         } catch (...) {
             if (granted && file.stopAccess)
@@ -89,7 +90,7 @@ QList<AssistantAttachment> oneImage(const QString& name, const QByteArray& bytes
 } // namespace
 
 QCoro::Task<AssistantAttachment>
-AssistantWorkspaceState::readAttachment(QString name, std::shared_ptr<AttachmentByteSource> source)
+AssistantComposerInputs::readAttachment(QString name, std::shared_ptr<AttachmentByteSource> source)
 {
     try {
         const QString extension = AssistantAttachment::extensionOf(name);
@@ -119,12 +120,30 @@ AssistantWorkspaceState::readAttachment(QString name, std::shared_ptr<Attachment
     }
 }
 
-QCoro::Task<> AssistantWorkspaceState::prepareAttachments(AttachmentProducer producer)
+void AssistantComposerInputs::setPreparingAttachments(bool preparing)
 {
-    const ChatPointer chat = m_currentChat;
-    if (m_preparingAttachments || chat == m_sendingChat)
+    if (m_preparingAttachments == preparing)
+        return;
+    m_preparingAttachments = preparing;
+    emit m_state.changed();
+}
+
+void AssistantComposerInputs::removeAttachment(qsizetype index)
+{
+    if (m_preparingAttachments || m_state.m_currentChat == m_state.sendingChat())
+        return;
+    if (index < 0 || index >= m_state.m_currentChat->attachments.size())
+        return;
+    m_state.m_currentChat->attachments.removeAt(index);
+    emit m_state.changed();
+}
+
+QCoro::Task<> AssistantComposerInputs::prepareAttachments(AttachmentProducer producer)
+{
+    const ChatPointer chat = m_state.m_currentChat;
+    if (m_preparingAttachments || chat == m_state.sendingChat())
         co_return;
-    QPointer<AssistantWorkspaceState> self(this);
+    QPointer<AssistantWorkspaceState> self(&m_state);
     setPreparingAttachments(true);
     const int freeSlots = std::max<int>(0, 4 - int(chat->attachments.size()));
     std::optional<ChatNotice> failure;
@@ -147,26 +166,26 @@ QCoro::Task<> AssistantWorkspaceState::prepareAttachments(AttachmentProducer pro
         chat->error.reset();
         emit self->composerFocusRequested();
     }
-    self->m_preparingAttachments = false;
+    self->m_inputs->m_preparingAttachments = false;
     emit self->changed();
 }
 
-QCoro::Task<> AssistantWorkspaceState::pickAttachments()
+QCoro::Task<> AssistantComposerInputs::pickAttachments()
 {
-    auto dialogs = m_services.fileDialogs;
-    auto context = m_services.dialogContext;
-    auto open = m_services.openFile;
+    auto dialogs = m_state.m_services.fileDialogs;
+    auto context = m_state.m_services.dialogContext;
+    auto open = m_state.m_services.openFile;
     auto preparing = prepareAttachments(
         [dialogs, context, open](int freeSlots) { return pickFiles(dialogs, context, open, freeSlots); });
     co_await preparing;
 }
 
-bool AssistantWorkspaceState::canReceiveDrop() const
+bool AssistantComposerInputs::canReceiveDrop() const
 {
-    return m_active && !m_preparingAttachments && m_currentChat != m_sendingChat;
+    return m_state.m_active && !m_preparingAttachments && m_state.m_currentChat != m_state.sendingChat();
 }
 
-QCoro::Task<> AssistantWorkspaceState::receiveDrop(AssistantDrop drop)
+QCoro::Task<> AssistantComposerInputs::receiveDrop(AssistantDrop drop)
 {
     if (!canReceiveDrop())
         co_return;
@@ -181,26 +200,27 @@ QCoro::Task<> AssistantWorkspaceState::receiveDrop(AssistantDrop drop)
             continue;
         if (!item.text.isEmpty()) {
             insertDraftText(item.text);
-            emit composerFocusRequested();
+            emit m_state.composerFocusRequested();
         }
         break;
     }
 }
 
-QCoro::Task<> AssistantWorkspaceState::pasteDraft(bool imageOnly)
+QCoro::Task<> AssistantComposerInputs::pasteDraft(bool imageOnly)
 {
-    QPointer<AssistantWorkspaceState> self(this);
-    const ChatPointer chat = m_currentChat;
-    const QString text = m_draft->text();
-    const qsizetype start = m_draft->selectionStart();
-    const qsizetype end = m_draft->selectionEnd();
-    const std::shared_ptr<Clipboard> clipboard = m_services.clipboard;
-    const QString imageName = m_services.clipboardImageName ? m_services.clipboardImageName() : QString();
+    QPointer<AssistantWorkspaceState> self(&m_state);
+    const ChatPointer chat = m_state.m_currentChat;
+    const QString text = m_state.m_draft->text();
+    const qsizetype start = m_state.m_draft->selectionStart();
+    const qsizetype end = m_state.m_draft->selectionEnd();
+    const std::shared_ptr<Clipboard> clipboard = m_state.m_services.clipboard;
+    const QString imageName =
+        m_state.m_services.clipboardImageName ? m_state.m_services.clipboardImageName() : QString();
     // The text goes in only when nothing moved meanwhile: same chat, same value, field focused.
     auto unchanged = [self, chat, text, start, end] {
-        return self && !self->m_disposed && self->m_composerFocused && self->m_currentChat == chat &&
-               self->m_draft->text() == text && self->m_draft->selectionStart() == start &&
-               self->m_draft->selectionEnd() == end;
+        return self && !self->m_disposed && self->m_inputs->m_composerFocused &&
+               self->m_currentChat == chat && self->m_draft->text() == text &&
+               self->m_draft->selectionStart() == start && self->m_draft->selectionEnd() == end;
     };
     auto produce = [self, clipboard, imageName, imageOnly,
                     unchanged](int freeSlots) -> QCoro::Task<QList<AssistantAttachment>> {
@@ -221,16 +241,17 @@ QCoro::Task<> AssistantWorkspaceState::pasteDraft(bool imageOnly)
         auto reading = clipboard->text();
         const std::optional<QString> pasted = co_await reading;
         if (pasted && !pasted->isEmpty() && unchanged())
-            self->insertDraftText(*pasted);
+            self->m_inputs->insertDraftText(*pasted);
         co_return QList<AssistantAttachment>{};
     };
     auto preparing = prepareAttachments(std::move(produce));
     co_await preparing;
 }
 
-QCoro::Task<> AssistantWorkspaceState::insertKeyboardImage(QByteArray bytes)
+QCoro::Task<> AssistantComposerInputs::insertKeyboardImage(QByteArray bytes)
 {
-    const QString imageName = m_services.clipboardImageName ? m_services.clipboardImageName() : QString();
+    const QString imageName =
+        m_state.m_services.clipboardImageName ? m_state.m_services.clipboardImageName() : QString();
     auto preparing =
         prepareAttachments([imageName, bytes](int freeSlots) -> QCoro::Task<QList<AssistantAttachment>> {
             if (freeSlots <= 0)
@@ -242,18 +263,19 @@ QCoro::Task<> AssistantWorkspaceState::insertKeyboardImage(QByteArray bytes)
     co_await preparing;
 }
 
-void AssistantWorkspaceState::insertDraftText(const QString& text)
+void AssistantComposerInputs::insertDraftText(const QString& text)
 {
-    const QString current = m_draft->text();
-    qsizetype from = std::min(m_draft->selectionStart(), m_draft->selectionEnd());
-    qsizetype to = std::max(m_draft->selectionStart(), m_draft->selectionEnd());
+    DraftModel* draft = m_state.m_draft;
+    const QString current = draft->text();
+    qsizetype from = std::min(draft->selectionStart(), draft->selectionEnd());
+    qsizetype to = std::max(draft->selectionStart(), draft->selectionEnd());
     if (from < 0 || to > current.size())
         from = to = current.size();
     const qsizetype cursor = from + text.size();
-    m_draft->setText(current.left(from) + text + current.mid(to), cursor, cursor);
+    draft->setText(current.left(from) + text + current.mid(to), cursor, cursor);
 }
 
-bool AssistantWorkspaceState::handleComposerKey(const ComposerKey& key)
+bool AssistantComposerInputs::handleComposerKey(const ComposerKey& key)
 {
     if (m_composing)
         return false;
@@ -270,7 +292,7 @@ bool AssistantWorkspaceState::handleComposerKey(const ComposerKey& key)
         auto pasting = pasteDraft();
         Q_UNUSED(pasting);
     } else {
-        auto sending = sendMessage();
+        auto sending = m_state.m_sendFlow->sendMessage();
         Q_UNUSED(sending);
     }
     return true;

@@ -8,6 +8,7 @@
 #include "features/ai/presentation/model_settings_page.h"
 #include "features/ai/presentation/model_usage_page.h"
 #include "features/ai/presentation/model_usage_views.h"
+#include "features/assistant/application/assistant_composer_inputs.h"
 #include "features/assistant/presentation/assistant_drop_adapter.h"
 #include "features/assistant/presentation/assistant_tool_preview.h"
 #include "features/assistant/presentation/attachment_sources.h"
@@ -89,7 +90,7 @@ QCoro::Task<> receiveDropped(QPointer<AssistantWorkspaceState> state,
 {
     if (!state || !conversation || !conversation->dropEnabled())
         co_return;
-    auto receiving = state->receiveDrop(assistantDropFrom(details));
+    auto receiving = state->inputs().receiveDrop(assistantDropFrom(details));
     co_await receiving;
 }
 

@@ -1,5 +1,6 @@
 #include "features/assistant/presentation/composer_key_filter.h"
 
+#include "features/assistant/application/assistant_composer_inputs.h"
 #include "features/assistant/application/assistant_workspace_state.h"
 
 #include <QInputMethodEvent>
@@ -19,15 +20,15 @@ bool ComposerKeyFilter::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::InputMethod:
-        m_state->setComposing(!static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty());
+        m_state->inputs().setComposing(!static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty());
         break;
     case QEvent::FocusIn:
-        m_state->setComposerFocused(true);
+        m_state->inputs().setComposerFocused(true);
         break;
     case QEvent::FocusOut:
-        m_state->setComposerFocused(false);
+        m_state->inputs().setComposerFocused(false);
         // A preedit does not outlive the focus.
-        m_state->setComposing(false);
+        m_state->inputs().setComposing(false);
         break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
@@ -38,7 +39,7 @@ bool ComposerKeyFilter::eventFilter(QObject* watched, QEvent* event)
         composerKey.phase = event->type() == QEvent::KeyRelease ? ComposerKey::Phase::release
                             : key->isAutoRepeat()               ? ComposerKey::Phase::repeat
                                                                 : ComposerKey::Phase::press;
-        if (m_state->handleComposerKey(composerKey)) {
+        if (m_state->inputs().handleComposerKey(composerKey)) {
             event->accept();
             return true;
         }

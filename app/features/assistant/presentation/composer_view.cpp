@@ -8,6 +8,9 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "core/widgets/safe_text.h"
+#include "features/assistant/application/assistant_composer_inputs.h"
+#include "features/assistant/application/assistant_model_choice.h"
+#include "features/assistant/application/assistant_send_flow.h"
 #include "features/assistant/application/assistant_workspace_state.h"
 #include "features/assistant/presentation/attachment_preview.h"
 #include "features/assistant/presentation/composer_heights.h"
@@ -172,7 +175,7 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     m_model->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_model, &QPushButton::clicked, this, [this] {
         if (m_state)
-            m_state->chooseModel();
+            m_state->models().chooseModel();
     });
     toolbar->addWidget(m_model, 1);
 
@@ -185,9 +188,9 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
         if (!m_state)
             return;
         if (m_state->activeClient())
-            m_state->cancelMessage();
+            m_state->sendFlow().cancelMessage();
         else
-            m_state->sendMessage();
+            m_state->sendFlow().sendMessage();
     });
     toolbar->addWidget(m_send);
     auto* toolbarBox = new QWidget(this);
@@ -296,7 +299,7 @@ void AssistantComposer::refresh()
 void AssistantComposer::refreshStrip()
 {
     const QList<AssistantAttachment>& attachments = m_state->currentChat()->attachments;
-    const bool removable = !awaiting() && !m_state->preparingAttachments();
+    const bool removable = !awaiting() && !m_state->inputs().preparingAttachments();
     QStringList keys;
     for (const AssistantAttachment& attachment : attachments)
         keys.append(attachmentKey(attachment));
@@ -314,7 +317,7 @@ void AssistantComposer::refreshStrip()
         if (removable) {
             remove = [this, i] {
                 if (m_state)
-                    m_state->removeAttachment(i);
+                    m_state->inputs().removeAttachment(i);
             };
         }
         auto* preview = new AttachmentPreview(attachments.at(i), remove, m_stripContent);
@@ -331,13 +334,13 @@ void AssistantComposer::refreshToolbar()
         return;
     const AppLocalizations texts = l10n();
     const bool waiting = awaiting();
-    const bool preparing = m_state->preparingAttachments();
+    const bool preparing = m_state->inputs().preparingAttachments();
     const AppTheme& theme = ThemeContext::of(this);
 
     m_attach->setEnabled(!waiting && !preparing);
     m_model->setEnabled(!waiting);
     const std::optional<CustomModel> model =
-        AssistantWorkspaceState::selectedModel(*m_state->currentChat(), m_state->modelSettings());
+        AssistantModelChoice::selectedModel(*m_state->currentChat(), m_state->models().modelSettings());
     m_modelText->setText(model ? model->name : texts.chatChooseModel());
 
     const bool inFlight = m_state->activeClient() != nullptr;
@@ -373,23 +376,23 @@ QMenu* AssistantComposer::draftMenu()
                     return;
                 switch (MenuEntry(entry)) {
                 case pickFiles:
-                    m_state->pickAttachments();
+                    m_state->inputs().pickAttachments();
                     break;
                 case paste:
                     m_field->setFocus();
-                    m_state->pasteDraft();
+                    m_state->inputs().pasteDraft();
                     break;
                 case pasteImage:
-                    m_state->pasteDraft(true);
+                    m_state->inputs().pasteDraft(true);
                     break;
                 case addMessage:
                     m_state->addMessage();
                     break;
                 case planTool:
-                    m_state->sendMessage(true, false);
+                    m_state->sendFlow().sendMessage(true, false);
                     break;
                 case webSearch:
-                    m_state->sendMessage(false, true);
+                    m_state->sendFlow().sendMessage(false, true);
                     break;
                 case searchDirectory:
                     if (m_actions.searchDirectory)
@@ -448,7 +451,7 @@ QMenu* AssistantComposer::createContextMenu()
         menu->close();
         m_field->setFocus();
         if (m_state)
-            m_state->pasteDraft();
+            m_state->inputs().pasteDraft();
     });
     const QList<QAction*> actions = menu->actions();
     const auto standard = std::find_if(actions.begin(), actions.end(), [](QAction* action) {

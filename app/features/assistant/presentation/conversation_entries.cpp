@@ -32,7 +32,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace velk {
@@ -305,26 +307,50 @@ void ConversationEntries::refresh()
     }
     PendingReply* pending = chat == m_state->sendingChat() ? m_state->pendingReply() : nullptr;
 
-    // The entries as they are now, each keeping what is known of its height. Only data is
-    // touched per entry here; widgets only for the entries that changed.
+    // Asked once: the system zone reads the zone file's link on every call.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const bool sameZone = zone.id() == m_zoneId;
+    m_zoneId = zone.id();
+    // The entries that lead the chat as before (all of them when a send only appended) keep
+    // what was worked out for them; only their expanded time is read again. A long chat's
+    // refresh then costs what changed rather than a pass over every entry's time.
+    qsizetype kept = 0;
+    if (sameZone) {
+        const qsizetype limit = std::min(qsizetype(m_items.size()), chat->messages.size());
+        while (kept < limit && m_items[std::size_t(kept)].message == chat->messages[kept])
+            ++kept;
+    }
+    const std::set<MessagePointer>& expanded = m_state->expandedTimestamps();
+    for (qsizetype i = 0; i < kept; ++i) {
+        Item& item = m_items[std::size_t(i)];
+        const bool expandedTime = item.showsTime && expanded.count(item.message) > 0;
+        if (expandedTime != item.expandedTime) {
+            item.expandedTime = expandedTime;
+            item.measuredWidth = -1;
+            if (EntryRow* row = m_built.value(item.key))
+                showTime(row, item);
+        }
+    }
+
+    // The rest as they are now, each keeping what is known of its height. Only data is touched
+    // per entry here; widgets only for the entries that changed.
     QHash<const void*, qsizetype> before;
-    before.reserve(qsizetype(m_items.size()));
-    for (qsizetype i = 0; i < qsizetype(m_items.size()); ++i)
+    before.reserve(qsizetype(m_items.size()) - kept);
+    for (qsizetype i = kept; i < qsizetype(m_items.size()); ++i)
         before.insert(m_items[std::size_t(i)].key, i);
     std::vector<Item> items;
-    items.reserve(std::size_t(chat->messages.size()) + 2);
+    items.reserve(std::size_t(chat->messages.size() - kept) + 2);
     std::optional<QDateTime> previous;
+    if (kept > 0)
+        previous = chat->messages[kept - 1]->time.toDateTime();
     std::optional<QFontMetrics> metrics;
-    // Asked once: the system zone reads the zone file's link on every call, which was most of a
-    // long chat's refresh.
-    const QTimeZone zone = QTimeZone::systemTimeZone();
     const auto add = [&](const MessagePointer& message) {
         Item item;
         item.key = message.get();
         item.message = message;
         const std::optional<QDateTime> time = message->time.toDateTime();
         item.showsTime = AppDateTimeFormat::showsMessageTime(*time, previous, zone);
-        item.expandedTime = item.showsTime && m_state->expandedTimestamps().count(message) > 0;
+        item.expandedTime = item.showsTime && expanded.count(message) > 0;
         previous = time;
         if (const auto found = before.constFind(item.key); found != before.cend()) {
             const Item& old = m_items[std::size_t(*found)];
@@ -349,8 +375,8 @@ void ConversationEntries::refresh()
         }
         items.push_back(std::move(item));
     };
-    for (const MessagePointer& message : std::as_const(chat->messages))
-        add(message);
+    for (qsizetype i = kept; i < chat->messages.size(); ++i)
+        add(chat->messages[i]);
     if (pending) {
         add(pending->message());
         Item live;
@@ -360,16 +386,18 @@ void ConversationEntries::refresh()
         items.push_back(std::move(live));
     }
 
-    QSet<const void*> kept;
-    kept.reserve(qsizetype(items.size()));
+    // Rows are dropped only from the part that changed: the kept entries keep theirs.
+    QSet<const void*> stays;
+    stays.reserve(qsizetype(items.size()));
     for (const Item& item : items)
-        kept.insert(item.key);
-    const QList<const void*> built = m_built.keys();
-    for (const void* key : built) {
-        if (!kept.contains(key))
+        stays.insert(item.key);
+    for (const auto& [key, index] : before.asKeyValueRange()) {
+        Q_UNUSED(index);
+        if (!stays.contains(key))
             dropRow(key);
     }
-    m_items = std::move(items);
+    m_items.resize(std::size_t(kept));
+    std::move(items.begin(), items.end(), std::back_inserter(m_items));
     followPendingReply();
     relayout();
 }
@@ -446,6 +474,7 @@ void ConversationEntries::relayout()
         return;
     }
     m_relayingOut = true;
+    m_rowBudget = 1;
     bool madeRows = false;
     // Measuring built rows changes heights and so the scroll range; a few rounds settle it.
     for (int round = 0; round < 4; ++round) {
@@ -502,19 +531,40 @@ bool ConversationEntries::placeItems()
     bool resized = false;
     const int viewTop = verticalScrollBar()->value() - m_offset;
     const int viewBottom = viewTop + viewport()->height();
+    const auto inView = [&](const Item& item) {
+        return item.top < viewBottom && item.top + item.height > viewTop;
+    };
+    // One row is built a turn, so no turn pays for more than one entry (a send's question and
+    // its live reply, an opening's screenful). First the entries in view: the newest unbuilt
+    // one, as the view keeps its distance from the bottom, or the oldest when it sits at the
+    // top; the live reply, which only says that the model is asked, after them; then the
+    // margin's.
+    auto pick = m_items.end();
+    auto live = m_items.end();
+    for (auto it = first; it != last; ++it) {
+        if (m_built.contains(it->key) || !inView(*it))
+            continue;
+        if (!it->message)
+            live = it;
+        else if (pick == m_items.end() || !m_atTop)
+            pick = it;
+    }
+    if (pick == m_items.end())
+        pick = live;
     for (auto it = first; it != last; ++it) {
         Item& item = *it;
         EntryRow* row = m_built.value(item.key);
         if (!row) {
-            // The margin's rows come on later turns, one a turn, so an opening or a send pays
-            // only for what is in view.
-            const bool inView = item.top < viewBottom && item.top + item.height > viewTop;
-            if (!inView && m_marginBudget <= 0) {
+            const bool shown = inView(item);
+            const bool now =
+                m_rowBudget > 0 && (shown ? it == pick : pick == m_items.end() && m_marginBudget > 0);
+            if (!now) {
                 if (!m_marginTimer.isActive())
                     m_marginTimer.start();
                 continue;
             }
-            if (!inView)
+            --m_rowBudget;
+            if (!shown)
                 --m_marginBudget;
             row = makeRow(item);
             m_built.insert(item.key, row);

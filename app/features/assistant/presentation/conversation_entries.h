@@ -3,6 +3,7 @@
 #include "features/assistant/application/assistant_chat.h"
 #include "features/assistant/presentation/artifact_card.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QPointer>
 #include <QScrollArea>
@@ -47,15 +48,16 @@ bool hasUsage(const AssistantReply& reply);
 // bottom, with the column pushed down when it is shorter than the view. A chat may hold hundreds
 // of entries, so only the entries in view and a margin around them have widgets; the others are
 // places of a known height (measured when the entry was last built at this width, else
-// estimated from its text). The entries in view are built at once, the margin's one a turn after.
-// Scrolling builds the entries that come into the margin and drops the
-// ones that leave it, so a send builds the new entries and the cost of the screen follows what
-// is on it. A built entry keeps its widget while it stays in the margin, so copy feedback and an
-// opened reasoning survive new entries; an opened reasoning is also opened again when the entry
-// is built anew. The entry holding the focus and the live reply stay built wherever they are.
-// Only the live reply's widget follows the pending reply. The position is kept per chat as the
-// distance from the bottom, so a chat at its newest entry stays there while entries arrive.
-// Each entry's text is selectable on its own; no selection spans two entries.
+// estimated from its text). Rows are built one a turn: the entries in view first (from the
+// bottom, or from the top when the view sits there), then the margin's. Scrolling builds the
+// entries that come into the margin and drops the ones that leave it, and a refresh works only
+// on the entries after those it already knew, so a send builds the new entries and the cost of
+// the screen follows what is on it. A built entry keeps its widget while it stays in the margin, so copy
+// feedback and an opened reasoning survive new entries; an opened reasoning is also opened again when the
+// entry is built anew. The entry holding the focus and the live reply stay built wherever they are. Only the
+// live reply's widget follows the pending reply. The position is kept per chat as the distance from the
+// bottom, so a chat at its newest entry stays there while entries arrive. Each entry's text is selectable on
+// its own; no selection spans two entries.
 class ConversationEntries : public QScrollArea {
     Q_OBJECT
 public:
@@ -132,14 +134,18 @@ private:
     int m_total = 0;
     // The column width entries never measured were estimated at.
     int m_estimateWidth = kMaxColumn;
+    // The time zone the entries' time buttons were worked out in.
+    QByteArray m_zoneId;
     bool m_placing = false;
     // The view sits at the very top of a chat that scrolls.
     bool m_atTop = false;
     bool m_relayingOut = false;
     bool m_again = false;
-    // Builds the entries of the margin around the view on later turns; how many this pass may.
+    // Builds the entries left for later turns; how many of the margin's this pass may, and
+    // how many rows in all.
     QTimer m_marginTimer;
     int m_marginBudget = 0;
+    int m_rowBudget = 0;
 };
 
 } // namespace velk

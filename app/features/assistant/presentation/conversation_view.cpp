@@ -11,6 +11,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
 #include "features/ai/presentation/model_labels.h"
+#include "features/assistant/application/assistant_composer_inputs.h"
 #include "features/assistant/application/assistant_workspace_state.h"
 #include "features/assistant/presentation/composer_heights.h"
 
@@ -362,7 +363,7 @@ bool AssistantConversation::overlayShown() const
 
 bool AssistantConversation::dropEnabled() const
 {
-    if (!m_state || !m_state->canReceiveDrop())
+    if (!m_state || !m_state->inputs().canReceiveDrop())
         return false;
     // A sheet or a page over the workspace disables the drop.
     if (BottomSheet::openIn(this))
@@ -427,7 +428,7 @@ void AssistantConversation::refresh()
                 QPointer<AssistantWorkspaceState> state = m_state;
                 action = m_services.settingsLink([state] {
                     if (state)
-                        state->loadModels();
+                        state->models().loadModels();
                 });
             }
             m_notice->setAction(action);

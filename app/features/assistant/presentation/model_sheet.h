@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/assistant/application/assistant_workspace_state.h"
+#include "features/assistant/application/assistant_model_choice.h"
 
 #include <QColor>
 

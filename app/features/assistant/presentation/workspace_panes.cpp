@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -512,6 +513,7 @@ void AnalysisPane::rebuild()
     m_totalTitle = nullptr;
     m_totalLine = nullptr;
     m_list = nullptr;
+    m_scroll = nullptr;
     m_olderRecords = 0;
     m_recordRows.clear();
 
@@ -540,15 +542,23 @@ void AnalysisPane::rebuild()
     m_list->addWidget(totalRow);
 
     m_list->addStretch(1);
+    m_scroll = scroll;
     m_olderRecords = records.size();
     addOlderRecords();
     // Older records are made as the list is scrolled towards them.
-    const auto more = [this, bar = scroll->verticalScrollBar(), view = scroll->viewport()] {
-        if (m_olderRecords > 0 && bar->value() >= bar->maximum() - view->height())
-            addOlderRecords();
-    };
-    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, more);
-    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, more);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &AnalysisPane::addOlderRecordsNearTheEnd);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &AnalysisPane::addOlderRecordsNearTheEnd);
+}
+
+void AnalysisPane::addOlderRecordsNearTheEnd()
+{
+    if (m_olderRecords <= 0 || !m_scroll)
+        return;
+    const QScrollBar* bar = m_scroll->verticalScrollBar();
+    if (bar->value() >= bar->maximum() - m_scroll->viewport()->height())
+        addOlderRecords();
 }
 
 void AnalysisPane::addOlderRecords()
@@ -562,6 +572,8 @@ void AnalysisPane::addOlderRecords()
         m_recordRows.append(row);
     }
     m_olderRecords = until;
+    if (m_olderRecords > 0)
+        QTimer::singleShot(0, this, &AnalysisPane::addOlderRecordsNearTheEnd);
 }
 
 // ---------------------------------------------------------------- sheets

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -125,7 +126,9 @@ public:
     // list is scrolled towards the older ones (or, while it does not fill two screens, on the
     // next turns).
     QList<QAbstractButton*> recordRows() const { return m_recordRows; }
-    static constexpr qsizetype kRecordBatch = 8;
+    // Rows made a turn: a record's row (identity, summary, status line) takes a few
+    // milliseconds, and a chat switch makes the first batch in the same turn as the rest.
+    static constexpr qsizetype kRecordBatch = 3;
 
     // The sum of the records' reported totals; none when no record reports one.
     static std::optional<qint64> totalTokens(const QList<ModelUsageRecord>& records);
@@ -142,6 +145,9 @@ private:
     void addNewRecords();
     // The next batch of older records' rows at the end of the list.
     void addOlderRecords();
+    // Another batch while the list's end is within a screen of the view; a list shorter than
+    // its view has no scroll range to change, so each batch checks again on the next turn.
+    void addOlderRecordsNearTheEnd();
     QAbstractButton* recordRow(const ModelUsageRecord& record);
     void showTotal();
 
@@ -156,6 +162,7 @@ private:
     QLabel* m_totalLine = nullptr;
     QList<QAbstractButton*> m_recordRows;
     QVBoxLayout* m_list = nullptr;
+    QPointer<QScrollArea> m_scroll;
     // Records older than the last row made; their rows come as the list scrolls.
     qsizetype m_olderRecords = 0;
     ChatPointer m_shownChat;

@@ -1,6 +1,8 @@
 // The send pipeline of the assistant workspace: one draft becomes a local recommendation or
 // exactly one model request, whose reply lands in the chat that was on screen when it started.
 
+#include "features/assistant/application/assistant_send_flow.h"
+
 #include "features/assistant/application/assistant_workspace_state.h"
 
 #include "core/text/text_measures.h"
@@ -53,7 +55,7 @@ QThreadPool& sendPool()
 } // namespace
 
 // One send between its start and its end, shared by the steps that run across awaits.
-struct AssistantWorkspaceState::Send {
+struct AssistantSendFlow::Send {
     QPointer<AssistantWorkspaceState> self;
     std::shared_ptr<AssistantBackend> backend;
     ChatPointer chat;
@@ -68,57 +70,57 @@ struct AssistantWorkspaceState::Send {
         std::make_shared<std::optional<ModelUsageRecord>>();
 
     // The state lives and its request in flight is still this send's.
-    bool current() const { return self && !self->m_disposed && self->m_activeClient == backend; }
+    bool current() const { return self && !self->m_disposed && self->m_sendFlow->m_activeClient == backend; }
 };
 
-QCoro::Task<> AssistantWorkspaceState::sendMessage(bool planTool, bool webSearch)
+QCoro::Task<> AssistantSendFlow::sendMessage(bool planTool, bool webSearch)
 {
-    const QString typed = m_draft->text();
+    const QString typed = m_state.m_draft->text();
     const QString text = trimWhiteSpace(typed).toString();
-    const ChatPointer chat = m_currentChat;
+    const ChatPointer chat = m_state.m_currentChat;
     const QList<AssistantAttachment> attachments = chat->attachments;
     if (text.isEmpty() && attachments.isEmpty())
         co_return;
     if ((planTool || webSearch) && (text.isEmpty() || !attachments.isEmpty()))
         co_return;
-    if (m_activeClient || m_preparingAttachments)
+    if (m_activeClient || m_state.m_inputs->preparingAttachments())
         co_return;
-    if (m_services.feedback)
-        m_services.feedback->hideCurrent();
+    if (m_state.m_services.feedback)
+        m_state.m_services.feedback->hideCurrent();
 
     // A short request that names a tool opens it without asking a model.
-    const QPointer<DashboardController> controller = m_services.controller;
+    const QPointer<DashboardController> controller = m_state.m_services.controller;
     if (!planTool && !webSearch && attachments.isEmpty() && controller && controller->record().loaded()) {
         QList<DashboardTool> enabled;
         for (const DashboardTool tool : allDashboardTools()) {
             if (controller->record().isToolEnabled(tool))
                 enabled.append(tool);
         }
-        if (const auto tool = ToolPlanning::recommend(text, enabled, m_services.labels)) {
-            chat->messages.append(std::make_shared<const Message>(Message::user(text, now())));
-            chat->messages.append(std::make_shared<const Message>(Message::recommend(*tool, now())));
+        if (const auto tool = ToolPlanning::recommend(text, enabled, m_state.m_services.labels)) {
+            chat->messages.append(std::make_shared<const Message>(Message::user(text, m_state.now())));
+            chat->messages.append(std::make_shared<const Message>(Message::recommend(*tool, m_state.now())));
             chat->error.reset();
             chat->draft.clear();
-            rememberActive();
-            clearComposer();
-            emit changed();
-            emit composerFocusReleased();
+            m_state.rememberActive();
+            m_state.clearComposer();
+            emit m_state.changed();
+            emit m_state.composerFocusReleased();
             co_return;
         }
     }
-    if (!m_services.backends)
+    if (!m_state.m_services.backends)
         co_return;
 
     auto send = std::make_shared<Send>();
-    send->self = this;
+    send->self = &m_state;
     send->chat = chat;
     send->text = text;
     send->attachments = attachments;
     send->planTool = planTool;
     send->webSearch = webSearch;
-    const QPointer<AssistantWorkspaceState> self(this);
-    const std::shared_ptr<AssistantFeedbackSink> feedback = m_services.feedback;
-    send->backend = m_services.backends([self, feedback] {
+    const QPointer<AssistantWorkspaceState> self(&m_state);
+    const std::shared_ptr<AssistantFeedbackSink> feedback = m_state.m_services.feedback;
+    send->backend = m_state.m_services.backends([self, feedback] {
         if (self && !self->m_disposed && feedback)
             feedback->show(AssistantFeedback::usageSaveFailed);
     });
@@ -133,22 +135,22 @@ QCoro::Task<> AssistantWorkspaceState::sendMessage(bool planTool, bool webSearch
         chat->usageRecords.append(record);
         self->m_usageRevision->setValue(self->m_usageRevision->value() + 1);
         // A late record after a cancel still shows in the chat's usage.
-        if (self->m_activeClient.get() != backend)
+        if (self->m_sendFlow->m_activeClient.get() != backend)
             emit self->changed();
     };
 
-    auto userEntry = std::make_shared<const Message>(Message::user(text, now(), attachments));
-    auto* pending = new PendingReply(userEntry, m_services.timers, this);
+    auto userEntry = std::make_shared<const Message>(Message::user(text, m_state.now(), attachments));
+    auto* pending = new PendingReply(userEntry, m_state.m_services.timers, &m_state);
     send->pending = pending;
     m_activeClient = send->backend;
     m_sendingChat = chat;
     m_pendingReply = pending;
     chat->error.reset();
     chat->draft = typed;
-    rememberActive();
-    clearComposer();
-    emit changed();
-    emit composerFocusReleased();
+    m_state.rememberActive();
+    m_state.clearComposer();
+    emit m_state.changed();
+    emit m_state.composerFocusReleased();
 
     try {
         auto steps = sendSteps(send);
@@ -163,13 +165,13 @@ QCoro::Task<> AssistantWorkspaceState::sendMessage(bool planTool, bool webSearch
     endSend(*send);
 }
 
-QCoro::Task<> AssistantWorkspaceState::sendSteps(std::shared_ptr<Send> send)
+QCoro::Task<> AssistantSendFlow::sendSteps(std::shared_ptr<Send> send)
 {
     const ChatPointer chat = send->chat;
     const QString& text = send->text;
     const QList<AssistantAttachment>& attachments = send->attachments;
 
-    auto loading = send->self->loadModels();
+    auto loading = send->self->m_models->loadModels();
     const std::optional<ModelSettings> settings = co_await loading;
     if (!send->current())
         co_return;
@@ -179,14 +181,14 @@ QCoro::Task<> AssistantWorkspaceState::sendSteps(std::shared_ptr<Send> send)
         state->setNotice(chat, ChatError::of(ChatNotice::modelLoadFailed));
         co_return;
     }
-    const std::optional<CustomModel> found = selectedModel(*chat, settings);
+    const std::optional<CustomModel> found = AssistantModelChoice::selectedModel(*chat, settings);
     if (!found) {
         state->setNotice(chat, ChatError::of(ChatNotice::modelRequired));
         co_return;
     }
     const CustomModel model = *found;
     const bool generatesImages = model.generatesImages();
-    if (!supportsDraft(*chat, model)) {
+    if (!AssistantModelChoice::supportsDraft(*chat, model)) {
         state->setNotice(chat, ChatError::of(ChatNotice::attachmentModelRequired));
         co_return;
     }
@@ -317,14 +319,14 @@ QCoro::Task<> AssistantWorkspaceState::sendSteps(std::shared_ptr<Send> send)
     emit state->changed();
 }
 
-void AssistantWorkspaceState::endSend(const Send& send)
+void AssistantSendFlow::endSend(const Send& send)
 {
     if (!send.current())
         return;
     AssistantWorkspaceState* state = send.self;
-    const QPointer<PendingReply> pending = std::exchange(state->m_pendingReply, nullptr);
-    state->m_activeClient.reset();
-    state->m_sendingChat.reset();
+    const QPointer<PendingReply> pending = std::exchange(state->m_sendFlow->m_pendingReply, nullptr);
+    state->m_sendFlow->m_activeClient.reset();
+    state->m_sendFlow->m_sendingChat.reset();
     // After success the composer shows "", after a notice or failure the sent text again.
     const bool returned = send.chat == state->m_currentChat && !send.chat->draft.isEmpty();
     if (send.chat == state->m_currentChat)
@@ -338,25 +340,36 @@ void AssistantWorkspaceState::endSend(const Send& send)
     }
 }
 
-void AssistantWorkspaceState::cancelMessage()
+void AssistantSendFlow::cancelMessage()
 {
     // Cleared before the cancel: the request may end inside cancelPendingRequests, and must find
     // its send no longer current.
     const std::shared_ptr<AssistantBackend> client = std::exchange(m_activeClient, nullptr);
     const QPointer<PendingReply> pending = std::exchange(m_pendingReply, nullptr);
     const ChatPointer sending = std::exchange(m_sendingChat, nullptr);
-    const bool returned = sending && sending == m_currentChat && !sending->draft.isEmpty();
-    if (sending && sending == m_currentChat)
-        setDraft(sending->draft);
-    emit changed();
+    const bool returned = sending && sending == m_state.m_currentChat && !sending->draft.isEmpty();
+    if (sending && sending == m_state.m_currentChat)
+        m_state.setDraft(sending->draft);
+    emit m_state.changed();
     if (returned)
-        emit draftReturned();
+        emit m_state.draftReturned();
     if (client)
         client->cancelPendingRequests();
     if (pending) {
         pending->dispose();
         pending->deleteLater();
     }
+}
+
+void AssistantSendFlow::abandon()
+{
+    const std::shared_ptr<AssistantBackend> client = std::exchange(m_activeClient, nullptr);
+    const QPointer<PendingReply> pending = std::exchange(m_pendingReply, nullptr);
+    m_sendingChat.reset();
+    if (client)
+        client->cancelPendingRequests();
+    if (pending)
+        pending->dispose();
 }
 
 } // namespace velk
