@@ -332,6 +332,22 @@ TEST_F(ComposerTest, TheModelLabelIsCentredOnTheToolbar)
             << part->metaObject()->className();
 }
 
+TEST_F(ComposerTest, TheSendArrowPointsTheWayTheTextReads)
+{
+    makeComposer();
+    QToolButton* send = composer->sendButton();
+    const QSize size = send->iconSize();
+    const QImage leftToRight = send->icon().pixmap(size).toImage();
+    window->setLayoutDirection(Qt::RightToLeft);
+    drainEvents();
+    const QImage rightToLeft = send->icon().pixmap(size).toImage();
+    EXPECT_NE(rightToLeft, leftToRight);
+    EXPECT_EQ(rightToLeft.convertToFormat(leftToRight.format()), leftToRight.mirrored(true, false));
+    window->setLayoutDirection(Qt::LeftToRight);
+    drainEvents();
+    EXPECT_EQ(send->icon().pixmap(size).toImage(), leftToRight);
+}
+
 TEST_F(ComposerTest, AnEnglishHintKeepsItsEllipsisAtItsEndInARightToLeftWindow)
 {
     makeComposer();

@@ -1,6 +1,7 @@
 #include "features/assistant/presentation/composer_view.h"
 
 #include "core/design/app_icons.h"
+#include "core/design/directional_icon.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
@@ -244,6 +245,7 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] { update(); });
     onThemeChanged(this, [this] { restyle(); });
     bindRetranslate(this, [this] { retranslate(); });
+    onLayoutDirectionChanged(m_send, [this] { refreshToolbar(); });
     refresh();
 }
 
@@ -347,8 +349,11 @@ void AssistantComposer::refreshToolbar()
     const QString sendText = inFlight ? texts.chatCancelModel() : texts.chatSend();
     m_send->setToolTip(plainToolTip(sendText));
     m_send->setAccessibleName(sendText);
-    m_send->setIcon(AppIcons::icon(inFlight ? AppIcon::chatStop : AppIcon::send, theme.scheme.onPrimary,
-                                   theme.scheme.onSurface));
+    // The send arrow points the way the text reads.
+    m_send->setIcon(inFlight
+                        ? AppIcons::icon(AppIcon::chatStop, theme.scheme.onPrimary, theme.scheme.onSurface)
+                        : directionalIcon(AppIcon::send, m_send->layoutDirection(), theme.scheme.onPrimary,
+                                          theme.scheme.onSurface));
     m_send->setEnabled(inFlight ||
                        (!preparing && (hasText() || !m_state->currentChat()->attachments.isEmpty())));
     if (m_menu)
