@@ -77,12 +77,12 @@ private:
     void syncRows();
 
     QList<DashboardTool> m_tools;
-    // How many rows may have been made so far, and whether more are due on a later turn.
-    qsizetype m_rowBudget;
-    bool m_moreRowsDue = false;
     QPointer<DashboardController> m_controller;
     ToolInputs::OpenTool m_onOpenTool;
     ResponsiveMasonry* m_layout;
+    // How many rows may have been made so far, and whether more are due on a later turn.
+    qsizetype m_rowBudget;
+    bool m_moreRowsDue = false;
     KeyedWidgets<DashboardTool, ToolCatalogRow> m_rows;
 };
 
