@@ -4,7 +4,8 @@
 A unity build compiles a batch of files as one, so a file that forgets an include still builds
 when an earlier file of its batch brings it in. This reads the compile commands of a unity build
 folder and parses each file of each batch alone with -fsyntax-only (no code is generated; the
-batch's flags and precompiled header are reused), in parallel.
+batch's flags and precompiled header are reused), in parallel. A batch's first file is left out:
+the unity build compiled it after nothing but the precompiled header, as it compiles alone.
 
     scripts/check_standalone.py <unity build folder> [--jobs N] [--only FILE ...]
 
@@ -43,10 +44,11 @@ def standalone_commands(build):
             if arg == str(unity):
                 continue
             base.append(arg)
-        for source in INCLUDE.findall(unity.read_text()):
-            # Only C++ sources of our own; the batch's own headers stay with their targets.
-            if source.endswith((".cpp", ".cxx", ".cc")):
-                yield source, entry["directory"], base + ["-fsyntax-only", source]
+        sources = [s for s in INCLUDE.findall(unity.read_text()) if s.endswith((".cpp", ".cxx", ".cc"))]
+        for index, source in enumerate(sources):
+            # The batch's first file follows nothing but the precompiled header, so the unity build
+            # already compiled it exactly as it compiles alone; the --only check still parses it.
+            yield source, entry["directory"], base + ["-fsyntax-only", source], index == 0
 
 
 def main():
@@ -59,10 +61,12 @@ def main():
     commands = list(standalone_commands(args.build))
     if args.only:
         wanted = {path.resolve() for path in args.only}
-        commands = [c for c in commands if (Path(c[1]) / c[0]).resolve() in wanted]
+        commands = [c[:3] for c in commands if (Path(c[1]) / c[0]).resolve() in wanted]
         if not commands:
             print("none of the named files is in a unity batch of this build", file=sys.stderr)
             return 2
+    else:
+        commands = [c[:3] for c in commands if not c[3]]
     if not commands:
         print(f"{args.build}: no unity batches in compile_commands.json (configure with -DVELK_UNITY=ON)",
               file=sys.stderr)
