@@ -3,11 +3,11 @@
 #include "features/wisdom/domain/zodiac.h"
 #include "features/wisdom/presentation/zodiac_content.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace velk {
