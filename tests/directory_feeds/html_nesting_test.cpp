@@ -127,6 +127,34 @@ TEST(HtmlNesting, APageTheModelMisjudgesIsParsedAgainFlatterAndKeepsTheBound)
     EXPECT_LE(htmlTreeDepth(fragment.root()), htmlMaxNesting);
 }
 
+TEST(HtmlNesting, TableAndSelectNamesInsideSvgOrMathMlNeverReachTheParser)
+{
+    // The system's gumbo aborted the process on each of these (a foreign element named like a table
+    // or select part, later taken for the HTML one); a long fuzz run found the first.
+    const QString crashes[] = {
+        QStringLiteral("<table><math><select><mi><select><tr>x"),
+        QStringLiteral("<table><math><select><mi><select></select><tr>x"),
+        QStringLiteral("<table><svg><select><desc><select><td>x"),
+        QStringLiteral("<table><tr><td><math><select><mi><select><caption>x"),
+    };
+    for (const QString& text : crashes) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(HtmlDocument::parse(text).root().textContent().trimmed(), QStringLiteral("x"));
+        EXPECT_EQ(HtmlDocument::parseFragment(text).root().textContent().trimmed(), QStringLiteral("x"));
+    }
+    EXPECT_EQ(htmlFlattenNesting(u"<math><select><mi>x"), QStringLiteral("<math> <mi>x"));
+    // Where a foreign element reads its content as HTML again, a select is a real one and stays.
+    const QString kept[] = {
+        QStringLiteral("<svg><foreignObject><select><option>a</select></foreignObject></svg>"),
+        QStringLiteral("<math><mi><select><option>a</select></mi></math>"),
+        QStringLiteral("<svg><path/></svg><table><tr><td>a</table>"),
+    };
+    for (const QString& text : kept) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(htmlFlattenNesting(text), text);
+    }
+}
+
 TEST(OutsideParsePool, AParseStillRunningAtItsDeadlineIsDropped)
 {
     QSemaphore release;

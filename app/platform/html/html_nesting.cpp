@@ -31,6 +31,8 @@ enum NestingFlag : quint16 {
     nestingClosesParagraph = 32,
     // Elements whose content is text up to their end tag.
     nestingRawText = 64,
+    // Table and select parts, which no SVG or MathML element is named after: see NestingModel::start.
+    nestingHtmlOnly = 128,
 };
 
 quint16 nestingFlags(const QString& name)
@@ -72,6 +74,9 @@ quint16 nestingFlags(const QString& name)
              nestingClosesParagraph);
         mark({u"script", u"style", u"xmp", u"iframe", u"noembed", u"noframes", u"textarea", u"title"},
              nestingRawText);
+        mark({u"select", u"td", u"th", u"tr", u"tbody", u"thead", u"tfoot", u"caption", u"colgroup",
+              u"template", u"frameset"},
+             nestingHtmlOnly);
         return flags;
     }();
     return table.value(name);
@@ -251,6 +256,12 @@ public:
     bool start(const NestingTag& tag)
     {
         const QString& n = tag.name;
+        // The system's gumbo reads a foreign element of one of these names as the HTML one when it
+        // works out its insertion mode again, then pops its whole stack looking for that element
+        // and aborts: `<table><math><select><mi><select></select><tr>` ends the process. No SVG or
+        // MathML element has these names, so a page loses nothing.
+        if ((tag.flags & nestingHtmlOnly) && inForeign())
+            return false;
         if (n == u"html" || n == u"body" || n == u"head")
             return true; // merged into the elements the parser makes anyway
         // Gumbo's fragment mode reads HTML start tags inside SVG and MathML as foreign elements

@@ -19,6 +19,8 @@ inline constexpr int htmlMaxNesting = 256;
 // ignored) that stops a margin below the bound, so the tree gumbo builds, a document's html and
 // body included, stays within it. Raw-text elements
 // (script, style, textarea...) are kept, since dropping one would expose its text as markup.
+// Start tags of table and select parts inside SVG or MathML are blanked as well: gumbo aborts on
+// some of them, and no foreign element has those names.
 // Text well within the bound (real pages) comes back unchanged. Linear in the text times the bound.
 QString htmlFlattenNesting(QStringView text, int maxDepth = htmlMaxNesting);
 
