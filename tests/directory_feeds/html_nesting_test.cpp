@@ -127,32 +127,41 @@ TEST(HtmlNesting, APageTheModelMisjudgesIsParsedAgainFlatterAndKeepsTheBound)
     EXPECT_LE(htmlTreeDepth(fragment.root()), htmlMaxNesting);
 }
 
-TEST(HtmlNesting, TableAndSelectNamesInsideSvgOrMathMlNeverReachTheParser)
+TEST(HtmlNesting, SvgAndMathMlNeverReachTheParser)
 {
-    // The system's gumbo aborted the process on each of these (a foreign element named like a table
-    // or select part, later taken for the HTML one); a long fuzz run found the first.
+    // The system's gumbo aborted the process on each of these (a foreign element named like a table,
+    // select or html element, later taken for the HTML one); a long fuzz run found the first, random
+    // tag soup the others.
     const QString crashes[] = {
         QStringLiteral("<table><math><select><mi><select><tr>x"),
         QStringLiteral("<table><math><select><mi><select></select><tr>x"),
-        QStringLiteral("<table><svg><select><desc><select><td>x"),
-        QStringLiteral("<table><tr><td><math><select><mi><select><caption>x"),
+        QStringLiteral("<table><SVG><select><desc><select><td>x"),
+        QStringLiteral("<svg><html><foreignObject><select><select></body>x"),
+        QStringLiteral("<select><style><select><math><html><ms><table></table></body>x"),
     };
     for (const QString& text : crashes) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(HtmlDocument::parse(text).root().textContent().trimmed(), QStringLiteral("x"));
         EXPECT_EQ(HtmlDocument::parseFragment(text).root().textContent().trimmed(), QStringLiteral("x"));
     }
-    EXPECT_EQ(htmlFlattenNesting(u"<math><select><mi>x"), QStringLiteral("<math> <mi>x"));
-    // Where a foreign element reads its content as HTML again, a select is a real one and stays.
-    const QString kept[] = {
-        QStringLiteral("<svg><foreignObject><select><option>a</select></foreignObject></svg>"),
-        QStringLiteral("<math><mi><select><option>a</select></mi></math>"),
-        QStringLiteral("<svg><path/></svg><table><tr><td>a</table>"),
+    const struct {
+        QString text;
+        QString expected;
+    } renamed[] = {
+        {QStringLiteral("<svg viewBox=\"0 0 2 2\"><title>t</title></svg>"),
+         QStringLiteral("<x-svg viewBox=\"0 0 2 2\"><title>t</title></x-svg>")},
+        {QStringLiteral("<MATH><mi>x</mi></Math >a<svg/>"),
+         QStringLiteral("<x-MATH><mi>x</mi></x-Math >a<x-svg/>")},
+        {QStringLiteral("<svgs><mathematics></svgx>1 < svg"),
+         QStringLiteral("<svgs><mathematics></svgx>1 < svg")},
+        {QStringLiteral("<svg\n<math"), QStringLiteral("<x-svg\n<x-math")},
     };
-    for (const QString& text : kept) {
-        SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(htmlFlattenNesting(text), text);
-    }
+    for (const auto& c : renamed)
+        EXPECT_EQ(htmlWithoutForeignContent(c.text), c.expected);
+    // The text of an icon's title and a formula stays.
+    const HtmlDocument page = HtmlDocument::parse(
+        u"<p>a <svg><title>icon</title><path d=\"M0 0\"/></svg> <math><mi>x</mi></math></p>");
+    EXPECT_EQ(htmlCollapseWhiteSpace(page.root().textContent()).trimmed(), QStringLiteral("a icon x"));
 }
 
 TEST(OutsideParsePool, AParseStillRunningAtItsDeadlineIsDropped)

@@ -109,12 +109,13 @@ std::shared_ptr<GumboInternalOutput> htmlDocumentParse(QStringView text, bool fr
         options.fragment_context = GUMBO_TAG_BODY;
         options.fragment_namespace = GUMBO_NAMESPACE_HTML;
     }
+    const QString plain = htmlWithoutForeignContent(text);
     // Gumbo slows down with every open element; a hostile page nested thousands deep is
     // flattened first. The flattening's model of the parser is not exact: when a page still
     // makes gumbo build past the bound, it is flattened further and parsed again, at last with
     // no nesting left, so the tree always keeps the bound.
     for (int bound = htmlMaxNesting;;) {
-        const QByteArray utf8 = htmlFlattenNesting(text, bound).toUtf8();
+        const QByteArray utf8 = htmlFlattenNesting(plain, bound).toUtf8();
         GumboOutput* output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
         const GumboNode* root = fragment ? output->root : output->document;
         if (bound == 0 || htmlDocumentDepthBelow(root) <= htmlMaxNesting)

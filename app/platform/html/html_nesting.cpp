@@ -31,8 +31,6 @@ enum NestingFlag : quint16 {
     nestingClosesParagraph = 32,
     // Elements whose content is text up to their end tag.
     nestingRawText = 64,
-    // Table and select parts, which no SVG or MathML element is named after: see NestingModel::start.
-    nestingHtmlOnly = 128,
 };
 
 quint16 nestingFlags(const QString& name)
@@ -74,9 +72,6 @@ quint16 nestingFlags(const QString& name)
              nestingClosesParagraph);
         mark({u"script", u"style", u"xmp", u"iframe", u"noembed", u"noframes", u"textarea", u"title"},
              nestingRawText);
-        mark({u"select", u"td", u"th", u"tr", u"tbody", u"thead", u"tfoot", u"caption", u"colgroup",
-              u"template", u"frameset"},
-             nestingHtmlOnly);
         return flags;
     }();
     return table.value(name);
@@ -256,12 +251,6 @@ public:
     bool start(const NestingTag& tag)
     {
         const QString& n = tag.name;
-        // The system's gumbo reads a foreign element of one of these names as the HTML one when it
-        // works out its insertion mode again, then pops its whole stack looking for that element
-        // and aborts: `<table><math><select><mi><select></select><tr>` ends the process. No SVG or
-        // MathML element has these names, so a page loses nothing.
-        if ((tag.flags & nestingHtmlOnly) && inForeign())
-            return false;
         if (n == u"html" || n == u"body" || n == u"head")
             return true; // merged into the elements the parser makes anyway
         // Gumbo's fragment mode reads HTML start tags inside SVG and MathML as foreign elements
@@ -545,6 +534,33 @@ private:
 };
 
 } // namespace
+
+QString htmlWithoutForeignContent(QStringView text)
+{
+    QString result;
+    qsizetype from = 0;
+    const qsizetype n = text.size();
+    for (qsizetype at = text.indexOf(u'<'); at >= 0 && at + 1 < n; at = text.indexOf(u'<', at + 1)) {
+        const qsizetype name = at + (text[at + 1] == u'/' ? 2 : 1);
+        for (const QStringView foreign : {u"svg", u"math"}) {
+            const qsizetype after = name + foreign.size();
+            if (after > n || text.sliced(name, foreign.size()).compare(foreign, Qt::CaseInsensitive) != 0)
+                continue;
+            if (after < n && !nestingIsSpace(text[after]) && text[after] != u'/' && text[after] != u'>')
+                continue;
+            if (result.isNull())
+                result.reserve(n + 64);
+            result.append(text.sliced(from, name - from));
+            result.append(u"x-");
+            from = name;
+            break;
+        }
+    }
+    if (result.isNull())
+        return text.toString();
+    result.append(text.sliced(from));
+    return result;
+}
 
 QString htmlFlattenNesting(QStringView text, int maxDepth)
 {

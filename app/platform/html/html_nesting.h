@@ -19,9 +19,16 @@ inline constexpr int htmlMaxNesting = 256;
 // ignored) that stops a margin below the bound, so the tree gumbo builds, a document's html and
 // body included, stays within it. Raw-text elements
 // (script, style, textarea...) are kept, since dropping one would expose its text as markup.
-// Start tags of table and select parts inside SVG or MathML are blanked as well: gumbo aborts on
-// some of them, and no foreign element has those names.
 // Text well within the bound (real pages) comes back unchanged. Linear in the text times the bound.
 QString htmlFlattenNesting(QStringView text, int maxDepth = htmlMaxNesting);
+
+// The text with every "<svg", "<math", "</svg" and "</math" that ends a tag name renamed to
+// "<x-svg"... (any case), so gumbo makes plain HTML elements of them and never enters SVG or
+// MathML content. The system's gumbo (0.10.1) aborts the process on some foreign content: it takes
+// an SVG or MathML element named like a table, select or html element for the HTML one
+// (`<table><math><select><mi><select><tr>`). Nothing read from a page needs the foreign
+// namespaces: the text inside stays. Renamed wherever it stands, inside scripts and attribute
+// values too, since a tag the model misplaces would reach the parser; those texts are never read.
+QString htmlWithoutForeignContent(QStringView text);
 
 } // namespace velk
