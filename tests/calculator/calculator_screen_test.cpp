@@ -167,6 +167,29 @@ TEST_F(CalculatorScreenTest, KeysEditAtTheCursorAndContinueFromResults)
     EXPECT_EQ(page->keypad()->backspaceKey()->focusPolicy(), Qt::NoFocus);
 }
 
+TEST_F(CalculatorScreenTest, ScientificGroupsAreMadeWhenFirstShown)
+{
+    CalculatorContent* page = show(true, 420);
+    const auto keys = [page] {
+        return page->keypad()->findChildren<QPushButton*>(QStringLiteral("calculator.key")).size();
+    };
+    // The basic keys only until a group is asked for.
+    EXPECT_EQ(keys(), 20);
+    EXPECT_EQ(page->keypad()->memoryLine(), nullptr);
+    page->toggleScientific();
+    drainEvents();
+    EXPECT_EQ(keys(), 20 + 24);
+    EXPECT_FALSE(page->keypad()->key(QStringLiteral("EXP"))->toolTip().isEmpty());
+    page->setGroup(KeypadGroup::memory);
+    drainEvents();
+    EXPECT_EQ(keys(), 20 + 24 + 5);
+    // A group made later still stands above the basic keys, with its texts and states.
+    EXPECT_FALSE(page->keypad()->key(QStringLiteral("Ans"))->isEnabled());
+    EXPECT_LT(page->keypad()->shownGroup()->geometry().bottom(),
+              page->keypad()->basicKeys()->geometry().top());
+    EXPECT_FALSE(page->keypad()->key(QStringLiteral("MC"))->toolTip().isEmpty());
+}
+
 TEST_F(CalculatorScreenTest, ScientificKeysAndTheirPlace)
 {
     CalculatorContent* narrow = show(true, 420);

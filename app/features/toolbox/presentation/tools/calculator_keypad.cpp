@@ -56,14 +56,9 @@ CalculatorKeypad::CalculatorKeypad(Actions actions, QWidget* parent)
     m_layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(calculator_keypad_style::groupGap);
-    buildFunctions();
-    buildAdvanced();
-    buildMemory();
+    // The scientific groups are made when first shown: most visits use the basic keys only, and
+    // each group is two dozen styled keys.
     buildBasic();
-    for (QWidget* group : m_groups) {
-        group->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        m_layout->addWidget(group, 1, Qt::AlignTop);
-    }
     m_layout->addWidget(m_basic, 1, Qt::AlignTop);
     bindRetranslate(this, [this] { retranslate(); });
     onThemeChanged(this, [this] { restyle(); });
@@ -136,6 +131,34 @@ QWidget* CalculatorKeypad::rows(const QList<QList<QPushButton*>>& keys, QWidget*
             grid->addWidget(keys[row][column], row, column);
     }
     return owner;
+}
+
+QWidget* CalculatorKeypad::group(KeypadGroup which)
+{
+    QWidget*& made = m_groups[int(which)];
+    if (made)
+        return made;
+    switch (which) {
+    case KeypadGroup::functions:
+        buildFunctions();
+        break;
+    case KeypadGroup::advanced:
+        buildAdvanced();
+        break;
+    case KeypadGroup::memory:
+        buildMemory();
+        break;
+    }
+    made->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    made->setVisible(false);
+    // Groups stand before the basic keys, in their own order.
+    int at = 0;
+    for (int i = 0; i < int(which); ++i)
+        at += m_groups[i] ? 1 : 0;
+    m_layout->insertWidget(at, made, 1, Qt::AlignTop);
+    retranslate();
+    restyle();
+    return made;
 }
 
 void CalculatorKeypad::buildBasic()
@@ -252,17 +275,23 @@ void CalculatorKeypad::buildMemory()
 void CalculatorKeypad::setState(const State& state)
 {
     m_state = state;
+    if (state.showScientific)
+        group(state.group);
     for (QPushButton* key : m_answerKeys)
         key->setEnabled(state.answer.has_value());
     for (QPushButton* key : m_memoryValueKeys)
         key->setEnabled(state.memory.has_value());
     for (QPushButton* key : m_resultKeys)
         key->setEnabled(state.result.has_value());
-    m_memoryLine->setVisible(state.memory.has_value());
-    if (state.memory)
-        m_memoryLine->setText(QStringLiteral("M  ") + formatCalculatorNumber(*state.memory));
-    for (KeypadGroup group : allKeypadGroups)
-        m_groups[int(group)]->setVisible(state.showScientific && group == state.group);
+    if (m_memoryLine) {
+        m_memoryLine->setVisible(state.memory.has_value());
+        if (state.memory)
+            m_memoryLine->setText(QStringLiteral("M  ") + formatCalculatorNumber(*state.memory));
+    }
+    for (KeypadGroup each : allKeypadGroups) {
+        if (QWidget* made = m_groups[int(each)])
+            made->setVisible(state.showScientific && each == state.group);
+    }
     placeGroups();
     QMetaObject::invokeMethod(this, &CalculatorKeypad::fitLabels, Qt::QueuedConnection);
 }
@@ -342,7 +371,8 @@ void CalculatorKeypad::restyle()
     m_backspace->setIcon(AppIcons::icon(AppIcon::backspace, theme.scheme.onSurface,
                                         theme.scheme.onSurfaceVariant, calculator_keypad_style::iconSize));
     m_backspace->setIconSize(QSize(calculator_keypad_style::iconSize, calculator_keypad_style::iconSize));
-    m_memoryLine->setFont(theme.text.titleMedium.font());
+    if (m_memoryLine)
+        m_memoryLine->setFont(theme.text.titleMedium.font());
 }
 
 } // namespace velk

@@ -52,10 +52,13 @@ public:
     // The group widget now shown, none while the scientific keys are off.
     QWidget* shownGroup() const;
     QWidget* basicKeys() const { return m_basic; }
-    QWidget* group(KeypadGroup group) const { return m_groups[int(group)]; }
-    // A key by its label ("7", "sin⁻¹", "M+"); the first such key of the shown groups, or of all.
+    // A scientific group, made now when it has not been shown yet.
+    QWidget* group(KeypadGroup which);
+    // A key by its label ("7", "sin⁻¹", "M+"); the first such key of the shown groups, or of the
+    // groups made so far.
     QPushButton* key(const QString& label) const;
     QPushButton* backspaceKey() const { return m_backspace; }
+    // The memory group's line; none until that group is made.
     QLabel* memoryLine() const { return m_memoryLine; }
 
 protected:
