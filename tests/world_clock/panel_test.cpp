@@ -152,6 +152,33 @@ TEST_F(PanelTest, ShownCardsTickEverySecondAndHiddenOnesDoNot)
     EXPECT_EQ(timers->activeCount(), 0);
 }
 
+TEST_F(PanelTest, ATickMovesTheTimeAndMidnightTheDateAndLight)
+{
+    // 23:59:58 in London: a tick within the day moves the time alone, the next one turns the day.
+    install(*Instant::parse(u"2026-03-02T23:59:58Z"), QTimeZone("Asia/Tokyo"));
+    auto view = panel(std::nullopt, slotCities, false);
+    view->show();
+    drainEvents();
+    ClockCard* london = view->card(u"london"_qs);
+    ASSERT_NE(london, nullptr);
+    EXPECT_EQ(london->dateText(), u"Monday, March 2, 2026"_qs);
+    clock->advance(1'000'000);
+    timers->advance(1s);
+    EXPECT_EQ(london->timeText(), u"23:59"_qs);
+    EXPECT_EQ(london->dateText(), u"Monday, March 2, 2026"_qs);
+    clock->advance(1'000'000);
+    timers->advance(1s);
+    EXPECT_EQ(london->timeText(), u"00:00"_qs);
+    EXPECT_EQ(london->dateText(), u"Tuesday, March 3, 2026"_qs);
+    EXPECT_EQ(london->lightText(), u"Nighttime"_qs);
+    // Six hours on, the light has turned.
+    clock->advance(6LL * 3600 * 1'000'000);
+    timers->advance(1s);
+    EXPECT_EQ(london->timeText(), u"06:00"_qs);
+    EXPECT_EQ(london->lightText(), u"Daytime"_qs);
+    EXPECT_EQ(view->card(u"london"_qs), london);
+}
+
 TEST_F(PanelTest, GridColumnsWidthsAndSideBySide)
 {
     struct Case {

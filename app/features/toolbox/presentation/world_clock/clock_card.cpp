@@ -426,6 +426,27 @@ void ClockCard::setModel(ClockCardModel model)
     refresh();
 }
 
+void ClockCard::setTime(const WallTime& time)
+{
+    if (time == m_model.time)
+        return;
+    const WallTime before = m_model.time;
+    m_model.time = time;
+    const ClockLight light = clockLightAt(time);
+    // A card without a city or place is titled by the zone's abbreviation, which summer time changes.
+    if (time.date != before.date || light != clockLightAt(before) ||
+        clockOffset(time) != clockOffset(before) || (!m_model.city && !m_model.place)) {
+        refresh();
+        return;
+    }
+    const ClockTextContext context = ClockTextContext::current();
+    m_time->setText(formatClockTime(time, context.use24Hour, context.locale));
+    if (m_dial) {
+        m_dial->setTime(time);
+        m_workInfo->setContent(m_model.region, time, m_model.width);
+    }
+}
+
 void ClockCard::refresh()
 {
     const AppLocalizations texts = l10n();

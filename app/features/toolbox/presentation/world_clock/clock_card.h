@@ -114,6 +114,9 @@ class ClockCard : public QFrame {
 public:
     explicit ClockCard(ClockCardModel model, QWidget* parent = nullptr);
     void setModel(ClockCardModel model);
+    // Only the time moved: the readout, the dial and the work line follow it; the rest is redone
+    // only when the day, the offset or the light changes with it.
+    void setTime(const WallTime& time);
     const ClockCardModel& model() const { return m_model; }
 
     // For callers and tests.

@@ -87,7 +87,10 @@ WorldClockPanel::WorldClockPanel(std::optional<DashboardLocation> location, QLis
         wcps::kTick, true, std::nullopt, this);
     column->addWidget(m_clock);
     connect(m_clock->ticker(), &VisibleClockTicker::nowChanged, this, &WorldClockPanel::refresh);
-    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, &WorldClockPanel::refresh);
+    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] {
+        ++m_inputsSerial;
+        refresh();
+    });
     refresh();
     // The dashboard card runs without calendars; only the full form loads them.
     if (!m_compact)
@@ -100,6 +103,7 @@ void WorldClockPanel::setInputs(std::optional<DashboardLocation> location, QList
     m_location = std::move(location);
     m_cities = std::move(cities);
     m_onCityChanged = std::move(onCityChanged);
+    ++m_inputsSerial;
     refresh();
 }
 
@@ -107,6 +111,7 @@ void WorldClockPanel::setCalendar(WorldClockHolidays holidays)
 {
     m_calendar = std::move(holidays);
     m_calendarLoaded = true;
+    ++m_inputsSerial;
     refresh();
 }
 
@@ -195,20 +200,43 @@ void WorldClockPanel::refresh()
     }
     const QList<ClockCard*> before = m_cards.widgets();
     const QStringList keysBefore = m_cards.keys();
-    const bool changed = m_cards.sync(keys, [this, &models](const QString& key) {
+    const char* serial = "clockInputsSerial";
+    const bool changed = m_cards.sync(keys, [this, &models, serial](const QString& key) {
         auto* card = new ClockCard(models.value(key), m_host);
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        card->setProperty(serial, m_inputsSerial);
         return card;
     });
     const QList<ClockCard*> cards = m_cards.widgets();
     for (int i = 0; i < cards.size(); ++i) {
-        if (before.contains(cards[i]))
-            cards[i]->setModel(models.value(keys[i]));
+        ClockCard* card = cards[i];
+        if (!before.contains(card))
+            continue;
+        const ClockCardModel& next = models[keys[i]];
+        const ClockCardModel& shown = card->model();
+        // A tick, or more cards made beside it: the card's own layout stands, only its time moves.
+        if (card->property(serial).toULongLong() == m_inputsSerial && shown.city == next.city &&
+            shown.isCurrent == next.isCurrent && shown.width == next.width &&
+            shown.sideBySide == next.sideBySide && shown.region.zone() == next.region.zone()) {
+            card->setTime(next.time);
+            continue;
+        }
+        card->setModel(next);
+        card->setProperty(serial, m_inputsSerial);
     }
     // The grid's own column count never drops below the four stretched columns, so the count the
     // cards were placed for is kept apart.
-    if (changed || keysBefore != keys || m_placedColumns != m_layout.columns ||
-        m_grid->count() != cards.size()) {
+    const bool appended = m_placedColumns == m_layout.columns && m_grid->count() == before.size() &&
+                          keys.size() > keysBefore.size() && keys.mid(0, keysBefore.size()) == keysBefore &&
+                          cards.mid(0, before.size()) == before;
+    if (appended) {
+        // More cards after the ones placed: those keep their grid items (and the heights those
+        // remember), so a turn lays out only what it adds.
+        for (qsizetype i = before.size(); i < cards.size(); ++i)
+            m_grid->addWidget(cards[i], int(i / m_layout.columns), int(i % m_layout.columns));
+        updateGeometry();
+    } else if (changed || keysBefore != keys || m_placedColumns != m_layout.columns ||
+               m_grid->count() != cards.size()) {
         m_placedColumns = m_layout.columns;
         for (ClockCard* card : before)
             m_grid->removeWidget(card);
