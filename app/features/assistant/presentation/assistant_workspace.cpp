@@ -398,7 +398,10 @@ void AssistantWorkspace::placePanes()
     const int height = this->height() - obstruction;
     const int required = m_conversation->requiredHeight(height);
     m_scrolling = height < required;
-    m_scroll->setVerticalScrollBarPolicy(m_scrolling ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // Set only when it changes: setting it lays the scroll area out again, on every refresh.
+    const Qt::ScrollBarPolicy policy = m_scrolling ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (m_scroll->verticalScrollBarPolicy() != policy)
+        m_scroll->setVerticalScrollBarPolicy(policy);
     m_scroll->setGeometry(0, 0, width(), height);
     const int rowHeight = m_scrolling ? required : height;
     const QRect row(0, 0, rowWidth(), rowHeight);

@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -224,8 +225,16 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
         if (!m_applyingDraft) {
             DraftModel* model = m_state->draft();
             m_applyingDraft = true;
-            if (m_field->toPlainText() != model->text())
+            if (model->text().isEmpty() && !m_field->document()->isEmpty()) {
+                // Emptied by a send: removing the text keeps the document and its layout, which
+                // setPlainText would make anew in the send's own turn.
+                QTextCursor all(m_field->document());
+                all.select(QTextCursor::Document);
+                all.removeSelectedText();
+                m_field->document()->clearUndoRedoStacks();
+            } else if (m_field->toPlainText() != model->text()) {
                 m_field->setPlainText(model->text());
+            }
             QTextCursor cursor = m_field->textCursor();
             cursor.setPosition(int(model->selectionStart()));
             cursor.setPosition(int(model->selectionEnd()), QTextCursor::KeepAnchor);
