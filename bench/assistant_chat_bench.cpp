@@ -60,7 +60,10 @@ public:
         m_timer.setInterval(1);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_worst = std::max(m_worst, now - m_last);
+            if (now - m_last > m_worst) {
+                m_worst = now - m_last;
+                m_worstEnd = now - m_started;
+            }
             m_last = now;
         });
         m_clock.start();
@@ -69,8 +72,12 @@ public:
     void start()
     {
         m_last = m_clock.nsecsElapsed();
+        m_started = m_last;
         m_worst = 0;
+        m_worstEnd = 0;
     }
+    // When the worst gap ended, in milliseconds after start().
+    double worstEnd() const { return m_worstEnd / 1e6; }
     double stop()
     {
         const qint64 now = m_clock.nsecsElapsed();
@@ -82,6 +89,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_worst = 0;
+    qint64 m_started = 0;
+    qint64 m_worstEnd = 0;
 };
 
 // The model server's own thread: a streamed chat reply of about 600 characters in twelve pieces
@@ -210,6 +219,19 @@ int main(int argc, char** argv)
     const bool xdotool = qEnvironmentVariableIntValue("VELK_BENCH_XDOTOOL") == 1;
     const int sends =
         qEnvironmentVariableIsSet("VELK_BENCH_SENDS") ? qEnvironmentVariableIntValue("VELK_BENCH_SENDS") : 9;
+    // One helper, started before anything is built, presses Return for each line it reads. Forking
+    // the bench for every send marked all of its pages copy-on-write, and the send then paid a
+    // page fault for every page it wrote (5-15 ms), which the application never does.
+    QProcess presser;
+    if (xdotool) {
+        presser.start(QStringLiteral("bash"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("while read -r _; do sleep 0.15; xdotool key Return; done")});
+        if (!presser.waitForStarted()) {
+            std::printf("xdotool helper did not start\n");
+            return 1;
+        }
+    }
 
     PlatformAppearance::Overrides overrides;
     overrides.reducedMotion = true;
@@ -302,11 +324,8 @@ int main(int argc, char** argv)
         settle(100);
         const qsizetype entries = workspace->state()->currentChat()->messages.size();
         if (xdotool) {
-            // Started before the probe and told to wait: forking this process from the UI thread
-            // is the bench's cost, not the send's.
-            QProcess::startDetached(QStringLiteral("xdotool"),
-                                    {QStringLiteral("sleep"), QStringLiteral("0.15"), QStringLiteral("key"),
-                                     QStringLiteral("Return")});
+            presser.write("\n");
+            presser.waitForBytesWritten();
             probe.start();
         } else {
             probe.start();
@@ -317,6 +336,10 @@ int main(int argc, char** argv)
             started && waitFor([&] { return workspace->state()->pendingReply() == nullptr; }, 30000);
         settle(100);
         stalls.push_back(probe.stop());
+        // VELK_BENCH_VERBOSE=1: where each send's worst pause ended (xdotool's key comes at 150 ms).
+        if (qEnvironmentVariableIntValue("VELK_BENCH_VERBOSE") == 1)
+            std::printf("  send %d: worst %.1f ms, ended %.0f ms after the probe started\n", i, stalls.back(),
+                        probe.worstEnd());
         if (!ended || workspace->state()->currentChat()->messages.size() != entries + 2) {
             std::printf("  send %d did not complete\n", i);
             return 1;
@@ -339,5 +362,7 @@ int main(int argc, char** argv)
 
     server.quit();
     server.wait();
+    presser.closeWriteChannel();
+    presser.waitForFinished(2000);
     return 0;
 }
