@@ -544,7 +544,8 @@ void AnalysisPane::rebuild()
     m_list->addStretch(1);
     m_scroll = scroll;
     m_olderRecords = records.size();
-    addOlderRecords();
+    // The first rows on the next turn too: a chat switch makes the conversation's rows in its own.
+    QTimer::singleShot(0, this, &AnalysisPane::addOlderRecordsNearTheEnd);
     // Older records are made as the list is scrolled towards them.
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &AnalysisPane::addOlderRecordsNearTheEnd);
