@@ -321,6 +321,16 @@ TEST_F(PanelTest, TheCountryTakesALineOfItsOwnRatherThanBeingCut)
                 EXPECT_TRUE(shown->isVisible()) << card->title().toStdString();
                 EXPECT_FALSE((shown == own ? beside : own)->isVisible()) << card->title().toStdString();
                 EXPECT_FALSE(shown->isElided()) << card->title().toStdString();
+                // The picker grows with its face when the country moves under the title: the
+                // title and the country's line stand wholly inside it.
+                if (QWidget* picker = card->picker()) {
+                    const QRect area(picker->mapTo(card, QPoint(0, 0)), picker->size());
+                    for (QWidget* part : {static_cast<QWidget*>(card->findChild<QWidget*>(u"clock.title"_qs)),
+                                          static_cast<QWidget*>(shown)}) {
+                        const QRect placed(part->mapTo(card, QPoint(0, 0)), part->size());
+                        EXPECT_TRUE(area.contains(placed)) << card->title().toStdString();
+                    }
+                }
                 ownLines += card->countryOnOwnLine() ? 1 : 0;
             }
             if (width == 240) {

@@ -632,8 +632,16 @@ void ClockCard::placeCountry()
         wanted += m_dropIcon->sizeHint().width() + gap;
     const bool has = !m_countryText.isEmpty();
     const bool ownLine = has && m_titleRow->width() > 0 && wanted > m_titleRow->width();
+    const bool moved = m_country->isHidden() == (has && !ownLine) || m_countryLine->isHidden() == ownLine;
     m_country->setVisible(has && !ownLine);
     m_countryLine->setVisible(ownLine);
+    // The header changes height with the country's line; the picker showing it as its face sizes
+    // itself by the face's hint, which nothing else asks again once only the time moves.
+    if (moved) {
+        m_headerFace->updateGeometry();
+        if (m_picker)
+            m_picker->updateGeometry();
+    }
 }
 
 bool ClockCard::eventFilter(QObject* watched, QEvent* event)
