@@ -30,8 +30,11 @@ run_target() {
     own="$(tr -dc 0-9 < "tests/fuzz/$name/ci_runs")"
     if [ -n "$own" ] && [ "$own" -lt "$VELK_FUZZ_RUNS" ]; then limit="-runs=$own -seed=1 -max_total_time=$max_seconds"; fi
   fi
+  # A target's folder may hold a dictionary of the tokens its format is made of (tags, keywords).
+  local dict=""
+  if [ -f "tests/fuzz/$name/dict" ]; then dict="-dict=tests/fuzz/$name/dict"; fi
   # The first folder collects what the run finds; the seeds in the repository are only read.
-  if "$build/fuzz/fuzz_$name" $limit -max_len=4096 -timeout=30 -rss_limit_mb=2560 \
+  if "$build/fuzz/fuzz_$name" $limit $dict -max_len=4096 -timeout=30 -rss_limit_mb=2560 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
       "$corpus" "tests/fuzz/$name/seeds" >"$build/fuzz/$name.log" 2>&1; then
     echo "== fuzz_$name ($limit): $(grep -E '^stat::number_of_executed_units' "$build/fuzz/$name.log" | awk '{print $2}') runs"
