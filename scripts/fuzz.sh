@@ -13,7 +13,9 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 
 build=build-fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELK_FUZZ=ON >/dev/null
+# Unity batches: the library of parsers compiles several times faster; unused code is dropped at link.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELK_FUZZ=ON \
+  -DVELK_UNITY=ON >/dev/null
 cmake --build "$build" --parallel "${VELK_FUZZ_JOBS:-$(nproc)}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"

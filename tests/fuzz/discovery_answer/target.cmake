@@ -1,3 +1,0 @@
-# The development task the check makes of every finding.
-file(GLOB VELK_FUZZ_DEVELOPMENT_SOURCES ${PROJECT_SOURCE_DIR}/app/features/product_discovery/domain/development/*.cpp)
-target_sources(${VELK_FUZZ_TARGET} PRIVATE ${VELK_FUZZ_DEVELOPMENT_SOURCES})
