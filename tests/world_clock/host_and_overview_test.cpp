@@ -59,7 +59,7 @@ TEST_F(WorldClockHostTest, TheToolHostShowsThePanelCompactOnACardAndFullOnThePag
         ASSERT_TRUE(panel);
         EXPECT_EQ(panel->compact(), !expanded);
         // The full form makes its cards over a few turns.
-        drainEvents(10);
+        drainEvents(20);
         EXPECT_EQ(panel->cards().size(), expanded ? 12 : 4);
     }
 }
@@ -112,7 +112,7 @@ TEST_F(WorldClockHostTest, TheOverviewTileShowsTheWorkStatusAndTheDetailThePanel
     auto* panel = qobject_cast<WorldClockPanel*>(overview->detailView());
     ASSERT_TRUE(panel);
     EXPECT_FALSE(panel->compact());
-    drainEvents(10);
+    drainEvents(20);
     for (ClockCard* card : panel->cards())
         EXPECT_FALSE(card->hasPicker());
     load();

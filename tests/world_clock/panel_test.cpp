@@ -66,7 +66,7 @@ protected:
                                                       std::move(changed), compact);
         view->resize(width, 800);
         // The full form makes its cards over a few turns.
-        drainEvents(10);
+        drainEvents(20);
         return view;
     }
 
@@ -393,12 +393,12 @@ TEST_F(PanelTest, FullPanelMakesItsCardsAFewATurnInOrder)
     const DashboardLocation vienna = placeAt(48.21, 16.37, u"Europe/Vienna"_qs, u"AT"_qs);
     WorldClockPanel view(vienna, slotCities, {}, false);
     view.resize(1280, 900);
-    ASSERT_EQ(view.cards().size(), 2);
+    ASSERT_EQ(view.cards().size(), 1);
     ClockCard* first = view.cards().first();
-    const QStringList early = view.cardKeys();
     QCoreApplication::processEvents();
-    EXPECT_EQ(view.cards().size(), 4);
-    drainEvents(10);
+    EXPECT_EQ(view.cards().size(), 2);
+    const QStringList early = view.cardKeys();
+    drainEvents(20);
     const QStringList keys = view.cardKeys();
     ASSERT_EQ(keys.size(), 13);
     EXPECT_EQ(keys.mid(0, 2), early);
@@ -424,7 +424,7 @@ TEST_F(PanelTest, FullPanelOpensInItsGridAtItsFirstWidth)
         view.resize(width, 900);
         view.show();
         // The cards come over a few turns.
-        drainEvents(10);
+        drainEvents(20);
         const int columns = view.gridLayout().columns;
         ASSERT_GE(columns, 2);
         const QList<ClockCard*> cards = view.cards();

@@ -27,9 +27,9 @@ constexpr qreal kDialGap = 12;
 constexpr qreal kReadoutMin = 136;
 constexpr std::chrono::milliseconds kTick{1000};
 constexpr int kCompactCities = 3;
-// Each card lays out a dial, a flag and several wrapped texts (about 10 ms): the full form's dozen
-// cards in one turn held the UI thread for 150 ms or more.
-constexpr int kCardsPerTurn = 2;
+// Each card lays out a dial, a flag and several wrapped texts and shows them: about 20 ms on a
+// quiet machine, so two a turn still passed 50 ms and the full form's dozen in one turn 150 ms.
+constexpr int kCardsPerTurn = 1;
 } // namespace world_clock_panel_style
 
 namespace wcps = world_clock_panel_style;
