@@ -4,6 +4,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/time/clock.h"
+#include "core/widgets/app_dropdown.h"
 #include "core/widgets/elided_label.h"
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
