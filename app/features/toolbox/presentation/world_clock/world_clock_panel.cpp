@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace velk {
 
@@ -88,7 +89,7 @@ WorldClockPanel::WorldClockPanel(std::optional<DashboardLocation> location, QLis
     column->addWidget(m_clock);
     connect(m_clock->ticker(), &VisibleClockTicker::nowChanged, this, &WorldClockPanel::refresh);
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] {
-        ++m_inputsSerial;
+        m_inputsChanged = true;
         refresh();
     });
     refresh();
@@ -103,7 +104,7 @@ void WorldClockPanel::setInputs(std::optional<DashboardLocation> location, QList
     m_location = std::move(location);
     m_cities = std::move(cities);
     m_onCityChanged = std::move(onCityChanged);
-    ++m_inputsSerial;
+    m_inputsChanged = true;
     refresh();
 }
 
@@ -111,7 +112,7 @@ void WorldClockPanel::setCalendar(WorldClockHolidays holidays)
 {
     m_calendar = std::move(holidays);
     m_calendarLoaded = true;
-    ++m_inputsSerial;
+    m_inputsChanged = true;
     refresh();
 }
 
@@ -200,11 +201,12 @@ void WorldClockPanel::refresh()
     }
     const QList<ClockCard*> before = m_cards.widgets();
     const QStringList keysBefore = m_cards.keys();
-    const char* serial = "clockInputsSerial";
-    const bool changed = m_cards.sync(keys, [this, &models, serial](const QString& key) {
+    // Every refresh brings each card up to date, so cards made before only need the new time
+    // unless what they show besides it changed since the last one.
+    const bool inputsChanged = std::exchange(m_inputsChanged, false);
+    const bool changed = m_cards.sync(keys, [this, &models](const QString& key) {
         auto* card = new ClockCard(models.value(key), m_host);
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        card->setProperty(serial, m_inputsSerial);
         return card;
     });
     const QList<ClockCard*> cards = m_cards.widgets();
@@ -215,20 +217,18 @@ void WorldClockPanel::refresh()
         const ClockCardModel& next = models[keys[i]];
         const ClockCardModel& shown = card->model();
         // A tick, or more cards made beside it: the card's own layout stands, only its time moves.
-        if (card->property(serial).toULongLong() == m_inputsSerial && shown.city == next.city &&
-            shown.isCurrent == next.isCurrent && shown.width == next.width &&
-            shown.sideBySide == next.sideBySide && shown.region.zone() == next.region.zone()) {
+        if (!inputsChanged && shown.city == next.city && shown.isCurrent == next.isCurrent &&
+            shown.width == next.width && shown.sideBySide == next.sideBySide &&
+            shown.region.zone() == next.region.zone()) {
             card->setTime(next.time);
             continue;
         }
         card->setModel(next);
-        card->setProperty(serial, m_inputsSerial);
     }
     // The grid's own column count never drops below the four stretched columns, so the count the
     // cards were placed for is kept apart.
     const bool appended = m_placedColumns == m_layout.columns && m_grid->count() == before.size() &&
-                          keys.size() > keysBefore.size() && keys.mid(0, keysBefore.size()) == keysBefore &&
-                          cards.mid(0, before.size()) == before;
+                          keys.size() > keysBefore.size() && keys.mid(0, keysBefore.size()) == keysBefore;
     if (appended) {
         // More cards after the ones placed: those keep their grid items (and the heights those
         // remember), so a turn lays out only what it adds.

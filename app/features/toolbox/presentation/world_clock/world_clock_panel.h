@@ -81,9 +81,9 @@ private:
     // How many cards the full form may have made so far, and whether more are due on a later turn.
     int m_cardBudget;
     bool m_moreCardsDue = false;
-    // Counts the changes of what cards show besides the time (cities, place, calendars, text
-    // size): a card set at the current count only needs the new time.
-    quint64 m_inputsSerial = 0;
+    // What cards show besides the time (cities, place, calendars, text size) changed since the
+    // last refresh.
+    bool m_inputsChanged = false;
     WorldClockHolidays m_calendar;
     bool m_calendarLoaded = false;
 };
