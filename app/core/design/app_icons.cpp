@@ -10,7 +10,6 @@
 #include <QIconEngine>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOption>
 #include <QSvgRenderer>
@@ -81,6 +80,27 @@ QCache<TintedKey, QImage>& tintedGlyphs()
     return cache;
 }
 
+// Icon pixmaps as buttons ask for them. Not QPixmapCache: its flush timer wakes the idle process
+// 30 s after every first insert.
+struct IconPixmapKey {
+    AppIcon icon;
+    QRgb color;
+    int side;
+    bool generated;
+    bool operator==(const IconPixmapKey&) const = default;
+};
+
+size_t qHash(const IconPixmapKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, static_cast<int>(key.icon), key.color, key.side, key.generated);
+}
+
+QCache<IconPixmapKey, QPixmap>& iconPixmaps()
+{
+    static QCache<IconPixmapKey, QPixmap> cache(4 * 1024 * 1024);
+    return cache;
+}
+
 } // namespace
 
 QString AppIcons::glyphName(AppIcon icon)
@@ -93,7 +113,7 @@ void AppIcons::setDirectory(const QString& path)
 {
     explicitDirectory() = path;
     tintedGlyphs().clear();
-    QPixmapCache::clear();
+    iconPixmaps().clear();
 }
 
 QString AppIcons::directory()
@@ -187,21 +207,17 @@ public:
         const bool generated = mode == QIcon::Disabled && !m_disabled.isValid();
         const QColor color = mode == QIcon::Disabled && !generated ? m_disabled : m_color;
         // Buttons ask again at every paint.
-        const QString key = QStringLiteral("velkGlyph/%1/%2/%3/%4")
-                                .arg(static_cast<int>(m_icon))
-                                .arg(color.rgba())
-                                .arg(side)
-                                .arg(generated ? 1 : 0);
-        QPixmap drawn;
-        if (QPixmapCache::find(key, &drawn))
-            return drawn;
-        drawn = AppIcons::pixmap(m_icon, side, color);
+        const IconPixmapKey key{m_icon, color.rgba(), side, generated};
+        if (const QPixmap* cached = iconPixmaps().object(key))
+            return *cached;
+        QPixmap drawn = AppIcons::pixmap(m_icon, side, color);
         if (generated && qApp) {
             QStyleOption option;
             option.palette = QApplication::palette();
             drawn = QApplication::style()->generatedIconPixmap(QIcon::Disabled, drawn, &option);
         }
-        QPixmapCache::insert(key, drawn);
+        const auto bytes = static_cast<qsizetype>(drawn.width()) * drawn.height() * 4;
+        iconPixmaps().insert(key, new QPixmap(drawn), std::max<qsizetype>(bytes, 1));
         return drawn;
     }
 

@@ -305,7 +305,7 @@ void ChecklistListView::restyle()
     m_primary = theme.scheme.primary;
     m_onPrimary = theme.scheme.onPrimary;
     m_divider = theme.scheme.outlineVariant;
-    m_moreIcon = overflowIcon(m_mutedColour, checklist_list_style::menuIcon);
+    m_moreIcon = overflowIcon(m_mutedColour);
     forgetHeights();
 }
 

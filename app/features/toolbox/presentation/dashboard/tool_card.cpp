@@ -70,8 +70,7 @@ protected:
         QPainter painter(this);
         QRect icon(0, 0, tool_card_style::handleIcon, tool_card_style::handleIcon);
         icon.moveCenter(rect().center());
-        dragGripIcon(ThemeContext::of(this).scheme.onSurfaceVariant, tool_card_style::handleIcon)
-            .paint(&painter, icon);
+        dragGripIcon(ThemeContext::of(this).scheme.onSurfaceVariant).paint(&painter, icon);
     }
     void mousePressEvent(QMouseEvent* event) override
     {

@@ -5,10 +5,11 @@
 
 namespace velk {
 
-// The three-dot glyph of an overflow menu, drawn here because the icon set has none yet.
-QIcon overflowIcon(const QColor& color, int size = 24);
+// The three-dot glyph of an overflow menu, drawn here because the icon set has none yet. Both icons
+// draw at the size they are painted at.
+QIcon overflowIcon(const QColor& color);
 
 // Six dots in two columns: the grip of a drag handle.
-QIcon dragGripIcon(const QColor& color, int size = 20);
+QIcon dragGripIcon(const QColor& color);
 
 } // namespace velk

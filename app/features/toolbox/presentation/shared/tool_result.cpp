@@ -256,7 +256,7 @@ void ToolResult::restyle()
         AppIcons::icon(AppIcon::copy, theme.scheme.primary, disabled, tool_result_style::iconSize));
     m_save->setIcon(
         AppIcons::icon(AppIcon::savedResults, theme.scheme.primary, disabled, tool_result_style::iconSize));
-    m_more->setIcon(overflowIcon(theme.scheme.onSurfaceVariant, tool_result_style::menuIconSize));
+    m_more->setIcon(overflowIcon(theme.scheme.onSurfaceVariant));
     if (m_outputText)
         m_outputText->setFont(theme.text.bodyLarge.font());
 }
