@@ -101,6 +101,12 @@ void KeychainSecureStore::prepare()
         return;
     // Kept loaded for the run, as the backend keeps it; a missing library is the backend's to report.
     QThreadPool::globalInstance()->start([] { dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL); });
+    // The keyring library's calls run on GLib's shared worker threads, which wait 15 s for more work
+    // before ending: a wake-up well after the work, while the window may be idle. End them after 2 s,
+    // as the application's own pools do. GLib is already loaded by Qt's event loop when present.
+    using SetMaxIdleTime = void (*)(unsigned);
+    if (auto set = reinterpret_cast<SetMaxIdleTime>(dlsym(RTLD_DEFAULT, "g_thread_pool_set_max_idle_time")))
+        set(2000);
 #endif
 }
 
