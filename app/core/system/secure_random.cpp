@@ -1,8 +1,8 @@
 #include "core/system/secure_random.h"
 
-#include <QRandomGenerator>
+#include "core/system/lib_crypto.h"
 
-#include <openssl/rand.h>
+#include <QRandomGenerator>
 
 #include <limits>
 
@@ -38,11 +38,14 @@ QByteArray OpenSslSecureRandom::bytes(qsizetype count)
     QByteArray result(qMax<qsizetype>(count, 0), Qt::Uninitialized);
     if (result.isEmpty())
         return result;
+    const LibCrypto* crypto = libCrypto();
+    if (!crypto)
+        throw SecureRandomError("The secure random source is not available");
     // RAND_bytes takes an int; larger requests go in pieces.
     qsizetype done = 0;
     while (done < result.size()) {
         const int piece = int(qMin<qsizetype>(result.size() - done, std::numeric_limits<int>::max()));
-        if (RAND_bytes(reinterpret_cast<unsigned char*>(result.data() + done), piece) != 1)
+        if (crypto->RAND_bytes(reinterpret_cast<unsigned char*>(result.data() + done), piece) != 1)
             throw SecureRandomError("The secure random source failed");
         done += piece;
     }

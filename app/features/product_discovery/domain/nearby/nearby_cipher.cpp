@@ -1,10 +1,9 @@
 #include "features/product_discovery/domain/nearby/nearby_cipher.h"
 
+#include "core/system/lib_crypto.h"
 #include "core/system/secure_random.h"
 #include "features/product_discovery/domain/nearby/aes_gcm.h"
 #include "features/product_discovery/domain/nearby/nearby_errors.h"
-
-#include <openssl/crypto.h>
 
 namespace velk {
 
@@ -20,8 +19,16 @@ struct NearbyPlaintextWipe {
     QByteArray& bytes;
     ~NearbyPlaintextWipe()
     {
-        if (!bytes.isEmpty())
-            OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+        if (bytes.isEmpty())
+            return;
+        if (const LibCrypto* crypto = libCrypto()) {
+            crypto->OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+            return;
+        }
+        // Without the library nothing was sealed; the stores through volatile are not optimised away.
+        volatile char* byte = bytes.data();
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            byte[i] = 0;
     }
 };
 
