@@ -48,6 +48,9 @@ VelkApp::VelkApp(Config config, Services services, QWidget* parent)
       m_navigator(new PageNavigator(this)), m_messageBar(nullptr), m_lifecycle(new AppLifecycle(this))
 {
     setObjectName(QStringLiteral("velkApp"));
+    // The application's style goes on before the first widgets are made, so they are polished once.
+    applyTheme();
+    applyLanguage();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);
@@ -60,8 +63,6 @@ VelkApp::VelkApp(Config config, Services services, QWidget* parent)
     connect(m_navigator, &PageNavigator::popped, returnMemory, qOverload<>(&QTimer::start));
     connect(returnMemory, &QTimer::timeout, this, &returnFreedMemory);
 
-    applyTheme();
-    applyLanguage();
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] {
         applyTheme();
         if (m_splash)

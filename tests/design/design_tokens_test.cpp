@@ -1,9 +1,15 @@
 #include "core/design/app_button_styles.h"
 #include "core/design/app_layout.h"
+#include "core/design/app_style_sheet.h"
 #include "core/design/app_theme.h"
 #include "core/design/tonal_palette.h"
 #include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/tool_accent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -285,4 +291,33 @@ TEST(DashboardPalette, ToolAccentByCategory)
     odd.secondary = Qt::green;
     EXPECT_EQ(rgba(toolAccent(odd, ToolCategory::text)), 0xFF374BAFu);
     EXPECT_EQ(toolAccent(odd, ToolCategory::device), QColor(Qt::green));
+}
+
+// The tick of a ticked box is a tinted copy of the glyph in the cache folder. A file a power cut left
+// empty is written again instead of leaving the box without its tick.
+TEST(AppStyleSheet, TheTickImageIsWrittenWholeAndAnEmptyOneAgain)
+{
+    const AppTheme theme = AppTheme::build(Brightness::light);
+    const auto tickFile = [&theme] {
+        const QRegularExpression rule(
+            QStringLiteral(R"(QCheckBox::indicator:checked \{[^}]*image: url\(([^)]+)\))"));
+        const QRegularExpressionMatch match = rule.match(appStyleSheet(theme));
+        return match.hasMatch() ? match.captured(1) : QString();
+    };
+    const QString path = tickFile();
+    ASSERT_FALSE(path.isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray svg = file.readAll();
+    file.close();
+    EXPECT_TRUE(svg.contains(QStringLiteral("fill=\"%1\"").arg(theme.scheme.onPrimary.name()).toUtf8()));
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.close();
+    ASSERT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_EQ(tickFile(), path);
+    EXPECT_EQ(QFileInfo(path).size(), svg.size());
+    // Only the images themselves are left in the folder, no half-written copies.
+    for (const QString& name : QDir(QFileInfo(path).path()).entryList(QDir::Files))
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".svg"))) << name.toStdString();
 }

@@ -6,8 +6,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace velk {
 
@@ -55,7 +56,8 @@ QString styleSheetIconFile(AppIcon icon, const QColor& color)
     const QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
                      QStringLiteral("/style-icons"));
     const QString target = cache.filePath(glyph + QLatin1Char('-') + hex + QStringLiteral(".svg"));
-    if (QFile::exists(target))
+    // An empty file is one a power cut left unwritten (it goes in by rename without a flush).
+    if (QFileInfo(target).size() > 0)
         return target;
     QFile source(QDir(AppIcons::directory()).filePath(glyph + QStringLiteral(".svg")));
     if (!source.open(QIODevice::ReadOnly) || !QDir().mkpath(cache.path()))
@@ -66,9 +68,16 @@ QString styleSheetIconFile(AppIcon icon, const QColor& color)
                                 .arg(color.alphaF(), 0, 'f', 3)
                                 .toUtf8();
     svg.replace("<svg ", fill);
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(svg) != svg.size() || !out.commit())
+    // A cache file, made again when missing: written whole under another name and renamed, but not
+    // flushed to the disk, which made every theme's first start wait on the disk.
+    QTemporaryFile out(target + QStringLiteral(".XXXXXX"));
+    if (!out.open() || out.write(svg) != svg.size() || !out.flush())
         return {};
+    out.close();
+    QFile::remove(target);
+    if (!out.rename(target))
+        return {};
+    out.setAutoRemove(false);
     return target;
 }
 
