@@ -8,8 +8,9 @@ namespace velk {
 
 namespace {
 
-// Draws the dots into whatever rectangle is asked for. Painting goes straight to the painter:
-// a pixmap icon would go through QPixmapCache, whose flush timer wakes the idle process.
+// Draws the dots at whatever size is asked for, and keeps the last drawing for the next paint (a
+// list paints one per row). Not a pixmap icon: those go through QPixmapCache, whose flush timer
+// wakes the idle process.
 class DotsIconEngine : public QIconEngine {
 public:
     DotsIconEngine(const QColor& color, int columns) : m_color(color), m_columns(columns) {}
@@ -18,24 +19,13 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
-        const qreal size = std::min(rect.width(), rect.height());
-        if (size <= 0)
+        const int side = std::min(rect.width(), rect.height());
+        if (side <= 0)
             return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(m_color);
-        if (mode == QIcon::Disabled)
-            painter->setOpacity(painter->opacity() * 0.38);
-        const QPointF origin(rect.x() + (rect.width() - size) / 2.0, rect.y() + (rect.height() - size) / 2.0);
-        const qreal radius = size / 12.0;
-        const qreal step = size / 4.0;
-        for (int column = 0; column < m_columns; ++column) {
-            const qreal x = m_columns == 1 ? size / 2.0 : size / 2.0 + (column == 0 ? -1 : 1) * size / 8.0;
-            for (int row = 0; row < 3; ++row)
-                painter->drawEllipse(origin + QPointF(x, step * (row + 1)), radius, radius);
-        }
-        painter->restore();
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QRect square(0, 0, side, side);
+        square.moveCenter(rect.center());
+        painter->drawPixmap(square, drawn(qRound(side * scale), scale, mode == QIcon::Disabled));
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
@@ -43,21 +33,50 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
 
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    // The size is in device pixels; the caller sets the pixmap's scale.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter painter(&pixmap);
-            paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-        }
-        pixmap.setDevicePixelRatio(scale);
-        return pixmap;
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0)
+            return {};
+        return drawn(side, scale, mode == QIcon::Disabled);
     }
 
 private:
+    QPixmap drawn(int pixels, qreal scale, bool disabled)
+    {
+        if (!m_drawn.isNull() && m_drawn.width() == pixels && m_drawn.devicePixelRatio() == scale &&
+            m_drawnDisabled == disabled)
+            return m_drawn;
+        QPixmap pixmap(pixels, pixels);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_color);
+            if (disabled)
+                painter.setOpacity(0.38);
+            const qreal size = pixels;
+            const qreal radius = size / 12.0;
+            const qreal step = size / 4.0;
+            for (int column = 0; column < m_columns; ++column) {
+                const qreal x =
+                    m_columns == 1 ? size / 2.0 : size / 2.0 + (column == 0 ? -1 : 1) * size / 8.0;
+                for (int row = 0; row < 3; ++row)
+                    painter.drawEllipse(QPointF(x, step * (row + 1)), radius, radius);
+            }
+        }
+        pixmap.setDevicePixelRatio(scale);
+        m_drawn = pixmap;
+        m_drawnDisabled = disabled;
+        return pixmap;
+    }
+
     QColor m_color;
     int m_columns;
+    QPixmap m_drawn;
+    bool m_drawnDisabled = false;
 };
 
 } // namespace
