@@ -540,11 +540,14 @@ TEST_F(ChecklistTest, AddButtonDropsItsLabelWhenNarrow)
 {
     load();
     auto* button = host(new ChecklistAddButton(controller.get(), 400));
-    const int needed = int(std::ceil(button->labelWidth())) + ChecklistAddButton::kLabelExtra;
+    // Where the label shows, the button gets the whole width it asks for, so nothing is cut.
+    const int needed = button->button()->sizeHint().width();
+    EXPECT_GT(needed, std::ceil(button->labelWidth()) + 16);
     button->setAvailableWidth(needed);
     EXPECT_FALSE(button->iconOnly());
     EXPECT_EQ(button->button()->text(), QStringLiteral("Add item"));
-    button->setAvailableWidth(needed - 2);
+    EXPECT_GE(button->button()->maximumWidth(), button->button()->sizeHint().width());
+    button->setAvailableWidth(needed - 1);
     EXPECT_TRUE(button->iconOnly());
     EXPECT_TRUE(button->button()->text().isEmpty());
     EXPECT_EQ(button->button()->toolTip(), plainToolTip(QStringLiteral("Add item")));

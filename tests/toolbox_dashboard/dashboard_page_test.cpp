@@ -2,6 +2,7 @@
 
 #include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/checklist/checklist_reminder.h"
+#include "features/toolbox/presentation/checklist/checklist_content.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
@@ -193,6 +194,41 @@ TEST_F(DashboardTest, MasonryBlockOfTheDashboardLaysOutThreeColumnsAt1000)
     const QList<QWidget*> tiles = block.tiles();
     ASSERT_EQ(tiles.size(), 4);
     EXPECT_NEAR(tiles[0]->width(), (1000 - 32) / 3.0, 1.0);
+}
+
+// The checklist card's "Add item" drops its label where the label would not fit beside the title,
+// and where the label shows the button has the whole width it asks for: the label was cut at
+// widths where half the header held it but half the row beside the title did not.
+TEST_F(DashboardTest, TheChecklistCardsAddButtonShowsItsWholeLabelOrNone)
+{
+    createPage();
+    controller->record().setVisible(DashboardTool::checklist, true);
+    drainEvents();
+    ToolCard* checklist = nullptr;
+    for (ToolCard* card : page->cards()) {
+        if (card->tool() == DashboardTool::checklist)
+            checklist = card;
+    }
+    ASSERT_NE(checklist, nullptr);
+    ChecklistAddButton* add = checklist->checklistAddButton();
+    ASSERT_NE(add, nullptr);
+    bool labelled = false;
+    bool iconOnly = false;
+    for (int width = 360; width <= 1400; width += 20) {
+        root->resize(width, 800);
+        drainEvents();
+        QPushButton* button = add->button();
+        if (add->iconOnly()) {
+            iconOnly = true;
+            EXPECT_TRUE(button->text().isEmpty()) << width;
+        } else {
+            labelled = true;
+            EXPECT_GE(button->width(), button->sizeHint().width()) << width;
+        }
+    }
+    // Both forms turn up over these widths.
+    EXPECT_TRUE(labelled);
+    EXPECT_TRUE(iconOnly);
 }
 
 // ---- dragging

@@ -94,23 +94,30 @@ void ChecklistAddButton::restyle()
         m_button->setMaximumWidth(QWIDGETSIZE_MAX);
         return;
     }
-    m_iconOnly = labelWidth() + kLabelExtra > *m_available;
-    AppButtonStyles::setKind(m_button, ButtonKind::outlined);
-    m_button->setFont(theme.text.bodySmall.font());
-    m_button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3;"
-                       " border-radius: %4px; padding: 0 %5px; min-height: %6px; min-width: %6px; }")
-            .arg(theme.scheme.surfaceContainerLow.name(QColor::HexArgb),
-                 theme.scheme.onSurfaceVariant.name(QColor::HexArgb),
-                 theme.scheme.outlineVariant.name(QColor::HexArgb))
-            .arg(checklist_content_style::outlinedRadius)
-            .arg(m_iconOnly ? 0 : checklist_content_style::outlinedPadding)
-            .arg(checklist_content_style::outlinedMinimum - 2));
-    m_button->setIconSize(QSize(checklist_content_style::addIcon, checklist_content_style::addIcon));
-    m_button->setIcon(AppIcons::icon(AppIcon::add, theme.scheme.onSurfaceVariant, QColor(),
-                                     checklist_content_style::addIcon));
-    m_button->setText(m_iconOnly ? QString() : escapeMnemonic(label));
-    m_button->setToolTip(m_iconOnly ? plainToolTip(label) : QString());
+    // Whether the label fits is the button's own width with it: an estimate of the icon, gap and
+    // margins fell a few pixels short and the label was cut instead of dropped.
+    const auto outlined = [&](bool iconOnly) {
+        AppButtonStyles::setKind(m_button, ButtonKind::outlined);
+        m_button->setFont(theme.text.bodySmall.font());
+        m_button->setStyleSheet(
+            QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3;"
+                           " border-radius: %4px; padding: 0 %5px; min-height: %6px; min-width: %6px; }")
+                .arg(theme.scheme.surfaceContainerLow.name(QColor::HexArgb),
+                     theme.scheme.onSurfaceVariant.name(QColor::HexArgb),
+                     theme.scheme.outlineVariant.name(QColor::HexArgb))
+                .arg(checklist_content_style::outlinedRadius)
+                .arg(iconOnly ? 0 : checklist_content_style::outlinedPadding)
+                .arg(checklist_content_style::outlinedMinimum - 2));
+        m_button->setIconSize(QSize(checklist_content_style::addIcon, checklist_content_style::addIcon));
+        m_button->setIcon(AppIcons::icon(AppIcon::add, theme.scheme.onSurfaceVariant, QColor(),
+                                         checklist_content_style::addIcon));
+        m_button->setText(iconOnly ? QString() : escapeMnemonic(label));
+        m_button->setToolTip(iconOnly ? plainToolTip(label) : QString());
+    };
+    outlined(false);
+    m_iconOnly = m_button->sizeHint().width() > *m_available;
+    if (m_iconOnly)
+        outlined(true);
     m_button->setMinimumSize(checklist_content_style::outlinedMinimum,
                              checklist_content_style::outlinedMinimum);
     m_button->setMaximumWidth(qMax(checklist_content_style::outlinedMinimum, *m_available));

@@ -26,9 +26,6 @@ class TextCounter;
 class ChecklistAddButton : public QWidget {
     Q_OBJECT
 public:
-    // Icon, gap and inner margins around the label of the outlined form.
-    static constexpr int kLabelExtra = 36;
-
     ChecklistAddButton(DashboardController* controller, std::optional<int> availableWidth = std::nullopt,
                        QWidget* parent = nullptr);
 

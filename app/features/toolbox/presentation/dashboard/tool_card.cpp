@@ -167,7 +167,7 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
         auto* area = new QHBoxLayout;
         area->setSpacing(tool_card_style::headerGap);
         area->addWidget(m_title, 1, Qt::AlignVCenter);
-        // Half of the header beside the title; the width follows the header (see eventFilter).
+        // Half of the row beside the title; the width follows the header (see eventFilter).
         m_checklistAdd = new ChecklistAddButton(m_config.controller, 0, m_header);
         area->addWidget(m_checklistAdd, 1);
         m_header->installEventFilter(this);
@@ -394,8 +394,15 @@ bool ToolCard::dropTool(DashboardTool dragged)
 
 bool ToolCard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_header && m_checklistAdd && event->type() == QEvent::Resize)
-        m_checklistAdd->setAvailableWidth(qMax(0, (m_header->width() - tool_card_style::headerGap) / 2));
+    if (watched == m_header && m_checklistAdd && event->type() == QEvent::Resize) {
+        // The row gives the title and the button half each of what they share: the header less
+        // the glyph, the buttons at its end and the gaps. Half the whole header let the label be cut.
+        int shared = m_header->width() - m_glyph->width() - tool_card_style::headerGap -
+                     m_openButton->width() - tool_card_style::headerGap;
+        if (m_dragHandle)
+            shared -= m_dragHandle->width();
+        m_checklistAdd->setAvailableWidth(qMax(0, shared / 2));
+    }
     if (watched == m_title && event->type() == QEvent::MouseButtonDblClick) {
         openPage();
         return true;
