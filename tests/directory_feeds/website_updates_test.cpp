@@ -1,6 +1,7 @@
 #include "support/run_task.h"
 
 #include "features/web_directory/application/website_updates.h"
+#include "features/web_directory/domain/website_update.h"
 #include "platform/in_memory_preferences_store.h"
 
 #include <QCoroSignal>
@@ -256,6 +257,24 @@ TEST(WebsiteUpdates, FreshEntriesGoFirstAndKeepReadMarksAndSurviveARestart)
     const QString stored = *rig.store->string(WebsiteUpdates::key);
     EXPECT_TRUE(stored.startsWith(QStringLiteral("{\"refreshedAt\":null,\"checkedAt\":{\"a\":\"")))
         << stored.toStdString();
+}
+
+// An entry reads back as itself, however its link was written: a '#' inside the fragment is
+// stored as "%23" and a byte that was not UTF-8 as the replacement character.
+TEST(WebsiteUpdates, AnEntryReadsBackAsItself)
+{
+    for (const QString& link :
+         {QStringLiteral("https://a.example/p/1"), QStringLiteral("https://a.example/p/1#a#b"),
+          QStringLiteral("https://a.example/p/\u00e9t\u00e9?q=1#x##y"),
+          QString::fromUtf8("https://a.example/p/1javascri\xa1\xa1####\xa1\xe1\xa1\xa1t:x")}) {
+        WebsiteUpdate update;
+        update.url = QUrl(link, QUrl::TolerantMode);
+        update.title = QStringLiteral("title");
+        const std::optional<WebsiteUpdate> back = WebsiteUpdate::restore(update.toJson());
+        ASSERT_TRUE(back) << link.toStdString();
+        EXPECT_EQ(back->address(), update.address()) << link.toStdString();
+        EXPECT_TRUE(*back == update) << link.toStdString();
+    }
 }
 
 TEST(WebsiteUpdates, ReadsWhatItCanOfAStoredRecord)

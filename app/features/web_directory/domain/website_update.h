@@ -35,7 +35,13 @@ struct WebsiteUpdate {
     // of the wrong kind read as absent.
     static std::optional<WebsiteUpdate> restore(const JsonValue& value);
 
-    friend bool operator==(const WebsiteUpdate&, const WebsiteUpdate&) = default;
+    // The links compare by their stored address: QUrl keeps a '#' inside a fragment apart from
+    // the "%23" it is written as, so an entry and the same entry read back compared unequal.
+    friend bool operator==(const WebsiteUpdate& a, const WebsiteUpdate& b)
+    {
+        return a.address() == b.address() && a.title == b.title && a.summary == b.summary &&
+               a.body == b.body && a.published == b.published && a.read == b.read;
+    }
 };
 
 } // namespace velk
