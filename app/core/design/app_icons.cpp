@@ -58,46 +58,37 @@ std::shared_ptr<QSvgRenderer> rendererFor(AppIcon icon)
     return renderer;
 }
 
-// Tinted glyphs as drawn, so a repaint or a second card with the same icon does not run the SVG
-// renderer again. Bounded by bytes: a few hundred icons at their usual sizes.
+// A glyph as drawn: its colour, size and scale, and whether it is the style's generated disabled
+// form.
 struct TintedKey {
     AppIcon icon;
     QRgb color;
     qreal width;
     qreal height;
     qreal dpr;
+    bool generated = false;
     bool operator==(const TintedKey&) const = default;
 };
 
 size_t qHash(const TintedKey& key, size_t seed = 0)
 {
-    return qHashMulti(seed, static_cast<int>(key.icon), key.color, key.width, key.height, key.dpr);
+    return qHashMulti(seed, static_cast<int>(key.icon), key.color, key.width, key.height, key.dpr,
+                      key.generated);
 }
 
+// Tinted glyphs as drawn, so a repaint or a second card with the same icon does not run the SVG
+// renderer again. Bounded by bytes: a few hundred icons at their usual sizes.
 QCache<TintedKey, QImage>& tintedGlyphs()
 {
     static QCache<TintedKey, QImage> cache(4 * 1024 * 1024);
     return cache;
 }
 
-// Icon pixmaps as buttons ask for them. Not QPixmapCache: its flush timer wakes the idle process
-// 30 s after every first insert.
-struct IconPixmapKey {
-    AppIcon icon;
-    QRgb color;
-    int side;
-    bool generated;
-    bool operator==(const IconPixmapKey&) const = default;
-};
-
-size_t qHash(const IconPixmapKey& key, size_t seed = 0)
+// Icon pixmaps as buttons ask for them, in device pixels. Not QPixmapCache: its flush timer wakes
+// the idle process 30 s after every first insert.
+QCache<TintedKey, QPixmap>& iconPixmaps()
 {
-    return qHashMulti(seed, static_cast<int>(key.icon), key.color, key.side, key.generated);
-}
-
-QCache<IconPixmapKey, QPixmap>& iconPixmaps()
-{
-    static QCache<IconPixmapKey, QPixmap> cache(4 * 1024 * 1024);
+    static QCache<TintedKey, QPixmap> cache(4 * 1024 * 1024);
     return cache;
 }
 
@@ -207,7 +198,7 @@ public:
         const bool generated = mode == QIcon::Disabled && !m_disabled.isValid();
         const QColor color = mode == QIcon::Disabled && !generated ? m_disabled : m_color;
         // Buttons ask again at every paint.
-        const IconPixmapKey key{m_icon, color.rgba(), side, generated};
+        const TintedKey key{m_icon, color.rgba(), qreal(side), qreal(side), 1.0, generated};
         if (const QPixmap* cached = iconPixmaps().object(key))
             return *cached;
         QPixmap drawn = AppIcons::pixmap(m_icon, side, color);
