@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 # Every C++ file is formatted as .clang-format says.
 ./scripts/check_format.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELK_SANITIZE=ON -DVELK_BUILD_TESTS=ON -DVELK_UNITY=ON
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELK_SANITIZE=ON -DVELK_BUILD_TESTS=ON -DVELK_UNITY=ON \
+  -DVELK_SHARED_APP_LIBS=ON
 cmake --build build-test --parallel "$(nproc)"
 # The unity batches above can hide a missing include: parse every source file on its own too.
 python3 scripts/check_standalone.py build-test --jobs "$(nproc)"
