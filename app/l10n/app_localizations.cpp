@@ -9,7 +9,7 @@ namespace velk {
 namespace {
 
 // The languages the lookup compares, in its order; Traditional Chinese is chosen before these.
-constexpr std::array<std::u16string_view, 15> kLanguages = {
+constexpr std::array<std::u16string_view, 15> kCatalogLanguages = {
     u"ar", u"arz", u"bn", u"de", u"en", u"es", u"fr", u"hi", u"id", u"ja", u"pcm", u"pt", u"ru", u"ur", u"zh",
 };
 
@@ -82,7 +82,7 @@ bool isSupported(const LocaleTag& locale)
 {
     const std::u16string_view language(reinterpret_cast<const char16_t*>(locale.language().utf16()),
                                        static_cast<std::size_t>(locale.language().size()));
-    for (std::u16string_view candidate : kLanguages) {
+    for (std::u16string_view candidate : kCatalogLanguages) {
         if (candidate == language)
             return true;
     }
@@ -95,7 +95,7 @@ AppLocalizations lookupAppLocalizations(const LocaleTag& locale)
         return AppLocalizations(localeIndex(u"zh_Hant"));
     const std::u16string_view language(reinterpret_cast<const char16_t*>(locale.language().utf16()),
                                        static_cast<std::size_t>(locale.language().size()));
-    for (std::u16string_view candidate : kLanguages) {
+    for (std::u16string_view candidate : kCatalogLanguages) {
         if (candidate == language)
             return AppLocalizations(localeIndex(candidate));
     }

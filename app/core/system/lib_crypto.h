@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/system/on_demand_library.h"
+
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -48,9 +50,7 @@ namespace velk {
     X(RAND_bytes)
 
 struct LibCrypto {
-#define VELK_LIB_CRYPTO_MEMBER(name) decltype(&::name) name = nullptr;
-    VELK_LIB_CRYPTO_FUNCTIONS(VELK_LIB_CRYPTO_MEMBER)
-#undef VELK_LIB_CRYPTO_MEMBER
+    VELK_LIB_CRYPTO_FUNCTIONS(VELK_ON_DEMAND_MEMBER)
 };
 
 // The functions, loaded on the first call (from any thread); nullptr when the library or one of

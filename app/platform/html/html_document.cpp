@@ -1,8 +1,7 @@
 #include "platform/html/html_document.h"
 
 #include "platform/html/html_nesting.h"
-
-#include <gumbo.h>
+#include "platform/html/lib_gumbo.h"
 
 #include <QByteArray>
 #include <QList>
@@ -77,16 +76,16 @@ QString htmlDocumentTagName(const GumboNode* node)
 {
     const GumboElement& element = node->v.element;
     if (element.tag != GUMBO_TAG_UNKNOWN)
-        return QString::fromUtf8(gumbo_normalized_tagname(element.tag));
+        return QString::fromUtf8(libGumbo()->gumbo_normalized_tagname(element.tag));
     GumboStringPiece original = element.original_tag;
-    gumbo_tag_from_original_text(&original);
+    libGumbo()->gumbo_tag_from_original_text(&original);
     return QString::fromUtf8(original.data, qsizetype(original.length)).toLower();
 }
 
 void htmlDocumentDestroy(GumboOutput* output)
 {
     if (output)
-        gumbo_destroy_output(&kGumboDefaultOptions, output);
+        libGumbo()->gumbo_destroy_output(libGumbo()->kGumboDefaultOptions, output);
 }
 
 // How deep elements nest below the node, counted in elements.
@@ -104,7 +103,11 @@ int htmlDocumentDepthBelow(const GumboNode* top)
 
 std::shared_ptr<GumboInternalOutput> htmlDocumentParse(QStringView text, bool fragment)
 {
-    GumboOptions options = kGumboDefaultOptions;
+    // Nodes exist only in a parsed document, so the functions below find the library loaded.
+    const LibGumbo* gumbo = libGumbo();
+    if (!gumbo)
+        return nullptr;
+    GumboOptions options = *gumbo->kGumboDefaultOptions;
     if (fragment) {
         options.fragment_context = GUMBO_TAG_BODY;
         options.fragment_namespace = GUMBO_NAMESPACE_HTML;
@@ -116,7 +119,8 @@ std::shared_ptr<GumboInternalOutput> htmlDocumentParse(QStringView text, bool fr
     // no nesting left, so the tree always keeps the bound.
     for (int bound = htmlMaxNesting;;) {
         const QByteArray utf8 = htmlFlattenNesting(plain, bound).toUtf8();
-        GumboOutput* output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
+        GumboOutput* output =
+            gumbo->gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
         const GumboNode* root = fragment ? output->root : output->document;
         if (bound == 0 || htmlDocumentDepthBelow(root) <= htmlMaxNesting)
             return std::shared_ptr<GumboInternalOutput>(output, htmlDocumentDestroy);
@@ -148,7 +152,7 @@ std::optional<QString> HtmlNode::attribute(QStringView name) const
         return std::nullopt;
     const QByteArray key = name.toUtf8();
     const GumboAttribute* found =
-        gumbo_get_attribute(&htmlDocumentNode(m_node)->v.element.attributes, key.constData());
+        libGumbo()->gumbo_get_attribute(&htmlDocumentNode(m_node)->v.element.attributes, key.constData());
     if (!found)
         return std::nullopt;
     return QString::fromUtf8(found->value);

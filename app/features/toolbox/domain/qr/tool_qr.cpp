@@ -1,6 +1,6 @@
 #include "features/toolbox/domain/qr/tool_qr.h"
 
-#include <qrencode.h>
+#include "features/toolbox/domain/qr/lib_qrencode.h"
 
 #include <memory>
 
@@ -16,11 +16,14 @@ std::optional<QrSymbol> encodeToolQrBytes(const QString& text, QRecLevel level, 
     const QByteArray bytes = text.toUtf8();
     if (bytes.isEmpty() || bytes.size() > capacity)
         return std::nullopt;
+    const LibQrencode* qrencode = libQrencode();
+    if (!qrencode)
+        return std::nullopt;
     // Version 0 lets the encoder pick the smallest version that holds the data.
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
-                          level),
-        &QRcode_free);
+        qrencode->QRcode_encodeData(int(bytes.size()),
+                                    reinterpret_cast<const unsigned char*>(bytes.constData()), 0, level),
+        qrencode->QRcode_free);
     if (!code || code->width <= 0)
         return std::nullopt;
     QrSymbol symbol;

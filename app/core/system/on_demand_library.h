@@ -1,0 +1,30 @@
+#pragma once
+
+namespace velk {
+
+// A system library the application loads when a feature first needs it rather than with the
+// application: every library loaded at start costs the start its mapping and relocations. Each
+// loads once, from any thread, and stays loaded; a missing library or function is each caller's
+// own failure. Elsewhere than on Linux the tables hold the linked functions.
+//
+// A table is a struct with a member per function (or object) the application uses:
+//
+//     #define VELK_LIB_X_FUNCTIONS(X) X(x_open) X(x_close)
+//     struct LibX { VELK_LIB_X_FUNCTIONS(VELK_ON_DEMAND_MEMBER) };
+//
+// and its loader fills it with VELK_ON_DEMAND_RESOLVE or VELK_ON_DEMAND_LINK (on_demand_library.cpp
+// of the table's own source).
+#define VELK_ON_DEMAND_MEMBER(name) decltype(&::name) name = nullptr;
+
+// The library of that name, or nullptr when it cannot be loaded (Linux only).
+void* openOnDemandLibrary(const char* fileName);
+// A symbol of a library openOnDemandLibrary gave, or nullptr.
+void* onDemandSymbol(void* library, const char* name);
+
+// Inside a loader that has `table`, `library` and `bool complete` in scope.
+#define VELK_ON_DEMAND_RESOLVE(name)                                                                         \
+    table.name = reinterpret_cast<decltype(&::name)>(::velk::onDemandSymbol(library, #name));                \
+    complete = complete && table.name != nullptr;
+#define VELK_ON_DEMAND_LINK(name) table.name = &::name;
+
+} // namespace velk
