@@ -1,32 +1,47 @@
 #include "platform/qr_code_reading.h"
 
-#include <ZXing/ReadBarcode.h>
+#include "platform/zxing_module/zxing_qr_reading.h"
 
-#include <string>
+#if defined(VELK_ZXING_MODULE)
+#include "core/system/on_demand_library.h"
+
+#include <QtDebug>
+#endif
 
 namespace velk {
+
+namespace {
+
+#if defined(VELK_ZXING_MODULE)
+using ReadQrCodes = decltype(&velk_read_qr_codes);
+
+// The module beside the host program (on_demand_library.h).
+ReadQrCodes zxingModule()
+{
+    static const ReadQrCodes read = [] {
+        const auto entry = reinterpret_cast<ReadQrCodes>(
+            onDemandSymbol(openOnDemandModule(VELK_ZXING_MODULE), "velk_read_qr_codes"));
+        if (!entry)
+            qWarning("velk: %s could not be loaded; QR codes cannot be read", VELK_ZXING_MODULE);
+        return entry;
+    }();
+    return read;
+}
+#endif
+
+} // namespace
 
 QList<DetectedCode> readQrCodes(const uchar* grey, int width, int height, qsizetype bytesPerLine)
 {
     QList<DetectedCode> found;
     if (!grey || width <= 0 || height <= 0 || bytesPerLine < width)
         return found;
-    const ZXing::ImageView view(grey, width, height, ZXing::ImageFormat::Lum, int(bytesPerLine));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    hints.setTryRotate(true);
-    const ZXing::Results results = ZXing::ReadBarcodes(view, hints);
-    for (const ZXing::Result& result : results) {
-        if (!result.isValid())
-            continue;
-        // ZXing-cpp 1.4's own text; its UTF-8 switch changes the library's interface, so it stays off.
-        const std::wstring text = result.text();
-        found.append(DetectedCode{result.format() == ZXing::BarcodeFormat::QRCode
-                                      ? DetectedCode::Format::qr
-                                      : DetectedCode::Format::other,
-                                  QString::fromStdWString(text)});
-    }
+#if defined(VELK_ZXING_MODULE)
+    if (const ReadQrCodes read = zxingModule())
+        read(grey, width, height, bytesPerLine, &found);
+#else
+    found = readQrCodesWithZxing(grey, width, height, bytesPerLine);
+#endif
     return found;
 }
 

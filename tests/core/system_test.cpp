@@ -1,3 +1,4 @@
+#include "core/system/on_demand_library.h"
 #include "core/system/secure_random.h"
 #include "core/system/timer_source.h"
 
@@ -75,3 +76,16 @@ TEST(SecureRandom, DrawsWithinBounds)
     EXPECT_EQ(scripted.bounded(6), 2u);
     EXPECT_EQ(scripted.bounded(6), 5u);
 }
+
+#if defined(Q_OS_LINUX)
+// The QR reader is a module beside the program's libraries; a name that is not there loads nothing.
+TEST(OnDemandModule, LoadsTheApplicationsOwnModuleAndNothingElse)
+{
+    void* module = velk::openOnDemandModule("libvelk_zxing_reader.so");
+    ASSERT_NE(module, nullptr);
+    EXPECT_NE(velk::onDemandSymbol(module, "velk_read_qr_codes"), nullptr);
+    EXPECT_EQ(velk::onDemandSymbol(module, "no_such_function"), nullptr);
+    EXPECT_EQ(velk::openOnDemandModule("libvelk_no_such_module.so"), nullptr);
+    EXPECT_EQ(velk::onDemandSymbol(nullptr, "velk_read_qr_codes"), nullptr);
+}
+#endif

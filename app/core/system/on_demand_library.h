@@ -18,6 +18,11 @@ namespace velk {
 
 // The library of that name, or nullptr when it cannot be loaded (Linux only).
 void* openOnDemandLibrary(const char* fileName);
+// One of the application's own modules: looked for in the folder of the library or program that
+// holds the application's code, then in the folder above it (the host program's, when the code is
+// the application library in data/). Not through the run path: a sanitizer's dlopen hides who
+// asks. nullptr when it cannot be loaded (Linux only).
+void* openOnDemandModule(const char* fileName);
 // A symbol of a library openOnDemandLibrary gave, or nullptr.
 void* onDemandSymbol(void* library, const char* name);
 
