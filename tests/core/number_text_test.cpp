@@ -1,3 +1,4 @@
+#include "core/number/geo_distance.h"
 #include "core/number/number_text.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +143,31 @@ TEST(NumberText, ShortestTextReadsBackToTheSameDouble)
         ASSERT_TRUE(back) << text.toStdString();
         EXPECT_EQ(std::memcmp(&*back, &value, sizeof value), 0) << text.toStdString();
     }
+}
+
+// The distance the dashboard compares areas and fixes by: the great circle on the earth's mean
+// radius, and 0 for anything that is not a coordinate (as Qt Positioning, which it replaces, did).
+TEST(GeoDistance, MeasuresTheGreatCircleAndCountsNonCoordinatesAsZero)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double latitude1, longitude1, latitude2, longitude2, metres;
+    } cases[] = {
+        {0, 0, 0, 0, 0},
+        {0, 0, 1, 0, 111195.05},             // a degree of latitude
+        {0, 179.5, 0, -179.5, 111195.05},    // across the date line
+        {90, 0, -90, 0, 20015109.4},         // pole to pole, half the circumference
+        {52.5, 13.4, 48.85, 2.35, 876800.0}, // two capitals, to a kilometre
+        {91, 0, 0, 0, 0},                    // latitude out of range
+        {0, 0, 0, 180.5, 0},                 // longitude out of range
+        {nan, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const double tolerance = c.metres > 500000 ? 1000 : 1;
+        EXPECT_NEAR(geoDistanceMetres(c.latitude1, c.longitude1, c.latitude2, c.longitude2), c.metres,
+                    tolerance)
+            << c.latitude1 << "," << c.longitude1 << " to " << c.latitude2 << "," << c.longitude2;
+    }
+    EXPECT_FALSE(geoCoordinateValid(nan, 0));
+    EXPECT_TRUE(geoCoordinateValid(-90, 180));
 }

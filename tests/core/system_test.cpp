@@ -81,7 +81,7 @@ TEST(SecureRandom, DrawsWithinBounds)
 // The QR reader is a module beside the program's libraries; a name that is not there loads nothing.
 TEST(OnDemandModule, LoadsTheApplicationsOwnModuleAndNothingElse)
 {
-    void* module = velk::openOnDemandModule("libvelk_zxing_reader.so");
+    void* module = velk::openOnDemandModule("libvelk_zxing_module.so");
     ASSERT_NE(module, nullptr);
     EXPECT_NE(velk::onDemandSymbol(module, "velk_read_qr_codes"), nullptr);
     EXPECT_EQ(velk::onDemandSymbol(module, "no_such_function"), nullptr);

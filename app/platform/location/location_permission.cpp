@@ -1,15 +1,14 @@
 #include "platform/location/location_permission.h"
 
-#include <QGeoPositionInfoSource>
-
-#include <memory>
+#include "platform/location/position_source.h"
 
 namespace velk {
 
 QCoro::Task<LocationPermissionState> QtLocationPermission::current()
 {
-    std::unique_ptr<QGeoPositionInfoSource> source(QGeoPositionInfoSource::createDefaultSource(nullptr));
-    co_return source ? LocationPermissionState::whileInUse : LocationPermissionState::denied;
+    // Qt asks no permission on the desktop: a default source means the position may be read.
+    const bool available = co_await QtPositionSource().serviceEnabled();
+    co_return available ? LocationPermissionState::whileInUse : LocationPermissionState::denied;
 }
 
 } // namespace velk

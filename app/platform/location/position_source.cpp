@@ -1,109 +1,99 @@
 #include "platform/location/position_source.h"
 
-#include <QGeoCoordinate>
-#include <QGeoPositionInfoSource>
+#include "core/number/geo_distance.h"
+#include "platform/positioning_module/qt_positioning.h"
+
+#include <QObject>
 #include <QTimer>
 
-#include <cmath>
-#include <limits>
+#if defined(VELK_POSITIONING_MODULE)
+#include "core/system/on_demand_library.h"
+
+#include <QtDebug>
+#endif
 
 namespace velk {
 
 namespace {
 
-double positionAttribute(const QGeoPositionInfo& info, QGeoPositionInfo::Attribute attribute)
+struct QtPositioning {
+    decltype(&velk_positioning_available) available = nullptr;
+    decltype(&velk_positioning_watch) watch = nullptr;
+};
+
+// Qt Positioning's entry points; nullptr when the module cannot be loaded.
+const QtPositioning* qtPositioning()
 {
-    return info.hasAttribute(attribute) ? info.attribute(attribute)
-                                        : std::numeric_limits<double>::quiet_NaN();
+#if defined(VELK_POSITIONING_MODULE)
+    static const QtPositioning* const loaded = []() -> const QtPositioning* {
+        static QtPositioning entries;
+        void* module = openOnDemandModule(VELK_POSITIONING_MODULE);
+        entries.available = reinterpret_cast<decltype(entries.available)>(
+            onDemandSymbol(module, "velk_positioning_available"));
+        entries.watch =
+            reinterpret_cast<decltype(entries.watch)>(onDemandSymbol(module, "velk_positioning_watch"));
+        if (entries.available && entries.watch)
+            return &entries;
+        qWarning("velk: %s could not be loaded; the device's position is not read", VELK_POSITIONING_MODULE);
+        return nullptr;
+    }();
+    return loaded;
+#else
+    static const QtPositioning linked{&velk_positioning_available, &velk_positioning_watch};
+    return &linked;
+#endif
 }
 
 class QtPositionSubscription : public PositionSubscription {
 public:
     QtPositionSubscription(std::function<void(const PositionFix&)> onFix, std::function<void()> onEnd)
-        : m_onFix(std::move(onFix)), m_onEnd(std::move(onEnd))
+        : m_onFix(std::move(onFix))
     {
-        m_source = QGeoPositionInfoSource::createDefaultSource(&m_context);
-        if (!m_source) {
-            QTimer::singleShot(0, &m_context, [this] { end(); });
+        const QtPositioning* positioning = qtPositioning();
+        if (!positioning) {
+            // As a machine without a positioning service: the stream ends on a later turn.
+            QTimer::singleShot(0, &m_context, std::move(onEnd));
             return;
         }
-        m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::NonSatellitePositioningMethods);
-        // The listener may drop this subscription (and with it the source) when told; tell it on a
-        // later turn of the loop, never from inside the source's own signal.
-        QObject::connect(m_source, &QGeoPositionInfoSource::positionUpdated, &m_context,
-                         [this](const QGeoPositionInfo& info) {
-                             QTimer::singleShot(0, &m_context, [this, info] { deliver(info); });
-                         });
-        QObject::connect(m_source, &QGeoPositionInfoSource::errorOccurred, &m_context,
-                         [this](QGeoPositionInfoSource::Error error) {
-                             if (error != QGeoPositionInfoSource::NoError)
-                                 QTimer::singleShot(0, &m_context, [this] { end(); });
-                         });
-        m_source->startUpdates();
-    }
-
-    ~QtPositionSubscription() override
-    {
-        if (m_source)
-            m_source->stopUpdates();
+        std::function<void(const QtPositioningFix&)> deliver = [this](const QtPositioningFix& reported) {
+            PositionFix fix;
+            fix.latitude = reported.latitude;
+            fix.longitude = reported.longitude;
+            fix.altitude = reported.altitude;
+            fix.horizontalAccuracy = reported.horizontalAccuracy;
+            fix.verticalAccuracy = reported.verticalAccuracy;
+            fix.timestamp = Instant::fromDateTime(reported.timestamp);
+            if (m_filter.pass(fix))
+                m_onFix(fix);
+        };
+        m_stream.reset(positioning->watch(&deliver, &onEnd));
     }
 
 private:
-    void deliver(const QGeoPositionInfo& info)
-    {
-        if (m_ended || !info.isValid())
-            return;
-        const QGeoCoordinate coordinate = info.coordinate();
-        PositionFix fix;
-        fix.latitude = coordinate.latitude();
-        fix.longitude = coordinate.longitude();
-        fix.altitude = coordinate.type() == QGeoCoordinate::Coordinate3D
-                           ? coordinate.altitude()
-                           : std::numeric_limits<double>::quiet_NaN();
-        fix.horizontalAccuracy = positionAttribute(info, QGeoPositionInfo::HorizontalAccuracy);
-        fix.verticalAccuracy = positionAttribute(info, QGeoPositionInfo::VerticalAccuracy);
-        fix.timestamp = Instant::fromDateTime(info.timestamp());
-        if (m_filter.pass(fix))
-            m_onFix(fix);
-    }
-
-    void end()
-    {
-        if (m_ended)
-            return;
-        m_ended = true;
-        if (m_source)
-            m_source->stopUpdates();
-        m_onEnd();
-    }
-
     std::function<void(const PositionFix&)> m_onFix;
-    std::function<void()> m_onEnd;
     PositionDistanceFilter m_filter;
-    bool m_ended = false;
-    // Owns the source; destroying it drops the connections and any pending call.
+    // Only for the end told without a module; destroying it drops that call.
     QObject m_context;
-    QGeoPositionInfoSource* m_source = nullptr;
+    // Owns Qt's source; destroying it stops the stream and drops any pending call.
+    std::unique_ptr<QObject> m_stream;
 };
 
 } // namespace
 
 bool PositionDistanceFilter::pass(const PositionFix& fix)
 {
-    if (m_last) {
-        const QGeoCoordinate last(m_last->latitude, m_last->longitude);
-        const QGeoCoordinate next(fix.latitude, fix.longitude);
-        if (last.isValid() && next.isValid() && last.distanceTo(next) < m_metres)
-            return false;
-    }
+    if (m_last && geoCoordinateValid(m_last->latitude, m_last->longitude) &&
+        geoCoordinateValid(fix.latitude, fix.longitude) &&
+        geoDistanceMetres(m_last->latitude, m_last->longitude, fix.latitude, fix.longitude) < m_metres)
+        return false;
     m_last = fix;
     return true;
 }
 
 QCoro::Task<bool> QtPositionSource::serviceEnabled()
 {
-    std::unique_ptr<QGeoPositionInfoSource> source(QGeoPositionInfoSource::createDefaultSource(nullptr));
-    co_return source != nullptr;
+    const QtPositioning* positioning = qtPositioning();
+    co_return positioning && positioning->available();
 }
 
 std::unique_ptr<PositionSubscription> QtPositionSource::watch(std::function<void(const PositionFix&)> onFix,

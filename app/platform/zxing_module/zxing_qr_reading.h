@@ -14,5 +14,5 @@ QList<DetectedCode> readQrCodesWithZxing(const uchar* grey, int width, int heigh
 } // namespace velk
 
 // The module's entry: the codes found are appended to `found`.
-extern "C" Q_DECL_EXPORT void velk_read_qr_codes(const uchar* grey, int width, int height, qsizetype bytesPerLine,
-                                                 QList<velk::DetectedCode>* found);
+extern "C" Q_DECL_EXPORT void velk_read_qr_codes(const uchar* grey, int width, int height,
+                                                 qsizetype bytesPerLine, QList<velk::DetectedCode>* found);

@@ -1,8 +1,8 @@
 #include "features/toolbox/application/dashboard_location_tracker.h"
 
+#include "core/number/geo_distance.h"
 #include "features/toolbox/application/dashboard_record.h"
 
-#include <QGeoCoordinate>
 #include <QPointer>
 
 namespace velk {
@@ -257,11 +257,9 @@ bool DashboardLocationTracker::sameArea(const std::optional<DashboardLocation>& 
     if (first->source != second.source || first->name != second.name || first->country != second.country ||
         first->countryCode != second.countryCode)
         return false;
-    const QGeoCoordinate a(first->latitude, first->longitude);
-    const QGeoCoordinate b(second.latitude, second.longitude);
     const double limit =
         first->source == DashboardLocationSource::device ? deviceAreaMetres : otherAreaMetres;
-    return a.distanceTo(b) < limit;
+    return geoDistanceMetres(first->latitude, first->longitude, second.latitude, second.longitude) < limit;
 }
 
 DashboardLocation DashboardLocationTracker::carryLocationMetadata(const DashboardLocation& fix,
