@@ -30,13 +30,15 @@ public:
         m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::NonSatellitePositioningMethods);
         // The listener may drop this stream (and with it the source) when told; tell it on a later
         // turn of the loop, never from inside the source's own signal.
-        connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo& info) {
-            QTimer::singleShot(0, this, [this, info] { deliver(info); });
-        });
-        connect(m_source, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) {
-            if (error != QGeoPositionInfoSource::NoError)
-                QTimer::singleShot(0, this, [this] { end(); });
-        });
+        connect(m_source, &QGeoPositionInfoSource::positionUpdated, this,
+                [this](const QGeoPositionInfo& info) {
+                    QTimer::singleShot(0, this, [this, info] { deliver(info); });
+                });
+        connect(m_source, &QGeoPositionInfoSource::errorOccurred, this,
+                [this](QGeoPositionInfoSource::Error error) {
+                    if (error != QGeoPositionInfoSource::NoError)
+                        QTimer::singleShot(0, this, [this] { end(); });
+                });
         m_source->startUpdates();
     }
 
@@ -86,7 +88,8 @@ private:
 
 bool velk_positioning_available()
 {
-    return std::unique_ptr<QGeoPositionInfoSource>(QGeoPositionInfoSource::createDefaultSource(nullptr)) != nullptr;
+    return std::unique_ptr<QGeoPositionInfoSource>(QGeoPositionInfoSource::createDefaultSource(nullptr)) !=
+           nullptr;
 }
 
 QObject* velk_positioning_watch(std::function<void(const velk::QtPositioningFix&)>* onFix,

@@ -30,5 +30,6 @@ extern "C" Q_DECL_EXPORT bool velk_positioning_available();
 // Starts Qt's default source with non-satellite methods. Fixes and the one end (a failure, or no
 // source at all) are told on a later turn of the event loop, never from inside a Qt signal; no fix
 // follows the end. The callbacks are moved from; deleting the result stops the stream.
-extern "C" Q_DECL_EXPORT QObject* velk_positioning_watch(std::function<void(const velk::QtPositioningFix&)>* onFix,
-                                                         std::function<void()>* onEnd);
+extern "C" Q_DECL_EXPORT QObject*
+velk_positioning_watch(std::function<void(const velk::QtPositioningFix&)>* onFix,
+                       std::function<void()>* onEnd);
