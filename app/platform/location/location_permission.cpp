@@ -7,7 +7,9 @@ namespace velk {
 QCoro::Task<LocationPermissionState> QtLocationPermission::current()
 {
     // Qt asks no permission on the desktop: a default source means the position may be read.
-    const bool available = co_await QtPositionSource().serviceEnabled();
+    QtPositionSource source;
+    QCoro::Task<bool> enabled = source.serviceEnabled();
+    const bool available = co_await enabled;
     co_return available ? LocationPermissionState::whileInUse : LocationPermissionState::denied;
 }
 
