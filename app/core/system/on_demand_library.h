@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace velk {
 
 // A system library the application loads when a feature first needs it rather than with the
@@ -12,8 +14,7 @@ namespace velk {
 //     #define VELK_LIB_X_FUNCTIONS(X) X(x_open) X(x_close)
 //     struct LibX { VELK_LIB_X_FUNCTIONS(VELK_ON_DEMAND_MEMBER) };
 //
-// and its loader fills it with VELK_ON_DEMAND_RESOLVE or VELK_ON_DEMAND_LINK (on_demand_library.cpp
-// of the table's own source).
+// and its source defines its accessor with VELK_DEFINE_ON_DEMAND_TABLE.
 #define VELK_ON_DEMAND_MEMBER(name) decltype(&::name) name = nullptr;
 
 // The library of that name, or nullptr when it cannot be loaded (Linux only).
@@ -31,5 +32,33 @@ void* onDemandSymbol(void* library, const char* name);
     table.name = reinterpret_cast<decltype(&::name)>(::velk::onDemandSymbol(library, #name));                \
     complete = complete && table.name != nullptr;
 #define VELK_ON_DEMAND_LINK(name) table.name = &::name;
+
+// Defines `const Table* accessor()`: the table of the functions `LIST` names, loaded from the library
+// `fileName` on the first call (from any thread); nullptr when it or one of them is missing.
+#if defined(Q_OS_LINUX)
+#define VELK_DEFINE_ON_DEMAND_TABLE(Table, accessor, LIST, fileName)                                         \
+    const Table* accessor()                                                                                  \
+    {                                                                                                        \
+        static const Table* const loaded = []() -> const Table* {                                            \
+            static Table table;                                                                              \
+            void* library = ::velk::openOnDemandLibrary(fileName);                                           \
+            bool complete = library != nullptr;                                                              \
+            LIST(VELK_ON_DEMAND_RESOLVE)                                                                     \
+            return complete ? &table : nullptr;                                                              \
+        }();                                                                                                 \
+        return loaded;                                                                                       \
+    }
+#else
+#define VELK_DEFINE_ON_DEMAND_TABLE(Table, accessor, LIST, fileName)                                         \
+    const Table* accessor()                                                                                  \
+    {                                                                                                        \
+        static const Table* const linked = [] {                                                              \
+            static Table table;                                                                              \
+            LIST(VELK_ON_DEMAND_LINK)                                                                        \
+            return &table;                                                                                   \
+        }();                                                                                                 \
+        return linked;                                                                                       \
+    }
+#endif
 
 } // namespace velk
