@@ -1,11 +1,11 @@
 #include "shell/brand_splash.h"
 
+#include "core/design/bundled_image.h"
 #include "shell/first_frame_notice.h"
 
 #include <QEvent>
 #include <QFutureWatcher>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
@@ -142,10 +142,7 @@ void BrandSplash::startLogoLoad()
             m_page->update();
         maybeStart();
     });
-    watcher->setFuture(QtConcurrent::run([path = m_options.logoPath] {
-        QImageReader reader(path);
-        return reader.read();
-    }));
+    watcher->setFuture(QtConcurrent::run([path = m_options.logoPath] { return readBundledPng(path); }));
 }
 
 void BrandSplash::maybeStart()

@@ -3,6 +3,7 @@
 #include "core/design/app_icons.h"
 #include "core/design/app_theme.h"
 #include "core/design/app_typography.h"
+#include "core/design/bundled_image.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
@@ -105,7 +106,7 @@ ModelIdentity::ModelIdentity(QString model, std::optional<QString> provider,
                 paintIcon();
                 watcher->deleteLater();
             });
-            watcher->setFuture(QtConcurrent::run([path] { return QImage(path); }));
+            watcher->setFuture(QtConcurrent::run([path] { return readBundledPng(path); }));
         }
     }
     bindRetranslate(this, [this] { rebuild(); });

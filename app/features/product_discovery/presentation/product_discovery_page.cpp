@@ -5,6 +5,7 @@
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_typography.h"
+#include "core/design/bundled_image.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
@@ -105,7 +106,8 @@ QImage sourceMarkImage(ProductSource source)
     if (file.isEmpty())
         return {};
     // The marks ship beside the icon set.
-    return QImage(QDir(AppIcons::directory()).filePath(QStringLiteral("../product_discovery/") + file));
+    return readBundledPng(
+        QDir(AppIcons::directory()).filePath(QStringLiteral("../product_discovery/") + file));
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "features/web_directory/presentation/website_favicon.h"
 
 #include "core/design/app_icons.h"
+#include "core/design/bundled_image.h"
 #include "core/design/theme_context.h"
 #include "engine/engine.h"
 #include "features/web_directory/domain/website_uri.h"
 
 #include <QDir>
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -85,10 +85,7 @@ QImage detail::WebsiteIconImages::image(const QString& name)
         m_entries[name] = Entry{result.isNull() ? State::missing : State::ready, result};
         emit decoded(name);
     });
-    watcher->setFuture(QtConcurrent::run([path] {
-        QImageReader reader(path, "png");
-        return reader.read();
-    }));
+    watcher->setFuture(QtConcurrent::run([path] { return readBundledPng(path); }));
     return QImage();
 }
 
