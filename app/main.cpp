@@ -5,6 +5,11 @@
 
 #include <QPointer>
 
+#if defined(Q_OS_LINUX)
+#include <QDBusConnection>
+#include <QThreadPool>
+#endif
+
 #include <cstdio>
 #include <memory>
 
@@ -49,6 +54,12 @@ extern "C" __attribute__((visibility("default"))) int velkAppMain(velk::engine::
 {
     if (!engine || !engine->view())
         return 1;
+#if defined(Q_OS_LINUX)
+    // The accessibility bridge and the desktop-settings reader open the session bus while the first
+    // widgets are made, each round trip waited for on the UI thread; opened here on a pool thread, the
+    // bus is up by then.
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+#endif
     velk::registerPlatformServices(velk::velkPlatformRegistrations(platformServices()));
 
     velk::VelkEntry entry;

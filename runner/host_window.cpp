@@ -52,6 +52,7 @@ bool HostWindow::create(const QString& title, QPoint origin, QSize size, QString
             std::printf("shown\n");
             std::fflush(stdout);
         }
+        emit shown();
     });
     m_engine->run();
     return true;

@@ -23,6 +23,8 @@ public:
 
 signals:
     void startFailed(const QString& reason);
+    // The first frame is ready and the window has been shown with it.
+    void shown();
 
 private:
     engine::EngineProject m_project;

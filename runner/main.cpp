@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 
 #include <cstdio>
 #include <thread>
@@ -82,7 +83,19 @@ int main(int argc, char** argv)
         failureCode = 1;
         QApplication::exit(1);
     });
-    const int code = app.exec();
+    // The first frame is made and the window shown before the main loop starts, as a plain Qt
+    // window is shown before its loop: the loop's own set-up on its first turn (the accessibility
+    // bridge connecting to the session bus) then follows the window instead of holding it back.
+    {
+        QEventLoop untilShown;
+        QObject::connect(&window, &velk::runner::HostWindow::shown, &untilShown, &QEventLoop::quit);
+        QObject::connect(&window, &velk::runner::HostWindow::startFailed, &untilShown, &QEventLoop::quit);
+        untilShown.exec();
+    }
+    // A window closed before the main loop started leaves no loop to run: the application has ended.
+    int code = 0;
+    if (!failureCode && window.isVisible())
+        code = app.exec();
 #ifdef Q_OS_WIN
     velk::runner::finishWindowsProcess();
 #endif
