@@ -18,10 +18,25 @@ constexpr int kMaxWidth = 560;
 constexpr int kRadius = 8;
 } // namespace transient_message_bar_style
 
-TransientMessageBar::TransientMessageBar(QWidget* parent)
-    : QWidget(parent), m_label(new QLabel(this)), m_action(new QPushButton(this)), m_timer(new QTimer(this))
+TransientMessageBar::TransientMessageBar(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("transientMessageBar"));
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(kDisplayMs);
+    connect(m_timer, &QTimer::timeout, this, &QWidget::hide);
+    hide();
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+void TransientMessageBar::ensureContent()
+{
+    // Made with the first message: the root makes its bar before the first frame, and most runs
+    // show no message at all.
+    if (m_label)
+        return;
+    m_label = new QLabel(this);
+    m_action = new QPushButton(this);
     setAttribute(Qt::WA_StyledBackground);
     // Inverse surface, as such bars are drawn: readable over any page.
     setStyleSheet(QStringLiteral(
@@ -49,12 +64,6 @@ TransientMessageBar::TransientMessageBar(QWidget* parent)
         if (action)
             action();
     });
-    m_timer->setSingleShot(true);
-    m_timer->setInterval(kDisplayMs);
-    connect(m_timer, &QTimer::timeout, this, &QWidget::hide);
-    hide();
-    if (parent)
-        parent->installEventFilter(this);
 }
 
 void TransientMessageBar::showMessage(const QString& text)
@@ -65,6 +74,7 @@ void TransientMessageBar::showMessage(const QString& text)
 void TransientMessageBar::showMessage(const QString& text, const QString& actionLabel,
                                       std::function<void()> action)
 {
+    ensureContent();
     m_onAction = std::move(action);
     m_action->setText(escapeMnemonic(actionLabel));
     m_action->setVisible(bool(m_onAction));
@@ -78,7 +88,7 @@ void TransientMessageBar::showMessage(const QString& text, const QString& action
 
 QString TransientMessageBar::text() const
 {
-    return m_label->text();
+    return m_label ? m_label->text() : QString();
 }
 
 QPushButton* TransientMessageBar::actionButton() const

@@ -43,10 +43,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ensureContent();
     void place();
 
-    QLabel* m_label;
-    QPushButton* m_action;
+    QLabel* m_label = nullptr;
+    QPushButton* m_action = nullptr;
     std::function<void()> m_onAction;
     QTimer* m_timer;
 };
