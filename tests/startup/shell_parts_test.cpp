@@ -1,14 +1,18 @@
 #include "core/app_services/app_lifecycle.h"
 #include "core/app_services/page_navigator.h"
 #include "core/app_services/transient_message_bar.h"
+#include "core/design/theme_context.h"
 #include "shell/platform_registrant.h"
 
+#include "support/contrast.h"
 #include "support/test_support.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -114,6 +118,41 @@ TEST(TransientMessageBar, ShowsReplacesAndHidesByItself)
 
     QWidget outside;
     TransientMessageBar::show(&outside, QStringLiteral("nowhere")); // no bar: nothing happens
+}
+
+// The action read about 2:1 on the bar in both themes (the page's primary on the inverse surface).
+TEST(TransientMessageBar, TextAndActionReadOnTheBarInBothThemes)
+{
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        ThemeContext::instance().apply(brightness);
+        QWidget root;
+        root.resize(800, 300);
+        auto* bar = new TransientMessageBar(&root);
+        bar->showMessage(QStringLiteral("Could not restore the last cast."), QStringLiteral("Retry"), [] {});
+        root.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+        const QImage picture = bar->grab().toImage();
+        const QColor background = picture.pixelColor(bar->width() / 2, 4);
+        const auto inkIn = [&](const QRect& area) {
+            QColor ink = background;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    if (test::contrastRatio(c, background) > test::contrastRatio(ink, background))
+                        ink = c;
+                }
+            return ink;
+        };
+        const QLabel* label = bar->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(bar->actionButton(), nullptr);
+        EXPECT_GE(test::contrastRatio(inkIn(label->geometry()), background), 4.5) << int(brightness);
+        EXPECT_GE(
+            test::contrastRatio(inkIn(bar->actionButton()->geometry().adjusted(4, 4, -4, -4)), background),
+            4.5)
+            << int(brightness);
+    }
+    ThemeContext::instance().apply(Brightness::light);
 }
 
 TEST(AppLifecycle, MapsThePlatformStates)

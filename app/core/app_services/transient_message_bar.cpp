@@ -1,5 +1,7 @@
 #include "core/app_services/transient_message_bar.h"
 
+#include "core/design/app_style_sheet.h"
+#include "core/design/theme_context.h"
 #include "core/widgets/safe_text.h"
 
 #include <QEvent>
@@ -38,13 +40,6 @@ void TransientMessageBar::ensureContent()
     m_label = new QLabel(this);
     m_action = new QPushButton(this);
     setAttribute(Qt::WA_StyledBackground);
-    // Inverse surface, as such bars are drawn: readable over any page.
-    setStyleSheet(QStringLiteral(
-                      "#transientMessageBar { background: palette(window-text); border-radius: %1px; }"
-                      "#transientMessageBar QLabel { color: palette(window); }"
-                      "#transientMessageBar QPushButton { color: palette(highlight); background: transparent;"
-                      " border: none; font-weight: 600; padding: 4px 8px; }")
-                      .arg(transient_message_bar_style::kRadius));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     auto* layout = new QHBoxLayout(this);
@@ -64,6 +59,25 @@ void TransientMessageBar::ensureContent()
         if (action)
             action();
     });
+    onThemeChanged(this, [this] { restyle(); });
+    restyle();
+}
+
+void TransientMessageBar::restyle()
+{
+    // The inverse surface with its own inks, as such bars are drawn: readable over any page. The
+    // action takes the inverse primary (the page's primary read about 2:1 on the inverse surface)
+    // and a ring in the inverse ink when it has the keyboard focus.
+    const ColorScheme& s = ThemeContext::of(this).scheme;
+    setStyleSheet(QStringLiteral("#transientMessageBar { background: %1; border-radius: %2px; }"
+                                 "#transientMessageBar QLabel { color: %3; }"
+                                 "#transientMessageBar QPushButton { color: %4; background: transparent;"
+                                 " border: 2px solid transparent; border-radius: 4px; font-weight: 600;"
+                                 " padding: 2px 6px; }"
+                                 "#transientMessageBar QPushButton:focus { border-color: %3; }")
+                      .arg(cssColor(s.inverseSurface))
+                      .arg(transient_message_bar_style::kRadius)
+                      .arg(cssColor(s.onInverseSurface), cssColor(s.inversePrimary)));
 }
 
 void TransientMessageBar::showMessage(const QString& text)

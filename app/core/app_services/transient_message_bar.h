@@ -44,6 +44,7 @@ protected:
 
 private:
     void ensureContent();
+    void restyle();
     void place();
 
     QLabel* m_label = nullptr;
