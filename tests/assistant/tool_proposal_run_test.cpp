@@ -133,8 +133,12 @@ TEST_F(ToolProposalRunTest, ARunWhoseReviewClosedChangesNothing)
     preferences->setWritesHeld(true);
     auto running = startTask(run->run());
     EXPECT_TRUE(run->running());
+    // The review closes while the save waits at the store. The save reaches the store on this
+    // turn or a later one, depending on what the record still had queued, so it is waited for.
+    ASSERT_TRUE(waitUntil([&] { return preferences->heldWrites() >= 1; }));
     run.reset();
     preferences->setWritesHeld(false);
+    preferences->releaseWrites();
     EXPECT_TRUE(waitUntil([&] { return running->done; }));
     EXPECT_FALSE(running->error);
 }
