@@ -1,32 +1,26 @@
 #include "platform/qr_code_reading.h"
 
+#include "core/system/on_demand_library.h"
 #include "platform/zxing_module/zxing_qr_reading.h"
 
-#if defined(VELK_ZXING_MODULE)
-#include "core/system/on_demand_library.h"
-
 #include <QtDebug>
-#endif
 
 namespace velk {
 
 namespace {
 
-#if defined(VELK_ZXING_MODULE)
-using ReadQrCodes = decltype(&velk_read_qr_codes);
+#define VELK_ZXING_ENTRIES(X) X(velk_read_qr_codes)
+struct ZxingEntries {
+    VELK_ZXING_ENTRIES(VELK_ON_DEMAND_MEMBER)
+};
 
-// The module beside the host program (on_demand_library.h).
-ReadQrCodes zxingModule()
-{
-    static const ReadQrCodes read = [] {
-        const auto entry = reinterpret_cast<ReadQrCodes>(
-            onDemandSymbol(openOnDemandModule(VELK_ZXING_MODULE), "velk_read_qr_codes"));
-        if (!entry)
-            qWarning("velk: %s could not be loaded; QR codes cannot be read", VELK_ZXING_MODULE);
-        return entry;
-    }();
-    return read;
-}
+// The module beside the host program (on_demand_library.h), or ZXing linked in.
+#if defined(VELK_ZXING_MODULE)
+VELK_DEFINE_LOADED_TABLE(ZxingEntries, zxingEntries, VELK_ZXING_ENTRIES,
+                         ::velk::openOnDemandModule(VELK_ZXING_MODULE),
+                         qWarning("velk: %s could not be loaded; QR codes cannot be read", VELK_ZXING_MODULE))
+#else
+VELK_DEFINE_LINKED_TABLE(ZxingEntries, zxingEntries, VELK_ZXING_ENTRIES)
 #endif
 
 } // namespace
@@ -36,12 +30,8 @@ QList<DetectedCode> readQrCodes(const uchar* grey, int width, int height, qsizet
     QList<DetectedCode> found;
     if (!grey || width <= 0 || height <= 0 || bytesPerLine < width)
         return found;
-#if defined(VELK_ZXING_MODULE)
-    if (const ReadQrCodes read = zxingModule())
-        read(grey, width, height, bytesPerLine, &found);
-#else
-    found = readQrCodesWithZxing(grey, width, height, bytesPerLine);
-#endif
+    if (const ZxingEntries* zxing = zxingEntries())
+        zxing->velk_read_qr_codes(grey, width, height, bytesPerLine, &found);
     return found;
 }
 

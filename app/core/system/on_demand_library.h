@@ -33,23 +33,27 @@ void* onDemandSymbol(void* library, const char* name);
     complete = complete && table.name != nullptr;
 #define VELK_ON_DEMAND_LINK(name) table.name = &::name;
 
-// Defines `const Table* accessor()`: the table of the functions `LIST` names, loaded from the library
-// `fileName` on the first call (from any thread); nullptr when it or one of them is missing.
-#if defined(Q_OS_LINUX)
-#define VELK_DEFINE_ON_DEMAND_TABLE(Table, accessor, LIST, fileName)                                         \
+// Defines `const Table* accessor()`: the table of the functions `LIST` names, resolved on the first
+// call (from any thread) in the library the expression `open` gives; nullptr, after the statement
+// `onMissing`, when it or one of them is missing.
+#define VELK_DEFINE_LOADED_TABLE(Table, accessor, LIST, open, onMissing)                                     \
     const Table* accessor()                                                                                  \
     {                                                                                                        \
         static const Table* const loaded = []() -> const Table* {                                            \
             static Table table;                                                                              \
-            void* library = ::velk::openOnDemandLibrary(fileName);                                           \
+            void* library = open;                                                                            \
             bool complete = library != nullptr;                                                              \
             LIST(VELK_ON_DEMAND_RESOLVE)                                                                     \
-            return complete ? &table : nullptr;                                                              \
+            if (complete)                                                                                    \
+                return &table;                                                                               \
+            onMissing;                                                                                       \
+            return nullptr;                                                                                  \
         }();                                                                                                 \
         return loaded;                                                                                       \
     }
-#else
-#define VELK_DEFINE_ON_DEMAND_TABLE(Table, accessor, LIST, fileName)                                         \
+
+// The same accessor over the functions as the program links them, where nothing is loaded on demand.
+#define VELK_DEFINE_LINKED_TABLE(Table, accessor, LIST)                                                      \
     const Table* accessor()                                                                                  \
     {                                                                                                        \
         static const Table* const linked = [] {                                                              \
@@ -59,6 +63,14 @@ void* onDemandSymbol(void* library, const char* name);
         }();                                                                                                 \
         return linked;                                                                                       \
     }
+
+// A system library's table: loaded from `fileName` on Linux, linked elsewhere.
+#if defined(Q_OS_LINUX)
+#define VELK_DEFINE_ON_DEMAND_TABLE(Table, accessor, LIST, fileName)                                         \
+    VELK_DEFINE_LOADED_TABLE(Table, accessor, LIST, ::velk::openOnDemandLibrary(fileName), (void)0)
+#else
+#define VELK_DEFINE_ON_DEMAND_TABLE(Table, accessor, LIST, fileName)                                         \
+    VELK_DEFINE_LINKED_TABLE(Table, accessor, LIST)
 #endif
 
 } // namespace velk

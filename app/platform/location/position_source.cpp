@@ -1,48 +1,31 @@
 #include "platform/location/position_source.h"
 
 #include "core/number/geo_distance.h"
+#include "core/system/on_demand_library.h"
 #include "platform/positioning_module/qt_positioning.h"
 
 #include <QObject>
 #include <QTimer>
-
-#if defined(VELK_POSITIONING_MODULE)
-#include "core/system/on_demand_library.h"
-
 #include <QtDebug>
-#endif
 
 namespace velk {
 
 namespace {
 
+#define VELK_POSITIONING_ENTRIES(X) X(velk_positioning_available) X(velk_positioning_watch)
 struct QtPositioning {
-    decltype(&velk_positioning_available) available = nullptr;
-    decltype(&velk_positioning_watch) watch = nullptr;
+    VELK_POSITIONING_ENTRIES(VELK_ON_DEMAND_MEMBER)
 };
 
 // Qt Positioning's entry points; nullptr when the module cannot be loaded.
-const QtPositioning* qtPositioning()
-{
 #if defined(VELK_POSITIONING_MODULE)
-    static const QtPositioning* const loaded = []() -> const QtPositioning* {
-        static QtPositioning entries;
-        void* module = openOnDemandModule(VELK_POSITIONING_MODULE);
-        entries.available = reinterpret_cast<decltype(entries.available)>(
-            onDemandSymbol(module, "velk_positioning_available"));
-        entries.watch =
-            reinterpret_cast<decltype(entries.watch)>(onDemandSymbol(module, "velk_positioning_watch"));
-        if (entries.available && entries.watch)
-            return &entries;
-        qWarning("velk: %s could not be loaded; the device's position is not read", VELK_POSITIONING_MODULE);
-        return nullptr;
-    }();
-    return loaded;
+VELK_DEFINE_LOADED_TABLE(QtPositioning, qtPositioning, VELK_POSITIONING_ENTRIES,
+                         ::velk::openOnDemandModule(VELK_POSITIONING_MODULE),
+                         qWarning("velk: %s could not be loaded; the device's position is not read",
+                                  VELK_POSITIONING_MODULE))
 #else
-    static const QtPositioning linked{&velk_positioning_available, &velk_positioning_watch};
-    return &linked;
+VELK_DEFINE_LINKED_TABLE(QtPositioning, qtPositioning, VELK_POSITIONING_ENTRIES)
 #endif
-}
 
 class QtPositionSubscription : public PositionSubscription {
 public:
@@ -66,7 +49,7 @@ public:
             if (m_filter.pass(fix))
                 m_onFix(fix);
         };
-        m_stream.reset(positioning->watch(&deliver, &onEnd));
+        m_stream.reset(positioning->velk_positioning_watch(&deliver, &onEnd));
     }
 
 private:
@@ -93,7 +76,7 @@ bool PositionDistanceFilter::pass(const PositionFix& fix)
 QCoro::Task<bool> QtPositionSource::serviceEnabled()
 {
     const QtPositioning* positioning = qtPositioning();
-    co_return positioning && positioning->available();
+    co_return positioning && positioning->velk_positioning_available();
 }
 
 std::unique_ptr<PositionSubscription> QtPositionSource::watch(std::function<void(const PositionFix&)> onFix,
