@@ -98,7 +98,7 @@ TEST(ArtifactTransfer, HttpsNeverFallsToHttpEvenLocally)
     start.setScheme("https");
     QUrl endpoint = tls.url("/v1/chat/completions");
     endpoint.setScheme("https");
-    ArtifactTransfer transfer(endpoint, HttpClient(HttpClient::Options{{certificates.authority()}}));
+    ArtifactTransfer transfer(endpoint, HttpClient(HttpClient::Options{{certificates.authority().toPem()}}));
     EXPECT_TRUE(raised<ArtifactTransferError>(transferRead(transfer, start).error));
     EXPECT_EQ(plain.connectionCount(), 0);
 }

@@ -259,7 +259,7 @@ TEST(ModelClient, ATrustedServerAnswersOverTls)
     ScriptedHttpsServer server(certificates);
     server.setScript(kChatPath, HttpScript::response(200, R"({"ok":1})"));
     auto preferences = std::make_shared<InMemoryPreferencesStore>();
-    StepsClient client(HttpClient(HttpClient::Options{{certificates.authority()}}),
+    StepsClient client(HttpClient(HttpClient::Options{{certificates.authority().toPem()}}),
                        ModelUsageStore(preferences));
     ClientRig rig;
     CustomModel model = rig.model();

@@ -46,7 +46,7 @@ protected:
         return [this] {
             AppUpdateService::Options options;
             options.feed.candidates = {server.url(QString::fromLatin1(kPageFeedPath))};
-            options.feed.client = HttpClient(HttpClient::Options{{certificates.authority()}});
+            options.feed.client = HttpClient(HttpClient::Options{{certificates.authority().toPem()}});
             options.feed.key = TestReleaseSigner::instance().key();
             options.platform = platform;
             options.launcher = &launcher;

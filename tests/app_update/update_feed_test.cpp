@@ -52,7 +52,7 @@ protected:
     {
         UpdateFeed::Options options;
         options.candidates = std::move(candidates);
-        options.client = HttpClient(HttpClient::Options{{certificates.authority()}});
+        options.client = HttpClient(HttpClient::Options{{certificates.authority().toPem()}});
         options.timeouts = timeouts;
         options.key = TestReleaseSigner::instance().key();
         return UpdateFeed(options);

@@ -476,7 +476,7 @@ TEST(HttpClient, ASelfSignedServerFailsAsTlsUntilItsAuthorityIsTrusted)
     EXPECT_FALSE(untrusted.error->tlsErrors().isEmpty());
     EXPECT_TRUE(server.requests().isEmpty());
 
-    const HttpClient trusting(HttpClient::Options{{certificates.authority()}});
+    const HttpClient trusting(HttpClient::Options{{certificates.authority().toPem()}});
     const HttpOutcome trusted = sendAndWait(trusting, getRequest(server.url("/secure")));
     ASSERT_TRUE(trusted.response) << trusted.error->what();
     EXPECT_EQ(trusted.response->status, 200);
@@ -488,7 +488,7 @@ TEST(HttpClient, ATrustedCertificateForAnotherHostFailsAsTls)
     const TestCertificates certificates("DNS:elsewhere.test");
     ScriptedHttpsServer server(certificates);
     server.setScript("/secure", HttpScript::response(200, "over tls"));
-    const HttpClient trusting(HttpClient::Options{{certificates.authority()}});
+    const HttpClient trusting(HttpClient::Options{{certificates.authority().toPem()}});
     const HttpOutcome outcome = sendAndWait(trusting, getRequest(server.url("/secure")));
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->kind(), HttpErrorKind::tls);

@@ -1,6 +1,7 @@
 #include "platform/connectivity/connectivity_monitor.h"
 
-#include <QNetworkInformation>
+#include "platform/qt_network.h"
+
 #include <QObject>
 
 #include <algorithm>
@@ -10,53 +11,28 @@ namespace velk {
 
 namespace {
 
-QNetworkInformation* loadedNetworkInformation()
+Connectivity connectivityOf(const QList<int>& kinds)
 {
-    if (!QNetworkInformation::instance())
-        QNetworkInformation::loadDefaultBackend();
-    return QNetworkInformation::instance();
-}
-
-Connectivity connectivityOf(const QNetworkInformation& information)
-{
-    switch (information.reachability()) {
-    case QNetworkInformation::Reachability::Disconnected:
-        return {ConnectionKind::none};
-    case QNetworkInformation::Reachability::Unknown:
-        return {};
-    default:
-        break;
-    }
-    switch (information.transportMedium()) {
-    case QNetworkInformation::TransportMedium::Ethernet:
-        return {ConnectionKind::ethernet};
-    case QNetworkInformation::TransportMedium::WiFi:
-        return {ConnectionKind::wifi};
-    case QNetworkInformation::TransportMedium::Cellular:
-        return {ConnectionKind::mobile};
-    case QNetworkInformation::TransportMedium::Bluetooth:
-        return {ConnectionKind::bluetooth};
-    default:
-        return {ConnectionKind::other};
-    }
+    Connectivity connectivity;
+    for (const int kind : kinds)
+        connectivity.append(ConnectionKind(kind));
+    return connectivity;
 }
 
 class QtConnectivitySubscription : public ConnectivitySubscription {
 public:
     explicit QtConnectivitySubscription(std::function<void(const Connectivity&)> onChange)
     {
-        QNetworkInformation* information = loadedNetworkInformation();
-        if (!information)
+        const QtNetwork* network = qtNetwork();
+        if (!network)
             return;
-        auto report = [information, onChange = std::move(onChange)] {
-            onChange(connectivityOf(*information));
-        };
-        QObject::connect(information, &QNetworkInformation::reachabilityChanged, &m_context, report);
-        QObject::connect(information, &QNetworkInformation::transportMediumChanged, &m_context, report);
+        std::function<void(const QList<int>&)> report =
+            [onChange = std::move(onChange)](const QList<int>& kinds) { onChange(connectivityOf(kinds)); };
+        m_context.reset(network->velk_connectivity_watch(&report));
     }
 
 private:
-    QObject m_context;
+    std::unique_ptr<QObject> m_context;
 };
 
 } // namespace
@@ -72,10 +48,11 @@ bool sameConnectionKinds(const Connectivity& a, const Connectivity& b)
 
 QCoro::Task<Connectivity> QtConnectivityMonitor::current()
 {
-    QNetworkInformation* information = loadedNetworkInformation();
-    if (!information)
+    const QtNetwork* network = qtNetwork();
+    QList<int> kinds;
+    if (!network || !network->velk_connectivity_now(&kinds))
         throw std::runtime_error("no network information backend");
-    co_return connectivityOf(*information);
+    co_return connectivityOf(kinds);
 }
 
 std::unique_ptr<ConnectivitySubscription>

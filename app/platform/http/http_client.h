@@ -5,9 +5,9 @@
 #include "platform/http/http_request.h"
 #include "platform/http/http_response.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QList>
-#include <QSslCertificate>
 
 namespace velk {
 
@@ -20,8 +20,9 @@ namespace velk {
 class HttpClient {
 public:
     struct Options {
-        // Trusted in addition to the system's authorities (tests: the test server's CA).
-        QList<QSslCertificate> extraCaCertificates;
+        // PEM certificates trusted in addition to the system's authorities (tests: the test
+        // server's CA).
+        QList<QByteArray> extraCaCertificates;
     };
 
     // Largest body chunk handed to onChunk or taken in at once; what a cap may be overshot by.

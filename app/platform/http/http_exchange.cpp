@@ -1,11 +1,7 @@
 #include "platform/http/http_exchange.h"
 
 #include "platform/http/http_client.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
+#include "platform/qt_network.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,30 +9,6 @@
 namespace velk {
 
 namespace {
-
-// Reply errors that only restate an HTTP status: the response itself is still the answer.
-bool httpExchangeStatusError(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ContentAccessDenied:
-    case QNetworkReply::ContentOperationNotPermittedError:
-    case QNetworkReply::ContentNotFoundError:
-    case QNetworkReply::AuthenticationRequiredError:
-    case QNetworkReply::ContentReSendError:
-    case QNetworkReply::ContentConflictError:
-    case QNetworkReply::ContentGoneError:
-    case QNetworkReply::UnknownContentError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::InternalServerError:
-    case QNetworkReply::OperationNotImplementedError:
-    case QNetworkReply::ServiceUnavailableError:
-    case QNetworkReply::UnknownServerError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool httpExchangeAddressUsable(const QUrl& url)
 {
@@ -67,17 +39,6 @@ void httpExchangeArm(QTimer& timer, std::chrono::milliseconds interval)
     timer.setInterval(interval);
 }
 
-// A reply that already failed has given up its connection and finishes by itself; aborting it
-// as well only makes Qt warn that the reply failed twice. Deleting it at once also drops what
-// Qt's network thread has already queued for it: an error queued before the abort (a status of
-// 400 or more comes as one) would otherwise arrive after it and fail the reply a second time.
-void httpExchangeStop(QNetworkReply* reply)
-{
-    if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
-        reply->abort();
-    delete reply;
-}
-
 } // namespace
 
 // Marks the time spent inside a slot of the reply's signals: the reply may not be deleted there.
@@ -106,8 +67,8 @@ HttpFlow HttpExchange::callHook(const Hook& hook, const Argument& argument)
     }
 }
 
-HttpExchange::HttpExchange(HttpRequest request, HttpCancelToken cancel, const QList<QSslCertificate>& extraCa)
-    : m_request(std::move(request)), m_cancel(std::move(cancel)), m_extraCa(extraCa)
+HttpExchange::HttpExchange(HttpRequest request, HttpCancelToken cancel, QList<QByteArray> extraCaPem)
+    : m_request(std::move(request)), m_cancel(std::move(cancel)), m_extraCaPem(std::move(extraCaPem))
 {
     httpExchangeArm(m_connectTimer, m_request.connectTimeout);
     httpExchangeArm(m_headTimer, m_request.headTimeout);
@@ -129,10 +90,15 @@ HttpExchange::~HttpExchange()
 
 void HttpExchange::stopReply()
 {
-    if (!m_reply)
-        return;
-    disconnect(m_reply, nullptr, this, nullptr);
-    httpExchangeStop(std::exchange(m_reply, nullptr));
+    // The transport aborts a reply that still runs and drops what Qt had queued for it.
+    m_transport.reset();
+}
+
+void HttpExchange::tlsErrorReported(int error)
+{
+    const ReplySignal inSignal(*this);
+    // Recorded to tell the caller why; the transport never ignores them.
+    m_tlsErrors.append(QSslError::SslError(error));
 }
 
 void HttpExchange::start()
@@ -149,49 +115,27 @@ void HttpExchange::start()
     if (m_ended)
         return;
 
-    QNetworkRequest request(m_request.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    for (const auto& [name, value] : m_request.headers)
-        request.setRawHeader(name, value);
-    if (m_request.closeConnection) {
-        request.setRawHeader("Connection", "close");
-        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    const QtNetwork* network = qtNetwork();
+    if (!network) {
+        fail(HttpErrorKind::network);
+        return;
     }
-    if (!m_extraCa.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(m_extraCa);
-        request.setSslConfiguration(tls);
-    }
-
-    m_manager = new QNetworkAccessManager(this);
-    const QByteArray method = m_request.method.toUpper();
-    if (method == "HEAD")
-        m_reply = m_manager->head(request);
-    else if (method == "GET" && m_request.body.isEmpty())
-        m_reply = m_manager->get(request);
-    else
-        m_reply = m_manager->sendCustomRequest(request, method, m_request.body);
+    QtHttpTransportRequest outgoing;
+    outgoing.method = m_request.method.toUpper();
+    outgoing.url = m_request.url;
+    outgoing.headers = m_request.headers;
+    outgoing.body = m_request.body;
+    outgoing.closeConnection = m_request.closeConnection;
+    outgoing.extraCaPem = m_extraCaPem;
     // Bounds what Qt holds for us between reads, so a large body never piles up unread.
-    m_reply->setReadBufferSize(HttpClient::chunkBytes);
-
-    const bool tls = m_request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    if (tls)
-        connect(m_reply, &QNetworkReply::encrypted, this, &HttpExchange::connectionUp);
-    else
-        connect(m_reply, &QNetworkReply::requestSent, this, &HttpExchange::connectionUp);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::headArrived);
-    connect(m_reply, &QNetworkReply::readyRead, this, &HttpExchange::bodyArrived);
-    connect(m_reply, &QNetworkReply::finished, this, &HttpExchange::replyFinished);
-    connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
-        const ReplySignal inSignal(*this);
-        // Recorded to tell the caller why; never ignored, so Qt goes on to fail the handshake.
-        for (const QSslError& error : errors)
-            m_tlsErrors.append(error.error());
-    });
+    outgoing.readBufferBytes = HttpClient::chunkBytes;
+    QtHttpTransportEvents events;
+    events.connected = [this] { connectionUp(); };
+    events.headChanged = [this] { headArrived(); };
+    events.readable = [this] { bodyArrived(); };
+    events.finished = [this] { replyFinished(); };
+    events.tlsError = [this](int error) { tlsErrorReported(error); };
+    m_transport.reset(network->velk_http_transport_start(&outgoing, &events));
 
     if (m_request.connectTimeout.count() > 0)
         m_connectTimer.start();
@@ -214,16 +158,15 @@ void HttpExchange::headArrived()
     const ReplySignal inSignal(*this);
     if (m_ended || m_headSeen)
         return;
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    std::optional<QtHttpTransportHead> head = m_transport->head();
+    if (!head)
         return;
     connectionUp();
     m_headSeen = true;
     m_headTimer.stop();
-    m_response.status = status.toInt();
-    m_response.reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-    for (const auto& pair : m_reply->rawHeaderPairs())
-        m_response.headers.emplaceBack(pair.first, pair.second);
+    m_response.status = head->status;
+    m_response.reason = std::move(head->reason);
+    m_response.headers = std::move(head->headers);
     m_response.url = m_request.url;
     if (m_request.idleTimeout.count() > 0)
         m_idleTimer.start();
@@ -243,8 +186,9 @@ void HttpExchange::bodyArrived()
         if (m_ended || !m_headSeen)
             return;
     }
-    while (!m_ended && m_reply->bytesAvailable() > 0) {
-        const QByteArray chunk = m_reply->read(std::min(m_reply->bytesAvailable(), HttpClient::chunkBytes));
+    while (!m_ended && m_transport->bytesAvailable() > 0) {
+        const QByteArray chunk =
+            m_transport->read(std::min(m_transport->bytesAvailable(), HttpClient::chunkBytes));
         if (chunk.isEmpty())
             break;
         m_response.bodyBytes += chunk.size();
@@ -275,12 +219,12 @@ void HttpExchange::replyFinished()
     bodyArrived();
     if (m_ended)
         return;
-    const QNetworkReply::NetworkError error = m_reply->error();
-    if (error == QNetworkReply::NoError || (m_headSeen && httpExchangeStatusError(error))) {
+    const QtHttpTransportEnd end = m_transport->end();
+    if (end == QtHttpTransportEnd::success || (m_headSeen && end == QtHttpTransportEnd::statusError)) {
         succeed(true);
         return;
     }
-    if (!m_tlsErrors.isEmpty() || error == QNetworkReply::SslHandshakeFailedError)
+    if (!m_tlsErrors.isEmpty() || end == QtHttpTransportEnd::tlsHandshake)
         fail(HttpErrorKind::tls);
     else
         fail(HttpErrorKind::network);
@@ -319,8 +263,8 @@ void HttpExchange::finish()
     m_cancelSubscription = 0;
     // Aborting drops the connection at once, whatever state the exchange was in; from inside one
     // of the reply's own signals that waits until the signal is done.
-    if (m_reply && m_replySignals > 0) {
-        disconnect(m_reply, nullptr, this, nullptr);
+    if (m_transport && m_replySignals > 0) {
+        m_transport->silence();
         QMetaObject::invokeMethod(this, &HttpExchange::stopReply, Qt::QueuedConnection);
     } else {
         stopReply();

@@ -5,18 +5,16 @@
 #include "platform/http/http_request.h"
 #include "platform/http/http_response.h"
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QSslCertificate>
 #include <QTimer>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace velk {
+
+class QtHttpTransport;
 
 // One running request, driven by its reply's signals, its five deadlines and its cancel token.
 // Whatever ends it (the body's end, a hook, a deadline, the cap, a cancel, a failure) ends it once:
@@ -24,7 +22,7 @@ namespace velk {
 class HttpExchange : public QObject {
     Q_OBJECT
 public:
-    HttpExchange(HttpRequest request, HttpCancelToken cancel, const QList<QSslCertificate>& extraCa);
+    HttpExchange(HttpRequest request, HttpCancelToken cancel, QList<QByteArray> extraCaPem);
     ~HttpExchange() override;
 
     void start();
@@ -45,17 +43,17 @@ private:
     void finish();
     // Aborts the reply when it still runs and deletes it; nothing it had queued arrives after.
     void stopReply();
+    void tlsErrorReported(int error);
     // Runs a caller's hook; an exception from it ends the exchange and is passed on by takeResult.
     template <typename Hook, typename Argument> HttpFlow callHook(const Hook& hook, const Argument& argument);
     std::optional<int> statusSoFar() const;
 
     HttpRequest m_request;
     HttpCancelToken m_cancel;
-    QList<QSslCertificate> m_extraCa;
+    QList<QByteArray> m_extraCaPem;
     quint64 m_cancelSubscription = 0;
 
-    QNetworkAccessManager* m_manager = nullptr;
-    QNetworkReply* m_reply = nullptr;
+    std::unique_ptr<QtHttpTransport> m_transport;
     QTimer m_connectTimer;
     QTimer m_headTimer;
     QTimer m_idleTimer;

@@ -1,12 +1,14 @@
 #include "features/ai/domain/model_endpoint_resolver.h"
 
+#include "core/text/ip_literal.h"
 #include "features/ai/domain/model_service_hosts.h"
 
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace velk {
 
@@ -184,24 +186,25 @@ bool ModelEndpointResolver::isLocalHost(const QString& host)
     const QString lower = host.toLower();
     if (lower == QStringLiteral("localhost"))
         return true;
-    QHostAddress address;
     if (lower.contains(u':')) {
-        if (!address.setAddress(lower) || address.protocol() != QAbstractSocket::IPv6Protocol)
+        const std::optional<std::array<quint8, 16>> address = parseIpv6Literal(lower);
+        if (!address)
             return false;
-        if (address.isLoopback())
+        static constexpr std::array<quint8, 16> loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        // An IPv4-mapped address is the IPv4 one: ::ffff:127.0.0.1 is the loopback too.
+        const bool mapped =
+            std::all_of(address->begin(), address->begin() + 10, [](quint8 b) { return b == 0; }) &&
+            (*address)[10] == 0xFF && (*address)[11] == 0xFF;
+        if (*address == loopback || (mapped && (*address)[12] == 127))
             return true;
         // Unique-local fc00::/7 only; link-local and everything else are not.
-        return (address.toIPv6Address()[0] & 0xFE) == 0xFC;
+        return ((*address)[0] & 0xFE) == 0xFC;
     }
-    // QHostAddress also takes short forms such as "10.1"; only a dotted quad counts here.
-    static const QRegularExpression dottedQuad(QRegularExpression::anchoredPattern(
-        QStringLiteral("[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}")));
-    if (!dottedQuad.match(lower).hasMatch() || !address.setAddress(lower) ||
-        address.protocol() != QAbstractSocket::IPv4Protocol)
+    const std::optional<std::array<quint8, 4>> address = parseIpv4DottedQuad(lower);
+    if (!address)
         return false;
-    const quint32 value = address.toIPv4Address();
-    const int first = int(value >> 24);
-    const int second = int((value >> 16) & 0xFF);
+    const int first = (*address)[0];
+    const int second = (*address)[1];
     return first == 127 || first == 10 || (first == 172 && second >= 16 && second <= 31) ||
            (first == 192 && second == 168);
 }

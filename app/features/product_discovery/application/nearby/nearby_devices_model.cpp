@@ -14,7 +14,7 @@
 #include "platform/clipboard.h"
 #include "platform/preferences_store.h"
 
-#include <QHostInfo>
+#include <QSysInfo>
 
 namespace velk {
 
@@ -79,7 +79,7 @@ NearbyDevicesModel::NearbyDevicesModel(NearbyDevicesServices services, QObject* 
     if (!m_services.random)
         m_services.random = &openSslSecureRandom();
     if (!m_services.hostName)
-        m_services.hostName = [] { return QHostInfo::localHostName(); };
+        m_services.hostName = [] { return QSysInfo::machineHostName(); };
     if (!m_services.newServiceUuid)
         m_services.newServiceUuid = [] { return QUuid::createUuid(); };
     if (!m_services.lanAddresses)

@@ -38,7 +38,7 @@ struct NearbyDevicesServices {
     std::shared_ptr<TimerSource> timers;
     // Pairing keys; OpenSSL's generator by default. Must outlive the model.
     SecureRandom* random = nullptr;
-    // The computer's name (QHostInfo::localHostName by default).
+    // The computer's name (QSysInfo::machineHostName by default).
     std::function<QString()> hostName;
     // New Bluetooth service identifiers (QUuid::createUuid by default).
     std::function<QUuid()> newServiceUuid;

@@ -5,11 +5,9 @@
 #include "features/product_discovery/domain/nearby/nearby_invitation.h"
 #include "features/product_discovery/domain/nearby/nearby_lan_frame.h"
 
-#include <QHostAddress>
-#include <QNetworkInterface>
+#include "platform/qt_network.h"
+
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <utility>
 
@@ -22,7 +20,7 @@ constexpr qsizetype maxAdvertisedAddresses = 4;
 } // namespace
 
 struct NearbyLanReceiver::Connection {
-    QTcpSocket* socket = nullptr;
+    QtTcpConnection* socket = nullptr;
     NearbyLanFrameReader reader;
     std::unique_ptr<TimerHandle> timer;
     std::unique_ptr<TimerHandle> lengthTimer;
@@ -46,8 +44,8 @@ QStringList nearbyAdvertisedAddresses(const QStringList& all)
 QStringList nearbyInterfaceAddresses()
 {
     QStringList all;
-    for (const QHostAddress& address : QNetworkInterface::allAddresses())
-        all.append(address.toString());
+    if (const QtNetwork* network = qtNetwork())
+        network->velk_interface_addresses(&all);
     return nearbyAdvertisedAddresses(all);
 }
 
@@ -62,11 +60,14 @@ std::unique_ptr<NearbyLanReceiver> NearbyLanReceiver::start(Handler handler, qui
     QStringList addresses = advertised ? advertised() : QStringList();
     std::unique_ptr<NearbyLanReceiver> receiver(
         new NearbyLanReceiver(std::move(handler), timers, std::move(addresses)));
-    receiver->m_server = new QTcpServer(receiver.get());
-    if (!receiver->m_server->listen(QHostAddress::AnyIPv4, port))
+    const QtNetwork* network = qtNetwork();
+    std::function<void(QtTcpConnection*)> serve = [raw = receiver.get()](QtTcpConnection* socket) {
+        raw->serve(socket);
+    };
+    if (network)
+        receiver->m_server.reset(network->velk_tcp_listen(port, &serve));
+    if (!receiver->m_server)
         throw NearbySocketError(QStringLiteral("Nearby port could not be opened"));
-    QObject::connect(receiver->m_server, &QTcpServer::newConnection, receiver.get(),
-                     [raw = receiver.get()] { raw->acceptPending(); });
     return receiver;
 }
 
@@ -77,36 +78,30 @@ NearbyLanReceiver::~NearbyLanReceiver()
         connection->ended = true;
         connection->timer.reset();
         connection->lengthTimer.reset();
-        connection->socket->disconnect(this);
+        connection->socket->silence();
     }
     m_connections.clear();
-    delete m_server;
-    m_server = nullptr;
+    m_server.reset();
 }
 
 quint16 NearbyLanReceiver::port() const
 {
-    return m_server ? m_server->serverPort() : 0;
+    return m_server ? m_server->port() : 0;
 }
 
-void NearbyLanReceiver::acceptPending()
+void NearbyLanReceiver::serve(QtTcpConnection* socket)
 {
-    while (QTcpSocket* socket = m_server->nextPendingConnection())
-        serve(socket);
-}
-
-void NearbyLanReceiver::serve(QTcpSocket* socket)
-{
-    const QHostAddress local = socket->localAddress();
+    // Listening means the module is loaded.
+    const QtNetwork* network = qtNetwork();
+    const QString local = socket->localAddress();
     bool advertised = false;
     for (const QString& address : std::as_const(m_addresses))
-        advertised = advertised || QHostAddress(address).isEqual(local, QHostAddress::ConvertV4MappedToIPv4);
+        advertised = advertised || network->velk_same_address(&address, &local);
     std::shared_ptr<Connection> yielding;
     if (!m_closed && advertised && m_connections.size() >= maxConnections)
         yielding = leastAdvanced();
     if (m_closed || !advertised || (m_connections.size() >= maxConnections && !yielding)) {
         socket->abort();
-        socket->deleteLater();
         return;
     }
     if (yielding)
@@ -127,18 +122,16 @@ void NearbyLanReceiver::serve(QTcpSocket* socket)
         if (const auto strong = weak.lock())
             end(strong);
     });
-    connect(socket, &QTcpSocket::readyRead, this, [this, weak] {
+    QtTcpConnection::Events events;
+    events.readable = [this, weak] {
         if (const auto strong = weak.lock())
             readFrom(strong);
-    });
-    connect(socket, &QTcpSocket::disconnected, this, [this, weak] {
+    };
+    events.ended = [this, weak] {
         if (const auto strong = weak.lock())
             end(strong);
-    });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, weak] {
-        if (const auto strong = weak.lock())
-            end(strong);
-    });
+    };
+    socket->listen(std::move(events));
     // Bytes may already wait in the socket's buffer.
     if (socket->bytesAvailable() > 0)
         readFrom(connection);
@@ -226,11 +219,22 @@ void NearbyLanReceiver::reply(std::shared_ptr<Connection> connection, QByteArray
             if (const auto again = weak.lock())
                 end(again);
         });
-        connect(strong->socket, &QTcpSocket::bytesWritten, this, [this, weak] {
+        QtTcpConnection::Events events;
+        events.readable = [this, weak] {
+            if (const auto again = weak.lock())
+                readFrom(again);
+        };
+        events.ended = [this, weak] {
+            if (const auto again = weak.lock())
+                end(again);
+        };
+        events.written = [this, weak] {
             const auto again = weak.lock();
             if (again && !again->ended && again->socket->bytesToWrite() == 0)
                 finish(again);
-        });
+        };
+        strong->socket->silence();
+        strong->socket->listen(std::move(events));
     };
     auto fail = [this, weak] {
         if (const auto strong = weak.lock())
@@ -248,11 +252,10 @@ void NearbyLanReceiver::finish(const std::shared_ptr<Connection>& connection)
     connection->timer.reset();
     connection->lengthTimer.reset();
     m_connections.remove(connection->socket);
-    QTcpSocket* socket = connection->socket;
-    socket->disconnect(this);
+    QtTcpConnection* socket = connection->socket;
+    socket->silence();
     // The reply is on its way: close gently so it is not cut off.
-    socket->disconnectFromHost();
-    socket->deleteLater();
+    socket->closeGently();
 }
 
 void NearbyLanReceiver::end(const std::shared_ptr<Connection>& connection)
@@ -263,10 +266,9 @@ void NearbyLanReceiver::end(const std::shared_ptr<Connection>& connection)
     connection->timer.reset();
     connection->lengthTimer.reset();
     m_connections.remove(connection->socket);
-    QTcpSocket* socket = connection->socket;
-    socket->disconnect(this);
+    QtTcpConnection* socket = connection->socket;
+    socket->silence();
     socket->abort();
-    socket->deleteLater();
 }
 
 QCoro::Task<> NearbyLanReceiver::close()

@@ -10,11 +10,10 @@
 #include <functional>
 #include <memory>
 
-class QTcpServer;
-class QTcpSocket;
-
 namespace velk {
 
+class QtTcpConnection;
+class QtTcpListener;
 class TimerSource;
 
 // The computer's private IPv4 addresses for an invitation: those of `all` (dotted texts in the
@@ -61,8 +60,7 @@ public:
 private:
     NearbyLanReceiver(Handler handler, TimerSource& timers, QStringList addresses);
 
-    void acceptPending();
-    void serve(QTcpSocket* socket);
+    void serve(QtTcpConnection* socket);
     // The open connection a newcomer may take the place of; null when every one has its frame.
     std::shared_ptr<Connection> leastAdvanced() const;
     void readFrom(const std::shared_ptr<Connection>& connection);
@@ -73,8 +71,8 @@ private:
     Handler m_handler;
     TimerSource& m_timers;
     QStringList m_addresses;
-    QTcpServer* m_server = nullptr;
-    QHash<QTcpSocket*, std::shared_ptr<Connection>> m_connections;
+    std::unique_ptr<QtTcpListener> m_server;
+    QHash<QtTcpConnection*, std::shared_ptr<Connection>> m_connections;
     // Ticks that order connections by arrival and by their last bytes, without a clock.
     quint64 m_ticks = 0;
     bool m_closed = false;

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+// Qt Network behind the application's HTTP layer, connectivity monitor and nearby LAN receiver. On
+// Linux this folder is a module of its own, loaded on first use, which comes after the first frame:
+// Qt Network and the libraries it links (Kerberos, libproxy, the decompressors) were several
+// milliseconds of every start. Everything crossing here is Qt Core types, plain structs and
+// abstract classes whose functions are all virtual: the module calls nothing of the application's
+// library, and nothing it throws crosses back.
+
+class QObject;
+
+namespace velk {
+
+// One HTTP exchange as Qt Network sends it.
+struct QtHttpTransportRequest {
+    QByteArray method;
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // "Connection: close" on HTTP/1.1.
+    bool closeConnection = false;
+    // PEM certificates trusted besides the system's authorities.
+    QList<QByteArray> extraCaPem;
+    // What Qt may hold unread between reads.
+    qint64 readBufferBytes = 0;
+};
+
+// Called from inside the reply's signals, on the thread that started the exchange.
+struct QtHttpTransportEvents {
+    // The TLS handshake is done (https) or the request went out (http).
+    std::function<void()> connected;
+    std::function<void()> headChanged;
+    std::function<void()> readable;
+    std::function<void()> finished;
+    // One certificate check that failed, as a QSslError::SslError.
+    std::function<void(int)> tlsError;
+};
+
+struct QtHttpTransportHead {
+    int status = 0;
+    QByteArray reason;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+};
+
+// How a finished reply ended: without an error, with an error that only restates its status, in
+// the TLS handshake, or in any other failure.
+enum class QtHttpTransportEnd { success, statusError, tlsHandshake, failed };
+
+// The reply of one exchange over a network access manager of its own. Deleting it aborts the reply
+// when it still runs and drops its connection; it must not be deleted from inside one of its events.
+class QtHttpTransport {
+public:
+    virtual ~QtHttpTransport() = default;
+    // The status line and fields, once the head has arrived.
+    virtual std::optional<QtHttpTransportHead> head() const = 0;
+    virtual qint64 bytesAvailable() const = 0;
+    virtual QByteArray read(qint64 maxBytes) = 0;
+    virtual QtHttpTransportEnd end() const = 0;
+    // No event is called after this.
+    virtual void silence() = 0;
+};
+
+// One accepted TCP connection. It lives until its socket is deleted: after abort() or
+// closeGently(), or with its listener.
+class QtTcpConnection {
+public:
+    // Called from inside the socket's signals. `written` only after a write.
+    struct Events {
+        std::function<void()> readable;
+        // The peer closed the connection or it failed.
+        std::function<void()> ended;
+        std::function<void()> written;
+    };
+
+    virtual void listen(Events events) = 0;
+    // No event is called after this.
+    virtual void silence() = 0;
+    // The address the connection arrived on, in text.
+    virtual QString localAddress() const = 0;
+    virtual qint64 bytesAvailable() const = 0;
+    virtual QByteArray read(qint64 maxBytes) = 0;
+    virtual void write(const QByteArray& bytes) = 0;
+    virtual qint64 bytesToWrite() const = 0;
+    // Drops the connection at once, or closes it once what was written went out; the socket is
+    // deleted on a later turn of the event loop either way.
+    virtual void abort() = 0;
+    virtual void closeGently() = 0;
+
+protected:
+    virtual ~QtTcpConnection() = default;
+};
+
+// A TCP listener on every IPv4 interface. Deleting it closes it and every connection it accepted.
+class QtTcpListener {
+public:
+    virtual ~QtTcpListener() = default;
+    virtual quint16 port() const = 0;
+    // Stops accepting; open connections stay.
+    virtual void close() = 0;
+};
+
+} // namespace velk
+
+// Starts an exchange; events arrive on later turns of the event loop. The events are moved from.
+extern "C" Q_DECL_EXPORT velk::QtHttpTransport* velk_http_transport_start(const velk::QtHttpTransportRequest* request,
+                                                                         velk::QtHttpTransportEvents* events);
+
+// The connectivity now as reachability and medium; false when no backend loads. `kinds` gets the
+// values of the application's ConnectionKind: empty for unknown.
+extern "C" Q_DECL_EXPORT bool velk_connectivity_now(QList<int>* kinds);
+// Reports each change until the result is deleted; nullptr when no backend loads. The callback is
+// moved from.
+extern "C" Q_DECL_EXPORT QObject* velk_connectivity_watch(std::function<void(const QList<int>&)>* onChange);
+
+// Binds `port` on the IPv4 any-address (0: the system picks); nullptr when it cannot. Each new
+// connection is handed to the callback, which is moved from.
+extern "C" Q_DECL_EXPORT velk::QtTcpListener* velk_tcp_listen(quint16 port,
+                                                             std::function<void(velk::QtTcpConnection*)>* onConnection);
+// Every address of every network interface, in text.
+extern "C" Q_DECL_EXPORT void velk_interface_addresses(QStringList* addresses);
+// Whether two address texts name the same address, an IPv4-mapped IPv6 address as its IPv4 one.
+extern "C" Q_DECL_EXPORT bool velk_same_address(const QString* a, const QString* b);
+
+// The entries, for the table the application resolves them into.
+#define VELK_QT_NETWORK_ENTRIES(X)                                                                           \
+    X(velk_http_transport_start)                                                                             \
+    X(velk_connectivity_now)                                                                                 \
+    X(velk_connectivity_watch) X(velk_tcp_listen) X(velk_interface_addresses) X(velk_same_address)
