@@ -4,11 +4,18 @@
 
 #include <QCoroSignal>
 #include <QStringList>
+#include <QUuid>
 
 #include <memory>
 #include <vector>
 
 namespace velk::test {
+
+// A 16-bit service id in the long form advertisements carry: on the Bluetooth Base UUID.
+inline QUuid bleShortUuid(quint16 id)
+{
+    return QUuid(id, 0x0000, 0x1000, 0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB);
+}
 
 // Opens once; a held central call waits on it.
 class FakeBleGate : public QObject {
@@ -95,7 +102,7 @@ public:
     }
 
     void advertise(const QString& id, int rssi, std::optional<QString> name = std::nullopt,
-                   QList<QBluetoothUuid> services = {})
+                   QList<QUuid> services = {})
     {
         emit advertised(BleAdvertisement{id, rssi, std::move(name), std::move(services)});
     }

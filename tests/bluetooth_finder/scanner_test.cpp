@@ -82,13 +82,15 @@ TEST_F(BluetoothScannerTest, NamesAreTrimmedAndAnAbsentNameStaysAbsent)
 
 TEST_F(BluetoothScannerTest, TheFirstDecidingSixteenBitServiceGivesTheKind)
 {
-    const QBluetoothUuid custom(QStringLiteral("{6e400001-b5a3-f393-e0a9-e50e24dcca9e}"));
-    const QBluetoothUuid heartRateLong(QStringLiteral("{0000180d-0000-1000-8000-00805f9b34fb}"));
+    const QUuid custom(QStringLiteral("{6e400001-b5a3-f393-e0a9-e50e24dcca9e}"));
+    const QUuid heartRateLong(QStringLiteral("{0000180d-0000-1000-8000-00805f9b34fb}"));
     // Same base but a 32-bit id: not a 16-bit one.
-    const QBluetoothUuid wideId(QStringLiteral("{0001180d-0000-1000-8000-00805f9b34fb}"));
-    const auto id16 = [](quint16 id) { return QBluetoothUuid(id); };
+    const QUuid wideId(QStringLiteral("{0001180d-0000-1000-8000-00805f9b34fb}"));
+    // A 16-bit id in its first field, but the last byte is off the base.
+    const QUuid offBase(QStringLiteral("{0000180d-0000-1000-8000-00805f9b34fc}"));
+    const auto id16 = &bleShortUuid;
     const struct {
-        QList<QBluetoothUuid> services;
+        QList<QUuid> services;
         Kind kind;
     } cases[] = {
         {{custom, id16(0x180D)}, Kind::heartRate},
@@ -100,6 +102,8 @@ TEST_F(BluetoothScannerTest, TheFirstDecidingSixteenBitServiceGivesTheKind)
         {{id16(0x180D), id16(0x1812)}, Kind::heartRate},
         {{id16(0x180F), heartRateLong}, Kind::heartRate},
         {{wideId}, Kind::generic},
+        {{offBase}, Kind::generic},
+        {{QUuid(), id16(0x1812)}, Kind::input},
     };
     for (const auto& c : cases) {
         readings.clear();
@@ -255,7 +259,7 @@ TEST(BluetoothQtCentral, DiscoveryEventsBecomeAdvertisements)
         EXPECT_EQ(advertisement->peerId, QStringLiteral("AA:BB:CC:DD:EE:FF"));
         EXPECT_EQ(advertisement->rssi, c.rssi);
         EXPECT_EQ(advertisement->localName, c.localName);
-        EXPECT_EQ(advertisement->serviceUuids, QList<QBluetoothUuid>{QBluetoothUuid(quint16(0x180D))});
+        EXPECT_EQ(advertisement->serviceUuids, QList<QUuid>{bleShortUuid(0x180D)});
     }
 }
 

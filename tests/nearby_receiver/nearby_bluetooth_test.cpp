@@ -113,7 +113,7 @@ TEST(NearbyBluetoothReceiver, AnswersTheKnownRequestInFragmentsAndTwentyByteRead
     ASSERT_EQ(header(int(request.size())), QByteArray::fromHex("00005b"));
 
     BleRig rig([&host](QByteArray bytes) { return host.handle(std::move(bytes)); });
-    ASSERT_EQ(rig.peripheral.services.value(QBluetoothUuid(QUuid(serviceText))), nearbyCharacteristicUuid());
+    ASSERT_EQ(rig.peripheral.services.value(QUuid(serviceText)), nearbyCharacteristicUuid());
 
     // A read before the reply is ready is refused.
     EXPECT_EQ(rig.writeCode(phone, header(91)), GattAtt::success);
@@ -187,7 +187,7 @@ TEST(NearbyBluetoothReceiver, RefusesWritesAndReadsThatBreakTheRules)
     rig.replySize = 16384;
     EXPECT_EQ(rig.send(phone, "abc"), GattAtt::success);
     // Requests on another characteristic go unanswered.
-    const quint64 other = rig.peripheral.write(phone, header(2), 0, QBluetoothUuid(QUuid(serviceText)));
+    const quint64 other = rig.peripheral.write(phone, header(2), 0, QUuid(serviceText));
     drainEvents();
     EXPECT_FALSE(rig.peripheral.answer(other));
 }
@@ -304,7 +304,7 @@ TEST(NearbyBluetoothReceiver, CloseRemovesTheServiceOnceAndAnswersNothingAfter)
 {
     BleRig rig;
     ASSERT_EQ(rig.writeCode(phone, header(4)), GattAtt::success);
-    const QBluetoothUuid characteristic = rig.peripheral.onlyCharacteristic();
+    const QUuid characteristic = rig.peripheral.onlyCharacteristic();
     EXPECT_TRUE(completes(rig.receiver->close()));
     EXPECT_TRUE(completes(rig.receiver->close()));
     EXPECT_EQ(rig.peripheral.removeCalls, 1);

@@ -40,11 +40,11 @@ TEST_F(FinderShots, ListAndTargetInLightDarkAndRightToLeft)
         window->setLayoutDirection(Localization::instance().layoutDirection());
         window->setPalette(QApplication::palette());
         window->setAutoFillBackground(true);
-        central->advertise(u"AA:01"_qs, -58, u"Running watch"_qs, {QBluetoothUuid(quint16(0x180D))});
+        central->advertise(u"AA:01"_qs, -58, u"Running watch"_qs, {bleShortUuid(0x180D)});
         central->advertise(u"AA:02"_qs, -71,
                            u"Living room speaker with a very long advertised name that wraps"_qs,
-                           {QBluetoothUuid(quint16(0x184E))});
-        central->advertise(u"AA:03"_qs, -88, std::nullopt, {QBluetoothUuid(quint16(0x1812))});
+                           {bleShortUuid(0x184E)});
+        central->advertise(u"AA:03"_qs, -88, std::nullopt, {bleShortUuid(0x1812)});
         central->advertise(u"AA:04"_qs, -64, u"<b>x</b>"_qs);
         seconds(10);
         central->advertise(u"AA:01"_qs, -60);

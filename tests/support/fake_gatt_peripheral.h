@@ -29,7 +29,7 @@ public:
         emit stateChanged(state);
     }
 
-    QCoro::Task<> addService(QBluetoothUuid service, QBluetoothUuid characteristic) override
+    QCoro::Task<> addService(QUuid service, QUuid characteristic) override
     {
         ++addCalls;
         if (holdAdd) {
@@ -40,7 +40,7 @@ public:
             throw GattPeripheralError("service refused");
         services.insert(service, characteristic);
     }
-    QCoro::Task<> removeService(QBluetoothUuid service) override
+    QCoro::Task<> removeService(QUuid service) override
     {
         ++removeCalls;
         if (holdRemove) {
@@ -64,7 +64,7 @@ public:
     void releaseRemove() { emit removeReleased(); }
 
     quint64 write(const QString& central, const QByteArray& value, int offset = 0,
-                  std::optional<QBluetoothUuid> characteristic = std::nullopt)
+                  std::optional<QUuid> characteristic = std::nullopt)
     {
         GattWriteRequest request{m_nextId++, characteristic.value_or(onlyCharacteristic()), central, offset,
                                  value};
@@ -83,17 +83,14 @@ public:
         return it == answers.end() ? std::nullopt : std::optional<Answer>(*it);
     }
 
-    QBluetoothUuid onlyCharacteristic() const
-    {
-        return services.isEmpty() ? QBluetoothUuid() : services.cbegin().value();
-    }
+    QUuid onlyCharacteristic() const { return services.isEmpty() ? QUuid() : services.cbegin().value(); }
 
     bool holdAdd = false;
     bool failAdd = false;
     bool holdRemove = false;
     int addCalls = 0;
     int removeCalls = 0;
-    QHash<QBluetoothUuid, QBluetoothUuid> services;
+    QHash<QUuid, QUuid> services;
     QHash<quint64, Answer> answers;
 
 signals:

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QBluetoothUuid>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 #include <stdexcept>
@@ -23,7 +23,7 @@ struct BleAdvertisement {
     // None when the advertisement carries no local name.
     std::optional<QString> localName;
     // Service identifiers in the order the central reports them.
-    QList<QBluetoothUuid> serviceUuids;
+    QList<QUuid> serviceUuids;
 };
 
 // A failure the central reports: a start or stop it could not do, a request it cannot make.

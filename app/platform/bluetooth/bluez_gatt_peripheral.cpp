@@ -35,7 +35,7 @@ void registerBluezTypes()
     Q_UNUSED(registered);
 }
 
-QString bluezUuidText(const QBluetoothUuid& uuid)
+QString bluezUuidText(const QUuid& uuid)
 {
     return uuid.toString(QUuid::WithoutBraces);
 }
@@ -62,8 +62,7 @@ QVariantMap bluezOptions(const QVariant& argument)
 // read-and-write characteristic, and the advertisement that names the service.
 class BluezGattPeripheral::Application : public QDBusVirtualObject {
 public:
-    Application(BluezGattPeripheral& owner, QString root, QBluetoothUuid service,
-                QBluetoothUuid characteristic)
+    Application(BluezGattPeripheral& owner, QString root, QUuid service, QUuid characteristic)
         : m_owner(owner), root(std::move(root)), servicePath(this->root + QStringLiteral("/service0")),
           characteristicPath(servicePath + QStringLiteral("/char0")),
           advertisementPath(this->root + QStringLiteral("/advertisement0")), service(service),
@@ -113,8 +112,8 @@ public:
     const QString servicePath;
     const QString characteristicPath;
     const QString advertisementPath;
-    const QBluetoothUuid service;
-    const QBluetoothUuid characteristic;
+    const QUuid service;
+    const QUuid characteristic;
     bool advertised = false;
 };
 
@@ -272,7 +271,7 @@ bool BluezGattPeripheral::handleCall(Application& application, const QDBusMessag
     return true;
 }
 
-QCoro::Task<> BluezGattPeripheral::addService(QBluetoothUuid service, QBluetoothUuid characteristic)
+QCoro::Task<> BluezGattPeripheral::addService(QUuid service, QUuid characteristic)
 {
     if (m_applications.contains(service))
         throw GattPeripheralError("service already added");
@@ -311,7 +310,7 @@ QCoro::Task<> BluezGattPeripheral::addService(QBluetoothUuid service, QBluetooth
         application->advertised = advertised.type() != QDBusMessage::ErrorMessage;
 }
 
-QCoro::Task<> BluezGattPeripheral::removeService(QBluetoothUuid service)
+QCoro::Task<> BluezGattPeripheral::removeService(QUuid service)
 {
     Application* application = m_applications.take(service);
     if (!application)

@@ -32,8 +32,8 @@ public:
     ~BluezGattPeripheral() override;
 
     BleCentralState state() const override { return m_state; }
-    QCoro::Task<> addService(QBluetoothUuid service, QBluetoothUuid characteristic) override;
-    QCoro::Task<> removeService(QBluetoothUuid service) override;
+    QCoro::Task<> addService(QUuid service, QUuid characteristic) override;
+    QCoro::Task<> removeService(QUuid service) override;
     QCoro::Task<> answerWrite(quint64 request, quint8 attError) override;
     QCoro::Task<> answerRead(quint64 request, quint8 attError, QByteArray value) override;
 
@@ -56,7 +56,7 @@ private:
     QString m_adapterPath;
     QString m_objectRoot;
     BleCentralState m_state = BleCentralState::unknown;
-    QHash<QBluetoothUuid, Application*> m_applications;
+    QHash<QUuid, Application*> m_applications;
     QHash<quint64, QDBusMessage> m_pending;
     quint64 m_nextRequest = 1;
     int m_nextApplication = 0;

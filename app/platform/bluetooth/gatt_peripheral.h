@@ -2,11 +2,11 @@
 
 #include "platform/bluetooth/ble_central.h"
 
-#include <QBluetoothUuid>
 #include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <stdexcept>
 
@@ -22,7 +22,7 @@ constexpr quint8 unlikelyError = 0x0E;
 // A central's write of a characteristic value, waiting for its answer.
 struct GattWriteRequest {
     quint64 id = 0;
-    QBluetoothUuid characteristic;
+    QUuid characteristic;
     // The central's identifier, made from its Bluetooth address.
     QString central;
     int offset = 0;
@@ -32,7 +32,7 @@ struct GattWriteRequest {
 // A central's read of a characteristic value, waiting for its answer.
 struct GattReadRequest {
     quint64 id = 0;
-    QBluetoothUuid characteristic;
+    QUuid characteristic;
     QString central;
     int offset = 0;
 };
@@ -54,8 +54,8 @@ public:
 
     virtual BleCentralState state() const = 0;
     // Both throw GattPeripheralError when the platform refuses.
-    virtual QCoro::Task<> addService(QBluetoothUuid service, QBluetoothUuid characteristic) = 0;
-    virtual QCoro::Task<> removeService(QBluetoothUuid service) = 0;
+    virtual QCoro::Task<> addService(QUuid service, QUuid characteristic) = 0;
+    virtual QCoro::Task<> removeService(QUuid service) = 0;
     // `attError` is GattAtt::success or an ATT code. Throws GattPeripheralError when the request
     // is unknown or the answer cannot be sent.
     virtual QCoro::Task<> answerWrite(quint64 request, quint8 attError) = 0;

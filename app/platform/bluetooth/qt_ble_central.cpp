@@ -93,7 +93,10 @@ std::optional<BleAdvertisement> QtBleCentral::advertisementOf(const QBluetoothDe
     const QString addressName = address.toString().replace(QLatin1Char(':'), QLatin1Char('-'));
     if (!name.isEmpty() && !(!address.isNull() && name.compare(addressName, Qt::CaseInsensitive) == 0))
         advertisement.localName = name;
-    advertisement.serviceUuids = info.serviceUuids();
+    const QList<QBluetoothUuid> services = info.serviceUuids();
+    advertisement.serviceUuids.reserve(services.size());
+    for (const QBluetoothUuid& service : services)
+        advertisement.serviceUuids.append(service);
     return advertisement;
 }
 

@@ -6,6 +6,11 @@
 
 #include <QCoreApplication>
 #include <QCoroSignal>
+#include <QUuid>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
 
 namespace velk {
 
@@ -59,15 +64,25 @@ struct BluetoothFinderScanner::State {
 
 namespace {
 
-// Only 16-bit ids decide; Qt reads a 128-bit id built on the Bluetooth Base UUID as one.
-BluetoothFinderDeviceKind bluetoothScannerDeviceKind(const QList<QBluetoothUuid>& services)
+// The 16-bit id a UUID stands for: 0000xxxx-0000-1000-8000-00805F9B34FB, the Bluetooth Base UUID
+// with xxxx in its first field. An advertisement's short ids arrive in this long form.
+std::optional<quint16> bluetoothScannerShortId(const QUuid& uuid)
 {
-    for (const QBluetoothUuid& service : services) {
-        bool shortId = false;
-        const quint16 id = service.toUInt16(&shortId);
-        if (!shortId)
+    static const QUuid base(0x00000000, 0x0000, 0x1000, 0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB);
+    if ((uuid.data1 & 0xFFFF0000u) != 0 || uuid.data2 != base.data2 || uuid.data3 != base.data3 ||
+        !std::equal(std::begin(uuid.data4), std::end(uuid.data4), std::begin(base.data4)))
+        return std::nullopt;
+    return quint16(uuid.data1);
+}
+
+// Only 16-bit ids decide.
+BluetoothFinderDeviceKind bluetoothScannerDeviceKind(const QList<QUuid>& services)
+{
+    for (const QUuid& service : services) {
+        const std::optional<quint16> id = bluetoothScannerShortId(service);
+        if (!id)
             continue;
-        switch (id) {
+        switch (*id) {
         case 0x180D:
             return BluetoothFinderDeviceKind::heartRate;
         case 0x1812:

@@ -42,9 +42,8 @@ QCoro::Task<> nearbyWithin(QCoro::Task<> action, TimerSource& timers, std::chron
 }
 
 // Adds the service; when the start gave up waiting meanwhile, takes it away again once it is there.
-QCoro::Task<> nearbyAddService(QPointer<GattPeripheral> peripheral, QBluetoothUuid service,
-                               QBluetoothUuid characteristic, std::shared_ptr<bool> abandoned,
-                               TimerSource& timers)
+QCoro::Task<> nearbyAddService(QPointer<GattPeripheral> peripheral, QUuid service, QUuid characteristic,
+                               std::shared_ptr<bool> abandoned, TimerSource& timers)
 {
     auto adding = peripheral->addService(service, characteristic);
     co_await adding;
@@ -62,9 +61,9 @@ std::chrono::milliseconds nearbySteadyNow()
 
 } // namespace
 
-QBluetoothUuid nearbyCharacteristicUuid()
+QUuid nearbyCharacteristicUuid()
 {
-    return QBluetoothUuid(QUuid(QStringLiteral("b79b2404-f588-426f-8379-2da0041c0cb3")));
+    return QUuid(QStringLiteral("b79b2404-f588-426f-8379-2da0041c0cb3"));
 }
 
 QCoro::Task<> requireNearbyBluetooth(GattPeripheral& peripheral, TimerSource& timers,
@@ -121,8 +120,8 @@ QCoro::Task<> ignoreNearbyBluetoothError(QCoro::Task<> action, TimerSource& time
     }
 }
 
-NearbyBluetoothReceiver::NearbyBluetoothReceiver(GattPeripheral& peripheral, QBluetoothUuid service,
-                                                 Handler handler, TimerSource& timers, Clock clock)
+NearbyBluetoothReceiver::NearbyBluetoothReceiver(GattPeripheral& peripheral, QUuid service, Handler handler,
+                                                 TimerSource& timers, Clock clock)
     : m_peripheral(&peripheral), m_service(service), m_handler(std::move(handler)), m_timers(timers),
       m_exchanges(clock ? std::move(clock) : Clock(nearbySteadyNow))
 {
@@ -140,8 +139,8 @@ NearbyBluetoothReceiver::start(GattPeripheral& peripheral, QString serviceUuid, 
         throw NearbyFormatError(QStringLiteral("Invalid nearby service"));
     if (!guard)
         throw NearbyStateError(QStringLiteral("Nearby session ended"));
-    std::unique_ptr<NearbyBluetoothReceiver> receiver(new NearbyBluetoothReceiver(
-        peripheral, QBluetoothUuid(parsed), std::move(handler), timers, std::move(clock)));
+    std::unique_ptr<NearbyBluetoothReceiver> receiver(
+        new NearbyBluetoothReceiver(peripheral, parsed, std::move(handler), timers, std::move(clock)));
     std::exception_ptr failure;
     const auto abandoned = std::make_shared<bool>(false);
     try {

@@ -4,11 +4,11 @@
 #include "features/product_discovery/domain/nearby/nearby_bluetooth_exchange.h"
 #include "platform/bluetooth/gatt_peripheral.h"
 
-#include <QBluetoothUuid>
 #include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QUuid>
 
 #include <chrono>
 #include <functional>
@@ -20,7 +20,7 @@ namespace velk {
 class TimerSource;
 
 // The characteristic every nearby service holds.
-QBluetoothUuid nearbyCharacteristicUuid();
+QUuid nearbyCharacteristicUuid();
 
 // Completes once the adapter is powered on. An unknown state is waited out for at most 8 s (and
 // until `cancellation`, when given). Throws NearbyStateError "Bluetooth is not available: <state>"
@@ -54,7 +54,7 @@ public:
                                                                        TimerSource& timers, Clock clock = {});
     ~NearbyBluetoothReceiver() override;
 
-    QBluetoothUuid serviceUuid() const { return m_service; }
+    QUuid serviceUuid() const { return m_service; }
     int openExchanges() const { return m_exchanges.size(); }
     bool isClosed() const { return m_closed; }
 
@@ -62,8 +62,8 @@ public:
     QCoro::Task<> close();
 
 private:
-    NearbyBluetoothReceiver(GattPeripheral& peripheral, QBluetoothUuid service, Handler handler,
-                            TimerSource& timers, Clock clock);
+    NearbyBluetoothReceiver(GattPeripheral& peripheral, QUuid service, Handler handler, TimerSource& timers,
+                            Clock clock);
 
     void onWrite(const GattWriteRequest& request);
     void onRead(const GattReadRequest& request);
@@ -71,7 +71,7 @@ private:
     QCoro::Task<> complete(GattWriteRequest request, quint64 exchange, QByteArray payload);
 
     QPointer<GattPeripheral> m_peripheral;
-    QBluetoothUuid m_service;
+    QUuid m_service;
     Handler m_handler;
     TimerSource& m_timers;
     NearbyBluetoothExchanges m_exchanges;
