@@ -2,12 +2,14 @@
 #include "support/run_task.h"
 #include "support/test_support.h"
 
+#include "core/system/on_demand_library.h"
 #include "core/system/timer_source.h"
 #include "features/toolbox/data/bluetooth_finder_scanner.h"
-#include "platform/bluetooth/qt_ble_central.h"
+#include "platform/bluetooth_module/qt_bluetooth_central.h"
 
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceInfo>
+#include <QBluetoothUuid>
 
 #include <gtest/gtest.h>
 
@@ -232,8 +234,21 @@ TEST(BluetoothScannerPlatform, ForPlatformGivesOneScannerAndNeverHangs)
     }
 }
 
+// Qt Bluetooth's side of the central, reached as the application reaches it.
+decltype(&::velk_bluetooth_advertisement_of) bluetoothAdvertisementOf()
+{
+#if defined(Q_OS_LINUX)
+    return reinterpret_cast<decltype(&::velk_bluetooth_advertisement_of)>(velk::onDemandSymbol(
+        velk::openOnDemandModule("libvelk_bluetooth_module.so"), "velk_bluetooth_advertisement_of"));
+#else
+    return &::velk_bluetooth_advertisement_of;
+#endif
+}
+
 TEST(BluetoothQtCentral, DiscoveryEventsBecomeAdvertisements)
 {
+    const auto advertisementOf = bluetoothAdvertisementOf();
+    ASSERT_NE(advertisementOf, nullptr);
     const QBluetoothAddress address(QStringLiteral("AA:BB:CC:DD:EE:FF"));
     const struct {
         QString name;
@@ -252,14 +267,14 @@ TEST(BluetoothQtCentral, DiscoveryEventsBecomeAdvertisements)
         QBluetoothDeviceInfo info(address, c.name, 0);
         info.setRssi(c.rssi);
         info.setServiceUuids({QBluetoothUuid(quint16(0x180D))});
-        const auto advertisement = QtBleCentral::advertisementOf(info);
-        ASSERT_EQ(advertisement.has_value(), c.heard);
-        if (!advertisement)
+        QtBluetoothAdvertisement advertisement;
+        ASSERT_EQ(advertisementOf(&info, &advertisement), c.heard);
+        if (!c.heard)
             continue;
-        EXPECT_EQ(advertisement->peerId, QStringLiteral("AA:BB:CC:DD:EE:FF"));
-        EXPECT_EQ(advertisement->rssi, c.rssi);
-        EXPECT_EQ(advertisement->localName, c.localName);
-        EXPECT_EQ(advertisement->serviceUuids, QList<QUuid>{bleShortUuid(0x180D)});
+        EXPECT_EQ(advertisement.peerId, QStringLiteral("AA:BB:CC:DD:EE:FF"));
+        EXPECT_EQ(advertisement.rssi, c.rssi);
+        EXPECT_EQ(advertisement.localName, c.localName);
+        EXPECT_EQ(advertisement.serviceUuids, QList<QUuid>{bleShortUuid(0x180D)});
     }
 }
 

@@ -1,74 +1,81 @@
 #include "platform/bluetooth/qt_ble_central.h"
 
-#include <QBluetoothDeviceDiscoveryAgent>
-#include <QBluetoothLocalDevice>
+#include "core/system/on_demand_library.h"
+#include "platform/bluetooth_module/qt_bluetooth_central.h"
+
+#include <QtDebug>
 
 namespace velk {
 
-QtBleCentral::QtBleCentral(QObject* parent) : BleCentral(parent), m_local(new QBluetoothLocalDevice(this))
+namespace {
+
+#define VELK_BLUETOOTH_ENTRIES(X)                                                                            \
+    X(velk_bluetooth_central_create)                                                                         \
+    X(velk_bluetooth_central_state) X(velk_bluetooth_central_start) X(velk_bluetooth_central_stop)
+struct QtBluetooth {
+    VELK_BLUETOOTH_ENTRIES(VELK_ON_DEMAND_MEMBER)
+};
+
+// Qt Bluetooth's entry points; nullptr when the module cannot be loaded.
+#if defined(VELK_BLUETOOTH_MODULE)
+VELK_DEFINE_LOADED_TABLE(QtBluetooth, qtBluetooth, VELK_BLUETOOTH_ENTRIES,
+                         ::velk::openOnDemandModule(VELK_BLUETOOTH_MODULE),
+                         qWarning("velk: %s could not be loaded; Bluetooth devices are not scanned",
+                                  VELK_BLUETOOTH_MODULE))
+#else
+VELK_DEFINE_LINKED_TABLE(QtBluetooth, qtBluetooth, VELK_BLUETOOTH_ENTRIES)
+#endif
+
+BleCentralState bleCentralStateOf(QtBluetoothState state)
 {
-    connect(m_local, &QBluetoothLocalDevice::hostModeStateChanged, this,
-            [this] { emit stateChanged(state()); });
+    switch (state) {
+    case QtBluetoothState::unsupported:
+        return BleCentralState::unsupported;
+    case QtBluetoothState::poweredOff:
+        return BleCentralState::poweredOff;
+    case QtBluetoothState::poweredOn:
+        return BleCentralState::poweredOn;
+    }
+    return BleCentralState::unknown;
 }
 
-QtBleCentral::~QtBleCentral()
+} // namespace
+
+QtBleCentral::QtBleCentral(QObject* parent) : BleCentral(parent)
 {
-    if (m_agent && m_agent->isActive())
-        m_agent->stop();
+    const QtBluetooth* bluetooth = qtBluetooth();
+    if (!bluetooth)
+        return;
+    QtBluetoothCallbacks callbacks;
+    callbacks.onState = [this](QtBluetoothState state) { emit stateChanged(bleCentralStateOf(state)); };
+    callbacks.onAdvertisement = [this](const QtBluetoothAdvertisement& heard) {
+        emit advertised(BleAdvertisement{heard.peerId, heard.rssi, heard.localName, heard.serviceUuids});
+    };
+    callbacks.onError = [this](const QString& message) { emit errorOccurred(message); };
+    m_central.reset(bluetooth->velk_bluetooth_central_create(&callbacks));
 }
 
 BleCentralState QtBleCentral::state() const
 {
-    if (!m_local->isValid())
+    if (!m_central)
         return BleCentralState::unsupported;
-    return m_local->hostMode() == QBluetoothLocalDevice::HostPoweredOff ? BleCentralState::poweredOff
-                                                                        : BleCentralState::poweredOn;
-}
-
-void QtBleCentral::ensureAgent()
-{
-    if (m_agent)
-        return;
-    m_agent = new QBluetoothDeviceDiscoveryAgent(this);
-    // Zero keeps discovery on until it is stopped.
-    m_agent->setLowEnergyDiscoveryTimeout(0);
-    const auto report = [this](const QBluetoothDeviceInfo& info) {
-        if (const auto advertisement = advertisementOf(info))
-            emit advertised(*advertisement);
-    };
-    connect(m_agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this, report);
-    connect(m_agent, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, this,
-            [report](const QBluetoothDeviceInfo& info, QBluetoothDeviceInfo::Fields) { report(info); });
-    connect(m_agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this,
-            [this](QBluetoothDeviceDiscoveryAgent::Error error) {
-                // Switching the adapter off is a state, not a failure: the finder then asks the
-                // user to turn it on rather than saying the scan broke.
-                if (error == QBluetoothDeviceDiscoveryAgent::PoweredOffError)
-                    emit stateChanged(BleCentralState::poweredOff);
-                else
-                    emit errorOccurred(m_agent->errorString());
-            });
+    return bleCentralStateOf(qtBluetooth()->velk_bluetooth_central_state(m_central.get()));
 }
 
 QCoro::Task<> QtBleCentral::startDiscovery()
 {
-    if (!m_local->isValid())
-        throw BleCentralError("no Bluetooth adapter");
-    ensureAgent();
-    if (!(QBluetoothDeviceDiscoveryAgent::supportedDiscoveryMethods() &
-          QBluetoothDeviceDiscoveryAgent::LowEnergyMethod))
-        throw BleCentralError("Bluetooth LE discovery is not supported here");
-    if (!m_agent->isActive())
-        m_agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
-    if (m_agent->error() != QBluetoothDeviceDiscoveryAgent::NoError)
-        throw BleCentralError(m_agent->errorString().toStdString());
+    if (!m_central)
+        throw BleCentralError("Bluetooth support could not be loaded");
+    QString failure;
+    if (!qtBluetooth()->velk_bluetooth_central_start(m_central.get(), &failure))
+        throw BleCentralError(failure.toStdString());
     co_return;
 }
 
 QCoro::Task<> QtBleCentral::stopDiscovery()
 {
-    if (m_agent && m_agent->isActive())
-        m_agent->stop();
+    if (m_central)
+        qtBluetooth()->velk_bluetooth_central_stop(m_central.get());
     co_return;
 }
 
@@ -76,28 +83,6 @@ QCoro::Task<bool> QtBleCentral::requestPermission()
 {
     throw BleCentralError("this platform does not ask for Bluetooth access");
     co_return false;
-}
-
-std::optional<BleAdvertisement> QtBleCentral::advertisementOf(const QBluetoothDeviceInfo& info)
-{
-    const int rssi = info.rssi();
-    if (rssi == 0)
-        return std::nullopt;
-    BleAdvertisement advertisement;
-    advertisement.rssi = rssi;
-    const QBluetoothAddress address = info.address();
-    advertisement.peerId =
-        address.isNull() ? info.deviceUuid().toString(QUuid::WithoutBraces) : address.toString();
-    // BlueZ names a device that advertised no name after its address, with dashes.
-    QString name = info.name();
-    const QString addressName = address.toString().replace(QLatin1Char(':'), QLatin1Char('-'));
-    if (!name.isEmpty() && !(!address.isNull() && name.compare(addressName, Qt::CaseInsensitive) == 0))
-        advertisement.localName = name;
-    const QList<QBluetoothUuid> services = info.serviceUuids();
-    advertisement.serviceUuids.reserve(services.size());
-    for (const QBluetoothUuid& service : services)
-        advertisement.serviceUuids.append(service);
-    return advertisement;
 }
 
 } // namespace velk
