@@ -115,7 +115,8 @@ std::optional<std::array<quint8, 16>> parseIpv6Literal(QStringView text)
     std::array<quint8, 16> tailBytes{};
     int headAt = 0;
     int tailAt = 0;
-    if (!ipLiteralGroups(head, false, bytes, headAt, 16) || !ipLiteralGroups(tail, true, tailBytes, tailAt, 16))
+    if (!ipLiteralGroups(head, false, bytes, headAt, 16) ||
+        !ipLiteralGroups(tail, true, tailBytes, tailAt, 16))
         return std::nullopt;
     // "::" stands for at least one group of zeros.
     if (headAt + tailAt > 14)

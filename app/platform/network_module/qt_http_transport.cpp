@@ -43,7 +43,8 @@ public:
         : m_events(std::move(events))
     {
         QNetworkRequest outgoing(request.url);
-        outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                              QNetworkRequest::ManualRedirectPolicy);
         outgoing.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         outgoing.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         outgoing.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -75,14 +76,17 @@ public:
             QObject::connect(m_reply, &QNetworkReply::encrypted, &m_context, connected);
         else
             QObject::connect(m_reply, &QNetworkReply::requestSent, &m_context, connected);
-        QObject::connect(m_reply, &QNetworkReply::metaDataChanged, &m_context, [this] { m_events.headChanged(); });
+        QObject::connect(m_reply, &QNetworkReply::metaDataChanged, &m_context,
+                         [this] { m_events.headChanged(); });
         QObject::connect(m_reply, &QNetworkReply::readyRead, &m_context, [this] { m_events.readable(); });
         QObject::connect(m_reply, &QNetworkReply::finished, &m_context, [this] { m_events.finished(); });
-        QObject::connect(m_reply, &QNetworkReply::sslErrors, &m_context, [this](const QList<QSslError>& errors) {
-            // Reported to tell the caller why; never ignored, so Qt goes on to fail the handshake.
-            for (const QSslError& error : errors)
-                m_events.tlsError(int(error.error()));
-        });
+        QObject::connect(m_reply, &QNetworkReply::sslErrors, &m_context,
+                         [this](const QList<QSslError>& errors) {
+                             // Reported to tell the caller why; never ignored, so Qt goes on to fail the
+                             // handshake.
+                             for (const QSslError& error : errors)
+                                 m_events.tlsError(int(error.error()));
+                         });
     }
 
     // A reply that already failed has given up its connection and finishes by itself; aborting it
@@ -141,7 +145,7 @@ private:
 } // namespace velk
 
 velk::QtHttpTransport* velk_http_transport_start(const velk::QtHttpTransportRequest* request,
-                                                velk::QtHttpTransportEvents* events)
+                                                 velk::QtHttpTransportEvents* events)
 {
     return new velk::QtNetworkHttpTransport(*request, std::move(*events));
 }

@@ -113,8 +113,8 @@ public:
 } // namespace velk
 
 // Starts an exchange; events arrive on later turns of the event loop. The events are moved from.
-extern "C" Q_DECL_EXPORT velk::QtHttpTransport* velk_http_transport_start(const velk::QtHttpTransportRequest* request,
-                                                                         velk::QtHttpTransportEvents* events);
+extern "C" Q_DECL_EXPORT velk::QtHttpTransport*
+velk_http_transport_start(const velk::QtHttpTransportRequest* request, velk::QtHttpTransportEvents* events);
 
 // The connectivity now as reachability and medium; false when no backend loads. `kinds` gets the
 // values of the application's ConnectionKind: empty for unknown.
@@ -125,8 +125,8 @@ extern "C" Q_DECL_EXPORT QObject* velk_connectivity_watch(std::function<void(con
 
 // Binds `port` on the IPv4 any-address (0: the system picks); nullptr when it cannot. Each new
 // connection is handed to the callback, which is moved from.
-extern "C" Q_DECL_EXPORT velk::QtTcpListener* velk_tcp_listen(quint16 port,
-                                                             std::function<void(velk::QtTcpConnection*)>* onConnection);
+extern "C" Q_DECL_EXPORT velk::QtTcpListener*
+velk_tcp_listen(quint16 port, std::function<void(velk::QtTcpConnection*)>* onConnection);
 // Every address of every network interface, in text.
 extern "C" Q_DECL_EXPORT void velk_interface_addresses(QStringList* addresses);
 // Whether two address texts name the same address, an IPv4-mapped IPv6 address as its IPv4 one.

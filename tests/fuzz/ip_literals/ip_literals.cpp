@@ -16,8 +16,10 @@ namespace {
 void ipLiteralsRead(const QString& text)
 {
     if (const auto quad = parseIpv4DottedQuad(text)) {
-        const QString written = QStringLiteral("%1.%2.%3.%4").arg((*quad)[0]).arg((*quad)[1]).arg((*quad)[2]).arg((*quad)[3]);
-        check(parseIpv4DottedQuad(written) == quad, "a dotted quad that does not read back from its plain form");
+        const QString written =
+            QStringLiteral("%1.%2.%3.%4").arg((*quad)[0]).arg((*quad)[1]).arg((*quad)[2]).arg((*quad)[3]);
+        check(parseIpv4DottedQuad(written) == quad,
+              "a dotted quad that does not read back from its plain form");
         const auto mapped = parseIpv6Literal(QStringLiteral("::ffff:") + text);
         check(mapped && (*mapped)[10] == 0xFF && (*mapped)[12] == (*quad)[0] && (*mapped)[15] == (*quad)[3],
               "a dotted quad that reads otherwise inside an IPv6 text");
@@ -25,7 +27,8 @@ void ipLiteralsRead(const QString& text)
     if (const auto address = parseIpv6Literal(text)) {
         QStringList groups;
         for (int i = 0; i < 16; i += 2)
-            groups.append(QString::number((*address)[std::size_t(i)] << 8 | (*address)[std::size_t(i + 1)], 16));
+            groups.append(
+                QString::number((*address)[std::size_t(i)] << 8 | (*address)[std::size_t(i + 1)], 16));
         const auto again = parseIpv6Literal(groups.join(u':'));
         check(again && *again == *address, "an IPv6 address that does not read back from its full form");
     }
