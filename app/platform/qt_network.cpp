@@ -1,6 +1,12 @@
 #include "platform/qt_network.h"
 
+#include <QCoroFuture>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
+
+#include <atomic>
 
 namespace velk {
 
@@ -12,5 +18,22 @@ VELK_DEFINE_LOADED_TABLE(QtNetwork, qtNetwork, VELK_QT_NETWORK_ENTRIES,
 #else
 VELK_DEFINE_LINKED_TABLE(QtNetwork, qtNetwork, VELK_QT_NETWORK_ENTRIES)
 #endif
+
+QCoro::Task<const QtNetwork*> loadQtNetwork()
+{
+    // Mapping Qt Network and the libraries it links is milliseconds of page faults.
+    static std::atomic<bool> loaded{false};
+    if (!loaded.load(std::memory_order_acquire)) {
+        QFuture<void> loading = QtConcurrent::run([] { qtNetwork(); });
+        co_await loading;
+        loaded.store(true, std::memory_order_release);
+    }
+    co_return qtNetwork();
+}
+
+void warmQtNetwork()
+{
+    QThreadPool::globalInstance()->start([] { qtNetwork(); });
+}
 
 } // namespace velk

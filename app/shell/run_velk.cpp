@@ -12,6 +12,7 @@
 #include "platform/in_memory_preferences_store.h"
 #include "platform/json_file_preferences_store.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/qt_network.h"
 #include "platform/widgets/qt_clipboard.h"
 #include "platform/widgets/qt_url_launcher.h"
 #include "shell/first_frame_notice.h"
@@ -156,8 +157,12 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
     auto* root = new VelkApp(std::move(config), std::move(services));
     service->setParent(root);
     new DesktopWindows(service, root);
-    if (firstFrame)
+    if (firstFrame) {
         firstFrame->setParent(root);
+        // Nearly every session goes on the network: Qt Network is mapped on a pool thread once the
+        // window is up, rather than with the first request, when a page is being built.
+        firstFrame->whenDone(root, [] { warmQtNetwork(); });
+    }
 
     if (launch) {
         // The sub-window reports ready once its first frame has been laid out.

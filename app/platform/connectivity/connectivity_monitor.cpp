@@ -48,7 +48,8 @@ bool sameConnectionKinds(const Connectivity& a, const Connectivity& b)
 
 QCoro::Task<Connectivity> QtConnectivityMonitor::current()
 {
-    const QtNetwork* network = qtNetwork();
+    auto loading = loadQtNetwork();
+    const QtNetwork* network = co_await loading;
     QList<int> kinds;
     if (!network || !network->velk_connectivity_now(&kinds))
         throw std::runtime_error("no network information backend");

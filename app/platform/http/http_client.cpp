@@ -1,6 +1,7 @@
 #include "platform/http/http_client.h"
 
 #include "platform/http/http_exchange.h"
+#include "platform/qt_network.h"
 
 #include <QCoroSignal>
 
@@ -38,8 +39,12 @@ void httpClientCheckBounds(const HttpRequest& request)
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, HttpCancelToken cancel) const
 {
     httpClientCheckBounds(request);
+    // The client may be gone once the network module has loaded.
+    QList<QByteArray> extraCa = m_options.extraCaCertificates;
+    auto loading = loadQtNetwork();
+    co_await loading;
     std::unique_ptr<HttpExchange, HttpClientExchangeDeleter> exchange(
-        new HttpExchange(std::move(request), std::move(cancel), m_options.extraCaCertificates));
+        new HttpExchange(std::move(request), std::move(cancel), std::move(extraCa)));
     exchange->start();
     if (!exchange->hasEnded()) {
         auto ended = qCoro(exchange.get(), &HttpExchange::ended);
