@@ -1,5 +1,7 @@
 #include "core/text/ip_literal.h"
 
+#include <QList>
+
 namespace velk {
 
 namespace {
