@@ -15,13 +15,8 @@ struct ZxingEntries {
 };
 
 // The module beside the host program (on_demand_library.h), or ZXing linked in.
-#if defined(VELK_ZXING_MODULE)
-VELK_DEFINE_LOADED_TABLE(ZxingEntries, zxingEntries, VELK_ZXING_ENTRIES,
-                         ::velk::openOnDemandModule(VELK_ZXING_MODULE),
-                         qWarning("velk: %s could not be loaded; QR codes cannot be read", VELK_ZXING_MODULE))
-#else
-VELK_DEFINE_LINKED_TABLE(ZxingEntries, zxingEntries, VELK_ZXING_ENTRIES)
-#endif
+VELK_DEFINE_MODULE_TABLE(ZxingEntries, zxingEntries, VELK_ZXING_ENTRIES, VELK_ZXING_MODULE,
+                         "QR codes cannot be read")
 
 } // namespace
 

@@ -73,4 +73,16 @@ void* onDemandSymbol(void* library, const char* name);
     VELK_DEFINE_LINKED_TABLE(Table, accessor, LIST)
 #endif
 
+// One of the application's own modules (platform/<name>_module/): loaded from `fileName` where the
+// build makes the modules libraries of their own (VELK_LOADS_MODULES), with a warning that names what
+// is lost (a string literal) when it cannot be; linked in elsewhere.
+#if defined(VELK_LOADS_MODULES)
+#define VELK_DEFINE_MODULE_TABLE(Table, accessor, LIST, fileName, lost)                                      \
+    VELK_DEFINE_LOADED_TABLE(Table, accessor, LIST, ::velk::openOnDemandModule(fileName),                    \
+                             qWarning("velk: %s could not be loaded; " lost, fileName))
+#else
+#define VELK_DEFINE_MODULE_TABLE(Table, accessor, LIST, fileName, lost)                                      \
+    VELK_DEFINE_LINKED_TABLE(Table, accessor, LIST)
+#endif
+
 } // namespace velk

@@ -33,8 +33,8 @@ std::optional<quint16> ipLiteralGroup(QStringView group)
 }
 
 // The groups of one side of "::" into `out`, from `at`; false when a group is malformed, a dotted
-// quad is not last (or not allowed) or there are more than `room` bytes.
-bool ipLiteralGroups(QStringView side, bool quadAllowed, std::array<quint8, 16>& out, int& at, int room)
+// quad is not last (or not allowed) or there are more than 16 bytes.
+bool ipLiteralGroups(QStringView side, bool quadAllowed, std::array<quint8, 16>& out, int& at)
 {
     if (side.isEmpty())
         return true;
@@ -43,14 +43,14 @@ bool ipLiteralGroups(QStringView side, bool quadAllowed, std::array<quint8, 16>&
         const QStringView group = groups.at(i);
         if (quadAllowed && i == groups.size() - 1 && group.contains(u'.')) {
             const std::optional<std::array<quint8, 4>> quad = parseIpv4DottedQuad(group);
-            if (!quad || at + 4 > room)
+            if (!quad || at + 4 > 16)
                 return false;
             for (const quint8 byte : *quad)
                 out[std::size_t(at++)] = byte;
             return true;
         }
         const std::optional<quint16> value = ipLiteralGroup(group);
-        if (!value || at + 2 > room)
+        if (!value || at + 2 > 16)
             return false;
         out[std::size_t(at++)] = quint8(*value >> 8);
         out[std::size_t(at++)] = quint8(*value & 0xFF);
@@ -105,7 +105,7 @@ std::optional<std::array<quint8, 16>> parseIpv6Literal(QStringView text)
     const qsizetype gap = text.indexOf(u"::");
     if (gap < 0) {
         int at = 0;
-        if (!ipLiteralGroups(text, true, bytes, at, 16) || at != 16)
+        if (!ipLiteralGroups(text, true, bytes, at) || at != 16)
             return std::nullopt;
         return bytes;
     }
@@ -117,8 +117,7 @@ std::optional<std::array<quint8, 16>> parseIpv6Literal(QStringView text)
     std::array<quint8, 16> tailBytes{};
     int headAt = 0;
     int tailAt = 0;
-    if (!ipLiteralGroups(head, false, bytes, headAt, 16) ||
-        !ipLiteralGroups(tail, true, tailBytes, tailAt, 16))
+    if (!ipLiteralGroups(head, false, bytes, headAt) || !ipLiteralGroups(tail, true, tailBytes, tailAt))
         return std::nullopt;
     // "::" stands for at least one group of zeros.
     if (headAt + tailAt > 14)

@@ -17,14 +17,8 @@ struct QtBluetooth {
 };
 
 // Qt Bluetooth's entry points; nullptr when the module cannot be loaded.
-#if defined(VELK_BLUETOOTH_MODULE)
-VELK_DEFINE_LOADED_TABLE(QtBluetooth, qtBluetooth, VELK_BLUETOOTH_ENTRIES,
-                         ::velk::openOnDemandModule(VELK_BLUETOOTH_MODULE),
-                         qWarning("velk: %s could not be loaded; Bluetooth devices are not scanned",
-                                  VELK_BLUETOOTH_MODULE))
-#else
-VELK_DEFINE_LINKED_TABLE(QtBluetooth, qtBluetooth, VELK_BLUETOOTH_ENTRIES)
-#endif
+VELK_DEFINE_MODULE_TABLE(QtBluetooth, qtBluetooth, VELK_BLUETOOTH_ENTRIES, VELK_BLUETOOTH_MODULE,
+                         "Bluetooth devices are not scanned")
 
 BleCentralState bleCentralStateOf(QtBluetoothState state)
 {

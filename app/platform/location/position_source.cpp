@@ -18,14 +18,8 @@ struct QtPositioning {
 };
 
 // Qt Positioning's entry points; nullptr when the module cannot be loaded.
-#if defined(VELK_POSITIONING_MODULE)
-VELK_DEFINE_LOADED_TABLE(QtPositioning, qtPositioning, VELK_POSITIONING_ENTRIES,
-                         ::velk::openOnDemandModule(VELK_POSITIONING_MODULE),
-                         qWarning("velk: %s could not be loaded; the device's position is not read",
-                                  VELK_POSITIONING_MODULE))
-#else
-VELK_DEFINE_LINKED_TABLE(QtPositioning, qtPositioning, VELK_POSITIONING_ENTRIES)
-#endif
+VELK_DEFINE_MODULE_TABLE(QtPositioning, qtPositioning, VELK_POSITIONING_ENTRIES, VELK_POSITIONING_MODULE,
+                         "the device's position is not read")
 
 class QtPositionSubscription : public PositionSubscription {
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/http/http_request.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -9,7 +11,6 @@
 
 #include <functional>
 #include <optional>
-#include <utility>
 
 // Qt Network behind the application's HTTP layer, connectivity monitor and nearby LAN receiver. On
 // Linux this folder is a module of its own, loaded on first use, which comes after the first frame:
@@ -26,7 +27,7 @@ namespace velk {
 struct QtHttpTransportRequest {
     QByteArray method;
     QUrl url;
-    QList<std::pair<QByteArray, QByteArray>> headers;
+    HttpHeaderList headers;
     QByteArray body;
     // "Connection: close" on HTTP/1.1.
     bool closeConnection = false;
@@ -50,7 +51,7 @@ struct QtHttpTransportEvents {
 struct QtHttpTransportHead {
     int status = 0;
     QByteArray reason;
-    QList<std::pair<QByteArray, QByteArray>> headers;
+    HttpHeaderList headers;
 };
 
 // How a finished reply ended: without an error, with an error that only restates its status, in
@@ -75,7 +76,7 @@ public:
 // closeGently(), or with its listener.
 class QtTcpConnection {
 public:
-    // Called from inside the socket's signals. `written` only after a write.
+    // Called from inside the socket's signals; `written` after bytes of a write went out.
     struct Events {
         std::function<void()> readable;
         // The peer closed the connection or it failed.

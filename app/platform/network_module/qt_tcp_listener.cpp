@@ -23,10 +23,7 @@ public:
         connect(m_socket, &QTcpSocket::readyRead, this, [this] { m_events.readable(); });
         connect(m_socket, &QTcpSocket::disconnected, this, [this] { m_events.ended(); });
         connect(m_socket, &QTcpSocket::errorOccurred, this, [this] { m_events.ended(); });
-        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
-            if (m_events.written)
-                m_events.written();
-        });
+        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { m_events.written(); });
     }
 
     void silence() override

@@ -131,6 +131,12 @@ void NearbyLanReceiver::serve(QtTcpConnection* socket)
         if (const auto strong = weak.lock())
             end(strong);
     };
+    // Only the reply is ever written: once it has gone out, the connection is done.
+    events.written = [this, weak] {
+        const auto strong = weak.lock();
+        if (strong && !strong->ended && strong->socket->bytesToWrite() == 0)
+            finish(strong);
+    };
     socket->listen(std::move(events));
     // Bytes may already wait in the socket's buffer.
     if (socket->bytesAvailable() > 0)
@@ -219,22 +225,6 @@ void NearbyLanReceiver::reply(std::shared_ptr<Connection> connection, QByteArray
             if (const auto again = weak.lock())
                 end(again);
         });
-        QtTcpConnection::Events events;
-        events.readable = [this, weak] {
-            if (const auto again = weak.lock())
-                readFrom(again);
-        };
-        events.ended = [this, weak] {
-            if (const auto again = weak.lock())
-                end(again);
-        };
-        events.written = [this, weak] {
-            const auto again = weak.lock();
-            if (again && !again->ended && again->socket->bytesToWrite() == 0)
-                finish(again);
-        };
-        strong->socket->silence();
-        strong->socket->listen(std::move(events));
     };
     auto fail = [this, weak] {
         if (const auto strong = weak.lock())
