@@ -15,7 +15,7 @@ fi
 build=build-fuzz
 # Unity batches: the library of parsers compiles several times faster; unused code is dropped at link.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELK_FUZZ=ON \
-  -DVELK_UNITY=ON >/dev/null
+  -DVELK_UNITY=ON -DVELK_WERROR="${VELK_WERROR:-OFF}" >/dev/null
 cmake --build "$build" --parallel "${VELK_FUZZ_JOBS:-$(nproc)}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"

@@ -11,7 +11,7 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev
   libssl-dev zlib1g-dev libgumbo-dev libmd4c-dev libqrencode-dev libzxing-dev
   libgtest-dev libgmock-dev
-  python3
+  python3 tzdata
   dbus dbus-x11 gnome-keyring xvfb xauth
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )

@@ -16,7 +16,7 @@ file(GLOB VELK_L10N_INPUTS CONFIGURE_DEPENDS
 
 add_custom_command(
   OUTPUT ${VELK_L10N_OUTPUTS}
-  COMMAND Python3::Interpreter ${VELK_L10N_SOURCE_DIR}/gen_catalog.py
+  COMMAND Python3::Interpreter -B ${VELK_L10N_SOURCE_DIR}/gen_catalog.py
     --source ${VELK_L10N_SOURCE_DIR} --out ${VELK_L10N_OUT_DIR}
   DEPENDS ${VELK_L10N_INPUTS}
   COMMENT "Generating the message catalog"

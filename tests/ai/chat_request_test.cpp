@@ -1,6 +1,7 @@
 #include "features/ai/data/model_chat_request.h"
 #include "features/ai/data/model_client.h"
 #include "features/ai/domain/chat_response.h"
+#include "features/ai/domain/model_service_hosts.h"
 #include "platform/in_memory_preferences_store.h"
 
 #include "support/qt_message_capture.h"
@@ -284,6 +285,57 @@ TEST(ModelRequests, ListsModelsAndTestsConnections)
     const QStringList stored = rig.preferences->stringList(ModelUsageStore::key).value_or(QStringList());
     ASSERT_EQ(stored.size(), 1);
     EXPECT_TRUE(stored[0].contains("connectionTest"));
+}
+
+TEST(ModelRequests, HeadersFollowTheMethodTheKeyAndTheHost)
+{
+    // The model list on the anthropic host needs its version header; nothing else carries it.
+    const QString anthropicModels =
+        QStringLiteral("https://") + model_hosts::anthropic + QStringLiteral("/v1/models");
+    struct Case {
+        QString address;
+        QString key;
+        std::optional<QByteArray> body;
+        QByteArray method;
+        HttpHeaderList headers;
+    };
+    const Case cases[] = {
+        {anthropicModels,
+         QStringLiteral("k1"),
+         std::nullopt,
+         "GET",
+         {{"accept", "application/json"},
+          {"authorization", "Bearer k1"},
+          {"anthropic-version", "2026-10-21"}}},
+        {anthropicModels,
+         QString(),
+         std::nullopt,
+         "GET",
+         {{"accept", "application/json"}, {"anthropic-version", "2026-10-21"}}},
+        {anthropicModels + QStringLiteral("/"),
+         QString(),
+         std::nullopt,
+         "GET",
+         {{"accept", "application/json"}}},
+        {QStringLiteral("https://models.example/v1/models"),
+         QString(),
+         std::nullopt,
+         "GET",
+         {{"accept", "application/json"}}},
+        {anthropicModels,
+         QStringLiteral("k1"),
+         QByteArray("{}"),
+         "POST",
+         {{"accept", "application/json"},
+          {"authorization", "Bearer k1"},
+          {"content-type", "application/json; charset=utf-8"}}},
+    };
+    for (const Case& c : cases) {
+        const HttpRequest request = ModelClient::openRequest(c.key, c.address, c.body, "application/json");
+        EXPECT_EQ(request.method, c.method) << c.address.toStdString();
+        EXPECT_EQ(request.headers, c.headers) << c.address.toStdString() << " key " << c.key.toStdString();
+        EXPECT_EQ(request.body, c.body.value_or(QByteArray()));
+    }
 }
 
 TEST(ModelRequests, GeneratesImagesUpToSix)

@@ -52,6 +52,48 @@ TEST(WebSearch, EndpointsOnlyForServicesThatSearch)
         EXPECT_EQ(ModelClient::webSearchEndpoint(model), expected) << model.endpoint.toStdString();
 }
 
+TEST(WebSearch, RequestBodiesFollowTheProvider)
+{
+    const QString prompt =
+        QStringLiteral("Use web search to answer this query and provide sources.\nrain in Oslo");
+    CustomModel limited =
+        searchModel("https://dashscope.aliyuncs.com/compatible-mode/v1/chat/completions", "qwen");
+    limited.outputLimit = 800;
+    const std::vector<std::pair<CustomModel, QString>> table{
+        {searchModel("https://api.openai.com/v1/chat/completions", "gpt"),
+         R"({"model":"gpt","input":"PROMPT","tools":[{"type":"web_search"}],"tool_choice":"required",)"
+         R"("include":["web_search_call.action.sources"],"store":false})"},
+        {searchModel("https://api.deepseek.com/chat/completions", "deepseek-flash"),
+         R"({"model":"deepseek-flash","input":"PROMPT","tools":[{"type":"deepseek_web_search"}],)"
+         R"("reasoning":{"effort":"none"}})"},
+        {limited,
+         R"({"model":"qwen","input":"PROMPT","tools":[{"type":"web_search"}],"max_output_tokens":800})"},
+    };
+    for (const auto& [model, expected] : table) {
+        const QByteArray written =
+            *ModelClient::compactBody(ModelClient::webSearchBody(model, "rain in Oslo"));
+        QString wanted = expected;
+        wanted.replace(QStringLiteral("PROMPT"), QString(prompt).replace(u'\n', QStringLiteral("\\n")));
+        EXPECT_EQ(QString::fromUtf8(written), wanted) << model.endpoint.toStdString();
+    }
+}
+
+TEST(WebSearch, AFailedStatusOrAnErrorIsAServerFailure)
+{
+    const auto failureOf = [](const char* text) -> std::optional<ModelFailure> {
+        try {
+            ModelClient::readWebSearch(*JsonValue::parseUtf8(text));
+        } catch (const ModelFailureError& failure) {
+            return failure.failure();
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(failureOf(R"({"status":"failed","output":[]})"), ModelFailure::server);
+    EXPECT_EQ(failureOf(R"({"error":{"message":"quota"},"output":[]})"), ModelFailure::server);
+    EXPECT_EQ(failureOf(R"({"status":"completed"})"), ModelFailure::invalidResponse);
+    EXPECT_EQ(failureOf(R"({"status":"completed","error":null,"output":[]})"), std::nullopt);
+}
+
 TEST(WebSearch, ABlankQueryIsRefusedWithoutARecord)
 {
     auto preferences = std::make_shared<InMemoryPreferencesStore>();

@@ -71,12 +71,13 @@ WebsiteUpdate articlePageTestEntry(const QString& address, bool withBody = false
 struct ArticlePageTestRig {
     std::shared_ptr<ArticlePageTestClient::Shared> shared = std::make_shared<ArticlePageTestClient::Shared>();
     std::unique_ptr<WebsiteArticlePage> page;
+    QTimeZone zone = QTimeZone::utc();
 
     void open(const WebsiteUpdate& entry)
     {
         page = std::make_unique<WebsiteArticlePage>(
             entry, QStringLiteral("The Site"),
-            WebsiteLinkServices{std::make_shared<FakeUrlLauncher>(), std::make_shared<FakeClipboard>()},
+            WebsiteLinkServices{std::make_shared<FakeUrlLauncher>(), std::make_shared<FakeClipboard>()}, zone,
             std::make_unique<ArticlePageTestClient>(shared));
         page->resize(720, 720);
         page->show();
@@ -274,18 +275,31 @@ TEST(WebsiteArticlePage, ClosingCancelsAndReducedMotionHidesTheBar)
     QCoreApplication::processEvents();
 }
 
-TEST(WebsiteMetadataTest, DateTimeFollowsTheHourPreference)
+TEST(WebsiteMetadataTest, DateTimeIsInTheGivenZoneAndFollowsTheHourPreference)
 {
-    const Instant time = *Instant::fromCivil(2024, 3, 5, 15, 7, 0, 0, Instant::Local);
-    PlatformAppearance::Overrides overrides;
-    overrides.use24HourFormat = true;
-    PlatformAppearance::instance().setOverrides(overrides);
-    EXPECT_TRUE(websiteDateTime(time).contains(QStringLiteral("15:07")))
-        << websiteDateTime(time).toStdString();
-    overrides.use24HourFormat = false;
-    PlatformAppearance::instance().setOverrides(overrides);
-    EXPECT_TRUE(websiteDateTime(time).contains(QStringLiteral("3:07")))
-        << websiteDateTime(time).toStdString();
+    // 09:22 UTC is 15:07 in Kathmandu (UTC+5:45), whatever zone the machine itself is in.
+    const Instant time = *Instant::fromCivil(2024, 3, 5, 9, 22, 0, 0, Instant::Utc);
+    const QTimeZone kathmandu("Asia/Kathmandu");
+    ASSERT_TRUE(kathmandu.isValid());
+    struct Case {
+        QTimeZone zone;
+        bool use24;
+        QString shows;
+        QString notShown;
+    };
+    const Case cases[] = {
+        {kathmandu, true, QStringLiteral("15:07"), QStringLiteral("09:22")},
+        {kathmandu, false, QStringLiteral("3:07"), QStringLiteral("9:22")},
+        {QTimeZone::utc(), true, QStringLiteral("09:22"), QStringLiteral("15:07")},
+    };
+    for (const Case& c : cases) {
+        PlatformAppearance::Overrides overrides;
+        overrides.use24HourFormat = c.use24;
+        PlatformAppearance::instance().setOverrides(overrides);
+        const QString text = websiteDateTime(time, c.zone);
+        EXPECT_TRUE(text.contains(c.shows)) << text.toStdString();
+        EXPECT_FALSE(text.contains(c.notShown)) << text.toStdString();
+    }
     PlatformAppearance::instance().setOverrides({});
 }
 

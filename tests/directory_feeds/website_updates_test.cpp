@@ -83,8 +83,20 @@ WebsiteUpdate updatesTestEntry(const QString& address, bool read = false)
     WebsiteUpdate update;
     update.url = QUrl(address);
     update.title = QStringLiteral("Title ") + address;
+    // Each entry carries a date of its own, so a refresh that loses or mixes dates shows.
+    update.published = Instant::fromCivil(2026, 1 + int(qHash(address) % 12), 1 + int(qHash(address) % 28));
     update.read = read;
     return update;
+}
+
+// Each entry's path with its date, in the order given.
+QStringList updatesTestDates(const QList<WebsiteUpdate>& updates)
+{
+    QStringList out;
+    for (const WebsiteUpdate& update : updates)
+        out.append(update.url.path().mid(1) + u' ' +
+                   (update.published ? update.published->toIsoString() : QStringLiteral("none")));
+    return out;
 }
 
 struct UpdatesTestRig {
@@ -248,10 +260,19 @@ TEST(WebsiteUpdates, FreshEntriesGoFirstAndKeepReadMarksAndSurviveARestart)
         for (const WebsiteUpdate& update : updates->forSite(a.id))
             order.append(update.url.path().mid(1) + (update.read ? QStringLiteral("*") : QString()));
         EXPECT_EQ(order, QStringList({"n0", "n1", "k0*", "k1*", "k2", "k3", "k4", "k5"}));
+        // New and kept entries keep the dates their feeds gave them.
+        QList<WebsiteUpdate> expected;
+        for (const char* path : {"n0", "n1", "k0", "k1", "k2", "k3", "k4", "k5"})
+            expected.append(updatesTestEntry(QStringLiteral("https://a.example/") + QLatin1String(path)));
+        EXPECT_EQ(updatesTestDates(updates->forSite(a.id)), updatesTestDates(expected));
     }
     auto again = rig.make();
     ASSERT_TRUE(completes(again->load()));
     EXPECT_EQ(again->forSite(a.id).size(), 8);
+    QList<WebsiteUpdate> expected;
+    for (const char* path : {"n0", "n1", "k0", "k1", "k2", "k3", "k4", "k5"})
+        expected.append(updatesTestEntry(QStringLiteral("https://a.example/") + QLatin1String(path)));
+    EXPECT_EQ(updatesTestDates(again->forSite(a.id)), updatesTestDates(expected));
     EXPECT_EQ(again->unreadCount(a.id), 6);
     EXPECT_TRUE(again->checkedAt(a.id).has_value());
     const QString stored = *rig.store->string(WebsiteUpdates::key);

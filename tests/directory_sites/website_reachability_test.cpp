@@ -4,7 +4,6 @@
 #include "support/scripted_http_server.h"
 #include "support/stalled_listeners.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -76,18 +75,27 @@ TEST(WebsiteReachability, ARefusedConnectionIsUnreachable)
     EXPECT_FALSE(*outcome.value);
 }
 
+TEST(WebsiteReachability, TheProbeIsAHeadToTheOriginBoundedByTheLimit)
+{
+    const HttpRequest probe =
+        WebsiteReachability::probeRequest(QUrl(QStringLiteral("https://news.example:8443/a/b?c=1#d")));
+    EXPECT_EQ(probe.method, "HEAD");
+    EXPECT_EQ(probe.url, QUrl(QStringLiteral("https://news.example:8443")));
+    EXPECT_EQ(probe.connectTimeout, std::chrono::milliseconds(4000));
+    EXPECT_EQ(probe.overallTimeout, std::chrono::milliseconds(4000));
+    EXPECT_EQ(probe.maxBodyBytes, 0);
+}
+
 TEST(WebsiteReachability, ASilentServerIsUnreachableAfterTheLimit)
 {
     SilentTcpServer server;
-    WebsiteReachability reachability;
-    QElapsedTimer clock;
-    clock.start();
+    // The limit's own length is checked above; here a short one ends the probe the same way.
+    WebsiteReachability reachability(HttpClient(), std::chrono::milliseconds(60));
     const auto outcome = runTask(reachability.check(server.url(QStringLiteral("http"))));
     ASSERT_TRUE(outcome.done);
     ASSERT_FALSE(outcome.error);
     EXPECT_FALSE(*outcome.value);
-    // Deadlines never fire early; how late they fire depends on the machine, so no upper bound.
-    EXPECT_GE(clock.elapsed(), 3900);
+    EXPECT_EQ(server.connectionCount(), 1);
     // The probe's socket is closed; the server hears of it once its own events run.
     EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }, 2000));
 }

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QUuid>
 
+#include <functional>
+
 namespace velk {
 namespace {
 
@@ -161,6 +163,31 @@ TEST(DirectoryUpdatesOpening, ClosingDetailsCancelsTheirOwnRefreshButNotOneOfThe
     EXPECT_EQ(rig.feeds->requested.size(), 1 + 14);
 }
 
+TEST(DirectoryUpdatesView, LeavingTheViewOrTheDestinationStopsARunningRefresh)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DirectoryRig&, DirectoryPage&)> leave;
+    };
+    const Case cases[] = {
+        {"another view",
+         [](DirectoryRig&, DirectoryPage& page) { page.chooseView(DirectoryPage::View::all); }},
+        {"another destination", [](DirectoryRig& rig, DirectoryPage&) { rig.active->setValue(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectoryRig rig;
+        rig.feedsGated = true;
+        DirectoryPage& page = rig.start();
+        page.chooseView(DirectoryPage::View::updates);
+        ASSERT_TRUE(waitUntil([&] { return page.updates() != nullptr; }));
+        QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return page.updates()->refreshing(); }));
+        c.leave(rig, page);
+        EXPECT_TRUE(waitUntil([&] { return !page.updates()->refreshing(); }));
+    }
+}
+
 TEST(DirectoryUpdatesView, TheRefreshButtonCoversTheListedSitesAndTurnsIntoCancel)
 {
     DirectoryRig rig;
@@ -221,6 +248,10 @@ TEST(DirectoryUpdatesView, NoProgressBarWhenThePlatformAsksForReducedMotion)
 TEST(DirectoryUpdatesView, TheStatusSpeaksOfTheListedSitesOnly)
 {
     DirectoryRig rig;
+    // Times show in the clock's zone, not the machine's: Kathmandu is UTC+5:45.
+    const QTimeZone zone("Asia/Kathmandu");
+    ASSERT_TRUE(zone.isValid());
+    rig.clock->setLocalZone(zone);
     const Instant now = rig.clock->now();
     updatesStoreChecked(rig, {{QStringLiteral("bbc"), now.addMicroseconds(-3'600'000'000)},
                               {QStringLiteral("bbc-business"), now.addMicroseconds(-7'200'000'000)}});
@@ -232,14 +263,16 @@ TEST(DirectoryUpdatesView, TheStatusSpeaksOfTheListedSitesOnly)
     ASSERT_TRUE(
         waitUntil([&] { return page.updates() && page.updates()->checkedAt(QStringLiteral("bbc")); }));
     page.chooseCategory(WebsiteCategory::finance);
-    const QString older = websiteDateTime(now.addMicroseconds(-7'200'000'000));
+    const QString older = websiteDateTime(now.addMicroseconds(-7'200'000'000), zone);
+    // 08:00 UTC.
+    EXPECT_TRUE(older.contains(QStringLiteral("1:45"))) << older.toStdString();
     EXPECT_EQ(page.updateStatus()->lastRefreshText(),
               l10n().directoryLastRefresh() + QStringLiteral(" · ") + older);
     EXPECT_TRUE(page.updateStatus()->failureText().isEmpty());
 
     // bbc-business fails, chinanews-finance is checked now.
     QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
-    const QString latest = l10n().directoryLastRefresh() + QStringLiteral(" · ") + websiteDateTime(now);
+    const QString latest = l10n().directoryLastRefresh() + QStringLiteral(" · ") + websiteDateTime(now, zone);
     ASSERT_TRUE(waitUntil([&] { return page.updateStatus()->lastRefreshText() == latest; }));
     EXPECT_FALSE(page.updates()->refreshing());
     EXPECT_EQ(
@@ -250,7 +283,7 @@ TEST(DirectoryUpdatesView, TheStatusSpeaksOfTheListedSitesOnly)
     EXPECT_TRUE(page.updateStatus()->failureText().isEmpty());
     EXPECT_EQ(page.updateStatus()->lastRefreshText(),
               l10n().directoryLastRefresh() + QStringLiteral(" · ") +
-                  websiteDateTime(now.addMicroseconds(-3'600'000'000)));
+                  websiteDateTime(now.addMicroseconds(-3'600'000'000), zone));
 }
 
 TEST(DirectoryUpdatesView, AFailedWriteOfTheRecordShowsTheSaveFailure)

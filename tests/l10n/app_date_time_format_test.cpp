@@ -74,8 +74,7 @@ TEST(AppDateTimeFormat, ConversationLabels)
 TEST(AppDateTimeFormat, CountsDaysInTheLocalZone)
 {
     const QTimeZone berlin("Europe/Berlin");
-    if (!berlin.isValid())
-        GTEST_SKIP() << "no zone data";
+    ASSERT_TRUE(berlin.isValid()) << "no zone data (package tzdata)";
     // Now 2024-04-01 00:30 in Berlin (UTC+2 after the spring change); the moment below is
     // 2024-03-30 23:30 UTC = 2024-03-31 00:30 Berlin (UTC+1): one calendar day, despite 23 hours.
     const AppDateTimeFormat format(englishLocalizations(), at(2024, 3, 31, 22, 30), berlin);

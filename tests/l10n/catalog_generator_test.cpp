@@ -34,8 +34,10 @@ protected:
     Result runIn(const QString& source, const QString& out)
     {
         QProcess process;
-        process.start(python(), {QStringLiteral(VELK_SOURCE_DIR "/app/l10n/gen_catalog.py"), "--source",
-                                 source, "--out", out});
+        // -B: the generator's imports must not leave __pycache__ in the source tree.
+        process.start(python(),
+                      {QStringLiteral("-B"), QStringLiteral(VELK_SOURCE_DIR "/app/l10n/gen_catalog.py"),
+                       "--source", source, "--out", out});
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
     }

@@ -2,11 +2,11 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -78,8 +78,10 @@ UnansweredListener::UnansweredListener()
         ::connect(filler, reinterpret_cast<sockaddr*>(&target), sizeof target);
         m_fillers.append(filler);
     }
-    // Let the first handshake land in the queue before anyone else knocks.
-    QThread::msleep(50);
+    // Let the first handshake land in the queue before anyone else knocks: its connect completes
+    // (the socket turns writable) once the listener's queue holds it.
+    pollfd first{m_fillers.first(), POLLOUT, 0};
+    ::poll(&first, 1, 10000);
 }
 
 UnansweredListener::~UnansweredListener()

@@ -25,8 +25,8 @@ TEST(ZoneDatabaseTest, KnowsCanonicalIdsOnly)
 TEST(ZoneDatabaseTest, ShippedIdsMatchTheMachinesZoneTable)
 {
     QFile file(u"/usr/share/zoneinfo/zone.tab"_qs);
-    if (!file.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "no zone table on this machine";
+    // scripts/setup.sh installs tzdata: without it the comparison below would prove nothing.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no zone table on this machine (package tzdata)";
     QStringList ids;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
@@ -41,10 +41,18 @@ TEST(ZoneDatabaseTest, ShippedIdsMatchTheMachinesZoneTable)
     const QList<QByteArray> available = QTimeZone::availableTimeZoneIds();
     for (const QString& id : ZoneDatabase::ids())
         EXPECT_TRUE(available.contains(id.toLatin1())) << id.toStdString();
-    // A newer tzdata on this machine is not a fault of the build, only a reason to regenerate.
-    if (ZoneDatabase::ids() != ids)
-        GTEST_SKIP()
-            << "this machine's zone table differs from the shipped list: run generate_zone_ids.cmake";
+    // The shipped list is what users choose from: a zone table that moved on means regenerating it.
+    QStringList missing, extra;
+    for (const QString& id : ids)
+        if (!ZoneDatabase::ids().contains(id))
+            missing.append(id);
+    for (const QString& id : ZoneDatabase::ids())
+        if (!ids.contains(id))
+            extra.append(id);
+    EXPECT_TRUE(missing.isEmpty() && extra.isEmpty())
+        << "this machine's zone table differs from the shipped list (run generate_zone_ids.cmake); not "
+           "shipped: "
+        << missing.join(u' ').toStdString() << "; shipped but gone: " << extra.join(u' ').toStdString();
 }
 
 QDateTime utc(const char* text)

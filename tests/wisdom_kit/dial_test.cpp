@@ -222,7 +222,32 @@ TEST(ZodiacDialSun, RaysReachTheirRingsAndStayInside)
     }
     const auto veins = reach(zodiacDial::sunLongVein());
     EXPECT_LT(veins.second, 38);
-    EXPECT_EQ(zodiacDial::sunRayCount, 8);
+}
+
+TEST(ZodiacDialSun, EightLongRaysStandAroundTheSun)
+{
+    // Between the short rays' tips and the long rays' ones only the long rays are drawn: each
+    // eighth of a turn holds one, with the dial's ground on either side of it.
+    const int side = 640;
+    const qreal radius = 32;
+    for (const bool dark : {false, true}) {
+        const QImage dial = renderDial(ZodiacSign::aries, dark, side);
+        const auto differs = [](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                       std::abs(qBlue(a) - qBlue(b)) >
+                   60;
+        };
+        int rays = 0;
+        for (int k = 0; k < 8; ++k) {
+            const qreal along = -M_PI / 2 + (k - 0.1) * M_PI / 4;
+            const QRgb ray = dial.pixel(dialPixel(side, radius, along));
+            const QRgb before = dial.pixel(dialPixel(side, radius, along - M_PI / 10));
+            const QRgb after = dial.pixel(dialPixel(side, radius, along + M_PI / 10));
+            if (differs(ray, before) && differs(ray, after))
+                ++rays;
+        }
+        EXPECT_EQ(rays, 8) << (dark ? "dark" : "light");
+    }
 }
 
 TEST(EngravedDial, TheLitSectorMovesWithTheSign)

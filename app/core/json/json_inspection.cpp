@@ -234,16 +234,20 @@ private:
         const QString sign = isObject ? QStringLiteral("}") : QStringLiteral("]");
         m_closers.push_back(closer);
         std::optional<qsizetype> memberEnd;
-        std::optional<JsonToken> pendingComma;
+        // A token and a flag rather than an optional: GCC's -O2 flow analysis takes the optional's
+        // token for uninitialised where it cannot be.
+        JsonToken pendingComma;
+        bool commaPending = false;
         while (true) {
             const JsonToken token = current();
             if (token.kind == Kind::end || token.kind == Kind::objectEnd || token.kind == Kind::arrayEnd)
                 break;
             if (token.kind == Kind::comma) {
                 take();
-                if (memberEnd && !pendingComma)
+                if (memberEnd && !commaPending) {
                     pendingComma = token;
-                else
+                    commaPending = true;
+                } else
                     extra(token);
             } else if (isObject && token.kind != Kind::quoted && token.kind != Kind::colon &&
                        following().kind != Kind::colon) {
@@ -253,7 +257,7 @@ private:
                 take();
                 extra(token);
             } else {
-                if (memberEnd && !pendingComma) {
+                if (memberEnd && !commaPending) {
                     issue(token.start, token.start, JsonIssueKind::missing, QStringLiteral(","));
                     if (!m_openEnds.contains(*memberEnd))
                         edit(*memberEnd, *memberEnd, QStringLiteral(","));
@@ -262,12 +266,12 @@ private:
                     property();
                 else
                     value();
-                pendingComma.reset();
+                commaPending = false;
                 memberEnd = m_tokens[m_index - 1].end;
             }
         }
-        if (pendingComma)
-            extra(*pendingComma);
+        if (commaPending)
+            extra(pendingComma);
         m_closers.pop_back();
 
         const JsonToken token = current();

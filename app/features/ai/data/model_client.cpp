@@ -174,9 +174,8 @@ QCoro::Task<QByteArray> ModelClient::writeBody(JsonValue body)
     co_return std::move(*written);
 }
 
-QCoro::Task<HttpResponse> ModelClient::open(const Attempt& attempt, QString apiKey, QString address,
-                                            std::optional<QByteArray> body, QByteArray accept,
-                                            OpenHooks hooks)
+HttpRequest ModelClient::openRequest(const QString& apiKey, const QString& address,
+                                     std::optional<QByteArray> body, const QByteArray& accept)
 {
     HttpRequest request;
     request.method = body ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
@@ -190,8 +189,15 @@ QCoro::Task<HttpResponse> ModelClient::open(const Attempt& attempt, QString apiK
     if (body) {
         request.withHeader("content-type", "application/json; charset=utf-8");
         request.body = std::move(*body);
-        body.reset();
     }
+    return request;
+}
+
+QCoro::Task<HttpResponse> ModelClient::open(const Attempt& attempt, QString apiKey, QString address,
+                                            std::optional<QByteArray> body, QByteArray accept,
+                                            OpenHooks hooks)
+{
+    HttpRequest request = openRequest(apiKey, address, std::move(body), accept);
     request.connectTimeout = attempt.timeout;
     request.overallTimeout = attempt.remaining();
     request.maxBodyBytes = maxBodyBytes;
@@ -528,12 +534,8 @@ QCoro::Task<WebSearchResponse> ModelClient::searchWeb(CustomModel model, QString
     return searchWebWith(m_shared, std::move(model), std::move(query), std::move(onUsage));
 }
 
-QCoro::Task<WebSearchResponse> ModelClient::searchWebWith(std::shared_ptr<Shared> shared, CustomModel model,
-                                                          QString query, UsageCallback onUsage)
+JsonValue ModelClient::webSearchBody(const CustomModel& model, const QString& query)
 {
-    const auto endpoint = webSearchEndpoint(model);
-    if (!endpoint || query.trimmed().isEmpty())
-        modelClientFail(ModelFailure::invalidRequest);
     const auto provider =
         ModelEndpointResolver::resolve(model.endpoint, model.customProtocol, model.name).provider;
     const bool deepseek = provider == ModelEndpointProvider::deepseek;
@@ -552,15 +554,28 @@ QCoro::Task<WebSearchResponse> ModelClient::searchWebWith(std::shared_ptr<Shared
     }
     if (model.outputLimit)
         body.insert(QStringLiteral("max_output_tokens"), *model.outputLimit);
+    return body;
+}
+
+WebSearchResponse ModelClient::readWebSearch(const JsonValue& reply)
+{
+    const JsonValue* error = reply.find("error");
+    if (reply["status"].asString() == u"failed" || (error && !error->isNull()))
+        modelClientFail(ModelFailure::server);
+    if (!reply["output"].isArray())
+        modelClientFail(ModelFailure::invalidResponse);
+    return WebSearchResponse::fromResponsesApi(reply);
+}
+
+QCoro::Task<WebSearchResponse> ModelClient::searchWebWith(std::shared_ptr<Shared> shared, CustomModel model,
+                                                          QString query, UsageCallback onUsage)
+{
+    const auto endpoint = webSearchEndpoint(model);
+    if (!endpoint || query.trimmed().isEmpty())
+        modelClientFail(ModelFailure::invalidRequest);
+    JsonValue body = webSearchBody(model, query);
     auto result = std::make_shared<WebSearchResponse>();
-    Parse parse = [result](const JsonValue& reply) {
-        const JsonValue* error = reply.find("error");
-        if (reply["status"].asString() == u"failed" || (error && !error->isNull()))
-            modelClientFail(ModelFailure::server);
-        if (!reply["output"].isArray())
-            modelClientFail(ModelFailure::invalidResponse);
-        *result = WebSearchResponse::fromResponsesApi(reply);
-    };
+    Parse parse = [result](const JsonValue& reply) { *result = readWebSearch(reply); };
     auto requesting = recordedRequestWith(std::move(shared), model, *endpoint, ModelUsageKind::webSearch,
                                           std::move(body), std::move(parse), std::move(onUsage), true);
     co_await std::move(requesting);

@@ -81,6 +81,11 @@ public:
                                              UsageCallback onUsage = {}) const;
     // The Responses-API address a model searches the web through; none when it cannot.
     static std::optional<QString> webSearchEndpoint(const CustomModel& model);
+    // The Responses-API request a web search sends for `query`.
+    static JsonValue webSearchBody(const CustomModel& model, const QString& query);
+    // A web search's reply: throws ModelFailure::server for a failed status or an error, and
+    // ModelFailure::invalidResponse without an output list.
+    static WebSearchResponse readWebSearch(const JsonValue& reply);
 
     // The image addresses of an image reply (compatible "data" list or DashScope "output"),
     // before the cut to six.
@@ -128,6 +133,10 @@ protected:
     // Sends one request of the attempt and completes with its response: GET without a body, POST
     // with the written body; a bearer token only for a non-empty key. The reply is capped at
     // maxBodyBytes, as a whole or as streamed chunks.
+    // The request open() sends, before its deadlines, cap and hooks: method, address, headers in
+    // their order and body.
+    static HttpRequest openRequest(const QString& apiKey, const QString& address,
+                                   std::optional<QByteArray> body, const QByteArray& accept);
     static QCoro::Task<HttpResponse> open(const Attempt& attempt, QString apiKey, QString address,
                                           std::optional<QByteArray> body,
                                           QByteArray accept = QByteArrayLiteral("application/json"),

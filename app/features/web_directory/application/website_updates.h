@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimeZone>
 
 #include <memory>
 #include <optional>
@@ -56,6 +57,9 @@ public:
                    std::unique_ptr<WebsiteFeedClient> feeds = std::make_unique<WebsiteFeedClient>(),
                    QObject* parent = nullptr);
     ~WebsiteUpdates() override;
+
+    // The zone the times of this store are shown in: its clock's.
+    QTimeZone localZone() const { return m_clock->localZone(); }
 
     // Completes once the stored record has been read; never fails.
     QCoro::Task<> load();

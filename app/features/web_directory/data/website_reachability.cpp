@@ -7,17 +7,26 @@
 
 namespace velk {
 
-WebsiteReachability::WebsiteReachability(HttpClient client) : m_client(std::move(client)) {}
+WebsiteReachability::WebsiteReachability(HttpClient client, std::chrono::milliseconds wait)
+    : m_client(std::move(client)), m_wait(wait)
+{
+}
 
-QCoro::Task<bool> WebsiteReachability::check(QUrl uri)
+HttpRequest WebsiteReachability::probeRequest(const QUrl& uri, std::chrono::milliseconds wait)
 {
     HttpRequest request;
     request.method = "HEAD";
     request.url = websiteOrigin(uri);
-    request.connectTimeout = limit;
-    request.overallTimeout = limit;
+    request.connectTimeout = wait;
+    request.overallTimeout = wait;
     request.maxBodyBytes = 0;
     request.onHead = [](const HttpResponseHead&) { return HttpFlow::stop; };
+    return request;
+}
+
+QCoro::Task<bool> WebsiteReachability::check(QUrl uri)
+{
+    const HttpRequest request = probeRequest(uri, m_wait);
     const HttpCancelToken cancel = m_cancel;
     try {
         auto probe = m_client.send(request, cancel);

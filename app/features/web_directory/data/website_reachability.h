@@ -18,7 +18,11 @@ class WebsiteReachability {
 public:
     static constexpr std::chrono::milliseconds limit{4000};
 
-    explicit WebsiteReachability(HttpClient client = HttpClient());
+    // `wait` replaces the limit only in tests, so a silent server costs them little time.
+    explicit WebsiteReachability(HttpClient client = HttpClient(), std::chrono::milliseconds wait = limit);
+
+    // The probe sent for `uri`: a HEAD to its origin, bounded by `wait` as a whole and reading no body.
+    static HttpRequest probeRequest(const QUrl& uri, std::chrono::milliseconds wait = limit);
 
     // True when the origin answered. Throws HttpError only for failures that say nothing about the
     // site (an address the HTTP layer refuses).
@@ -28,6 +32,7 @@ public:
 
 private:
     HttpClient m_client;
+    std::chrono::milliseconds m_wait;
     HttpCancelToken m_cancel;
 };
 

@@ -225,18 +225,20 @@ std::optional<Instant> feedDateMail(QStringView text)
     const QList<QStringView> f = feedDateFields(text);
     if (f.size() != 3 && f.size() != 5)
         return std::nullopt;
-    const auto day = f[0].size() <= 2 ? feedDateDigits(f[0], f[0].size()) : std::nullopt;
+    // A plain int (-1 for none) rather than an optional: GCC's -O2 flow analysis takes the
+    // optional's value for uninitialised where it cannot be.
+    const int day = f[0].size() <= 2 ? feedDateDigits(f[0], f[0].size()).value_or(-1) : -1;
     const int month = feedDateMonthOf(f[1].endsWith(u',') ? f[1].chopped(1) : f[1]);
     const std::optional<int> year = feedDateMailYear(f[2]);
-    if (!day || month < 0 || !year || *year < 1)
+    if (day < 0 || month < 0 || !year || *year < 1)
         return std::nullopt;
     if (f.size() == 3)
-        return Instant::fromCivil(*year, month + 1, *day);
+        return Instant::fromCivil(*year, month + 1, day);
     int hour = 0, minute = 0, second = 0;
     const std::optional<int> zone = feedDateMailZone(f[4]);
     if (!zone || !feedDateMailTime(f[3], hour, minute, second))
         return std::nullopt;
-    return feedDateShifted(feedDateBuild(*year, month + 1, *day, hour, minute, second), *zone);
+    return feedDateShifted(feedDateBuild(*year, month + 1, day, hour, minute, second), *zone);
 }
 
 // asctime with a zone before the year, as some services write it: "Sun Jul 15 01:16:00 +0000

@@ -315,8 +315,9 @@ void DirectoryPageDialogs::readArticle(QWidget* context, Website site, WebsiteUp
     PageNavigator* navigator = PageNavigator::of(context ? context : m_page);
     if (!navigator)
         return;
-    navigator->push(QStringLiteral("websiteArticle"),
-                    new WebsiteArticlePage(update, site.name, m_services.links));
+    navigator->push(
+        QStringLiteral("websiteArticle"),
+        new WebsiteArticlePage(update, site.name, m_services.links, m_services.clock->localZone()));
 }
 
 QCoro::Task<> DirectoryPageDialogs::importWebsites(QPointer<QWidget> context)

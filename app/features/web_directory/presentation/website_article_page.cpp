@@ -65,7 +65,8 @@ QCoro::Task<> websiteArticlePageFetch(QPointer<WebsiteArticlePage> page, Website
 } // namespace
 
 WebsiteArticlePage::WebsiteArticlePage(WebsiteUpdate entry, QString siteName, WebsiteLinkServices links,
-                                       std::unique_ptr<WebsiteArticleClient> client, QWidget* parent)
+                                       QTimeZone zone, std::unique_ptr<WebsiteArticleClient> client,
+                                       QWidget* parent)
     : QWidget(parent), m_entry(std::move(entry)), m_siteName(std::move(siteName)), m_links(std::move(links)),
       m_client(std::move(client))
 {
@@ -121,8 +122,8 @@ WebsiteArticlePage::WebsiteArticlePage(WebsiteUpdate entry, QString siteName, We
     flow->setContentsMargins(0, 0, 0, 0);
     flow->addWidget(new WebsiteMetadata(AppIcon::siteGeneric, m_siteName, false, metadata));
     if (m_entry.published)
-        flow->addWidget(
-            new WebsiteMetadata(AppIcon::calendar, websiteDateTime(*m_entry.published), false, metadata));
+        flow->addWidget(new WebsiteMetadata(AppIcon::calendar, websiteDateTime(*m_entry.published, zone),
+                                            false, metadata));
     m_body->addWidget(metadata);
 
     auto* open = new QPushButton(m_content);

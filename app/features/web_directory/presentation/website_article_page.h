@@ -4,6 +4,7 @@
 #include "features/web_directory/domain/website_update.h"
 #include "features/web_directory/presentation/open_website.h"
 
+#include <QTimeZone>
 #include <QWidget>
 
 #include <memory>
@@ -30,8 +31,9 @@ class WebsiteArticlePage : public QWidget {
 public:
     enum class ArticleState { pending, arrived, unavailable, refused };
 
+    // The publication time is shown in `zone`, the local zone of the page's clock.
     WebsiteArticlePage(
-        WebsiteUpdate entry, QString siteName, WebsiteLinkServices links,
+        WebsiteUpdate entry, QString siteName, WebsiteLinkServices links, QTimeZone zone,
         std::unique_ptr<WebsiteArticleClient> client = std::make_unique<WebsiteArticleClient>(),
         QWidget* parent = nullptr);
     ~WebsiteArticlePage() override;

@@ -349,7 +349,8 @@ void WebsiteDetails::syncFeed()
     }
     m_cards.clear();
     for (const WebsiteUpdate& entry : entries) {
-        auto* card = new UpdateCard(entry, m_bodyWidget);
+        const QTimeZone zone = m_inputs.updates ? m_inputs.updates->localZone() : QTimeZone::systemTimeZone();
+        auto* card = new UpdateCard(entry, zone, m_bodyWidget);
         card->onTap = [this, entry] {
             // A copy: reading notifies, and the page then hands this page new inputs.
             const std::function<void(const WebsiteUpdate&)> read = m_inputs.onReadArticle;

@@ -79,10 +79,10 @@ void WebsiteMetadata::restyle()
     m_text->setPalette(palette);
 }
 
-QString websiteDateTime(const Instant& time)
+QString websiteDateTime(const Instant& time, const QTimeZone& zone)
 {
     const QLocale locale;
-    const QDateTime local = time.toLocal().toDateTime();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(time.toMicrosecondsSinceEpoch() / 1000, zone);
     QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
     const bool hasMeridiem = timeFormat.contains(u'a', Qt::CaseInsensitive);
     if (PlatformAppearance::instance().use24HourFormat()) {

@@ -3,6 +3,7 @@
 #include "core/design/app_icons.h"
 #include "core/time/instant.h"
 
+#include <QTimeZone>
 #include <QWidget>
 
 class QLabel;
@@ -29,8 +30,8 @@ private:
     QLabel* m_text;
 };
 
-// The instant in local time as the locale's short date, a blank and its time of day, in the
-// 24-hour form when the platform prefers it.
-QString websiteDateTime(const Instant& time);
+// The instant in `zone` (the local zone of the page's clock) as the locale's short date, a blank
+// and its time of day, in the 24-hour form when the platform prefers it.
+QString websiteDateTime(const Instant& time, const QTimeZone& zone);
 
 } // namespace velk

@@ -98,7 +98,8 @@ void UpdateStatus::setState(const WebsiteUpdates* updates, const QList<Website>&
 
     const std::optional<Instant> last = updates->lastChecked(sites);
     if (last)
-        m_lastRefresh->setText(texts.directoryLastRefresh() + QStringLiteral(" · ") + websiteDateTime(*last));
+        m_lastRefresh->setText(texts.directoryLastRefresh() + QStringLiteral(" · ") +
+                               websiteDateTime(*last, updates->localZone()));
     m_lastRefresh->setVisible(last.has_value());
 
     const bool failed = updates->failedFor(sites);
@@ -170,7 +171,8 @@ void UpdateControls::setState(const WebsiteUpdates* updates, const Website& site
     m_status->setState(updates, {site});
 }
 
-UpdateCard::UpdateCard(WebsiteUpdate update, QWidget* parent) : QFrame(parent), m_update(std::move(update))
+UpdateCard::UpdateCard(WebsiteUpdate update, const QTimeZone& zone, QWidget* parent)
+    : QFrame(parent), m_update(std::move(update))
 {
     setObjectName(QStringLiteral("updateCard"));
     setFocusPolicy(Qt::StrongFocus);
@@ -192,8 +194,8 @@ UpdateCard::UpdateCard(WebsiteUpdate update, QWidget* parent) : QFrame(parent), 
             new FlowLayout(holder, website_update_views_style::metadataGap, website_update_views_style::gap);
         row->setContentsMargins(0, 0, 0, 0);
         if (m_update.published) {
-            auto* date =
-                new WebsiteMetadata(AppIcon::calendar, websiteDateTime(*m_update.published), false, holder);
+            auto* date = new WebsiteMetadata(AppIcon::calendar, websiteDateTime(*m_update.published, zone),
+                                             false, holder);
             row->addWidget(date);
             m_metadata.append(date);
         }

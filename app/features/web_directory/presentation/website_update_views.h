@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <functional>
@@ -75,7 +76,8 @@ private:
 class UpdateCard : public QFrame {
     Q_OBJECT
 public:
-    explicit UpdateCard(WebsiteUpdate update, QWidget* parent = nullptr);
+    // The publication time is shown in `zone`.
+    UpdateCard(WebsiteUpdate update, const QTimeZone& zone, QWidget* parent = nullptr);
 
     const WebsiteUpdate& update() const { return m_update; }
     std::function<void()> onTap;
