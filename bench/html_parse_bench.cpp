@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace velk;
 
@@ -46,6 +47,13 @@ int main(int argc, char** argv)
         {"12 formatting tags of 64 attributes, then paragraphs",
          htmlParseBenchFill(htmlParseBenchAttributes(64, QStringLiteral("b")).repeated(12),
                             QStringLiteral("<p>x"))},
+        {"12 formatting tags of 64 attributes and a link, then paragraphs",
+         htmlParseBenchFill(htmlParseBenchAttributes(64, QStringLiteral("a")) +
+                                htmlParseBenchAttributes(64, QStringLiteral("b")).repeated(11),
+                            QStringLiteral("<p>x"))},
+        {"12 formatting tags, then paragraphs",
+         htmlParseBenchFill(QStringLiteral("<b>").repeated(12), QStringLiteral("<p>x"))},
+        {"paragraphs", htmlParseBenchFill({}, QStringLiteral("<p>x"))},
         {"links with inline SVG icons",
          htmlParseBenchFill(
              {},
@@ -53,7 +61,12 @@ int main(int argc, char** argv)
         {"custom elements",
          htmlParseBenchFill({}, QStringLiteral("<my-card><my-title>t</my-title></my-card>"))},
     };
+    // One shape alone when its number is given: each parse leaves the allocator in a state of its own.
+    const int only = argc > 1 ? std::atoi(argv[1]) : -1;
+    int index = -1;
     for (const auto& shape : shapes) {
+        if (++index != only && only >= 0)
+            continue;
         QElapsedTimer clock;
         clock.start();
         const HtmlDocument page = HtmlDocument::parse(shape.text);

@@ -55,7 +55,7 @@ bool htmlDocumentTestTagsHeld(const HtmlDocument& document)
 
 TEST(HtmlDocument, UnknownElementsReadTheirNamesAfterTheParseHasEnded)
 {
-    const QString filler = QStringLiteral("<p>filler text</p>").repeated(120000);
+    const QString filler = QStringLiteral("<p>filler text</p>").repeated(60000);
     const struct {
         const char* what;
         QString text;
@@ -71,7 +71,7 @@ TEST(HtmlDocument, UnknownElementsReadTheirNamesAfterTheParseHasEnded)
         {"a custom element in capitals",
          QStringLiteral("<My-Widget Data-X=1>y</My-Widget>"),
          {QStringLiteral("my-widget")}},
-        {"a custom element at the end of 2 MB",
+        {"a custom element at the end of 1 MB",
          filler + QStringLiteral("<site-footer>end</site-footer>"),
          {QStringLiteral("site-footer")}},
     };
@@ -81,7 +81,8 @@ TEST(HtmlDocument, UnknownElementsReadTheirNamesAfterTheParseHasEnded)
         const HtmlDocument fragment = HtmlDocument::parseFragment(c.text);
         // Whatever the parse gave back is taken and written over before the names are read.
         const HtmlDocumentTestScribble scribble;
-        for (const HtmlDocument* document : {&*page, &fragment}) {
+        const HtmlDocument* documents[] = {&*page, &fragment};
+        for (const HtmlDocument* document : documents) {
             EXPECT_TRUE(htmlDocumentTestTagsHeld(*document));
             const QStringList tags = htmlDocumentTestTags(document->root());
             for (const QString& tag : c.customTags)

@@ -183,7 +183,7 @@ TEST(HtmlNesting, AttributesPastTheBoundNeverReachTheParser)
         {"a start tag", QStringLiteral("<div id=top") + many + QStringLiteral(">kept text</div>")},
         {"a self-closing tag",
          QStringLiteral("<div><img id=top") + many + QStringLiteral("/>kept text</div>")},
-        {"a formatting tag", QStringLiteral("<p><b id=top") + many + QStringLiteral(">kept</p><p>text")},
+        {"a formatting tag", QStringLiteral("<p><b id=top") + many + QStringLiteral(">kept</p><p> text")},
         {"a tag cut off by the end", QStringLiteral("<div id=top>kept text<p") + many},
         {"an end tag", QStringLiteral("<div id=top>kept text</div") + many + QStringLiteral(">")},
     };
@@ -211,6 +211,19 @@ TEST(HtmlNesting, AttributesPastTheBoundNeverReachTheParser)
     EXPECT_TRUE(spans[0].hasAttribute(QStringLiteral("a%1").arg(htmlMaxAttributes - 2)));
     EXPECT_FALSE(spans[0].hasAttribute(QStringLiteral("a%1").arg(htmlMaxAttributes - 1)));
     EXPECT_TRUE(spans[1].hasAttribute(u"a0"));
+    // Formatting elements other than links, which the parser copies at every text, keep fewer.
+    const HtmlDocument formatting =
+        HtmlDocument::parse(QStringLiteral("<p><b") + htmlNestingTestAttributes(40) + QStringLiteral(">x<a") +
+                            htmlNestingTestAttributes(40) + QStringLiteral(">y</a></b>"));
+    const QList<HtmlNode> bold =
+        formatting.root().descendantElements([](const HtmlNode& node) { return node.hasTag(u"b"); });
+    const QList<HtmlNode> link =
+        formatting.root().descendantElements([](const HtmlNode& node) { return node.hasTag(u"a"); });
+    ASSERT_EQ(bold.size(), 1);
+    ASSERT_EQ(link.size(), 1);
+    EXPECT_TRUE(bold[0].hasAttribute(QStringLiteral("a%1").arg(htmlMaxFormattingAttributes - 1)));
+    EXPECT_FALSE(bold[0].hasAttribute(QStringLiteral("a%1").arg(htmlMaxFormattingAttributes)));
+    EXPECT_TRUE(link[0].hasAttribute(u"a39"));
     // A tag with exactly as many attributes as the bound passes unchanged.
     const QString atTheBound =
         QStringLiteral("<p") + htmlNestingTestAttributes(htmlMaxAttributes) + QStringLiteral("/>x");

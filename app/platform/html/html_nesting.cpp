@@ -150,7 +150,7 @@ struct NestingTag {
     bool selfClosing = false;
     qsizetype next = 0;    // just past the tag
     bool complete = false; // false when the text ends inside the tag
-    // Where the first attribute past htmlMaxAttributes starts; -1 when there are not that many.
+    // Where the first attribute past the bound starts; -1 when there are not that many.
     qsizetype pastAttributes = -1;
 };
 
@@ -174,6 +174,10 @@ void nestingReadTag(QStringView text, qsizetype at, NestingTag& tag)
         ++i;
     nestingSetLower(tag.name, text.sliced(nameStart, i - nameStart));
     tag.flags = nestingFlags(tag.name);
+    // The parser copies a formatting element's attributes each time it reopens the element, at
+    // every text; links are reopened one at a time.
+    const int attributeBound =
+        (tag.flags & nestingFormatting) && tag.name != u"a" ? htmlMaxFormattingAttributes : htmlMaxAttributes;
     const qsizetype attributesStart = i;
     const qsizetype n = text.size();
     while (i < n) {
@@ -191,7 +195,7 @@ void nestingReadTag(QStringView text, qsizetype at, NestingTag& tag)
             return;
         }
         tag.selfClosing = false;
-        if (++attributeCount > htmlMaxAttributes && tag.pastAttributes < 0)
+        if (++attributeCount > attributeBound && tag.pastAttributes < 0)
             tag.pastAttributes = i;
         // The name: an '=' at its start belongs to it.
         ++i;

@@ -13,6 +13,9 @@ inline constexpr int htmlMaxNesting = 256;
 // How many attributes of one tag reach gumbo. It compares each attribute's name with every one
 // before it, so a tag with 64,000 attributes took 40 s; real tags carry a few dozen at most.
 inline constexpr int htmlMaxAttributes = 64;
+// The same for formatting elements other than links (b, i, font...): the parser copies them with
+// their attributes at every text while they wait to be reopened, twelve at a time.
+inline constexpr int htmlMaxFormattingAttributes = 16;
 
 // The text with every start tag that would open an element deeper than `maxDepth` replaced by a
 // blank; the text inside stays, so the document is flattened below that depth rather than
@@ -24,8 +27,8 @@ inline constexpr int htmlMaxAttributes = 64;
 // body included, stays within it. Raw-text elements
 // (script, style, textarea...) are kept, since dropping one would expose its text as markup.
 // Attributes of a tag (start or end, kept or cut off by the end of the text) past
-// htmlMaxAttributes are replaced by a blank as well. Text well within the bounds (real pages)
-// comes back unchanged. Linear in the text times the bound.
+// htmlMaxAttributes (htmlMaxFormattingAttributes) are replaced by a blank as well. Text well within the
+// bounds (real pages) comes back unchanged. Linear in the text times the bound.
 QString htmlFlattenNesting(QStringView text, int maxDepth = htmlMaxNesting);
 
 // The text with every "<svg", "<math", "</svg" and "</math" that ends a tag name renamed to
