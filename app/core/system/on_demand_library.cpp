@@ -36,7 +36,7 @@ MissingModuleReports& missingModuleReports()
     return reports;
 }
 
-#if defined(Q_OS_LINUX)
+#if defined(Q_OS_LINUX) && defined(VELK_LOADS_MODULES)
 // The file's size and first 64 bytes in lower-case hex; false when it cannot be read.
 bool onDemandModuleLooks(const std::string& path, long long& bytes, std::string& headHex)
 {
