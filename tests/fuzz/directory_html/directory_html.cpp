@@ -36,6 +36,8 @@ void directoryHtmlTagsHeld(const HtmlDocument& document)
             continue;
         check(tag.data() >= bytes.data() && tag.data() + tag.size() <= bytes.data() + bytes.size(),
               "an element's tag lies outside the bytes the document holds");
+        // Read here, in instrumented code, so the sanitizer sees a read of freed bytes.
+        check(tag.front() == '<', "an element's tag does not start with '<'");
         check(!element.tagName().isEmpty(), "an element without a name");
     }
 }
