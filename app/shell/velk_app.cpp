@@ -8,6 +8,7 @@
 #include "core/design/theme_context.h"
 #include "core/design/theme_cross_fade.h"
 #include "core/localization/localization.h"
+#include "core/system/on_demand_library.h"
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
 #include "shell/brand_splash.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,6 +57,17 @@ VelkApp::VelkApp(Config config, Services services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);
     m_messageBar = new TransientMessageBar(this);
+    // A module missing from a damaged installation is said on screen, not only in the log; the
+    // report may come from any thread.
+    setMissingModuleHandler([window = QPointer<VelkApp>(this)] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window] {
+                if (window)
+                    window->m_messageBar->showMessage(l10n().appPartMissing());
+            },
+            Qt::QueuedConnection);
+    });
     // Screens that keep records of their own find the store from where they sit.
     AppPreferences::install(this, m_services.preferences);
     auto* returnMemory = new QTimer(this);

@@ -4,7 +4,12 @@
 
 #include "support/test_support.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 using namespace velk;
 using namespace std::chrono_literals;
@@ -87,5 +92,62 @@ TEST(OnDemandModule, LoadsTheApplicationsOwnModuleAndNothingElse)
     EXPECT_EQ(velk::onDemandSymbol(module, "no_such_function"), nullptr);
     EXPECT_EQ(velk::openOnDemandModule("libvelk_no_such_module.so"), nullptr);
     EXPECT_EQ(velk::onDemandSymbol(nullptr, "velk_read_qr_codes"), nullptr);
+}
+
+// A damaged installation: a truncated module faulted inside the dynamic loader (SIGBUS) on every
+// start. A file that is not the module the build made is missing, and never loaded.
+TEST(OnDemandModule, AModuleThatDiffersFromTheBuildIsMissingAndNotLoaded)
+{
+    const char* name = "libvelk_network_module.so";
+    const std::string installed = velk::findOnDemandModule(name);
+    ASSERT_FALSE(installed.empty());
+    EXPECT_TRUE(velk::onDemandModuleIntact(installed, name));
+    EXPECT_NE(velk::openOnDemandModuleFile(installed, name), nullptr);
+    EXPECT_FALSE(velk::onDemandModuleIntact(installed, "libvelk_zxing_module.so"));
+    EXPECT_TRUE(velk::findOnDemandModule("libvelk_no_such_module.so").empty());
+
+    QFile original(QString::fromStdString(installed));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } damaged[] = {
+        {"cut in half", bytes.left(bytes.size() / 2)},
+        {"cut by one byte", bytes.left(bytes.size() - 1)},
+        {"cut inside the header", bytes.left(40)},
+        {"empty", QByteArray()},
+        {"its header changed", QByteArray(bytes).replace(40, 1, QByteArray(1, char(bytes[40] ^ 1)))},
+        {"one byte longer", bytes + '\0'},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder.filePath(QString::fromLatin1(c.what).replace(u' ', u'_'));
+        QFile copy(path);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        ASSERT_EQ(copy.write(c.bytes), c.bytes.size());
+        copy.close();
+        EXPECT_FALSE(velk::onDemandModuleIntact(path.toStdString(), name));
+        EXPECT_EQ(velk::openOnDemandModuleFile(path.toStdString(), name), nullptr);
+    }
+}
+
+TEST(OnDemandModule, AMissingModuleIsReportedToTheHandlerSetBeforeOrAfter)
+{
+    int shown = 0;
+    velk::setMissingModuleHandler({});
+    velk::reportMissingModule();
+    velk::reportMissingModule();
+    // Reports made before the handler was set reach it once, when it is set.
+    velk::setMissingModuleHandler([&shown] { ++shown; });
+    EXPECT_EQ(shown, 1);
+    velk::reportMissingModule();
+    EXPECT_EQ(shown, 2);
+    velk::setMissingModuleHandler({});
+    velk::reportMissingModule();
+    EXPECT_EQ(shown, 2);
+    velk::setMissingModuleHandler([] {});
 }
 #endif

@@ -164,6 +164,72 @@ TEST(HtmlNesting, SvgAndMathMlNeverReachTheParser)
     EXPECT_EQ(htmlCollapseWhiteSpace(page.root().textContent()).trimmed(), QStringLiteral("a icon x"));
 }
 
+QString htmlNestingTestAttributes(int count)
+{
+    QString attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += QStringLiteral(" a%1=\"%1\"").arg(i);
+    return attributes;
+}
+
+TEST(HtmlNesting, AttributesPastTheBoundNeverReachTheParser)
+{
+    // Gumbo compares each attribute's name with every one before it: 64,000 on one tag took 40 s.
+    const QString many = htmlNestingTestAttributes(100000);
+    const struct {
+        const char* what;
+        QString text;
+    } cases[] = {
+        {"a start tag", QStringLiteral("<div id=top") + many + QStringLiteral(">kept text</div>")},
+        {"a self-closing tag",
+         QStringLiteral("<div><img id=top") + many + QStringLiteral("/>kept text</div>")},
+        {"a formatting tag", QStringLiteral("<p><b id=top") + many + QStringLiteral(">kept</p><p> text")},
+        {"a tag cut off by the end", QStringLiteral("<div id=top>kept text<p") + many},
+        {"an end tag", QStringLiteral("<div id=top>kept text</div") + many + QStringLiteral(">")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString flat = htmlFlattenNesting(c.text);
+        EXPECT_LT(flat.size(), c.text.size());
+        EXPECT_EQ(htmlFlattenNesting(flat), flat);
+        const HtmlDocument page = HtmlDocument::parse(c.text);
+        EXPECT_EQ(htmlCollapseWhiteSpace(page.root().textContent()).trimmed(), QStringLiteral("kept text"));
+        const QList<HtmlNode> top = page.root().descendantElements(
+            [](const HtmlNode& node) { return node.attribute(u"id") == u"top"; });
+        ASSERT_FALSE(top.isEmpty());
+        for (const HtmlNode& element : top)
+            EXPECT_FALSE(element.hasAttribute(QStringLiteral("a%1").arg(htmlMaxAttributes)));
+    }
+    const QString bounded = QStringLiteral("<span id=top") +
+                            htmlNestingTestAttributes(htmlMaxAttributes + 5) +
+                            QStringLiteral(">x</span><span a0=1>y</span>");
+    const HtmlDocument page = HtmlDocument::parse(bounded);
+    const QList<HtmlNode> spans =
+        page.root().descendantElements([](const HtmlNode& node) { return node.hasTag(u"span"); });
+    ASSERT_EQ(spans.size(), 2);
+    // The id is the first; the bound counts it.
+    EXPECT_TRUE(spans[0].hasAttribute(QStringLiteral("a%1").arg(htmlMaxAttributes - 2)));
+    EXPECT_FALSE(spans[0].hasAttribute(QStringLiteral("a%1").arg(htmlMaxAttributes - 1)));
+    EXPECT_TRUE(spans[1].hasAttribute(u"a0"));
+    // Formatting elements other than links, which the parser copies at every text, keep fewer.
+    const HtmlDocument formatting =
+        HtmlDocument::parse(QStringLiteral("<p><b") + htmlNestingTestAttributes(40) + QStringLiteral(">x<a") +
+                            htmlNestingTestAttributes(40) + QStringLiteral(">y</a></b>"));
+    const QList<HtmlNode> bold =
+        formatting.root().descendantElements([](const HtmlNode& node) { return node.hasTag(u"b"); });
+    const QList<HtmlNode> link =
+        formatting.root().descendantElements([](const HtmlNode& node) { return node.hasTag(u"a"); });
+    ASSERT_EQ(bold.size(), 1);
+    ASSERT_EQ(link.size(), 1);
+    EXPECT_TRUE(bold[0].hasAttribute(QStringLiteral("a%1").arg(htmlMaxFormattingAttributes - 1)));
+    EXPECT_FALSE(bold[0].hasAttribute(QStringLiteral("a%1").arg(htmlMaxFormattingAttributes)));
+    EXPECT_TRUE(link[0].hasAttribute(u"a39"));
+    // A tag with exactly as many attributes as the bound passes unchanged.
+    const QString atTheBound =
+        QStringLiteral("<p") + htmlNestingTestAttributes(htmlMaxAttributes) + QStringLiteral("/>x");
+    EXPECT_EQ(htmlFlattenNesting(atTheBound), atTheBound);
+}
+
 TEST(OutsideParsePool, AParseStillRunningAtItsDeadlineIsDropped)
 {
     QSemaphore release;
@@ -200,4 +266,47 @@ TEST(OutsideParsePool, RunsWhileTheGlobalPoolIsFull)
     ASSERT_TRUE(parsed.value->has_value());
     EXPECT_EQ(**parsed.value, 3);
     EXPECT_LE(outsideParsePool()->maxThreadCount(), outsideParseThreads);
+}
+
+TEST(OutsideParsePool, ParsesPastTheirDeadlineLeaveTheNextRequestServed)
+{
+    // Two parses that do not end on their own hold both threads past their deadlines.
+    QSemaphore running;
+    QSemaphore release;
+    const auto held = [&running, &release] {
+        running.release();
+        release.acquire();
+        return 0;
+    };
+    auto first = startTask(parseBeforeDeadline(QDeadlineTimer(200), held));
+    auto second = startTask(parseBeforeDeadline(QDeadlineTimer(200), held));
+    running.acquire(outsideParseThreads);
+    ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }, 30000));
+    EXPECT_FALSE(first->value->has_value());
+    EXPECT_FALSE(second->value->has_value());
+
+    // Both threads still run the abandoned parses; the next parse is served meanwhile.
+    const auto next = runTask(parseBeforeDeadline(QDeadlineTimer(20000), [] { return 7; }));
+    ASSERT_TRUE(next.done);
+    ASSERT_TRUE(next.value->has_value());
+    EXPECT_EQ(**next.value, 7);
+    EXPECT_EQ(release.available(), 0);
+
+    release.release(outsideParseThreads);
+    outsideParsePool()->waitForDone();
+    // The threads lent meanwhile are given back: two parses fill the pool again.
+    EXPECT_EQ(outsideParsePool()->activeThreadCount(), 0);
+    QSemaphore again;
+    outsideParsePool()->start([&again, &release] {
+        again.release();
+        release.acquire();
+    });
+    outsideParsePool()->start([&again, &release] {
+        again.release();
+        release.acquire();
+    });
+    again.acquire(outsideParseThreads);
+    EXPECT_FALSE(outsideParsePool()->tryStart([] {}));
+    release.release(outsideParseThreads);
+    outsideParsePool()->waitForDone();
 }

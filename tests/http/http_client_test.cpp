@@ -1,5 +1,6 @@
 #include "http_test_support.h"
 
+#include "platform/qt_network.h"
 #include "support/qt_message_capture.h"
 #include "support/run_task.h"
 #include "support/scripted_http_server.h"
@@ -624,4 +625,41 @@ TEST(HttpClient, AnExceptionFromAHookEndsTheExchangeAndReachesTheCaller)
     settle();
     EXPECT_EQ(chunks, 1);
     EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
+}
+
+TEST(HttpClient, AHeadThatNeverEndsEndsAtTheDeadlineWithoutWaitingOnTheCaller)
+{
+    // Header lines keep coming and the head never ends. Tearing the exchange's network access
+    // manager down waits for Qt's HTTP thread, which was 5 s of the UI thread when it happened there.
+    HttpScript endless;
+    endless.write("HTTP/1.1 200 OK\r\n");
+    for (int i = 0; i < 4000; ++i)
+        endless.write("X-Filler-" + QByteArray::number(i) + ": " + QByteArray(1024, 'f') + "\r\n").pause(1);
+    ScriptedHttpServer server;
+    server.setScript("/endless-head", endless.hang());
+    const QtNetwork* network = runTask(loadQtNetwork()).value.value_or(nullptr);
+    ASSERT_NE(network, nullptr);
+    int onCallerBefore = 0;
+    int elsewhereBefore = 0;
+    network->velk_http_transport_teardowns(&onCallerBefore, &elsewhereBefore);
+
+    const QtMessageCapture capture;
+    HttpRequest request = getRequest(server.url("/endless-head"));
+    request.overallTimeout = 300ms;
+    const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind(), HttpErrorKind::deadline) << outcome.error->what();
+
+    // The manager is torn down after the exchange has ended, and never on the caller's thread.
+    int onCaller = 0;
+    int elsewhere = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            network->velk_http_transport_teardowns(&onCaller, &elsewhere);
+            return elsewhere > elsewhereBefore;
+        },
+        30000));
+    EXPECT_EQ(onCaller, onCallerBefore);
+    settle();
+    EXPECT_EQ(capture.taken(), QStringList());
 }

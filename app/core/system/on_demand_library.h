@@ -2,6 +2,9 @@
 
 #include <QtGlobal>
 
+#include <functional>
+#include <string>
+
 namespace velk {
 
 // A system library the application loads when a feature first needs it rather than with the
@@ -22,8 +25,24 @@ void* openOnDemandLibrary(const char* fileName);
 // One of the application's own modules: looked for in the folder of the library or program that
 // holds the application's code, then in the folder above it (the host program's, when the code is
 // the application library in data/). Not through the run path: a sanitizer's dlopen hides who
-// asks. nullptr when it cannot be loaded (Linux only).
+// asks. nullptr when it cannot be loaded or is not as the build made it (Linux only).
 void* openOnDemandModule(const char* fileName);
+// Where openOnDemandModule finds the module: the first of its folders that holds a file of that
+// name; empty when none does (or elsewhere than on Linux).
+std::string findOnDemandModule(const char* fileName);
+// Whether the file is the module of that name as the build made it (its size and header as
+// recorded then). A truncated module faults inside the dynamic loader and ends the process, so a
+// file that differs counts as missing.
+bool onDemandModuleIntact(const std::string& path, const char* fileName);
+// The module at `path` when it is intact, else nullptr.
+void* openOnDemandModuleFile(const std::string& path, const char* fileName);
+
+// A module of the application's own that is missing or damaged means a damaged installation, which
+// the user is told about: the root sets the handler, which shows it. Called from any thread each
+// time a feature finds its module missing; reports made before the handler is set reach it then.
+void setMissingModuleHandler(std::function<void()> handler);
+void reportMissingModule();
+
 // A symbol of a library openOnDemandLibrary gave, or nullptr.
 void* onDemandSymbol(void* library, const char* name);
 
@@ -78,8 +97,9 @@ void* onDemandSymbol(void* library, const char* name);
 // is lost (a string literal) when it cannot be; linked in elsewhere.
 #if defined(VELK_LOADS_MODULES)
 #define VELK_DEFINE_MODULE_TABLE(Table, accessor, LIST, fileName, lost)                                      \
-    VELK_DEFINE_LOADED_TABLE(Table, accessor, LIST, ::velk::openOnDemandModule(fileName),                    \
-                             qWarning("velk: %s could not be loaded; " lost, fileName))
+    VELK_DEFINE_LOADED_TABLE(                                                                                \
+        Table, accessor, LIST, ::velk::openOnDemandModule(fileName),                                         \
+        (qWarning("velk: %s could not be loaded; " lost, fileName), ::velk::reportMissingModule()))
 #else
 #define VELK_DEFINE_MODULE_TABLE(Table, accessor, LIST, fileName, lost)                                      \
     VELK_DEFINE_LINKED_TABLE(Table, accessor, LIST)

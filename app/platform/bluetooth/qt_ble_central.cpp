@@ -38,8 +38,11 @@ BleCentralState bleCentralStateOf(QtBluetoothState state)
 QtBleCentral::QtBleCentral(QObject* parent) : BleCentral(parent)
 {
     const QtBluetooth* bluetooth = qtBluetooth();
-    if (!bluetooth)
+    if (!bluetooth) {
+        // A damaged installation rather than the device: the user is told so.
+        reportMissingModule();
         return;
+    }
     QtBluetoothCallbacks callbacks;
     callbacks.onState = [this](QtBluetoothState state) { emit stateChanged(bleCentralStateOf(state)); };
     callbacks.onAdvertisement = [this](const QtBluetoothAdvertisement& heard) {

@@ -101,7 +101,19 @@ int htmlDocumentDepthBelow(const GumboNode* top)
     return deepest;
 }
 
-std::shared_ptr<GumboInternalOutput> htmlDocumentParse(QStringView text, bool fragment)
+// The tree and the bytes it was parsed from, which live and go together: gumbo's nodes point into
+// the bytes (an element it does not know reads its name back from its tag as written).
+struct HtmlDocumentParsed {
+    QByteArray utf8;
+    GumboOutput* output = nullptr;
+
+    HtmlDocumentParsed() = default;
+    HtmlDocumentParsed(const HtmlDocumentParsed&) = delete;
+    HtmlDocumentParsed& operator=(const HtmlDocumentParsed&) = delete;
+    ~HtmlDocumentParsed() { htmlDocumentDestroy(output); }
+};
+
+std::shared_ptr<GumboInternalOutput> htmlDocumentParse(QStringView text, bool fragment, QByteArrayView& bytes)
 {
     // Nodes exist only in a parsed document, so the functions below find the library loaded.
     const LibGumbo* gumbo = libGumbo();
@@ -118,13 +130,16 @@ std::shared_ptr<GumboInternalOutput> htmlDocumentParse(QStringView text, bool fr
     // makes gumbo build past the bound, it is flattened further and parsed again, at last with
     // no nesting left, so the tree always keeps the bound.
     for (int bound = htmlMaxNesting;;) {
-        const QByteArray utf8 = htmlFlattenNesting(plain, bound).toUtf8();
-        GumboOutput* output =
-            gumbo->gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
-        const GumboNode* root = fragment ? output->root : output->document;
-        if (bound == 0 || htmlDocumentDepthBelow(root) <= htmlMaxNesting)
-            return std::shared_ptr<GumboInternalOutput>(output, htmlDocumentDestroy);
-        htmlDocumentDestroy(output);
+        auto parsed = std::make_shared<HtmlDocumentParsed>();
+        parsed->utf8 = htmlFlattenNesting(plain, bound).toUtf8();
+        parsed->output =
+            gumbo->gumbo_parse_with_options(&options, parsed->utf8.constData(), size_t(parsed->utf8.size()));
+        const GumboNode* root = fragment ? parsed->output->root : parsed->output->document;
+        if (bound == 0 || htmlDocumentDepthBelow(root) <= htmlMaxNesting) {
+            GumboOutput* output = parsed->output;
+            bytes = parsed->utf8;
+            return std::shared_ptr<GumboInternalOutput>(std::move(parsed), output);
+        }
         bound = bound > htmlMaxNesting / 4 ? bound / 2 : 0;
     }
 }
@@ -144,6 +159,14 @@ bool HtmlNode::isText() const
 QString HtmlNode::tagName() const
 {
     return isElement() ? htmlDocumentTagName(htmlDocumentNode(m_node)) : QString();
+}
+
+QByteArrayView HtmlNode::originalTag() const
+{
+    if (!isElement())
+        return {};
+    const GumboStringPiece& original = htmlDocumentNode(m_node)->v.element.original_tag;
+    return QByteArrayView(original.data, qsizetype(original.length));
 }
 
 std::optional<QString> HtmlNode::attribute(QStringView name) const
@@ -248,14 +271,14 @@ bool HtmlNode::hasDescendantElement(const std::function<bool(const HtmlNode&)>& 
 HtmlDocument HtmlDocument::parse(QStringView text)
 {
     HtmlDocument document;
-    document.m_output = htmlDocumentParse(text, false);
+    document.m_output = htmlDocumentParse(text, false, document.m_parsedBytes);
     return document;
 }
 
 HtmlDocument HtmlDocument::parseFragment(QStringView text)
 {
     HtmlDocument document;
-    document.m_output = htmlDocumentParse(text, true);
+    document.m_output = htmlDocumentParse(text, true, document.m_parsedBytes);
     document.m_fragment = true;
     return document;
 }

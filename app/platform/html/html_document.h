@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -27,6 +28,9 @@ public:
     // Lower-case tag name of an element ("p", "my-widget"); empty for other nodes.
     QString tagName() const;
     bool hasTag(QStringView name) const { return tagName() == name; }
+    // An element's start tag as written, inside its document's parsedBytes(); empty for other nodes
+    // and for elements the parser made up.
+    QByteArrayView originalTag() const;
     // An attribute's value by its (lower-case) name; none when absent.
     std::optional<QString> attribute(QStringView name) const;
     bool hasAttribute(QStringView name) const { return attribute(name).has_value(); }
@@ -65,9 +69,14 @@ public:
 
     // The document node, or for a fragment the element that holds the fragment's nodes.
     HtmlNode root() const;
+    // The UTF-8 text gumbo read (after the bounds), held as long as the document: its nodes point
+    // into it.
+    QByteArrayView parsedBytes() const { return m_parsedBytes; }
 
 private:
+    // Holds the parsed bytes as well, which live as long as the tree that points into them.
     std::shared_ptr<GumboInternalOutput> m_output;
+    QByteArrayView m_parsedBytes;
     bool m_fragment = false;
 };
 

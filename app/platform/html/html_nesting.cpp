@@ -150,6 +150,8 @@ struct NestingTag {
     bool selfClosing = false;
     qsizetype next = 0;    // just past the tag
     bool complete = false; // false when the text ends inside the tag
+    // Where the first attribute past the bound starts; -1 when there are not that many.
+    qsizetype pastAttributes = -1;
 };
 
 // A tag from `at` (at '<' followed by a letter, or "</" and a letter): its name, then attributes
@@ -160,6 +162,8 @@ void nestingReadTag(QStringView text, qsizetype at, NestingTag& tag)
     tag.end = false;
     tag.selfClosing = false;
     tag.complete = false;
+    tag.pastAttributes = -1;
+    int attributeCount = 0;
     qsizetype i = at + 1;
     if (text[i] == u'/') {
         tag.end = true;
@@ -170,6 +174,10 @@ void nestingReadTag(QStringView text, qsizetype at, NestingTag& tag)
         ++i;
     nestingSetLower(tag.name, text.sliced(nameStart, i - nameStart));
     tag.flags = nestingFlags(tag.name);
+    // The parser copies a formatting element's attributes each time it reopens the element, at
+    // every text; links are reopened one at a time.
+    const int attributeBound =
+        (tag.flags & nestingFormatting) && tag.name != u"a" ? htmlMaxFormattingAttributes : htmlMaxAttributes;
     const qsizetype attributesStart = i;
     const qsizetype n = text.size();
     while (i < n) {
@@ -180,12 +188,15 @@ void nestingReadTag(QStringView text, qsizetype at, NestingTag& tag)
         if (i >= n)
             break;
         if (text[i] == u'>') {
-            tag.attributes = text.sliced(attributesStart, i - attributesStart);
+            const qsizetype kept = tag.pastAttributes >= 0 ? tag.pastAttributes : i;
+            tag.attributes = text.sliced(attributesStart, kept - attributesStart);
             tag.next = i + 1;
             tag.complete = true;
             return;
         }
         tag.selfClosing = false;
+        if (++attributeCount > attributeBound && tag.pastAttributes < 0)
+            tag.pastAttributes = i;
         // The name: an '=' at its start belongs to it.
         ++i;
         while (i < n && !nestingIsSpace(text[i]) && text[i] != u'/' && text[i] != u'>' && text[i] != u'=')
@@ -576,10 +587,17 @@ QString htmlFlattenNesting(QStringView text, int maxDepth)
         const QChar next = text[at + 1];
         if (nestingIsAlpha(next) || (next == u'/' && at + 2 < n && nestingIsAlpha(text[at + 2]))) {
             nestingReadTag(text, at, tag);
-            if (!tag.complete)
+            // The parser reads every attribute of a tag, even of one it drops.
+            const qsizetype attributesEnd = !tag.complete ? n : tag.next - (tag.selfClosing ? 2 : 1);
+            if (!tag.complete) {
+                if (tag.pastAttributes >= 0)
+                    removed.append({tag.pastAttributes, n});
                 break; // the parser drops a tag cut off by the end of the text
+            }
             i = tag.next;
             if (tag.end) {
+                if (tag.pastAttributes >= 0)
+                    removed.append({tag.pastAttributes, attributesEnd});
                 model.end(tag);
                 continue;
             }
@@ -588,6 +606,8 @@ QString htmlFlattenNesting(QStringView text, int maxDepth)
                 removed.append({at, tag.next});
                 continue;
             }
+            if (tag.pastAttributes >= 0)
+                removed.append({tag.pastAttributes, attributesEnd});
             if (foreign || model.inForeign())
                 continue;
             const NestingContent content = nestingContentOf(tag.name);

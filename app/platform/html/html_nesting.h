@@ -10,6 +10,13 @@ namespace velk {
 // pages stay far below this.
 inline constexpr int htmlMaxNesting = 256;
 
+// How many attributes of one tag reach gumbo. It compares each attribute's name with every one
+// before it, so a tag with 64,000 attributes took 40 s; real tags carry a few dozen at most.
+inline constexpr int htmlMaxAttributes = 64;
+// The same for formatting elements other than links (b, i, font...): the parser copies them with
+// their attributes at every text while they wait to be reopened, twelve at a time.
+inline constexpr int htmlMaxFormattingAttributes = 16;
+
 // The text with every start tag that would open an element deeper than `maxDepth` replaced by a
 // blank; the text inside stays, so the document is flattened below that depth rather than
 // refused. Formatting elements (b, i, a, font...) open at once are bounded the same way, since
@@ -19,7 +26,9 @@ inline constexpr int htmlMaxNesting = 256;
 // ignored) that stops a margin below the bound, so the tree gumbo builds, a document's html and
 // body included, stays within it. Raw-text elements
 // (script, style, textarea...) are kept, since dropping one would expose its text as markup.
-// Text well within the bound (real pages) comes back unchanged. Linear in the text times the bound.
+// Attributes of a tag (start or end, kept or cut off by the end of the text) past
+// htmlMaxAttributes (htmlMaxFormattingAttributes) are replaced by a blank as well. Text well within the
+// bounds (real pages) comes back unchanged. Linear in the text times the bound.
 QString htmlFlattenNesting(QStringView text, int maxDepth = htmlMaxNesting);
 
 // The text with every "<svg", "<math", "</svg" and "</math" that ends a tag name renamed to

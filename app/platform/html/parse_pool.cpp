@@ -2,6 +2,8 @@
 
 #include <QThreadPool>
 
+#include <atomic>
+
 namespace velk {
 
 QThreadPool* outsideParsePool()
@@ -16,6 +18,30 @@ QThreadPool* outsideParsePool()
         return created;
     }();
     return pool;
+}
+
+namespace {
+
+std::atomic<int> outsideParseLentThreads{0};
+
+} // namespace
+
+bool lendOutsideParseThread()
+{
+    int lent = outsideParseLentThreads.load();
+    do {
+        if (lent >= outsideParseSpareThreads)
+            return false;
+    } while (!outsideParseLentThreads.compare_exchange_weak(lent, lent + 1));
+    // Without a reserved thread to release, this raises the pool's thread count by one.
+    outsideParsePool()->releaseThread();
+    return true;
+}
+
+void giveBackOutsideParseThread()
+{
+    outsideParsePool()->reserveThread();
+    outsideParseLentThreads.fetch_sub(1);
 }
 
 } // namespace velk

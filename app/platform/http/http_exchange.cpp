@@ -1,5 +1,6 @@
 #include "platform/http/http_exchange.h"
 
+#include "core/system/on_demand_library.h"
 #include "platform/http/http_client.h"
 #include "platform/qt_network.h"
 
@@ -117,6 +118,8 @@ void HttpExchange::start()
 
     const QtNetwork* network = qtNetwork();
     if (!network) {
+        // A damaged installation, not the address: the user is told so.
+        reportMissingModule();
         fail(HttpErrorKind::network);
         return;
     }

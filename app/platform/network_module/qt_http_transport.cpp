@@ -5,7 +5,9 @@
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -37,6 +39,26 @@ bool qtHttpStatusError(QNetworkReply::NetworkError error)
     }
 }
 
+// Managers torn down so far on the thread that used them, and on the teardown thread.
+std::atomic<int> qtHttpTeardownsOnCaller{0};
+std::atomic<int> qtHttpTeardownsElsewhere{0};
+
+// Where network access managers are torn down. Deleting one waits, up to 5 s, for Qt's HTTP thread
+// to stop, and a server that never finishes its head keeps that thread busy: the wait belongs on a
+// thread of its own, never on the caller's. One thread for the run, so a burst of ended exchanges
+// costs no burst of threads.
+QThread* qtHttpTeardownThread()
+{
+    // Lives as long as the process: a manager still being torn down at exit goes with it.
+    static QThread* const thread = [] {
+        auto* created = new QThread;
+        created->setObjectName(QStringLiteral("velk http teardown"));
+        created->start();
+        return created;
+    }();
+    return thread;
+}
+
 class QtNetworkHttpTransport final : public QtHttpTransport {
 public:
     QtNetworkHttpTransport(const QtHttpTransportRequest& request, QtHttpTransportEvents events)
@@ -62,12 +84,17 @@ public:
             outgoing.setSslConfiguration(tls);
         }
 
+        const QThread* caller = QThread::currentThread();
+        QObject::connect(m_manager, &QObject::destroyed, [caller] {
+            (QThread::currentThread() == caller ? qtHttpTeardownsOnCaller : qtHttpTeardownsElsewhere)
+                .fetch_add(1);
+        });
         if (request.method == "HEAD")
-            m_reply = m_manager.head(outgoing);
+            m_reply = m_manager->head(outgoing);
         else if (request.method == "GET" && request.body.isEmpty())
-            m_reply = m_manager.get(outgoing);
+            m_reply = m_manager->get(outgoing);
         else
-            m_reply = m_manager.sendCustomRequest(outgoing, request.method, request.body);
+            m_reply = m_manager->sendCustomRequest(outgoing, request.method, request.body);
         m_reply->setReadBufferSize(request.readBufferBytes);
 
         const bool tls = request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
@@ -93,12 +120,15 @@ public:
     // as well only makes Qt warn that the reply failed twice. Deleting it at once also drops what
     // Qt's network thread has already queued for it: an error queued before the abort (a status of
     // 400 or more comes as one) would otherwise arrive after it and fail the reply a second time.
+    // The manager goes to the teardown thread, where its end may wait for Qt's HTTP thread.
     ~QtNetworkHttpTransport() override
     {
         silence();
         if (m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
             m_reply->abort();
         delete m_reply;
+        m_manager->moveToThread(qtHttpTeardownThread());
+        m_manager->deleteLater();
     }
 
     std::optional<QtHttpTransportHead> head() const override
@@ -136,13 +166,19 @@ private:
     QtHttpTransportEvents m_events;
     // Receives the reply's signals; disconnecting it silences them all.
     QObject m_context;
-    QNetworkAccessManager m_manager;
+    QNetworkAccessManager* m_manager = new QNetworkAccessManager;
     QNetworkReply* m_reply = nullptr;
 };
 
 } // namespace
 
 } // namespace velk
+
+void velk_http_transport_teardowns(int* onCaller, int* elsewhere)
+{
+    *onCaller = velk::qtHttpTeardownsOnCaller.load();
+    *elsewhere = velk::qtHttpTeardownsElsewhere.load();
+}
 
 velk::QtHttpTransport* velk_http_transport_start(const velk::QtHttpTransportRequest* request,
                                                  velk::QtHttpTransportEvents* events)

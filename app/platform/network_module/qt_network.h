@@ -117,6 +117,10 @@ public:
 extern "C" Q_DECL_EXPORT velk::QtHttpTransport*
 velk_http_transport_start(const velk::QtHttpTransportRequest* request, velk::QtHttpTransportEvents* events);
 
+// How many network access managers of ended exchanges were torn down so far on the thread that ran
+// the exchange (none should be: that may wait on Qt's HTTP thread) and elsewhere.
+extern "C" Q_DECL_EXPORT void velk_http_transport_teardowns(int* onCaller, int* elsewhere);
+
 // The connectivity now as reachability and medium; false when no backend loads. `kinds` gets the
 // values of the application's ConnectionKind: empty for unknown.
 extern "C" Q_DECL_EXPORT bool velk_connectivity_now(QList<int>* kinds);
@@ -136,5 +140,6 @@ extern "C" Q_DECL_EXPORT bool velk_same_address(const QString* a, const QString*
 // The entries, for the table the application resolves them into.
 #define VELK_QT_NETWORK_ENTRIES(X)                                                                           \
     X(velk_http_transport_start)                                                                             \
+    X(velk_http_transport_teardowns)                                                                         \
     X(velk_connectivity_now)                                                                                 \
     X(velk_connectivity_watch) X(velk_tcp_listen) X(velk_interface_addresses) X(velk_same_address)

@@ -1,6 +1,8 @@
 // The HTML layer and the article text over any page: parsing as a document and as a fragment
 // never crashes, the tree gumbo builds stays within the nesting bound, flattening twice changes
-// nothing more, and the text comes out trimmed with no run of more than two line breaks.
+// nothing more, every element's tag as written lies in the bytes the document still holds (the
+// parser reads unknown elements' names from there), and the text comes out trimmed with no run of more than
+// two line breaks.
 
 #include "features/web_directory/domain/website_article_text.h"
 #include "platform/html/html_nesting.h"
@@ -22,6 +24,24 @@ void directoryHtmlCheck(const QString& text)
           "a blank beside a line break");
 }
 
+// Unknown elements (custom ones, inline SVG after its rename) read their names from their tags as
+// written: those must lie in the bytes the document holds, or a read of freed memory that the
+// uninstrumented parser makes would go unseen.
+void directoryHtmlTagsHeld(const HtmlDocument& document)
+{
+    const QByteArrayView bytes = document.parsedBytes();
+    for (const HtmlNode& element : document.root().descendantElements([](const HtmlNode&) { return true; })) {
+        const QByteArrayView tag = element.originalTag();
+        if (tag.isEmpty())
+            continue;
+        check(tag.data() >= bytes.data() && tag.data() + tag.size() <= bytes.data() + bytes.size(),
+              "an element's tag lies outside the bytes the document holds");
+        // Read here, in instrumented code, so the sanitizer sees a read of freed bytes.
+        check(tag.front() == '<', "an element's tag does not start with '<'");
+        check(!element.tagName().isEmpty(), "an element without a name");
+    }
+}
+
 void directoryHtmlRead(const QString& html)
 {
     // A small bound, so that short inputs reach it.
@@ -32,6 +52,7 @@ void directoryHtmlRead(const QString& html)
 
     const HtmlDocument page = HtmlDocument::parse(html);
     check(htmlTreeDepth(page.root()) <= htmlMaxNesting, "a document nested past the bound");
+    directoryHtmlTagsHeld(page);
     directoryHtmlCheck(websiteArticleText(page.root()));
     for (const HtmlNode& element : page.root().descendantElements([](const HtmlNode& node) {
              return node.hasTag(u"article") || node.hasClass(u"entry-content") ||
@@ -40,6 +61,7 @@ void directoryHtmlRead(const QString& html)
         directoryHtmlCheck(websiteArticleText(element));
     const HtmlDocument fragment = HtmlDocument::parseFragment(html);
     check(htmlTreeDepth(fragment.root()) <= htmlMaxNesting, "a fragment nested past the bound");
+    directoryHtmlTagsHeld(fragment);
     directoryHtmlCheck(websiteArticleText(fragment.root()));
     if (const std::optional<QString> article = findWebsiteArticle(html))
         directoryHtmlCheck(*article);
