@@ -76,8 +76,9 @@ QVariant AnalysisRecordModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     if (index.row() == 0)
-        return role == Qt::DisplayRole || role == Qt::AccessibleTextRole ? QVariant(l10n().modelUsageReported())
-                                                                         : QVariant();
+        return role == Qt::DisplayRole || role == Qt::AccessibleTextRole
+                   ? QVariant(l10n().modelUsageReported())
+                   : QVariant();
     const ModelUsageRecord* record = recordAt(index.row());
     if (!record)
         return {};
@@ -155,9 +156,9 @@ TextBlock wrapText(const QString& text, const TextStyle& style, const QColor& fa
             block.directions.push_back(direction);
         }
     }
-    const int lineAdvance = styledLineHeight && style.height
-                                ? std::max(int(std::ceil(style.lineHeight())), int(std::ceil(metrics.height())))
-                                : int(std::ceil(metrics.lineSpacing()));
+    const int lineAdvance = styledLineHeight && style.height ? std::max(int(std::ceil(style.lineHeight())),
+                                                                        int(std::ceil(metrics.height())))
+                                                             : int(std::ceil(metrics.lineSpacing()));
     block.advance = std::max(lineAdvance, int(std::ceil(tallest)));
     return block;
 }
@@ -168,7 +169,8 @@ void paintBlock(QPainter& painter, const TextBlock& block)
     painter.setPen(block.colour);
     for (qsizetype i = 0; i < block.lines.size(); ++i) {
         const Qt::LayoutDirection direction = block.directions[std::size_t(i)];
-        const QRect line(block.box.left(), block.box.top() + int(i) * block.advance, block.box.width(), block.advance);
+        const QRect line(block.box.left(), block.box.top() + int(i) * block.advance, block.box.width(),
+                         block.advance);
         painter.setLayoutDirection(direction);
         const int align = (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter |
                           Qt::TextSingleLine | Qt::AlignAbsolute;
@@ -267,12 +269,15 @@ AnalysisRecordList::Laid AnalysisRecordList::layOutRecord(const ModelUsageRecord
             x = 0;
             rowTop += metaHeight + kMetaGapVertical;
         }
-        Laid::Meta meta{icon, {}, wrapText(text, technical, onSurface, std::min(natural, textRoom), pane, false)};
+        Laid::Meta meta{
+            icon, {}, wrapText(text, technical, onSurface, std::min(natural, textRoom), pane, false)};
         const int height = std::max(metaHeight, meta.text.height());
-        meta.iconBox = visual(pane, QRect(kRowPadding + x, rowTop + (metaHeight - kMetaIcon) / 2, kMetaIcon, kMetaIcon));
-        meta.text.box = visual(pane, QRect(kRowPadding + x + kMetaIcon + kMetaIconGap,
-                                           rowTop + (metaHeight - std::min(metaHeight, meta.text.height())) / 2,
-                                           std::min(natural, textRoom), meta.text.height()));
+        meta.iconBox =
+            visual(pane, QRect(kRowPadding + x, rowTop + (metaHeight - kMetaIcon) / 2, kMetaIcon, kMetaIcon));
+        meta.text.box =
+            visual(pane, QRect(kRowPadding + x + kMetaIcon + kMetaIconGap,
+                               rowTop + (metaHeight - std::min(metaHeight, meta.text.height())) / 2,
+                               std::min(natural, textRoom), meta.text.height()));
         x += itemWidth + kMetaGapHorizontal;
         laid.metas.push_back(std::move(meta));
         if (height > metaHeight)
@@ -325,19 +330,22 @@ void AnalysisRecordList::paintRecord(QPainter& painter, const ModelUsageRecord& 
         // The row under the pointer or holding the keyboard.
         painter.setPen(Qt::NoPen);
         painter.setBrush(theme.scheme.surfaceContainerHigh);
-        painter.drawRoundedRect(QRectF(0, kRowGap, box.width(), laid.height - kRowGap), kRowRadius, kRowRadius);
+        painter.drawRoundedRect(QRectF(0, kRowGap, box.width(), laid.height - kRowGap), kRowRadius,
+                                kRowRadius);
     }
     const qreal ratio = devicePixelRatioF();
     QPointer<const AnalysisRecordList> self(this);
-    const QImage image = ModelIdentity::imageFor(laid.iconName, const_cast<AnalysisRecordList*>(this), [self] {
-        if (self)
-            const_cast<AnalysisRecordList*>(self.data())->viewport()->update();
-    });
+    const QImage image =
+        ModelIdentity::imageFor(laid.iconName, const_cast<AnalysisRecordList*>(this), [self] {
+            if (self)
+                const_cast<AnalysisRecordList*>(self.data())->viewport()->update();
+        });
     if (!image.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(laid.icon), image);
     } else {
-        painter.drawPixmap(laid.icon, AppIcons::pixmap(AppIcon::modelService, kIdentityIcon, theme.scheme.primary, ratio));
+        painter.drawPixmap(
+            laid.icon, AppIcons::pixmap(AppIcon::modelService, kIdentityIcon, theme.scheme.primary, ratio));
     }
     for (const TextBlock& block : laid.blocks)
         paintBlock(painter, block);
@@ -375,7 +383,8 @@ private:
     AnalysisRecordList* m_list;
 };
 
-AnalysisRecordList::AnalysisRecordList(QWidget* parent) : QListView(parent), m_model(new AnalysisRecordModel(this))
+AnalysisRecordList::AnalysisRecordList(QWidget* parent)
+    : QListView(parent), m_model(new AnalysisRecordModel(this))
 {
     setObjectName(QStringLiteral("assistantAnalysisPane.records"));
     setModel(m_model);
