@@ -5,6 +5,7 @@
 // step runs. Run by hand on a release build (see bench/README.md):
 //   assistant_chat_bench 500              in-process key presses
 //   VELK_BENCH_XDOTOOL=1 assistant_chat_bench 500   Return through xdotool (DISPLAY set, Xvfb)
+//   VELK_BENCH_SENDS=100 assistant_chat_bench 400   a chat that grows by real sends
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_icons.h"
 #include "core/design/platform_appearance.h"
@@ -316,6 +317,7 @@ int main(int argc, char** argv)
     }
 
     std::vector<double> stalls;
+    const double beforeSends = residentMiB();
     for (int i = 0; i < sends; ++i) {
         QPlainTextEdit* field = workspace->composerField();
         field->setFocus();
@@ -347,6 +349,15 @@ int main(int argc, char** argv)
     }
     print("open the chat (ms)", opens);
     print("send, worst stall (ms)", stalls);
+    if (stalls.size() >= 20) {
+        // The last tenth of a long run: the chat at its longest.
+        print("  the last tenth (ms)",
+              std::vector<double>(stalls.end() - qsizetype(stalls.size() / 10), stalls.end()));
+    }
+    // Each send adds a question and a reply (and a usage record), the analysis pane shown.
+    const double sendsMiB = residentMiB() - beforeSends;
+    std::printf("  memory of the sends: %.1f MiB, %.1f KiB a message\n", sendsMiB,
+                sendsMiB * 1024.0 / std::max(1, 2 * sends));
 
     std::vector<double> shows;
     for (int i = 0; i < 7; ++i) {

@@ -8,6 +8,7 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "features/ai/presentation/model_usage_page.h"
+#include "features/assistant/presentation/analysis_record_list.h"
 #include "features/assistant/presentation/assistant_message.h"
 #include "features/assistant/presentation/assistant_tool_preview.h"
 #include "features/assistant/presentation/composer_view.h"
@@ -20,6 +21,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QDir>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -380,60 +382,100 @@ TEST_F(AssistantWorkspaceTest, AnalysisPaneReadsRecordsOnlyWhileShown)
     state().currentChat()->usageRecords = {older, newer};
     state().usageRevision()->setValue(2);
     drainEvents();
-    EXPECT_TRUE(pane->recordRows().isEmpty()) << "a hidden pane is not rebuilt";
+    EXPECT_EQ(pane->recordCount(), 0) << "a hidden pane is not rebuilt";
+    EXPECT_EQ(pane->recordList(), nullptr);
 
     window->resize(1000, 600);
     drainEvents();
     ASSERT_TRUE(pane->isVisible());
-    ASSERT_EQ(pane->recordRows().size(), 2);
-    EXPECT_EQ(pane->recordRows()[0]->accessibleName(), "second");
-    const QList<QAbstractButton*> shown = pane->recordRows();
+    ASSERT_EQ(pane->recordCount(), 2);
+    EXPECT_EQ(pane->recordName(0), "second");
+    AnalysisRecordList* list = pane->recordList();
+    ASSERT_NE(list, nullptr);
+    const int measured = list->measuredRecords();
+    EXPECT_EQ(measured, 2);
 
-    // A new record adds its row on top; the others keep theirs.
+    // A new record adds its row on top and measures only itself.
     ModelUsageRecord counted;
     counted.model = QStringLiteral("third");
     counted.total = 40;
     state().currentChat()->usageRecords.append(counted);
     state().usageRevision()->setValue(3);
     drainEvents();
-    ASSERT_EQ(pane->recordRows().size(), 3);
-    EXPECT_EQ(pane->recordRows()[0]->accessibleName(), "third");
-    EXPECT_EQ(pane->recordRows().mid(1), shown);
+    EXPECT_EQ(pane->recordList(), list);
+    ASSERT_EQ(pane->recordCount(), 3);
+    EXPECT_EQ(pane->recordName(0), "third");
+    EXPECT_EQ(pane->recordName(1), "second");
     EXPECT_EQ(pane->totalLine()->text(), "40");
+    EXPECT_EQ(list->measuredRecords(), measured + 1);
     // The new row is placed above the older ones, under the total.
-    EXPECT_LT(pane->recordRows()[0]->y(), pane->recordRows()[1]->y());
+    EXPECT_GT(pane->recordRect(0).top(), pane->totalLine()->mapTo(list->viewport(), QPoint(0, 0)).y());
+    EXPECT_EQ(pane->recordRect(0).bottom() + 1, pane->recordRect(1).top());
 }
 
-TEST_F(AssistantWorkspaceTest, AnalysisPaneMakesOlderRowsAsItScrolls)
+// Each record was a tree of labels in one layout, so every new record measured them all again
+// and a long chat held hundreds of widgets: the records are rows of a list that paints the ones
+// in view and measures each once per width.
+TEST_F(AssistantWorkspaceTest, AnalysisPaneRecordsAreRowsNotWidgets)
 {
     create();
     QList<ModelUsageRecord> records;
     for (int i = 0; i < 100; ++i) {
         ModelUsageRecord record;
         record.model = QStringLiteral("model %1").arg(i);
+        record.provider = QStringLiteral("a service with a long name that wraps in a narrow pane");
+        record.input = 1200 + i;
+        record.output = 300;
+        record.total = 1500 + i;
         records.append(record);
     }
+    AnalysisPane* pane = workspace->analysisPane();
+    const qsizetype widgetsBefore = pane->findChildren<QWidget*>().size();
     state().currentChat()->usageRecords = records;
     state().usageRevision()->setValue(100);
-    drainEvents();
-    AnalysisPane* pane = workspace->analysisPane();
-    // A batch at a time, on turns of their own, until the list fills two screens.
-    ASSERT_GE(pane->recordRows().size(), AnalysisPane::kRecordBatch);
-    ASSERT_LT(pane->recordRows().size(), 100);
-    EXPECT_EQ(pane->recordRows().size() % AnalysisPane::kRecordBatch, 0);
-    EXPECT_EQ(pane->recordRows()[0]->accessibleName(), "model 99");
+    // A few records a turn, not all of them in the turn the chat shows.
+    QCoreApplication::processEvents();
+    ASSERT_NE(pane->recordList(), nullptr);
+    EXPECT_LE(pane->recordList()->measuredRecords(), 2 * AnalysisRecordList::kBatch);
+    drainEvents(40);
+    ASSERT_EQ(pane->recordCount(), 100);
+    EXPECT_EQ(pane->recordName(0), "model 99");
+    EXPECT_EQ(pane->recordName(30), "model 69");
+    EXPECT_EQ(pane->recordName(99), "model 0");
+    // The list, its scroll bars and the total's labels: no widget per record.
+    EXPECT_LT(pane->findChildren<QWidget*>().size(), widgetsBefore + 20);
+    AnalysisRecordList* list = pane->recordList();
+    ASSERT_NE(list, nullptr);
+    // Each record once a width (with and without the scroll bar).
+    EXPECT_LE(list->measuredRecords(), 200);
+    // In order down the list, one under the other.
+    for (int i = 1; i < 100; i += 11)
+        EXPECT_EQ(pane->recordRect(i - 1).bottom() + 1, pane->recordRect(i).top()) << i;
 
-    auto* scroll = pane->findChild<QScrollArea*>();
-    ASSERT_TRUE(scroll);
-    for (int i = 0; i < 50 && pane->recordRows().size() < 100; ++i) {
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        drainEvents();
+    // Another hundred records measure only themselves.
+    const int measured = list->measuredRecords();
+    for (int i = 0; i < 100; ++i) {
+        ModelUsageRecord record = records.at(i);
+        record.model = QStringLiteral("later %1").arg(i);
+        state().currentChat()->usageRecords.append(record);
+        state().usageRevision()->setValue(101 + i);
+        drainEvents(1);
     }
-    ASSERT_EQ(pane->recordRows().size(), 100);
-    EXPECT_EQ(pane->recordRows()[30]->accessibleName(), "model 69");
-    EXPECT_EQ(pane->recordRows().last()->accessibleName(), "model 0");
-    // In order down the list.
-    EXPECT_LT(pane->recordRows()[29]->y(), pane->recordRows()[30]->y());
+    drainEvents(40);
+    EXPECT_EQ(pane->recordCount(), 200);
+    EXPECT_EQ(pane->recordName(0), "later 99");
+    EXPECT_EQ(list->measuredRecords(), measured + 100);
+    EXPECT_LT(pane->findChildren<QWidget*>().size(), widgetsBefore + 20);
+
+    // A click on a record opens its details; so does Return on the keyboard's row.
+    list->setFocus();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pane->recordRect(0).center());
+    drainEvents();
+    BottomSheet* sheet = BottomSheet::openIn(workspace);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->content()->objectName(), "modelUsageSheet");
+    sheet->close();
+    drainEvents();
 }
 
 TEST_F(AssistantWorkspaceTest, AnalysisListsRecordsNewestFirstAndFollowsNewOnes)
@@ -453,9 +495,9 @@ TEST_F(AssistantWorkspaceTest, AnalysisListsRecordsNewestFirstAndFollowsNewOnes)
     ASSERT_NE(pane->totalLine(), nullptr);
     EXPECT_EQ(pane->totalTitle()->text(), "Tokens reported");
     EXPECT_EQ(pane->totalLine()->text(), "Usage was not reported");
-    ASSERT_EQ(pane->recordRows().size(), 2);
-    EXPECT_EQ(pane->recordRows()[0]->accessibleName(), "second");
-    EXPECT_EQ(pane->recordRows()[1]->accessibleName(), "first");
+    ASSERT_EQ(pane->recordCount(), 2);
+    EXPECT_EQ(pane->recordName(0), "second");
+    EXPECT_EQ(pane->recordName(1), "first");
 
     // A record that arrives while the sheet is open appears at once.
     window->resize(700, 720);
@@ -466,15 +508,15 @@ TEST_F(AssistantWorkspaceTest, AnalysisListsRecordsNewestFirstAndFollowsNewOnes)
     ASSERT_NE(sheet, nullptr);
     auto* sheetPane = qobject_cast<AnalysisPane*>(sheet->content());
     ASSERT_NE(sheetPane, nullptr);
-    EXPECT_EQ(sheetPane->recordRows().size(), 2);
+    EXPECT_EQ(sheetPane->recordCount(), 2);
     ModelUsageRecord counted;
     counted.model = QStringLiteral("third");
     counted.total = 1200;
     state().currentChat()->usageRecords.append(counted);
     state().usageRevision()->setValue(3);
     drainEvents();
-    ASSERT_EQ(sheetPane->recordRows().size(), 3);
-    EXPECT_EQ(sheetPane->recordRows()[0]->accessibleName(), "third");
+    ASSERT_EQ(sheetPane->recordCount(), 3);
+    EXPECT_EQ(sheetPane->recordName(0), "third");
     EXPECT_EQ(sheetPane->totalLine()->text(), "1,200");
     sheet->close();
     drainEvents();
@@ -742,5 +784,65 @@ TEST_F(AssistantWorkspaceTest, AWaitingMessageSitsAboveTheComposerNotOverItsButt
         workspace->hide();
         drainEvents();
         EXPECT_EQ(message->geometry().bottom(), window->height() - PersistentMessageBar::kMargin - 1);
+    }
+}
+
+// Renders the analysis pane with records (a long service name, a failed request, a hovered row)
+// light, dark and Arabic, wide and in its sheet 400 wide, for looking at them; run with
+// --gtest_also_run_disabled_tests. Pictures go to $VELK_GALLERY_DIR or the temp folder.
+TEST_F(AssistantWorkspaceTest, DISABLED_AnalysisPaneRender)
+{
+    const QString dir =
+        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-analysis"));
+    QDir().mkpath(dir);
+    for (const char* look : {"light", "dark", "arabic"}) {
+        const bool arabic = QLatin1String(look) == QLatin1String("arabic");
+        ThemeContext::instance().apply(QLatin1String(look) == QLatin1String("dark") ? Brightness::dark
+                                                                                    : Brightness::light);
+        if (arabic)
+            Localization::instance().setLanguage(AppLanguage::arabic);
+        QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        create({1280, 720});
+        QList<ModelUsageRecord> records;
+        for (int i = 0; i < 6; ++i) {
+            ModelUsageRecord record;
+            record.model =
+                i % 2 ? QStringLiteral("deepseek-chat") : QStringLiteral("a-very-long-model-name-v2");
+            record.provider = i % 3 == 0
+                                  ? std::optional<QString>(QStringLiteral("DeepSeek"))
+                                  : std::optional<QString>(QStringLiteral("A service with a long name"));
+            if (i == 2) {
+                record.upstreamProvider = QStringLiteral("Upstream");
+                record.requestedModel = QStringLiteral("asked-for-model");
+                record.status = ModelUsageStatus::failed;
+            }
+            record.input = 1200 * (i + 1);
+            record.output = 345;
+            record.total = 1200 * (i + 1) + 345;
+            record.time = Instant::parse(QStringLiteral("2026-03-01T08:00:00.000Z")).value();
+            records.append(record);
+        }
+        state().currentChat()->usageRecords = records;
+        state().usageRevision()->setValue(6);
+        drainEvents();
+        AnalysisPane* pane = workspace->analysisPane();
+        if (AnalysisRecordList* list = pane->recordList()) {
+            QTest::mouseMove(list->viewport(), pane->recordRect(1).center());
+            drainEvents();
+        }
+        pane->grab().save(dir + QStringLiteral("/pane-%1.png").arg(QLatin1String(look)));
+        window->resize(400, 720);
+        drainEvents();
+        QTest::mouseClick(headerButton(2), Qt::LeftButton);
+        drainEvents();
+        if (BottomSheet* sheet = BottomSheet::openIn(workspace)) {
+            drainEvents();
+            sheet->grab().save(dir + QStringLiteral("/sheet-%1-400.png").arg(QLatin1String(look)));
+            sheet->close();
+            drainEvents();
+        }
+        Localization::instance().setLanguage(AppLanguage::english);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        ThemeContext::instance().apply(Brightness::light);
     }
 }

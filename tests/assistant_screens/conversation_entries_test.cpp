@@ -10,9 +10,11 @@
 
 #include "screens_fixture.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QHash>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -333,6 +335,61 @@ TEST_F(EntriesTest, LongChatBuildsOnlyTheEntriesNearTheView)
     ASSERT_TRUE(last);
     EXPECT_EQ(last->mapTo(entries->viewport(), QPoint(0, last->height())).y(),
               entries->viewport()->height() - entries->bottomInset());
+}
+
+// Entries far from the view keep their data, not their widgets: walking a 500-entry chat from
+// the bottom to the top never holds more widgets than the rows near the view need, and an entry
+// scrolled back into view is built again with the same text.
+TEST_F(EntriesTest, ALongChatHoldsWidgetsOnlyForTheEntriesNearTheView)
+{
+    const QList<MessagePointer> chat = seedLongChat(state->currentChat(), 500);
+    makeEntries();
+    drainEvents(20);
+    const auto alive = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return entries->widget()->findChildren<QWidget*>().size();
+    };
+    const qsizetype atBottom = alive();
+    const qsizetype builtAtBottom = entries->rows().size();
+    ASSERT_GT(builtAtBottom, 0);
+    // However many widgets an entry takes, the chat holds them for the built rows only.
+    const qsizetype perRow = atBottom / builtAtBottom + 1;
+    QPointer<QWidget> newest = entries->rowOf(chat.last());
+    ASSERT_TRUE(newest);
+    const QString newestText = entries->messageOf(chat.last())->text();
+    EXPECT_EQ(newestText, chat.last()->text);
+
+    // Built rows lie in the view or the margin around it (half a screen, at least 200).
+    QScrollBar* bar = entries->verticalScrollBar();
+    const int margin = std::max(200, entries->viewport()->height() / 2);
+    qsizetype most = atBottom;
+    for (int value = bar->maximum(); value > 0; value -= entries->viewport()->height()) {
+        bar->setValue(value);
+        drainEvents(20);
+        most = std::max(most, alive());
+        const QRect band(0, -margin, entries->viewport()->width(),
+                         entries->viewport()->height() + 2 * margin);
+        for (QWidget* row : entries->rows()) {
+            // The entry holding the focus stays built wherever it is.
+            if (row->isAncestorOf(QApplication::focusWidget()))
+                continue;
+            EXPECT_TRUE(QRect(row->mapTo(entries->viewport(), QPoint(0, 0)), row->size()).intersects(band))
+                << "at " << value;
+        }
+        EXPECT_LT(entries->rows().size(), 60) << "at " << value;
+    }
+    bar->setValue(0);
+    drainEvents(20);
+    EXPECT_TRUE(entries->rowOf(chat.first()));
+    EXPECT_FALSE(newest) << "the newest entry's widgets are gone far from the view";
+    EXPECT_LE(most, 60 * perRow);
+
+    // Back at the bottom the newest entry is built anew, with its text.
+    bar->setValue(bar->maximum());
+    drainEvents(20);
+    ASSERT_TRUE(entries->messageOf(chat.last()));
+    EXPECT_EQ(entries->messageOf(chat.last())->text(), newestText);
+    EXPECT_LE(alive(), 60 * perRow);
 }
 
 TEST_F(EntriesTest, SendInALongChatBuildsOnlyTheNewEntries)

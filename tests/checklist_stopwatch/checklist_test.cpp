@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -495,10 +496,44 @@ TEST_F(ChecklistTest, ALongChecklistBuildsNoWidgetPerItem)
     EXPECT_TRUE(page->viewport()->rect().contains(last)) << last.y() << " in " << page->viewport()->height();
 }
 
-// Measuring a thousand wrapped texts when the list first showed stalled the page: the first
-// screen's rows are measured at once, the rest guessed and measured between events, and a
-// guessed row is measured before it paints.
-TEST_F(ChecklistTest, ALongChecklistMeasuresItsRowsBetweenEvents)
+// What the list had measured when it first painted, and the order of its slices and the keys
+// it handled.
+class ChecklistPaintProbe : public QObject {
+public:
+    explicit ChecklistPaintProbe(ChecklistListView* list) : m_list(list)
+    {
+        list->viewport()->installEventFilter(this);
+        list->installEventFilter(this);
+    }
+    int paints = 0;
+    int measuredAtFirstPaint = -1;
+    int slicesAtFirstPaint = -1;
+    int visibleAtFirstPaint = -1;
+    int slicesAtKey = -1;
+    bool guessedAtKey = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_list->viewport() && event->type() == QEvent::Paint && paints++ == 0) {
+            measuredAtFirstPaint = m_list->measuredRowCount();
+            slicesAtFirstPaint = m_list->sliceCount();
+            visibleAtFirstPaint = m_list->visibleBottom();
+        } else if (watched == m_list && event->type() == QEvent::KeyPress) {
+            slicesAtKey = m_list->sliceCount();
+            guessedAtKey = m_list->hasGuessedRows();
+        }
+        return false;
+    }
+
+private:
+    ChecklistListView* m_list;
+};
+
+// Measuring a thousand wrapped texts when the list first showed stalled the page: before it
+// paints only the rows that can show are measured; the rest a slice a turn after it is up, with
+// input handled between slices; a guessed row is measured before it paints.
+TEST_F(ChecklistTest, ALongChecklistMeasuresWhatShowsThenASliceATurn)
 {
     load();
     QStringList texts;
@@ -511,19 +546,48 @@ TEST_F(ChecklistTest, ALongChecklistMeasuresItsRowsBetweenEvents)
     page->setWidgetResizable(true);
     auto* view = new ChecklistContent(controller.get(), false);
     page->setWidget(view);
-    page->resize(360, 600);
+    page->setMinimumHeight(400);
     ChecklistListView* list = view->list();
+    ChecklistPaintProbe probe(list);
+    // A list not on screen measures nothing.
     list->resize(320, 100);
     list->heightForWidth(320);
-    ASSERT_TRUE(list->hasGuessedRows());
-    for (int row = 0; row < ChecklistListView::kMeasuredFirst; ++row)
-        EXPECT_EQ(list->laidOutRowHeight(row), list->rowHeight(row)) << row;
+    EXPECT_TRUE(list->hasGuessedRows());
+    EXPECT_EQ(list->sliceCount(), 0);
 
     host(page);
-    ASSERT_TRUE(waitUntil([&] {
-        drainEvents(1);
-        return !list->hasGuessedRows();
-    }));
+    ASSERT_GT(probe.paints, 0);
+    EXPECT_EQ(probe.slicesAtFirstPaint, 0) << "no slice runs before the list is up";
+    EXPECT_GT(probe.measuredAtFirstPaint, 0);
+    // Every row is at least the least row height: no more rows start within the view.
+    EXPECT_GE(probe.visibleAtFirstPaint, 300);
+    EXPECT_LE(probe.measuredAtFirstPaint,
+              probe.visibleAtFirstPaint / ChecklistListView::kMinimumRowHeight + 1);
+    EXPECT_LT(probe.measuredAtFirstPaint, 30);
+    ASSERT_TRUE(list->hasGuessedRows());
+
+    // A key pressed while slices remain is handled between them.
+    list->setCurrentIndex(list->model()->index(0, 0));
+    const int slicesBeforeKey = list->sliceCount();
+    QCoreApplication::postEvent(list, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(probe.guessedAtKey);
+    EXPECT_LE(probe.slicesAtKey, slicesBeforeKey + 1);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+
+    // One slice a turn, each measuring a bounded number of rows, until every row is measured.
+    int slices = list->sliceCount();
+    int measured = list->measuredRowCount();
+    for (int turn = 0; turn < 1000 && list->hasGuessedRows(); ++turn) {
+        QCoreApplication::processEvents();
+        ASSERT_LE(list->sliceCount(), slices + 1) << turn;
+        ASSERT_LE(list->measuredRowCount(), measured + ChecklistListView::kRowsPerSlice) << turn;
+        slices = list->sliceCount();
+        measured = list->measuredRowCount();
+    }
+    ASSERT_FALSE(list->hasGuessedRows());
+    EXPECT_EQ(list->measuredRowCount(), 1000);
+    EXPECT_GE(list->sliceCount(), (1000 - probe.measuredAtFirstPaint) / ChecklistListView::kRowsPerSlice);
     drainEvents();
     int total = 0;
     for (int row = 0; row < 1000; ++row) {
@@ -534,6 +598,32 @@ TEST_F(ChecklistTest, ALongChecklistMeasuresItsRowsBetweenEvents)
     EXPECT_GT(list->rowHeight(2), list->rowHeight(0)) << "three times the text takes more lines";
     EXPECT_EQ(list->height(), total);
     EXPECT_EQ(list->rowRect(999).bottom() + 1, list->height());
+}
+
+// A row scrolled into view before the slices reach it is measured before it paints.
+TEST_F(ChecklistTest, AGuessedRowIsMeasuredBeforeItPaints)
+{
+    load();
+    QStringList texts;
+    for (int i = 0; i < 1000; ++i)
+        texts.append(QStringLiteral("Item %1: ").arg(i) +
+                     QStringLiteral("a longer line that wraps on a narrow page ").repeated(1 + i % 4));
+    ASSERT_TRUE(finishTask(controller->record().addChecklistItems(texts)));
+    auto* page = new QScrollArea;
+    page->setWidgetResizable(true);
+    auto* view = new ChecklistContent(controller.get(), false);
+    page->setWidget(view);
+    page->setMinimumHeight(400);
+    ChecklistListView* list = view->list();
+    host(page);
+    ASSERT_TRUE(list->hasGuessedRows());
+    const int before = list->measuredRowCount();
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() / 2);
+    // No turn runs between: only the paint of what the page shows measures.
+    page->viewport()->repaint();
+    const int rowsInView = page->viewport()->height() / ChecklistListView::kMinimumRowHeight + 2;
+    EXPECT_GT(list->measuredRowCount(), before);
+    EXPECT_LE(list->measuredRowCount(), before + rowsInView);
 }
 
 TEST_F(ChecklistTest, AddButtonDropsItsLabelWhenNarrow)

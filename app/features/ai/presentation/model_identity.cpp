@@ -132,6 +132,35 @@ std::optional<QString> ModelIdentity::iconNameFor(const std::optional<QString>& 
     return std::nullopt;
 }
 
+QImage ModelIdentity::imageFor(const std::optional<QString>& iconName, QObject* context,
+                               std::function<void()> decoded)
+{
+    if (!iconName)
+        return {};
+    const QString path = QDir(directory()).filePath(*iconName + QStringLiteral(".png"));
+    auto& cache = modelIdentityImages();
+    if (const auto found = cache.constFind(path); found != cache.constEnd())
+        return *found;
+    // One decode per image however many ask; each asker hears when it is done.
+    static QHash<QString, QList<std::pair<QPointer<QObject>, std::function<void()>>>> waiting;
+    const bool started = waiting.contains(path);
+    waiting[path].append({QPointer<QObject>(context), std::move(decoded)});
+    if (started)
+        return {};
+    auto* watcher = new QFutureWatcher<QImage>;
+    QObject::connect(watcher, &QFutureWatcher<QImage>::finished, watcher, [watcher, path] {
+        modelIdentityImages().insert(path, watcher->result());
+        const auto askers = waiting.take(path);
+        for (const auto& [asker, done] : askers) {
+            if (asker && done)
+                done();
+        }
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return readBundledPng(path); }));
+    return {};
+}
+
 void ModelIdentity::setDirectory(const QString& path)
 {
     modelIdentityDirectoryOverride() = path;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -28,6 +29,12 @@ public:
     // Where the images are read from: set by tests; otherwise the running engine's asset folder.
     static void setDirectory(const QString& path);
     static QString directory();
+
+    // The decoded image for an icon name, or a null image while it is decoded (off the UI thread,
+    // once per image) or when there is none; `decoded` runs on `context` once it is ready. For
+    // views that paint the identity themselves.
+    static QImage imageFor(const std::optional<QString>& iconName, QObject* context,
+                           std::function<void()> decoded);
 
     // What the icon shows now, for tests.
     bool showsImage() const { return !m_image.isNull(); }

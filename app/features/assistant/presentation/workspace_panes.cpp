@@ -12,6 +12,7 @@
 #include "features/ai/presentation/model_usage_format.h"
 #include "features/ai/presentation/model_usage_views.h"
 #include "features/assistant/application/assistant_workspace_state.h"
+#include "features/assistant/presentation/analysis_record_list.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,8 +20,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -70,45 +69,6 @@ QLabel* paneText(const QString& text, QWidget* parent)
     label->setWordWrap(true);
     return label;
 }
-
-// A tappable row in a pane whose content is a column of widgets.
-class AnalysisRecordRow : public QAbstractButton {
-public:
-    explicit AnalysisRecordRow(QWidget* parent) : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        auto* column = new QVBoxLayout(this);
-        const int pad = workspace_panes_style::kRowPadding;
-        column->setContentsMargins(pad, pad, pad, pad);
-        column->setSpacing(workspace_panes_style::kLineGap);
-    }
-    QVBoxLayout* column() const { return static_cast<QVBoxLayout*>(layout()); }
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!underMouse() && !hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ThemeContext::of(this).scheme.surfaceContainerHigh);
-        painter.drawRoundedRect(rect(), workspace_panes_style::kRowRadius, workspace_panes_style::kRowRadius);
-    }
-    void enterEvent(QEnterEvent* event) override
-    {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent* event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        update();
-    }
-};
 
 // The scrolling column every pane puts its list in.
 QVBoxLayout* scrollingList(QWidget* pane, QVBoxLayout* paneColumn, QScrollArea** area = nullptr)
@@ -443,9 +403,11 @@ void AnalysisPane::refresh()
     // Hidden (the narrow layout, another destination): the records are read when it shows.
     if (!isVisibleTo(window()))
         return;
-    // The same chat with more records: only the new rows are made.
+    // The same chat with more records: only the new rows are measured.
     if (chat == m_shownChat && m_shownRecords > 0 && records > m_shownRecords && m_list) {
-        addNewRecords();
+        m_shownRecords = records;
+        m_list->records()->setChat(chat, records);
+        showTotal();
         return;
     }
     m_shownChat = chat;
@@ -459,23 +421,27 @@ void AnalysisPane::showEvent(QShowEvent* event)
     refresh();
 }
 
-QAbstractButton* AnalysisPane::recordRow(const ModelUsageRecord& record)
+int AnalysisPane::recordCount() const
 {
-    const AppTheme& theme = ThemeContext::of(this);
-    auto* row = new AnalysisRecordRow(m_list->parentWidget());
-    row->setObjectName(QStringLiteral("assistantAnalysisPane.record"));
-    row->column()->addWidget(new ModelIdentity(record.model, record.provider, record.upstreamProvider,
-                                               record.requestedModel, row));
-    QLabel* summary = paneText(usageSummary(record, l10n(), ModelUsageLocales::current()), row);
-    colourLabel(summary, AppTypography::supportingText(theme));
-    row->column()->addWidget(summary);
-    row->column()->addWidget(new ModelUsageMetadata(record, false, row));
-    row->setAccessibleName(record.model);
-    connect(row, &QAbstractButton::clicked, this, [this, record] {
-        auto showing = ModelUsageDetails::show(this, record);
-        Q_UNUSED(showing);
-    });
-    return row;
+    return m_list ? int(m_list->records()->records()) : 0;
+}
+
+QString AnalysisPane::recordName(int index) const
+{
+    return m_list ? m_list->records()->index(index + 1).data(Qt::AccessibleTextRole).toString() : QString();
+}
+
+QRect AnalysisPane::recordRect(int index) const
+{
+    return m_list ? m_list->visualRect(m_list->records()->index(index + 1)) : QRect();
+}
+
+void AnalysisPane::openRecord(int index)
+{
+    if (!m_list)
+        return;
+    if (const ModelUsageRecord* record = m_list->records()->recordAt(index + 1); record && m_list->onOpen)
+        m_list->onOpen(*record);
 }
 
 void AnalysisPane::showTotal()
@@ -483,19 +449,6 @@ void AnalysisPane::showTotal()
     const std::optional<qint64> total = totalTokens(m_shownChat->usageRecords);
     m_totalLine->setText(total ? formatTokenCount(ModelUsageLocales::current().ui, *total)
                                : l10n().modelUsageUnknown());
-}
-
-void AnalysisPane::addNewRecords()
-{
-    const QList<ModelUsageRecord>& records = m_shownChat->usageRecords;
-    // Oldest new record first, each going on top, so the newest ends first.
-    for (qsizetype i = m_shownRecords; i < records.size(); ++i) {
-        QAbstractButton* row = recordRow(records[i]);
-        m_list->insertWidget(1, row);
-        m_recordRows.prepend(row);
-    }
-    m_shownRecords = records.size();
-    showTotal();
 }
 
 void AnalysisPane::rebuild()
@@ -513,22 +466,21 @@ void AnalysisPane::rebuild()
     m_totalTitle = nullptr;
     m_totalLine = nullptr;
     m_list = nullptr;
-    m_scroll = nullptr;
-    m_olderRecords = 0;
-    m_recordRows.clear();
 
     const AppLocalizations texts = l10n();
-    const QList<ModelUsageRecord> records =
-        m_shownChat ? m_shownChat->usageRecords : QList<ModelUsageRecord>{};
-    if (records.isEmpty()) {
+    const qsizetype records = m_shownChat ? m_shownChat->usageRecords.size() : 0;
+    if (records == 0) {
         m_emptyState = new PaneEmpty(AppIcon::modelUsage, texts.chatEmptyAnalysis(), m_body);
         m_bodyLayout->addWidget(m_emptyState, 1);
         return;
     }
     const AppTheme& theme = ThemeContext::of(this);
-    QScrollArea* scroll = nullptr;
-    m_list = scrollingList(m_body, m_bodyLayout, &scroll);
-    auto* totalRow = new QWidget(m_list->parentWidget());
+    m_list = new AnalysisRecordList(m_body);
+    m_list->onOpen = [this](const ModelUsageRecord& record) {
+        auto showing = ModelUsageDetails::show(this, record);
+        Q_UNUSED(showing);
+    };
+    auto* totalRow = new QWidget;
     auto* totalColumn = new QVBoxLayout(totalRow);
     totalColumn->setContentsMargins(kRowPadding, kRowPadding, kRowPadding, kRowPadding);
     totalColumn->setSpacing(kLineGap);
@@ -539,42 +491,9 @@ void AnalysisPane::rebuild()
     colourLabel(m_totalLine, AppTypography::supportingText(theme));
     totalColumn->addWidget(m_totalTitle);
     totalColumn->addWidget(m_totalLine);
-    m_list->addWidget(totalRow);
-
-    m_list->addStretch(1);
-    m_scroll = scroll;
-    m_olderRecords = records.size();
-    // The first rows on the next turn too: a chat switch makes the conversation's rows in its own.
-    QTimer::singleShot(0, this, &AnalysisPane::addOlderRecordsNearTheEnd);
-    // Older records are made as the list is scrolled towards them.
-    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &AnalysisPane::addOlderRecordsNearTheEnd);
-    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            &AnalysisPane::addOlderRecordsNearTheEnd);
-}
-
-void AnalysisPane::addOlderRecordsNearTheEnd()
-{
-    if (m_olderRecords <= 0 || !m_scroll)
-        return;
-    const QScrollBar* bar = m_scroll->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - m_scroll->viewport()->height())
-        addOlderRecords();
-}
-
-void AnalysisPane::addOlderRecords()
-{
-    const QList<ModelUsageRecord>& records = m_shownChat->usageRecords;
-    const qsizetype until = std::max<qsizetype>(0, m_olderRecords - kRecordBatch);
-    for (qsizetype i = m_olderRecords - 1; i >= until; --i) {
-        QAbstractButton* row = recordRow(records[i]);
-        // Above the closing stretch.
-        m_list->insertWidget(m_list->count() - 1, row);
-        m_recordRows.append(row);
-    }
-    m_olderRecords = until;
-    if (m_olderRecords > 0)
-        QTimer::singleShot(0, this, &AnalysisPane::addOlderRecordsNearTheEnd);
+    m_list->records()->setChat(m_shownChat, records);
+    m_list->setTotalRow(totalRow);
+    m_bodyLayout->addWidget(m_list, 1);
 }
 
 // ---------------------------------------------------------------- sheets

@@ -107,8 +107,12 @@ private:
     QList<ChatPointer> m_order;
 };
 
+class AnalysisRecordList;
+
 // The token usage of the chat on screen: the total reported, then every record newest first,
-// each opening its details. Without records, the empty message.
+// each opening its details. Without records, the empty message. The records are rows of one
+// list that paints the rows in view: a record is measured once per width, so a new record
+// measures only itself.
 class AnalysisPane : public QWidget {
     Q_OBJECT
 public:
@@ -122,13 +126,15 @@ public:
     // The total line's title and subtitle; none while there are no records.
     QLabel* totalTitle() const { return m_totalTitle; }
     QLabel* totalLine() const { return m_totalLine; }
-    // One row per record made so far, newest first: the first screen's worth, then more as the
-    // list is scrolled towards the older ones (or, while it does not fill two screens, on the
-    // next turns).
-    QList<QAbstractButton*> recordRows() const { return m_recordRows; }
-    // Rows made a turn: a record's row (identity, summary, status line) takes a few
-    // milliseconds, and a chat switch makes the first batch in the same turn as the rest.
-    static constexpr qsizetype kRecordBatch = 3;
+    // The list of the total and the records; none while there are no records.
+    AnalysisRecordList* recordList() const { return m_list; }
+    // Records listed, newest first: the model name each row reads out, and its box in the list's
+    // view.
+    int recordCount() const;
+    QString recordName(int index) const;
+    QRect recordRect(int index) const;
+    // Opens the details of the record at `index`, as a click on its row does.
+    void openRecord(int index);
 
     // The sum of the records' reported totals; none when no record reports one.
     static std::optional<qint64> totalTokens(const QList<ModelUsageRecord>& records);
@@ -141,14 +147,6 @@ protected:
 
 private:
     void rebuild();
-    // Rows for records that arrived since the last refresh, on top of the list.
-    void addNewRecords();
-    // The next batch of older records' rows at the end of the list.
-    void addOlderRecords();
-    // Another batch while the list's end is within a screen of the view; a list shorter than
-    // its view has no scroll range to change, so each batch checks again on the next turn.
-    void addOlderRecordsNearTheEnd();
-    QAbstractButton* recordRow(const ModelUsageRecord& record);
     void showTotal();
 
     QPointer<AssistantWorkspaceState> m_state;
@@ -160,11 +158,7 @@ private:
     PaneEmpty* m_emptyState = nullptr;
     QLabel* m_totalTitle = nullptr;
     QLabel* m_totalLine = nullptr;
-    QList<QAbstractButton*> m_recordRows;
-    QVBoxLayout* m_list = nullptr;
-    QPointer<QScrollArea> m_scroll;
-    // Records older than the last row made; their rows come as the list scrolls.
-    qsizetype m_olderRecords = 0;
+    AnalysisRecordList* m_list = nullptr;
     ChatPointer m_shownChat;
     qsizetype m_shownRecords = -1;
 };

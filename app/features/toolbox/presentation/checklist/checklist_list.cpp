@@ -10,7 +10,6 @@
 #include "features/toolbox/presentation/shared/overflow_icon.h"
 
 #include <QAbstractScrollArea>
-#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
@@ -39,8 +38,6 @@ constexpr int doneRadius = 2;
 constexpr int menuButton = 40;
 constexpr int menuIcon = 20;
 constexpr int focusRadius = 8;
-// The longest turn spent measuring rows between events.
-constexpr int measureSliceMs = 8;
 } // namespace checklist_list_style
 
 namespace {
@@ -340,7 +337,7 @@ int ChecklistListView::textWidthFor(int width) const
     return qMax(1, width - style::doneArea - style::menuButton - 2 * style::gap);
 }
 
-int ChecklistListView::textHeight(const QString& text, int textWidth, bool exact) const
+int ChecklistListView::textHeight(const QString& text, int textWidth, bool exact, bool* measured) const
 {
     // A layout asks at a few widths in turn (with and without a scroll bar, the old width): each
     // keeps its measures, the least recently asked giving way.
@@ -356,10 +353,14 @@ int ChecklistListView::textHeight(const QString& text, int textWidth, bool exact
         m_textHeights.append(m_textHeights.takeAt(at));
     }
     QHash<QString, int>& heights = m_textHeights.last().second;
+    if (measured)
+        *measured = true;
     if (const auto found = heights.constFind(text); found != heights.cend())
         return *found;
     const QFontMetricsF metrics(m_textFont);
     if (!exact) {
+        if (measured)
+            *measured = false;
         // Lines by length at the font's average advance, each written line break counted.
         const qreal perLine =
             std::max<qreal>(1.0, textWidth / std::max<qreal>(1.0, metrics.averageCharWidth()));
@@ -382,11 +383,11 @@ int ChecklistListView::textHeight(const QString& text, int textWidth, bool exact
     return height;
 }
 
-int ChecklistListView::rowHeightFor(int row, int textWidth, bool exact) const
+int ChecklistListView::rowHeightFor(int row, int textWidth, bool exact, bool* measured) const
 {
     namespace style = checklist_list_style;
     const ChecklistItem& item = m_model->items().at(row);
-    int content = textHeight(item.text, textWidth, exact);
+    int content = textHeight(item.text, textWidth, exact, measured);
     if (!m_model->reminderLine(row).isEmpty())
         content += style::lineGap + int(std::ceil(QFontMetricsF(m_reminderFont).height()));
     const int divider = row > 0 ? style::divider : 0;
@@ -401,36 +402,89 @@ void ChecklistListView::layOutRows(int width) const
     const int count = m_model->rowCount();
     m_rowTops.resize(count + 1);
     int y = 0;
-    // At the shown width the first screen's rows are measured now, the rest guessed until a slice
-    // measures them; a layout trying other widths gets guesses (and what was measured there).
-    QElapsedTimer clock;
-    clock.start();
-    bool guessed = false;
+    // At the shown width the rows that can show are measured now, and those the slices reached;
+    // the rest keep a guess (or what was measured before). A layout trying other widths gets
+    // guesses and what was measured there.
     const bool shown = width == viewport()->width();
+    const QPair<int, int> visible = shown ? visibleRange() : QPair<int, int>(0, -1);
+    if (shown && m_measureWidth != width) {
+        // The slices start again at a new width.
+        m_measureWidth = width;
+        m_measureUntil = 0;
+    }
+    int firstGuessed = count;
     for (int row = 0; row < count; ++row) {
         m_rowTops[row] = y;
-        const bool exact =
-            shown && (row < kMeasuredFirst || clock.elapsed() < checklist_list_style::measureSliceMs);
-        guessed = guessed || !exact;
-        y += rowHeightFor(row, textWidth, exact);
+        bool measured = true;
+        int height = rowHeightFor(row, textWidth, false, &measured);
+        // Rows the page shows (by their guess) and those the slices reached are measured now.
+        if (!measured && shown &&
+            ((y < visible.second && y + height > visible.first) || row < m_measureUntil))
+            height = rowHeightFor(row, textWidth, true, &measured);
+        y += height;
+        if (!measured && firstGuessed == count)
+            firstGuessed = row;
     }
     m_rowTops[count] = y;
     m_rowsWidth = width;
-    m_rowsGuessed = guessed;
-    if (guessed && !m_measureTimer->isActive())
-        m_measureTimer->start();
+    m_firstGuessed = firstGuessed;
+    m_rowsGuessed = firstGuessed < count;
+}
+
+QPair<int, int> ChecklistListView::visibleRange() const
+{
+    // The page that scrolls the list shows its view's height of it at most; without one, the
+    // window's.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
+            continue;
+        const QWidget* view = area->viewport();
+        const int top = mapFrom(view, QPoint(0, 0)).y();
+        return {std::max(0, top), std::max(0, top + view->height())};
+    }
+    return {0, window()->height()};
+}
+
+int ChecklistListView::visibleBottom() const
+{
+    return visibleRange().second;
+}
+
+int ChecklistListView::measuredRowCount() const
+{
+    const int width = viewport()->width();
+    layOutRows(width);
+    const int textWidth = textWidthFor(width);
+    for (const auto& [measuredWidth, heights] : m_textHeights) {
+        if (measuredWidth != textWidth)
+            continue;
+        int count = 0;
+        for (const ChecklistItem& item : m_model->items())
+            count += heights.contains(item.text) ? 1 : 0;
+        return count;
+    }
+    return 0;
 }
 
 void ChecklistListView::measureMoreRows()
 {
-    // Rows measured before come from the cache; the slice measures the next ones.
+    // Rows measured before come from the cache; the slice measures the next few.
+    layOutRows(viewport()->width());
+    if (!m_rowsGuessed)
+        return;
+    ++m_slices;
     const QList<int> before = m_rowTops;
+    m_measureUntil = m_firstGuessed + kRowsPerSlice;
     m_rowsWidth = -1;
     layOutRows(viewport()->width());
     if (m_rowTops != before) {
         updateGeometry();
         viewport()->update();
     }
+    // One slice a turn: input and paint come between them.
+    if (m_rowsGuessed)
+        m_measureTimer->start();
 }
 
 bool ChecklistListView::measureRows(int from, int to) const
@@ -564,6 +618,9 @@ void ChecklistListView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     const QRect exposed = event->rect();
     int row = rowAt(qMax(0, exposed.top()));
+    // The rows out of sight are measured once the list is up, a slice a turn.
+    if (m_rowsGuessed && !m_measureTimer->isActive())
+        m_measureTimer->start();
     if (row < 0)
         return;
     // A guessed row is measured before it shows; the page places the list again after.

@@ -70,8 +70,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Rows measured when the list is laid out at a new width; the rest are measured in slices.
-    static constexpr int kMeasuredFirst = 24;
+    // Rows measured a turn once the list has painted; before that only the rows that can show.
+    static constexpr int kRowsPerSlice = 32;
 
     // A row's height at the view's width (measured now if it was only guessed).
     int rowHeight(int row) const;
@@ -79,6 +79,12 @@ public:
     int laidOutRowHeight(int row) const;
     // Whether some rows are still guessed at the laid-out width (the slices are not done).
     bool hasGuessedRows() const { return m_rowsGuessed; }
+    // Rows measured at the laid-out width so far, and the slices that measured them.
+    int measuredRowCount() const;
+    int sliceCount() const { return m_slices; }
+    // The part of the list the page that scrolls it can show now (top and bottom in the list).
+    QPair<int, int> visibleRange() const;
+    int visibleBottom() const;
     // A row's box, its done box and its menu button in the view's coordinates.
     QRect rowRect(int row) const;
     QRect doneBoxRect(int row) const;
@@ -128,12 +134,13 @@ private:
     void forgetHeights();
     // The text's height at `textWidth` in the text font, measured once per text and width; a
     // guess from its length (no shaping) when `exact` is false and it was not measured yet.
-    int textHeight(const QString& text, int textWidth, bool exact = true) const;
-    // Lays the rows out again at the shown width, measuring the next guessed rows for a slice.
+    int textHeight(const QString& text, int textWidth, bool exact = true, bool* measured = nullptr) const;
+    // Measures the next guessed rows (a slice) and lays the rows out again.
     void measureMoreRows();
     // Measures rows `from` to `to` at the laid-out width; true when a guessed height changed.
     bool measureRows(int from, int to) const;
-    int rowHeightFor(int row, int textWidth, bool exact = true) const;
+    // `measured` tells whether the height is the row's own rather than a guess.
+    int rowHeightFor(int row, int textWidth, bool exact = true, bool* measured = nullptr) const;
     int textWidthFor(int width) const;
     RowGeometry geometryOf(int row) const;
     Part partAt(const QPoint& point, int* row) const;
@@ -160,11 +167,17 @@ private:
     mutable QList<QPair<int, QHash<QString, int>>> m_textHeights;
     // Where each row starts at m_rowsWidth (one more entry: the end of the last row), until an
     // item or the width changes. Rows not measured yet at that width have a guessed height:
-    // measuring a thousand wrapped texts at once stalled the first show, so the rows are
-    // measured in slices between events (the painted ones at once).
+    // measuring a thousand wrapped texts at once stalled the first show, so before the list
+    // paints only the rows that can show are measured, and the rest a slice a turn after paint.
     mutable QList<int> m_rowTops;
     mutable int m_rowsWidth = -1;
     mutable bool m_rowsGuessed = false;
+    // The first row still guessed at m_rowsWidth (the count when none is).
+    mutable int m_firstGuessed = 0;
+    // Rows the next layout measures beyond the visible ones: what the slices reached.
+    mutable int m_measureUntil = 0;
+    mutable int m_measureWidth = -1;
+    int m_slices = 0;
     QTimer* m_measureTimer;
     // Lays the rows out at `width` unless they are laid out there already.
     void layOutRows(int width) const;
