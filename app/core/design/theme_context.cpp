@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
+#include <QSet>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QStyleFactory>
@@ -20,8 +22,45 @@ namespace {
 const char* const kScopeProperty = "velkThemeScope";
 // The generation a widget was last styled at, times two, plus one for a theme root (a widget that
 // carries the theme's style sheet itself); split widgets only pass the change on to their children.
-const char* const kMarkProperty = "velkThemeMark";
-const char* const kInertProperty = "velkThemeInert";
+// Kept beside the widgets rather than as properties: every polish and show walks up the ancestors
+// asking for them, and a property is looked up by name.
+QHash<const QObject*, int>& themeMarks()
+{
+    static QHash<const QObject*, int> marks;
+    return marks;
+}
+
+QSet<const QObject*>& inertWidgets()
+{
+    static QSet<const QObject*> inert;
+    return inert;
+}
+
+void forgetWhenDestroyed(QWidget* widget)
+{
+    QObject::connect(widget, &QObject::destroyed, [](QObject* gone) {
+        themeMarks().remove(gone);
+        inertWidgets().remove(gone);
+    });
+}
+
+void setThemeMark(QWidget* widget, int mark)
+{
+    auto it = themeMarks().find(widget);
+    if (it == themeMarks().end()) {
+        if (!inertWidgets().contains(widget))
+            forgetWhenDestroyed(widget);
+        themeMarks().insert(widget, mark);
+    } else {
+        *it = mark;
+    }
+}
+
+int themeMark(const QWidget* widget)
+{
+    return themeMarks().value(widget, -1);
+}
+
 // The sheet the theme put on a root, to tell it from one the screen set itself since.
 const char* const kSheetProperty = "velkThemeSheet";
 
@@ -31,12 +70,6 @@ bool carriesThemeSheet(const QWidget* widget)
            widget->styleSheet() == widget->property(kSheetProperty).toString();
 }
 
-int themeMark(const QWidget* widget)
-{
-    const QVariant mark = widget->property(kMarkProperty);
-    return mark.isValid() ? mark.toInt() : -1;
-}
-
 bool isScopeRoot(const QWidget* widget)
 {
     return widget->property(kScopeProperty).toString() == QLatin1String("dashboard");
@@ -44,7 +77,7 @@ bool isScopeRoot(const QWidget* widget)
 
 bool isInert(const QWidget* widget)
 {
-    return widget->property(kInertProperty).toBool();
+    return inertWidgets().contains(widget);
 }
 
 QWidget* topOf(QWidget* widget)
@@ -189,7 +222,7 @@ public:
         return dashboardSheet;
     }
 
-    void markRoot(QWidget* widget) { widget->setProperty(kMarkProperty, generation * 2 + 1); }
+    void markRoot(QWidget* widget) { setThemeMark(widget, generation * 2 + 1); }
 
     void setRootSheet(QWidget* widget, const QString& rootSheet)
     {
@@ -233,7 +266,7 @@ private:
             widget->setAutoFillBackground(true);
         }
         if (split.contains(widget) || foreign) {
-            widget->setProperty(kMarkProperty, generation * 2);
+            setThemeMark(widget, generation * 2);
             for (QObject* object : widget->children()) {
                 if (object->isWidgetType())
                     style(static_cast<QWidget*>(object), split);
@@ -316,7 +349,9 @@ bool isStyledForCurrentTheme(const QWidget* widget)
 
 void markThemeInert(QWidget* widget)
 {
-    widget->setProperty(kInertProperty, true);
+    if (!themeMarks().contains(widget) && !inertWidgets().contains(widget))
+        forgetWhenDestroyed(widget);
+    inertWidgets().insert(widget);
 }
 
 void ThemeContext::apply(Brightness brightness)
