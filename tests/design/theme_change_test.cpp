@@ -8,9 +8,13 @@
 #include <QEvent>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QVBoxLayout>
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <vector>
 
 namespace velk::test {
 namespace {
