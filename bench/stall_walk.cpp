@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -219,6 +220,90 @@ void planPages(int settle)
     add(QStringLiteral("(back home)"), goBack, settle);
 }
 
+// Processor time of the whole process so far (every thread), in ms.
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// Opens the app bar's theme button and picks an entry: 0 system, 1 light, 2 dark.
+void chooseTheme(int entry)
+{
+    const QList<QWidget*> buttons = visibleWidgets("velk::ThemeButton");
+    if (buttons.isEmpty() || !click(buttons.first())) {
+        note(QStringLiteral("missing theme button"));
+        return;
+    }
+    QTimer::singleShot(300, qApp, [entry] {
+        for (QWidget* menu : QApplication::topLevelWidgets()) {
+            if (!menu->isVisible() || menu->objectName() != QLatin1String("appDropdownMenu"))
+                continue;
+            QList<QAbstractButton*> entries = menu->findChildren<QAbstractButton*>();
+            std::sort(entries.begin(), entries.end(), [](QWidget* a, QWidget* b) {
+                return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
+            });
+            if (entry < entries.size() && click(entries.at(entry)))
+                return;
+        }
+        note(QStringLiteral("missing theme menu"));
+    });
+}
+
+// Theme changes over the toolbox and over My space, then the world clock's page held open for a
+// while with the processor time it took.
+void planThemeAndClock(int settle)
+{
+    add(
+        QStringLiteral("(to toolbox)"), [] { click(destination(0)); }, settle);
+    add(
+        QStringLiteral("theme dark over the toolbox"), [] { chooseTheme(2); }, settle);
+    add(
+        QStringLiteral("theme light over the toolbox"), [] { chooseTheme(1); }, settle);
+    add(
+        QStringLiteral("(to mine)"), [] { click(destination(3)); }, settle);
+    add(
+        QStringLiteral("theme dark over my space"), [] { chooseTheme(2); }, settle);
+    add(
+        QStringLiteral("theme light over my space"), [] { chooseTheme(1); }, settle);
+    add(
+        QStringLiteral("(to toolbox)"), [] { click(destination(0)); }, settle);
+    add(
+        QStringLiteral("(tool browser)"),
+        [] {
+            const QList<QWidget*> search = visibleWidgets(nullptr, QStringLiteral("toolSearchButton"));
+            if (search.isEmpty() || !click(search.first()))
+                note(QStringLiteral("missing tool search"));
+        },
+        settle);
+    add(
+        QStringLiteral("(world clock page)"),
+        [] {
+            const QList<QWidget*> rows = visibleWidgets(nullptr, QStringLiteral("catalog-worldClock"));
+            if (!rows.isEmpty())
+                QTest::keyClick(rows.first(), Qt::Key_Return);
+        },
+        settle * 2);
+    const int holdMs = qEnvironmentVariableIntValue("STALLWALK_CLOCK_MS") > 0
+                           ? qEnvironmentVariableIntValue("STALLWALK_CLOCK_MS")
+                           : 20000;
+    add(
+        QStringLiteral("world clock page held open"),
+        [holdMs] {
+            const double start = cpuMs();
+            QTimer::singleShot(holdMs, qApp, [start, holdMs] {
+                note(QStringLiteral("world clock page: %1 ms of processor time a second over %2 s")
+                         .arg((cpuMs() - start) * 1000.0 / holdMs, 0, 'f', 1)
+                         .arg(holdMs / 1000));
+            });
+        },
+        holdMs + 200);
+    add(QStringLiteral("(back)"), goBack, settle / 2);
+    add(QStringLiteral("(back home)"), goBack, settle);
+}
+
 void plan()
 {
     const int settle = qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS") > 0
@@ -231,6 +316,7 @@ void plan()
                 QStringLiteral("round %1").arg(round + 1), [] {}, 10);
         planPages(settle);
     }
+    planThemeAndClock(settle);
     // The web directory's updates view, then a refresh of every feed it lists.
     add(
         QStringLiteral("(to web directory)"), [] { click(destination(1)); }, settle);

@@ -9,6 +9,7 @@
 #include "features/toolbox/application/clock/clock_services.h"
 #include "features/toolbox/application/clock/widgets/visible_clock.h"
 #include "features/toolbox/presentation/world_clock/clock_card.h"
+#include "features/toolbox/presentation/world_clock/world_clock_dial.h"
 #include "features/toolbox/presentation/world_clock/world_clock_labels.h"
 #include "features/toolbox/presentation/world_clock/world_clock_panel.h"
 
@@ -435,6 +436,74 @@ TEST_F(PanelTest, FullPanelOpensInItsGridAtItsFirstWidth)
         EXPECT_GT(cards[columns]->y(), cards[0]->y());
         EXPECT_LE(cards[0]->width(), width / columns);
     }
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+// Counts the layout requests posted to a widget and everything under it.
+class LayoutRequests : public QObject {
+public:
+    explicit LayoutRequests(QWidget* root)
+    {
+        root->installEventFilter(this);
+        for (QWidget* child : root->findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
+// A second's tick moves the dials' hands and nothing else: the cards are neither worked out again
+// nor laid out, and no face is painted again; the minute's turn works the cards out once.
+TEST_F(PanelTest, ATickWithinAMinuteMovesOnlyTheHands)
+{
+    install(*Instant::parse(u"2026-03-02T09:00:05Z"), QTimeZone("Asia/Tokyo"));
+    auto view = panel(std::nullopt, slotCities, false, {}, 1280);
+    view->show();
+    drainEvents(20);
+    const QList<ClockCard*> cards = view->cards();
+    ASSERT_GE(cards.size(), 11);
+    const int refreshes = view->refreshes();
+    QList<int> faces;
+    for (ClockCard* card : cards)
+        faces.append(card->dial()->facePaints());
+    const QString london = view->card(u"london"_qs)->timeText();
+    LayoutRequests requests(view.get());
+
+    for (int i = 0; i < 10; ++i) {
+        clock->advance(1'000'000);
+        timers->advance(1s);
+        drainEvents();
+    }
+    EXPECT_EQ(view->refreshes(), refreshes);
+    EXPECT_EQ(requests.count, 0);
+    EXPECT_EQ(view->cards(), cards);
+    for (int i = 0; i < cards.size(); ++i) {
+        EXPECT_EQ(cards[i]->dial()->facePaints(), faces[i]) << i;
+        EXPECT_EQ(cards[i]->model().time.time.second(), 15) << i;
+    }
+    EXPECT_EQ(view->card(u"london"_qs)->timeText(), london);
+
+    // The minute turns: the cards are worked out once and the readouts move.
+    for (int i = 0; i < 45; ++i) {
+        clock->advance(1'000'000);
+        timers->advance(1s);
+    }
+    drainEvents();
+    EXPECT_EQ(view->refreshes(), refreshes + 1);
+    EXPECT_NE(view->card(u"london"_qs)->timeText(), london);
+    EXPECT_EQ(view->cards(), cards);
 }
 
 } // namespace

@@ -3,10 +3,14 @@
 #include "core/design/app_fonts.h"
 #include "core/design/app_style_sheet.h"
 #include "core/design/platform_appearance.h"
+#include "core/design/theme_roots.h"
 #include "core/localization/localization.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
+#include <QSet>
+#include <QStackedLayout>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -16,6 +20,111 @@ namespace velk {
 namespace {
 
 const char* const kScopeProperty = "velkThemeScope";
+// The generation a widget was last styled at, times two, plus one for a theme root (a widget that
+// carries the theme's style sheet itself); split widgets only pass the change on to their children.
+// Kept beside the widgets rather than as properties: every polish and show walks up the ancestors
+// asking for them, and a property is looked up by name.
+QHash<const QObject*, int>& themeMarks()
+{
+    static QHash<const QObject*, int> marks;
+    return marks;
+}
+
+QSet<const QObject*>& inertWidgets()
+{
+    static QSet<const QObject*> inert;
+    return inert;
+}
+
+void forgetWhenDestroyed(QWidget* widget)
+{
+    QObject::connect(widget, &QObject::destroyed, [](QObject* gone) {
+        themeMarks().remove(gone);
+        inertWidgets().remove(gone);
+    });
+}
+
+void setThemeMark(QWidget* widget, int mark)
+{
+    auto it = themeMarks().find(widget);
+    if (it == themeMarks().end()) {
+        if (!inertWidgets().contains(widget))
+            forgetWhenDestroyed(widget);
+        themeMarks().insert(widget, mark);
+    } else {
+        *it = mark;
+    }
+}
+
+int themeMark(const QWidget* widget)
+{
+    return themeMarks().value(widget, -1);
+}
+
+// The sheet the theme put on a root, to tell it from one the screen set itself since.
+const char* const kSheetProperty = "velkThemeSheet";
+
+bool carriesThemeSheet(const QWidget* widget)
+{
+    return !widget->styleSheet().isEmpty() &&
+           widget->styleSheet() == widget->property(kSheetProperty).toString();
+}
+
+bool isScopeRoot(const QWidget* widget)
+{
+    return widget->property(kScopeProperty).toString() == QLatin1String("dashboard");
+}
+
+bool isInert(const QWidget* widget)
+{
+    return inertWidgets().contains(widget);
+}
+
+QWidget* topOf(QWidget* widget)
+{
+    while (QWidget* parent = widget->parentWidget())
+        widget = parent;
+    return widget;
+}
+
+// Hidden in a window on screen: its styling can wait until it shows.
+bool waitsForShow(QWidget* widget)
+{
+    return !widget->isVisible() && topOf(widget)->isVisible();
+}
+
+bool isStackPage(const QWidget* widget)
+{
+    const QWidget* parent = widget->parentWidget();
+    const auto* stack = parent ? qobject_cast<const QStackedLayout*>(parent->layout()) : nullptr;
+    return stack && stack->indexOf(const_cast<QWidget*>(widget)) >= 0;
+}
+
+// Where a style sheet must stop: a page of a stack (mostly hidden), a toolbox scope (a sheet of
+// its own) and a widget that carries the theme's sheet from an earlier change.
+bool isBoundary(const QWidget* widget)
+{
+    return isStackPage(widget) || isScopeRoot(widget) || (themeMark(widget) >= 0 && (themeMark(widget) & 1));
+}
+
+// Collects the widgets with a boundary below them; a hidden child is not looked into. Returns
+// whether the widget or anything shown below it is a boundary.
+bool collectSplit(const QWidget* widget, QSet<const QWidget*>& split)
+{
+    bool inside = false;
+    for (const QObject* object : widget->children()) {
+        if (!object->isWidgetType())
+            continue;
+        const auto* child = static_cast<const QWidget*>(object);
+        if (child->isWindow() || isInert(child))
+            continue;
+        if (child->isHidden() ? isBoundary(child) : collectSplit(child, split))
+            inside = true;
+    }
+    if (inside)
+        split.insert(widget);
+    return inside || isBoundary(widget);
+}
 
 // The platform's text size setting scales every role; line heights are multiples, so they follow.
 TextTheme scaled(TextTheme t, qreal factor)
@@ -51,15 +160,6 @@ void ThemeContext::rebuild()
     m_dashboard = m_dashboardVariant ? m_dashboardVariant(m_theme) : m_theme;
 }
 
-void ThemeContext::setDashboardVariant(std::function<AppTheme(const AppTheme&)> variant)
-{
-    m_dashboardVariant = std::move(variant);
-    rebuild();
-    m_scopes.removeAll(nullptr);
-    for (const QPointer<QWidget>& root : std::as_const(m_scopes))
-        applyScope(root);
-}
-
 const AppTheme& ThemeContext::theme() const
 {
     return m_theme;
@@ -78,10 +178,180 @@ const AppTheme& ThemeContext::of(const QWidget* widget)
 bool ThemeContext::isDashboardScoped(const QWidget* widget)
 {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (w->property(kScopeProperty).toString() == QLatin1String("dashboard"))
+        if (isScopeRoot(w))
             return true;
     }
     return false;
+}
+
+namespace {
+
+// The state of theme changes after the first: one for the application, like the theme context.
+class ThemeRoots : public QObject {
+public:
+    static ThemeRoots& instance()
+    {
+        static ThemeRoots* roots = new ThemeRoots;
+        return *roots;
+    }
+
+    int generation = 0;
+    QString sheet;
+    QString dashboardSheet;
+
+    // A change after the first: every window's tree from its top.
+    void change(const QString& nextSheet)
+    {
+        ++generation;
+        sheet = nextSheet;
+        dashboardSheet.clear();
+        if (!m_filtering) {
+            m_filtering = true;
+            qApp->installEventFilter(this);
+        }
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->parentWidget())
+                styleTree(top);
+        }
+    }
+
+    const QString& dashboard()
+    {
+        if (dashboardSheet.isEmpty())
+            dashboardSheet = appStyleSheet(ThemeContext::instance().dashboardTheme());
+        return dashboardSheet;
+    }
+
+    void markRoot(QWidget* widget) { setThemeMark(widget, generation * 2 + 1); }
+
+    void setRootSheet(QWidget* widget, const QString& rootSheet)
+    {
+        markRoot(widget);
+        widget->setProperty(kSheetProperty, rootSheet);
+        widget->setStyleSheet(rootSheet);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Polish || event->type() == QEvent::Show)
+            ensureStyled(widget);
+        else if (event->type() == QEvent::ParentChange)
+            moved(widget);
+        return false;
+    }
+
+private:
+    void styleTree(QWidget* top)
+    {
+        if (isInert(top) || waitsForShow(top))
+            return;
+        QSet<const QWidget*> split;
+        collectSplit(top, split);
+        style(top, split);
+    }
+
+    void style(QWidget* widget, const QSet<const QWidget*>& split)
+    {
+        if (isInert(widget) || waitsForShow(widget))
+            return;
+        const bool scope = isScopeRoot(widget);
+        // A sheet a screen set on the widget itself stays; its children carry the theme's.
+        const bool foreign = !widget->styleSheet().isEmpty() && !scope && !carriesThemeSheet(widget);
+        if (scope) {
+            widget->setPalette(ThemeContext::instance().dashboardTheme().palette());
+            widget->setAutoFillBackground(true);
+        }
+        if (split.contains(widget) || foreign) {
+            setThemeMark(widget, generation * 2);
+            for (QObject* object : widget->children()) {
+                if (object->isWidgetType())
+                    style(static_cast<QWidget*>(object), split);
+            }
+            return;
+        }
+        setRootSheet(widget, ThemeContext::isDashboardScoped(widget) ? dashboard() : sheet);
+    }
+
+    // A root styled where it stood before (made apart, then put in its place) carries the sheet of
+    // that place: under a toolbox scope it needs the toolbox's.
+    void moved(QWidget* widget)
+    {
+        const int mark = themeMark(widget);
+        if (m_styling || mark < 0 || !(mark & 1) || isScopeRoot(widget) || !carriesThemeSheet(widget))
+            return;
+        const QString& wanted = ThemeContext::isDashboardScoped(widget) ? dashboard() : sheet;
+        if ((mark >> 1) == generation && widget->styleSheet() == wanted)
+            return;
+        m_styling = true;
+        setRootSheet(widget, wanted);
+        m_styling = false;
+    }
+
+    // Up from the widget to the first one styled for this theme: below a root all is done unless a
+    // root of an earlier change sits between; below a split widget the child on the way is behind.
+    void ensureStyled(QWidget* widget)
+    {
+        if (m_styling)
+            return;
+        QWidget* behind = nullptr;
+        QWidget* below = nullptr;
+        QWidget* w = widget;
+        for (; w; below = w, w = w->parentWidget()) {
+            if (isInert(w))
+                return;
+            const int mark = themeMark(w);
+            if (mark >= 0 && (mark >> 1) == generation) {
+                if (!(mark & 1))
+                    behind = below;
+                break;
+            }
+            if (mark >= 0 && (mark & 1))
+                behind = w;
+        }
+        if (!w)
+            behind = below;
+        if (!behind)
+            return;
+        m_styling = true;
+        styleTree(behind);
+        m_styling = false;
+    }
+
+    bool m_filtering = false;
+    bool m_styling = false;
+};
+
+} // namespace
+
+int themeGeneration()
+{
+    return ThemeRoots::instance().generation;
+}
+
+bool isStyledForCurrentTheme(const QWidget* widget)
+{
+    const int generation = ThemeRoots::instance().generation;
+    if (generation == 0)
+        return true;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const int mark = themeMark(w);
+        if (mark >= 0 && (mark >> 1) == generation)
+            return (mark & 1) || w == widget;
+        if (mark >= 0 && (mark & 1))
+            return false;
+    }
+    return false;
+}
+
+void markThemeInert(QWidget* widget)
+{
+    if (!themeMarks().contains(widget) && !inertWidgets().contains(widget))
+        forgetWhenDestroyed(widget);
+    inertWidgets().insert(widget);
 }
 
 void ThemeContext::apply(Brightness brightness)
@@ -98,25 +368,37 @@ void ThemeContext::apply(Brightness brightness)
         connect(&Localization::instance(), &Localization::changed, this,
                 [] { applyAppFontFamilies(Localization::instance().locale()); });
     }
+    const bool first = !m_applied;
     m_brightness = brightness;
     m_textScale = appearance.textScale();
     m_applied = true;
     rebuild();
+    ThemeRoots::instance().dashboardSheet.clear();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app) {
-        // Fusion draws the same on every platform and honours palettes and style sheets fully.
-        if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        // Fusion draws the same on every platform and honours palettes and style sheets fully. Set
+        // once: under the style sheet the style is no longer named so, and setting it again polished
+        // every widget anew at every change.
+        if (first && QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QFont font = QApplication::font();
         font.setPixelSize(qRound(theme().text.bodyMedium.size));
         font.setFamilies(appFontFamilies(Localization::instance().locale()));
-        QApplication::setFont(font);
+        if (first || font != QApplication::font())
+            QApplication::setFont(font);
+        // Widgets under a style sheet take the application's palette for what the sheet leaves
+        // open; setting it only resolves each widget's palette again.
         QApplication::setPalette(theme().palette());
-        app->setStyleSheet(appStyleSheet(theme()));
     }
     m_scopes.removeAll(nullptr);
-    for (const QPointer<QWidget>& root : std::as_const(m_scopes))
-        applyScope(root);
+    if (first || !app) {
+        if (app)
+            app->setStyleSheet(appStyleSheet(theme()));
+        for (const QPointer<QWidget>& root : std::as_const(m_scopes))
+            applyScope(root);
+    } else {
+        ThemeRoots::instance().change(appStyleSheet(theme()));
+    }
     emit changed();
 }
 
@@ -133,7 +415,20 @@ void ThemeContext::applyScope(QWidget* root)
     const AppTheme& t = dashboardTheme();
     root->setPalette(t.palette());
     root->setAutoFillBackground(true);
-    root->setStyleSheet(appStyleSheet(t));
+    ThemeRoots& roots = ThemeRoots::instance();
+    root->setStyleSheet(roots.dashboard());
+    if (roots.generation > 0)
+        roots.markRoot(root);
+}
+
+void ThemeContext::setDashboardVariant(std::function<AppTheme(const AppTheme&)> variant)
+{
+    m_dashboardVariant = std::move(variant);
+    rebuild();
+    ThemeRoots::instance().dashboardSheet.clear();
+    m_scopes.removeAll(nullptr);
+    for (const QPointer<QWidget>& root : std::as_const(m_scopes))
+        applyScope(root);
 }
 
 namespace {
@@ -141,6 +436,7 @@ namespace {
 // Runs a widget's styling again when it comes under or leaves the toolbox palette: a widget made
 // before it was put into the toolbox (cards, rows) would otherwise keep the application theme's
 // colours until the next theme change, and starting in a theme would look unlike switching to it.
+// A theme change reaching a widget hidden in a window on screen waits until the widget shows.
 class ThemeScopeWatch : public QObject {
 public:
     ThemeScopeWatch(QWidget* widget, std::function<void()> fn)
@@ -152,15 +448,24 @@ public:
 
     void run()
     {
+        m_due = false;
         m_scoped = ThemeContext::isDashboardScoped(m_widget);
         m_fn();
+    }
+
+    void themeChanged()
+    {
+        if (waitsForShow(m_widget))
+            m_due = true;
+        else
+            run();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_widget && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) &&
-            ThemeContext::isDashboardScoped(m_widget) != m_scoped)
+            (m_due || ThemeContext::isDashboardScoped(m_widget) != m_scoped))
             run();
         return false;
     }
@@ -169,6 +474,7 @@ private:
     QWidget* m_widget;
     std::function<void()> m_fn;
     bool m_scoped;
+    bool m_due = false;
 };
 
 } // namespace
@@ -177,7 +483,8 @@ void onThemeChanged(QWidget* widget, const std::function<void()>& fn)
 {
     auto* watch = new ThemeScopeWatch(widget, fn);
     watch->run();
-    QObject::connect(&ThemeContext::instance(), &ThemeContext::changed, watch, [watch] { watch->run(); });
+    QObject::connect(&ThemeContext::instance(), &ThemeContext::changed, watch,
+                     [watch] { watch->themeChanged(); });
 }
 
 } // namespace velk

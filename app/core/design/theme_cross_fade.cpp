@@ -1,6 +1,7 @@
 #include "core/design/theme_cross_fade.h"
 
 #include "core/design/platform_appearance.h"
+#include "core/design/theme_roots.h"
 
 #include <QEvent>
 #include <QPaintEvent>
@@ -36,6 +37,8 @@ ThemeCrossFade::ThemeCrossFade(QWidget* window, QPixmap picture)
     : QWidget(window), m_picture(std::move(picture)), m_animation(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("themeCrossFade"));
+    // A picture over the window: it takes no part in the theme's styling.
+    markThemeInert(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);

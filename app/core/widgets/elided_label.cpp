@@ -16,6 +16,17 @@
 
 namespace velk {
 
+namespace {
+
+bool sameStyle(const TextStyle& a, const TextStyle& b)
+{
+    return a.size == b.size && a.weight == b.weight && a.height == b.height && a.color == b.color &&
+           a.letterSpacing == b.letterSpacing && a.underline == b.underline &&
+           a.underlineColor == b.underlineColor && a.tabularFigures == b.tabularFigures;
+}
+
+} // namespace
+
 ElidedLabel::ElidedLabel(QWidget* parent) : ElidedLabel(QString(), parent) {}
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
@@ -38,6 +49,8 @@ void ElidedLabel::setText(const QString& text)
 
 void ElidedLabel::setMaxLines(int lines)
 {
+    if (std::max(0, lines) == m_maxLines)
+        return;
     m_maxLines = std::max(0, lines);
     forgetLayout();
     updateGeometry();
@@ -47,6 +60,9 @@ void ElidedLabel::setMaxLines(int lines)
 
 void ElidedLabel::setTextStyle(const TextStyle& style)
 {
+    // Screens set their styles again at every refresh; the same style keeps the lines laid out.
+    if (m_hasStyle && sameStyle(style, m_style) && style.font(font()) == font())
+        return;
     m_style = style;
     m_hasStyle = true;
     forgetLayout();

@@ -42,6 +42,28 @@ constexpr qsizetype kFirstRows = 8;
 constexpr qsizetype kRowsPerTurn = 4;
 } // namespace tool_catalog_style
 
+namespace {
+
+// The tool's icon stands on a tile of its category's colour, painted rather than styled: a style
+// sheet of its own on every row cost a parse and a polish of its own.
+class CatalogIconTile : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor fill;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(rect(), tool_catalog_style::kTileRadius, tool_catalog_style::kTileRadius);
+    }
+};
+
+} // namespace
+
 bool matchesTool(DashboardTool tool, const AppLocalizations& l10n, const QString& query)
 {
     if (query.isEmpty())
@@ -66,10 +88,9 @@ ToolCatalogRow::ToolCatalogRow(DashboardTool tool, DashboardController* controll
                             tool_catalog_style::kRowPadding);
     row->setSpacing(tool_catalog_style::kRowGap);
 
-    m_tile = new QWidget(this);
+    m_tile = new CatalogIconTile(this);
     m_tile->setObjectName(QStringLiteral("iconTile"));
     m_tile->setFixedSize(tool_catalog_style::kTile, tool_catalog_style::kTile);
-    m_tile->setAttribute(Qt::WA_StyledBackground);
     auto* tileLayout = new QHBoxLayout(m_tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
     m_icon = nullptr;
@@ -101,13 +122,8 @@ void ToolCatalogRow::restyle()
     const QColor accent = toolAccent(theme.scheme, toolCategory(m_tool));
     QColor fill = accent;
     fill.setAlphaF(tool_catalog_style::kTileAlphaPercent / 100.0);
-    m_tile->setStyleSheet(
-        QStringLiteral("#iconTile { background: rgba(%1, %2, %3, %4); border-radius: %5px; }")
-            .arg(fill.red())
-            .arg(fill.green())
-            .arg(fill.blue())
-            .arg(fill.alphaF())
-            .arg(tool_catalog_style::kTileRadius));
+    static_cast<CatalogIconTile*>(m_tile)->fill = fill;
+    m_tile->update();
     delete m_icon;
     m_icon = DashboardToolLabels::buildIcon(m_tool, accent, tool_catalog_style::kIcon, m_tile);
     m_tile->layout()->addWidget(m_icon);

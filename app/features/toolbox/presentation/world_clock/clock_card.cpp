@@ -432,19 +432,22 @@ void ClockCard::setTime(const WallTime& time)
         return;
     const WallTime before = m_model.time;
     m_model.time = time;
-    const ClockLight light = clockLightAt(time);
-    // A card without a city or place is titled by the zone's abbreviation, which summer time changes.
-    if (time.date != before.date || light != clockLightAt(before) ||
-        clockOffset(time) != clockOffset(before) || (!m_model.city && !m_model.place)) {
+    // The readout, the work line and the zone's abbreviation move by the minute; within one only
+    // the dial's hands do.
+    const bool newMinute = time.date != before.date || time.minuteOfDay() != before.minuteOfDay();
+    if (time.date != before.date || clockLightAt(time) != clockLightAt(before) ||
+        time.utcOffsetSeconds != before.utcOffsetSeconds || (newMinute && !m_model.city && !m_model.place)) {
         refresh();
         return;
     }
-    const ClockTextContext context = ClockTextContext::current();
-    m_time->setText(formatClockTime(time, context.use24Hour, context.locale));
-    if (m_dial) {
-        m_dial->setTime(time);
-        m_workInfo->setContent(m_model.region, time, m_model.width);
+    if (newMinute) {
+        const ClockTextContext context = ClockTextContext::current();
+        m_time->setText(formatClockTime(time, context.use24Hour, context.locale));
+        if (m_workInfo)
+            m_workInfo->setContent(m_model.region, time, m_model.width);
     }
+    if (m_dial)
+        m_dial->setTime(time);
 }
 
 void ClockCard::refresh()

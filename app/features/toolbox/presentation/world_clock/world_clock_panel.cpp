@@ -87,7 +87,7 @@ WorldClockPanel::WorldClockPanel(std::optional<DashboardLocation> location, QLis
         },
         wcps::kTick, true, std::nullopt, this);
     column->addWidget(m_clock);
-    connect(m_clock->ticker(), &VisibleClockTicker::nowChanged, this, &WorldClockPanel::refresh);
+    connect(m_clock->ticker(), &VisibleClockTicker::nowChanged, this, &WorldClockPanel::tick);
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] {
         m_inputsChanged = true;
         refresh();
@@ -116,11 +116,36 @@ void WorldClockPanel::setCalendar(WorldClockHolidays holidays)
     refresh();
 }
 
+void WorldClockPanel::tick()
+{
+    const Instant now = m_clock->ticker()->now();
+    // Within a minute only the times move: each card takes its own, and the cities, regions, the
+    // device's city and the grid stand. A new minute (a zone's offset, the device's city or the
+    // day may turn with it) works everything out again.
+    if (m_inputsChanged || m_moreCardsDue || minuteOf(now) != m_refreshedMinute) {
+        refresh();
+        return;
+    }
+    const QTimeZone localZone = ClockServices::current().clock->localZone();
+    for (ClockCard* card : m_cards.widgets()) {
+        const ClockCardModel& model = card->model();
+        card->setTime(model.isCurrent ? WallTime::at(now, localZone) : model.region.timeAt(now, localZone));
+    }
+}
+
+qint64 WorldClockPanel::minuteOf(const Instant& instant)
+{
+    const qint64 ms = instant.millisecondsSinceEpoch();
+    return ms >= 0 ? ms / 60'000 : (ms - 59'999) / 60'000;
+}
+
 void WorldClockPanel::refresh()
 {
     const ClockServices& services = ClockServices::current();
     const QTimeZone localZone = services.clock->localZone();
     const Instant now = m_clock->ticker()->now();
+    m_refreshedMinute = minuteOf(now);
+    ++m_refreshes;
     const WallTime localNow = WallTime::at(now, localZone);
     const WorldClockHolidays calendars = m_compact ? WorldClockHolidays() : m_calendar;
 

@@ -54,6 +54,9 @@ public:
     VisibleClock* clock() const { return m_clock; }
     const ClockGridLayout& gridLayout() const { return m_layout; }
     bool calendarLoaded() const { return m_calendarLoaded; }
+    // How often the cards were worked out afresh (cities, regions, grid); a tick within a minute
+    // only moves each card's time.
+    int refreshes() const { return m_refreshes; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -62,8 +65,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void tick();
     void refresh();
     void makeMoreCards();
+    static qint64 minuteOf(const Instant& instant);
     void setCalendar(WorldClockHolidays holidays);
     friend struct WorldClockPanelLoad;
 
@@ -86,6 +91,8 @@ private:
     bool m_inputsChanged = false;
     WorldClockHolidays m_calendar;
     bool m_calendarLoaded = false;
+    qint64 m_refreshedMinute = 0;
+    int m_refreshes = 0;
 };
 
 // The panel on the controller's place, cities and city changes, following the controller. With

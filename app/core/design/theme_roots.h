@@ -1,0 +1,22 @@
+#pragma once
+
+class QWidget;
+
+namespace velk {
+
+// How a theme change after the first reaches the widgets. The first theme sets the application's
+// palette, font and style sheet. A later change sets the palette and font again (cheap: each
+// widget resolves them anew), but not the style sheet, since Qt would polish every widget ever
+// styled again, hidden pages and all. The new sheet goes instead on theme roots: the widgets
+// under which no stacked page, toolbox scope or earlier root lies. Roots on screen take it at once;
+// hidden ones when they or a widget inside them is next polished or shown, before their first
+// paint. A window not on screen is styled whole at once.
+
+// How many theme changes came after the first apply.
+int themeGeneration();
+// Whether the widget's style sheet styling follows the theme in force.
+bool isStyledForCurrentTheme(const QWidget* widget);
+// Keeps a widget (an overlay such as the cross-fade's picture) out of the theme roots.
+void markThemeInert(QWidget* widget);
+
+} // namespace velk

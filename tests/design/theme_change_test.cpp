@@ -1,0 +1,262 @@
+#include "design_test_support.h"
+
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "core/design/theme_roots.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace velk::test {
+namespace {
+
+// Records, for one widget, the style changes it received and what it looked like at its first paint
+// after being armed.
+class Recorder : public QObject {
+public:
+    explicit Recorder(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+
+    int styleChanges = 0;
+    bool painted = false;
+    QColor textAtPaint;
+    int restylesAtPaint = -1;
+    int* restyles = nullptr;
+
+    void arm()
+    {
+        painted = false;
+        textAtPaint = QColor();
+        restylesAtPaint = -1;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::StyleChange)
+            ++styleChanges;
+        if (watched == m_widget && event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            textAtPaint = m_widget->palette().color(QPalette::ButtonText);
+            restylesAtPaint = restyles ? *restyles : -1;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+};
+
+// A window as the home page builds it: a button always shown, and a stack of pages of which one
+// shows; every page holds buttons styled by the theme's sheet and a widget restyled by onThemeChanged.
+struct StackWindow {
+    struct Page {
+        QWidget* widget = nullptr;
+        QPushButton* button = nullptr;
+        QList<QPushButton*> more;
+        std::unique_ptr<int> restyles = std::make_unique<int>(0);
+        std::unique_ptr<Recorder> recorder;
+    };
+
+    StackWindow()
+    {
+        window.resize(400, 300);
+        auto* column = new QVBoxLayout(&window);
+        header = new QPushButton(QStringLiteral("Header"), &window);
+        column->addWidget(header);
+        stack = new QStackedWidget(&window);
+        column->addWidget(stack);
+        for (int i = 0; i < 2; ++i)
+            addPage();
+    }
+
+    Page& addPage()
+    {
+        auto page = std::make_unique<Page>();
+        page->widget = new QWidget;
+        auto* layout = new QVBoxLayout(page->widget);
+        page->button = new QPushButton(QStringLiteral("Page %1").arg(pages.size()), page->widget);
+        layout->addWidget(page->button);
+        for (int i = 0; i < 20; ++i) {
+            auto* extra = new QPushButton(QStringLiteral("Extra %1").arg(i), page->widget);
+            layout->addWidget(extra);
+            page->more.append(extra);
+        }
+        int* count = page->restyles.get();
+        onThemeChanged(page->button, [count] { ++*count; });
+        page->recorder = std::make_unique<Recorder>(page->button);
+        page->recorder->restyles = count;
+        stack->addWidget(page->widget);
+        pages.push_back(std::move(page));
+        return *pages.back();
+    }
+
+    QWidget window;
+    QPushButton* header;
+    QStackedWidget* stack;
+    std::vector<std::unique_ptr<Page>> pages;
+};
+
+QColor buttonText(const QWidget* button)
+{
+    return button->palette().color(QPalette::ButtonText);
+}
+
+QColor onPrimary()
+{
+    return ThemeContext::instance().theme().scheme.onPrimary;
+}
+
+class ThemeChange : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ThemeContext::instance().apply(Brightness::light);
+        rig = std::make_unique<StackWindow>();
+        rig->window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig->window));
+        // Every page shown once, as a user who visited them; the first one shows again.
+        rig->stack->setCurrentIndex(1);
+        drainEvents();
+        rig->stack->setCurrentIndex(0);
+        drainEvents();
+        lightText = onPrimary();
+    }
+    void TearDown() override
+    {
+        rig.reset();
+        PlatformAppearance::instance().clearOverrides();
+        ThemeContext::instance().apply(Brightness::light);
+    }
+
+    std::unique_ptr<StackWindow> rig;
+    QColor lightText;
+};
+
+TEST_F(ThemeChange, RestylesWhatIsShownAndLeavesHiddenPagesUntilTheyShow)
+{
+    StackWindow::Page& shown = *rig->pages[0];
+    StackWindow::Page& hidden = *rig->pages[1];
+    const int hiddenRestyles = *hidden.restyles;
+    const int shownRestyles = *shown.restyles;
+    const int hiddenStyleChanges = hidden.recorder->styleChanges;
+    std::vector<std::unique_ptr<Recorder>> hiddenExtras;
+    for (QPushButton* extra : hidden.more)
+        hiddenExtras.push_back(std::make_unique<Recorder>(extra));
+
+    ThemeContext::instance().apply(Brightness::dark);
+    const QColor darkText = onPrimary();
+    ASSERT_NE(darkText, lightText);
+
+    EXPECT_EQ(buttonText(rig->header), darkText);
+    EXPECT_EQ(buttonText(shown.button), darkText);
+    EXPECT_EQ(*shown.restyles, shownRestyles + 1);
+    // Nothing of the hidden page was polished or restyled.
+    EXPECT_EQ(hidden.recorder->styleChanges, hiddenStyleChanges);
+    for (const auto& extra : hiddenExtras)
+        EXPECT_EQ(extra->styleChanges, 0);
+    EXPECT_EQ(*hidden.restyles, hiddenRestyles);
+    EXPECT_FALSE(isStyledForCurrentTheme(hidden.button));
+    EXPECT_TRUE(isStyledForCurrentTheme(shown.button));
+
+    // Shown, it takes the new theme before its first paint.
+    hidden.recorder->arm();
+    rig->stack->setCurrentIndex(1);
+    ASSERT_TRUE(test::waitUntil([&] { return hidden.recorder->painted; }));
+    EXPECT_EQ(hidden.recorder->textAtPaint, darkText);
+    EXPECT_EQ(hidden.recorder->restylesAtPaint, hiddenRestyles + 1);
+    EXPECT_EQ(buttonText(hidden.more.last()), darkText);
+    EXPECT_TRUE(isStyledForCurrentTheme(hidden.button));
+}
+
+TEST_F(ThemeChange, QuickSwitchesEndInTheLastThemeEverywhere)
+{
+    StackWindow::Page& hidden = *rig->pages[1];
+    const int hiddenRestyles = *hidden.restyles;
+    ThemeContext::instance().apply(Brightness::dark);
+    ThemeContext::instance().apply(Brightness::light);
+    ThemeContext::instance().apply(Brightness::dark);
+    const QColor darkText = onPrimary();
+    EXPECT_EQ(buttonText(rig->header), darkText);
+    EXPECT_EQ(buttonText(rig->pages[0]->button), darkText);
+
+    hidden.recorder->arm();
+    rig->stack->setCurrentIndex(1);
+    ASSERT_TRUE(test::waitUntil([&] { return hidden.recorder->painted; }));
+    EXPECT_EQ(hidden.recorder->textAtPaint, darkText);
+    // The page restyles once for the three changes it missed.
+    EXPECT_EQ(*hidden.restyles, hiddenRestyles + 1);
+
+    // Back to light: the page shown last follows at once, the first one when it shows again.
+    ThemeContext::instance().apply(Brightness::light);
+    EXPECT_EQ(buttonText(hidden.button), lightText);
+    EXPECT_EQ(buttonText(rig->header), lightText);
+    rig->stack->setCurrentIndex(0);
+    drainEvents();
+    EXPECT_EQ(buttonText(rig->pages[0]->button), lightText);
+    for (QPushButton* extra : rig->pages[0]->more)
+        EXPECT_EQ(buttonText(extra), lightText);
+}
+
+TEST_F(ThemeChange, APageMadeAfterAChangeShowsInTheNewTheme)
+{
+    ThemeContext::instance().apply(Brightness::dark);
+    const QColor darkText = onPrimary();
+    StackWindow::Page& late = rig->addPage();
+    late.recorder->arm();
+    rig->stack->setCurrentWidget(late.widget);
+    ASSERT_TRUE(test::waitUntil([&] { return late.recorder->painted; }));
+    EXPECT_EQ(late.recorder->textAtPaint, darkText);
+
+    // A button added to the shown page later takes the theme too.
+    auto* added = new QPushButton(QStringLiteral("Added"), late.widget);
+    late.widget->layout()->addWidget(added);
+    added->show();
+    drainEvents();
+    EXPECT_EQ(buttonText(added), darkText);
+}
+
+TEST_F(ThemeChange, ATextScaleChangeWaitsForHiddenPagesToo)
+{
+    StackWindow::Page& shown = *rig->pages[0];
+    StackWindow::Page& hidden = *rig->pages[1];
+    const int shownRestyles = *shown.restyles;
+    const int hiddenRestyles = *hidden.restyles;
+    const int hiddenStyleChanges = hidden.recorder->styleChanges;
+    PlatformAppearance::Overrides larger;
+    larger.textScale = 1.5;
+    PlatformAppearance::instance().setOverrides(larger);
+    EXPECT_EQ(*shown.restyles, shownRestyles + 1);
+    EXPECT_EQ(*hidden.restyles, hiddenRestyles);
+    EXPECT_EQ(hidden.recorder->styleChanges, hiddenStyleChanges);
+    rig->stack->setCurrentIndex(1);
+    drainEvents();
+    EXPECT_EQ(*hidden.restyles, hiddenRestyles + 1);
+    EXPECT_TRUE(isStyledForCurrentTheme(hidden.button));
+}
+
+// A window that is not on screen (a page made before it is pushed) is styled whole at once, so
+// what it measures and shows before it is shown is the theme in force.
+TEST_F(ThemeChange, AWindowNotOnScreenIsStyledWhole)
+{
+    StackWindow offscreen;
+    int restyles = 0;
+    QWidget* inner = offscreen.pages[1]->widget;
+    onThemeChanged(inner, [&restyles] { ++restyles; });
+    ThemeContext::instance().apply(Brightness::dark);
+    EXPECT_EQ(restyles, 2);
+    offscreen.pages[1]->button->ensurePolished();
+    EXPECT_EQ(buttonText(offscreen.pages[1]->button), onPrimary());
+    EXPECT_TRUE(isStyledForCurrentTheme(offscreen.pages[1]->button));
+}
+
+} // namespace
+} // namespace velk::test
