@@ -476,11 +476,13 @@ TEST(ScrollIntoView, AFocusedControlStaysClearOfACoveredBottom)
         buttons.append(new QPushButton(QStringLiteral("Row %1").arg(i), content));
         rows->addWidget(buttons.last());
     }
+    constexpr int kCovered = 150;
+    // The list keeps room at its end for what covers it, as the conversation does.
+    rows->addSpacing(kCovered);
     scroll->setWidget(content);
     column->addWidget(scroll);
     w.navigator->push(QStringLiteral("/page"), page);
     drainEvents();
-    constexpr int kCovered = 150;
     setCoveredBottom(scroll, kCovered);
     const int uncovered = scroll->viewport()->height() - kCovered;
     buttons.first()->setFocus(Qt::TabFocusReason);

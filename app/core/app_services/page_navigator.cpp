@@ -92,10 +92,13 @@ bool PageNavigator::pop(const QVariant& result)
         // The keyboard goes back where it was before the page opened, so keyboard users keep
         // their place (and the back keys keep working).
         // Left by the keys, it is a keyboard move: the control shows its focus mark as after Tab.
-        if (QWidget* back = entry.focusBefore.find(); back && top->isAncestorOf(back))
+        if (QWidget* back = entry.focusBefore.find(); back && top->isAncestorOf(back)) {
+            // The stack may have handed it the keyboard already, as any other move.
+            if (pageNavigatorPoppingByKeys() && back->hasFocus())
+                back->clearFocus();
             back->setFocus(pageNavigatorPoppingByKeys() ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
-        else if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()) ||
-                 !QApplication::focusWidget()->isVisible())
+        } else if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()) ||
+                   !QApplication::focusWidget()->isVisible())
             top->setFocus(Qt::OtherFocusReason);
     }
     emit changed();
