@@ -547,6 +547,33 @@ TEST_F(AssistantWorkspaceTest, HistorySheetSwitchesChats)
     EXPECT_EQ(workspace->historyPane()->rows()[0]->title(), "draft");
 }
 
+// Tab reaches the conversation before the side panes, and visits the history rows as they read,
+// top to bottom, though the newest chat's row was made last.
+TEST_F(AssistantWorkspaceTest, TabVisitsTheConversationFirstAndHistoryRowsTopToBottom)
+{
+    create();
+    for (const char* text : {"open the stopwatch", "open the dice", "open the compass"}) {
+        typeAndSend(text);
+        QTest::mouseClick(headerButton(1), Qt::LeftButton);
+        drainEvents();
+    }
+    const QList<HistoryRow*> rows = workspace->historyPane()->rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0]->title(), "open the compass");
+    // The window's Tab order, from the workspace round to it again.
+    QList<QWidget*> order;
+    for (QWidget* next = workspace->nextInFocusChain(); next && next != workspace;
+         next = next->nextInFocusChain())
+        order.append(next);
+    const auto at = [&order](QWidget* widget) { return order.indexOf(widget); };
+    ASSERT_GE(at(workspace->composerField()), 0);
+    EXPECT_LT(at(workspace->composerField()), at(workspace->historyPane()->newChatButton()));
+    EXPECT_LT(at(workspace->historyPane()->newChatButton()), at(rows[0]));
+    EXPECT_LT(at(rows[0]), at(rows[1]));
+    EXPECT_LT(at(rows[1]), at(rows[2]));
+    EXPECT_LT(at(rows[2]), at(workspace->analysisPane()));
+}
+
 namespace {
 
 // Drags a divider by `dx` with the left button, as the pointer would.

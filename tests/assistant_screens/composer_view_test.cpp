@@ -186,7 +186,7 @@ TEST_F(ComposerTest, TypingReachesTheDraftAndTheDraftReachesTheField)
     EXPECT_EQ(composer->field()->textCursor().position(), 8);
 }
 
-TEST_F(ComposerTest, AReturnedDraftGetsBackTheFocusAndCaretOnlyIfNothingElseTookThem)
+TEST_F(ComposerTest, ASendKeepsTheFocusAndAReturnedDraftItsCaretUnlessTheUserMovedOn)
 {
     enum class End { noModel, failed, focusMovedThenFailed, cancelled, answered };
     const struct {
@@ -200,7 +200,7 @@ TEST_F(ComposerTest, AReturnedDraftGetsBackTheFocusAndCaretOnlyIfNothingElseTook
         {"focus moved elsewhere, then the request failed", End::focusMovedThenFailed, false,
          QStringLiteral("hello")},
         {"the request was cancelled", End::cancelled, true, QStringLiteral("hello")},
-        {"answered: nothing comes back", End::answered, false, QString()},
+        {"answered: nothing comes back", End::answered, true, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,7 +217,8 @@ TEST_F(ComposerTest, AReturnedDraftGetsBackTheFocusAndCaretOnlyIfNothingElseTook
         composer->field()->setFocus();
         QTest::keyClicks(composer->field(), QStringLiteral("hello"));
         QTest::keyClick(composer->field(), Qt::Key_Return);
-        EXPECT_FALSE(composer->field()->hasFocus());
+        // The send leaves the keyboard in the composer.
+        EXPECT_TRUE(composer->field()->hasFocus());
         switch (c.end) {
         case End::noModel:
             break;

@@ -1,3 +1,4 @@
+#include "core/design/theme_context.h"
 #include "core/widgets/long_text_view.h"
 #include "features/assistant/application/assistant_workspace_state.h"
 #include "features/assistant/presentation/assistant_message.h"
@@ -8,13 +9,18 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
+#include <QImage>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace velk::test {
 namespace {
@@ -160,6 +166,31 @@ TEST_F(AssistantScreenTest, LongReasoningOpensInABoundedAreaThatFollowsItsEnd)
     EXPECT_TRUE(brief->reasoningArea()->isVisible());
     EXPECT_LT(brief->reasoningArea()->height(), 40);
     EXPECT_GT(brief->reasoningArea()->height(), 10);
+}
+
+// The "Analysis from model" card takes Tab to open its reasoning and shows a ring while it has it.
+TEST_F(AssistantScreenTest, TheAnalysisCardShowsWhereTheKeyboardIs)
+{
+    auto* before = new QPushButton(QStringLiteral("Before"), window.get());
+    before->setGeometry(0, 0, 100, 30);
+    auto* progress =
+        new AssistantProgress(AssistantProgress::Values{u"Because."_qs, false, true, false}, window.get());
+    progress->setGeometry(0, 40, 600, 80);
+    showWindow();
+    before->setFocus(Qt::TabFocusReason);
+    drainEvents();
+    const QImage unfocused = progress->grab().toImage();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(progress->hasFocus());
+    drainEvents();
+    const QImage focused = progress->grab().toImage();
+    // The ring follows the card's edge, on its left side too (where the label sits after the sign).
+    const QColor ring = ThemeContext::of(progress).scheme.onSurface;
+    const int middle = (progress->height() - 8) / 2;
+    EXPECT_NE(unfocused.pixelColor(1, middle), focused.pixelColor(1, middle));
+    EXPECT_LT(std::abs(focused.pixelColor(1, middle).lightness() - ring.lightness()), 40);
+    QTest::keyClick(progress, Qt::Key_Space);
+    EXPECT_TRUE(progress->expanded());
 }
 
 // The time and usage buttons are text buttons (no fill) as wide as their text.

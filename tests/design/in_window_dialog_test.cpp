@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -81,6 +82,59 @@ TEST(InWindowDialog, OpensInsideTheWindowAndEscapeHandsTheKeyboardBack)
 }
 
 // A narrow window keeps the dialog clear of its edges.
+// While the dialog is open the keyboard stays in it: Tab and Shift+Tab go round its controls, a
+// control of the page behind that takes the keyboard (a rebuild there) hands it back, a click on the
+// page reaches only the dim (which cancels); the opener has the keyboard again once it closes.
+TEST(InWindowDialog, TheKeyboardStaysInsideWhileItIsOpen)
+{
+    DialogWindow w;
+    int otherClicks = 0;
+    QObject::connect(w.other, &QPushButton::clicked, w.other, [&otherClicks] { ++otherClicks; });
+    QLineEdit* field = nullptr;
+    QPointer<QDialog> dialog = w.open(&field);
+    ASSERT_TRUE(dialog);
+    auto* ok = dialog->findChild<QPushButton*>();
+    ASSERT_NE(ok, nullptr);
+    const auto inside = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && dialog->isAncestorOf(focused);
+    };
+    // Forward: field, OK, field, OK, ...; backward the same way round.
+    QList<QWidget*> forward;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward.append(QApplication::focusWidget());
+        ASSERT_TRUE(inside()) << i;
+    }
+    EXPECT_EQ(forward, (QList<QWidget*>{ok, field, ok, field, ok}));
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(inside()) << i;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_TRUE(w.window->testAttribute(Qt::WA_KeyboardFocusChange));
+
+    // The page behind taking the keyboard (its row rebuilt) gives it straight back.
+    w.other->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    // Space typed now goes to the field, not to a button behind.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(otherClicks, 0);
+    EXPECT_EQ(field->text(), QStringLiteral(" "));
+
+    // A click on the page's button lands on the dim, which cancels the dialog.
+    const QPoint onOther = w.other->mapTo(w.window.get(), w.other->rect().center());
+    QWidget* under = w.window->childAt(onOther);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(w.window.get(), onOther));
+    EXPECT_TRUE(waitUntil([&] { return !dialog; }));
+    EXPECT_EQ(otherClicks, 0);
+    EXPECT_EQ(QApplication::focusWidget(), w.opener);
+    // With the dialog gone, Tab goes on through the page again.
+    QTest::keyClick(w.opener, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.other);
+}
+
 TEST(InWindowDialog, ANarrowWindowKeepsTheDialogInside)
 {
     DialogWindow w;

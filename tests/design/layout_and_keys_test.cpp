@@ -3,6 +3,7 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/limited_line_edit.h"
+#include "core/widgets/scroll_into_view.h"
 #include "support/test_support.h"
 
 #include <QAbstractItemView>
@@ -10,9 +11,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -114,6 +117,41 @@ TEST(KeyboardNavigation, LeavingAPageReturnsTheKeyboardToTheControlThatOpenedIt)
     }
 }
 
+// Left by the back keys, the page hands the keyboard back as a keyboard move, so the opener shows
+// its focus mark (controls that mark only keyboard focus); left by the mouse, as any other move.
+TEST(KeyboardNavigation, TheBackKeysReturnTheKeyboardAsAKeyboardMove)
+{
+    struct Opener : QToolButton {
+        Qt::FocusReason reason = Qt::NoFocusReason;
+        void focusInEvent(QFocusEvent* event) override
+        {
+            reason = event->reason();
+            QToolButton::focusInEvent(event);
+        }
+    };
+    KeysWindow w;
+    auto* opener = new Opener;
+    opener->setFocusPolicy(Qt::StrongFocus);
+    w.root->layout()->addWidget(opener);
+    drainEvents();
+    for (const bool byKeys : {true, false}) {
+        SCOPED_TRACE(byKeys);
+        opener->setFocus(Qt::TabFocusReason);
+        auto* page = new QWidget;
+        new QPushButton(QStringLiteral("Inside"), page);
+        w.navigator->push(QStringLiteral("/page"), page);
+        drainEvents();
+        ASSERT_NE(QApplication::focusWidget(), opener);
+        if (byKeys)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+        else
+            w.navigator->pop();
+        drainEvents();
+        ASSERT_EQ(QApplication::focusWidget(), opener);
+        EXPECT_EQ(opener->reason, byKeys ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+    }
+}
+
 // A dialog gives the keyboard back to its opener; when the opener went away with the dialog's
 // work, the nearest part of the page still there takes it, so the back keys keep working.
 TEST(KeyboardNavigation, ClosingADialogReturnsTheKeyboardToItsOpenerOrItsPage)
@@ -202,6 +240,91 @@ TEST(KeyboardNavigation, ScrollAreasAreNoTabStopsYetScrollFromTheirPage)
     EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
 }
 
+// A page whose content is taller than its view: Home and End go to its top and end, Page Up and
+// Page Down a view at a time, from the page holding the keyboard or from a control inside that
+// leaves those keys to its parents.
+TEST(KeyboardNavigation, HomeEndAndPageKeysScrollAPageTallerThanItsView)
+{
+    KeysWindow w;
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    auto* first = new QPushButton(QStringLiteral("First"), content);
+    rows->addWidget(first);
+    rows->addSpacing(3000);
+    scroll->setWidget(content);
+    column->addWidget(scroll);
+    w.navigator->push(QStringLiteral("/page"), page);
+    drainEvents();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    for (QWidget* holder : {page, static_cast<QWidget*>(first)}) {
+        SCOPED_TRACE(holder == page ? "the page holds the keyboard" : "a control inside holds it");
+        holder->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), holder);
+        bar->setValue(0);
+        QTest::keyClick(holder, Qt::Key_End);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        QTest::keyClick(holder, Qt::Key_Home);
+        EXPECT_EQ(bar->value(), 0);
+        QTest::keyClick(holder, Qt::Key_PageDown);
+        EXPECT_EQ(bar->value(), bar->pageStep());
+        QTest::keyClick(holder, Qt::Key_PageUp);
+        EXPECT_EQ(bar->value(), 0);
+        // The keyboard stays where it was.
+        EXPECT_EQ(QApplication::focusWidget(), holder);
+    }
+}
+
+// A scroll key no one takes (the page's list scrolls sideways only) passes up the page's parents
+// once and returns.
+TEST(KeyboardNavigation, AKeyNoOneTakesPassesUpOnceAndReturns)
+{
+    KeysWindow w;
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* scroll = new QScrollArea(page);
+    auto* content = new QWidget;
+    content->setFixedSize(3000, 40);
+    scroll->setWidget(content);
+    column->addWidget(scroll);
+    w.navigator->push(QStringLiteral("/page"), page);
+    drainEvents();
+    ASSERT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+
+    struct KeyCounter : QObject {
+        int pageKeys = 0;
+        int windowKeys = 0;
+        QWidget* page = nullptr;
+        QWidget* window = nullptr;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress) {
+                pageKeys += watched == page;
+                windowKeys += watched == window;
+            }
+            return false;
+        }
+    } counter;
+    counter.page = page;
+    counter.window = w.window.get();
+    page->installEventFilter(&counter);
+    w.window->installEventFilter(&counter);
+    page->setFocus();
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home}) {
+        counter.pageKeys = 0;
+        counter.windowKeys = 0;
+        QTest::keyClick(page, key);
+        EXPECT_EQ(counter.pageKeys, 1);
+        EXPECT_EQ(counter.windowKeys, 1);
+    }
+    EXPECT_EQ(w.navigator->depth(), 1);
+}
+
 // A control greyed out while its work runs hands the keyboard on, as Qt must; once enabled again
 // it takes it back, unless the user went elsewhere meanwhile.
 TEST(KeyboardNavigation, AControlGreyedWhileItsWorkRunsGetsTheKeyboardBack)
@@ -250,6 +373,127 @@ TEST(BottomSheetLayout, GrowsWhenItsContentGrows)
     }
     sheet->close();
     drainEvents();
+}
+
+// A sheet whose content lists its rows in a scroll area of its own opens as tall as the list, up
+// to the sheet's limit; only a longer list scrolls.
+TEST(BottomSheetLayout, TakesTheHeightItsListNeedsUpToItsLimit)
+{
+    KeysWindow w;
+    w.window->resize(400, 900);
+    drainEvents();
+    for (const int rows : {12, 40}) {
+        SCOPED_TRACE(rows);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addWidget(new QLabel(QStringLiteral("Analysis"), content));
+        auto* scroll = new QScrollArea(content);
+        scroll->setWidgetResizable(true);
+        auto* list = new QWidget(scroll);
+        auto* listColumn = new QVBoxLayout(list);
+        for (int i = 0; i < rows; ++i) {
+            auto* row = new QWidget(list);
+            row->setFixedHeight(48);
+            listColumn->addWidget(row);
+        }
+        listColumn->addStretch(1);
+        scroll->setWidget(list);
+        column->addWidget(scroll, 1);
+        BottomSheet* sheet = BottomSheet::open(w.push, content);
+        drainEvents();
+        const int limit = int(w.window->height() * BottomSheet::kMaxHeightShare);
+        if (rows == 12) {
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+            EXPECT_LT(sheet->sheetGeometry().height(), limit);
+            EXPECT_GE(scroll->viewport()->height(), rows * 48);
+        } else {
+            EXPECT_EQ(sheet->sheetGeometry().height(), limit);
+            EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        }
+        sheet->close();
+        drainEvents();
+    }
+}
+
+// While a sheet is open the keyboard stays in it: Tab and Shift+Tab go round its controls, the page
+// behind taking the keyboard gives it straight back, and the opener has it again once it closes.
+TEST(BottomSheetKeyboard, StaysInsideWhileOpenAndGoesBackToTheOpener)
+{
+    KeysWindow w;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* first = new QPushButton(QStringLiteral("First"), content);
+    auto* second = new QPushButton(QStringLiteral("Second"), content);
+    column->addWidget(first);
+    column->addWidget(second);
+    w.push->setFocus(Qt::TabFocusReason);
+    QPointer<BottomSheet> sheet = BottomSheet::open(w.push, content);
+    drainEvents();
+    const auto inside = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && sheet->isAncestorOf(focused);
+    };
+    QList<QWidget*> forward;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(inside()) << i;
+        forward.append(QApplication::focusWidget());
+    }
+    EXPECT_EQ(forward, (QList<QWidget*>{first, second, first, second}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+
+    // The page behind taking the keyboard gives it back; Space then presses nothing behind.
+    w.field->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(w.pushes, 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !sheet; }));
+    EXPECT_EQ(QApplication::focusWidget(), w.push);
+    QTest::keyClick(w.push, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.tool);
+}
+
+// A control that takes the keyboard in a list partly covered by something floating over its
+// bottom (the see-through composer) is scrolled into the part above the cover.
+TEST(ScrollIntoView, AFocusedControlStaysClearOfACoveredBottom)
+{
+    KeysWindow w;
+    w.window->resize(400, 400);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    QList<QPushButton*> buttons;
+    for (int i = 0; i < 30; ++i) {
+        buttons.append(new QPushButton(QStringLiteral("Row %1").arg(i), content));
+        rows->addWidget(buttons.last());
+    }
+    constexpr int kCovered = 150;
+    // The list keeps room at its end for what covers it, as the conversation does.
+    rows->addSpacing(kCovered);
+    scroll->setWidget(content);
+    column->addWidget(scroll);
+    w.navigator->push(QStringLiteral("/page"), page);
+    drainEvents();
+    setCoveredBottom(scroll, kCovered);
+    const int uncovered = scroll->viewport()->height() - kCovered;
+    buttons.first()->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i < buttons.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        drainEvents();
+        ASSERT_EQ(QApplication::focusWidget(), buttons.at(i));
+        const QRect shown(buttons.at(i)->mapTo(scroll->viewport(), QPoint(0, 0)), buttons.at(i)->size());
+        EXPECT_GE(shown.top(), 0) << i;
+        EXPECT_LE(shown.bottom(), uncovered) << i;
+    }
 }
 
 // A drop-down's list shows every row of a short list whole, with nothing to scroll.

@@ -1,6 +1,7 @@
 #include "features/toolbox/application/dashboard_record.h"
 #include "manage_fixture.h"
 
+#include "core/design/theme_context.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/elided_label.h"
@@ -13,6 +14,7 @@
 #include "features/toolbox/presentation/manage/tool_maintenance_page.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -116,6 +118,51 @@ TEST_F(PagesTest, BrowserEmptyStatesAndCategorySearch)
     page->searchField()->clear();
     drainEvents();
     EXPECT_EQ(page->results(), (QList<T>{T::countdown, T::dateDifference, T::stopwatch, T::worldClock}));
+}
+
+// The search field keeps its shared clear button through theme changes: shown while the field
+// holds text, it empties the field; the search sign stays the only other action.
+TEST_F(PagesTest, TheSearchFieldKeepsItsClearButtonThroughThemeChanges)
+{
+    DashboardController& dashboard = createLoaded();
+    auto* page = new ToolBrowserPage(&dashboard, recorder());
+    push(page);
+    QLineEdit* field = page->searchField();
+    for (const Brightness brightness : {Brightness::dark, Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(int(brightness));
+        ThemeContext::instance().apply(brightness);
+        drainEvents();
+        ASSERT_EQ(field->actions().size(), 2);
+        QAction* clear = nullptr;
+        for (QAction* action : field->actions()) {
+            if (action->objectName() == QStringLiteral("clearField"))
+                clear = action;
+        }
+        ASSERT_NE(clear, nullptr);
+        EXPECT_FALSE(clear->icon().isNull());
+        EXPECT_FALSE(clear->isVisible());
+        QTest::keyClicks(field, QStringLiteral("dice"));
+        EXPECT_TRUE(clear->isVisible());
+        clear->trigger();
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_EQ(page->results().size(), dashboardToolCount);
+    }
+    ThemeContext::instance().apply(Brightness::light);
+}
+
+// The field has the keyboard as soon as the page shows: typed text searches at once.
+TEST_F(PagesTest, TheSearchFieldTakesTheKeyboardWhenThePageShows)
+{
+    DashboardController& dashboard = createLoaded();
+    window();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+    auto* page = new ToolBrowserPage(&dashboard, recorder());
+    push(page);
+    EXPECT_EQ(QApplication::focusWidget(), page->searchField());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("laps"));
+    EXPECT_EQ(page->searchField()->text(), QStringLiteral("laps"));
+    EXPECT_EQ(page->results(), QList<T>{T::stopwatch});
 }
 
 TEST_F(PagesTest, AtFourHundredPixelsTheWrappedChipsPushTheResultsDown)

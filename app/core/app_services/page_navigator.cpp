@@ -5,10 +5,22 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeySequence>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStackedLayout>
 
 namespace velk {
+
+namespace {
+
+// Set while the back keys leave a page.
+bool& pageNavigatorPoppingByKeys()
+{
+    static bool byKeys = false;
+    return byKeys;
+}
+
+} // namespace
 
 PageNavigator::PageNavigator(QWidget* parent) : QWidget(parent), m_stack(new QStackedLayout(this))
 {
@@ -21,8 +33,10 @@ PageNavigator::PageNavigator(QWidget* parent) : QWidget(parent), m_stack(new QSt
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
-            if (!m_entries.empty())
-                pop();
+            if (m_entries.empty())
+                return;
+            const QScopedValueRollback<bool> byKeys(pageNavigatorPoppingByKeys(), true);
+            pop();
         });
     }
 }
@@ -77,10 +91,14 @@ bool PageNavigator::pop(const QVariant& result)
         m_stack->setCurrentWidget(top);
         // The keyboard goes back where it was before the page opened, so keyboard users keep
         // their place (and the back keys keep working).
-        if (QWidget* back = entry.focusBefore.find(); back && top->isAncestorOf(back))
-            back->setFocus(Qt::OtherFocusReason);
-        else if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()) ||
-                 !QApplication::focusWidget()->isVisible())
+        // Left by the keys, it is a keyboard move: the control shows its focus mark as after Tab.
+        if (QWidget* back = entry.focusBefore.find(); back && top->isAncestorOf(back)) {
+            // The stack may have handed it the keyboard already, as any other move.
+            if (pageNavigatorPoppingByKeys() && back->hasFocus())
+                back->clearFocus();
+            back->setFocus(pageNavigatorPoppingByKeys() ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+        } else if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()) ||
+                   !QApplication::focusWidget()->isVisible())
             top->setFocus(Qt::OtherFocusReason);
     }
     emit changed();

@@ -1,6 +1,8 @@
 #include "core/widgets/bottom_sheet.h"
 
 #include "core/design/theme_context.h"
+#include "core/widgets/keyboard_navigation.h"
+#include "core/widgets/modal_layer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -78,7 +80,10 @@ BottomSheet* BottomSheet::openIn(const QWidget* widget)
 
 BottomSheet::BottomSheet(QWidget* window, QWidget* content, std::function<void()> onClosed)
     : QWidget(window), m_content(content), m_onClosed(std::move(onClosed)),
-      m_previousFocus(window->focusWidget())
+      // The control the user acted on, also a button that takes no focus from a click.
+      m_previousFocus(KeyboardNavigation::opener(window) ? KeyboardNavigation::opener(window)
+                                                         : window->focusWidget()),
+      m_modal(new ModalLayer(this, this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
@@ -104,6 +109,37 @@ void BottomSheet::setExactHeightShare(double share)
     setHeightShare(share);
 }
 
+int BottomSheet::scrolledAway(int width)
+{
+    // A content that is a scroll area reports its list's height already (scrolling()).
+    if (qobject_cast<QScrollArea*>(m_content))
+        return 0;
+    int extra = 0;
+    for (QScrollArea* area : m_content->findChildren<QScrollArea*>()) {
+        QWidget* list = area->widget();
+        if (!list || !area->isVisibleTo(m_content) || !area->widgetResizable())
+            continue;
+        // Only the outermost: a list inside a scrolled list adds nothing to the sheet.
+        bool nested = false;
+        for (QWidget* up = area->parentWidget(); up && up != m_content; up = up->parentWidget())
+            nested = nested || qobject_cast<QScrollArea*>(up);
+        if (nested)
+            continue;
+        // Its layout changes reach the list, not the content the sheet watches.
+        if (!m_lists.contains(list)) {
+            m_lists.insert(list);
+            list->installEventFilter(this);
+        }
+        const int listWidth =
+            area->viewport()->width() > 0 && area->isVisible() ? area->viewport()->width() : width;
+        const int wanted =
+            (list->hasHeightForWidth() ? list->heightForWidth(listWidth) : list->sizeHint().height()) +
+            2 * area->frameWidth();
+        extra += std::max(0, wanted - area->sizeHint().height());
+    }
+    return extra;
+}
+
 void BottomSheet::place()
 {
     const QScopedValueRollback<bool> placing(m_placing, true);
@@ -113,7 +149,8 @@ void BottomSheet::place()
     const int maxHeight = static_cast<int>(window->height() * m_heightShare);
     const int contentTop = kHandleTop + 4 + 16;
     int contentHeight =
-        m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+        (m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height()) +
+        scrolledAway(width);
     contentHeight = std::min(std::max(contentHeight, 0), maxHeight - contentTop - 16);
     if (m_exactHeight)
         contentHeight = std::max(0, maxHeight - contentTop - 16);
@@ -126,8 +163,9 @@ void BottomSheet::place()
 void BottomSheet::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
-    if (m_previousFocus)
-        m_previousFocus->setFocus();
+    m_modal->setReleasing(true);
+    if (m_previousFocus && m_previousFocus->isVisible())
+        m_previousFocus->setFocus(Qt::OtherFocusReason);
     // Run from the event loop: the callback may close the page that holds the sheet.
     if (auto onClosed = std::exchange(m_onClosed, nullptr))
         QMetaObject::invokeMethod(qApp, std::move(onClosed), Qt::QueuedConnection);
@@ -173,11 +211,22 @@ void BottomSheet::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+bool BottomSheet::focusNextPrevChild(bool next)
+{
+    // Tab goes round the sheet while it is open; once hidden the keyboard moves on as Qt moves it.
+    if (isVisible() && ModalLayer::topIn(this) == this) {
+        ModalLayer::cycle(this, next);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
-    else if (watched == m_content && event->type() == QEvent::LayoutRequest && !m_placing)
+    else if (event->type() == QEvent::LayoutRequest && !m_placing &&
+             (watched == m_content || m_lists.contains(watched)))
         QMetaObject::invokeMethod(this, &BottomSheet::place, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }

@@ -1,15 +1,20 @@
 #pragma once
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
 
 namespace velk {
 
+class ModalLayer;
+
 // A modal sheet that rises from the bottom of a window over a dimmed page. It is a child of the
 // window, not a nested event loop: open() returns at once and onClosed runs once when it goes away
-// (a tap on the dimmed page, Escape, or close()); the sheet then deletes itself.
+// (a tap on the dimmed page, Escape, or close()); the sheet then deletes itself. While it is open
+// the keyboard stays in it (Tab and Shift+Tab go round its controls, the page behind takes none)
+// and it goes back to the control that opened the sheet when it closes.
 class BottomSheet : public QWidget {
     Q_OBJECT
 public:
@@ -44,10 +49,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     BottomSheet(QWidget* window, QWidget* content, std::function<void()> onClosed);
     void place();
+    // How much taller the content's scroll areas would be showing their whole lists.
+    int scrolledAway(int width);
 
     QWidget* m_content;
     QRect m_sheet;
@@ -56,6 +64,9 @@ private:
     bool m_placing = false;
     std::function<void()> m_onClosed;
     QPointer<QWidget> m_previousFocus;
+    ModalLayer* m_modal;
+    // The content's lists whose layout changes resize the sheet (compared, never followed).
+    QSet<const QObject*> m_lists;
 };
 
 } // namespace velk

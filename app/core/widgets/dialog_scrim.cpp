@@ -1,5 +1,7 @@
 #include "core/widgets/dialog_scrim.h"
 
+#include "core/widgets/modal_layer.h"
+
 #include <QApplication>
 #include <QLayout>
 #include <QMouseEvent>
@@ -20,6 +22,7 @@ DialogScrim::DialogScrim(QWidget* window, QDialog* dialog, Placement placement)
     if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == window->window())
         m_opener = focused;
     setAttribute(Qt::WA_NoMousePropagation);
+    new ModalLayer(this, dialog);
     // The style gives a child's layout narrower margins than a window's: a dialog keeps the frame
     // it had as a window, or it came out narrower than its content asked.
     if (QLayout* layout = dialog->layout())
@@ -110,6 +113,16 @@ void DialogScrim::mousePressEvent(QMouseEvent* event)
         m_placement.pressBesideRejects && dialog && !dialog->geometry().contains(event->position().toPoint()))
         dialog->reject();
     event->accept();
+}
+
+bool DialogScrim::focusNextPrevChild(bool next)
+{
+    // Tab goes round the open dialog; once it is hidden the keyboard moves on as Qt moves it.
+    if (m_dialog && m_dialog->isVisible() && ModalLayer::topIn(this) == this) {
+        ModalLayer::cycle(m_dialog, next);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void DialogScrim::paintEvent(QPaintEvent*)

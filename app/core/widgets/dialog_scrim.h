@@ -10,8 +10,10 @@ namespace velk {
 // centred, at most `maxWidth` wide, `margin` clear of the window's edges, placed again when the
 // window is resized or the dialog's content grows. A press beside the dialog rejects it when
 // `pressBesideRejects`, else it is swallowed. The layer lifts as soon as the dialog finishes and
-// goes away with it, so a caller that forgets it leaves no dimmed window behind. The keyboard goes
-// back to the control that had it when the layer was made (the one that opened the dialog).
+// goes away with it, so a caller that forgets it leaves no dimmed window behind. While the dialog
+// is open the keyboard stays in it (Tab and Shift+Tab go round its controls, the page behind takes
+// none); it goes back to the control that had it when the layer was made (the one that opened the
+// dialog).
 class DialogScrim : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +45,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void place();

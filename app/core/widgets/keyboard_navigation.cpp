@@ -1,6 +1,7 @@
 #include "core/widgets/keyboard_navigation.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -59,6 +60,37 @@ QScrollArea* keyboardPageScroll(const QWidget* page)
         }
     }
     return best;
+}
+
+// Moves the area as its scroll keys do, Home and End too, which a scroll area leaves to its parents.
+// False when it has nothing to scroll up or down, so the key goes on to whoever else may take it.
+bool keyboardScrollBy(QScrollArea* area, int key)
+{
+    QScrollBar* bar = area->verticalScrollBar();
+    if (bar->maximum() <= bar->minimum())
+        return false;
+    switch (key) {
+    case Qt::Key_Up:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        return true;
+    case Qt::Key_Down:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        return true;
+    case Qt::Key_PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        return true;
+    case Qt::Key_PageDown:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return true;
+    case Qt::Key_Home:
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        return true;
+    case Qt::Key_End:
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool keyboardCanTake(const QWidget* widget)
@@ -240,12 +272,8 @@ bool KeyboardNavigation::scrollFromPage(QWidget* receiver, QKeyEvent* event)
         !keyboardScrollKey(event))
         return false;
     QScrollArea* area = keyboardPageScroll(receiver);
-    if (!area)
-        return false;
-    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
-                   ushort(event->count()));
-    QCoreApplication::sendEvent(area, &copy);
-    return copy.isAccepted();
+    // Moved here rather than sent to the area: a key the area ignores travels back up to the page.
+    return area && keyboardScrollBy(area, event->key());
 }
 
 void KeyboardNavigation::dialogShown(QWidget* dialog)
@@ -329,7 +357,17 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        return pressWithEnter(widget, key) || scrollFromPage(widget, key);
+        if (pressWithEnter(widget, key) || scrollFromPage(widget, key))
+            return true;
+        // Home or End that a focused control left to its parents: the scroll area holding it
+        // goes to its top or end, as Page Up and Page Down already move it.
+        if (auto* area = qobject_cast<QScrollArea*>(widget);
+            area && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && keyboardScrollKey(key) &&
+            keyboardScrollBy(area, key->key())) {
+            key->accept();
+            return true;
+        }
+        return false;
     }
     case QEvent::EnabledChange:
         if (widget == m_displaced)

@@ -1,5 +1,7 @@
 #pragma once
 
+class QAbstractScrollArea;
+class QScrollArea;
 class QWidget;
 
 namespace velk {
@@ -10,5 +12,11 @@ namespace velk {
 // (views that grow over several layout passes), it stays in view until the user scrolls or another
 // widget of the same area is brought into view. Does nothing outside a scroll area.
 void scrollIntoView(QWidget* widget, int margin = 16);
+
+// Something floats over the bottom `pixels` of the area's view (a see-through composer): widgets
+// brought into view, and every control inside the area that takes the keyboard, are kept in the
+// part above it. 0 removes it.
+void setCoveredBottom(QScrollArea* area, int pixels);
+int coveredBottom(const QAbstractScrollArea* area);
 
 } // namespace velk

@@ -69,6 +69,11 @@ QCoro::Task<QStringList> runFileDialog(QWidget* context, DialogRequest request)
     const int code = co_await finished;
     if (dialog)
         dialog->deleteLater();
+    // The window the picker was over gets the keyboard back at once: a desktop without a window
+    // manager leaves no window active, and a dialog opened next would show no focus until clicked.
+    if (const QWidget* active = QApplication::activeWindow();
+        guard && guard->window()->isVisible() && (!active || !active->isVisible()))
+        guard->window()->activateWindow();
     if (code != QDialog::Accepted || !guard)
         co_return QStringList{};
     co_return *chosen;

@@ -5,6 +5,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/accessibility_roles.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/long_text_view.h"
 
 #include <QHBoxLayout>
@@ -308,6 +309,8 @@ void AssistantProgress::paintEvent(QPaintEvent*)
         painter.fillPath(shape, theme.scheme.secondaryContainer);
     painter.setPen(QPen(theme.scheme.outlineVariant, 1));
     painter.drawPath(shape);
+    // It takes Tab to open its reasoning: the ring shows where the keyboard is.
+    paintFocusRing(painter, this, card, kRadius);
 }
 
 } // namespace velk

@@ -114,40 +114,8 @@ AssistantWorkspace::AssistantWorkspace(AssistantWorkspaceInputs inputs, Assistan
     m_row->setObjectName(QStringLiteral("assistantWorkspace.row"));
     m_scroll->setWidget(m_row);
 
-    QPointer<AssistantWorkspace> self(this);
-    m_historyPane = new HistoryPane(
-        m_state,
-        [self](ChatPointer chat) {
-            if (self)
-                self->m_state->switchChat(chat);
-        },
-        [self] {
-            if (self)
-                self->m_state->newChat();
-        },
-        m_row);
-    m_analysisPane = new AnalysisPane(
-        m_state,
-        [self](QWidget* context) {
-            if (self)
-                self->openUsagePage(context);
-        },
-        false, m_row);
-    m_historyDivider = new WorkspaceDivider(
-        Qt::Horizontal, [] { return l10n().resizeChatHistory(); },
-        [self](double d) {
-            if (self)
-                self->resizeHistory(d);
-        },
-        false, m_row);
-    m_analysisDivider = new WorkspaceDivider(
-        Qt::Horizontal, [] { return l10n().resizeChatAnalysis(); },
-        [self](double d) {
-            if (self)
-                self->resizeAnalysis(d);
-        },
-        true, m_row);
-
+    // Made first, so Tab reaches the conversation before the side panes (made in the order Tab
+    // visits them).
     m_conversation = makeConversation();
     tarvel::DropTarget::Options drop;
     drop.acceptedKinds = {tarvel::DropItemKind::file, tarvel::DropItemKind::string};
@@ -170,6 +138,39 @@ AssistantWorkspace::AssistantWorkspace(AssistantWorkspaceInputs inputs, Assistan
     drop.enabled = false;
     m_dropTarget = new tarvel::DropTarget(m_conversation, std::move(drop), m_row);
 
+    QPointer<AssistantWorkspace> self(this);
+    m_historyPane = new HistoryPane(
+        m_state,
+        [self](ChatPointer chat) {
+            if (self)
+                self->m_state->switchChat(chat);
+        },
+        [self] {
+            if (self)
+                self->m_state->newChat();
+        },
+        m_row);
+    m_historyDivider = new WorkspaceDivider(
+        Qt::Horizontal, [] { return l10n().resizeChatHistory(); },
+        [self](double d) {
+            if (self)
+                self->resizeHistory(d);
+        },
+        false, m_row);
+    m_analysisDivider = new WorkspaceDivider(
+        Qt::Horizontal, [] { return l10n().resizeChatAnalysis(); },
+        [self](double d) {
+            if (self)
+                self->resizeAnalysis(d);
+        },
+        true, m_row);
+    m_analysisPane = new AnalysisPane(
+        m_state,
+        [self](QWidget* context) {
+            if (self)
+                self->openUsagePage(context);
+        },
+        false, m_row);
     connect(m_state, &AssistantWorkspaceState::changed, this, &AssistantWorkspace::refresh);
     if (m_inputs.active)
         connect(m_inputs.active, &ObservableNotifier::changed, this, &AssistantWorkspace::updateDropEnabled);

@@ -246,9 +246,10 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     connect(state, &AssistantWorkspaceState::changed, this, [this] { refresh(); });
     connect(state, &AssistantWorkspaceState::composerFocusRequested, this, [this] { m_field->setFocus(); });
     connect(state, &AssistantWorkspaceState::composerFocusReleased, this, [this] {
-        // A send takes the focus from the field; a draft given back returns it, if it was there.
+        // A send leaves the keyboard in the field (read-only while the request runs), so the next
+        // Tab goes on from the composer rather than from the top of the window; a draft given
+        // back puts the caret at its end, if the field still has the keyboard.
         m_refocusOnReturn = window()->focusWidget() == m_field;
-        m_field->clearFocus();
     });
     connect(state, &AssistantWorkspaceState::draftReturned, this, [this] { refocusReturnedDraft(); });
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] { update(); });

@@ -10,6 +10,7 @@
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/scroll_into_view.h"
 #include "features/ai/presentation/model_labels.h"
 #include "features/assistant/application/assistant_composer_inputs.h"
 #include "features/assistant/application/assistant_workspace_state.h"
@@ -471,6 +472,8 @@ void AssistantConversation::place()
     // The entries reach the bottom edge and keep room for the composer and the notice inside.
     m_entries->setGeometry(0, headerHeight, w, std::max(0, h - headerHeight));
     m_entries->setBottomInset(bottomInset + noticeHeight);
+    // What takes the keyboard in the entries stays clear of the see-through composer.
+    setCoveredBottom(m_entries, bottomInset + noticeHeight);
     m_empty->setGeometry(0, headerHeight, w, std::max(0, h - headerHeight - bottomInset - noticeHeight));
     m_composer->setGeometry(inset, h - composerHeights::kBottomGap - composer, w - 2 * inset, composer);
     m_overlay->setGeometry(rect());

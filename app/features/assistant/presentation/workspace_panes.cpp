@@ -296,6 +296,9 @@ void HistoryPane::refresh()
             m_list->removeWidget(row);
             m_list->insertWidget(first + i, row);
         }
+        // Tab visits the rows as they read, top to bottom, though a new chat's row is made last.
+        if (QWidget* above = i > 0 ? static_cast<QWidget*>(m_rows.at(chats[i - 1])) : m_newChat)
+            QWidget::setTabOrder(above, row);
     }
     m_order = chats;
 }

@@ -17,6 +17,8 @@
 #include "features/toolbox/presentation/manage/tool_catalog.h"
 #include "features/toolbox/presentation/shared/dashboard_palette.h"
 
+#include <QAction>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -88,9 +90,12 @@ ToolBrowserPage::ToolBrowserPage(DashboardController* controller, ToolInputs::Op
 void ToolBrowserPage::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    m_search->removeAction(m_search->actions().value(0));
-    m_search->addAction(AppIcons::icon(AppIcon::toolSearch, theme.scheme.onSurfaceVariant),
-                        QLineEdit::LeadingPosition);
+    // The search sign only: the field's other action is its shared clear button.
+    const QIcon icon = AppIcons::icon(AppIcon::toolSearch, theme.scheme.onSurfaceVariant);
+    if (m_searchSign)
+        m_searchSign->setIcon(icon);
+    else
+        m_searchSign = m_search->addAction(icon, QLineEdit::LeadingPosition);
 }
 
 void ToolBrowserPage::retranslate()

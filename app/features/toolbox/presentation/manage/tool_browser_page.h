@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QAction;
 class QLineEdit;
 
 namespace velk {
@@ -60,6 +61,7 @@ private:
     Filter m_filter;
     QList<Filter> m_chipValues;
     QLineEdit* m_search;
+    QAction* m_searchSign = nullptr;
     QList<FilterChip*> m_chips;
     ToolCatalog* m_catalog;
     QWidget* m_emptyHolder;
