@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -95,6 +96,15 @@ void LongTextPiece::keyPressEvent(QKeyEvent* event)
         }
     }
     GrowingTextView::keyPressEvent(event);
+}
+
+QMimeData* LongTextPiece::createMimeDataFromSelection() const
+{
+    QMimeData* data = GrowingTextView::createMimeDataFromSelection();
+    const QTextCursor selection = textCursor();
+    if (data && selection.hasSelection() && !selection.hasComplexSelection())
+        data->setText(unfoldedText(*document(), selection.selectionStart(), selection.selectionEnd()));
+    return data;
 }
 
 namespace {
@@ -297,21 +307,29 @@ void LongTextView::piecesChanged(int from)
 
 void LongTextView::appendPlainText(QStringView text, const QTextCharFormat& format)
 {
-    using namespace long_text_view_style;
     if (text.isEmpty())
         return;
     const int first = std::max(0, pieceCount() - 1);
+    appendFolded(text, format);
+    piecesChanged(first);
+}
+
+void LongTextView::appendFolded(QStringView text, const QTextCharFormat& format)
+{
+    using namespace long_text_view_style;
     while (!text.isEmpty()) {
         QTextDocument* last = lastPiece();
         const qsizetype room = kPieceCharacters - (last->characterCount() - 1);
         if (room <= 0 || last->blockCount() > kPieceBlocks) {
-            startPiece();
+            // The paragraph goes on in the next piece.
+            continueInNewPiece(true);
             continue;
         }
         qsizetype take = text.size();
         qsizetype skip = 0;
         if (take > room) {
-            // A full piece ends at a line end near its bound, else after a space, else right there.
+            // A full piece ends at a line end near its bound, else after a space, else right there
+            // (never between the halves of one character).
             take = room;
             const qsizetype lineEnd = text.first(room).lastIndexOf(u'\n');
             if (lineEnd >= 0 && room - lineEnd <= kLineEndSlack) {
@@ -324,6 +342,8 @@ void LongTextView::appendPlainText(QStringView text, const QTextCharFormat& form
                         break;
                     }
                 }
+                if (take == room && take > 1 && text[take - 1].isHighSurrogate() && text[take].isLowSurrogate())
+                    --take;
             }
         }
         QTextCursor end(last);
@@ -334,9 +354,19 @@ void LongTextView::appendPlainText(QStringView text, const QTextCharFormat& form
         end.endEditBlock();
         text = text.sliced(take + skip);
         if (!text.isEmpty())
-            startPiece();
+            continueInNewPiece(skip == 0);
     }
-    piecesChanged(first);
+}
+
+void LongTextView::continueInNewPiece(bool fold)
+{
+    QTextCursor end(lastPiece());
+    end.movePosition(QTextCursor::End);
+    const QTextBlockFormat next = continuedParagraph(end, fold);
+    const QTextCharFormat chars = end.charFormat();
+    QTextCursor start(startPiece());
+    start.setBlockFormat(next);
+    start.setBlockCharFormat(chars);
 }
 
 void LongTextView::setBlocks(const QStringList& blocks, const QTextBlockFormat& format,
@@ -355,18 +385,22 @@ void LongTextView::setBlocks(const QStringList& blocks, const QTextBlockFormat& 
             end.setBlockFormat(shape);
         else
             end.insertBlock(shape);
-        end.insertText(blocks[index]);
+        // A long paragraph is folded, and goes on in the next piece once this one is full.
+        appendFolded(blocks[index], {});
     }
     piecesChanged(0);
 }
 
 QString LongTextView::toPlainText() const
 {
-    QStringList texts;
-    texts.reserve(pieceCount());
-    for (const std::unique_ptr<Piece>& piece : m_pieces)
-        texts.append(piece->text->toPlainText());
-    return texts.join(u'\n');
+    QString text;
+    for (const std::unique_ptr<Piece>& piece : m_pieces) {
+        // A piece that goes on with the paragraph before joins it without a line end.
+        if (&piece != &m_pieces.front() && !continuesParagraph(piece->text->firstBlock()))
+            text += u'\n';
+        text += unfoldedText(*piece->text);
+    }
+    return text;
 }
 
 int LongTextView::characterCount() const

@@ -18,6 +18,7 @@
 #include <vector>
 
 class QAbstractScrollArea;
+class QMimeData;
 class QTextDocument;
 
 namespace velk {
@@ -36,6 +37,8 @@ signals:
 protected:
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A copied selection is the text as it came: folds are joined again.
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     QString m_pressedAnchor;
@@ -90,7 +93,8 @@ public:
     // Replaces the text with `blocks`, one paragraph each: every block but the last gets `format`.
     void setBlocks(const QStringList& blocks, const QTextBlockFormat& format = {},
                    const QTextBlockFormat& lastFormat = {});
-    // The whole text, pieces joined by a paragraph end.
+    // The whole text, pieces joined by a paragraph end, folds joined again: the text as it was
+    // appended or set.
     QString toPlainText() const;
     int characterCount() const;
 
@@ -136,6 +140,11 @@ private:
     };
 
     Piece& addPiece();
+    // Writes `text` after the last piece's end, folding long paragraphs, and goes on in a new piece
+    // (at a line end when one is near, else as a fold) whenever the last one is full.
+    void appendFolded(QStringView text, const QTextCharFormat& format);
+    // Starts a new piece that goes on with the last one's paragraph (a fold) or after a line end.
+    void continueInNewPiece(bool fold);
     void dropView(Piece& piece);
     // The text measures a piece's estimate comes from.
     void countPiece(Piece& piece) const;
