@@ -52,6 +52,8 @@ struct LongTextView::Piece {
     // The last measure, to scale the estimate at other widths.
     int lastWidth = -1;
     int lastHeight = 0;
+    // The last restyle it had (see restylePieces).
+    int style = 0;
 };
 
 LongTextPiece::LongTextPiece(QWidget* parent) : GrowingTextView(parent) {}
@@ -153,9 +155,34 @@ LongTextView::Piece& LongTextView::addPiece()
 {
     auto piece = std::make_unique<Piece>();
     piece->text = std::make_unique<QTextDocument>();
+    piece->style = m_style;
     setUpDocument(*piece->text);
     m_pieces.push_back(std::move(piece));
     return *m_pieces.back();
+}
+
+void LongTextView::restylePieces(std::function<void(QTextDocument&)> restyle)
+{
+    m_restyle = std::move(restyle);
+    ++m_style;
+    for (const std::unique_ptr<Piece>& piece : m_pieces) {
+        if (piece->view)
+            restyleIfOwed(*piece);
+    }
+}
+
+void LongTextView::restyleIfOwed(Piece& piece)
+{
+    if (piece.style == m_style || !m_restyle)
+        return;
+    piece.style = m_style;
+    m_restyle(*piece.text);
+}
+
+int LongTextView::piecesOwingRestyle() const
+{
+    return int(std::count_if(m_pieces.begin(), m_pieces.end(),
+                             [this](const std::unique_ptr<Piece>& piece) { return piece->style != m_style; }));
 }
 
 QTextDocument* LongTextView::startPiece()
@@ -508,6 +535,7 @@ void LongTextView::placePieces()
                 continue;
             }
             if (!piece.view) {
+                restyleIfOwed(piece);
                 auto* view = new LongTextPiece(this);
                 view->adoptDocument(piece.text.get());
                 view->setTextInteractionFlags(m_flags);

@@ -74,6 +74,119 @@ QStringList assistantMarkdownMonospace()
     return QFontDatabase::systemFont(QFontDatabase::FixedFont).families();
 }
 
+// Which of the theme's colours a format's text (ink) or fill takes, kept in the format, so that a
+// theme change can give a piece the new theme's colours without writing it again.
+constexpr int kInkProperty = QTextFormat::UserProperty + 0x0a01;
+constexpr int kFillProperty = QTextFormat::UserProperty + 0x0a02;
+enum AssistantMarkdownColour {
+    colourBody = 1,
+    colourSupporting,
+    colourLink,
+    colourHeading1,
+    colourHeading2,
+    colourHeading3,
+    colourPrimary,
+    colourDisabled,
+    colourCode,
+    colourRule,
+};
+
+QColor assistantMarkdownColour(const AppTheme& theme, int colour)
+{
+    switch (colour) {
+    case colourBody:
+        return theme.text.bodyLarge.color;
+    case colourSupporting:
+        return AppTypography::supportingText(theme).color;
+    case colourLink:
+        return AppTypography::linkText(theme).color;
+    case colourHeading1:
+        return theme.text.headlineSmall.color;
+    case colourHeading2:
+        return theme.text.titleMedium.color;
+    case colourHeading3:
+        return theme.text.titleSmall.color;
+    case colourPrimary:
+        return theme.scheme.primary;
+    case colourDisabled: {
+        QColor disabled = theme.scheme.onSurface;
+        disabled.setAlphaF(assistant_markdown_style::disabledAlpha);
+        return disabled;
+    }
+    case colourCode:
+        return theme.scheme.surfaceContainerHighest.isValid() ? theme.scheme.surfaceContainerHighest
+                                                              : theme.scheme.surface;
+    case colourRule:
+        return theme.scheme.outlineVariant;
+    default:
+        return {};
+    }
+}
+
+QTextCharFormat assistantMarkdownChars(const TextStyle& style, int ink)
+{
+    QTextCharFormat chars = style.charFormat();
+    chars.setProperty(kInkProperty, ink);
+    return chars;
+}
+
+// Gives a written piece the colours of `theme`: text and fills by the colour each format names,
+// code boxes, table rules and dividers.
+void assistantMarkdownRestyle(QTextDocument& text, const AppTheme& theme)
+{
+    QTextCursor edit(&text);
+    edit.beginEditBlock();
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        if (const QTextBlockFormat format = block.blockFormat(); format.hasProperty(kFillProperty)) {
+            QTextBlockFormat fill;
+            fill.setProperty(QTextFormat::BackgroundBrush,
+                             QBrush(assistantMarkdownColour(theme, format.intProperty(kFillProperty))));
+            QTextCursor at(block);
+            at.mergeBlockFormat(fill);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            QTextCharFormat change;
+            if (format.hasProperty(kInkProperty)) {
+                const QColor ink = assistantMarkdownColour(theme, format.intProperty(kInkProperty));
+                if (format.foreground().color() != ink)
+                    change.setForeground(ink);
+            }
+            if (format.hasProperty(kFillProperty)) {
+                const QColor fill = assistantMarkdownColour(theme, format.intProperty(kFillProperty));
+                if (format.background().color() != fill)
+                    change.setBackground(fill);
+            }
+            if (change.properties().isEmpty())
+                continue;
+            QTextCursor span(&text);
+            span.setPosition(fragment.position());
+            span.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            span.mergeCharFormat(change);
+        }
+    }
+    // Code boxes and tables, however they nest.
+    QList<QTextFrame*> frames = text.rootFrame()->childFrames();
+    while (!frames.isEmpty()) {
+        QTextFrame* frame = frames.takeLast();
+        frames.append(frame->childFrames());
+        QTextFrameFormat format = frame->frameFormat();
+        if (!format.hasProperty(kFillProperty))
+            continue;
+        const QColor colour = assistantMarkdownColour(theme, format.intProperty(kFillProperty));
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            QTextTableFormat rules = table->format();
+            rules.setBorderBrush(colour);
+            table->setFormat(rules);
+        } else {
+            format.setBackground(colour);
+            frame->setFrameFormat(format);
+        }
+    }
+    edit.endEditBlock();
+}
+
 } // namespace
 
 // Writes the tree into the document one block at a time, with a stack of its own (a reply decides
@@ -241,6 +354,10 @@ private:
     };
 
     TextStyle textStyle(int quoteDepth) const { return quoteDepth > 0 ? m_supporting : m_body; }
+    QTextCharFormat textChars(int quoteDepth) const
+    {
+        return assistantMarkdownChars(textStyle(quoteDepth), quoteDepth > 0 ? colourSupporting : colourBody);
+    }
 
     qreal indent(int quoteDepth, int listDepth) const
     {
@@ -307,11 +424,12 @@ private:
         } else if (name == u"pre") {
             code(index, left);
         } else if (name == u"hr") {
-            startBlock(left, textStyle(quoteDepth).charFormat(), blockGap);
+            startBlock(left, textChars(quoteDepth), blockGap);
             QTextBlockFormat format = m_cursor.blockFormat();
             format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                                QTextLength(QTextLength::PercentageLength, 100));
             format.setProperty(QTextFormat::BackgroundBrush, QBrush(m_rule));
+            format.setProperty(kFillProperty, int(colourRule));
             m_cursor.setBlockFormat(format);
         } else if (name == u"table") {
             Frame table{Frame::Kind::table, index, 0, quoteDepth, parent.listDepth};
@@ -322,13 +440,13 @@ private:
             if (!table.rows.isEmpty() && table.columns > 0)
                 m_stack.push_back(table);
         } else {
-            TextStyle style = textStyle(quoteDepth);
+            QTextCharFormat chars = textChars(quoteDepth);
             int level = 0;
             if (name.size() == 2 && name.startsWith(u'h') && name[1].isDigit()) {
                 level = name[1].digitValue();
-                style = m_headings[std::clamp(level, 1, 3) - 1];
+                const int heading = std::clamp(level, 1, 3);
+                chars = assistantMarkdownChars(m_headings[heading - 1], colourHeading1 + heading - 1);
             }
-            const QTextCharFormat chars = style.charFormat();
             startBlock(left, chars, blockGap);
             if (level > 0) {
                 QTextBlockFormat heading = m_cursor.blockFormat();
@@ -361,7 +479,7 @@ private:
             return false;
         if (m_cursor.block().length() + text.size() + 2 > kFoldedParagraph)
             return false;
-        const QTextCharFormat chars = m_body.charFormat();
+        const QTextCharFormat chars = assistantMarkdownChars(m_body, colourBody);
         const QTextCharFormat gap = joinedGap();
         // An empty line takes its height from the block's own format, not from its line end.
         m_cursor.setBlockCharFormat(gap);
@@ -392,7 +510,7 @@ private:
                 if (metrics.ascent() + metrics.descent() <= blockGap)
                     break;
             }
-            QTextCharFormat format = m_body.charFormat();
+            QTextCharFormat format = assistantMarkdownChars(m_body, colourBody);
             format.clearProperty(QTextFormat::FontPointSize);
             format.setProperty(QTextFormat::FontPixelSize, size);
             m_joinedGap = format;
@@ -489,7 +607,7 @@ private:
     {
         using namespace assistant_markdown_style;
         const MarkdownTree::Node& li = m_tree->node(item);
-        const QTextCharFormat chars = textStyle(list.quoteDepth).charFormat();
+        const QTextCharFormat chars = textChars(list.quoteDepth);
         const bool firstItem = list.next == 1;
         startBlock(indent(list.quoteDepth, list.listDepth), chars,
                    firstItem && list.listDepth == 1 ? blockGap : itemGap);
@@ -504,7 +622,7 @@ private:
     void itemPart(Frame& item, int index)
     {
         const MarkdownTree::Node& part = m_tree->node(index);
-        const QTextCharFormat chars = textStyle(item.quoteDepth).charFormat();
+        const QTextCharFormat chars = textChars(item.quoteDepth);
         const bool first = item.firstPart;
         item.firstPart = false;
         if (part.name == u"p") {
@@ -538,11 +656,12 @@ private:
         using namespace assistant_markdown_style;
         QTextFrameFormat box;
         box.setBackground(m_codeFill);
+        box.setProperty(kFillProperty, int(colourCode));
         box.setPadding(0);
         box.setBorder(0);
         box.setLeftMargin(left);
         box.setTopMargin(m_first ? 0 : blockGap);
-        QTextCharFormat chars = m_body.charFormat();
+        QTextCharFormat chars = assistantMarkdownChars(m_body, colourBody);
         chars.setFontFamilies(assistantMarkdownMonospace());
         chars.setForeground(m_body.color);
         collapseStanding();
@@ -601,6 +720,7 @@ private:
         QTextTableFormat format;
         format.setBorder(1);
         format.setBorderBrush(m_rule);
+        format.setProperty(kFillProperty, int(colourRule));
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         format.setBorderCollapse(true);
         format.setCellSpacing(0);
@@ -672,7 +792,7 @@ private:
                 if (columns[c] >= cells.size())
                     continue;
                 const MarkdownTree::Node& cell = m_tree->node(cells[columns[c]]);
-                QTextCharFormat chars = textStyle(table.quoteDepth).charFormat();
+                QTextCharFormat chars = textChars(table.quoteDepth);
                 if (cell.name == u"th")
                     chars.setFontWeight(QFont::DemiBold);
                 for (int child : cell.children)
@@ -735,6 +855,7 @@ private:
                 // Without a handler a link looks and acts like the text around it.
                 const QTextCharFormat link = m_link.charFormat();
                 chars.setForeground(link.foreground());
+                chars.setProperty(kInkProperty, int(colourLink));
                 chars.setFontUnderline(m_link.underline);
                 chars.setAnchor(true);
                 chars.setAnchorHref(AssistantMarkdown::linkAnchor(linkNumber(index)));
@@ -750,6 +871,7 @@ private:
         } else if (name == u"code" || name == u"math") {
             chars.setFontFamilies(assistantMarkdownMonospace());
             chars.setBackground(m_codeFill);
+            chars.setProperty(kFillProperty, int(colourCode));
         }
         for (int child : node.children)
             inlineRuns(child, chars, depth + 1, quoteDepth, out);
@@ -780,7 +902,7 @@ private:
                 shown = title.value_or(QString());
             if (shown.isEmpty())
                 shown = m_imageFallback;
-            QTextCharFormat described = m_supporting.charFormat();
+            QTextCharFormat described = assistantMarkdownChars(m_supporting, colourSupporting);
             described.setFontWeight(around.fontWeight());
             out.push_back({shown, described});
             return;
@@ -795,6 +917,7 @@ private:
         const bool enabled = bool(anchor.activate);
         QTextCharFormat label = textStyle(quoteDepth).withWeight(QFont::Medium).charFormat();
         label.setForeground(enabled ? m_primary : m_disabled);
+        label.setProperty(kInkProperty, int(enabled ? colourPrimary : colourDisabled));
         if (enabled) {
             label.setAnchor(true);
             label.setAnchorHref(AssistantMarkdown::imageAnchor(number));
@@ -841,11 +964,7 @@ AssistantMarkdown::AssistantMarkdown(QString data, TapLink onTapLink, ImageBuild
 {
     setObjectName(QStringLiteral("assistantMarkdown"));
     // Our own signs, drawn here: no piece ever loads a picture.
-    setPieceSetup([this](QTextDocument& text) {
-        text.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(kImageSign)), m_imageSign);
-        text.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(kImageSignDisabled)),
-                         m_imageSignDisabled);
-    });
+    setPieceSetup([this](QTextDocument& text) { addSigns(text); });
     m_slices = new QTimer(this);
     m_slices->setSingleShot(true);
     m_slices->setInterval(0);
@@ -854,7 +973,19 @@ AssistantMarkdown::AssistantMarkdown(QString data, TapLink onTapLink, ImageBuild
     applyInteraction();
     // After a theme change has gone through every widget, never from inside it: the writing
     // replaces the pieces' text; their views go on later turns.
-    onThemeChanged(this, [this] { render(); });
+    // A reply written whole keeps its text: the pieces on screen take the new colours now, the others
+    // once they come near. One still being written is written again in the new theme.
+    onThemeChanged(this, [this] {
+        if (!complete()) {
+            render();
+            return;
+        }
+        drawSigns();
+        restylePieces([this](QTextDocument& text) {
+            addSigns(text);
+            assistantMarkdownRestyle(text, ThemeContext::of(this));
+        });
+    });
     // Only an image's words come from the catalog: a reply without images reads the same in any
     // language, and is not written again.
     connect(&Localization::instance(), &Localization::changed, this, [this] {
@@ -873,6 +1004,27 @@ QString AssistantMarkdown::linkAnchor(int index)
 QString AssistantMarkdown::imageAnchor(int index)
 {
     return QString::fromLatin1(kImagePrefix) + QString::number(index);
+}
+
+void AssistantMarkdown::drawSigns()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    const qreal ratio = devicePixelRatioF();
+    const int side = qRound(assistant_markdown_style::imageSign * ratio);
+    for (const auto& [sign, colour] :
+         {std::pair{&m_imageSign, theme.scheme.primary},
+          std::pair{&m_imageSignDisabled, assistantMarkdownColour(theme, colourDisabled)}}) {
+        QPixmap drawn = AppIcons::icon(AppIcon::artifactImage, colour).pixmap(QSize(side, side));
+        drawn.setDevicePixelRatio(ratio);
+        *sign = drawn.toImage();
+    }
+}
+
+void AssistantMarkdown::addSigns(QTextDocument& text) const
+{
+    text.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(kImageSign)), m_imageSign);
+    text.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(kImageSignDisabled)),
+                     m_imageSignDisabled);
 }
 
 bool AssistantMarkdown::showsImages() const
@@ -917,17 +1069,7 @@ void AssistantMarkdown::render()
     m_links.clear();
     m_images.clear();
     clear();
-    const AppTheme& theme = ThemeContext::of(this);
-    QColor disabled = theme.scheme.onSurface;
-    disabled.setAlphaF(assistant_markdown_style::disabledAlpha);
-    const qreal ratio = devicePixelRatioF();
-    const int side = qRound(assistant_markdown_style::imageSign * ratio);
-    for (const auto& [sign, colour] :
-         {std::pair{&m_imageSign, theme.scheme.primary}, std::pair{&m_imageSignDisabled, disabled}}) {
-        QPixmap drawn = AppIcons::icon(AppIcon::artifactImage, colour).pixmap(QSize(side, side));
-        drawn.setDevicePixelRatio(ratio);
-        *sign = drawn.toImage();
-    }
+    drawSigns();
     if (!m_tree && m_data.size() > assistant_markdown_style::parseOnThread) {
         // Written once the tree is there; until then the view stays empty.
         if (!m_parsing) {

@@ -75,6 +75,9 @@ private:
     void render();
     void writeSlice();
     void applyInteraction();
+    // The image signs in the theme in force, and a piece's copy of them.
+    void drawSigns();
+    void addSigns(QTextDocument& text) const;
     // Whether the parsed answer holds an image (whose words come from the catalog).
     bool showsImages() const;
 
