@@ -4,8 +4,8 @@
 // finished replies of 20,000 short paragraphs and of one 1,000,000-character line shown and
 // resized, the long and wide shapes (tables of thousands of columns, a code block of 20,000 lines,
 // a paragraph of 50,000 links, a table cell of a million characters, a letter with 100,000
-// combining marks) and ordinary replies of 1, 4 and 10 MiB. A timer that should fire every 2 ms measures how long the event loop could not answer.
-// Run by hand on a release build:
+// combining marks) and ordinary replies of 1, 4 and 10 MiB. A timer that should fire every 2 ms measures how
+// long the event loop could not answer. Run by hand on a release build:
 //   QT_QPA_PLATFORM=offscreen build-rel/bench/assistant_reply_bench
 #include "core/design/theme_context.h"
 #include "features/ai/presentation/assistant_markdown.h"
@@ -251,8 +251,10 @@ int main(int argc, char** argv)
         links += QStringLiteral("[l%1](https://h.example/%1) ").arg(i);
     finished(QStringLiteral("a paragraph of 50,000 links"), links);
     finished(QStringLiteral("a table cell of 1,000,000 characters"),
-             QStringLiteral("| a | b |\n|---|---|\n| ") + QString(1'000'000, u'x') + QStringLiteral(" | y |\n"));
-    finished(QStringLiteral("one letter with 100,000 combining marks"), u'a' + QString(100'000, QChar(0x0301)));
+             QStringLiteral("| a | b |\n|---|---|\n| ") + QString(1'000'000, u'x') +
+                 QStringLiteral(" | y |\n"));
+    finished(QStringLiteral("one letter with 100,000 combining marks"),
+             u'a' + QString(100'000, QChar(0x0301)));
 
     // Ordinary replies of growing size: paragraphs, a list, code and a table, again and again.
     const QString mixed = QStringLiteral(

@@ -21,8 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QVBoxLayout>
 
@@ -524,10 +524,11 @@ TEST(AssistantMarkdownView, LongBlocksGoInBoundedParts)
     EXPECT_GT(links.pieceCount(), 50);
     expectBoundedMarkdownPieces(links);
     EXPECT_EQ(links.links().size(), 50000);
-    EXPECT_EQ(links.toPlainText(), linked.remove(QRegularExpression(QStringLiteral("\\(https://h.example/\\d\\)")))
-                                       .remove(u'[')
-                                       .remove(u']')
-                                       .trimmed());
+    EXPECT_EQ(links.toPlainText(),
+              linked.remove(QRegularExpression(QStringLiteral("\\(https://h.example/\\d\\)")))
+                  .remove(u'[')
+                  .remove(u']')
+                  .trimmed());
     EXPECT_EQ(markdownAnchors(links).size(), 50000);
 
     const QString marks = u'a' + QString(100000, QChar(0x0301));
@@ -539,7 +540,8 @@ TEST(AssistantMarkdownView, LongBlocksGoInBoundedParts)
         EXPECT_LE(block.length() - 1, kFoldedMarks + 1);
 
     const QString cell(100000, u'z');
-    AssistantMarkdown table(QStringLiteral("| a | b |\n|---|---|\n| ") + cell + QStringLiteral(" | short |\n| c | d |"));
+    AssistantMarkdown table(QStringLiteral("| a | b |\n|---|---|\n| ") + cell +
+                            QStringLiteral(" | short |\n| c | d |"));
     ASSERT_TRUE(markdownWritten(table));
     EXPECT_GT(table.pieceCount(), 20);
     expectBoundedMarkdownPieces(table);

@@ -125,8 +125,8 @@ TEST(LongTextView, StreamedTextGoesIntoBoundedPieces)
 // back as it was set.
 TEST(LongTextView, LongParagraphsSetWholeAreFolded)
 {
-    const QStringList blocks{QStringLiteral("before"), QString(99000, u'x'), u'a' + QString(99000, QChar(0x0301)),
-                             QStringLiteral("after")};
+    const QStringList blocks{QStringLiteral("before"), QString(99000, u'x'),
+                             u'a' + QString(99000, QChar(0x0301)), QStringLiteral("after")};
     LongTextPage page;
     QTextBlockFormat gap;
     gap.setBottomMargin(12);

@@ -203,7 +203,8 @@ TEST(ArticleText, ALongParagraphIsFoldedIntoBoundedPieces)
         EXPECT_GT(view->pieceCount(), 20);
         int laidOut = 0;
         for (int piece = 0; piece < view->pieceCount(); ++piece) {
-            EXPECT_LE(view->piece(piece)->characterCount(), LongTextView::kPieceCharacters + 2 * kFoldedParagraph);
+            EXPECT_LE(view->piece(piece)->characterCount(),
+                      LongTextView::kPieceCharacters + 2 * kFoldedParagraph);
             for (QTextBlock block = view->piece(piece)->begin(); block.isValid(); block = block.next())
                 EXPECT_LE(block.length() - 1, kFoldedParagraph);
             laidOut += view->piece(piece)->textWidth() > 0;

@@ -181,8 +181,9 @@ void LongTextView::restyleIfOwed(Piece& piece)
 
 int LongTextView::piecesOwingRestyle() const
 {
-    return int(std::count_if(m_pieces.begin(), m_pieces.end(),
-                             [this](const std::unique_ptr<Piece>& piece) { return piece->style != m_style; }));
+    return int(std::count_if(m_pieces.begin(), m_pieces.end(), [this](const std::unique_ptr<Piece>& piece) {
+        return piece->style != m_style;
+    }));
 }
 
 QTextDocument* LongTextView::startPiece()
@@ -369,7 +370,8 @@ void LongTextView::appendFolded(QStringView text, const QTextCharFormat& format)
                         break;
                     }
                 }
-                if (take == room && take > 1 && text[take - 1].isHighSurrogate() && text[take].isLowSurrogate())
+                if (take == room && take > 1 && text[take - 1].isHighSurrogate() &&
+                    text[take].isLowSurrogate())
                     --take;
             }
         }

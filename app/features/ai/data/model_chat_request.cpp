@@ -222,8 +222,8 @@ QCoro::Task<AssistantReply> ModelChatRequest::run(ModelClient client, CustomMode
     reply.content = response->content();
     reply.reasoning = response->reasoning();
     // The reply's artifacts are read off the UI thread: a long reply takes its time.
-    QFuture<QList<AssistantArtifact>> collecting =
-        QtConcurrent::run(bodyPool(), [content = reply.content, candidates = response->candidates(), address] {
+    QFuture<QList<AssistantArtifact>> collecting = QtConcurrent::run(
+        bodyPool(), [content = reply.content, candidates = response->candidates(), address] {
             return AssistantArtifacts::collect(content, candidates, QUrl(address));
         });
     reply.artifacts = co_await collecting;

@@ -17,8 +17,8 @@
 #include <QPixmap>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextFrame>
 #include <QTextFormat>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QTimer>
 #include <QUrl>
@@ -759,7 +759,8 @@ private:
             QTextTable* grid = insertTable(table, 1, int(columns.size()), 0);
             for (int c = 0; c < columns.size(); ++c)
                 writeCell(grid, 0, c, table.restCells[c], table.rest[std::size_t(c)]);
-            if (std::all_of(table.rest.begin(), table.rest.end(), [](const Pending& p) { return p.done(); })) {
+            if (std::all_of(table.rest.begin(), table.rest.end(),
+                            [](const Pending& p) { return p.done(); })) {
                 table.rest.clear();
                 table.restCells.clear();
             }
@@ -812,11 +813,13 @@ private:
                 break;
             }
         }
-        QTextTable* grid = insertTable(table, int(rows.size()), int(columns.size()), first == 0 ? blockGap : 0);
+        QTextTable* grid =
+            insertTable(table, int(rows.size()), int(columns.size()), first == 0 ? blockGap : 0);
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const QList<int>& cells = m_tree->node(table.rows[first + int(r)]).children;
             for (int c = 0; c < columns.size(); ++c)
-                writeCell(grid, int(r), c, columns[c] < cells.size() ? cells[columns[c]] : -1, rows[r][std::size_t(c)]);
+                writeCell(grid, int(r), c, columns[c] < cells.size() ? cells[columns[c]] : -1,
+                          rows[r][std::size_t(c)]);
         }
         if (split) {
             const QList<int>& cells = m_tree->node(table.rows[table.next - 1]).children;

@@ -235,8 +235,10 @@ QCoro::Task<> AssistantSendFlow::sendSteps(std::shared_ptr<Send> send)
         auto searching = backend->searchWeb(model, text, send->onUsage);
         const WebSearchResponse response = co_await searching;
         reply.content = response.text;
-        QFuture<QList<AssistantArtifact>> collecting = QtConcurrent::run(
-            &sendPool(), [text = response.text, endpoint] { return AssistantArtifacts::collect(text, {}, endpoint); });
+        QFuture<QList<AssistantArtifact>> collecting =
+            QtConcurrent::run(&sendPool(), [text = response.text, endpoint] {
+                return AssistantArtifacts::collect(text, {}, endpoint);
+            });
         reply.artifacts = co_await collecting;
         if (!send->current())
             co_return;
