@@ -521,7 +521,7 @@ TEST(AssistantMarkdownView, LongBlocksGoInBoundedParts)
         linked += QStringLiteral("[l%1](https://h.example/%1) ").arg(i % 10);
     AssistantMarkdown links(linked, [](const QString&, const auto&, const auto&) {});
     ASSERT_TRUE(markdownWritten(links));
-    EXPECT_GT(links.pieceCount(), 50);
+    EXPECT_GT(links.pieceCount(), 30);
     expectBoundedMarkdownPieces(links);
     EXPECT_EQ(links.links().size(), 50000);
     EXPECT_EQ(links.toPlainText(),
@@ -687,6 +687,6 @@ TEST(AssistantMarkdownView, AThemeChangeRestylesOnlyThePiecesNearTheScreen)
     page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
     QApplication::processEvents();
     EXPECT_EQ(firstLinkColour(*view->piece(pieces - 1)), dark);
-    EXPECT_LT(view->piecesOwingRestyle(), pieces - 2);
+    EXPECT_GT(view->piecesOwingRestyle(), pieces / 2);
     ThemeContext::instance().apply(Brightness::light);
 }

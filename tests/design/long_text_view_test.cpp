@@ -167,7 +167,7 @@ TEST(LongTextView, CopyingAFoldedParagraphGivesItsTextBack)
     ASSERT_NE(shown, nullptr);
     shown->selectAll();
     shown->copy();
-    EXPECT_EQ(QApplication::clipboard()->text(), text);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text.toStdString());
 }
 
 // A long text in a page costs what is on screen: only the pieces in and near the view are laid

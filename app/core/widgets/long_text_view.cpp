@@ -102,10 +102,17 @@ void LongTextPiece::keyPressEvent(QKeyEvent* event)
 
 QMimeData* LongTextPiece::createMimeDataFromSelection() const
 {
-    QMimeData* data = GrowingTextView::createMimeDataFromSelection();
+    // The text edit's own data fills in its text only when asked, from the selection as it is: a
+    // plain copy takes its markup and sets the text as it came.
+    const std::unique_ptr<QMimeData> own(GrowingTextView::createMimeDataFromSelection());
+    auto* data = new QMimeData;
+    if (own && own->hasHtml())
+        data->setHtml(own->html());
     const QTextCursor selection = textCursor();
-    if (data && selection.hasSelection() && !selection.hasComplexSelection())
+    if (selection.hasSelection() && !selection.hasComplexSelection())
         data->setText(unfoldedText(*document(), selection.selectionStart(), selection.selectionEnd()));
+    else if (own)
+        data->setText(own->text());
     return data;
 }
 
@@ -414,8 +421,12 @@ void LongTextView::setBlocks(const QStringList& blocks, const QTextBlockFormat& 
             end.setBlockFormat(shape);
         else
             end.insertBlock(shape);
-        // A long paragraph is folded, and goes on in the next piece once this one is full.
-        appendFolded(blocks[index], {});
+        // A paragraph stays in one piece; a long one is folded, and goes on in the next piece once
+        // this one is full.
+        if (blocks[index].size() <= kFoldedParagraph)
+            insertFoldedText(end, blocks[index], {});
+        else
+            appendFolded(blocks[index], {});
     }
     piecesChanged(0);
 }

@@ -221,7 +221,9 @@ public:
     // written in parts anyway), so the text may go on in another piece.
     bool atBlockStart() const
     {
-        return !m_pending.done() || (!m_stack.empty() && m_stack.back().kind != Frame::Kind::item);
+        if (!m_pending.done())
+            return true;
+        return !m_stack.empty() && m_stack.back().kind != Frame::Kind::item && somethingLeft();
     }
 
     // Goes on writing into `text`, a new piece.
@@ -364,6 +366,23 @@ private:
         using namespace assistant_markdown_style;
         return std::min(quoteDepth, maxIndentLevels) * quoteIndent +
                std::min(listDepth, maxIndentLevels) * listIndent;
+    }
+
+    // Whether any block is still to be written (else no new piece is started for nothing).
+    bool somethingLeft() const
+    {
+        for (const Frame& frame : m_stack) {
+            if (frame.kind == Frame::Kind::table) {
+                const int nextGroup = frame.group == 0
+                                          ? assistant_markdown_style::tableColumns
+                                          : frame.group + assistant_markdown_style::tableColumns - 1;
+                if (!frame.rest.empty() || frame.next < frame.rows.size() || nextGroup < frame.columns)
+                    return true;
+            } else if (frame.next < m_tree->node(frame.node).children.size()) {
+                return true;
+            }
+        }
+        return false;
     }
 
     bool tableGoesOn() const
