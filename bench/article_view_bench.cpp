@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 using namespace velk;
@@ -80,6 +81,29 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
             resizes.push_back(timer.nsecsElapsed() / 1e6);
         }
+    }
+    // One paragraph that would take seconds to lay out whole: letters without a space, and one
+    // letter carrying combining marks.
+    for (const auto& [label, text] :
+         {std::pair{"99,000 letters without a space", QString(99000, u'x')},
+          std::pair{"a letter with 99,000 combining marks", u'a' + QString(99000, QChar(0x0301))}}) {
+        QElapsedTimer timer;
+        timer.start();
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        page.setWidget(new ArticleText(text));
+        page.resize(720, 800);
+        page.show();
+        QCoreApplication::processEvents();
+        const double open = timer.nsecsElapsed() / 1e6;
+        double worstResize = 0;
+        for (const int width : {480, 720, 400, 720}) {
+            timer.restart();
+            page.resize(width, 800);
+            QCoreApplication::processEvents();
+            worstResize = std::max(worstResize, timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("article view, %s: open %.1f ms, worst resize %.1f ms\n", label, open, worstResize);
     }
     std::printf(
         "article view, %lld code points shown (medians of 7): open %.1f ms, longest later turn %.1f ms "

@@ -2,8 +2,10 @@
 // (and as much reasoning) streamed into the live reply at the workspace's repaint rate, 1 MiB of
 // reasoning alone (the open reasoning pane following its end), then
 // finished replies of 20,000 short paragraphs and of one 1,000,000-character line shown and
-// resized. A timer that should fire every 2 ms measures how long the event loop could not answer.
-// Run by hand on a release build:
+// resized, the long and wide shapes (tables of thousands of columns, a code block of 20,000 lines,
+// a paragraph of 50,000 links, a table cell of a million characters, a letter with 100,000
+// combining marks) and ordinary replies of 1, 4 and 10 MiB. A timer that should fire every 2 ms measures how
+// long the event loop could not answer. Run by hand on a release build:
 //   QT_QPA_PLATFORM=offscreen build-rel/bench/assistant_reply_bench
 #include "core/design/theme_context.h"
 #include "features/ai/presentation/assistant_markdown.h"
@@ -224,5 +226,47 @@ int main(int argc, char** argv)
     for (int i = 0; i < 20000; ++i)
         table += QStringLiteral("| %1 | x |\n").arg(i);
     finished(QStringLiteral("20,000 table rows"), table);
+
+    // Shapes that once went whole into one piece, or laid out a table wider than the reply.
+    const auto wideTable = [](int columns) {
+        QString header = QStringLiteral("|");
+        QString rule = QStringLiteral("|");
+        QString row = QStringLiteral("|");
+        for (int c = 0; c < columns; ++c) {
+            header += QStringLiteral(" h%1 |").arg(c);
+            rule += QStringLiteral("---|");
+            row += QStringLiteral(" c%1 |").arg(c);
+        }
+        return header + u'\n' + rule + u'\n' + row + u'\n' + row + u'\n';
+    };
+    finished(QStringLiteral("a table of 128 columns"), wideTable(128));
+    finished(QStringLiteral("a table of 1,000 columns"), wideTable(1000));
+    finished(QStringLiteral("a table of 5,000 columns"), wideTable(5000));
+    QString code = QStringLiteral("```\n");
+    for (int i = 0; i < 20000; ++i)
+        code += QStringLiteral("let value%1 = compute(%1);\n").arg(i);
+    finished(QStringLiteral("a code block of 20,000 lines"), code + QStringLiteral("```\n"));
+    QString links;
+    for (int i = 0; i < 50000; ++i)
+        links += QStringLiteral("[l%1](https://h.example/%1) ").arg(i);
+    finished(QStringLiteral("a paragraph of 50,000 links"), links);
+    finished(QStringLiteral("a table cell of 1,000,000 characters"),
+             QStringLiteral("| a | b |\n|---|---|\n| ") + QString(1'000'000, u'x') +
+                 QStringLiteral(" | y |\n"));
+    finished(QStringLiteral("one letter with 100,000 combining marks"),
+             u'a' + QString(100'000, QChar(0x0301)));
+
+    // Ordinary replies of growing size: paragraphs, a list, code and a table, again and again.
+    const QString mixed = QStringLiteral(
+        "## A heading\n\nA paragraph of an ordinary reply with **bold**, *emphasis*, `code` and a "
+        "[link](https://h.example/page). It goes on for a sentence or two more, as replies do.\n\n"
+        "- a first point\n- a second point with more words in it\n- a third\n\n"
+        "```python\nfor item in items:\n    print(item)\n```\n\n"
+        "| name | value | note |\n|---|--:|---|\n| alpha | 1 | first |\n| beta | 22 | second |\n\n");
+    for (const int mib : {1, 4, 10}) {
+        const QString label = QStringLiteral("a %1 MiB reply").arg(mib);
+        if (wanted(label))
+            benchFinished(label, mixed.repeated(qsizetype(mib) * (1 << 20) / mixed.size()));
+    }
     return 0;
 }

@@ -1,4 +1,7 @@
+#include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
+#include "core/localization/locale_tag.h"
+#include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
 #include "features/ai/presentation/assistant_markdown.h"
 #include "features/ai/presentation/model_identity.h"
@@ -14,9 +17,11 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
 #include <QVBoxLayout>
@@ -461,4 +466,227 @@ TEST(AssistantMarkdownView, ParagraphsAreOneGapApartWhereverTheyStand)
         ++joined;
     }
     EXPECT_GT(joined, 400);
+}
+
+namespace {
+
+// The text of the code boxes of a reply, in order: their lines, folds joined again.
+QString markdownCode(const LongTextView& view)
+{
+    QString code;
+    bool started = false;
+    for (const QTextBlock& block : markdownBlocks(view)) {
+        QTextFrame* frame = QTextCursor(block).currentFrame();
+        if (!frame || frame == block.document()->rootFrame() || qobject_cast<QTextTable*>(frame))
+            continue;
+        if (started && !continuesParagraph(block))
+            code += u'\n';
+        code += block.text();
+        started = true;
+    }
+    return code;
+}
+
+// Every piece holds a bounded text, whatever block it is made of.
+void expectBoundedMarkdownPieces(const LongTextView& view)
+{
+    for (int piece = 0; piece < view.pieceCount(); ++piece) {
+        EXPECT_LE(view.piece(piece)->characterCount(), LongTextView::kPieceCharacters + 3 * kFoldedParagraph);
+        EXPECT_LE(view.piece(piece)->blockCount(), 2 * LongTextView::kPieceBlocks + 100);
+        for (QTextBlock block = view.piece(piece)->begin(); block.isValid(); block = block.next())
+            EXPECT_LE(block.length() - 1, kFoldedParagraph);
+    }
+}
+
+} // namespace
+
+// Every long block goes in parts of bounded size, each part in the piece it fits, so a piece near
+// the screen never costs more to lay out than a bound: a code block of 20,000 lines, a paragraph of
+// 50,000 links, a table cell of 100,000 characters, a letter with 100,000 combining marks. The text
+// is all there, in order, as the reply has it.
+TEST(AssistantMarkdownView, LongBlocksGoInBoundedParts)
+{
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines.append(QStringLiteral("let value%1 = %1;").arg(i));
+    AssistantMarkdown code(QStringLiteral("```\n") + lines.join(u'\n') + QStringLiteral("\n```\n\nafter"));
+    ASSERT_TRUE(markdownWritten(code));
+    EXPECT_GT(code.pieceCount(), 100);
+    expectBoundedMarkdownPieces(code);
+    EXPECT_EQ(markdownCode(code), lines.join(u'\n'));
+    EXPECT_TRUE(code.toPlainText().endsWith(QStringLiteral("after")));
+
+    QString linked;
+    for (int i = 0; i < 50000; ++i)
+        linked += QStringLiteral("[l%1](https://h.example/%1) ").arg(i % 10);
+    AssistantMarkdown links(linked, [](const QString&, const auto&, const auto&) {});
+    ASSERT_TRUE(markdownWritten(links));
+    EXPECT_GT(links.pieceCount(), 30);
+    expectBoundedMarkdownPieces(links);
+    EXPECT_EQ(links.links().size(), 50000);
+    EXPECT_EQ(links.toPlainText(),
+              linked.remove(QRegularExpression(QStringLiteral("\\(https://h.example/\\d\\)")))
+                  .remove(u'[')
+                  .remove(u']')
+                  .trimmed());
+    EXPECT_EQ(markdownAnchors(links).size(), 50000);
+
+    const QString marks = u'a' + QString(100000, QChar(0x0301));
+    AssistantMarkdown letter(marks);
+    ASSERT_TRUE(markdownWritten(letter));
+    expectBoundedMarkdownPieces(letter);
+    EXPECT_EQ(letter.toPlainText(), marks);
+    for (const QTextBlock& block : markdownBlocks(letter))
+        EXPECT_LE(block.length() - 1, kFoldedMarks + 1);
+
+    const QString cell(100000, u'z');
+    AssistantMarkdown table(QStringLiteral("| a | b |\n|---|---|\n| ") + cell +
+                            QStringLiteral(" | short |\n| c | d |"));
+    ASSERT_TRUE(markdownWritten(table));
+    EXPECT_GT(table.pieceCount(), 20);
+    expectBoundedMarkdownPieces(table);
+    // The long cell goes on in the first column of the rows that follow it, the short one stays in
+    // its row, and the next row comes after all of it.
+    QString first;
+    QStringList second;
+    for (const QTextBlock& block : markdownBlocks(table)) {
+        auto* grid = qobject_cast<QTextTable*>(QTextCursor(block).currentFrame());
+        if (!grid)
+            continue;
+        EXPECT_LE(grid->rows() * grid->columns(), 400);
+        const QTextTableCell at = grid->cellAt(block.position());
+        if (at.column() == 0 && block.text().startsWith(u'z'))
+            first += block.text();
+        else if (at.column() == 1 && !block.text().isEmpty())
+            second.append(block.text());
+    }
+    EXPECT_EQ(first, cell);
+    EXPECT_EQ(second, QStringList({"b", "short", "d"}));
+}
+
+// A table wider than a reply shows its columns in groups, each a table of its own that fits the
+// reply's width, the first column again in each later group, so every column can be read; a table
+// no wider than a group is one table, as it always was.
+TEST(AssistantMarkdownView, EveryColumnOfAWideTableCanBeRead)
+{
+    const auto tableOf = [](int columns) {
+        QStringList header;
+        QStringList rule;
+        QStringList row;
+        for (int c = 0; c < columns; ++c) {
+            header.append(QStringLiteral("h%1").arg(c));
+            rule.append(QStringLiteral("---"));
+            row.append(QStringLiteral("c%1").arg(c));
+        }
+        const auto line = [](const QStringList& cells) { return u'|' + cells.join(u'|') + u'|'; };
+        return line(header) + u'\n' + line(rule) + u'\n' + line(row) + u'\n' + line(row);
+    };
+    for (const int columns : {3, 8, 128, 1000}) {
+        SCOPED_TRACE(columns);
+        AssistantMarkdown view(tableOf(columns));
+        ASSERT_TRUE(markdownWritten(view));
+        QSet<QTextTable*> tables;
+        QSet<QString> shown;
+        for (const QTextBlock& block : markdownBlocks(view)) {
+            if (auto* grid = qobject_cast<QTextTable*>(QTextCursor(block).currentFrame())) {
+                tables.insert(grid);
+                shown.insert(block.text());
+                EXPECT_EQ(grid->rows(), 3);
+                EXPECT_LE(grid->columns(), 8);
+                // A later group starts with the first column.
+                EXPECT_EQ(grid->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("h0"));
+            }
+        }
+        EXPECT_EQ(tables.size(), columns <= 8 ? 1 : 1 + (columns - 8 + 6) / 7);
+        for (int c = 0; c < columns; ++c) {
+            EXPECT_TRUE(shown.contains(QStringLiteral("h%1").arg(c))) << c;
+            EXPECT_TRUE(shown.contains(QStringLiteral("c%1").arg(c))) << c;
+        }
+        // Laid out at a narrow reply's width, no table runs past it.
+        for (int piece = 0; piece < view.pieceCount(); ++piece) {
+            view.piece(piece)->setTextWidth(400);
+            EXPECT_LE(view.piece(piece)->size().width(), 400.5);
+        }
+    }
+}
+
+// Only an image's words come from the catalog: a language change leaves the pieces of a reply
+// without images as they are (a long reply is not written again), and writes one with images anew
+// in the new language.
+TEST(AssistantMarkdownView, ALanguageChangeRewritesOnlyAReplyWithImages)
+{
+    Localization::instance().setLocale(LocaleTag(QStringLiteral("en")));
+    AssistantMarkdown plain(QStringLiteral("Some words.\n\n```\ncode\n```"));
+    AssistantMarkdown pictured(QStringLiteral("See ![](https://h.example/x.png)."));
+    ASSERT_TRUE(markdownWritten(plain));
+    ASSERT_TRUE(markdownWritten(pictured));
+    const QTextDocument* before = plain.piece(0);
+    EXPECT_EQ(pictured.toPlainText(), QStringLiteral("See Image."));
+    Localization::instance().setLocale(LocaleTag(QStringLiteral("zh")));
+    ASSERT_TRUE(markdownWritten(pictured));
+    EXPECT_EQ(plain.piece(0), before);
+    EXPECT_EQ(pictured.toPlainText(), QStringLiteral("See ") + l10n().chatArtifactImage() + u'.');
+    EXPECT_NE(l10n().chatArtifactImage(), QStringLiteral("Image"));
+    Localization::instance().setLocale(LocaleTag(QStringLiteral("en")));
+}
+
+namespace {
+
+// The colour of the first link's text in a piece.
+QColor firstLinkColour(const QTextDocument& text)
+{
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            if (fragment.fragment().charFormat().isAnchor())
+                return fragment.fragment().charFormat().foreground().color();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// A theme change gives a reply written whole the new colours where the page shows it now, and each
+// other piece its colours once the page gets there; nothing is written again.
+TEST(AssistantMarkdownView, AThemeChangeRestylesOnlyThePiecesNearTheScreen)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    QString source;
+    for (int i = 0; i < 3000; ++i)
+        source += QStringLiteral("[link %1](https://h.example/%1) and `code` in a paragraph\n\n").arg(i);
+    QScrollArea page;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* view = new AssistantMarkdown(source, [](const QString&, const auto&, const auto&) {});
+    column->addWidget(view);
+    column->addStretch(1);
+    page.setWidgetResizable(true);
+    page.setWidget(content);
+    page.resize(500, 400);
+    page.show();
+    ASSERT_TRUE(markdownWritten(*view));
+    QApplication::processEvents();
+    const int pieces = view->pieceCount();
+    ASSERT_GT(pieces, 10);
+    const QColor light = AppTypography::linkText(ThemeContext::of(view)).color;
+    const QTextDocument* first = view->piece(0);
+    EXPECT_EQ(firstLinkColour(*view->piece(pieces - 1)), light);
+
+    ThemeContext::instance().apply(Brightness::dark);
+    QApplication::processEvents();
+    const QColor dark = AppTypography::linkText(ThemeContext::of(view)).color;
+    ASSERT_NE(dark, light);
+    EXPECT_TRUE(view->complete());
+    EXPECT_EQ(view->pieceCount(), pieces);
+    EXPECT_EQ(view->piece(0), first);
+    EXPECT_EQ(firstLinkColour(*view->piece(0)), dark);
+    EXPECT_EQ(view->piecesOwingRestyle(), pieces - int(view->pieceViews().size()));
+    EXPECT_LE(view->pieceViews().size(), 4);
+    EXPECT_EQ(firstLinkColour(*view->piece(pieces - 1)), light);
+
+    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(firstLinkColour(*view->piece(pieces - 1)), dark);
+    EXPECT_GT(view->piecesOwingRestyle(), pieces / 2);
+    ThemeContext::instance().apply(Brightness::light);
 }

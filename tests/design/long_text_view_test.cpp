@@ -3,6 +3,7 @@
 #include "core/widgets/long_text_view.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -12,6 +13,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -57,10 +59,40 @@ QString longTextParagraphs(int count)
     return paragraphs.join(u'\n');
 }
 
+// The longest run of combining marks in a paragraph.
+int longestMarkRun(const QString& text)
+{
+    int longest = 0;
+    int run = 0;
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        run = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+                      category == QChar::Mark_Enclosing
+                  ? run + 1
+                  : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// Every piece of the view holds a bounded text: so many characters, paragraphs no longer than a
+// fold, no long run of combining marks, no character cut in halves.
+void expectBoundedPieces(const LongTextView& view)
+{
+    for (int piece = 0; piece < view.pieceCount(); ++piece) {
+        EXPECT_LE(view.piece(piece)->characterCount(), LongTextView::kPieceCharacters + 2 * kFoldedParagraph);
+        for (QTextBlock block = view.piece(piece)->begin(); block.isValid(); block = block.next()) {
+            EXPECT_LE(block.length() - 1, kFoldedParagraph);
+            EXPECT_LE(longestMarkRun(block.text()), kFoldedMarks);
+            EXPECT_FALSE(!block.text().isEmpty() && block.text().front().isLowSurrogate());
+        }
+    }
+}
+
 } // namespace
 
 // Streamed text lands in pieces of bounded size, each new piece starting at a line end, a space or
-// (for one endless word) anywhere; nothing is lost or doubled on the way.
+// (for one endless word) anywhere; the text comes back exactly as it arrived: folds are no line ends.
 TEST(LongTextView, StreamedTextGoesIntoBoundedPieces)
 {
     const struct {
@@ -73,6 +105,8 @@ TEST(LongTextView, StreamedTextGoesIntoBoundedPieces)
         {"one line of words", QStringLiteral("word ").repeated(20000), 4096},
         {"one line without spaces", QString(50000, u'x'), 4096},
         {"line ends only", QString(10000, u'\n'), 333},
+        {"one letter with 100,000 combining marks", u'a' + QString(100000, QChar(0x0301)), 4096},
+        {"astral characters without spaces", QString::fromUtf8("\xf0\x9f\x98\x80").repeated(20000), 4096},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,17 +114,60 @@ TEST(LongTextView, StreamedTextGoesIntoBoundedPieces)
         for (qsizetype at = 0; at < c.text.size(); at += c.chunk)
             view.appendPlainText(QStringView(c.text).mid(at, c.chunk));
         EXPECT_GT(view.pieceCount(), 1);
-        for (int piece = 0; piece < view.pieceCount(); ++piece) {
-            EXPECT_LE(view.piece(piece)->characterCount(),
-                      LongTextView::kPieceCharacters + 2 * kFoldedParagraph);
-            for (QTextBlock block = view.piece(piece)->begin(); block.isValid(); block = block.next())
-                EXPECT_LE(block.length() - 1, kFoldedParagraph);
-        }
-        // Folds and piece ends are paragraph ends; the characters are those that arrived.
-        QString arrived = c.text;
-        EXPECT_EQ(view.toPlainText().remove(u'\n'), arrived.remove(u'\n'));
-        EXPECT_GE(view.toPlainText().count(u'\n'), c.text.count(u'\n'));
+        expectBoundedPieces(view);
+        EXPECT_EQ(view.toPlainText(), c.text);
     }
+}
+
+// Paragraphs set whole are folded as streamed text is: a paragraph of 99,000 letters without a
+// space, or a letter with 99,000 combining marks, goes into pieces of bounded size, only those near
+// the screen are laid out, the gap below a paragraph stays under its last part, and the text comes
+// back as it was set.
+TEST(LongTextView, LongParagraphsSetWholeAreFolded)
+{
+    const QStringList blocks{QStringLiteral("before"), QString(99000, u'x'),
+                             u'a' + QString(99000, QChar(0x0301)), QStringLiteral("after")};
+    LongTextPage page;
+    QTextBlockFormat gap;
+    gap.setBottomMargin(12);
+    page.view->setBlocks(blocks, gap, QTextBlockFormat());
+    page.show();
+    EXPECT_GT(page.view->pieceCount(), 40);
+    expectBoundedPieces(*page.view);
+    EXPECT_EQ(page.view->toPlainText(), blocks.join(u'\n'));
+    EXPECT_LE(page.view->pieceViews().size(), 3);
+    int laidOut = 0;
+    for (int piece = 0; piece < page.view->pieceCount(); ++piece)
+        laidOut += page.view->piece(piece)->textWidth() > 0;
+    EXPECT_LE(laidOut, 3);
+    // The gap follows the last part of each paragraph but the last.
+    QList<int> gaps;
+    int paragraph = 0;
+    for (int piece = 0; piece < page.view->pieceCount(); ++piece) {
+        for (QTextBlock block = page.view->piece(piece)->begin(); block.isValid(); block = block.next()) {
+            if (block.blockNumber() + piece > 0 && !continuesParagraph(block))
+                ++paragraph;
+            if (block.blockFormat().bottomMargin() > 0)
+                gaps.append(paragraph);
+        }
+    }
+    EXPECT_EQ(gaps, QList<int>({0, 1, 2}));
+}
+
+// A selection copied from a piece is the text as it came, its folds joined again.
+TEST(LongTextView, CopyingAFoldedParagraphGivesItsTextBack)
+{
+    LongTextPage page;
+    const QString text = QStringLiteral("first line\n") + QString(2500, u'y') + QStringLiteral("\nlast line");
+    page.view->appendPlainText(text);
+    page.show();
+    ASSERT_EQ(page.view->pieceCount(), 1);
+    ASSERT_GT(page.view->piece(0)->blockCount(), 4);
+    LongTextPiece* shown = page.view->pieceView(0);
+    ASSERT_NE(shown, nullptr);
+    shown->selectAll();
+    shown->copy();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text.toStdString());
 }
 
 // A long text in a page costs what is on screen: only the pieces in and near the view are laid

@@ -186,6 +186,36 @@ TEST(ArticleText, ALongArticleIsCutAndSaysSo)
     EXPECT_GE(text->shortenedNote()->y(), text->view()->y() + text->view()->height());
 }
 
+// A paragraph of 99,000 letters without a space, or a letter with 99,000 combining marks, is
+// folded into pieces of bounded size as a reply's text is: only the pieces near the screen are
+// laid out, and the text comes back exactly as the article has it.
+TEST(ArticleText, ALongParagraphIsFoldedIntoBoundedPieces)
+{
+    for (const QString& paragraph : {QString(99000, u'x'), u'a' + QString(99000, QChar(0x0301))}) {
+        const QString article = QStringLiteral("Title\n\n") + paragraph + QStringLiteral("\n\nEnd.");
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto* text = new ArticleText(article);
+        page.setWidget(text);
+        page.resize(720, 400);
+        page.show();
+        QApplication::processEvents();
+        LongTextView* view = text->view();
+        EXPECT_GT(view->pieceCount(), 20);
+        int laidOut = 0;
+        for (int piece = 0; piece < view->pieceCount(); ++piece) {
+            EXPECT_LE(view->piece(piece)->characterCount(),
+                      LongTextView::kPieceCharacters + 2 * kFoldedParagraph);
+            for (QTextBlock block = view->piece(piece)->begin(); block.isValid(); block = block.next())
+                EXPECT_LE(block.length() - 1, kFoldedParagraph);
+            laidOut += view->piece(piece)->textWidth() > 0;
+        }
+        EXPECT_LE(laidOut, 3);
+        EXPECT_LE(view->pieceViews().size(), 3);
+        EXPECT_EQ(view->toPlainText(), QStringLiteral("Title\n") + paragraph + QStringLiteral("\nEnd."));
+    }
+}
+
 TEST(ArticleText, OpeningLaysTheTextOutOnlyAtTheWidthItGets)
 {
     // A view not yet placed is 100 wide: its size hint must not lay the text out there (many times

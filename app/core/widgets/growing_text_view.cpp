@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velk {
@@ -21,25 +22,78 @@ constexpr int kUnplacedWidth = 400;
 constexpr int kFoldSlack = 80;
 } // namespace growing_text_view_style
 
+bool continuesParagraph(const QTextBlock& block)
+{
+    return block.blockFormat().boolProperty(kFoldedParagraphProperty);
+}
+
+QTextBlockFormat continuedParagraph(QTextCursor& cursor, bool fold)
+{
+    QTextBlockFormat ended = cursor.blockFormat();
+    QTextBlockFormat next = ended;
+    next.setTopMargin(0);
+    if (fold)
+        next.setProperty(kFoldedParagraphProperty, true);
+    else
+        next.clearProperty(kFoldedParagraphProperty);
+    // The gap below belongs under the paragraph's last part.
+    if (ended.bottomMargin() != 0) {
+        ended.setBottomMargin(0);
+        cursor.setBlockFormat(ended);
+    }
+    return next;
+}
+
+namespace {
+
+bool foldLineEnd(QChar c)
+{
+    return c == u'\n' || c == QChar::ParagraphSeparator;
+}
+
+bool foldMark(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
+// How many combining marks end the paragraph the cursor is in.
+int trailingMarks(const QTextCursor& cursor)
+{
+    const QString text = cursor.block().text();
+    int marks = 0;
+    for (qsizetype at = cursor.positionInBlock(); at > 0 && foldMark(text[at - 1]); --at)
+        ++marks;
+    return marks;
+}
+
+} // namespace
+
 void insertFoldedText(QTextCursor& cursor, QStringView text, const QTextCharFormat& format, int fold)
 {
     using namespace growing_text_view_style;
-    // Line ends and folds continue in the paragraph's own format, without its gap above.
-    QTextBlockFormat continuation = cursor.blockFormat();
-    continuation.setTopMargin(0);
-    const auto lineEnd = [](QChar c) { return c == u'\n' || c == QChar::ParagraphSeparator; };
     qsizetype start = 0;
+    int marks = !text.isEmpty() && foldMark(text[0]) ? trailingMarks(cursor) : 0;
     while (start < text.size()) {
         const qsizetype room = fold - (cursor.position() - cursor.block().position());
-        if (room <= 0) {
-            cursor.insertBlock(continuation, format);
+        if (room <= 0 || marks >= kFoldedMarks) {
+            cursor.insertBlock(continuedParagraph(cursor, true), format);
+            marks = 0;
             continue;
         }
         qsizetype end = start;
-        while (end < text.size() && end - start < room && !lineEnd(text[end]))
+        bool manyMarks = false;
+        while (end < text.size() && end - start < room && !foldLineEnd(text[end])) {
+            marks = foldMark(text[end]) ? marks + 1 : 0;
             ++end;
-        const bool full = end < text.size() && !lineEnd(text[end]);
-        if (full) {
+            if (marks >= kFoldedMarks) {
+                manyMarks = true;
+                break;
+            }
+        }
+        const bool full = end < text.size() && !foldLineEnd(text[end]);
+        if (full && !manyMarks) {
             // Break after the last space near the end, else right here.
             for (qsizetype at = end; at > start && end - at < kFoldSlack; --at) {
                 if (text[at - 1].isSpace()) {
@@ -48,15 +102,43 @@ void insertFoldedText(QTextCursor& cursor, QStringView text, const QTextCharForm
                 }
             }
         }
+        // Never between the halves of one character.
+        if (full && end > start + 1 && text[end - 1].isHighSurrogate() && text[end].isLowSurrogate())
+            --end;
         if (end > start)
             cursor.insertText(text.sliced(start, end - start).toString(), format);
         if (end < text.size()) {
-            cursor.insertBlock(continuation, format);
+            cursor.insertBlock(continuedParagraph(cursor, full), format);
             if (!full)
                 ++end; // the line end itself
+            marks = 0;
         }
         start = end;
     }
+}
+
+QString unfoldedText(const QTextDocument& text, int from, int to)
+{
+    const QString plain = text.toPlainText();
+    const int last = int(plain.size());
+    from = std::clamp(from, 0, last);
+    to = to < 0 ? last : std::clamp(to, from, last);
+    QString out;
+    out.reserve(to - from);
+    int at = from;
+    // A fold's paragraph end is the character before its first position.
+    for (QTextBlock block = text.findBlock(from).next(); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (!continuesParagraph(block))
+            continue;
+        const int end = block.position() - 1;
+        if (end < at)
+            continue;
+        out += QStringView(plain).sliced(at, end - at);
+        at = end + 1;
+    }
+    out += QStringView(plain).sliced(at, to - at);
+    return out;
 }
 
 GrowingTextView::GrowingTextView(QWidget* parent) : GuardedTextEdit(parent)

@@ -4,9 +4,11 @@
 
 #include <QStringList>
 #include <QStringView>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVarLengthArray>
@@ -98,12 +100,30 @@ private:
 // The longest run of text one paragraph of a document holds: laying out a paragraph costs more
 // than its length (far more without a space to break at), and a changed paragraph is laid out whole.
 inline constexpr int kFoldedParagraph = 1000;
+// The most combining marks in a row one paragraph holds: a letter carrying thousands of them is one
+// cluster the layout measures again and again, so a longer run goes on in the next paragraph.
+inline constexpr int kFoldedMarks = 64;
+// Set on a paragraph that goes on from the one before it (a fold, not a line end of the text).
+inline constexpr int kFoldedParagraphProperty = QTextFormat::UserProperty + 0x0f01;
+
+// Whether `block` is a fold of the paragraph before it.
+bool continuesParagraph(const QTextBlock& block);
 
 // Inserts `text` at the cursor in `format`, its line ends as paragraph ends, and folds a paragraph
-// that would run past `fold` characters into the next one (after a space near the end when there is
-// one), so that text streamed or pasted from outside never makes one paragraph too long to lay out.
-// Folded paragraphs keep the format of the paragraph they continue.
+// that would run past `fold` characters (or kFoldedMarks combining marks in a row) into the next
+// one (after a space near the end when there is one, never inside a surrogate pair), so that text
+// streamed or pasted from outside never makes one paragraph too long to lay out. Folded paragraphs
+// keep the format of the paragraph they continue and are marked as folds; the gap below the
+// paragraph moves to its last part.
 void insertFoldedText(QTextCursor& cursor, QStringView text, const QTextCharFormat& format,
                       int fold = kFoldedParagraph);
+
+// Starts the next paragraph after the cursor's, in its format without its gap above: a fold of it
+// (marked so, and taking over its gap below) or a paragraph after a line end.
+QTextBlockFormat continuedParagraph(QTextCursor& cursor, bool fold);
+
+// The plain text of `text` from `from` to `to` (document positions), as toPlainText gives it but with
+// the folds joined again: the text as it was inserted.
+QString unfoldedText(const QTextDocument& text, int from = 0, int to = -1);
 
 } // namespace velk

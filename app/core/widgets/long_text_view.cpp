@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -51,6 +52,8 @@ struct LongTextView::Piece {
     // The last measure, to scale the estimate at other widths.
     int lastWidth = -1;
     int lastHeight = 0;
+    // The last restyle it had (see restylePieces).
+    int style = 0;
 };
 
 LongTextPiece::LongTextPiece(QWidget* parent) : GrowingTextView(parent) {}
@@ -95,6 +98,22 @@ void LongTextPiece::keyPressEvent(QKeyEvent* event)
         }
     }
     GrowingTextView::keyPressEvent(event);
+}
+
+QMimeData* LongTextPiece::createMimeDataFromSelection() const
+{
+    // The text edit's own data fills in its text only when asked, from the selection as it is: a
+    // plain copy takes its markup and sets the text as it came.
+    const std::unique_ptr<QMimeData> own(GrowingTextView::createMimeDataFromSelection());
+    auto* data = new QMimeData;
+    if (own && own->hasHtml())
+        data->setHtml(own->html());
+    const QTextCursor selection = textCursor();
+    if (selection.hasSelection() && !selection.hasComplexSelection())
+        data->setText(unfoldedText(*document(), selection.selectionStart(), selection.selectionEnd()));
+    else if (own)
+        data->setText(own->text());
+    return data;
 }
 
 namespace {
@@ -143,9 +162,35 @@ LongTextView::Piece& LongTextView::addPiece()
 {
     auto piece = std::make_unique<Piece>();
     piece->text = std::make_unique<QTextDocument>();
+    piece->style = m_style;
     setUpDocument(*piece->text);
     m_pieces.push_back(std::move(piece));
     return *m_pieces.back();
+}
+
+void LongTextView::restylePieces(std::function<void(QTextDocument&)> restyle)
+{
+    m_restyle = std::move(restyle);
+    ++m_style;
+    for (const std::unique_ptr<Piece>& piece : m_pieces) {
+        if (piece->view)
+            restyleIfOwed(*piece);
+    }
+}
+
+void LongTextView::restyleIfOwed(Piece& piece)
+{
+    if (piece.style == m_style || !m_restyle)
+        return;
+    piece.style = m_style;
+    m_restyle(*piece.text);
+}
+
+int LongTextView::piecesOwingRestyle() const
+{
+    return int(std::count_if(m_pieces.begin(), m_pieces.end(), [this](const std::unique_ptr<Piece>& piece) {
+        return piece->style != m_style;
+    }));
 }
 
 QTextDocument* LongTextView::startPiece()
@@ -297,21 +342,29 @@ void LongTextView::piecesChanged(int from)
 
 void LongTextView::appendPlainText(QStringView text, const QTextCharFormat& format)
 {
-    using namespace long_text_view_style;
     if (text.isEmpty())
         return;
     const int first = std::max(0, pieceCount() - 1);
+    appendFolded(text, format);
+    piecesChanged(first);
+}
+
+void LongTextView::appendFolded(QStringView text, const QTextCharFormat& format)
+{
+    using namespace long_text_view_style;
     while (!text.isEmpty()) {
         QTextDocument* last = lastPiece();
         const qsizetype room = kPieceCharacters - (last->characterCount() - 1);
         if (room <= 0 || last->blockCount() > kPieceBlocks) {
-            startPiece();
+            // The paragraph goes on in the next piece.
+            continueInNewPiece(true);
             continue;
         }
         qsizetype take = text.size();
         qsizetype skip = 0;
         if (take > room) {
-            // A full piece ends at a line end near its bound, else after a space, else right there.
+            // A full piece ends at a line end near its bound, else after a space, else right there
+            // (never between the halves of one character).
             take = room;
             const qsizetype lineEnd = text.first(room).lastIndexOf(u'\n');
             if (lineEnd >= 0 && room - lineEnd <= kLineEndSlack) {
@@ -324,6 +377,9 @@ void LongTextView::appendPlainText(QStringView text, const QTextCharFormat& form
                         break;
                     }
                 }
+                if (take == room && take > 1 && text[take - 1].isHighSurrogate() &&
+                    text[take].isLowSurrogate())
+                    --take;
             }
         }
         QTextCursor end(last);
@@ -334,9 +390,19 @@ void LongTextView::appendPlainText(QStringView text, const QTextCharFormat& form
         end.endEditBlock();
         text = text.sliced(take + skip);
         if (!text.isEmpty())
-            startPiece();
+            continueInNewPiece(skip == 0);
     }
-    piecesChanged(first);
+}
+
+void LongTextView::continueInNewPiece(bool fold)
+{
+    QTextCursor end(lastPiece());
+    end.movePosition(QTextCursor::End);
+    const QTextBlockFormat next = continuedParagraph(end, fold);
+    const QTextCharFormat chars = end.charFormat();
+    QTextCursor start(startPiece());
+    start.setBlockFormat(next);
+    start.setBlockCharFormat(chars);
 }
 
 void LongTextView::setBlocks(const QStringList& blocks, const QTextBlockFormat& format,
@@ -355,18 +421,26 @@ void LongTextView::setBlocks(const QStringList& blocks, const QTextBlockFormat& 
             end.setBlockFormat(shape);
         else
             end.insertBlock(shape);
-        end.insertText(blocks[index]);
+        // A paragraph stays in one piece; a long one is folded, and goes on in the next piece once
+        // this one is full.
+        if (blocks[index].size() <= kFoldedParagraph)
+            insertFoldedText(end, blocks[index], {});
+        else
+            appendFolded(blocks[index], {});
     }
     piecesChanged(0);
 }
 
 QString LongTextView::toPlainText() const
 {
-    QStringList texts;
-    texts.reserve(pieceCount());
-    for (const std::unique_ptr<Piece>& piece : m_pieces)
-        texts.append(piece->text->toPlainText());
-    return texts.join(u'\n');
+    QString text;
+    for (const std::unique_ptr<Piece>& piece : m_pieces) {
+        // A piece that goes on with the paragraph before joins it without a line end.
+        if (&piece != &m_pieces.front() && !continuesParagraph(piece->text->firstBlock()))
+            text += u'\n';
+        text += unfoldedText(*piece->text);
+    }
+    return text;
 }
 
 int LongTextView::characterCount() const
@@ -474,6 +548,7 @@ void LongTextView::placePieces()
                 continue;
             }
             if (!piece.view) {
+                restyleIfOwed(piece);
                 auto* view = new LongTextPiece(this);
                 view->adoptDocument(piece.text.get());
                 view->setTextInteractionFlags(m_flags);

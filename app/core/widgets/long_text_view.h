@@ -18,6 +18,7 @@
 #include <vector>
 
 class QAbstractScrollArea;
+class QMimeData;
 class QTextDocument;
 
 namespace velk {
@@ -36,6 +37,8 @@ signals:
 protected:
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A copied selection is the text as it came: folds are joined again.
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     QString m_pressedAnchor;
@@ -83,6 +86,13 @@ public:
     void piecesChanged(int from);
     // Runs for every new piece before anything is written into it (resources, defaults).
     void setPieceSetup(std::function<void(QTextDocument&)> setup) { m_setup = std::move(setup); }
+    // Runs `restyle` (new colours, say) on every piece written so far: now on those near the
+    // screen, on each other one once it comes near, before it is shown. So a theme change costs
+    // what is on screen. A later call takes over what is still owed; pieces started after it owe
+    // nothing.
+    void restylePieces(std::function<void(QTextDocument&)> restyle);
+    // How many pieces still owe the last restyle (for tests).
+    int piecesOwingRestyle() const;
 
     // Appends streamed plain text: line ends end paragraphs, long lines are folded, and a piece
     // that is full continues in a new one.
@@ -90,7 +100,8 @@ public:
     // Replaces the text with `blocks`, one paragraph each: every block but the last gets `format`.
     void setBlocks(const QStringList& blocks, const QTextBlockFormat& format = {},
                    const QTextBlockFormat& lastFormat = {});
-    // The whole text, pieces joined by a paragraph end.
+    // The whole text, pieces joined by a paragraph end, folds joined again: the text as it was
+    // appended or set.
     QString toPlainText() const;
     int characterCount() const;
 
@@ -136,6 +147,13 @@ private:
     };
 
     Piece& addPiece();
+    // Gives a piece coming near the restyle it still owes.
+    void restyleIfOwed(Piece& piece);
+    // Writes `text` after the last piece's end, folding long paragraphs, and goes on in a new piece
+    // (at a line end when one is near, else as a fold) whenever the last one is full.
+    void appendFolded(QStringView text, const QTextCharFormat& format);
+    // Starts a new piece that goes on with the last one's paragraph (a fold) or after a line end.
+    void continueInNewPiece(bool fold);
     void dropView(Piece& piece);
     // The text measures a piece's estimate comes from.
     void countPiece(Piece& piece) const;
@@ -167,6 +185,9 @@ private:
 
     std::vector<std::unique_ptr<Piece>> m_pieces;
     std::function<void(QTextDocument&)> m_setup;
+    std::function<void(QTextDocument&)> m_restyle;
+    // Counts restyles: a piece whose own count is lower owes the last one.
+    int m_style = 0;
     Qt::TextInteractionFlags m_flags = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
     QPointer<QAbstractScrollArea> m_scrollArea;
     QPointer<QWidget> m_viewport;

@@ -1,5 +1,6 @@
 #include "features/ai/data/model_chat_request.h"
 #include "features/ai/data/model_client_shared.h"
+#include "features/ai/domain/assistant_artifact.h"
 
 #include "features/ai/domain/model_failure.h"
 #include "features/ai/domain/model_usage_record.h"
@@ -220,7 +221,12 @@ QCoro::Task<AssistantReply> ModelChatRequest::run(ModelClient client, CustomMode
     AssistantReply reply;
     reply.content = response->content();
     reply.reasoning = response->reasoning();
-    reply.artifacts = AssistantArtifacts::collect(reply.content, response->candidates(), QUrl(address));
+    // The reply's artifacts are read off the UI thread: a long reply takes its time.
+    QFuture<QList<AssistantArtifact>> collecting = QtConcurrent::run(
+        bodyPool(), [content = reply.content, candidates = response->candidates(), address] {
+            return AssistantArtifacts::collect(content, candidates, QUrl(address));
+        });
+    reply.artifacts = co_await collecting;
     reply.sources = response->sources();
     reply.usage = std::move(record);
     co_return reply;

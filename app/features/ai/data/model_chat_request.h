@@ -38,8 +38,9 @@ public:
     static std::optional<QByteArray> body(const CustomModel& model, const QList<JsonValue>& messages,
                                           Streaming streaming);
 
-    // Where bodies are written: a whole conversation, attachments included, grows with the chat, so
-    // it is written off the UI thread, on a pool of its own rather than behind picture decodes.
+    // Where bodies are written and replies' artifacts read: a whole conversation, attachments
+    // included, grows with the chat, and a reply may be long, so both run off the UI thread, on a
+    // pool of their own rather than behind picture decodes.
     static QThreadPool* bodyPool();
 
     // Runs the conversation: at most three attempts within the model's time-out, a usage record

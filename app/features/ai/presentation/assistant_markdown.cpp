@@ -13,15 +13,18 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QPixmap>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -39,11 +42,19 @@ constexpr int imageSign = 18;
 // plain text: a reply nesting thousands of levels renders as fast as one nesting a few.
 constexpr int maxIndentLevels = 4;
 constexpr int maxInlineDepth = 12;
-// A table is laid out as a whole: a long one goes in pieces of this many rows.
+// A table is laid out as a whole: a long one goes in parts of at most this many rows, cells and
+// about this many characters, a wide one in groups of this many columns (the first one repeated in each
+// later group), and a cell's text in parts of at most this many characters.
 constexpr int tableRows = 50;
-// A paragraph longer than this is written as plain text a piece at a time.
-constexpr int plainParagraph = 65536;
-constexpr int plainPiece = 4000;
+constexpr int tableCells = 200;
+constexpr qsizetype tablePart = 4000;
+constexpr int tableColumns = 8;
+constexpr qsizetype tableCellPart = 1000;
+// How far back from a part's bound a space is looked for to end it at.
+constexpr qsizetype partSpaceSlack = 80;
+// The least of a long block one step writes (characters, line ends).
+constexpr qsizetype partCharacters = 1000;
+constexpr int partLines = 8;
 // A longer answer is parsed off the UI thread.
 constexpr qsizetype parseOnThread = 32768;
 // The time one slice of writing may take before the window gets its turn.
@@ -63,10 +74,125 @@ QStringList assistantMarkdownMonospace()
     return QFontDatabase::systemFont(QFontDatabase::FixedFont).families();
 }
 
+// Which of the theme's colours a format's text (ink) or fill takes, kept in the format, so that a
+// theme change can give a piece the new theme's colours without writing it again.
+constexpr int kInkProperty = QTextFormat::UserProperty + 0x0a01;
+constexpr int kFillProperty = QTextFormat::UserProperty + 0x0a02;
+enum AssistantMarkdownColour {
+    colourBody = 1,
+    colourSupporting,
+    colourLink,
+    colourHeading1,
+    colourHeading2,
+    colourHeading3,
+    colourPrimary,
+    colourDisabled,
+    colourCode,
+    colourRule,
+};
+
+QColor assistantMarkdownColour(const AppTheme& theme, int colour)
+{
+    switch (colour) {
+    case colourBody:
+        return theme.text.bodyLarge.color;
+    case colourSupporting:
+        return AppTypography::supportingText(theme).color;
+    case colourLink:
+        return AppTypography::linkText(theme).color;
+    case colourHeading1:
+        return theme.text.headlineSmall.color;
+    case colourHeading2:
+        return theme.text.titleMedium.color;
+    case colourHeading3:
+        return theme.text.titleSmall.color;
+    case colourPrimary:
+        return theme.scheme.primary;
+    case colourDisabled: {
+        QColor disabled = theme.scheme.onSurface;
+        disabled.setAlphaF(assistant_markdown_style::disabledAlpha);
+        return disabled;
+    }
+    case colourCode:
+        return theme.scheme.surfaceContainerHighest.isValid() ? theme.scheme.surfaceContainerHighest
+                                                              : theme.scheme.surface;
+    case colourRule:
+        return theme.scheme.outlineVariant;
+    default:
+        return {};
+    }
+}
+
+QTextCharFormat assistantMarkdownChars(const TextStyle& style, int ink)
+{
+    QTextCharFormat chars = style.charFormat();
+    chars.setProperty(kInkProperty, ink);
+    return chars;
+}
+
+// Gives a written piece the colours of `theme`: text and fills by the colour each format names,
+// code boxes, table rules and dividers.
+void assistantMarkdownRestyle(QTextDocument& text, const AppTheme& theme)
+{
+    QTextCursor edit(&text);
+    edit.beginEditBlock();
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        if (const QTextBlockFormat format = block.blockFormat(); format.hasProperty(kFillProperty)) {
+            QTextBlockFormat fill;
+            fill.setProperty(QTextFormat::BackgroundBrush,
+                             QBrush(assistantMarkdownColour(theme, format.intProperty(kFillProperty))));
+            QTextCursor at(block);
+            at.mergeBlockFormat(fill);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            QTextCharFormat change;
+            if (format.hasProperty(kInkProperty)) {
+                const QColor ink = assistantMarkdownColour(theme, format.intProperty(kInkProperty));
+                if (format.foreground().color() != ink)
+                    change.setForeground(ink);
+            }
+            if (format.hasProperty(kFillProperty)) {
+                const QColor fill = assistantMarkdownColour(theme, format.intProperty(kFillProperty));
+                if (format.background().color() != fill)
+                    change.setBackground(fill);
+            }
+            if (change.properties().isEmpty())
+                continue;
+            QTextCursor span(&text);
+            span.setPosition(fragment.position());
+            span.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            span.mergeCharFormat(change);
+        }
+    }
+    // Code boxes and tables, however they nest.
+    QList<QTextFrame*> frames = text.rootFrame()->childFrames();
+    while (!frames.isEmpty()) {
+        QTextFrame* frame = frames.takeLast();
+        frames.append(frame->childFrames());
+        QTextFrameFormat format = frame->frameFormat();
+        if (!format.hasProperty(kFillProperty))
+            continue;
+        const QColor colour = assistantMarkdownColour(theme, format.intProperty(kFillProperty));
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            QTextTableFormat rules = table->format();
+            rules.setBorderBrush(colour);
+            table->setFormat(rules);
+        } else {
+            format.setBackground(colour);
+            frame->setFrameFormat(format);
+        }
+    }
+    edit.endEditBlock();
+}
+
 } // namespace
 
 // Writes the tree into the document one block at a time, with a stack of its own (a reply decides
-// how deep it nests), so that writing can stop after any block and go on at the next event.
+// how deep it nests), so that writing can stop after any block and go on at the next event. A block
+// longer than a piece holds (a paragraph, a code block, a table's rows, columns or cells) is written
+// a part at a time, each part in the piece it fits, so no piece costs more to lay out than a bound.
 class AssistantMarkdown::Writer {
 public:
     Writer(AssistantMarkdown& view, std::shared_ptr<const MarkdownTree> tree)
@@ -89,37 +215,62 @@ public:
         m_stack.push_back({Frame::Kind::blocks, 0, 0, 0, 0});
     }
 
-    bool done() const { return m_stack.empty() && m_plain.isEmpty(); }
+    bool done() const { return m_stack.empty() && m_pending.done(); }
 
-    // Whether the next step starts a block of its own (or goes on with a long paragraph, which is
-    // folded into blocks anyway), so the text may go on in another piece.
+    // Whether the next step starts a block of its own (or goes on with a long block, which is
+    // written in parts anyway), so the text may go on in another piece.
     bool atBlockStart() const
     {
-        return !m_plain.isEmpty() || (!m_stack.empty() && m_stack.back().kind != Frame::Kind::item);
+        if (!m_pending.done())
+            return true;
+        return !m_stack.empty() && m_stack.back().kind != Frame::Kind::item && somethingLeft();
     }
 
     // Goes on writing into `text`, a new piece.
     void continueIn(QTextDocument* text)
     {
+        QTextCursor next(text);
+        if (!m_pending.done()) {
+            // The block goes on at the top of the new piece, as a fold of its paragraph or (code
+            // cut at a line end) with its next line, with no gap between.
+            const QTextBlockFormat going = continuedParagraph(m_cursor, !m_pending.lineEnd);
+            const QTextCharFormat chars = m_cursor.charFormat();
+            if (m_pending.code) {
+                m_cursor = next;
+                m_reuse = true;
+                collapseStanding();
+                QTextFrame* frame = m_cursor.insertFrame(m_pending.box);
+                next = frame->firstCursorPosition();
+            }
+            next.setBlockFormat(going);
+            next.setBlockCharFormat(chars);
+            next.setCharFormat(chars);
+            m_cursor = next;
+            m_reuse = false;
+            m_first = false;
+            m_joinable = false;
+            m_pending.lineEnd = false;
+            return;
+        }
         collapseStanding();
         // A document leaves out its first block's margin above: the gap between pieces is the
-        // piece's own. A paragraph going on from the piece before has none.
-        if (m_plain.isEmpty()) {
+        // piece's own. A table going on from the piece before has none.
+        if (!tableGoesOn()) {
             QTextFrameFormat root = text->rootFrame()->frameFormat();
             root.setTopMargin(assistant_markdown_style::blockGap);
             text->rootFrame()->setFrameFormat(root);
         }
-        m_cursor = QTextCursor(text);
+        m_cursor = next;
         m_reuse = true;
         m_first = true;
         m_joinable = false;
     }
 
-    // Writes the next block (or piece of one).
+    // Writes the next block (or part of one).
     void step()
     {
-        if (!m_plain.isEmpty()) {
-            writePlainPiece();
+        if (!m_pending.done()) {
+            writePendingPart();
             return;
         }
         if (m_stack.size() == 1 && m_stack.back().next >= m_tree->root().children.size()) {
@@ -155,6 +306,36 @@ public:
     }
 
 private:
+    // A stretch of inline text in one format, or an image sign; `link` and `image` name the tree
+    // node it shows (for the anchor's number).
+    struct Run {
+        QString text;
+        QTextCharFormat chars;
+        bool sign = false;
+    };
+    using Runs = std::vector<Run>;
+
+    // Runs still to be written, and where writing stands in them.
+    struct Pending {
+        Runs runs;
+        std::size_t run = 0;
+        qsizetype at = 0;
+        // The last part ended at a line end (the next starts a line of its own, not a fold).
+        bool lineEnd = false;
+        // Code: each part goes in a box of its own, in this format.
+        bool code = false;
+        QTextFrameFormat box;
+
+        bool done() const { return run >= runs.size(); }
+        qsizetype left() const
+        {
+            qsizetype count = 0;
+            for (std::size_t index = run; index < runs.size(); ++index)
+                count += runs[index].sign ? 1 : runs[index].text.size() - (index == run ? at : 0);
+            return count;
+        }
+    };
+
     struct Frame {
         enum class Kind { blocks, list, item, table };
         Kind kind;
@@ -166,15 +347,50 @@ private:
         int number = 1;
         bool firstPart = true;
         QList<int> rows = {};
+        // A table: its width in columns, the first new column of the group being written, and the
+        // rest of a row whose cells were too long for one part (with the cells' nodes).
+        int columns = 0;
+        int group = 0;
+        std::vector<Pending> rest = {};
+        QList<int> restCells = {};
     };
 
     TextStyle textStyle(int quoteDepth) const { return quoteDepth > 0 ? m_supporting : m_body; }
+    QTextCharFormat textChars(int quoteDepth) const
+    {
+        return assistantMarkdownChars(textStyle(quoteDepth), quoteDepth > 0 ? colourSupporting : colourBody);
+    }
 
     qreal indent(int quoteDepth, int listDepth) const
     {
         using namespace assistant_markdown_style;
         return std::min(quoteDepth, maxIndentLevels) * quoteIndent +
                std::min(listDepth, maxIndentLevels) * listIndent;
+    }
+
+    // Whether any block is still to be written (else no new piece is started for nothing).
+    bool somethingLeft() const
+    {
+        for (const Frame& frame : m_stack) {
+            if (frame.kind == Frame::Kind::table) {
+                const int nextGroup = frame.group == 0
+                                          ? assistant_markdown_style::tableColumns
+                                          : frame.group + assistant_markdown_style::tableColumns - 1;
+                if (!frame.rest.empty() || frame.next < frame.rows.size() || nextGroup < frame.columns)
+                    return true;
+            } else if (frame.next < m_tree->node(frame.node).children.size()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool tableGoesOn() const
+    {
+        if (m_stack.empty() || m_stack.back().kind != Frame::Kind::table)
+            return false;
+        const Frame& table = m_stack.back();
+        return !table.rest.empty() || (table.next > 0 && table.next < table.rows.size());
     }
 
     // Starts a block for the next piece of content; the empty block a document starts with, or
@@ -227,26 +443,29 @@ private:
         } else if (name == u"pre") {
             code(index, left);
         } else if (name == u"hr") {
-            startBlock(left, textStyle(quoteDepth).charFormat(), blockGap);
+            startBlock(left, textChars(quoteDepth), blockGap);
             QTextBlockFormat format = m_cursor.blockFormat();
             format.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                                QTextLength(QTextLength::PercentageLength, 100));
             format.setProperty(QTextFormat::BackgroundBrush, QBrush(m_rule));
+            format.setProperty(kFillProperty, int(colourRule));
             m_cursor.setBlockFormat(format);
         } else if (name == u"table") {
             Frame table{Frame::Kind::table, index, 0, quoteDepth, parent.listDepth};
             for (int section : node.children)
                 table.rows.append(m_tree->node(section).children);
-            if (!table.rows.isEmpty())
+            for (int row : std::as_const(table.rows))
+                table.columns = std::max(table.columns, int(m_tree->node(row).children.size()));
+            if (!table.rows.isEmpty() && table.columns > 0)
                 m_stack.push_back(table);
         } else {
-            TextStyle style = textStyle(quoteDepth);
+            QTextCharFormat chars = textChars(quoteDepth);
             int level = 0;
             if (name.size() == 2 && name.startsWith(u'h') && name[1].isDigit()) {
                 level = name[1].digitValue();
-                style = m_headings[std::clamp(level, 1, 3) - 1];
+                const int heading = std::clamp(level, 1, 3);
+                chars = assistantMarkdownChars(m_headings[heading - 1], colourHeading1 + heading - 1);
             }
-            const QTextCharFormat chars = style.charFormat();
             startBlock(left, chars, blockGap);
             if (level > 0) {
                 QTextBlockFormat heading = m_cursor.blockFormat();
@@ -254,7 +473,7 @@ private:
                 m_cursor.setBlockFormat(heading);
             }
             paragraph(index, chars, quoteDepth);
-            if (name == u"p" && quoteDepth == 0 && parent.listDepth == 0 && m_plain.isEmpty()) {
+            if (name == u"p" && quoteDepth == 0 && parent.listDepth == 0 && m_pending.done()) {
                 m_joinable = true;
                 m_joinedDirection = plainTextDirection(m_cursor.block().text(), Qt::LayoutDirectionAuto);
             }
@@ -279,7 +498,7 @@ private:
             return false;
         if (m_cursor.block().length() + text.size() + 2 > kFoldedParagraph)
             return false;
-        const QTextCharFormat chars = m_body.charFormat();
+        const QTextCharFormat chars = assistantMarkdownChars(m_body, colourBody);
         const QTextCharFormat gap = joinedGap();
         // An empty line takes its height from the block's own format, not from its line end.
         m_cursor.setBlockCharFormat(gap);
@@ -291,7 +510,7 @@ private:
         paragraph(index, chars, 0);
         if (m_joinedDirection == Qt::LayoutDirectionAuto)
             m_joinedDirection = direction;
-        m_joinable = m_plain.isEmpty();
+        m_joinable = m_pending.done();
         return true;
     }
 
@@ -310,7 +529,7 @@ private:
                 if (metrics.ascent() + metrics.descent() <= blockGap)
                     break;
             }
-            QTextCharFormat format = m_body.charFormat();
+            QTextCharFormat format = assistantMarkdownChars(m_body, colourBody);
             format.clearProperty(QTextFormat::FontPointSize);
             format.setProperty(QTextFormat::FontPixelSize, size);
             m_joinedGap = format;
@@ -318,37 +537,88 @@ private:
         return *m_joinedGap;
     }
 
-    // The inline content of a paragraph-like node; a very long one goes as plain text in pieces.
+    // The inline content of a paragraph-like node: as much as the piece has room for now, the rest
+    // a part at a time on the next steps.
     void paragraph(int index, const QTextCharFormat& chars, int quoteDepth)
     {
         const MarkdownTree::Node& node = m_tree->node(index);
+        Pending text;
         if (node.name == u"p" || node.name.startsWith(u'h')) {
-            qsizetype length = 0;
-            for (int child : node.children) {
-                const MarkdownTree::Node& c = m_tree->node(child);
-                length += c.isText() ? c.text.size() : 0;
-                if (length > assistant_markdown_style::plainParagraph) {
-                    m_plain = m_tree->plainText(index);
-                    m_plainChars = chars;
-                    return;
-                }
-            }
             for (int child : node.children)
-                inlineNode(child, chars, 0, quoteDepth);
-            return;
+                inlineRuns(child, chars, 0, quoteDepth, text.runs);
+        } else {
+            inlineRuns(index, chars, 0, quoteDepth, text.runs);
         }
-        inlineNode(index, chars, 0, quoteDepth);
+        m_pending = std::move(text);
+        writePendingPart();
     }
 
-    void writePlainPiece()
+    // Writes the next part of a long block: what fills the piece being written, and at least a
+    // short paragraph's worth, so that a short block is never cut.
+    void writePendingPart()
     {
-        const qsizetype piece =
-            std::min<qsizetype>(m_plain.size() - m_plainAt, assistant_markdown_style::plainPiece);
-        insertFoldedText(m_cursor, QStringView(m_plain).sliced(m_plainAt, piece), m_plainChars);
-        m_plainAt += piece;
-        if (m_plainAt == m_plain.size()) {
-            m_plain.clear();
-            m_plainAt = 0;
+        using namespace assistant_markdown_style;
+        if (m_pending.lineEnd) {
+            // The last part ended at a line end and this one goes on in the same piece.
+            m_cursor.insertBlock(continuedParagraph(m_cursor, false), m_cursor.charFormat());
+            m_pending.lineEnd = false;
+        }
+        const QTextDocument& piece = *m_cursor.document();
+        const qsizetype room = LongTextView::kPieceCharacters - (piece.characterCount() - 1) + 1;
+        const int lines = LongTextView::kPieceBlocks - piece.blockCount() + 1;
+        writeRuns(m_pending, std::max<qsizetype>(partCharacters, room), std::max(partLines, lines));
+        if (m_pending.done() && m_pending.code)
+            finishCode();
+    }
+
+    // Writes `text` on at the cursor until `chars` characters or `lines` line ends are in (the
+    // text then stops at the line end, or after a space near the bound, never inside a character).
+    void writeRuns(Pending& text, qsizetype chars, int lines)
+    {
+        using namespace assistant_markdown_style;
+        while (!text.done()) {
+            const Run& run = text.runs[text.run];
+            if (run.sign) {
+                if (chars <= 0)
+                    return;
+                m_cursor.insertImage(run.chars.toImageFormat());
+                --chars;
+                ++text.run;
+                continue;
+            }
+            const QStringView rest = QStringView(run.text).sliced(text.at);
+            qsizetype take = std::min(rest.size(), chars);
+            bool stop = take < rest.size();
+            bool lineEnd = false;
+            for (qsizetype at = 0; at < take; ++at) {
+                if (rest[at] == u'\n' && --lines <= 0) {
+                    take = at;
+                    stop = lineEnd = true;
+                    break;
+                }
+            }
+            if (stop && !lineEnd) {
+                for (qsizetype at = take; at > 0 && take - at < partSpaceSlack; --at) {
+                    if (rest[at - 1].isSpace()) {
+                        take = at;
+                        break;
+                    }
+                }
+                if (take > 1 && rest[take - 1].isHighSurrogate() && rest[take].isLowSurrogate())
+                    --take;
+            }
+            if (take > 0)
+                insertFoldedText(m_cursor, rest.first(take), run.chars);
+            text.at += take + (lineEnd ? 1 : 0);
+            chars -= take;
+            if (text.at >= run.text.size()) {
+                ++text.run;
+                text.at = 0;
+            }
+            if (stop) {
+                text.lineEnd = lineEnd;
+                return;
+            }
         }
     }
 
@@ -356,7 +626,7 @@ private:
     {
         using namespace assistant_markdown_style;
         const MarkdownTree::Node& li = m_tree->node(item);
-        const QTextCharFormat chars = textStyle(list.quoteDepth).charFormat();
+        const QTextCharFormat chars = textChars(list.quoteDepth);
         const bool firstItem = list.next == 1;
         startBlock(indent(list.quoteDepth, list.listDepth), chars,
                    firstItem && list.listDepth == 1 ? blockGap : itemGap);
@@ -371,7 +641,7 @@ private:
     void itemPart(Frame& item, int index)
     {
         const MarkdownTree::Node& part = m_tree->node(index);
-        const QTextCharFormat chars = textStyle(item.quoteDepth).charFormat();
+        const QTextCharFormat chars = textChars(item.quoteDepth);
         const bool first = item.firstPart;
         item.firstPart = false;
         if (part.name == u"p") {
@@ -379,7 +649,7 @@ private:
                 m_cursor.insertText(QString(QChar::LineSeparator), chars);
             paragraph(index, chars, item.quoteDepth);
         } else if (part.isText() || part.name.isEmpty() || isInline(part.name)) {
-            inlineNode(index, chars, 0, item.quoteDepth);
+            paragraph(index, chars, item.quoteDepth);
         } else {
             // Nested lists, quotes and code below the item's line.
             Frame parent = item;
@@ -397,117 +667,220 @@ private:
         return names.contains(name);
     }
 
+    // A code block in a box filled with the code colour: its lines keep their breaks and wrap only
+    // where they are wider than the reply. A long one goes on in a box of its own in each next
+    // piece, the boxes meeting without a gap, so it reads as one.
     void code(int index, qreal left)
     {
         using namespace assistant_markdown_style;
         QTextFrameFormat box;
         box.setBackground(m_codeFill);
-        box.setPadding(codePadding);
+        box.setProperty(kFillProperty, int(colourCode));
+        box.setPadding(0);
         box.setBorder(0);
         box.setLeftMargin(left);
         box.setTopMargin(m_first ? 0 : blockGap);
-        QTextCharFormat chars = m_body.charFormat();
+        QTextCharFormat chars = assistantMarkdownChars(m_body, colourBody);
         chars.setFontFamilies(assistantMarkdownMonospace());
         chars.setForeground(m_body.color);
         collapseStanding();
         QTextFrame* frame = m_cursor.insertFrame(box);
-        QTextCursor inside = frame->firstCursorPosition();
-        inside.setBlockCharFormat(chars);
+        m_cursor = frame->firstCursorPosition();
+        // The box's padding is its lines' margins, so that a part going on in the next piece
+        // has none above.
+        QTextBlockFormat line;
+        line.setLeftMargin(codePadding);
+        line.setRightMargin(codePadding);
+        line.setTopMargin(codePadding);
+        m_cursor.setBlockFormat(line);
+        m_cursor.setBlockCharFormat(chars);
         QString text = m_tree->plainText(index);
         if (text.endsWith(u'\n'))
             text.chop(1);
-        // Each line of code is a paragraph of its own; the lines keep their breaks and wrap only
-        // where they are wider than the reply.
-        insertFoldedText(inside, text, chars);
+        Pending lines;
+        lines.runs.push_back({std::move(text), chars});
+        lines.code = true;
+        box.setTopMargin(0);
+        lines.box = box;
+        m_pending = std::move(lines);
+        m_first = false;
+        writePendingPart();
+    }
+
+    void finishCode()
+    {
+        QTextBlockFormat last = m_cursor.blockFormat();
+        last.setBottomMargin(assistant_markdown_style::codePadding);
+        m_cursor.setBlockFormat(last);
+        m_pending = {};
         m_cursor.movePosition(QTextCursor::End);
         m_first = false;
         m_reuse = true;
     }
 
-    void tableRowsPiece(Frame& table)
+    // The columns of the table's group being written: the first group's, or the first column again
+    // and the next ones, so that every column of a table wider than the reply can be read.
+    QList<int> groupColumns(const Frame& table) const
+    {
+        using assistant_markdown_style::tableColumns;
+        QList<int> columns;
+        if (table.group > 0)
+            columns.append(0);
+        const int count = table.group == 0 ? tableColumns : tableColumns - 1;
+        for (int column = table.group; column < std::min(table.columns, table.group + count); ++column)
+            columns.append(column);
+        return columns;
+    }
+
+    QTextTable* insertTable(const Frame& table, int rows, int columns, qreal gapAbove)
     {
         using namespace assistant_markdown_style;
-        if (table.next >= table.rows.size()) {
-            m_stack.pop_back();
-            return;
-        }
-        const int first = table.next;
-        const int count = std::min<int>(tableRows, int(table.rows.size()) - first);
-        table.next += count;
-        int columns = 0;
-        for (int r = first; r < first + count; ++r)
-            columns = std::max(columns, int(m_tree->node(table.rows[r]).children.size()));
-        if (columns == 0)
-            return;
         collapseStanding();
         QTextTableFormat format;
         format.setBorder(1);
         format.setBorderBrush(m_rule);
+        format.setProperty(kFillProperty, int(colourRule));
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         format.setBorderCollapse(true);
         format.setCellSpacing(0);
         format.setCellPadding(cellPadding);
         format.setLeftMargin(indent(table.quoteDepth, table.listDepth));
-        format.setTopMargin(m_first ? 0 : (first == 0 ? blockGap : 0));
-        QTextTable* grid = m_cursor.insertTable(count, columns, format);
-        for (int r = 0; r < count; ++r) {
-            const QList<int>& cells = m_tree->node(table.rows[first + r]).children;
-            for (int c = 0; c < cells.size(); ++c) {
-                const MarkdownTree::Node& cell = m_tree->node(cells[c]);
-                QTextCharFormat chars = textStyle(table.quoteDepth).charFormat();
+        format.setTopMargin(m_first ? 0 : gapAbove);
+        return m_cursor.insertTable(rows, columns, format);
+    }
+
+    // Writes up to tableCellPart characters of `text` into a cell, aligned as the cell asks.
+    void writeCell(QTextTable* grid, int row, int column, int cell, Pending& text)
+    {
+        QTextCursor saved = m_cursor;
+        m_cursor = grid->cellAt(row, column).firstCursorPosition();
+        const QString align =
+            cell >= 0 ? m_tree->node(cell).attribute(QStringLiteral("align")).value_or(QString()) : QString();
+        if (!align.isEmpty()) {
+            QTextBlockFormat aligned = m_cursor.blockFormat();
+            aligned.setAlignment(align == u"right"    ? Qt::AlignRight
+                                 : align == u"center" ? Qt::AlignHCenter
+                                                      : Qt::AlignLeft);
+            m_cursor.setBlockFormat(aligned);
+        }
+        writeRuns(text, assistant_markdown_style::tableCellPart, std::numeric_limits<int>::max());
+        m_cursor = saved;
+    }
+
+    // A table goes in parts: the rows of one group of columns at a time (a table no wider than a
+    // group as it always was), a few dozen rows or a few thousand characters to a part, and a row
+    // with a cell longer than a part on its own, its cells going on in rows of the next parts.
+    void tableRowsPiece(Frame& table)
+    {
+        using namespace assistant_markdown_style;
+        const QList<int> columns = groupColumns(table);
+        if (!table.rest.empty()) {
+            QTextTable* grid = insertTable(table, 1, int(columns.size()), 0);
+            for (int c = 0; c < columns.size(); ++c)
+                writeCell(grid, 0, c, table.restCells[c], table.rest[std::size_t(c)]);
+            if (std::all_of(table.rest.begin(), table.rest.end(),
+                            [](const Pending& p) { return p.done(); })) {
+                table.rest.clear();
+                table.restCells.clear();
+            }
+            m_cursor.movePosition(QTextCursor::End);
+            m_first = false;
+            m_reuse = true;
+            return;
+        }
+        if (table.next >= table.rows.size()) {
+            const int nextGroup = table.group == 0 ? tableColumns : table.group + tableColumns - 1;
+            if (nextGroup >= table.columns) {
+                m_stack.pop_back();
+                return;
+            }
+            table.group = nextGroup;
+            table.next = 0;
+            return;
+        }
+        const int first = table.next;
+        std::vector<std::vector<Pending>> rows;
+        qsizetype characters = 0;
+        bool split = false;
+        const int rowsInPart = std::clamp(tableCells / int(columns.size()), 1, tableRows);
+        while (table.next < table.rows.size() && int(rows.size()) < rowsInPart && characters < tablePart) {
+            const QList<int>& cells = m_tree->node(table.rows[table.next]).children;
+            std::vector<Pending> row(std::size_t(columns.size()));
+            bool longCell = false;
+            qsizetype rowCharacters = 0;
+            for (int c = 0; c < columns.size(); ++c) {
+                if (columns[c] >= cells.size())
+                    continue;
+                const MarkdownTree::Node& cell = m_tree->node(cells[columns[c]]);
+                QTextCharFormat chars = textChars(table.quoteDepth);
                 if (cell.name == u"th")
                     chars.setFontWeight(QFont::DemiBold);
-                QTextCursor saved = m_cursor;
-                m_cursor = grid->cellAt(r, c).firstCursorPosition();
-                const QString align = cell.attribute(QStringLiteral("align")).value_or(QString());
-                if (!align.isEmpty()) {
-                    QTextBlockFormat aligned = m_cursor.blockFormat();
-                    aligned.setAlignment(align == u"right"    ? Qt::AlignRight
-                                         : align == u"center" ? Qt::AlignHCenter
-                                                              : Qt::AlignLeft);
-                    m_cursor.setBlockFormat(aligned);
-                }
                 for (int child : cell.children)
-                    inlineNode(child, chars, 0, table.quoteDepth);
-                m_cursor = saved;
+                    inlineRuns(child, chars, 0, table.quoteDepth, row[std::size_t(c)].runs);
+                const qsizetype length = row[std::size_t(c)].left();
+                longCell = longCell || length > tableCellPart;
+                rowCharacters += std::min<qsizetype>(length, tableCellPart);
             }
+            // A row too long to share a part starts one of its own.
+            if (!rows.empty() && (longCell || characters + rowCharacters > tablePart))
+                break;
+            rows.push_back(std::move(row));
+            characters += rowCharacters;
+            ++table.next;
+            if (longCell) {
+                split = true;
+                break;
+            }
+        }
+        QTextTable* grid =
+            insertTable(table, int(rows.size()), int(columns.size()), first == 0 ? blockGap : 0);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const QList<int>& cells = m_tree->node(table.rows[first + int(r)]).children;
+            for (int c = 0; c < columns.size(); ++c)
+                writeCell(grid, int(r), c, columns[c] < cells.size() ? cells[columns[c]] : -1,
+                          rows[r][std::size_t(c)]);
+        }
+        if (split) {
+            const QList<int>& cells = m_tree->node(table.rows[table.next - 1]).children;
+            table.rest = std::move(rows.back());
+            for (int column : columns)
+                table.restCells.append(column < cells.size() ? cells[column] : -1);
         }
         m_cursor.movePosition(QTextCursor::End);
         m_first = false;
         m_reuse = true;
     }
 
-    void inlineNode(int index, QTextCharFormat chars, int depth, int quoteDepth)
+    // The runs of an inline node (and all below it) in order, in `chars` as the node changes it.
+    void inlineRuns(int index, QTextCharFormat chars, int depth, int quoteDepth, Runs& out)
     {
         const MarkdownTree::Node& node = m_tree->node(index);
         if (node.isText()) {
-            insertFoldedText(m_cursor, QString(node.text).replace(u'\n', QChar::LineSeparator), chars);
+            out.push_back({QString(node.text).replace(u'\n', QChar::LineSeparator), chars});
             return;
         }
         const QString& name = node.name;
         if (depth >= assistant_markdown_style::maxInlineDepth) {
-            insertFoldedText(m_cursor, m_tree->plainText(index).replace(u'\n', QChar::LineSeparator), chars);
+            out.push_back({m_tree->plainText(index).replace(u'\n', QChar::LineSeparator), chars});
             return;
         }
         if (name == u"br" || name == u"softbr") {
-            m_cursor.insertText(QString(QChar::LineSeparator), chars);
+            out.push_back({QString(QChar::LineSeparator), chars});
             return;
         }
         if (name == u"img") {
-            image(node, chars, quoteDepth);
+            image(index, chars, quoteDepth, out);
             return;
         }
         if (name == u"a") {
             if (m_view.m_onTapLink) {
                 // Without a handler a link looks and acts like the text around it.
-                const int number = int(m_view.m_links.size());
-                m_view.m_links.append(Link{m_tree->plainText(index), node.attribute(QStringLiteral("href")),
-                                           node.attribute(QStringLiteral("title"))});
                 const QTextCharFormat link = m_link.charFormat();
                 chars.setForeground(link.foreground());
+                chars.setProperty(kInkProperty, int(colourLink));
                 chars.setFontUnderline(m_link.underline);
                 chars.setAnchor(true);
-                chars.setAnchorHref(AssistantMarkdown::linkAnchor(number));
+                chars.setAnchorHref(AssistantMarkdown::linkAnchor(linkNumber(index)));
             }
         } else if (name == u"strong") {
             chars.setFontWeight(QFont::Bold);
@@ -520,13 +893,28 @@ private:
         } else if (name == u"code" || name == u"math") {
             chars.setFontFamilies(assistantMarkdownMonospace());
             chars.setBackground(m_codeFill);
+            chars.setProperty(kFillProperty, int(colourCode));
         }
         for (int child : node.children)
-            inlineNode(child, chars, depth + 1, quoteDepth);
+            inlineRuns(child, chars, depth + 1, quoteDepth, out);
     }
 
-    void image(const MarkdownTree::Node& node, const QTextCharFormat& around, int quoteDepth)
+    // A link's number, taken once per link of the tree however often its text is written.
+    int linkNumber(int index)
     {
+        if (const auto known = m_linkNumbers.constFind(index); known != m_linkNumbers.cend())
+            return *known;
+        const MarkdownTree::Node& node = m_tree->node(index);
+        const int number = int(m_view.m_links.size());
+        m_view.m_links.append(Link{m_tree->plainText(index), node.attribute(QStringLiteral("href")),
+                                   node.attribute(QStringLiteral("title"))});
+        m_linkNumbers.insert(index, number);
+        return number;
+    }
+
+    void image(int index, const QTextCharFormat& around, int quoteDepth, Runs& out)
+    {
+        const MarkdownTree::Node& node = m_tree->node(index);
         const QString src = node.attribute(QStringLiteral("src")).value_or(QString());
         const std::optional<QString> title = node.attribute(QStringLiteral("title"));
         const std::optional<QString> alt = node.attribute(QStringLiteral("alt"));
@@ -536,17 +924,22 @@ private:
                 shown = title.value_or(QString());
             if (shown.isEmpty())
                 shown = m_imageFallback;
-            QTextCharFormat described = m_supporting.charFormat();
+            QTextCharFormat described = assistantMarkdownChars(m_supporting, colourSupporting);
             described.setFontWeight(around.fontWeight());
-            insertFoldedText(m_cursor, shown, described);
+            out.push_back({shown, described});
             return;
         }
-        const int number = int(m_view.m_images.size());
-        m_view.m_images.append(m_view.m_imageBuilder(src, title, alt));
-        const ImageAnchor& anchor = m_view.m_images.back();
+        int number = m_imageNumbers.value(index, -1);
+        if (number < 0) {
+            number = int(m_view.m_images.size());
+            m_view.m_images.append(m_view.m_imageBuilder(src, title, alt));
+            m_imageNumbers.insert(index, number);
+        }
+        const ImageAnchor& anchor = m_view.m_images[number];
         const bool enabled = bool(anchor.activate);
         QTextCharFormat label = textStyle(quoteDepth).withWeight(QFont::Medium).charFormat();
         label.setForeground(enabled ? m_primary : m_disabled);
+        label.setProperty(kInkProperty, int(enabled ? colourPrimary : colourDisabled));
         if (enabled) {
             label.setAnchor(true);
             label.setAnchorHref(AssistantMarkdown::imageAnchor(number));
@@ -557,19 +950,18 @@ private:
         sign.setWidth(assistant_markdown_style::imageSign);
         sign.setHeight(assistant_markdown_style::imageSign);
         sign.setVerticalAlignment(QTextCharFormat::AlignMiddle);
-        m_cursor.insertImage(sign);
-        m_cursor.insertText(QStringLiteral("\u00a0"), label);
-        insertFoldedText(m_cursor, anchor.label, label);
+        out.push_back({QString(), sign, true});
+        out.push_back({QStringLiteral("\u00a0") + anchor.label, label});
     }
 
     AssistantMarkdown& m_view;
     std::shared_ptr<const MarkdownTree> m_tree;
     QTextCursor m_cursor;
     std::vector<Frame> m_stack;
-    QString m_plain;
-    // How much of m_plain is written.
-    qsizetype m_plainAt = 0;
-    QTextCharFormat m_plainChars;
+    // What is left of a long block, written a part at a time.
+    Pending m_pending;
+    QHash<int, int> m_linkNumbers;
+    QHash<int, int> m_imageNumbers;
     bool m_first = true;
     bool m_reuse = true;
     // The block the cursor is in holds plain paragraphs that another may join, in this direction.
@@ -594,11 +986,7 @@ AssistantMarkdown::AssistantMarkdown(QString data, TapLink onTapLink, ImageBuild
 {
     setObjectName(QStringLiteral("assistantMarkdown"));
     // Our own signs, drawn here: no piece ever loads a picture.
-    setPieceSetup([this](QTextDocument& text) {
-        text.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(kImageSign)), m_imageSign);
-        text.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(kImageSignDisabled)),
-                         m_imageSignDisabled);
-    });
+    setPieceSetup([this](QTextDocument& text) { addSigns(text); });
     m_slices = new QTimer(this);
     m_slices->setSingleShot(true);
     m_slices->setInterval(0);
@@ -607,8 +995,25 @@ AssistantMarkdown::AssistantMarkdown(QString data, TapLink onTapLink, ImageBuild
     applyInteraction();
     // After a theme change has gone through every widget, never from inside it: the writing
     // replaces the pieces' text; their views go on later turns.
-    onThemeChanged(this, [this] { render(); });
-    connect(&Localization::instance(), &Localization::changed, this, [this] { render(); });
+    // A reply written whole keeps its text: the pieces on screen take the new colours now, the others
+    // once they come near. One still being written is written again in the new theme.
+    onThemeChanged(this, [this] {
+        if (!complete()) {
+            render();
+            return;
+        }
+        drawSigns();
+        restylePieces([this](QTextDocument& text) {
+            addSigns(text);
+            assistantMarkdownRestyle(text, ThemeContext::of(this));
+        });
+    });
+    // Only an image's words come from the catalog: a reply without images reads the same in any
+    // language, and is not written again.
+    connect(&Localization::instance(), &Localization::changed, this, [this] {
+        if (!m_tree || showsImages())
+            render();
+    });
 }
 
 AssistantMarkdown::~AssistantMarkdown() = default;
@@ -621,6 +1026,39 @@ QString AssistantMarkdown::linkAnchor(int index)
 QString AssistantMarkdown::imageAnchor(int index)
 {
     return QString::fromLatin1(kImagePrefix) + QString::number(index);
+}
+
+void AssistantMarkdown::drawSigns()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    const qreal ratio = devicePixelRatioF();
+    const int side = qRound(assistant_markdown_style::imageSign * ratio);
+    for (const auto& [sign, colour] :
+         {std::pair{&m_imageSign, theme.scheme.primary},
+          std::pair{&m_imageSignDisabled, assistantMarkdownColour(theme, colourDisabled)}}) {
+        QPixmap drawn = AppIcons::icon(AppIcon::artifactImage, colour).pixmap(QSize(side, side));
+        drawn.setDevicePixelRatio(ratio);
+        *sign = drawn.toImage();
+    }
+}
+
+void AssistantMarkdown::addSigns(QTextDocument& text) const
+{
+    text.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(kImageSign)), m_imageSign);
+    text.addResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(kImageSignDisabled)),
+                     m_imageSignDisabled);
+}
+
+bool AssistantMarkdown::showsImages() const
+{
+    if (!m_tree)
+        return false;
+    if (!m_imagesCounted) {
+        m_imagesCounted = true;
+        for (int index = 0; index < m_tree->size() && !m_hasImages; ++index)
+            m_hasImages = m_tree->node(index).name == u"img";
+    }
+    return m_hasImages;
 }
 
 bool AssistantMarkdown::complete() const
@@ -653,17 +1091,7 @@ void AssistantMarkdown::render()
     m_links.clear();
     m_images.clear();
     clear();
-    const AppTheme& theme = ThemeContext::of(this);
-    QColor disabled = theme.scheme.onSurface;
-    disabled.setAlphaF(assistant_markdown_style::disabledAlpha);
-    const qreal ratio = devicePixelRatioF();
-    const int side = qRound(assistant_markdown_style::imageSign * ratio);
-    for (const auto& [sign, colour] :
-         {std::pair{&m_imageSign, theme.scheme.primary}, std::pair{&m_imageSignDisabled, disabled}}) {
-        QPixmap drawn = AppIcons::icon(AppIcon::artifactImage, colour).pixmap(QSize(side, side));
-        drawn.setDevicePixelRatio(ratio);
-        *sign = drawn.toImage();
-    }
+    drawSigns();
     if (!m_tree && m_data.size() > assistant_markdown_style::parseOnThread) {
         // Written once the tree is there; until then the view stays empty.
         if (!m_parsing) {

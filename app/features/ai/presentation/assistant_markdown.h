@@ -75,12 +75,19 @@ private:
     void render();
     void writeSlice();
     void applyInteraction();
+    // The image signs in the theme in force, and a piece's copy of them.
+    void drawSigns();
+    void addSigns(QTextDocument& text) const;
+    // Whether the parsed answer holds an image (whose words come from the catalog).
+    bool showsImages() const;
 
     QString m_data;
     TapLink m_onTapLink;
     ImageBuilder m_imageBuilder;
     bool m_selectable = false;
     std::shared_ptr<const MarkdownTree> m_tree;
+    mutable bool m_imagesCounted = false;
+    mutable bool m_hasImages = false;
     // The parse of a long answer, running on a thread of its own.
     QFutureWatcher<MarkdownTree>* m_parsing = nullptr;
     std::unique_ptr<Writer> m_writer;

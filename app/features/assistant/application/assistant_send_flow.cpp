@@ -235,7 +235,13 @@ QCoro::Task<> AssistantSendFlow::sendSteps(std::shared_ptr<Send> send)
         auto searching = backend->searchWeb(model, text, send->onUsage);
         const WebSearchResponse response = co_await searching;
         reply.content = response.text;
-        reply.artifacts = AssistantArtifacts::collect(response.text, {}, endpoint);
+        QFuture<QList<AssistantArtifact>> collecting =
+            QtConcurrent::run(&sendPool(), [text = response.text, endpoint] {
+                return AssistantArtifacts::collect(text, {}, endpoint);
+            });
+        reply.artifacts = co_await collecting;
+        if (!send->current())
+            co_return;
         reply.sources = response.sources;
     } else if (generatesImages) {
         if (send->pending)
