@@ -138,6 +138,9 @@ ToolPickerRow::ToolPickerRow(DashboardTool tool, DashboardController* controller
     texts->addWidget(m_subtitle);
     m_box = new ToolPickerBox(this);
     m_box->setObjectName(QStringLiteral("box"));
+    // The texts take no clicks of their own: a click on them is the row's, which ticks the box.
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addLayout(texts, 1);
     row->addWidget(m_box, 0, Qt::AlignVCenter);
     connect(m_box, &QCheckBox::clicked, this, [this](bool ticked) {
@@ -157,6 +160,7 @@ void ToolPickerRow::restyle()
     delete m_icon;
     m_icon =
         DashboardToolLabels::buildIcon(m_tool, theme.scheme.onSurfaceVariant, tool_picker_style::kIcon, this);
+    m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     static_cast<QHBoxLayout*>(layout())->insertWidget(0, m_icon, 0, Qt::AlignVCenter);
     m_title->setTextStyle(theme.text.bodyLarge);
     m_subtitle->setTextStyle(theme.text.bodyMedium.withColor(theme.scheme.onSurfaceVariant));
@@ -170,6 +174,16 @@ void ToolPickerRow::refresh(bool ticked, qint64 uses)
     const QSignalBlocker block(m_box);
     m_box->setChecked(ticked);
     m_box->setAccessibleName(m_title->text());
+}
+
+void ToolPickerRow::mousePressEvent(QMouseEvent* event)
+{
+    // Taken here, so the release that ticks the box comes here too, wherever the press was.
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QFrame::mousePressEvent(event);
 }
 
 void ToolPickerRow::mouseReleaseEvent(QMouseEvent* event)

@@ -38,6 +38,7 @@ public:
     void refresh(bool ticked, qint64 uses);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
