@@ -359,6 +359,9 @@ void AppDropdownBase::setFaceWidget(QWidget* face)
 
 void AppDropdownBase::setFieldText(const QString& text)
 {
+    // Callers set it on every change of what they show; only a new text lays the button out again.
+    if (m_field && m_fieldText == text)
+        return;
     if (m_face) {
         m_face->deleteLater();
         m_face = nullptr;

@@ -138,9 +138,9 @@ ToolPickerRow::ToolPickerRow(DashboardTool tool, DashboardController* controller
     texts->addWidget(m_subtitle);
     m_box = new ToolPickerBox(this);
     m_box->setObjectName(QStringLiteral("box"));
-    // The texts take no clicks of their own: a click on them is the row's, which ticks the box.
-    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A click on the texts is the row's and ticks the box; they keep their own tool tips.
+    m_title->installEventFilter(this);
+    m_subtitle->installEventFilter(this);
     row->addLayout(texts, 1);
     row->addWidget(m_box, 0, Qt::AlignVCenter);
     connect(m_box, &QCheckBox::clicked, this, [this](bool ticked) {
@@ -174,6 +174,22 @@ void ToolPickerRow::refresh(bool ticked, qint64 uses)
     const QSignalBlocker block(m_box);
     m_box->setChecked(ticked);
     m_box->setAccessibleName(m_title->text());
+}
+
+bool ToolPickerRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_title && watched != m_subtitle)
+        return QFrame::eventFilter(watched, event);
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if (!press && !release)
+        return QFrame::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return QFrame::eventFilter(watched, event);
+    if (release && static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint()))
+        m_box->click();
+    return true;
 }
 
 void ToolPickerRow::mousePressEvent(QMouseEvent* event)
