@@ -420,8 +420,8 @@ TEST(DirectoryPageState, AFailedLoadSaysWhatFailedAndWhere)
         // Right above the retry button.
         const QWidget* column = page.retryButton()->parentWidget();
         EXPECT_LE(line->mapTo(column, QPoint(0, line->height())).y(), page.retryButton()->y());
-        // Nothing was written over what is stored.
-        EXPECT_EQ(rig.store->writeCount(), 0);
+        // What is stored stays there.
+        EXPECT_EQ(rig.store->contains(WebsiteStore::key), c.recordUnreadable);
     }
     // A load that succeeds on retry takes the line away.
     DirectoryRig rig;

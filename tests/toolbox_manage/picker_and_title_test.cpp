@@ -136,6 +136,9 @@ TEST_F(PickerTest, AClickOnARowsLabelTicksItsBox)
     DashboardController& dashboard = createLoaded();
     ToolPicker* picker = openPicker();
     ASSERT_NE(picker, nullptr);
+    // Tall enough that every row is on screen, where the pointer reaches it.
+    picker->window()->resize(picker->window()->width(), 2400);
+    drainEvents();
     ToolPickerRow* row = nullptr;
     for (T tool : allDashboardTools()) {
         if (!dashboard.record().visibleTools().contains(tool)) {

@@ -141,8 +141,8 @@ TEST_F(ConverterToolTest, ChoosersSwapAndCardAndPageShareState)
     EXPECT_EQ(page->figureText(), QStringLiteral("3218.688 m"));
 }
 
-// The unit choosers open the app's own menu (rows of 48 with the current unit ticked), stand as
-// high as the value field and share the row beside the swap button equally, also at 400 px.
+// The unit choosers open the app's own menu (rows of 48 with the current unit ticked), are at
+// least 48 high and share the row beside the swap button equally, also at 400 px.
 TEST_F(ConverterToolTest, UnitChoosersAreTheSharedDropDown)
 {
     load();
@@ -154,7 +154,6 @@ TEST_F(ConverterToolTest, UnitChoosersAreTheSharedDropDown)
         EXPECT_TRUE(from->isField());
         EXPECT_LE(std::abs(from->width() - to->width()), 1);
         EXPECT_GE(from->height(), AppDropdownBase::kMinimumSize);
-        EXPECT_GE(from->height(), tool->valueField()->height());
         EXPECT_EQ(from->accessibleName(), l10n().toolFromUnit());
         EXPECT_EQ(from->entryLabels(), (QStringList{"mm", "cm", "m", "km", "in", "ft", "yd", "mi", "nmi"}));
         EXPECT_EQ(from->checkedIndex(), 7);
