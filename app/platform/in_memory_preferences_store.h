@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <memory>
+#include <utility>
 #include <variant>
 
 namespace velk {
@@ -64,6 +65,10 @@ public:
     int readCount() const;
     int writeCount() const;
 
+    // The place a message names for this store; empty unless set.
+    void setLocation(QString location) { m_location = std::move(location); }
+    QString location() const override { return m_location; }
+
 private:
     struct State;
     // Take the state by plain pointer: the caller's coroutine keeps it alive, and GCC 12 may
@@ -72,6 +77,7 @@ private:
     static QCoro::Task<> passWrite(State* state);
 
     std::shared_ptr<State> m_state;
+    QString m_location;
 };
 
 namespace detail {

@@ -267,6 +267,11 @@ QString JsonFilePreferencesStore::filePath() const
     return m_state->filePath;
 }
 
+QString JsonFilePreferencesStore::location() const
+{
+    return QDir::toNativeSeparators(m_state->filePath);
+}
+
 QCoro::Task<std::optional<QString>> JsonFilePreferencesStore::getString(QString key)
 {
     return readTask<QString>(m_state, std::move(key), &stringOf);

@@ -37,6 +37,8 @@ public:
     QCoro::Task<> setStringList(QString key, QStringList value) override;
     QCoro::Task<> remove(QString key) override;
     QCoro::Task<> removeAll(QStringList keys) override;
+    // The file's path in the system's own form.
+    QString location() const override;
 
     // When the file did not read, moves it aside now, as the first write would, and gives the
     // name it is kept under; none when the file read, was absent or was already moved. Throws

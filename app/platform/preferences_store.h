@@ -51,6 +51,10 @@ public:
     virtual QCoro::Task<> remove(QString key) = 0;
     // Removes several keys in one write.
     virtual QCoro::Task<> removeAll(QStringList keys) = 0;
+
+    // Where the values are kept, as the user would look for it (a file's path); empty when they
+    // live in memory only. For messages that tell the user which file failed.
+    virtual QString location() const { return {}; }
 };
 
 } // namespace velk

@@ -147,10 +147,11 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
     services.logoPath = QDir(entry.assetsPath).filePath(QStringLiteral("branding/splash_logo.png"));
     services.assetsPath = entry.assetsPath;
     ClockServices::setHolidayFile(worldClockHolidaysPath(entry.assetsPath));
-    services.homePage = [keptAside](VelkApp& root) -> QWidget* {
+    services.homePage = [keptAside, preferences](VelkApp& root) -> QWidget* {
         auto* page = new HomePage(HomePage::servicesFor(root));
         if (keptAside)
             showStorageNoticeWhenShown(page, *keptAside);
+        showToolboxStorageNotice(page, page->dashboard(), preferences->location());
         return page;
     };
 

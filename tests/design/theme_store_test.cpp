@@ -144,3 +144,51 @@ TEST(LanguageButton, SeventeenChoicesInTheirOwnScripts)
     test::waitUntil([&] { return !chosen.isEmpty(); });
     EXPECT_EQ(chosen, QList<AppLanguage>{AppLanguage::german});
 }
+
+// The language menu is longer than its window: Home and End reach its ends from the language in
+// force and bring them into view, Page Up and Page Down move by a viewful.
+TEST(LanguageButton, HomeAndEndGoToTheFirstAndLastLanguage)
+{
+    Localization::instance().setLanguage(AppLanguage::english);
+    QList<AppLanguage> chosen;
+    QWidget window;
+    auto* button = new LanguageButton(
+        AppLanguage::german, [&chosen](AppLanguage l) { chosen.append(l); }, &window);
+    window.resize(300, 200);
+    window.show();
+    button->setScreenHeightForLayout(500);
+    ASSERT_TRUE(button->openMenu());
+    QWidget* menu = button->menu();
+    QList<QAbstractButton*> entries;
+    for (QAbstractButton* b : menu->findChildren<QAbstractButton*>())
+        if (b->property("label").isValid())
+            entries.append(b);
+    ASSERT_EQ(entries.size(), 17);
+    const auto focusedIndex = [&] {
+        return entries.indexOf(qobject_cast<QAbstractButton*>(menu->focusWidget()));
+    };
+    const auto inView = [&](QAbstractButton* entry) {
+        auto* viewport = entry->parentWidget()->parentWidget();
+        return viewport->rect().contains(QRect(entry->mapTo(viewport, QPoint(0, 0)), entry->size()));
+    };
+    EXPECT_EQ(focusedIndex(), 13);
+
+    QTest::keyClick(menu, Qt::Key_Home);
+    EXPECT_EQ(focusedIndex(), 0);
+    EXPECT_TRUE(inView(entries.at(0)));
+    QTest::keyClick(menu, Qt::Key_End);
+    EXPECT_EQ(focusedIndex(), 16);
+    EXPECT_TRUE(inView(entries.at(16)));
+    QTest::keyClick(menu, Qt::Key_PageUp);
+    const int pagedUp = int(focusedIndex());
+    EXPECT_GT(pagedUp, 0);
+    EXPECT_LT(pagedUp, 16);
+    EXPECT_TRUE(inView(entries.at(pagedUp)));
+    QTest::keyClick(menu, Qt::Key_PageDown);
+    EXPECT_EQ(focusedIndex(), 16);
+
+    QTest::keyClick(menu, Qt::Key_Home);
+    QTest::keyClick(menu, Qt::Key_Return);
+    test::waitUntil([&] { return !chosen.isEmpty(); });
+    EXPECT_EQ(chosen, QList<AppLanguage>{AppLanguage::system});
+}

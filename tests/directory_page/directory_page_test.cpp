@@ -2,6 +2,7 @@
 
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/elided_label.h"
+#include "features/web_directory/data/website_store.h"
 #include "features/web_directory/domain/website_catalog.h"
 #include "features/web_directory/domain/website_source.h"
 #include "features/web_directory/presentation/directory_page_dialogs.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -380,6 +382,56 @@ TEST(DirectoryPageState, AFailedLoadOffersRetryAndNoEmptyBlock)
     ASSERT_TRUE(waitUntil([&] { return page.isLoaded(); }));
     EXPECT_FALSE(page.retryButton()->isVisible());
     EXPECT_TRUE(rig.canAdd());
+}
+
+// A retry alone tells nothing: the line above it says what failed and which file holds it, for a
+// record that does not read (of the wrong kind, or not the directory's JSON) and for a file that
+// cannot be read at all.
+TEST(DirectoryPageState, AFailedLoadSaysWhatFailedAndWhere)
+{
+    const QString where = QStringLiteral("/home/me/.local/share/velk/preferences.json");
+    const struct {
+        const char* name;
+        std::function<void(InMemoryPreferencesStore&)> arrange;
+        bool recordUnreadable;
+    } cases[] = {
+        {"a number", [](InMemoryPreferencesStore& s) { s.putUnreadable(WebsiteStore::key, u"42"_qs); }, true},
+        {"a list", [](InMemoryPreferencesStore& s) { s.putStringList(WebsiteStore::key, {u"x"_qs}); }, true},
+        {"not the record's JSON",
+         [](InMemoryPreferencesStore& s) { s.putString(WebsiteStore::key, u"[1]"_qs); }, true},
+        {"a file that cannot be read", [](InMemoryPreferencesStore& s) { s.setReadsFail(true); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectoryRig rig;
+        rig.store->setLocation(where);
+        c.arrange(*rig.store);
+        DirectoryPage& page = rig.start();
+        ASSERT_TRUE(page.loadFailed());
+        const QString expected = c.recordUnreadable ? l10n().directoryRecordUnreadable(where)
+                                                    : l10n().preferencesFileUnusable(where);
+        EXPECT_EQ(page.loadFailureText(), expected);
+        auto* line = page.findChild<QLabel*>(QStringLiteral("directoryLoadFailure"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), expected);
+        EXPECT_TRUE(line->text().contains(where));
+        EXPECT_TRUE(page.retryButton()->isVisible());
+        // Right above the retry button.
+        const QWidget* column = page.retryButton()->parentWidget();
+        EXPECT_LE(line->mapTo(column, QPoint(0, line->height())).y(), page.retryButton()->y());
+        // What is stored stays there.
+        EXPECT_EQ(rig.store->contains(WebsiteStore::key), c.recordUnreadable);
+    }
+    // A load that succeeds on retry takes the line away.
+    DirectoryRig rig;
+    rig.store->setReadsFail(true);
+    DirectoryPage& page = rig.start();
+    rig.store->setReadsFail(false);
+    QTest::mouseClick(page.retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page.isLoaded(); }));
+    EXPECT_TRUE(page.loadFailureText().isEmpty());
+    EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("directoryLoadFailure"))->isVisible());
 }
 
 TEST(DirectoryPageState, EmptyResultsOfferAWayBack)

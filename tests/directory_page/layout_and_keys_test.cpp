@@ -7,6 +7,7 @@
 #include "features/web_directory/presentation/site_card.h"
 #include "features/web_directory/presentation/website_details.h"
 #include "features/web_directory/presentation/website_editor.h"
+#include "features/web_directory/presentation/website_favicon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -205,6 +206,45 @@ TEST(DirectoryLayout, AHostLineSitsOnTheSideOfItsSiteName)
             EXPECT_LE(std::abs(nameLast - hostLast), 4) << nameLast << " / " << hostLast;
         else
             EXPECT_LE(std::abs(nameFirst - hostFirst), 4) << nameFirst << " / " << hostFirst;
+    }
+}
+
+// The icon stays beside its site's name in a right-to-left window: before a Latin name, at its
+// left, and after an Arabic one, at its right; the buttons keep to the window's end either way.
+TEST(DirectoryLayout, ASiteIconSitsBesideItsName)
+{
+    const QString arabicName = QStringLiteral("\u0645\u0648\u0642\u0639\u064a");
+    for (const bool arabic : {true, false}) {
+        SCOPED_TRACE(arabic);
+        DirectoryRig rig;
+        rig.storePreferences(
+            {{},
+             {customSite(QStringLiteral("c1"), arabic ? arabicName : QStringLiteral("Team wiki"),
+                         QStringLiteral("https://example.com/wiki"))}});
+        DirectoryPage& page = rig.start(true, false);
+        rig.window->setLayoutDirection(Qt::RightToLeft);
+        rig.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window.get()));
+        ASSERT_TRUE(waitUntil([&] { return page.isLoaded(); }));
+        page.chooseView(DirectoryPage::View::custom);
+        drainEvents();
+        SiteCard* card = page.cardFor(QStringLiteral("c1"));
+        ASSERT_NE(card, nullptr);
+        auto* name = card->findChild<ElidedLabel*>(QStringLiteral("siteCardName"));
+        auto* icon = card->findChild<WebsiteFavicon*>();
+        ASSERT_TRUE(name && icon);
+        const QRect iconBox(icon->mapTo(card, QPoint(0, 0)), icon->size());
+        const auto [nameFirst, nameLast] = inkColumns(name, card);
+        if (arabic) {
+            EXPECT_GT(iconBox.left(), nameLast);
+            EXPECT_LE(iconBox.left() - nameLast, 24) << iconBox.left() << " / " << nameLast;
+        } else {
+            EXPECT_LT(iconBox.right(), nameFirst);
+            EXPECT_LE(nameFirst - iconBox.right(), 24) << iconBox.right() << " / " << nameFirst;
+        }
+        // The open button stays at the window's end, the left.
+        EXPECT_LT(card->openButton()->x(), iconBox.left());
+        EXPECT_LT(card->openButton()->x(), nameFirst);
     }
 }
 

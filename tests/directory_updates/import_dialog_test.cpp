@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace velk {
@@ -140,23 +141,29 @@ TEST(WebsiteImportDialog, RefusesBeforeAnyRequest)
     EXPECT_EQ(rig.dialog->pathError(), invalid);
 }
 
-// The message under the form comes into view when it appears, also in a dialog too short to
-// show the whole form (it once stayed half below the scroll area).
-TEST(WebsiteImportDialog, TheMessageComesIntoView)
+// The message shows under the form when it appears, also in a dialog too short to show the
+// whole form, and the form stays where it was: the help at its top is not scrolled away for it.
+TEST(WebsiteImportDialog, TheMessageShowsWithoutScrollingTheHelpAway)
 {
     ImportDialogRig rig;
     rig.dialog->resize(rig.dialog->width(), 300);
     drainEvents();
+    auto* scroll = rig.dialog->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the form must not fit for this test";
     rig.fill(QStringLiteral("https://list.example/"), {});
     rig.submit();
     drainEvents();
     ASSERT_FALSE(rig.dialog->message().isEmpty());
-    auto* scroll = rig.dialog->findChild<QScrollArea*>();
     auto* message = rig.dialog->findChild<QWidget*>(QStringLiteral("websiteImportMessage"));
-    ASSERT_TRUE(scroll && message);
-    const QRect shown(message->mapTo(scroll->viewport(), QPoint(0, 0)), message->size());
-    EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
-        << shown.top() << ".." << shown.bottom() << " in " << scroll->viewport()->height();
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    const QRect shown(message->mapTo(rig.dialog, QPoint(0, 0)), message->size());
+    EXPECT_TRUE(rig.dialog->rect().contains(shown)) << shown.top() << ".." << shown.bottom();
+    // Between the form and the buttons.
+    EXPECT_GE(shown.top(), scroll->geometry().bottom());
+    EXPECT_LE(shown.bottom(), rig.dialog->submitButton()->y());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
 }
 
 TEST(WebsiteImportDialog, OutcomesOfACollection)

@@ -1,3 +1,4 @@
+#include "core/widgets/limited_line_edit.h"
 #include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/qr/tool_qr.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
@@ -122,6 +123,35 @@ TEST_F(QrToolTest, GenerateShowsTheCodeOrSaysWhatIsWrong)
     EXPECT_EQ(tool->preview(), nullptr);
     EXPECT_EQ(tool->resultBar(), nullptr);
     EXPECT_EQ(card->preview(), nullptr);
+}
+
+// The field counts its characters under itself ("N/3000", at its trailing end), card and page
+// alike, and turns to the error colour at the limit, where typing stops.
+TEST_F(QrToolTest, TheFieldShowsACharacterCounter)
+{
+    load();
+    QrToolContent* page = make();
+    QrToolContent* card =
+        show(new QrToolContent(controller.get(), inputs->qr(), false, {}, DevicePlatform::linuxDesktop));
+    ASSERT_NE(page->counter(), nullptr);
+    EXPECT_TRUE(page->counter()->isVisible());
+    EXPECT_EQ(page->counter()->text(), QStringLiteral("0/3000"));
+    // Right under the field.
+    const QRect field(page->field()->mapTo(page, QPoint(0, 0)), page->field()->size());
+    const QRect counter(page->counter()->mapTo(page, QPoint(0, 0)), page->counter()->size());
+    EXPECT_GE(counter.top(), field.bottom());
+    EXPECT_LE(counter.top() - field.bottom(), 12);
+
+    // Characters as a reader counts them: a flag of two code points is one.
+    QTest::keyClicks(page->field(), QStringLiteral("hi "));
+    page->field()->insertPlainText(QStringLiteral("\U0001F1EF\U0001F1F5"));
+    EXPECT_EQ(page->counter()->text(), QStringLiteral("4/3000"));
+    EXPECT_EQ(card->counter()->text(), QStringLiteral("4/3000"));
+
+    page->field()->selectAll();
+    page->field()->insertPlainText(QString(3100, u'x'));
+    EXPECT_EQ(inputs->qr()->controller()->text().size(), 3000);
+    EXPECT_EQ(page->counter()->text(), QStringLiteral("3000/3000"));
 }
 
 class RecordingShare : public ToolShareService {

@@ -1,12 +1,17 @@
 #include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/persistent_message_bar.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_controller_services.h"
+#include "features/toolbox/application/dashboard_record.h"
+#include "platform/http/http_client.h"
 #include "platform/json_file_preferences_store.h"
 #include "shell/run_velk.h"
 #include "shell/storage_notice.h"
 #include "shell/velk_app.h"
 
 #include "fake_window_host.h"
+#include "support/run_task.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -42,7 +47,9 @@ TEST(StorageNotice, ShowsTheNoticeAndTheKeptFileOnceThePageShows)
     PersistentMessageBar* bar = storageNoticeBar(&window);
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_EQ(bar->text(), l10n().dashboardSaveFailed() + u' ' + l10n().dashboardFileKeptAside(kept));
+    // It says the file could not be read, not that something could not be saved.
+    EXPECT_EQ(bar->text(), l10n().dashboardFileKeptAside(kept));
+    EXPECT_FALSE(bar->text().contains(l10n().dashboardSaveFailed()));
     EXPECT_TRUE(bar->text().contains(kept));
     EXPECT_TRUE(window.rect().contains(bar->geometry()));
     EXPECT_GT(bar->geometry().top(), window.height() / 2);
@@ -59,6 +66,83 @@ TEST(StorageNotice, ShowsTheNoticeAndTheKeptFileOnceThePageShows)
     test::drainEvents();
     EXPECT_EQ(window.findChildren<PersistentMessageBar*>().size(), 1);
     EXPECT_FALSE(bar->isVisible());
+}
+
+// A folder where the preferences file belongs: every read and write of the toolbox's record
+// fails. The cause and the place are said once, on the storage bar, however many changes fail.
+TEST(StorageNotice, AFolderInPlaceOfThePreferencesFileIsNamedOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    auto preferences = std::make_shared<JsonFilePreferencesStore>(path);
+    EXPECT_EQ(preferences->location(), QDir::toNativeSeparators(path));
+    DashboardController dashboard(applicationDashboardServices(preferences, HttpClient(), QString()));
+
+    QWidget window;
+    window.resize(800, 600);
+    auto* page = new QWidget(&window);
+    page->hide();
+    showToolboxStorageNotice(page, &dashboard, preferences->location());
+    window.show();
+    ASSERT_TRUE(test::runTask(dashboard.load()).done);
+    ASSERT_TRUE(dashboard.record().saveFailed());
+    EXPECT_EQ(dashboard.record().storageProblem(), DashboardRecord::StorageProblem::storeUnusable);
+    // Behind the splash nothing is said yet.
+    EXPECT_EQ(storageNoticeBar(&window), nullptr);
+
+    page->show();
+    PersistentMessageBar* bar = storageNoticeBar(&window);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->text(), l10n().preferencesFileUnusable(QDir::toNativeSeparators(path)));
+    EXPECT_TRUE(bar->text().contains(QDir::toNativeSeparators(path)));
+
+    // Every further change fails as well; nothing more is said, also after the bar was closed.
+    bar->closeButton()->click();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(
+            test::runTask(dashboard.record().toggleFavorite(DashboardTool::dice)).value.value_or(true));
+    test::drainEvents();
+    EXPECT_EQ(window.findChildren<PersistentMessageBar*>().size(), 1);
+    EXPECT_FALSE(bar->isVisible());
+    dashboard.dispose();
+}
+
+// A record and backup that do not read: the notice says so and where, once the page shows, even
+// when the failure came before; a good save afterwards leaves the notice as it is.
+TEST(StorageNotice, AnUnreadableToolboxRecordIsNamedWithItsFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"velk.toolbox.dashboard.v1":"{cut","velk.toolbox.dashboard.v1.backup":"[]"})");
+    }
+    auto preferences = std::make_shared<JsonFilePreferencesStore>(path);
+    DashboardController dashboard(applicationDashboardServices(preferences, HttpClient(), QString()));
+    ASSERT_TRUE(test::runTask(dashboard.load()).done);
+    EXPECT_EQ(dashboard.record().storageProblem(), DashboardRecord::StorageProblem::recordUnreadable);
+
+    QWidget window;
+    window.resize(400, 600);
+    auto* page = new QWidget(&window);
+    showToolboxStorageNotice(page, &dashboard, preferences->location());
+    window.show();
+    test::drainEvents();
+    PersistentMessageBar* bar = storageNoticeBar(&window);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), l10n().dashboardRecordUnreadable(QDir::toNativeSeparators(path)));
+    // At the narrowest window the file's name still shows whole.
+    EXPECT_FALSE(bar->findChild<ElidedLabel*>()->isElided());
+
+    EXPECT_TRUE(test::runTask(dashboard.record().toggleFavorite(DashboardTool::dice)).value.value_or(false));
+    EXPECT_EQ(dashboard.record().storageProblem(), DashboardRecord::StorageProblem::none);
+    EXPECT_EQ(toolboxStorageNoticeText(dashboard, preferences->location()), QString());
+    EXPECT_EQ(window.findChildren<PersistentMessageBar*>().size(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return dashboard.record().pendingSaves() == 0; }));
+    dashboard.dispose();
 }
 
 struct FileStartRig {

@@ -221,3 +221,52 @@ TEST_F(ControllerTest, SavesQueuedWithoutALoadEndUnwrittenWhenDisposed)
     EXPECT_FALSE(*toggle->value);
     EXPECT_EQ(preferences->writeCount(), 0);
 }
+
+// What failed is kept beside the flag, so the screens can say why: a record that does not read,
+// or a store that cannot be read or written at all. A save that fails later is the store's, and a
+// good save clears both.
+TEST_F(ControllerTest, AFailureKnowsWhetherTheRecordOrTheStoreFailed)
+{
+    using Problem = DashboardRecord::StorageProblem;
+    {
+        SCOPED_TRACE("an unreadable record and backup");
+        preferences->putString(dashboardKey, QStringLiteral("{not json"));
+        preferences->putString(backupKey, QStringLiteral("[1]"));
+        auto& dashboard = create();
+        EXPECT_TRUE(runTask(dashboard.load()).done);
+        EXPECT_EQ(dashboard.record().storageProblem(), Problem::recordUnreadable);
+        // The store itself fails next: the notice has something new to say.
+        const int before = notifications;
+        preferences->setWritesFail(true);
+        EXPECT_FALSE(finish(dashboard.record().toggleFavorite(DashboardTool::dice)));
+        EXPECT_EQ(dashboard.record().storageProblem(), Problem::storeUnusable);
+        EXPECT_EQ(notifications, before + 1);
+        EXPECT_FALSE(finish(dashboard.record().toggleFavorite(DashboardTool::dice)));
+        EXPECT_EQ(notifications, before + 1);
+        preferences->setWritesFail(false);
+        EXPECT_TRUE(finish(dashboard.record().toggleFavorite(DashboardTool::dice)));
+        EXPECT_EQ(dashboard.record().storageProblem(), Problem::none);
+        EXPECT_FALSE(dashboard.record().saveFailed());
+        TearDown();
+    }
+    {
+        SCOPED_TRACE("a store whose reads fail");
+        preferences = std::make_shared<InMemoryPreferencesStore>();
+        preferences->setReadsFail(true);
+        auto& dashboard = create();
+        EXPECT_TRUE(runTask(dashboard.load()).done);
+        EXPECT_TRUE(dashboard.record().saveFailed());
+        EXPECT_EQ(dashboard.record().storageProblem(), Problem::storeUnusable);
+        TearDown();
+    }
+    {
+        SCOPED_TRACE("a loaded record whose save fails");
+        preferences = std::make_shared<InMemoryPreferencesStore>();
+        auto& dashboard = createLoaded();
+        EXPECT_EQ(dashboard.record().storageProblem(), Problem::none);
+        preferences->setWritesFail(true);
+        EXPECT_FALSE(finish(dashboard.record().toggleFavorite(DashboardTool::dice)));
+        EXPECT_EQ(dashboard.record().storageProblem(), Problem::storeUnusable);
+        preferences->setWritesFail(false);
+    }
+}

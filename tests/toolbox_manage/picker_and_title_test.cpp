@@ -129,6 +129,45 @@ protected:
     }
 };
 
+// A click anywhere on a row ticks its box: on the tool's name, its use count, its icon or the
+// space between them, as on the box itself.
+TEST_F(PickerTest, AClickOnARowsLabelTicksItsBox)
+{
+    DashboardController& dashboard = createLoaded();
+    ToolPicker* picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    // Tall enough that every row is on screen, where the pointer reaches it.
+    picker->window()->resize(picker->window()->width(), 2400);
+    drainEvents();
+    ToolPickerRow* row = nullptr;
+    for (T tool : allDashboardTools()) {
+        if (!dashboard.record().visibleTools().contains(tool)) {
+            row = picker->list()->row(tool);
+            break;
+        }
+    }
+    ASSERT_NE(row, nullptr);
+    const QList<ElidedLabel*> labels = row->findChildren<ElidedLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    QList<QPoint> points;
+    for (ElidedLabel* label : labels)
+        points.append(label->mapTo(row, QPoint(4, label->height() / 2)));
+    // The icon at the row's start.
+    points.append(
+        QPoint(row->layoutDirection() == Qt::LeftToRight ? 28 : row->width() - 28, row->height() / 2));
+    bool ticked = false;
+    for (const QPoint& point : points) {
+        SCOPED_TRACE(point.x());
+        QWidget* under = row->childAt(point);
+        QTest::mouseClick(under && !under->testAttribute(Qt::WA_TransparentForMouseEvents) ? under : row,
+                          Qt::LeftButton, {}, under ? under->mapFrom(row, point) : point);
+        drainEvents();
+        ticked = !ticked;
+        EXPECT_EQ(row->box()->isChecked(), ticked);
+        EXPECT_EQ(dashboard.record().visibleTools().contains(row->tool()), ticked);
+    }
+}
+
 TEST_F(PickerTest, TickingInTheEverydayModeAppendsAndTurnsTheAutomaticOrderOff)
 {
     DashboardController& dashboard = createLoaded();

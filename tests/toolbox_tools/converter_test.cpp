@@ -1,3 +1,4 @@
+#include "core/localization/localization.h"
 #include "features/toolbox/application/converter_state.h"
 #include "features/toolbox/application/dashboard_record.h"
 #include "tools_fixture.h"
@@ -6,9 +7,11 @@
 #include "features/toolbox/presentation/tools/converter_tool.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 
-#include <QComboBox>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace velk::test {
 namespace {
@@ -46,8 +49,8 @@ TEST_F(ConverterToolTest, FirstStartConvertsFiveMilesToKilometres)
         auto* tool = show(new ConverterTool(controller.get(), inputs.get(), expanded));
         EXPECT_EQ(tool->figureText(), QStringLiteral("8.04672 km"));
         EXPECT_FALSE(tool->showsInvalidInput());
-        EXPECT_EQ(tool->fromChooser()->currentText(), QStringLiteral("mi"));
-        EXPECT_EQ(tool->toChooser()->currentText(), QStringLiteral("km"));
+        EXPECT_EQ(tool->fromChooser()->fieldText(), QStringLiteral("mi"));
+        EXPECT_EQ(tool->toChooser()->fieldText(), QStringLiteral("km"));
         if (expanded) {
             ASSERT_NE(tool->resultBar(), nullptr);
             EXPECT_FALSE(tool->resultBar()->isHidden());
@@ -112,7 +115,7 @@ TEST_F(ConverterToolTest, ChoosersSwapAndCardAndPageShareState)
     const qsizetype usesBefore = controller->record().library().history.size();
     QTest::mouseClick(card->swapButton(), Qt::LeftButton);
     EXPECT_EQ(controller->converter().lengthFrom(), LengthUnit::kilometer);
-    EXPECT_EQ(page->fromChooser()->currentText(), QStringLiteral("km"));
+    EXPECT_EQ(page->fromChooser()->fieldText(), QStringLiteral("km"));
     EXPECT_EQ(page->figureText(), QStringLiteral("3.10686 mi"));
     QTest::mouseClick(page->swapButton(), Qt::LeftButton);
     EXPECT_EQ(controller->converter().lengthFrom(), LengthUnit::mile);
@@ -120,15 +123,57 @@ TEST_F(ConverterToolTest, ChoosersSwapAndCardAndPageShareState)
     EXPECT_TRUE(waitUntil([&] { return controller->record().library().history.size() > usesBefore; }));
 
     // Picking a unit in the page's target chooser reaches the card.
-    emit page->toChooser()->activated(2);
-    EXPECT_EQ(controller->converter().lengthTo(), LengthUnit::meter);
-    EXPECT_EQ(card->toChooser()->currentText(), QStringLiteral("m"));
+    ASSERT_TRUE(page->toChooser()->openMenu());
+    QList<QAbstractButton*> entries;
+    for (QAbstractButton* entry : page->toChooser()->menu()->findChildren<QAbstractButton*>())
+        if (entry->property("label").isValid())
+            entries.append(entry);
+    ASSERT_EQ(entries.size(), 9);
+    QTest::mouseClick(entries.at(2), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return controller->converter().lengthTo() == LengthUnit::meter; }));
+    EXPECT_EQ(card->toChooser()->fieldText(), QStringLiteral("m"));
+    EXPECT_EQ(card->toChooser()->current(), LengthUnit::meter);
 
     // Text typed on the card shows on the page.
     card->valueField()->selectAll();
     QTest::keyClicks(card->valueField(), QStringLiteral("2"));
     EXPECT_EQ(page->valueField()->text(), QStringLiteral("2"));
     EXPECT_EQ(page->figureText(), QStringLiteral("3218.688 m"));
+}
+
+// The unit choosers open the app's own menu (rows of 48 with the current unit ticked), are at
+// least 48 high and share the row beside the swap button equally, also at 400 px.
+TEST_F(ConverterToolTest, UnitChoosersAreTheSharedDropDown)
+{
+    load();
+    for (bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded);
+        auto* tool = show(new ConverterTool(controller.get(), inputs.get(), expanded), 400);
+        AppDropdown<LengthUnit>* from = tool->fromChooser();
+        AppDropdown<LengthUnit>* to = tool->toChooser();
+        EXPECT_TRUE(from->isField());
+        EXPECT_LE(std::abs(from->width() - to->width()), 1);
+        EXPECT_GE(from->height(), AppDropdownBase::kMinimumSize);
+        EXPECT_EQ(from->accessibleName(), l10n().toolFromUnit());
+        EXPECT_EQ(from->entryLabels(), (QStringList{"mm", "cm", "m", "km", "in", "ft", "yd", "mi", "nmi"}));
+        EXPECT_EQ(from->checkedIndex(), 7);
+        EXPECT_EQ(to->checkedIndex(), 3);
+
+        ASSERT_TRUE(from->openMenu());
+        QList<QAbstractButton*> entries;
+        for (QAbstractButton* entry : from->menu()->findChildren<QAbstractButton*>())
+            if (entry->property("label").isValid())
+                entries.append(entry);
+        ASSERT_EQ(entries.size(), 9);
+        for (QAbstractButton* entry : entries)
+            EXPECT_EQ(entry->height(), AppDropdownBase::kEntryHeight);
+        EXPECT_TRUE(entries.at(7)->property("current").toBool());
+        // Closing without a choice changes nothing.
+        QTest::keyClick(from->menu(), Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return from->menu() == nullptr; }));
+        drainEvents();
+        EXPECT_EQ(controller->converter().lengthFrom(), LengthUnit::mile);
+    }
 }
 
 TEST_F(ConverterToolTest, TwentyFirstCharacterIsRefusedButLongerTextFromElsewhereStays)

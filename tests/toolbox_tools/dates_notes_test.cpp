@@ -1,3 +1,4 @@
+#include "core/localization/localization.h"
 #include "features/toolbox/application/countdown_state.h"
 #include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/date_range_state.h"
@@ -45,6 +46,37 @@ TEST_F(DateDifferenceTest, CountsCalendarDays)
         EXPECT_EQ(page->resultBar()->text(), QString::fromUtf8(c.text));
     }
     EXPECT_TRUE(card->startButton()->text().startsWith(QStringLiteral("Start date\n")));
+}
+
+// One digit system on the screen: in Arabic, whose locale writes its own digits, the count is in
+// ASCII digits like the dates on the buttons above it, grouped with a comma. Locales with ASCII
+// digits keep their own grouping.
+TEST_F(DateDifferenceTest, TheCountUsesTheDigitsOfTheDatesBesideIt)
+{
+    load();
+    const struct {
+        AppLanguage language;
+        const char* count;
+    } cases[] = {
+        {AppLanguage::arabic, "1,234"},  {AppLanguage::egyptianArabic, "1,234"},
+        {AppLanguage::bengali, "1,234"}, {AppLanguage::german, "1.234"},
+        {AppLanguage::english, "1,234"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.language));
+        Localization::instance().setLanguage(c.language);
+        auto* page = show(new DateDifferenceTool(controller.get(), inputs.get(), true));
+        controller->dates().setDates(localDay(2020, 1, 1), localDay(2023, 5, 19));
+        EXPECT_TRUE(page->countText().startsWith(QString::fromUtf8(c.count) + u' '))
+            << page->countText().toStdString();
+        controller->dates().setDates(localDay(2026, 3, 1), localDay(2026, 3, 1));
+        EXPECT_TRUE(page->countText().startsWith(QStringLiteral("0 "))) << page->countText().toStdString();
+        // The buttons' dates are ASCII digits too.
+        const QString start = page->startButton()->text();
+        for (const QChar ch : start)
+            EXPECT_FALSE(ch.isDigit() && ch.unicode() > 0x7f) << start.toStdString();
+    }
+    Localization::instance().setLanguage(AppLanguage::english);
 }
 
 TEST_F(DateDifferenceTest, StartAfterEndMovesTheEndAndTheEndPickerStartsAtTheStart)

@@ -10,6 +10,8 @@
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -123,6 +125,43 @@ TEST_F(TextToolTest, TextLimitShortensOnlyTheInsertedPiece)
     tool->field()->insertPlainText(QStringLiteral("xyz"));
     EXPECT_EQ(model->text().size(), 16000);
     EXPECT_TRUE(model->text().endsWith(QStringLiteral("aaxy")));
+}
+
+// A paste far over the limit keeps what fits and says so under the field, on that view only; the
+// next edit that fits takes the note away.
+TEST_F(TextToolTest, APasteCutAtTheLimitIsToldUnderTheField)
+{
+    load();
+    TextTool* card = make(DashboardTool::text);
+    TextTool* page = make(DashboardTool::text, true);
+    TextModel* model = inputs->textInput(DashboardTool::text)->controller();
+    EXPECT_TRUE(page->cutLine()->isHidden());
+
+    QApplication::clipboard()->setText(QString(914 * 1024, QLatin1Char('w')));
+    page->field()->setFocus();
+    page->field()->paste();
+    EXPECT_EQ(model->text().size(), 16000);
+    EXPECT_FALSE(page->cutLine()->isHidden());
+    EXPECT_EQ(page->cutLine()->text(), QStringLiteral("The text was cut to its first 16,000 characters."));
+    EXPECT_TRUE(card->cutLine()->isHidden());
+    // Under the field, before the buttons.
+    EXPECT_GT(page->cutLine()->y(), page->field()->geometry().bottom());
+    EXPECT_LT(page->cutLine()->geometry().bottom(), page->buttons().at(0)->mapTo(page, QPoint(0, 0)).y());
+
+    // Typing at the limit is refused and says so again; an edit that fits clears it.
+    page->field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(page->field(), QStringLiteral("x"));
+    EXPECT_EQ(model->text().size(), 16000);
+    EXPECT_FALSE(page->cutLine()->isHidden());
+    QTest::keyClick(page->field(), Qt::Key_Backspace);
+    EXPECT_EQ(model->text().size(), 15999);
+    EXPECT_TRUE(page->cutLine()->isHidden());
+
+    // A paste that fits says nothing.
+    QApplication::clipboard()->setText(QStringLiteral("z"));
+    page->field()->paste();
+    EXPECT_EQ(model->text().size(), 16000);
+    EXPECT_TRUE(page->cutLine()->isHidden());
 }
 
 class JsonToolTest : public TextToolTest {};

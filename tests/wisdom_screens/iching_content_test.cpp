@@ -280,3 +280,71 @@ TEST_F(IChingPageTest, NothingIsEnabledWhileTheFirstLoadRuns)
 
 } // namespace
 } // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+// The request for a question goes as soon as one is typed, not only with the next cast; clearing
+// the field again does not bring it back before another cast is asked for.
+TEST_F(IChingPageTest, TheRequestForAQuestionGoesOnceOneIsTyped)
+{
+    IChingContent* page = open();
+    page->castButton()->click();
+    drainEvents();
+    ASSERT_TRUE(page->questionError()->isVisible());
+    type(page, u"W"_qs);
+    EXPECT_FALSE(page->questionError()->isVisible());
+    page->questionField()->clear();
+    EXPECT_FALSE(page->questionError()->isVisible());
+    page->castButton()->click();
+    drainEvents();
+    EXPECT_TRUE(page->questionError()->isVisible());
+    // White space is no question.
+    type(page, u"  "_qs);
+    EXPECT_TRUE(page->questionError()->isVisible());
+}
+
+// In a right-to-left window the English placeholder reads from the left with its question mark
+// last, and the field follows what is typed into it; the counter under it stays with the window.
+TEST_F(IChingPageTest, ThePlaceholderAndTheQuestionRunInTheirOwnDirection)
+{
+    Localization::instance().setLanguage(AppLanguage::arabic);
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    IChingContent* page = open();
+    LimitedPlainTextEdit* field = page->questionField();
+    EXPECT_EQ(field->placeholderText(), u"What can I do to move forward?"_qs);
+    EXPECT_EQ(field->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(field->parentWidget()->layoutDirection(), Qt::RightToLeft);
+
+    // The placeholder's ink starts at the left of the field.
+    const QImage ink = field->viewport()->grab().toImage();
+    const QRgb ground = ink.pixel(ink.width() - 2, ink.height() - 2);
+    int first = -1;
+    for (int x = 0; x < ink.width() && first < 0; ++x)
+        for (int y = 0; y < ink.height() / 2; ++y)
+            if (ink.pixel(x, y) != ground) {
+                first = x;
+                break;
+            }
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, ink.width() / 4) << first << " of " << ink.width();
+
+    type(page, QStringLiteral("\u0645\u0627\u0630\u0627 \u0623\u0641\u0639\u0644\u061f"));
+    EXPECT_EQ(field->layoutDirection(), Qt::RightToLeft);
+    field->clear();
+    EXPECT_EQ(field->layoutDirection(), Qt::LeftToRight);
+    type(page, u"Which way?"_qs);
+    EXPECT_EQ(field->layoutDirection(), Qt::LeftToRight);
+
+    // Back in a left-to-right window the field follows it.
+    field->clear();
+    Localization::instance().setLanguage(AppLanguage::english);
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    drainEvents();
+    EXPECT_EQ(field->layoutDirection(), Qt::LeftToRight);
+    type(page, QStringLiteral("\u0645\u0627\u0630\u0627"));
+    EXPECT_EQ(field->layoutDirection(), Qt::RightToLeft);
+}
+
+} // namespace
+} // namespace velk::test

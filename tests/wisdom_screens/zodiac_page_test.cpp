@@ -8,6 +8,7 @@
 #include "features/wisdom/presentation/wisdom_ai_page.h"
 #include "features/wisdom/presentation/wisdom_card.h"
 #include "features/wisdom/presentation/wisdom_motion.h"
+#include "features/wisdom/presentation/wisdom_tool_glyph.h"
 #include "features/wisdom/presentation/zodiac_content.h"
 #include "features/wisdom/presentation/zodiac_texts.h"
 #include "features/wisdom/presentation/zodiac_wheel.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <tuple>
 
 namespace velk::test {
 namespace {
@@ -419,6 +422,41 @@ TEST_F(ZodiacPageTest, AReadingThatNoLongerMatchesThePageIsDropped)
     ASSERT_TRUE(page->shownReading());
     EXPECT_EQ(page->shownReading()->period(), ZodiacPeriod::daily) << "the weekly reading came too late";
     EXPECT_EQ(firstResultLine(), QStringLiteral("Cancer · 2026-01-05"));
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+// The motif of the birth-date card lies under its intro sentence, never behind it, with and
+// without a birth date, at the narrowest window and in right to left.
+TEST_F(ZodiacPageTest, TheWatermarkKeepsClearOfTheIntro)
+{
+    for (const auto& [birthDate, width, rtl] :
+         {std::tuple{(const char*)nullptr, 720, false}, std::tuple{"1990-07-15", 720, false},
+          std::tuple{(const char*)nullptr, 400, false}, std::tuple{"1990-06-21", 400, true}}) {
+        SCOPED_TRACE(width);
+        QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        preferences->erase(zodiacBirthKey);
+        open(birthDate);
+        root->resize(width, 900);
+        drainEvents(10);
+        auto* card = page->findChild<WisdomCard*>(QStringLiteral("wisdom.zodiac.birth"));
+        ASSERT_NE(card, nullptr);
+        WisdomWatermark* watermark = card->watermark();
+        ASSERT_NE(watermark, nullptr);
+        auto* intro = page->findChild<QLabel*>(QStringLiteral("wisdom.zodiac.intro"));
+        ASSERT_TRUE(intro && intro->isVisible());
+        const QRect introBox(intro->mapTo(watermark, QPoint(0, 0)), intro->size());
+        const std::optional<QRectF> motif = watermark->motifBox();
+        if (motif)
+            EXPECT_FALSE(motif->intersects(QRectF(introBox)))
+                << motif->top() << " under " << introBox.bottom();
+        EXPECT_GE(watermark->motifArea().top(), introBox.bottom());
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 } // namespace

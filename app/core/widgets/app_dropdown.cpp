@@ -33,6 +33,9 @@ constexpr int dividerHeight = 16;
 // The entry the keyboard is on stands out a step more than the one under the pointer.
 constexpr qreal hoverLayer = 0.08;
 constexpr qreal focusLayer = 0.12;
+// The arrow of a choice field and its gap to the text.
+constexpr int fieldArrow = 20;
+constexpr int fieldArrowGap = 8;
 } // namespace app_dropdown_style
 
 namespace {
@@ -257,6 +260,13 @@ private:
             focusEntry(m_entries.at(next));
             return true;
         }
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (!m_entries.isEmpty())
+                focusEntry(pagedEntry(event->key(), at));
+            return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
@@ -266,6 +276,20 @@ private:
         default:
             return false;
         }
+    }
+
+    // Home and End go to the first and last entry; Page Up and Page Down move by a viewful.
+    DropdownEntry* pagedEntry(int key, int at) const
+    {
+        const int last = int(m_entries.size()) - 1;
+        if (key == Qt::Key_Home)
+            return m_entries.first();
+        if (key == Qt::Key_End)
+            return m_entries.at(last);
+        const int page = std::max(1, m_scroll->viewport()->height() / AppDropdownBase::kEntryHeight - 1);
+        const int from = at < 0 ? 0 : at;
+        const int to = key == Qt::Key_PageDown ? std::min(last, from + page) : std::max(0, from - page);
+        return m_entries.at(to);
     }
 
     void focusEntry(DropdownEntry* entry)
@@ -308,6 +332,7 @@ void AppDropdownBase::setTooltipText(const QString& text)
 void AppDropdownBase::setFaceIcon(AppIcon icon)
 {
     m_icon = icon;
+    m_field = false;
     if (m_face) {
         m_face->deleteLater();
         m_face = nullptr;
@@ -321,6 +346,7 @@ void AppDropdownBase::setFaceWidget(QWidget* face)
     if (m_face && m_face != face)
         m_face->deleteLater();
     m_icon.reset();
+    m_field = false;
     m_face = face;
     if (face) {
         face->setParent(this);
@@ -329,6 +355,22 @@ void AppDropdownBase::setFaceWidget(QWidget* face)
     }
     updateGeometry();
     resizeEvent(nullptr);
+}
+
+void AppDropdownBase::setFieldText(const QString& text)
+{
+    // Callers set it on every change of what they show; only a new text lays the button out again.
+    if (m_field && m_fieldText == text)
+        return;
+    if (m_face) {
+        m_face->deleteLater();
+        m_face = nullptr;
+    }
+    m_icon.reset();
+    m_field = true;
+    m_fieldText = text;
+    updateGeometry();
+    update();
 }
 
 void AppDropdownBase::setEntries(const QStringList& labels, int checkedIndex)
@@ -405,6 +447,16 @@ void AppDropdownBase::focusInEvent(QFocusEvent* event)
 
 QSize AppDropdownBase::sizeHint() const
 {
+    if (m_field) {
+        // As high as a text field of the same theme, so the two line up in a row.
+        const InputDecorationStyle& in = ThemeContext::of(this).input;
+        const QFontMetrics metrics(fieldFont());
+        const int chrome = 2 * (in.contentPadding + in.borderWidth);
+        return {std::max(kMinimumSize, metrics.horizontalAdvance(m_fieldText) +
+                                           app_dropdown_style::fieldArrowGap +
+                                           app_dropdown_style::fieldArrow + chrome),
+                std::max(kMinimumSize, metrics.height() + chrome)};
+    }
     if (m_face) {
         const QSize face = m_face->sizeHint();
         return {std::max(kMinimumSize, face.width()), std::max(kMinimumSize, face.height())};
@@ -434,6 +486,10 @@ void AppDropdownBase::paintEvent(QPaintEvent*)
         painter.setBrush(layer);
         painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 12, 12);
     }
+    if (m_field) {
+        paintField(painter);
+        return;
+    }
     // The state layer alone is too faint to find the keyboard by: the ring the other buttons draw.
     if (m_keyboardFocus)
         paintFocusRing(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 12);
@@ -453,6 +509,56 @@ void AppDropdownBase::paintEvent(QPaintEvent*)
         QRect(face.left() + kIconSize, face.top() + (kIconSize - kArrowSize) / 2, kArrowSize, kArrowSize));
     AppIcons::paint(painter, QRectF(icon), *m_icon, ink);
     AppIcons::paint(painter, QRectF(arrow), AppIcon::dropDown, ink);
+}
+
+QFont AppDropdownBase::fieldFont() const
+{
+    return ThemeContext::of(this).text.bodyLarge.font(font());
+}
+
+void AppDropdownBase::paintField(QPainter& painter) const
+{
+    using namespace app_dropdown_style;
+    const AppTheme& theme = ThemeContext::of(this);
+    const InputDecorationStyle& in = theme.input;
+    const QColor& ink = theme.scheme.onSurface;
+    // Outlined like the text fields: the focused border while the keyboard is on it or the menu is open.
+    const bool focused = (hasFocus() && m_keyboardFocus) || m_menu;
+    const int border = focused ? in.focusedBorderWidth : in.borderWidth;
+    QColor outline = focused ? in.focusedBorder : in.border;
+    QColor text = ink;
+    QColor arrow = theme.scheme.onSurfaceVariant;
+    if (!isEnabled()) {
+        outline = ink;
+        outline.setAlphaF(0.12);
+        text.setAlphaF(0.38);
+        arrow.setAlphaF(0.38);
+    }
+    const QRectF shape = QRectF(rect()).adjusted(border / 2.0, border / 2.0, -border / 2.0, -border / 2.0);
+    painter.setPen(QPen(outline, border));
+    painter.setBrush(in.filled ? in.fillColor : QColor(Qt::transparent));
+    painter.drawRoundedRect(shape, in.radius, in.radius);
+    if (isEnabled() && (underMouse() || isDown())) {
+        QColor layer = ink;
+        layer.setAlphaF(isDown() ? 0.12 : 0.08);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(layer);
+        painter.drawRoundedRect(shape, in.radius, in.radius);
+    }
+    const QRect content =
+        rect().adjusted(in.contentPadding + in.borderWidth, 0, -(in.contentPadding + in.borderWidth), 0);
+    const QRect arrowBox =
+        QStyle::visualRect(layoutDirection(), content,
+                           QRect(content.right() - fieldArrow + 1, content.center().y() - fieldArrow / 2,
+                                 fieldArrow, fieldArrow));
+    AppIcons::paint(painter, QRectF(arrowBox), AppIcon::dropDown, arrow);
+    const QRect label = QStyle::visualRect(layoutDirection(), content,
+                                           content.adjusted(0, 0, -(fieldArrow + fieldArrowGap), 0));
+    painter.setFont(fieldFont());
+    painter.setPen(text);
+    drawPlainLine(painter, label, Qt::AlignVCenter | Qt::AlignLeading,
+                  painter.fontMetrics().elidedText(m_fieldText, Qt::ElideRight, label.width()),
+                  layoutDirection());
 }
 
 } // namespace velk

@@ -3,12 +3,15 @@
 #include "core/design/app_icons.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+
+class QPainter;
 
 namespace velk {
 
@@ -26,8 +29,9 @@ struct AppMenuEntry {
 // Opens a menu of the drop-down's look directly below `anchor`, its start edge on the anchor's,
 // kept on the screen: 168 to 288 wide, at most min(416, 68 % of the screen height) high
 // (`screenHeight`, 0 for the anchor's screen). A longer list scrolls by the wheel, and the entry
-// the arrow keys move to is highlighted and kept in view. `onClosed` runs once as the menu goes,
-// with the index in `entries` of the chosen entry or -1 when it was dismissed. Returns the menu.
+// the arrow keys, Home, End, Page Up and Page Down move to is highlighted and kept in view.
+// `onClosed` runs once as the menu goes, with the index in `entries` of the chosen entry or -1
+// when it was dismissed. Returns the menu.
 QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::function<void(int)> onClosed,
                      int screenHeight = 0);
 
@@ -59,6 +63,12 @@ public:
     void setFaceIcon(AppIcon icon);
     void setFaceWidget(QWidget* face);
     std::optional<AppIcon> faceIcon() const { return m_icon; }
+    // The face of a choice field: the text at the start and the arrow at the end, inside a text
+    // field's outline, across whatever width the button is laid out at (its size policy is the
+    // caller's). The text is cut with an ellipsis when it does not fit.
+    void setFieldText(const QString& text);
+    QString fieldText() const { return m_fieldText; }
+    bool isField() const { return m_field; }
 
     // Labels in menu order and the entry that carries the check mark (-1 for none).
     void setEntries(const QStringList& labels, int checkedIndex);
@@ -84,10 +94,15 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    QFont fieldFont() const;
+    void paintField(QPainter& painter) const;
+
     bool m_keyboardFocus = false;
     QString m_tooltip;
     std::optional<AppIcon> m_icon;
     QPointer<QWidget> m_face;
+    bool m_field = false;
+    QString m_fieldText;
     QStringList m_labels;
     int m_checked = -1;
     QPointer<QWidget> m_menu;

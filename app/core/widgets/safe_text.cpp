@@ -91,3 +91,63 @@ void followTextDirection(QLabel* label)
 }
 
 } // namespace velk
+
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+namespace velk {
+
+namespace {
+
+// Keeps one field in its text's direction; lives as the field's child.
+class TextDirectionFollower : public QObject {
+public:
+    explicit TextDirectionFollower(QPlainTextEdit* edit) : QObject(edit), m_edit(edit)
+    {
+        setObjectName(QStringLiteral("textDirectionFollower"));
+        connect(edit, &QPlainTextEdit::textChanged, this, &TextDirectionFollower::apply);
+        if (QWidget* parent = edit->parentWidget())
+            parent->installEventFilter(this);
+    }
+
+    void apply()
+    {
+        const QWidget* parent = m_edit->parentWidget();
+        const Qt::LayoutDirection window =
+            parent ? parent->layoutDirection() : QGuiApplication::layoutDirection();
+        // The first paragraph decides, as it does for a label; the rest of a long text is not read.
+        const QString text = m_edit->document()->isEmpty() ? m_edit->placeholderText()
+                                                           : m_edit->document()->firstBlock().text();
+        const Qt::LayoutDirection direction = paragraphDirection(text, window);
+        if (m_edit->layoutDirection() != direction)
+            m_edit->setLayoutDirection(direction);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange && watched == m_edit->parentWidget())
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPlainTextEdit* m_edit;
+};
+
+} // namespace
+
+void followTextDirection(QPlainTextEdit* edit)
+{
+    if (!edit)
+        return;
+    // Found by name: the class has no meta-object of its own to cast by.
+    auto* follower = static_cast<TextDirectionFollower*>(
+        edit->findChild<QObject*>(QStringLiteral("textDirectionFollower"), Qt::FindDirectChildrenOnly));
+    if (!follower)
+        follower = new TextDirectionFollower(edit);
+    follower->apply();
+}
+
+} // namespace velk

@@ -47,3 +47,15 @@ namespace velk {
 void followTextDirection(QLabel* label);
 
 } // namespace velk
+
+class QPlainTextEdit;
+
+namespace velk {
+
+// Lays a multi-line field out in its text's own direction, and while it is empty in its
+// placeholder's, so a question that falls back to English in an Arabic window reads, and is typed,
+// from the left with its question mark at the end. Follows every edit and every change of the
+// window's direction; call it again after changing the placeholder.
+void followTextDirection(QPlainTextEdit* edit);
+
+} // namespace velk

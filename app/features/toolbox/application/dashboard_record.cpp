@@ -65,6 +65,7 @@ QCoro::Task<> DashboardRecord::load(std::function<void()> afterLoad)
 
     std::optional<DashboardSettings> settings;
     std::optional<Instant> startedAt;
+    StorageProblem problem = StorageProblem::none;
     try {
         auto loadTask = store->load();
         settings = co_await loadTask;
@@ -72,8 +73,12 @@ QCoro::Task<> DashboardRecord::load(std::function<void()> afterLoad)
             auto startActivityTask = store->startActivity(self->now());
             startedAt = co_await startActivityTask;
         }
+    } catch (const DashboardRecordError&) {
+        settings.reset();
+        problem = StorageProblem::recordUnreadable;
     } catch (...) {
         settings.reset();
+        problem = StorageProblem::storeUnusable;
     }
 
     if (!self || self->m_disposed) {
@@ -114,6 +119,7 @@ QCoro::Task<> DashboardRecord::load(std::function<void()> afterLoad)
         m_location.locationPermissionRequested = settings->locationPermissionRequested;
     } else {
         m_saveFailed = true;
+        m_storageProblem = problem;
     }
 
     m_loaded = true;
@@ -220,9 +226,13 @@ QCoro::Task<bool> DashboardRecord::runSaveStep(PersistOptions options)
         auto saveTask = store->save(settings);
         co_await saveTask;
     } catch (...) {
-        if (self && !self->m_disposed && !self->m_saveFailed) {
+        if (self && !self->m_disposed) {
+            // A write that fails is the file's, whatever the load found before.
+            const bool told = self->m_saveFailed && self->m_storageProblem == StorageProblem::storeUnusable;
             self->m_saveFailed = true;
-            self->notify();
+            self->m_storageProblem = StorageProblem::storeUnusable;
+            if (!told)
+                self->notify();
         }
         co_return false;
     }
@@ -244,6 +254,7 @@ QCoro::Task<bool> DashboardRecord::runSaveStep(PersistOptions options)
     }
     const bool hadFailed = m_saveFailed;
     m_saveFailed = false;
+    m_storageProblem = StorageProblem::none;
     if (changed || hadFailed)
         notify();
     co_return true;

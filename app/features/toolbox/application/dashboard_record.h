@@ -52,8 +52,19 @@ public:
     const QList<WorldClockCity>& clockZones() const { return m_clockZones; }
 
     // ---- status
+    // Why the record could not be read or written, while saveFailed() holds.
+    enum class StorageProblem {
+        none,
+        // The stored record and its backup are there but do not read; defaults are in use.
+        recordUnreadable,
+        // The preferences file itself cannot be read or written (a folder in its place, no
+        // permission, a full disk).
+        storeUnusable,
+    };
+
     bool loaded() const { return m_loaded; }
     bool saveFailed() const { return m_saveFailed; }
+    StorageProblem storageProblem() const { return m_saveFailed ? m_storageProblem : StorageProblem::none; }
     bool disposed() const { return m_disposed; }
     // Saves queued and not yet finished; none once everything asked for has been written.
     int pendingSaves() const { return m_pendingSaves; }
@@ -156,6 +167,7 @@ private:
     bool m_loaded = false;
     bool m_loadStarted = false;
     bool m_saveFailed = false;
+    StorageProblem m_storageProblem = StorageProblem::none;
     bool m_disposed = false;
 
     // The save queue: one save after another. It is held until load has taken the stored

@@ -33,6 +33,7 @@
 #include "features/web_directory/presentation/site_card.h"
 #include "features/web_directory/presentation/website_update_views.h"
 #include "platform/http/http_client.h"
+#include "platform/preferences_store.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -47,6 +48,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <exception>
 
 namespace velk {
 
@@ -232,6 +235,13 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     m_status = new UpdateStatus(m_column);
     column->addWidget(m_status);
 
+    // A retry alone does not say what failed or where: the line above it does.
+    m_loadFailure = new QLabel(m_column);
+    m_loadFailure->setObjectName(QStringLiteral("directoryLoadFailure"));
+    m_loadFailure->setTextFormat(Qt::PlainText);
+    m_loadFailure->setWordWrap(true);
+    m_loadFailure->hide();
+    column->addWidget(m_loadFailure);
     auto* retry = new QPushButton(m_column);
     retry->setObjectName(QStringLiteral("directoryRetry"));
     retry->setFlat(true);
@@ -486,11 +496,21 @@ QCoro::Task<> DirectoryPage::load()
         emit stateChanged();
         syncAddAction();
     } catch (...) {
-        reportError(std::current_exception(),
-                    QStringLiteral("web directory: loading favourites and own sites"));
+        const std::exception_ptr failure = std::current_exception();
+        reportError(failure, QStringLiteral("web directory: loading favourites and own sites"));
         if (!self)
             co_return;
         m_loadFailed = true;
+        m_recordUnreadable = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const WebsiteStoreFormatError&) {
+            m_recordUnreadable = true;
+        } catch (const PreferencesUnreadableError&) {
+            m_recordUnreadable = true;
+        } catch (...) {
+            // The file itself could not be read.
+        }
         refresh();
     }
 }
@@ -528,6 +548,15 @@ QCoro::Task<bool> DirectoryPage::persist(WebsitePreferences preferences, QPointe
         emit stateChanged();
     }
     co_return ok;
+}
+
+QString DirectoryPage::loadFailureText() const
+{
+    if (!m_loadFailed)
+        return {};
+    const QString location = m_services.preferences ? m_services.preferences->location() : QString();
+    return m_recordUnreadable ? l10n().directoryRecordUnreadable(location)
+                              : l10n().preferencesFileUnusable(location);
 }
 
 QList<Website> DirectoryPage::citedSites() const
@@ -844,6 +873,18 @@ void DirectoryPage::refresh()
     placeImport();
 
     m_retry->setVisible(m_loadFailed);
+    if (m_loadFailed) {
+        m_loadFailure->setText(loadFailureText());
+        QPalette failurePalette = m_loadFailure->palette();
+        if (failurePalette.color(QPalette::WindowText) != theme.scheme.error) {
+            failurePalette.setColor(QPalette::WindowText, theme.scheme.error);
+            m_loadFailure->setPalette(failurePalette);
+        }
+        const QFont font = theme.text.bodyMedium.font();
+        if (m_loadFailure->font() != font)
+            m_loadFailure->setFont(font);
+    }
+    m_loadFailure->setVisible(m_loadFailed);
     rebuildEmpty(showEmpty);
 }
 

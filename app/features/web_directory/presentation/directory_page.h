@@ -20,6 +20,7 @@
 
 class QAction;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -123,6 +124,8 @@ public:
     QToolButton* filterButton() const { return m_filter; }
     QWidget* emptyBlock() const { return m_empty; }
     QWidget* retryButton() const { return m_retry; }
+    // Why the stored sites did not load, beside the retry button; empty while they did.
+    QString loadFailureText() const;
     // The page's feed entries; none until the page was first shown.
     WebsiteUpdates* updates() const { return m_updates; }
     QToolButton* refreshButton() const { return m_refresh; }
@@ -207,6 +210,8 @@ private:
     bool m_saving = false;
     bool m_loaded = false;
     bool m_loadFailed = false;
+    // The failed load found the record itself unreadable, rather than the file.
+    bool m_recordUnreadable = false;
     bool m_foreground = true;
     bool m_active = false;
     bool m_everShown = false;
@@ -240,6 +245,7 @@ private:
     QWidget* m_sourcesRetry = nullptr;
     UpdateStatus* m_status = nullptr;
     QWidget* m_retry = nullptr;
+    QLabel* m_loadFailure = nullptr;
     QVBoxLayout* m_emptyHolder = nullptr;
     QWidget* m_empty = nullptr;
     QVBoxLayout* m_cardsLayout = nullptr;

@@ -8,6 +8,7 @@
 #include "core/widgets/safe_text.h"
 #include "features/web_directory/presentation/website_favicon.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -146,18 +147,26 @@ SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWi
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(site_card_style::padding, site_card_style::padding, 4, site_card_style::padding);
     row->setSpacing(site_card_style::gap);
-    m_icon = new WebsiteFavicon(m_site, this);
-    row->addWidget(m_icon, 0, Qt::AlignTop);
+    // The icon and the texts read in the name's direction, so the icon stays beside its name: a
+    // Latin name in a right-to-left window starts at the left, and so does its icon.
+    m_identity = new QWidget(this);
+    m_identity->setObjectName(QStringLiteral("siteCardIdentity"));
+    auto* identityRow = new QHBoxLayout(m_identity);
+    identityRow->setContentsMargins(0, 0, 0, 0);
+    identityRow->setSpacing(site_card_style::gap);
+    m_icon = new WebsiteFavicon(m_site, m_identity);
+    m_icon->installEventFilter(this);
+    identityRow->addWidget(m_icon, 0, Qt::AlignTop);
 
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(site_card_style::pillGap);
-    m_name = new ElidedLabel(m_site.name, this);
+    m_name = new ElidedLabel(m_site.name, m_identity);
     m_name->setMaxLines(1);
     m_name->setObjectName(QStringLiteral("siteCardName"));
     titleRow->addWidget(m_name, 1);
-    m_pill = new UnreachablePill(this);
+    m_pill = new UnreachablePill(m_identity);
     m_pill->hide();
     titleRow->addWidget(m_pill, 0, Qt::AlignVCenter);
     text->addLayout(titleRow);
@@ -165,22 +174,23 @@ SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWi
     m_showsHost = summary.isEmpty();
     if (m_showsHost)
         summary = m_site.uri().host();
-    m_description = new ElidedLabel(summary, this);
+    m_description = new ElidedLabel(summary, m_identity);
     m_description->setMaxLines(2);
     m_description->setObjectName(QStringLiteral("siteCardDescription"));
-    placeHostLine();
     text->addWidget(m_description);
-    m_noUpdates = new ElidedLabel(this);
+    m_noUpdates = new ElidedLabel(m_identity);
     m_noUpdates->setMaxLines(2);
     m_noUpdates->setObjectName(QStringLiteral("siteCardNoUpdates"));
     m_noUpdates->hide();
     text->addWidget(m_noUpdates);
-    m_latest = new ElidedLabel(this);
+    m_latest = new ElidedLabel(m_identity);
     m_latest->setMaxLines(2);
     m_latest->setObjectName(QStringLiteral("siteCardLatest"));
     m_latest->hide();
     text->addWidget(m_latest);
-    row->addLayout(text, 1);
+    identityRow->addLayout(text, 1);
+    row->addWidget(m_identity, 1);
+    placeIdentity();
     m_badge = new SiteCardUnreadBadge(this);
     m_badge->setObjectName(QStringLiteral("siteCardUnreadBadge"));
     m_badge->hide();
@@ -201,8 +211,8 @@ SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWi
         row->addWidget(m_favorite, 0, Qt::AlignVCenter);
     }
     // Only the two buttons take clicks of their own; the rest of the surface is the card's.
-    for (QWidget* part :
-         std::initializer_list<QWidget*>{m_icon, m_name, m_pill, m_description, m_noUpdates, m_latest})
+    for (QWidget* part : std::initializer_list<QWidget*>{m_identity, m_icon, m_name, m_pill, m_description,
+                                                         m_noUpdates, m_latest})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     restyle();
 }
@@ -268,14 +278,28 @@ void SiteCard::resizeEvent(QResizeEvent* event)
 
 void SiteCard::placeBadge()
 {
-    if (m_badge->isHidden())
+    if (!m_badge || m_badge->isHidden())
         return;
     const QSize size = m_badge->sizeHint();
-    const QRect icon = m_icon->geometry();
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRect icon(m_icon->mapTo(this, QPoint(0, 0)), m_icon->size());
+    const bool rtl = m_identity->layoutDirection() == Qt::RightToLeft;
     // Over the icon's top trailing corner, half outside it.
     const int x = rtl ? icon.left() - size.width() / 2 : icon.right() - size.width() / 2;
     m_badge->setGeometry(x, icon.top() - size.height() / 3, size.width(), size.height());
+}
+
+bool SiteCard::eventFilter(QObject* watched, QEvent* event)
+{
+    // The icon moves within its own row, after the card's resize has been handled.
+    if (watched == m_icon && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeBadge();
+    return QFrame::eventFilter(watched, event);
+}
+
+void SiteCard::placeIdentity()
+{
+    m_identity->setLayoutDirection(paragraphDirection(m_site.name, layoutDirection()));
+    placeHostLine();
 }
 
 void SiteCard::mousePressEvent(QMouseEvent* event)
@@ -313,7 +337,7 @@ void SiteCard::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LanguageChange)
         restyle();
     if (event->type() == QEvent::LayoutDirectionChange)
-        placeHostLine();
+        placeIdentity();
 }
 
 void SiteCard::placeHostLine()

@@ -88,21 +88,25 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void restyle();
+    void placeIdentity();
     void placeHostLine();
     void placeBadge();
 
     Website m_site;
     bool m_isSource;
+    // The icon and the texts, in the name's direction.
+    QWidget* m_identity;
     WebsiteFavicon* m_icon;
     ElidedLabel* m_name;
     UnreachablePill* m_pill;
     ElidedLabel* m_description;
     ElidedLabel* m_noUpdates;
     ElidedLabel* m_latest;
-    QWidget* m_badge;
+    QWidget* m_badge = nullptr;
     int m_unread = 0;
     QToolButton* m_open;
     SiteFavorite* m_favorite = nullptr;

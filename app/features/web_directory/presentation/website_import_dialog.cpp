@@ -11,7 +11,6 @@
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
-#include "core/widgets/scroll_into_view.h"
 #include "features/web_directory/data/website_collector.h"
 #include "features/web_directory/domain/website_uri.h"
 
@@ -122,20 +121,23 @@ WebsiteImportDialog::WebsiteImportDialog(QSet<QString> knownLinks, Save onSave, 
     m_keyword = addField(texts.directoryImportKeyword(), kFilterLimit, QString(), false,
                          QStringLiteral("websiteImportKeyword"), nullptr);
 
-    m_progress = new QProgressBar(form);
+    fields->addStretch(1);
+    scroll->setWidget(form);
+    outer->addWidget(scroll, 1);
+    m_scroll = scroll;
+
+    // The progress and the outcome stand under the form, outside its scrolling: a message never
+    // scrolls the help text out of view to be seen, and shows however far the form was scrolled.
+    m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("websiteImportProgress"));
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(website_import_dialog_style::progressHeight);
     m_progress->setAccessibleName(texts.directoryImport());
     m_progress->hide();
-    fields->addWidget(m_progress);
-    m_message = importDialogErrorLabel(form, QStringLiteral("websiteImportMessage"));
-    fields->addWidget(m_message);
-    fields->addStretch(1);
-    scroll->setWidget(form);
-    outer->addWidget(scroll, 1);
-    m_scroll = scroll;
+    outer->addWidget(m_progress);
+    m_message = importDialogErrorLabel(this, QStringLiteral("websiteImportMessage"));
+    outer->addWidget(m_message);
 
     // The window's style sheet would win over a palette colour.
     for (QLabel* error : {m_sourceError, m_domainError, m_pathError, m_message})
@@ -210,11 +212,8 @@ void WebsiteImportDialog::setMessage(const QString& message)
 {
     m_message->setText(message);
     m_message->setVisible(!message.isEmpty());
-    if (!message.isEmpty()) {
-        // Once the form has made room for it: the message was just shown.
-        scrollIntoView(m_message);
+    if (!message.isEmpty())
         announce(m_message);
-    }
 }
 
 void WebsiteImportDialog::cancelCollection()

@@ -211,6 +211,9 @@ void IChingContent::buildBody(QWidget* body)
     fieldColumn->addWidget(m_questionError);
     questionCard->addChild(field);
     connect(m_question, &QPlainTextEdit::textChanged, this, [this] {
+        // The request for a question is answered once one is there, however it came.
+        if (!questionText().isEmpty())
+            m_questionError->hide();
         if (m_settingQuestion)
             return;
         m_dirty = true;
@@ -278,6 +281,7 @@ void IChingContent::retranslate()
     m_questionLabel->setText(ichingPageText("Question", "问题"));
     m_question->setPlaceholderText(
         ichingPageText("What can I do to move forward?", "我可以怎样往前走一步？"));
+    followTextDirection(m_question);
     if (m_questionError->isVisible())
         m_questionError->setText(ichingPageText("Enter a question to begin.", "请输入一个问题再起卦。"));
     const QString locale = l10n().localeTag();

@@ -3,9 +3,12 @@
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velk {
 
@@ -86,16 +89,19 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         const QColor color = m_owner->motifColor();
+        const QRectF area = m_owner->motifArea();
         const qreal dpr = devicePixelRatioF();
         if (m_cache.isNull() || m_cache.size() != size() * dpr || m_cacheColor != color ||
-            m_cacheDirection != layoutDirection()) {
+            m_cacheDirection != layoutDirection() || m_cacheArea != area) {
             m_cache = QPixmap(size() * dpr);
             m_cache.setDevicePixelRatio(dpr);
             m_cache.fill(Qt::transparent);
             QPainter p(&m_cache);
-            paintWisdomWatermark(p, QSizeF(size()), m_kind, color, layoutDirection());
+            p.translate(area.topLeft());
+            paintWisdomWatermark(p, area.size(), m_kind, color, layoutDirection());
             m_cacheColor = color;
             m_cacheDirection = layoutDirection();
+            m_cacheArea = area;
         }
         QPainter painter(this);
         painter.drawPixmap(0, 0, m_cache);
@@ -107,6 +113,7 @@ private:
     QPixmap m_cache;
     QColor m_cacheColor;
     Qt::LayoutDirection m_cacheDirection = Qt::LeftToRight;
+    QRectF m_cacheArea;
 };
 
 class WisdomWatermarkResizer : public QObject {
@@ -134,6 +141,7 @@ WisdomWatermark::WisdomWatermark(WisdomWatermarkKind kind, QWidget* child, QWidg
     : QWidget(parent), m_kind(kind), m_color(std::move(color))
 {
     auto* layer = new WisdomWatermarkLayer(kind, this);
+    m_layer = layer;
     layer->lower();
     new WisdomWatermarkResizer(this, layer);
     auto* layout = new QVBoxLayout(this);
@@ -142,6 +150,51 @@ WisdomWatermark::WisdomWatermark(WisdomWatermarkKind kind, QWidget* child, QWidg
         layout->addWidget(child);
     layer->lower();
     onThemeChanged(this, [layer] { layer->update(); });
+}
+
+void WisdomWatermark::keepClearOf(QWidget* part)
+{
+    if (m_clearOf)
+        m_clearOf->removeEventFilter(this);
+    m_clearOf = part;
+    if (part)
+        part->installEventFilter(this);
+    m_layer->update();
+}
+
+QRectF WisdomWatermark::motifArea() const
+{
+    const QRectF whole(QPointF(0, 0), QSizeF(size()));
+    if (!m_clearOf || m_clearOf->isHidden() || !isAncestorOf(m_clearOf))
+        return whole;
+    const int foot = m_clearOf->mapTo(this, QPoint(0, m_clearOf->height())).y();
+    return whole.adjusted(0, std::clamp(qreal(foot), 0.0, whole.height()), 0, 0);
+}
+
+std::optional<QRectF> WisdomWatermark::motifBox() const
+{
+    const QRectF area = motifArea();
+    const std::optional<QRectF> box = watermarkPlacement(m_kind, area.size(), layoutDirection());
+    if (!box)
+        return std::nullopt;
+    return box->translated(area.topLeft());
+}
+
+bool WisdomWatermark::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_clearOf) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            m_layer->update();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QColor WisdomWatermark::motifColor() const

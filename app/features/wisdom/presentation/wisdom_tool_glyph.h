@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <optional>
@@ -46,10 +48,23 @@ public:
     WisdomWatermarkKind kind() const { return m_kind; }
     // The colour the motif is drawn in, opacity already scaled for the theme.
     QColor motifColor() const;
+    // Keeps the motif below a part of the child (a sentence it would lie behind): it is placed in
+    // what is left of the area under that part's foot, and follows it as it moves.
+    void keepClearOf(QWidget* part);
+    // Where the motif is placed, in this widget's coordinates: the whole area, or the part under
+    // the widget kept clear of.
+    QRectF motifArea() const;
+    // The motif's box within it; none when there is no room.
+    std::optional<QRectF> motifBox() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     WisdomWatermarkKind m_kind;
     std::optional<QColor> m_color;
+    QWidget* m_layer = nullptr;
+    QPointer<QWidget> m_clearOf;
 };
 
 } // namespace velk

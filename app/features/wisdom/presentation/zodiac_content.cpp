@@ -36,6 +36,7 @@
 #include "features/wisdom/presentation/wisdom_motion.h"
 #include "features/wisdom/presentation/wisdom_page_services.h"
 #include "features/wisdom/presentation/wisdom_source.h"
+#include "features/wisdom/presentation/wisdom_tool_glyph.h"
 #include "features/wisdom/presentation/zodiac_wheel.h"
 
 #include <QCoroSignal>
@@ -77,6 +78,9 @@ ZodiacContent::ZodiacContent(DashboardController* controller, UseInAssistant use
     m_birthCard->setParent(this);
     m_intro = wisdomLabel(m_birthCard, QStringLiteral("wisdom.zodiac.intro"));
     body->addWidget(m_intro);
+    // The motif lies under the sentence, never behind it.
+    if (WisdomWatermark* watermark = m_birthCard->watermark())
+        watermark->keepClearOf(m_intro);
     m_loadError = wisdomLabel(m_birthCard, QStringLiteral("wisdom.zodiac.loadError"));
     body->addWidget(m_loadError);
     auto* buttons = new QWidget(m_birthCard);

@@ -138,6 +138,9 @@ ToolPickerRow::ToolPickerRow(DashboardTool tool, DashboardController* controller
     texts->addWidget(m_subtitle);
     m_box = new ToolPickerBox(this);
     m_box->setObjectName(QStringLiteral("box"));
+    // A click on the texts is the row's and ticks the box; they keep their own tool tips.
+    m_title->installEventFilter(this);
+    m_subtitle->installEventFilter(this);
     row->addLayout(texts, 1);
     row->addWidget(m_box, 0, Qt::AlignVCenter);
     connect(m_box, &QCheckBox::clicked, this, [this](bool ticked) {
@@ -157,6 +160,7 @@ void ToolPickerRow::restyle()
     delete m_icon;
     m_icon =
         DashboardToolLabels::buildIcon(m_tool, theme.scheme.onSurfaceVariant, tool_picker_style::kIcon, this);
+    m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     static_cast<QHBoxLayout*>(layout())->insertWidget(0, m_icon, 0, Qt::AlignVCenter);
     m_title->setTextStyle(theme.text.bodyLarge);
     m_subtitle->setTextStyle(theme.text.bodyMedium.withColor(theme.scheme.onSurfaceVariant));
@@ -170,6 +174,32 @@ void ToolPickerRow::refresh(bool ticked, qint64 uses)
     const QSignalBlocker block(m_box);
     m_box->setChecked(ticked);
     m_box->setAccessibleName(m_title->text());
+}
+
+bool ToolPickerRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_title && watched != m_subtitle)
+        return QFrame::eventFilter(watched, event);
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if (!press && !release)
+        return QFrame::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return QFrame::eventFilter(watched, event);
+    if (release && static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint()))
+        m_box->click();
+    return true;
+}
+
+void ToolPickerRow::mousePressEvent(QMouseEvent* event)
+{
+    // Taken here, so the release that ticks the box comes here too, wherever the press was.
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QFrame::mousePressEvent(event);
 }
 
 void ToolPickerRow::mouseReleaseEvent(QMouseEvent* event)

@@ -38,6 +38,8 @@ public:
     void refresh(bool ticked, qint64 uses);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

@@ -217,6 +217,10 @@ QString compactDate(const QDate& date)
 QString groupedInteger(qint64 value)
 {
     QLocale locale;
+    // ASCII digits in every locale, like the dates and counts beside them on the same screen; a
+    // locale that writes other digits groups ASCII ones with a comma, as its Latin form does.
+    if (locale.zeroDigit() != QLatin1String("0"))
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
     locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return locale.toString(value);
 }

@@ -60,7 +60,7 @@ QIcon glyphIcon(Glyph glyph, const QColor& color, const QColor& disabledColor, i
 
 // A date in the UI locale's compact numeric form, with the full year ("3/1/2026").
 QString compactDate(const QDate& date);
-// An integer in the UI locale's decimal form, with its grouping ("1,234").
+// An integer in ASCII digits with the UI locale's grouping ("1,234", "1.234").
 QString groupedInteger(qint64 value);
 
 // The Cancel and OK row at the bottom of a tool dialog: Cancel rejects; what OK does is the

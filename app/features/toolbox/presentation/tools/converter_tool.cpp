@@ -15,7 +15,6 @@
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 
-#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -179,8 +178,8 @@ ConverterTool::ConverterTool(DashboardController* controller, ToolInputs* inputs
     auto* valueCaption = toolparts::label(this, QStringLiteral("converter.value.caption"));
     valueCaption->setBuddy(m_value);
 
-    m_from = makeChooser(QStringLiteral("converter.from"));
-    m_to = makeChooser(QStringLiteral("converter.to"));
+    m_from = makeChooser(QStringLiteral("converter.from"), true);
+    m_to = makeChooser(QStringLiteral("converter.to"), false);
     m_swap = new QToolButton(this);
     m_swap->setObjectName(QStringLiteral("converter.swap"));
     m_swap->setFixedSize(converter_tool_style::swapSize, converter_tool_style::swapSize);
@@ -188,7 +187,7 @@ ConverterTool::ConverterTool(DashboardController* controller, ToolInputs* inputs
 
     auto* unitRow = new QHBoxLayout;
     unitRow->setSpacing(converter_tool_style::rowGap);
-    auto chooserColumn = [this, expanded](QComboBox* chooser, QLabel** caption) {
+    auto chooserColumn = [this, expanded](QWidget* chooser, QLabel** caption) {
         auto* box = new QVBoxLayout;
         box->setSpacing(converter_tool_style::captionGap);
         if (expanded) {
@@ -227,16 +226,6 @@ ConverterTool::ConverterTool(DashboardController* controller, ToolInputs* inputs
         if (m_controller)
             m_controller->record().recordUse(DashboardTool::converter);
     });
-    connect(m_from, &QComboBox::activated, this, [this](int index) {
-        if (m_controller)
-            m_controller->converter().setLengthUnits(allLengthUnits.at(index),
-                                                     m_controller->converter().lengthTo());
-    });
-    connect(m_to, &QComboBox::activated, this, [this](int index) {
-        if (m_controller)
-            m_controller->converter().setLengthUnits(m_controller->converter().lengthFrom(),
-                                                     allLengthUnits.at(index));
-    });
     connect(m_swap, &QToolButton::clicked, this, [this] {
         if (m_controller)
             m_controller->converter().setLengthUnits(m_controller->converter().lengthTo(),
@@ -260,15 +249,25 @@ ConverterTool::ConverterTool(DashboardController* controller, ToolInputs* inputs
     refresh();
 }
 
-QComboBox* ConverterTool::makeChooser(const QString& objectName)
+AppDropdown<LengthUnit>* ConverterTool::makeChooser(const QString& objectName, bool source)
 {
-    auto* chooser = new QComboBox(this);
+    const QList<LengthUnit> units(allLengthUnits.begin(), allLengthUnits.end());
+    auto* chooser = new AppDropdown<LengthUnit>(
+        QString(), source ? LengthUnit::mile : LengthUnit::kilometer, units,
+        [](const LengthUnit& unit) { return lengthUnitSymbol(unit); },
+        [this, source](const LengthUnit& unit) {
+            if (!m_controller)
+                return;
+            ConverterState& converter = m_controller->converter();
+            if (source)
+                converter.setLengthUnits(unit, converter.lengthTo());
+            else
+                converter.setLengthUnits(converter.lengthFrom(), unit);
+        },
+        this);
     chooser->setObjectName(objectName);
-    chooser->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    chooser->setMinimumContentsLength(3);
+    // The two share the row beside the swap button equally.
     chooser->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    for (LengthUnit unit : allLengthUnits)
-        chooser->addItem(lengthUnitSymbol(unit));
     return chooser;
 }
 
@@ -281,8 +280,8 @@ void ConverterTool::retranslate()
         m_fromCaption->setText(l10n().toolFromUnit());
     if (m_toCaption)
         m_toCaption->setText(l10n().toolToUnit());
-    m_from->setAccessibleName(l10n().toolFromUnit());
-    m_to->setAccessibleName(l10n().toolToUnit());
+    m_from->setTooltipText(l10n().toolFromUnit());
+    m_to->setTooltipText(l10n().toolToUnit());
     refresh();
 }
 
@@ -312,11 +311,10 @@ void ConverterTool::refresh()
         return;
     const LengthUnit from = m_controller->converter().lengthFrom();
     const LengthUnit to = m_controller->converter().lengthTo();
-    const auto indexOf = [](LengthUnit unit) {
-        return int(std::find(allLengthUnits.begin(), allLengthUnits.end(), unit) - allLengthUnits.begin());
-    };
-    m_from->setCurrentIndex(indexOf(from));
-    m_to->setCurrentIndex(indexOf(to));
+    m_from->setCurrent(from);
+    m_from->setFieldText(lengthUnitSymbol(from));
+    m_to->setCurrent(to);
+    m_to->setFieldText(lengthUnitSymbol(to));
 
     const QString text = m_inputs->converterValue()->text();
     const std::optional<double> result = converterResult(text, from, to);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/app_dropdown.h"
 #include "features/toolbox/domain/calculation/length_unit.h"
 
 #include <QPointer>
@@ -7,7 +8,6 @@
 
 #include <optional>
 
-class QComboBox;
 class QFrame;
 class QLabel;
 class QToolButton;
@@ -38,8 +38,9 @@ public:
     QString figureText() const;
     bool showsInvalidInput() const;
     ToolLineEdit* valueField() const { return m_value; }
-    QComboBox* fromChooser() const { return m_from; }
-    QComboBox* toChooser() const { return m_to; }
+    // The unit drop-downs; each shows its unit's symbol.
+    AppDropdown<LengthUnit>* fromChooser() const { return m_from; }
+    AppDropdown<LengthUnit>* toChooser() const { return m_to; }
     QToolButton* swapButton() const { return m_swap; }
     // The result bar (full page only, while there is a result).
     ToolResult* resultBar() const { return m_result; }
@@ -48,7 +49,7 @@ private:
     void refresh();
     void retranslate();
     void restyle();
-    QComboBox* makeChooser(const QString& objectName);
+    AppDropdown<LengthUnit>* makeChooser(const QString& objectName, bool source);
 
     QPointer<DashboardController> m_controller;
     QPointer<ToolInputs> m_inputs;
@@ -57,8 +58,8 @@ private:
     ToolLineEdit* m_value;
     QLabel* m_fromCaption = nullptr;
     QLabel* m_toCaption = nullptr;
-    QComboBox* m_from;
-    QComboBox* m_to;
+    AppDropdown<LengthUnit>* m_from;
+    AppDropdown<LengthUnit>* m_to;
     QToolButton* m_swap;
     QFrame* m_box;
     QLabel* m_boxCaption;

@@ -5,10 +5,13 @@
 #include "core/design/app_button_styles.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/text/limited_text.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/dashboard_record.h"
+#include "features/toolbox/application/text_model.h"
 #include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_sharing.h"
@@ -167,10 +170,21 @@ QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<Tool
         expanded ? qr_tool_content_style::pageMaxLines : qr_tool_content_style::cardMaxLines);
     m_caption->setBuddy(m_field);
     m_error = toolparts::errorLine(this, QStringLiteral("qr.error"));
+    m_counter = new TextCounter(inputLimit, this);
+    m_counter->setObjectName(QStringLiteral("qr.counter"));
+    if (TextModel* model = input ? input->controller() : nullptr) {
+        // The field counts as its limit does: user-perceived characters.
+        const auto count = [this](const QString& text) {
+            m_counter->setLength(limitedLength(text, TextLimitUnit::graphemes));
+        };
+        count(model->text());
+        connect(model, &TextModel::textChanged, m_counter, count);
+    }
     auto* fieldColumn = new QVBoxLayout;
     fieldColumn->setSpacing(4);
     fieldColumn->addWidget(m_caption);
     fieldColumn->addWidget(m_field);
+    fieldColumn->addWidget(m_counter);
     fieldColumn->addWidget(m_error);
     column->addLayout(fieldColumn);
 

@@ -20,6 +20,7 @@ class QPushButton;
 namespace velk {
 
 class DashboardController;
+class TextCounter;
 class ToolResult;
 class ToolTextEdit;
 
@@ -73,6 +74,8 @@ public:
 
     ToolTextEdit* field() const { return m_field; }
     QLabel* errorLine() const { return m_error; }
+    // "N/3000" under the field.
+    TextCounter* counter() const { return m_counter; }
     QPushButton* generateButton() const { return m_generate; }
     QLabel* unavailableLine() const { return m_unavailable; }
     // "Scan QR code" and "Scan an image"; none where scanning is not offered.
@@ -100,6 +103,7 @@ private:
     QLabel* m_caption;
     ToolTextEdit* m_field;
     QLabel* m_error;
+    TextCounter* m_counter;
     QPushButton* m_generate;
     QPushButton* m_scan = nullptr;
     QPushButton* m_scanImage = nullptr;

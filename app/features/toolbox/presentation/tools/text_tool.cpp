@@ -111,10 +111,16 @@ TextTool::TextTool(DashboardTool tool, DashboardController* controller, ToolText
                              expanded ? text_tool_style::pageMaxLines : text_tool_style::cardMaxLines);
     m_caption->setBuddy(m_field);
     m_error = toolparts::errorLine(this, QStringLiteral("textTool.error"));
+    // A long paste keeps only what fits; the user is told rather than left to find the end missing.
+    m_cut = toolparts::errorLine(this, QStringLiteral("textTool.cut"));
+    connect(m_field, &ToolTextEdit::limitReached, this, [this] {
+        toolparts::showError(m_cut, l10n().toolTextCut(toolparts::groupedInteger(m_field->limit())));
+    });
     auto* fieldColumn = new QVBoxLayout;
     fieldColumn->setSpacing(text_tool_style::captionGap);
     fieldColumn->addWidget(m_caption);
     fieldColumn->addWidget(m_field);
+    fieldColumn->addWidget(m_cut);
     fieldColumn->addWidget(m_error);
     column->addLayout(fieldColumn);
 
@@ -142,12 +148,16 @@ TextTool::TextTool(DashboardTool tool, DashboardController* controller, ToolText
     if (input) {
         // Any edit typed into any view of the tool drops the last result and its error.
         connect(input->controller(), &TextModel::userEdited, this, [this] {
+            // An edit that is cut again says so once it has reached the model.
+            m_cut->hide();
             if (m_input && m_input->outcome()->value())
                 m_input->outcome()->setValue(std::nullopt);
         });
         connect(input->outcome(), &ObservableNotifier::changed, this, &TextTool::refreshOutcome);
     }
     bindRetranslate(this, [this] {
+        if (!m_cut->isHidden())
+            m_cut->setText(l10n().toolTextCut(toolparts::groupedInteger(m_field->limit())));
         const bool draw = m_tool == DashboardTool::randomDraw;
         m_caption->setText(draw ? l10n().toolChoices() : l10n().toolInputText());
         m_field->setAccessibleName(m_caption->text());

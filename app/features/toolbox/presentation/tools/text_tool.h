@@ -33,6 +33,8 @@ public:
 
     ToolTextEdit* field() const { return m_field; }
     QLabel* errorLine() const { return m_error; }
+    // Says that the last paste or typing was cut at the field's limit; hidden otherwise.
+    QLabel* cutLine() const { return m_cut; }
     QList<QPushButton*> buttons() const { return m_buttons; }
     // The result bar of the last run, if any.
     ToolResult* resultBar() const;
@@ -54,6 +56,7 @@ private:
     QLabel* m_caption;
     ToolTextEdit* m_field;
     QLabel* m_error;
+    QLabel* m_cut;
     QList<QPushButton*> m_buttons;
     QPointer<ToolResult> m_result;
     QList<QPointer<QWidget>> m_countReadouts;

@@ -99,6 +99,8 @@ void ToolTextEdit::onEdited()
     m_shown = toPlainText();
     if (m_shown != m_model->text())
         m_model->setTextFromUser(m_shown);
+    if (edit.limited)
+        emit limitReached();
 }
 
 void ToolTextEdit::setVisibleLines(int minimum, int maximum)

@@ -36,6 +36,7 @@ class ToolTextEdit : public GuardedPlainTextEdit {
 public:
     ToolTextEdit(TextModel* model, qsizetype limit, QWidget* parent = nullptr);
     TextModel* model() const { return m_model; }
+    qsizetype limit() const { return m_limit; }
 
     void setVisibleLines(int minimum, int maximum);
     // Extra room under the text (for a footer laid over the field).
@@ -43,6 +44,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    // The user's edit was cut, or refused, at the limit; sent after the shortened text reached
+    // the model.
+    void limitReached();
 
 protected:
     void changeEvent(QEvent* event) override;
