@@ -653,6 +653,7 @@ void AssistantMarkdown::render()
     m_links.clear();
     m_images.clear();
     clear();
+    setWriting(true);
     const AppTheme& theme = ThemeContext::of(this);
     QColor disabled = theme.scheme.onSurface;
     disabled.setAlphaF(assistant_markdown_style::disabledAlpha);
@@ -711,6 +712,7 @@ void AssistantMarkdown::writeSlice()
         m_slices->start();
         return;
     }
+    setWriting(false);
     emit completed();
 }
 
