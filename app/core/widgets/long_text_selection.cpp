@@ -372,13 +372,21 @@ void LongTextView::selectionContextMenu(LongTextPiece* view, QContextMenuEvent* 
     QMenu* menu = view->createStandardContextMenu(event->pos());
     if (!menu)
         return;
+    // The menu's actions act on the piece's text control; only that tie is cut (the menu keeps its own).
+    QObject* control = nullptr;
+    for (QObject* child : view->children()) {
+        if (child->inherits("QWidgetTextControl"))
+            control = child;
+    }
     for (QAction* action : menu->actions()) {
         if (action->objectName() == QLatin1String("edit-copy")) {
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            if (control)
+                disconnect(action, &QAction::triggered, control, nullptr);
             action->setEnabled(hasSelectedText());
             connect(action, &QAction::triggered, this, [this] { copy(); });
         } else if (action->objectName() == QLatin1String("select-all")) {
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            if (control)
+                disconnect(action, &QAction::triggered, control, nullptr);
             action->setEnabled(!m_pieces.empty());
             connect(action, &QAction::triggered, this, [this] { selectAll(); });
         }

@@ -497,11 +497,7 @@ void LongTextView::placePieces()
         for (const std::unique_ptr<Piece>& owned : m_pieces) {
             Piece& piece = *owned;
             const int height = heightAt(piece, width);
-            // The piece of the reader's line is laid out at the new width too, wherever the
-            // estimates put it now: its line is found again there, not at its old offset.
-            const bool reading = m_place.piece == int(&owned - m_pieces.data()) && m_place.position >= 0;
-            const bool near =
-                !holdEnd && ((piece.top <= to && piece.top + std::max(1, height) > from) || reading);
+            const bool near = !holdEnd && piece.top <= to && piece.top + std::max(1, height) > from;
             if (!near) {
                 // The piece holding the focus stays, wherever it is, and the one holding a drag.
                 if (piece.view &&
@@ -572,7 +568,8 @@ void LongTextView::takePlace(bool shown)
         return;
     int kept = 0;
     // A view wholly above the place keeps the place of what follows it: its end.
-    while (kept < placed && (kept + 1 < placed ? m_pieces[std::size_t(kept + 1)]->top : m_placedHeight) <= place)
+    while (kept < placed &&
+           (kept + 1 < placed ? m_pieces[std::size_t(kept + 1)]->top : m_placedHeight) <= place)
         ++kept;
     m_place.piece = kept;
     m_place.of = placed;
@@ -644,7 +641,7 @@ void LongTextView::followScrollArea()
     connect(found->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         // Scrolled by someone else (the reader, or a page keeping its own place): the place owed
         // is no longer the reader's.
-        if (!m_keepingPlace && !m_placing && !m_place.resized)
+        if (!m_keepingPlace && !m_placing)
             m_place = {};
         placePieces();
     });
@@ -749,19 +746,8 @@ void LongTextView::changeEvent(QEvent* event)
 
 bool LongTextView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_viewport && watched == m_viewport && event->type() == QEvent::Resize) {
-        // The page is being resized: its scroll range, the view's width and the heights change
-        // next, in any order. The reader's place is taken now, while all is as the reader saw it,
-        // and kept through whatever the page's scroll bar does on the way.
-        if (!m_place.owed && isVisible()) {
-            takePlace(width() > 0);
-            if (m_place.piece >= 0) {
-                m_place.owed = true;
-                m_place.resized = true;
-            }
-        }
+    if (m_viewport && watched == m_viewport && event->type() == QEvent::Resize)
         schedulePlacing();
-    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -264,8 +264,6 @@ private:
         int onScreen = 0;
         bool atEnd = false;
         bool owed = false;
-        // Taken as the page began a resize: the page's own scrolls on the way do not drop it.
-        bool resized = false;
     };
     ReadingPlace m_place;
     bool m_keepingPlace = false;
