@@ -1,7 +1,9 @@
 #include "core/app_services/transient_message_bar.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/growing_text_view.h"
+#include "core/widgets/long_text_view.h"
 #include "core/widgets/safe_text.h"
+#include "features/ai/presentation/assistant_markdown.h"
 #include "features/assistant/presentation/assistant_message.h"
 #include "features/assistant/presentation/assistant_progress.h"
 #include "features/assistant/presentation/assistant_response_body.h"
@@ -486,9 +488,10 @@ TEST_F(EntriesTest, PositionFromTheBottomIsKeptPerChat)
     makeEntries();
     QScrollBar* bar = entries->verticalScrollBar();
     bar->setValue(bar->maximum() - 1500);
+    // Entries below the view measured at their real heights move the end, not what is shown.
     drainEvents();
     const int distance = entries->distanceFromBottom();
-    EXPECT_EQ(distance, 1500);
+    EXPECT_GT(distance, 1000);
 
     const ChatPointer other = std::make_shared<Chat>();
     seedLongChat(other, 50, 3);
@@ -505,6 +508,108 @@ TEST_F(EntriesTest, PositionFromTheBottomIsKeptPerChat)
         someInView =
             someInView || (entries->rowOf(message) && entryRowInView(entries, entries->rowOf(message)));
     EXPECT_TRUE(someInView);
+}
+
+// A streaming reply is followed only while the view is at the end: scrolled up, what the reader
+// sees stays where it is as the reply grows below; scrolled back to the end, the end is followed
+// again.
+TEST_F(EntriesTest, AStreamingReplyIsFollowedOnlyWhileTheViewIsAtTheEnd)
+{
+    seedLongChat(state->currentChat(), 40);
+    makeEntries();
+    send(QStringLiteral("a long answer, please"));
+    RequestPointer request = lastRequest();
+    ASSERT_TRUE(request);
+    int line = 0;
+    const auto stream = [&](int lines) {
+        QString more;
+        for (int i = 0; i < lines; ++i, ++line)
+            more +=
+                QStringLiteral("Line %1 of the reply, long enough to take a good part of a row.\n").arg(line);
+        request->update(more);
+        repaint();
+    };
+    stream(60);
+    AssistantMessage* live = entries->liveReply();
+    ASSERT_TRUE(live);
+    QScrollBar* bar = entries->verticalScrollBar();
+    EXPECT_EQ(entries->distanceFromBottom(), 0);
+
+    // Some way up, into the reply: new text arrives below without moving what is read.
+    bar->setValue(bar->value() - 400);
+    drainEvents();
+    ASSERT_GT(entries->distanceFromBottom(), 0);
+    const int read = live->mapTo(entries->viewport(), QPoint(0, 0)).y();
+    const int value = bar->value();
+    for (int update = 0; update < 5; ++update) {
+        stream(40);
+        EXPECT_EQ(live->mapTo(entries->viewport(), QPoint(0, 0)).y(), read) << "update " << update;
+    }
+    EXPECT_EQ(bar->value(), value);
+    EXPECT_GT(entries->distanceFromBottom(), 1000);
+
+    // Back at the end, the end is followed again.
+    bar->setValue(bar->maximum());
+    drainEvents();
+    for (int update = 0; update < 3; ++update) {
+        stream(40);
+        EXPECT_EQ(entries->distanceFromBottom(), 0) << "update " << update;
+    }
+    state->sendFlow().cancelMessage();
+    drainEvents();
+}
+
+// Opening a chat whose last reply is very long shows the reply's end at once: while the reply is
+// written, slice after slice, no passage of it is shown on the way; the first placing after the
+// writing shows its end, and the heights settling above do not move what is shown.
+TEST_F(EntriesTest, OpeningAChatAtALongReplyShowsItsEndAtOnce)
+{
+    makeEntries();
+    auto chat = std::make_shared<Chat>();
+    seedLongChat(chat, 6);
+    QString content;
+    for (int i = 0; i < 20000; ++i)
+        content += QStringLiteral("Paragraph %1 of the reply.\n\n").arg(i);
+    const auto reply = std::make_shared<const Message>(Message::assistant(
+        replyOf(content), QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt, localTime(2, 9, 0)));
+    chat->messages.append(reply);
+    state->switchChat(chat);
+    AssistantMessage* message = entries->messageOf(reply);
+    ASSERT_TRUE(message && message->body() && message->body()->markdown());
+    AssistantMarkdown* markdown = message->body()->markdown();
+
+    // The growing end of the text (its last pieces) never has a view while it is written.
+    int turns = 0;
+    int endsShownWhileWriting = 0;
+    while (!markdown->complete() && turns < 100000) {
+        QApplication::processEvents();
+        ++turns;
+        const int pieces = markdown->pieceCount();
+        if (!markdown->complete() && pieces > 2)
+            endsShownWhileWriting += int(markdown->pieceView(pieces - 1) || markdown->pieceView(pieces - 2));
+    }
+    ASSERT_TRUE(markdown->complete());
+    EXPECT_GT(turns, 2) << "the reply is written over several turns";
+    EXPECT_EQ(endsShownWhileWriting, 0);
+
+    // The first placing: the end of the reply, at the end of the view.
+    drainEvents();
+    const int last = markdown->pieceCount() - 1;
+    LongTextPiece* end = markdown->pieceView(last);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(entries->distanceFromBottom(), 0);
+    EXPECT_TRUE(entryRowInView(entries, end));
+    EXPECT_TRUE(end->document()->toPlainText().endsWith(QStringLiteral("Paragraph 19999 of the reply.")));
+    const QPoint endOnScreen = end->mapTo(entries->viewport(), QPoint(0, end->height()));
+    EXPECT_LE(endOnScreen.y(), entries->viewport()->height());
+    EXPECT_GT(endOnScreen.y(), 0);
+
+    // Later rounds of measuring leave it where it is.
+    for (int round = 0; round < 5; ++round)
+        drainEvents();
+    EXPECT_EQ(markdown->pieceView(last), end);
+    EXPECT_EQ(end->mapTo(entries->viewport(), QPoint(0, end->height())), endOnScreen);
+    EXPECT_LE(markdown->pieceViews().size(), 4);
 }
 
 TEST_F(EntriesTest, KeyboardWalksTheBuiltEntriesTopToBottom)

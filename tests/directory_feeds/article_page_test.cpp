@@ -10,6 +10,7 @@
 #include "support/fake_url_launcher.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoroSignal>
 #include <QDir>
 #include <QLabel>
@@ -118,17 +119,26 @@ TEST(ArticleText, SplitsAtBlankLinesOnly)
 
 TEST(ArticleText, ASelectionSpansParagraphs)
 {
-    ArticleText text(QStringLiteral("First paragraph.\n\nSecond paragraph."));
+    // Paragraphs enough for several pieces of the text: Ctrl+A in one takes them all, and Copy
+    // copies every paragraph in order, single breaks as line ends.
+    QStringList paragraphs;
+    for (int i = 0; i < 3 * LongTextView::kPieceBlocks; ++i)
+        paragraphs.append(QStringLiteral("Paragraph %1.").arg(i));
+    paragraphs[1] = QStringLiteral("Two lines\nin one paragraph.");
+    ArticleText text(paragraphs.join(QStringLiteral("\n\n")));
     text.resize(400, 200);
     text.show();
+    QApplication::setActiveWindow(&text);
+    ASSERT_GE(text.view()->pieceCount(), 3);
     LongTextPiece* shown = text.view()->pieceView(0);
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isReadOnly());
     shown->setFocus();
     QTest::mouseClick(shown->viewport(), Qt::LeftButton);
     QTest::keyClick(shown, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(shown->textCursor().selection().toPlainText(),
-              QStringLiteral("First paragraph.\nSecond paragraph."));
+    EXPECT_EQ(text.view()->selectedText(), paragraphs.join(u'\n'));
+    QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), paragraphs.join(u'\n'));
 }
 
 TEST(ArticleText, ALongArticleIsCutAndSaysSo)

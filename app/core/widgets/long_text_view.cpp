@@ -58,6 +58,11 @@ struct LongTextView::Piece {
 
 LongTextPiece::LongTextPiece(QWidget* parent) : GrowingTextView(parent) {}
 
+LongTextView* LongTextPiece::selectingOwner() const
+{
+    return qobject_cast<LongTextView*>(parentWidget());
+}
+
 bool LongTextPiece::viewportEvent(QEvent* event)
 {
     // A tap: pressed and released on the same anchor, without dragging a selection on the way.
@@ -66,29 +71,46 @@ bool LongTextPiece::viewportEvent(QEvent* event)
         m_pressedAnchor =
             press->button() == Qt::LeftButton ? anchorAt(press->position().toPoint()) : QString();
         m_pressedAt = press->position().toPoint();
-        if (!m_pressedAnchor.isEmpty()) {
-            // Kept even where the text takes no selection, so the release comes back here.
-            GrowingTextView::viewportEvent(event);
-            event->accept();
-            return true;
-        }
     }
-    if (event->type() != QEvent::MouseButtonRelease)
+    const auto type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                       type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
+    LongTextView* owner = mouse ? selectingOwner() : nullptr;
+    // The view over all pieces keeps the selection; the piece only shows its part of it.
+    if (owner && owner->selectionMouseEvent(this, static_cast<QMouseEvent*>(event))) {
+        if (type == QEvent::MouseButtonRelease)
+            emitTap(static_cast<QMouseEvent*>(event));
+        event->accept();
+        return true;
+    }
+    if (type == QEvent::MouseButtonPress && !m_pressedAnchor.isEmpty()) {
+        // Kept even where the text takes no selection, so the release comes back here.
+        GrowingTextView::viewportEvent(event);
+        event->accept();
+        return true;
+    }
+    if (type != QEvent::MouseButtonRelease)
         return GrowingTextView::viewportEvent(event);
-    const auto* release = static_cast<QMouseEvent*>(event);
+    const bool handled = GrowingTextView::viewportEvent(event);
+    emitTap(static_cast<QMouseEvent*>(event));
+    return handled;
+}
+
+void LongTextPiece::emitTap(const QMouseEvent* release)
+{
     const QString pressed = std::exchange(m_pressedAnchor, QString());
     const QPoint at = release->position().toPoint();
     const bool tapped = release->button() == Qt::LeftButton && !pressed.isEmpty() &&
                         anchorAt(at) == pressed &&
                         (at - m_pressedAt).manhattanLength() < QApplication::startDragDistance();
-    const bool handled = GrowingTextView::viewportEvent(event);
     if (tapped)
         emit anchorActivated(pressed);
-    return handled;
 }
 
 void LongTextPiece::keyPressEvent(QKeyEvent* event)
 {
+    if (LongTextView* owner = selectingOwner(); owner && owner->selectionKeyEvent(event))
+        return;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && textCursor().hasSelection()) {
         const QString anchor = textCursor().charFormat().anchorHref();
         if (!anchor.isEmpty()) {
@@ -114,6 +136,15 @@ QMimeData* LongTextPiece::createMimeDataFromSelection() const
     else if (own)
         data->setText(own->text());
     return data;
+}
+
+void LongTextPiece::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (LongTextView* owner = selectingOwner()) {
+        owner->selectionContextMenu(this, event);
+        return;
+    }
+    GrowingTextView::contextMenuEvent(event);
 }
 
 namespace {
@@ -225,6 +256,8 @@ void LongTextView::clear()
     m_pieces.clear();
     m_placedCount = 0;
     m_place = {};
+    m_selectionAnchor = m_selectionHead = {};
+    stopDragging();
     markLink(std::nullopt);
     updateFocusPolicy();
     updateGeometry();
@@ -332,6 +365,7 @@ void LongTextView::piecesChanged(int from)
         piece.measuredWidth = -1;
         piece.lastWidth = -1;
     }
+    clampSelection(from);
     // A rewritten piece may no longer hold the marked link.
     if (m_link && m_link->piece >= from)
         markLink(std::nullopt);
@@ -471,6 +505,24 @@ QList<LongTextPiece*> LongTextView::pieceViews() const
     return views;
 }
 
+void LongTextView::setWriting(bool writing)
+{
+    if (m_writing == writing)
+        return;
+    m_writing = writing;
+    // On a later turn: the page takes the text's last height first, and the end is shown there.
+    if (!writing)
+        schedulePlacing();
+}
+
+QRect LongTextView::pieceArea(int index) const
+{
+    if (index < 0 || index >= pieceCount())
+        return {};
+    const Piece& piece = *m_pieces[std::size_t(index)];
+    return {0, piece.top, width(), heightAt(piece, width())};
+}
+
 LongTextPiece* LongTextView::pieceView(int index) const
 {
     return index >= 0 && index < pieceCount() ? m_pieces[std::size_t(index)]->view.data() : nullptr;
@@ -497,33 +549,8 @@ void LongTextView::placePieces()
     // Pieces above it that get measured or scaled move it within the view; once the page has
     // taken the new height, it scrolls by what the place moved on screen (nothing where the page
     // keeps its place itself), so the first line shown stays. Taken again only once kept.
-    if (!m_place.owed) {
-        m_place.piece = -1;
-        const int place = m_viewport ? mapFrom(m_viewport.data(), QPoint(0, 0)).y() : 0;
-        if (const int placed = std::min(m_placedCount, pieceCount());
-            shown && m_scrollArea && place > 0 && placed > 0) {
-            int kept = 0;
-            // A view wholly above the place keeps the place of what follows it: its end.
-            while (kept < placed &&
-                   (kept + 1 < placed ? m_pieces[std::size_t(kept + 1)]->top : m_placedHeight) <= place)
-                ++kept;
-            m_place.piece = kept;
-            m_place.of = placed;
-            // The line at the top when the piece is laid out (a new width wraps it otherwise),
-            // else how far into the piece.
-            if (kept < placed) {
-                const Piece& piece = *m_pieces[std::size_t(kept)];
-                m_place.offset = place - piece.top;
-                if (piece.view)
-                    m_place.position = piece.view->cursorForPosition(QPoint(0, m_place.offset)).position();
-            }
-            m_place.top = placeTop();
-            m_place.onScreen = m_place.top - place;
-            // A reader at the very end of the page stays at its end, however the heights settle.
-            const QScrollBar* bar = m_scrollArea->verticalScrollBar();
-            m_place.atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
-        }
-    }
+    if (!m_place.owed)
+        takePlace(shown);
     for (int round = 0; round < kPlacingRounds; ++round) {
         int top = 0;
         for (const std::unique_ptr<Piece>& piece : m_pieces) {
@@ -537,13 +564,19 @@ void LongTextView::placePieces()
         const int from = area.isEmpty() ? 0 : area.top() - ahead;
         const int to = area.isEmpty() ? -1 : area.bottom() + ahead;
         bool changed = false;
+        // While the text is being written, a page that shows where its end is (or was when last
+        // placed: the page may not have followed the new end yet) waits for the writing to end.
+        const bool holdEnd =
+            m_writing && !m_pieces.empty() && to >= std::min(m_pieces.back()->top, m_placedHeight);
         for (const std::unique_ptr<Piece>& owned : m_pieces) {
             Piece& piece = *owned;
             const int height = heightAt(piece, width);
-            const bool near = piece.top <= to && piece.top + std::max(1, height) > from;
+            const bool near = !holdEnd && piece.top <= to && piece.top + std::max(1, height) > from;
             if (!near) {
-                // The piece holding the focus stays, wherever it is.
-                if (piece.view && !(focused && (piece.view == focused || piece.view->isAncestorOf(focused))))
+                // The piece holding the focus stays, wherever it is, and the one holding a drag.
+                if (piece.view &&
+                    !(focused && (piece.view == focused || piece.view->isAncestorOf(focused))) &&
+                    piece.view != m_dragView.data())
                     dropView(piece);
                 continue;
             }
@@ -556,6 +589,7 @@ void LongTextView::placePieces()
                 connect(view, &LongTextPiece::anchorActivated, this, &LongTextView::anchorActivated);
                 piece.view = view;
                 showMark(view, int(&owned - m_pieces.data()));
+                showSelection(view, int(&owned - m_pieces.data()));
                 view->setGeometry(0, piece.top, width, std::max(1, height));
                 view->show();
             }
@@ -598,6 +632,35 @@ void LongTextView::placePieces()
         updateGeometry();
     else if (m_place.owed && !m_resizing)
         keepPlace();
+}
+
+void LongTextView::takePlace(bool shown)
+{
+    m_place = {};
+    const int place = m_viewport ? mapFrom(m_viewport.data(), QPoint(0, 0)).y() : 0;
+    const int placed = std::min(m_placedCount, pieceCount());
+    if (!shown || !m_scrollArea || place <= 0 || placed <= 0)
+        return;
+    int kept = 0;
+    // A view wholly above the place keeps the place of what follows it: its end.
+    while (kept < placed &&
+           (kept + 1 < placed ? m_pieces[std::size_t(kept + 1)]->top : m_placedHeight) <= place)
+        ++kept;
+    m_place.piece = kept;
+    m_place.of = placed;
+    // The line at the top when the piece is laid out (a new width wraps it otherwise), else how far
+    // into the piece.
+    if (kept < placed) {
+        const Piece& piece = *m_pieces[std::size_t(kept)];
+        m_place.offset = place - piece.top;
+        if (piece.view)
+            m_place.position = piece.view->cursorForPosition(QPoint(0, m_place.offset)).position();
+    }
+    m_place.top = placeTop();
+    m_place.onScreen = m_place.top - place;
+    // A reader at the very end of the page stays at its end, however the heights settle.
+    const QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    m_place.atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
 }
 
 int LongTextView::placeTop()
@@ -694,6 +757,15 @@ bool LongTextView::event(QEvent* event)
     }
     if (event->type() == QEvent::ParentChange)
         followScrollArea();
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Copy and Select All reach the view before any shortcut of the window.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((m_flags & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) &&
+            (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll))) {
+            event->accept();
+            return true;
+        }
+    }
     return QWidget::event(event);
 }
 
@@ -966,6 +1038,8 @@ void LongTextView::keyPressEvent(QKeyEvent* event)
         emit anchorActivated(href);
         return;
     }
+    if (selectionKeyEvent(event))
+        return;
     QWidget::keyPressEvent(event);
 }
 

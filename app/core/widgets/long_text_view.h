@@ -2,6 +2,7 @@
 
 #include "core/widgets/growing_text_view.h"
 
+#include <QBasicTimer>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <compare>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,9 +21,13 @@
 
 class QAbstractScrollArea;
 class QMimeData;
+class QContextMenuEvent;
+class QMouseEvent;
 class QTextDocument;
 
 namespace velk {
+
+class LongTextView;
 
 // One piece of a LongTextView on screen: a GrowingTextView over the piece's document that reports
 // taps on anchors (pressed and released on the same anchor without dragging a selection) and Enter
@@ -39,8 +45,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // A copied selection is the text as it came: folds are joined again.
     QMimeData* createMimeDataFromSelection() const override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The view this piece belongs to, when it takes the selection over its pieces.
+    LongTextView* selectingOwner() const;
+    // Reports a release that ends a tap on the anchor it was pressed on.
+    void emitTap(const QMouseEvent* release);
+
     QString m_pressedAnchor;
     QPoint m_pressedAt;
 };
@@ -50,7 +62,12 @@ private:
 // only the pieces in or near the part of the page on screen are laid out and have a view, the
 // others keep a height (measured when they were last shown at this width, else estimated from
 // their text and scaled from the last width they were measured at). So showing, streaming into and
-// resizing a long text costs what is on screen, not what is stored. Selection is per piece.
+// resizing a long text costs what is on screen, not what is stored.
+//
+// The text has one selection over all its pieces: a drag extends it from piece to piece (scrolling
+// the page past its edge), Shift+click and Shift with the arrow keys extend it, Ctrl+A selects the
+// whole text, and Copy (the keys or the menu) copies the selected text of every piece in order,
+// taken from the pieces' texts without laying out the ones far from the screen.
 //
 // The view is one keyboard stop when its text has links: Tab onto it marks the first link (Shift+Tab
 // the last), Tab and Shift+Tab walk the links from piece to piece, Enter or Space follows the marked
@@ -115,6 +132,32 @@ public:
     // Lays out the pieces near the screen now, as a scroll or resize does on its own.
     void placePieces();
 
+    // A place in the text: a piece and a position in its document.
+    struct Spot {
+        int piece = 0;
+        int position = 0;
+        friend auto operator<=>(const Spot&, const Spot&) = default;
+    };
+    // The selection, from where it started (anchor) to where it was extended to (head).
+    Spot selectionAnchor() const { return m_selectionAnchor; }
+    Spot selectionHead() const { return m_selectionHead; }
+    bool hasSelectedText() const { return m_selectionAnchor != m_selectionHead; }
+    // The selected text, pieces joined by a paragraph end as in toPlainText.
+    QString selectedText() const;
+    void setSelection(Spot anchor, Spot head);
+    void selectAll();
+    void clearSelection();
+    // Puts the selected text on the clipboard.
+    void copy() const;
+    // Whether a drag past the page's edge is scrolling it.
+    bool autoScrolling() const { return m_autoScroll.isActive(); }
+
+    // While the owner writes the text in slices over several turns: a page at the text's growing
+    // end shows none of it until the writing ends (it would run through every slice on the way),
+    // and then shows the end at once.
+    void setWriting(bool writing);
+    bool writing() const { return m_writing; }
+
     // Whether the text holds a link (an anchor) the keyboard can reach.
     bool hasLinks() const;
     // The text of the link the keyboard marks, empty when none is.
@@ -135,8 +178,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
+    friend class LongTextPiece;
     struct Piece;
     // A link: a run of anchor text in one piece.
     struct Link {
@@ -179,9 +224,34 @@ private:
     // Scrolls the page so that `area` (in the view's coordinates) is on screen.
     void reveal(const QRect& area);
     void updateFocusPolicy();
+    // Takes the reader's place from where the page shows the view now.
+    void takePlace(bool shown);
     // Where the reader's place is in the view now.
     int placeTop();
     void keepPlace();
+
+    // Where a piece lies in the view now (its estimate where it has no view).
+    QRect pieceArea(int index) const;
+
+    // The selection over the pieces (long_text_selection.cpp).
+    // The spot under `point` (in the view's coordinates); far pieces without a view give their
+    // start or end.
+    Spot spotAt(QPoint point) const;
+    Spot textEnd() const;
+    // Shows the part of the selection in `piece` in its view.
+    void showSelection(LongTextPiece* view, int piece) const;
+    void showSelectionInViews() const;
+    // Keeps the selection inside the text after pieces from `from` on were rewritten.
+    void clampSelection(int from);
+    // Mouse and keys of a piece view; true when the selection took them.
+    bool selectionMouseEvent(LongTextPiece* view, QMouseEvent* event);
+    bool selectionKeyEvent(QKeyEvent* event);
+    void selectionContextMenu(LongTextPiece* view, QContextMenuEvent* event);
+    void dragSelectionTo(QPoint global);
+    void stopDragging();
+    // Moves the selection's head as a key says (extending it with Shift); false for other keys.
+    bool moveHead(QKeyEvent* event);
+    void revealHead();
 
     std::vector<std::unique_ptr<Piece>> m_pieces;
     std::function<void(QTextDocument&)> m_setup;
@@ -219,6 +289,14 @@ private:
     bool m_resizing = false;
     bool m_placing = false;
     bool m_placeQueued = false;
+    bool m_writing = false;
+    Spot m_selectionAnchor;
+    Spot m_selectionHead;
+    bool m_dragging = false;
+    // The piece view a drag started in: it holds the mouse until the drag ends.
+    QPointer<LongTextPiece> m_dragView;
+    QPoint m_dragGlobal;
+    QBasicTimer m_autoScroll;
     // The height last reported, to tell the page only of a change.
     mutable int m_reportedWidth = -1;
     mutable int m_reportedHeight = 0;

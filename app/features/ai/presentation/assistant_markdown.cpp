@@ -1091,6 +1091,7 @@ void AssistantMarkdown::render()
     m_links.clear();
     m_images.clear();
     clear();
+    setWriting(true);
     drawSigns();
     if (!m_tree && m_data.size() > assistant_markdown_style::parseOnThread) {
         // Written once the tree is there; until then the view stays empty.
@@ -1139,6 +1140,7 @@ void AssistantMarkdown::writeSlice()
         m_slices->start();
         return;
     }
+    setWriting(false);
     emit completed();
 }
 

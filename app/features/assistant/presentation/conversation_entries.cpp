@@ -172,19 +172,21 @@ ConversationEntries::ConversationEntries(AssistantWorkspaceState* state, Convers
     // A row's size hint changing (text streaming in, a reasoning opened) lands here.
     m_content->installEventFilter(this);
 
-    // Keep the distance from the bottom while the content grows or shrinks, or the top when the
-    // view was scrolled all the way up (entries measured there must not push it down).
+    // While the content grows or shrinks: a view at the end follows the end, one at the very top
+    // stays there, and any other keeps the entries it shows where they are (a reply streaming
+    // below, or entries measured above, do not move what is being read).
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
         const bool placing = std::exchange(m_placing, true);
-        verticalScrollBar()->setValue(m_atTop ? 0 : std::max(0, maximum - m_distance));
-        if (m_atTop)
-            m_distance = maximum;
+        const std::optional<int> anchored = m_distance > 0 ? anchoredValue() : std::nullopt;
+        verticalScrollBar()->setValue(m_atTop ? 0 : anchored ? *anchored : std::max(0, maximum - m_distance));
+        m_distance = m_atTop ? maximum : maximum - verticalScrollBar()->value();
         m_placing = placing;
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!m_placing) {
             m_distance = verticalScrollBar()->maximum() - value;
             m_atTop = value == 0 && m_distance > 0;
+            rememberAnchor();
         }
         relayout();
     });
@@ -303,6 +305,7 @@ void ConversationEntries::refresh()
             m_distances.insert(old.get(), m_distance);
         m_distance = m_distances.value(chat.get(), 0);
         m_atTop = false;
+        m_anchor = nullptr;
         m_shownChat = chat;
     }
     PendingReply* pending = chat == m_state->sendingChat() ? m_state->pendingReply() : nullptr;
@@ -486,6 +489,33 @@ void ConversationEntries::relayout()
     m_relayingOut = false;
     if (madeRows)
         orderFocus();
+    // A view placed away from the end (a chat opened where it was left) keeps what it shows from
+    // here on.
+    if (!m_anchor && m_distance > 0 && !m_atTop)
+        rememberAnchor();
+}
+
+void ConversationEntries::rememberAnchor()
+{
+    m_anchor = nullptr;
+    const int viewTop = verticalScrollBar()->value() - m_offset;
+    const auto found = std::upper_bound(m_items.begin(), m_items.end(), viewTop,
+                                        [](int y, const Item& item) { return y < item.top + item.height; });
+    if (found == m_items.end())
+        return;
+    m_anchor = found->key;
+    m_anchorOffset = viewTop - found->top;
+}
+
+std::optional<int> ConversationEntries::anchoredValue() const
+{
+    if (!m_anchor)
+        return std::nullopt;
+    const auto found = std::find_if(m_items.begin(), m_items.end(),
+                                    [this](const Item& item) { return item.key == m_anchor; });
+    if (found == m_items.end())
+        return std::nullopt;
+    return m_offset + found->top + m_anchorOffset;
 }
 
 bool ConversationEntries::placeItems()

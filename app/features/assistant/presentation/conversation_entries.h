@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFontMetrics;
@@ -56,8 +57,9 @@ bool hasUsage(const AssistantReply& reply);
 // feedback and an opened reasoning survive new entries; an opened reasoning is also opened again when the
 // entry is built anew. The entry holding the focus and the live reply stay built wherever they are. Only the
 // live reply's widget follows the pending reply. The position is kept per chat as the distance from the
-// bottom, so a chat at its newest entry stays there while entries arrive. Each entry's text is selectable on
-// its own; no selection spans two entries.
+// bottom. A view at its end follows the end while entries arrive and the live reply grows; scrolled away from
+// it, the view keeps the entries it shows where they are until it is scrolled back. Each entry's text is
+// selectable on its own; no selection spans two entries.
 class ConversationEntries : public QScrollArea {
     Q_OBJECT
 public:
@@ -110,6 +112,10 @@ private:
     void relayout();
     bool placeItems();
     void orderFocus();
+    // The entry at the top of the view and how far into it the view starts, and the scroll value
+    // that shows it there again.
+    void rememberAnchor();
+    std::optional<int> anchoredValue() const;
 
     QPointer<AssistantWorkspaceState> m_state;
     ConversationEntryServices m_services;
@@ -128,6 +134,9 @@ private:
     // Per chat: how far from the bottom the view was when the chat was left.
     QHash<const Chat*, int> m_distances;
     int m_distance = 0;
+    // Away from the end: the entry the view's top is in and the view's offset into it.
+    const void* m_anchor = nullptr;
+    int m_anchorOffset = 0;
     int m_bottomInset = 0;
     // Where the first entry starts: the column is pushed down when it is short.
     int m_offset = 0;

@@ -27,9 +27,9 @@ struct ArticleShownText {
 ArticleShownText articleShownText(const QString& text);
 
 // An article text as paragraphs in the large body style, 12 apart, in a read-only plain-text view
-// as tall as the text (the page scrolls) that lays out only the part on screen; a selection spans
-// the paragraphs of one piece of the text. Markup in the text is never interpreted. A text longer than the
-// reader shows is cut, and a note at the end says so.
+// as tall as the text (the page scrolls) that lays out only the part on screen; one selection spans
+// the whole text. Markup in the text is never interpreted. A text longer than the reader shows is cut,
+// and a note at the end says so.
 class ArticleText : public QWidget {
     Q_OBJECT
 public:
