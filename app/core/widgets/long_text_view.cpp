@@ -1,5 +1,7 @@
 #include "core/widgets/long_text_view.h"
 
+#include "core/widgets/scroll_into_view.h"
+
 #include <QAbstractScrollArea>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -971,7 +973,8 @@ void LongTextView::reveal(const QRect& area)
     using long_text_view_style::kRevealMargin;
     QScrollBar* bar = m_scrollArea->verticalScrollBar();
     const QRect shown = area.translated(mapTo(m_viewport.data(), QPoint(0, 0)));
-    const int room = m_viewport->height();
+    // What a see-through bar over the page's foot covers is not on screen for the reader.
+    const int room = m_viewport->height() - coveredBottom(m_scrollArea);
     if (shown.top() < kRevealMargin)
         bar->setValue(bar->value() + shown.top() - std::min(kRevealMargin, room / 4));
     else if (shown.bottom() > room - kRevealMargin)
