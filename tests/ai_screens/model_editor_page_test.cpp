@@ -410,7 +410,8 @@ TEST_F(ModelEditorPageTest, TheProviderDialogSitsOnADimmedLayerWithACancel)
     auto* list = dialog->findChild<QListWidget*>(QStringLiteral("modelPresetList0"));
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([list] { return list->isVisible() && list->width() > 0; }));
-    const QRect firstRow = list->visualItemRect(list->item(0));
+    // The second row: the first may carry the keyboard's frame.
+    const QRect firstRow = list->visualItemRect(list->item(1));
     const QImage shot = list->viewport()->grab().toImage();
     const QColor background = shot.pixelColor(1, firstRow.center().y());
     int firstInk = -1;

@@ -14,9 +14,11 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTextLayout>

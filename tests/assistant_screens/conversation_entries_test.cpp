@@ -100,8 +100,8 @@ TEST_F(EntriesTest, TimeButtonsShowWhereEntriesAreApart)
 // on one line, a short word keeps a small bubble, a long text takes the whole share.
 TEST_F(EntriesTest, UserBubbleGrowsWithItsTextUpToItsShare)
 {
-    const QString sentence = QStringLiteral("Please compare the two offers and tell me which one is cheaper per month.");
-    const QString longText = sentence.repeated(6);
+    const QString sentence = QStringLiteral("Please compare the two offers for me.");
+    const QString longText = sentence.repeated(20);
     const MessagePointer one = addMessage(Message::user(sentence, localTime(2, 10, 0)));
     const MessagePointer word = addMessage(Message::user(QStringLiteral("Hi"), localTime(2, 10, 1)));
     const MessagePointer many = addMessage(Message::user(longText, localTime(2, 10, 2)));
@@ -109,11 +109,14 @@ TEST_F(EntriesTest, UserBubbleGrowsWithItsTextUpToItsShare)
     drainEvents();
     for (const MessagePointer& message : {one, word, many})
         ASSERT_TRUE(entries->messageOf(message));
-    const auto share = [](AssistantMessage* shown) { return int(shown->width() * AssistantMessage::kUserShare); };
+    const auto share = [](AssistantMessage* shown) {
+        return int(shown->width() * AssistantMessage::kUserShare);
+    };
 
     AssistantMessage* sentenceView = entries->messageOf(one);
     const QFontMetrics metrics(sentenceView->textLabel()->font());
-    EXPECT_GT(share(sentenceView), metrics.horizontalAdvance(sentence) + 24) << "the case needs room for one line";
+    EXPECT_GT(share(sentenceView), metrics.horizontalAdvance(sentence) + 24)
+        << "the case needs room for one line";
     EXPECT_GE(sentenceView->textLabel()->width(), metrics.horizontalAdvance(sentence));
     EXPECT_LE(sentenceView->bubble()->width(), share(sentenceView));
     EXPECT_LT(sentenceView->textLabel()->height(), 2 * metrics.lineSpacing()) << "one line, not folded";

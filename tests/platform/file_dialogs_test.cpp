@@ -204,7 +204,8 @@ TEST_F(QtFileDialogsTest, ADialogWithoutAFolderStartsInDocumentsThenTheLastFolde
         QFileInfo(documents).isDir() ? canonical(documents) : canonical(QDir::homePath());
     EXPECT_EQ(canonical(QtFileDialogs::startFolder()), expectedStart);
 
-    auto saved = startTask(dialogs.saveFile(&context, {QStringLiteral("Save"), QStringLiteral("a.txt"), {}, {}}));
+    auto saved =
+        startTask(dialogs.saveFile(&context, {QStringLiteral("Save"), QStringLiteral("a.txt"), {}, {}}));
     QFileDialog* dialog = waitForFileDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(canonical(dialog->directory().path()), expectedStart);
@@ -218,7 +219,8 @@ TEST_F(QtFileDialogsTest, ADialogWithoutAFolderStartsInDocumentsThenTheLastFolde
     waitUntil([] { return shownFileDialog() == nullptr; });
 
     // Saving and opening alike start where that file went.
-    auto again = startTask(dialogs.saveFile(&context, {QStringLiteral("Save"), QStringLiteral("b.txt"), {}, {}}));
+    auto again =
+        startTask(dialogs.saveFile(&context, {QStringLiteral("Save"), QStringLiteral("b.txt"), {}, {}}));
     dialog = waitForFileDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(canonical(dialog->directory().path()), canonical(folder.path()));

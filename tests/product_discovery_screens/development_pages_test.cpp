@@ -8,6 +8,8 @@
 #include "features/product_discovery/presentation/development_pages.h"
 
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -274,17 +276,22 @@ TEST_F(DevelopmentPagesTest, TaskPageActionsWrapOnANarrowWindow)
     EXPECT_EQ(copy->toolTip(), plainToolTip(copy->text()));
 }
 
-// Right to left, a task card's chevron points the way the text reads.
+// Right to left, a task card's chevron points the way the text reads: the left-to-right one mirrored.
 TEST_F(DevelopmentPagesTest, TheProgressCardChevronIsMirroredRightToLeft)
 {
     auto* page = rig.push(new DevelopmentProgressPage(rig.controller.get(), rig.services()));
     ASSERT_EQ(page->taskCards().size(), 1);
-    auto* chevron = page->taskCards().first()->findChild<IconView*>(QStringLiteral("discoveryCardChevron"));
+    auto* chevron = page->taskCards().first()->findChild<QLabel*>(QStringLiteral("discoveryCardChevron"));
     ASSERT_NE(chevron, nullptr);
-    EXPECT_FALSE(chevron->drawnMirrored());
+    const QImage ahead = chevron->pixmap().toImage();
+    ASSERT_FALSE(ahead.isNull());
     rig.window->setLayoutDirection(Qt::RightToLeft);
     drainEvents();
-    EXPECT_TRUE(chevron->drawnMirrored());
+    const QImage back = chevron->pixmap().toImage();
+    EXPECT_NE(back, ahead);
+    EXPECT_EQ(back, ahead.mirrored(true, false));
+    // The card's start is at the right: the chevron at its left end.
+    EXPECT_LT(chevron->geometry().center().x(), page->taskCards().first()->width() / 2);
     rig.window->setLayoutDirection(Qt::LeftToRight);
 }
 

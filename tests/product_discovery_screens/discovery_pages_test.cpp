@@ -1,11 +1,11 @@
 #include "discovery_screens_rig.h"
 
 #include "core/design/app_theme.h"
-#include "core/widgets/eliding_push_button.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/app_text_link.h"
 #include "core/widgets/dialog_scrim.h"
+#include "core/widgets/eliding_push_button.h"
 #include "core/widgets/filter_chip.h"
 #include "features/product_discovery/domain/discovery_topic.h"
 #include "features/product_discovery/presentation/development_pages.h"

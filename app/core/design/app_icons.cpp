@@ -245,21 +245,9 @@ void IconView::setColor(const QColor& color)
     update();
 }
 
-void IconView::setDirectional(bool directional)
-{
-    if (m_directional == directional)
-        return;
-    m_directional = directional;
-    update();
-}
-
 void IconView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (drawnMirrored()) {
-        painter.translate(width(), 0);
-        painter.scale(-1, 1);
-    }
     const QColor color = m_color.isValid() ? m_color : palette().color(QPalette::WindowText);
     AppIcons::paint(painter, QRectF(rect()), m_icon,
                     isEnabled() ? color : palette().color(QPalette::Disabled, QPalette::WindowText));

@@ -46,10 +46,6 @@ public:
     AppIcon icon() const { return m_icon; }
     // A fixed colour; without one the icon takes the palette's window text colour.
     void setColor(const QColor& color);
-    // For a glyph that points "on" or "back" (a chevron): drawn mirrored in right-to-left layout.
-    void setDirectional(bool directional);
-    // Whether it is drawn mirrored now.
-    bool drawnMirrored() const { return m_directional && layoutDirection() == Qt::RightToLeft; }
     QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:
@@ -59,7 +55,6 @@ private:
     AppIcon m_icon;
     int m_size;
     QColor m_color;
-    bool m_directional = false;
 };
 
 } // namespace velk

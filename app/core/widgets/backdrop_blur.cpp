@@ -21,7 +21,9 @@ void boxLine(uchar* first, int count, int stride, int radius, std::vector<uchar>
         std::copy_n(first + std::ptrdiff_t(i) * stride, 4, line.begin() + std::ptrdiff_t(i) * 4);
     const int window = 2 * radius + 1;
     for (int channel = 0; channel < 4; ++channel) {
-        const auto at = [&](int i) { return int(line[std::size_t(std::clamp(i, 0, count - 1)) * 4 + channel]); };
+        const auto at = [&](int i) {
+            return int(line[std::size_t(std::clamp(i, 0, count - 1)) * 4 + channel]);
+        };
         int sum = 0;
         for (int i = -radius; i <= radius; ++i)
             sum += at(i);

@@ -82,8 +82,9 @@ void ElidingPushButton::refreshToolTip()
     if (!toolTip().isEmpty() && toolTip() != m_autoToolTip)
         return;
     const QString wanted =
-        shownText() != text() ? plainToolTip(QString(text()).replace(QStringLiteral("&&"), QStringLiteral("&")))
-                              : QString();
+        shownText() != text()
+            ? plainToolTip(QString(text()).replace(QStringLiteral("&&"), QStringLiteral("&")))
+            : QString();
     if (wanted == toolTip())
         return;
     m_autoToolTip = wanted;

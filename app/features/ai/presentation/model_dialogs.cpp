@@ -214,8 +214,8 @@ QCoro::Task<std::optional<QString>> chooseModelName(QWidget* context, QStringLis
     list->setMinimumHeight(kModelListHeight);
     column->addWidget(list, 1);
     addCancelRow(dialog, column, modelDialogNames::modelCancel);
-    DialogScrim::open(context, dialog, {kModelListWidth + 2 * kPadding, kWindowMargin, /*pressBesideRejects=*/true},
-                      list);
+    DialogScrim::open(context, dialog,
+                      {kModelListWidth + 2 * kPadding, kWindowMargin, /*pressBesideRejects=*/true}, list);
     auto waiting = awaitDialog(dialog);
     const int code = co_await waiting;
     if (code != QDialog::Accepted || *row < 0 || *row >= ids.size())

@@ -14,7 +14,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace velk {
@@ -274,11 +275,14 @@ void AssistantMessage::fitBubble()
     const QMargins margins = m_bubble->layout()->contentsMargins();
     int natural = 0;
     if (m_textLabel && !m_text.isEmpty()) {
-        const QFontMetrics metrics(m_textLabel->font());
+        // Fractional advances, rounded up: a width rounded down wraps the last word.
+        const QFontMetricsF metrics(m_textLabel->font());
         // A line this long fills any share, so longer ones are not measured whole.
         constexpr qsizetype kMeasuredChars = 400;
         for (const QStringView line : QStringView(m_text).split(u'\n')) {
-            natural = std::max(natural, metrics.horizontalAdvance(line.left(kMeasuredChars).toString()) + 1);
+            const int advance =
+                int(std::ceil(metrics.horizontalAdvance(line.left(kMeasuredChars).toString()))) + 1;
+            natural = std::max(natural, advance);
             if (natural >= most)
                 break;
         }

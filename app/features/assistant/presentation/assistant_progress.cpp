@@ -1,8 +1,8 @@
 #include "features/assistant/presentation/assistant_progress.h"
 
 #include "core/design/app_icons.h"
-#include "core/design/platform_appearance.h"
 #include "core/design/directional_icon.h"
+#include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/accessibility_roles.h"

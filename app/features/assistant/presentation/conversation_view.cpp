@@ -455,7 +455,8 @@ void AssistantConversation::refresh()
 bool AssistantConversation::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_composer && event->type() == QEvent::DynamicPropertyChange &&
-        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == PersistentMessageBar::kRoomProperty)
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
+            PersistentMessageBar::kRoomProperty)
         place();
     return QWidget::eventFilter(watched, event);
 }

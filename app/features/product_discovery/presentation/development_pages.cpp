@@ -5,6 +5,7 @@
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_typography.h"
+#include "core/design/directional_icon.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
@@ -315,11 +316,20 @@ DiscoveryCardButton::DiscoveryCardButton(QWidget* parent) : QAbstractButton(pare
     m_content = new QVBoxLayout;
     m_content->setSpacing(4);
     row->addLayout(m_content, 1);
-    auto* chevron = new IconView(AppIcon::forward, kChevron, this);
+    // It points on, the way the text reads: mirrored right to left.
+    auto* chevron = new QLabel(this);
     chevron->setObjectName(QStringLiteral("discoveryCardChevron"));
-    // It points on, the way the text reads.
-    chevron->setDirectional(true);
+    chevron->setFixedSize(kChevron, kChevron);
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const auto drawChevron = [chevron] {
+        const QColor ink = chevron->palette().color(QPalette::WindowText);
+        chevron->setPixmap(
+            directionalIcon(AppIcon::forward, chevron->layoutDirection(), ink, QColor(), kChevron)
+                .pixmap(QSize(kChevron, kChevron), chevron->devicePixelRatioF()));
+    };
+    drawChevron();
+    onLayoutDirectionChanged(chevron, drawChevron);
+    onThemeChanged(chevron, drawChevron);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
     // A button's policy holds it at least as wide as its whole title on one line and at that
     // line's height: the layouts then asked for the card's height at that width, and a title

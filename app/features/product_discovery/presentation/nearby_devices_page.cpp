@@ -25,8 +25,8 @@
 
 #include <QCoroSignal>
 #include <QFrame>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -425,34 +425,34 @@ QWidget* NearbyDevicesPage::makeEntryCard(const NearbyInboxEntry& entry)
     using namespace nearby_devices_page_style;
     const AppLocalizations texts = l10n();
     const AppTheme& theme = ThemeContext::of(this);
-        auto* card = new QFrame(m_entries);
-        card->setObjectName(QStringLiteral("nearby.entry"));
-        card->setProperty("appCard", "outlined");
-        auto* layout = new QVBoxLayout(card);
-        layout->setContentsMargins(panelPadding, panelPadding, panelPadding, panelPadding);
-        layout->setSpacing(panelSpacing);
-        layout->addWidget(new AppHeading(entry.task.proposal(), 3, 0, card));
-        if (entry.report) {
-            auto* status =
-                new ElidedLabel(developmentStatusLabel(texts, entry.report->developmentStatus()), card);
-            status->setObjectName(QStringLiteral("nearby.entryStatus"));
-            status->setTextStyle(AppTypography::supportingText(theme));
-            layout->addWidget(status);
-        }
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(chipSpacing);
-        QPushButton* save = nearbyButton(card, "nearby.saveTask", ButtonKind::outlined);
-        save->setText(escapeMnemonic(texts.discoverySaveTaskFile()));
-        QPushButton* attach = nearbyButton(card, "nearby.attachReport", ButtonKind::text);
-        attach->setText(escapeMnemonic(texts.nearbyAttachReport()));
-        buttons->addWidget(save);
-        buttons->addWidget(attach);
-        buttons->addStretch(1);
-        layout->addLayout(buttons);
-        const DevelopmentTask task = entry.task;
-        connect(save, &QPushButton::clicked, this,
-                [this, task] { saveDevelopmentTask(this, *m_services.fileDialogs, task); });
-        connect(attach, &QPushButton::clicked, this, [this, entry] { attachReport(entry); });
+    auto* card = new QFrame(m_entries);
+    card->setObjectName(QStringLiteral("nearby.entry"));
+    card->setProperty("appCard", "outlined");
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(panelPadding, panelPadding, panelPadding, panelPadding);
+    layout->setSpacing(panelSpacing);
+    layout->addWidget(new AppHeading(entry.task.proposal(), 3, 0, card));
+    if (entry.report) {
+        auto* status =
+            new ElidedLabel(developmentStatusLabel(texts, entry.report->developmentStatus()), card);
+        status->setObjectName(QStringLiteral("nearby.entryStatus"));
+        status->setTextStyle(AppTypography::supportingText(theme));
+        layout->addWidget(status);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(chipSpacing);
+    QPushButton* save = nearbyButton(card, "nearby.saveTask", ButtonKind::outlined);
+    save->setText(escapeMnemonic(texts.discoverySaveTaskFile()));
+    QPushButton* attach = nearbyButton(card, "nearby.attachReport", ButtonKind::text);
+    attach->setText(escapeMnemonic(texts.nearbyAttachReport()));
+    buttons->addWidget(save);
+    buttons->addWidget(attach);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    const DevelopmentTask task = entry.task;
+    connect(save, &QPushButton::clicked, this,
+            [this, task] { saveDevelopmentTask(this, *m_services.fileDialogs, task); });
+    connect(attach, &QPushButton::clicked, this, [this, entry] { attachReport(entry); });
     card->show();
     return card;
 }
