@@ -384,9 +384,11 @@ TEST_F(AssistantWorkspaceTest, RightToLeftTextsSitAtTheLeadingEdge)
     ASSERT_EQ(workspace->historyPane()->rows().size(), 1);
     HistoryRow* row = workspace->historyPane()->rows().first();
     const QList<std::pair<const char*, QWidget*>> texts{
-        {"history heading", workspace->historyPane()->findChild<PaneHeader*>()->heading()},
-        {"analysis heading", workspace->analysisPane()->findChild<PaneHeader*>()->heading()},
-        {"history row title", row->titleLabel()},
+        std::pair<const char*, QWidget*>{"history heading",
+                                         workspace->historyPane()->findChild<PaneHeader*>()->heading()},
+        std::pair<const char*, QWidget*>{"analysis heading",
+                                         workspace->analysisPane()->findChild<PaneHeader*>()->heading()},
+        std::pair<const char*, QWidget*>{"history row title", row->titleLabel()},
     };
     for (const auto& [what, label] : texts) {
         SCOPED_TRACE(what);
