@@ -70,8 +70,7 @@ TEST(WebSearch, RequestBodiesFollowTheProvider)
          R"({"model":"qwen","input":"PROMPT","tools":[{"type":"web_search"}],"max_output_tokens":800})"},
     };
     for (const auto& [model, expected] : table) {
-        const QByteArray written =
-            *ModelClient::compactBody(ModelClient::webSearchBody(model, "rain in Oslo"));
+        const QByteArray written = ModelClient::webSearchBody(model, "rain in Oslo").toCompactUtf8();
         QString wanted = expected;
         wanted.replace(QStringLiteral("PROMPT"), QString(prompt).replace(u'\n', QStringLiteral("\\n")));
         EXPECT_EQ(QString::fromUtf8(written), wanted) << model.endpoint.toStdString();

@@ -95,7 +95,8 @@ QStringList updatesTestDates(const QList<WebsiteUpdate>& updates)
     QStringList out;
     for (const WebsiteUpdate& update : updates)
         out.append(update.url.path().mid(1) + u' ' +
-                   (update.published ? update.published->toIsoString() : QStringLiteral("none")));
+                   (update.published ? QString::number(update.published->toMicrosecondsSinceEpoch())
+                                     : QStringLiteral("none")));
     return out;
 }
 

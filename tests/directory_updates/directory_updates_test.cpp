@@ -265,7 +265,8 @@ TEST(DirectoryUpdatesView, TheStatusSpeaksOfTheListedSitesOnly)
     page.chooseCategory(WebsiteCategory::finance);
     const QString older = websiteDateTime(now.addMicroseconds(-7'200'000'000), zone);
     // 08:00 UTC.
-    EXPECT_TRUE(older.contains(QStringLiteral("1:45"))) << older.toStdString();
+    EXPECT_TRUE(older.contains(QStringLiteral("13:45")) || older.contains(QStringLiteral("1:45 PM")))
+        << older.toStdString();
     EXPECT_EQ(page.updateStatus()->lastRefreshText(),
               l10n().directoryLastRefresh() + QStringLiteral(" · ") + older);
     EXPECT_TRUE(page.updateStatus()->failureText().isEmpty());

@@ -202,7 +202,8 @@ TEST(NearbyInbox, ALargeInboxStillReceivesAndKeepsEveryStoredOne)
     const QList<NearbyInboxEntry> entries = rig.receive(next);
     ASSERT_EQ(entries.size(), 150);
     EXPECT_EQ(entries.first().task.id(), next.id());
-    EXPECT_EQ(rig.stored(), QStringList{NearbyInboxEntry{next, std::nullopt}.toStoredText()} + stored);
+    const QStringList expected = QStringList{NearbyInboxEntry{next, std::nullopt}.toStoredText()} + stored;
+    EXPECT_EQ(rig.stored(), expected);
 
     // A task already there changes nothing; reports still arrive.
     const DevelopmentTask first = inboxTask(u"Task 0"_qs);

@@ -7,6 +7,7 @@
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/eliding_push_button.h"
 #include "core/widgets/filter_chip.h"
+#include "core/widgets/safe_text.h"
 #include "features/product_discovery/domain/discovery_topic.h"
 #include "features/product_discovery/presentation/development_pages.h"
 #include "features/product_discovery/presentation/discovery_settings_page.h"

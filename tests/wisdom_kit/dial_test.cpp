@@ -239,11 +239,16 @@ TEST(ZodiacDialSun, EightLongRaysStandAroundTheSun)
         };
         int rays = 0;
         for (int k = 0; k < 8; ++k) {
+            // The rays bend a little: look a few degrees either side of where one stands.
             const qreal along = -M_PI / 2 + (k - 0.1) * M_PI / 4;
-            const QRgb ray = dial.pixel(dialPixel(side, radius, along));
-            const QRgb before = dial.pixel(dialPixel(side, radius, along - M_PI / 10));
-            const QRgb after = dial.pixel(dialPixel(side, radius, along + M_PI / 10));
-            if (differs(ray, before) && differs(ray, after))
+            const QRgb before = dial.pixel(dialPixel(side, radius, along - M_PI / 8));
+            const QRgb after = dial.pixel(dialPixel(side, radius, along + M_PI / 8));
+            bool found = false;
+            for (qreal turn = -0.08; turn <= 0.08 && !found; turn += 0.01) {
+                const QRgb ray = dial.pixel(dialPixel(side, radius, along + turn));
+                found = differs(ray, before) && differs(ray, after);
+            }
+            if (found)
                 ++rays;
         }
         EXPECT_EQ(rays, 8) << (dark ? "dark" : "light");

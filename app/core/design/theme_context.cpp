@@ -237,7 +237,10 @@ protected:
         if (!watched->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Polish || event->type() == QEvent::Show)
+        // On show, never on polish: a widget is polished while its parents may still be inside
+        // their constructors (a calendar polishes its scroll bars as it builds), and a style sheet
+        // set then sends events to a half-made widget. Show still comes before the first paint.
+        if (event->type() == QEvent::Show)
             ensureStyled(widget);
         else if (event->type() == QEvent::ParentChange)
             moved(widget);

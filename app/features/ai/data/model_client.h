@@ -86,6 +86,10 @@ public:
     // A web search's reply: throws ModelFailure::server for a failed status or an error, and
     // ModelFailure::invalidResponse without an output list.
     static WebSearchResponse readWebSearch(const JsonValue& reply);
+    // The request open() sends, before its deadlines, cap and hooks: method, address, headers in
+    // their order and body.
+    static HttpRequest openRequest(const QString& apiKey, const QString& address,
+                                   std::optional<QByteArray> body, const QByteArray& accept);
 
     // The image addresses of an image reply (compatible "data" list or DashScope "output"),
     // before the cut to six.
@@ -133,10 +137,6 @@ protected:
     // Sends one request of the attempt and completes with its response: GET without a body, POST
     // with the written body; a bearer token only for a non-empty key. The reply is capped at
     // maxBodyBytes, as a whole or as streamed chunks.
-    // The request open() sends, before its deadlines, cap and hooks: method, address, headers in
-    // their order and body.
-    static HttpRequest openRequest(const QString& apiKey, const QString& address,
-                                   std::optional<QByteArray> body, const QByteArray& accept);
     static QCoro::Task<HttpResponse> open(const Attempt& attempt, QString apiKey, QString address,
                                           std::optional<QByteArray> body,
                                           QByteArray accept = QByteArrayLiteral("application/json"),
