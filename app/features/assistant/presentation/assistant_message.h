@@ -62,8 +62,6 @@ public:
     bool hovered() const { return m_hovered; }
     // Whether the actions row can be seen now (opacity 1).
     bool actionsVisible() const;
-    // The user's bubble: as wide as its text asks, up to kUserShare of the entry's width.
-    QWidget* bubble() const { return m_bubble; }
 
     QCoro::Task<> copy();
 
@@ -75,7 +73,6 @@ protected:
 
 private:
     void refreshActions();
-    void fitBubble();
     void appendShown(QStringView piece);
     void retranslate();
     void restyle();
@@ -85,7 +82,6 @@ private:
     bool m_copyable;
     std::shared_ptr<Clipboard> m_clipboard;
     QWidget* m_bubble = nullptr;
-    QWidget* m_attachmentStrip = nullptr;
     AssistantProgress* m_progress = nullptr;
     AssistantResponseBody* m_body = nullptr;
     QLabel* m_textLabel = nullptr;

@@ -97,7 +97,6 @@ public:
     int requiredHeight(int areaHeight) const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -62,10 +62,6 @@ public:
     // The time label; none when the chat has no entry.
     std::optional<QString> time() const;
     bool selected() const { return m_selected; }
-    ElidedLabel* titleLabel() const { return m_title; }
-    AiMetadataLabel* timeLabel() const { return m_time; }
-    // What the row is filled with now; none when it is not.
-    QColor fill() const;
 
     QSize sizeHint() const override;
 
@@ -73,8 +69,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void restyle();
-
     ElidedLabel* m_title;
     AiMetadataLabel* m_time;
     bool m_selected = false;

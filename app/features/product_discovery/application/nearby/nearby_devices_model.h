@@ -53,6 +53,7 @@ enum class NearbyDevicesNotice {
     rememberFailed,
     saveFailed,
     taskInvalid,
+    inboxFull,
     reportNoMatch,
     reportInvalid,
     reportApplied,
