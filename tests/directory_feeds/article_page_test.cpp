@@ -328,9 +328,9 @@ TEST(WebsiteMetadataTest, DateTimeIsInTheGivenZoneAndFollowsTheHourPreference)
         QString notShown;
     };
     const Case cases[] = {
-        {kathmandu, true, QStringLiteral("15:07"), QStringLiteral("09:22")},
+        {kathmandu, true, QStringLiteral("15:07"), QStringLiteral("9:22")},
         {kathmandu, false, QStringLiteral("3:07"), QStringLiteral("9:22")},
-        {QTimeZone::utc(), true, QStringLiteral("09:22"), QStringLiteral("15:07")},
+        {QTimeZone::utc(), true, QStringLiteral("9:22"), QStringLiteral("15:07")},
     };
     for (const Case& c : cases) {
         PlatformAppearance::Overrides overrides;

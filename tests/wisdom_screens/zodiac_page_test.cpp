@@ -451,9 +451,10 @@ TEST_F(ZodiacPageTest, TheWatermarkKeepsClearOfTheIntro)
         ASSERT_TRUE(intro && intro->isVisible());
         const QRect introBox(intro->mapTo(watermark, QPoint(0, 0)), intro->size());
         const std::optional<QRectF> motif = watermark->motifBox();
-        if (motif)
+        if (motif) {
             EXPECT_FALSE(motif->intersects(QRectF(introBox)))
                 << motif->top() << " under " << introBox.bottom();
+        }
         EXPECT_GE(watermark->motifArea().top(), introBox.bottom());
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
