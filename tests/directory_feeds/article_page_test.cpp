@@ -1,3 +1,4 @@
+#include "article_page_rig.h"
 #include "support/run_task.h"
 
 #include "core/design/platform_appearance.h"
@@ -26,80 +27,6 @@
 
 using namespace velk;
 using namespace velk::test;
-
-namespace {
-
-// Answers every fetch when told to, with a text or with nothing; counts fetches and cancels.
-class ArticlePageTestClient : public WebsiteArticleClient {
-public:
-    struct Shared {
-        int fetches = 0;
-        int cancels = 0;
-        std::shared_ptr<detail::WebsiteUpdatesLatch> gate;
-        std::optional<QString> answer;
-    };
-    explicit ArticlePageTestClient(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
-
-    QCoro::Task<std::optional<QString>> fetch(QUrl) override
-    {
-        auto shared = m_shared;
-        ++shared->fetches;
-        shared->gate = std::make_shared<detail::WebsiteUpdatesLatch>();
-        shared->gate->pending = 1;
-        auto gate = shared->gate;
-        auto opening = qCoro(gate.get(), &detail::WebsiteUpdatesLatch::opened);
-        co_await std::move(opening);
-        co_return shared->answer;
-    }
-    void cancel() override { ++m_shared->cancels; }
-
-private:
-    std::shared_ptr<Shared> m_shared;
-};
-
-WebsiteUpdate articlePageTestEntry(const QString& address, bool withBody = false)
-{
-    WebsiteUpdate entry;
-    entry.url = QUrl(address);
-    entry.title = QStringLiteral("A new release with <b>markup</b> in its title");
-    entry.summary = QStringLiteral("What changed, in short.\n\nAnd a second paragraph.");
-    entry.published = *Instant::fromCivil(2024, 3, 5, 10, 30, 0, 0, Instant::Utc);
-    if (withBody)
-        entry.body = QStringLiteral("Body from the feed.");
-    return entry;
-}
-
-struct ArticlePageTestRig {
-    std::shared_ptr<ArticlePageTestClient::Shared> shared = std::make_shared<ArticlePageTestClient::Shared>();
-    std::unique_ptr<WebsiteArticlePage> page;
-    QTimeZone zone = QTimeZone::utc();
-
-    void open(const WebsiteUpdate& entry)
-    {
-        page = std::make_unique<WebsiteArticlePage>(
-            entry, QStringLiteral("The Site"),
-            WebsiteLinkServices{std::make_shared<FakeUrlLauncher>(), std::make_shared<FakeClipboard>()}, zone,
-            std::make_unique<ArticlePageTestClient>(shared));
-        page->resize(720, 720);
-        page->show();
-    }
-    void answer(std::optional<QString> text)
-    {
-        shared->answer = std::move(text);
-        shared->gate->arrive();
-        QCoreApplication::processEvents();
-    }
-};
-
-QString articlePageGalleryDir()
-{
-    const QString dir =
-        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-directory"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
-} // namespace
 
 TEST(ArticleText, SplitsAtBlankLinesOnly)
 {
@@ -341,38 +268,6 @@ TEST(WebsiteMetadataTest, DateTimeIsInTheGivenZoneAndFollowsTheHourPreference)
         EXPECT_FALSE(text.contains(c.notShown)) << text.toStdString();
     }
     PlatformAppearance::instance().setOverrides({});
-}
-
-TEST(WebsiteArticlePageRender, DISABLED_States)
-{
-    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
-        ThemeContext::instance().apply(brightness);
-        const QString suffix =
-            brightness == Brightness::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-            QApplication::setLayoutDirection(direction);
-            const QString name = suffix + (direction == Qt::RightToLeft ? QStringLiteral("-rtl") : QString());
-            ArticlePageTestRig rig;
-            rig.open(articlePageTestEntry(QStringLiteral("https://news.example.org/a")));
-            rig.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-loading") + name +
-                                  QStringLiteral(".png"));
-            rig.answer(std::nullopt);
-            rig.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-unavailable") + name +
-                                  QStringLiteral(".png"));
-            rig.page->retryButton()->click();
-            rig.answer(
-                QStringLiteral("First paragraph of the article, long enough to wrap across the reader's "
-                               "column at its widest.\n\nSecond paragraph."));
-            rig.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-text") + name +
-                                  QStringLiteral(".png"));
-            ArticlePageTestRig excluded;
-            excluded.open(articlePageTestEntry(QStringLiteral("https://www.apple.com/newsroom/x")));
-            excluded.page->grab().save(articlePageGalleryDir() + QStringLiteral("/article-excluded") + name +
-                                       QStringLiteral(".png"));
-        }
-    }
-    QApplication::setLayoutDirection(Qt::LeftToRight);
-    ThemeContext::instance().apply(Brightness::light);
 }
 
 // A theme change re-polishes every widget while it walks a list made beforehand: the article view,

@@ -1,4 +1,6 @@
-#include "fortune_zodiac_fixture.h"
+#include "shots/shots_directory.h"
+
+#include "wisdom_screens/fortune_zodiac_fixture.h"
 
 #include "features/wisdom/presentation/fortune_content.h"
 #include "features/wisdom/presentation/zodiac_content.h"
@@ -9,17 +11,10 @@
 namespace velk::test {
 namespace {
 
-// Renders the fortune and zodiac pages for looking at them; run with
-// --gtest_also_run_disabled_tests. Pictures go to $VELK_GALLERY_DIR or the temp folder.
-class FortuneZodiacRender : public FortuneZodiacPageTest {
+// The fortune and zodiac pages in light, dark, right to left and narrow.
+class FortuneZodiacShots : public FortuneZodiacPageTest {
 protected:
-    QString folder() const
-    {
-        const QString dir =
-            qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-wisdom"));
-        QDir().mkpath(dir);
-        return dir;
-    }
+    QString folder() const { return shotsDirectory(QStringLiteral("wisdom_screens")); }
 
     void shoot(QWidget* page, const QString& name, std::function<bool()> ready)
     {
@@ -54,20 +49,20 @@ protected:
     }
 };
 
-TEST_F(FortuneZodiacRender, DISABLED_FortuneSlip)
+TEST_F(FortuneZodiacShots, FortuneSlip)
 {
     auto* page = new FortuneContent(nullptr);
     shoot(page, QStringLiteral("fortune"), [page] { return !page->busy() && page->shownDraw().has_value(); });
 }
 
-TEST_F(FortuneZodiacRender, DISABLED_ZodiacReading)
+TEST_F(FortuneZodiacShots, ZodiacReading)
 {
     preferences->putString(QStringLiteral("velk.wisdom.birthDate.v1"), QStringLiteral("1990-07-15"));
     auto* page = new ZodiacContent(nullptr);
     shoot(page, QStringLiteral("zodiac"), [page] { return !page->loading() && page->readingView(); });
 }
 
-TEST_F(FortuneZodiacRender, DISABLED_ZodiacBoundary)
+TEST_F(FortuneZodiacShots, ZodiacBoundary)
 {
     clock->set(at("2026-01-05T09:00:00.000Z"));
     preferences->putString(QStringLiteral("velk.wisdom.birthDate.v1"), QStringLiteral("2025-12-21"));

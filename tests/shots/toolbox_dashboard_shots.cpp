@@ -1,4 +1,6 @@
-#include "dashboard_fixture.h"
+#include "shots/shots_directory.h"
+
+#include "toolbox_dashboard/dashboard_fixture.h"
 
 #include "core/localization/localization.h"
 #include "features/toolbox/application/dashboard_record.h"
@@ -11,20 +13,13 @@
 namespace velk::test {
 namespace {
 
-// Renders the dashboard and a full tool page for looking at them; run with
-// --gtest_also_run_disabled_tests. Pictures go to $VELK_GALLERY_DIR or the temp folder.
-class DashboardRender : public DashboardTest {
+// The dashboard and a full tool page.
+class DashboardShots : public DashboardTest {
 protected:
-    QString folder() const
-    {
-        const QString dir =
-            qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-dashboard"));
-        QDir().mkpath(dir);
-        return dir;
-    }
+    QString folder() const { return shotsDirectory(QStringLiteral("toolbox_dashboard")); }
 };
 
-TEST_F(DashboardRender, DISABLED_DashboardAndToolPage)
+TEST_F(DashboardShots, DashboardAndToolPage)
 {
     struct Shot {
         const char* name;

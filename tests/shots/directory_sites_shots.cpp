@@ -1,6 +1,7 @@
-// Renders the confirmation and address dialogs, the failed-open bar and the site icons in light and
-// dark, left to right and right to left, for looking at them; run with
-// --gtest_also_run_disabled_tests. Pictures go to $VELK_GALLERY_DIR or the temp folder.
+// The confirmation and address dialogs, the failed-open bar and the site icons in light and dark,
+// left to right and right to left.
+#include "shots/shots_directory.h"
+
 #include "core/design/theme_context.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "features/web_directory/domain/website_catalog.h"
@@ -24,19 +25,7 @@
 using namespace velk;
 using namespace velk::test;
 
-namespace {
-
-QString directoryGalleryDir()
-{
-    const QString dir =
-        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-directory"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
-} // namespace
-
-TEST(DirectoryRender, DISABLED_DialogsBarAndIcons)
+TEST(DirectorySitesShots, DialogsBarAndIcons)
 {
     WebsiteFavicon::setDirectory(QStringLiteral(VELK_SOURCE_DIR "/assets/directory"));
     WebsiteFavicon::clearCache();
@@ -51,7 +40,8 @@ TEST(DirectoryRender, DISABLED_DialogsBarAndIcons)
     for (const Shot& shot : shots) {
         ThemeContext::instance().apply(shot.brightness);
         QApplication::setLayoutDirection(shot.direction);
-        const QString prefix = directoryGalleryDir() + QStringLiteral("/") + QLatin1String(shot.name);
+        const QString prefix = shotsDirectory(QStringLiteral("directory_sites")) + QStringLiteral("/") +
+                               QLatin1String(shot.name);
 
         QWidget window;
         window.setAutoFillBackground(true);
