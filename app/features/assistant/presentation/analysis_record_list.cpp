@@ -405,7 +405,6 @@ AnalysisRecordList::AnalysisRecordList(QWidget* parent)
     viewport()->setAttribute(Qt::WA_Hover);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     connect(this, &QAbstractItemView::clicked, this, &AnalysisRecordList::open);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { restyle(); });
 }
