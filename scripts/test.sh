@@ -21,7 +21,7 @@ mkdir -m 700 "$keyring_home/runtime"
 KEYRING_HOME="$keyring_home" dbus-run-session -- bash -c '
   echo -n velk-test | HOME="$KEYRING_HOME" XDG_DATA_HOME="$KEYRING_HOME/data" XDG_RUNTIME_DIR="$KEYRING_HOME/runtime" \
     gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
-  ctest --test-dir build-test --output-on-failure --parallel 2
+  ctest --test-dir build-test --output-on-failure --parallel 2 --timeout 900
 '
 # A short, repeatable run of every fuzz target from its seeds (when clang is there: 50,000 inputs
 # from a fixed seed); scripts/fuzz.sh runs longer, from random seeds.
