@@ -213,9 +213,7 @@ TEST(VelkApp, TheButtonsFollowTheChoices)
     EXPECT_EQ(theme->mode(), ThemeMode::system);
 }
 
-// Off until it passes: run alone, or in the sanitizer build, the window's own palette keeps the
-// old theme after a switch, since a theme change restyles only the roots on screen (open fault).
-TEST(VelkApp, DISABLED_AThemeChangeFadesThePictureOfTheOldThemeOut)
+TEST(VelkApp, AThemeChangeFadesThePictureOfTheOldThemeOut)
 {
     const struct {
         const char* what;

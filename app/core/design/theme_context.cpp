@@ -392,6 +392,10 @@ void ThemeContext::apply(Brightness brightness)
         // Widgets under a style sheet take the application's palette for what the sheet leaves
         // open; setting it only resolves each widget's palette again.
         QApplication::setPalette(theme().palette());
+        // Qt hands the new palette to windows on a later turn; the `changed` handlers below and
+        // the cross-fade's new picture read it now.
+        if (!first)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
     }
     m_scopes.removeAll(nullptr);
     if (first || !app) {
