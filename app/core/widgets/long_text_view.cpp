@@ -568,8 +568,12 @@ void LongTextView::placePieces()
         bool changed = false;
         // While the text is being written, a page that shows where its end is (or was when last
         // placed: the page may not have followed the new end yet) waits for the writing to end.
-        const bool holdEnd =
-            m_writing && !m_pieces.empty() && to >= std::min(m_pieces.back()->top, m_placedHeight);
+        // A page scrolled to its end follows the text's end, a placing or more behind it, so it
+        // would show passages on the way: it waits too.
+        const QScrollBar* pageBar = m_scrollArea ? m_scrollArea->verticalScrollBar() : nullptr;
+        const bool pageAtEnd = pageBar && pageBar->maximum() > 0 && pageBar->value() >= pageBar->maximum();
+        const bool holdEnd = m_writing && !m_pieces.empty() &&
+                             (pageAtEnd || to >= std::min(m_pieces.back()->top, m_placedHeight));
         for (const std::unique_ptr<Piece>& owned : m_pieces) {
             Piece& piece = *owned;
             const int height = heightAt(piece, width);
