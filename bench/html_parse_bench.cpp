@@ -60,6 +60,10 @@ int main(int argc, char** argv)
              QStringLiteral("<li><a href=\"/a\"><svg viewBox=\"0 0 8 8\"><path d=\"M0 0\"/></svg>A</a>"))},
         {"custom elements",
          htmlParseBenchFill({}, QStringLiteral("<my-card><my-title>t</my-title></my-card>"))},
+        {"tiny bold elements (<b>x</b>)", htmlParseBenchFill({}, QStringLiteral("<b>x</b>"))},
+        {"stray paragraph ends (</p>)", htmlParseBenchFill({}, QStringLiteral("</p>"))},
+        {"empty comments", htmlParseBenchFill({}, QStringLiteral("<!---->"))},
+        {"stray end tags (</x>)", htmlParseBenchFill({}, QStringLiteral("</x>"))},
     };
     // One shape alone when its number is given: each parse leaves the allocator in a state of its own.
     const int only = argc > 1 ? std::atoi(argv[1]) : -1;

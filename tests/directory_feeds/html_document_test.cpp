@@ -1,6 +1,8 @@
 // The parsed tree and the bytes it points into: elements the parser does not know (custom elements,
 // inline SVG after its rename) read their names from the text they were parsed from.
+#include "features/web_directory/domain/website_article_text.h"
 #include "platform/html/html_document.h"
+#include "platform/html/html_nesting.h"
 
 #include <QByteArray>
 #include <QList>
@@ -51,7 +53,102 @@ bool htmlDocumentTestTagsHeld(const HtmlDocument& document)
     return true;
 }
 
+// Every node below the root, walked without recursion.
+qsizetype htmlDocumentTestNodes(const HtmlNode& root)
+{
+    qsizetype count = 0;
+    QList<HtmlNode> work{root};
+    while (!work.isEmpty()) {
+        const HtmlNode node = work.takeLast();
+        const QList<HtmlNode> children = node.children();
+        count += children.size();
+        work.append(children);
+    }
+    return count;
+}
+
+QString htmlDocumentTestFill(const QString& head, const QString& piece, qsizetype size)
+{
+    QString text = head;
+    text.reserve(size);
+    while (text.size() + piece.size() <= size)
+        text += piece;
+    return text;
+}
+
 } // namespace
+
+TEST(HtmlDocument, AnyTextMakesAtMostTwiceTheNodeBound)
+{
+    // Shapes that make the parser build many nodes for few bytes; each goes far past a small bound.
+    const int bound = 500;
+    const struct {
+        const char* what;
+        QString head;
+        QString piece;
+    } cases[] = {
+        {"tiny formatting elements", {}, QStringLiteral("<b>x</b>")},
+        {"paragraphs", {}, QStringLiteral("<p>x")},
+        {"stray paragraph ends (which make paragraphs once the body is open)", QStringLiteral("x"),
+         QStringLiteral("</p>")},
+        {"stray line break ends", {}, QStringLiteral("</br>")},
+        {"comments", {}, QStringLiteral("<!---->")},
+        {"bogus comments", {}, QStringLiteral("<?x>")},
+        {"formatting reopened at every paragraph", QStringLiteral("<b><i><u><s>"), QStringLiteral("<p>x")},
+        {"misnested formatting", {}, QStringLiteral("<b><i>x</b>y</i>")},
+        {"table cells straight in tables", {}, QStringLiteral("<table><td>x</table>")},
+        {"scripts", {}, QStringLiteral("<script>x</script>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text = htmlDocumentTestFill(c.head, c.piece, 40000);
+        for (const bool fragment : {false, true}) {
+            const HtmlDocument document =
+                fragment ? HtmlDocument::parseFragment(text, bound) : HtmlDocument::parse(text, bound);
+            EXPECT_TRUE(document.truncated());
+            EXPECT_LE(htmlDocumentTestNodes(document.root()), 2 * bound);
+            // The beginning is kept: the bound cuts the text, it does not thin it out.
+            EXPECT_GE(htmlDocumentTestNodes(document.root()), bound / 4);
+        }
+    }
+}
+
+TEST(HtmlDocument, APageOfAMillionTinyElementsKeepsItsBeginningWithinTheBound)
+{
+    // At the article reader's 4 MiB cap this took 9 s and 490 MiB whole. The article comes first.
+    const QString text = htmlDocumentTestFill(
+        QStringLiteral("<article><p>The article <a href=\"/more\">itself</a>.</p></article>"),
+        QStringLiteral("<b>x</b>"), 4 * 1024 * 1024);
+    const HtmlDocument page = HtmlDocument::parse(text);
+    EXPECT_TRUE(page.truncated());
+    const qsizetype nodes = htmlDocumentTestNodes(page.root());
+    EXPECT_LE(nodes, 2 * htmlMaxNodes);
+    EXPECT_GE(nodes, htmlMaxNodes / 2);
+    EXPECT_EQ(findWebsiteArticle(text), QStringLiteral("The article itself."));
+}
+
+TEST(HtmlDocument, PagesWithinTheNodeBoundAreParsedWhole)
+{
+    const int bound = 500;
+    const struct {
+        const char* what;
+        QString text;
+        qsizetype textSize;
+    } cases[] = {
+        // 100 paragraphs of an element, a text and a link: 400 nodes.
+        {"paragraphs with links", QStringLiteral("<p>a <a href=\"/x\">b</a></p>").repeated(100), 300},
+        {"one formatting element left open over many paragraphs",
+         QStringLiteral("<b>bold") + QStringLiteral("<p>x</p>").repeated(150), 154},
+        {"a long text", QStringLiteral("<p>") + QString(100000, u'y'), 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HtmlDocument page = HtmlDocument::parse(c.text, bound);
+        EXPECT_FALSE(page.truncated());
+        EXPECT_EQ(page.root().textContent().size(), c.textSize);
+        EXPECT_EQ(htmlFlattenNesting(c.text, htmlMaxNesting, bound, nullptr), htmlFlattenNesting(c.text));
+    }
+}
 
 TEST(HtmlDocument, UnknownElementsReadTheirNamesAfterTheParseHasEnded)
 {

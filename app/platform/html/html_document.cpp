@@ -88,17 +88,22 @@ void htmlDocumentDestroy(GumboOutput* output)
         libGumbo()->gumbo_destroy_output(libGumbo()->kGumboDefaultOptions, output);
 }
 
-// How deep elements nest below the node, counted in elements.
-int htmlDocumentDepthBelow(const GumboNode* top)
+struct HtmlDocumentShape {
+    int depth = 0;       // how deep elements nest below the node, counted in elements
+    qsizetype nodes = 0; // every node below it
+};
+
+HtmlDocumentShape htmlDocumentShapeBelow(const GumboNode* top)
 {
-    int deepest = 0;
-    htmlDocumentWalkBelow(top, [&deepest](const GumboNode* node, int above) {
+    HtmlDocumentShape shape;
+    htmlDocumentWalkBelow(top, [&shape](const GumboNode* node, int above) {
+        ++shape.nodes;
         if (!htmlDocumentIsElement(node))
             return false;
-        deepest = std::max(deepest, above);
+        shape.depth = std::max(shape.depth, above);
         return true;
     });
-    return deepest;
+    return shape;
 }
 
 // The tree and the bytes it was parsed from, which live and go together: gumbo's nodes point into
@@ -113,34 +118,48 @@ struct HtmlDocumentParsed {
     ~HtmlDocumentParsed() { htmlDocumentDestroy(output); }
 };
 
-std::shared_ptr<GumboInternalOutput> htmlDocumentParse(QStringView text, bool fragment, QByteArrayView& bytes)
+std::shared_ptr<GumboInternalOutput> htmlDocumentParse(QStringView text, bool fragment, int maxNodes,
+                                                       QByteArrayView& bytes, bool& truncated)
 {
     // Nodes exist only in a parsed document, so the functions below find the library loaded.
     const LibGumbo* gumbo = libGumbo();
     if (!gumbo)
         return nullptr;
     GumboOptions options = *gumbo->kGumboDefaultOptions;
+    // Nothing reads the parse errors, and a page of stray end tags made one for every four bytes
+    // (200 MiB at 4 MiB).
+    options.max_errors = 0;
     if (fragment) {
         options.fragment_context = GUMBO_TAG_BODY;
         options.fragment_namespace = GUMBO_NAMESPACE_HTML;
     }
     const QString plain = htmlWithoutForeignContent(text);
     // Gumbo slows down with every open element; a hostile page nested thousands deep is
-    // flattened first. The flattening's model of the parser is not exact: when a page still
-    // makes gumbo build past the bound, it is flattened further and parsed again, at last with
-    // no nesting left, so the tree always keeps the bound.
-    for (int bound = htmlMaxNesting;;) {
+    // flattened first, and a page of more nodes than the bound is cut short. The flattening's
+    // model of the parser is not exact: when a page still makes gumbo build past a bound (deeper
+    // than the nesting bound, or twice the nodes), it is flattened or cut further and parsed
+    // again, at last with no nesting left and no text, so the tree always keeps the bounds.
+    maxNodes = std::max(maxNodes, 0);
+    for (int bound = htmlMaxNesting, nodes = maxNodes;;) {
         auto parsed = std::make_shared<HtmlDocumentParsed>();
-        parsed->utf8 = htmlFlattenNesting(plain, bound).toUtf8();
+        bool cut = false;
+        parsed->utf8 = htmlFlattenNesting(plain, bound, nodes, &cut).toUtf8();
         parsed->output =
             gumbo->gumbo_parse_with_options(&options, parsed->utf8.constData(), size_t(parsed->utf8.size()));
         const GumboNode* root = fragment ? parsed->output->root : parsed->output->document;
-        if (bound == 0 || htmlDocumentDepthBelow(root) <= htmlMaxNesting) {
+        const HtmlDocumentShape shape = htmlDocumentShapeBelow(root);
+        const bool tooDeep = bound > 0 && shape.depth > htmlMaxNesting;
+        const bool tooMany = nodes > 0 && shape.nodes > 2 * qsizetype(maxNodes);
+        if (!tooDeep && !tooMany) {
             GumboOutput* output = parsed->output;
             bytes = parsed->utf8;
+            truncated = cut;
             return std::shared_ptr<GumboInternalOutput>(std::move(parsed), output);
         }
-        bound = bound > htmlMaxNesting / 4 ? bound / 2 : 0;
+        if (tooDeep)
+            bound = bound > htmlMaxNesting / 4 ? bound / 2 : 0;
+        if (tooMany)
+            nodes /= 2;
     }
 }
 
@@ -268,17 +287,18 @@ bool HtmlNode::hasDescendantElement(const std::function<bool(const HtmlNode&)>& 
     return found;
 }
 
-HtmlDocument HtmlDocument::parse(QStringView text)
+HtmlDocument HtmlDocument::parse(QStringView text, int maxNodes)
 {
     HtmlDocument document;
-    document.m_output = htmlDocumentParse(text, false, document.m_parsedBytes);
+    document.m_output =
+        htmlDocumentParse(text, false, maxNodes, document.m_parsedBytes, document.m_truncated);
     return document;
 }
 
-HtmlDocument HtmlDocument::parseFragment(QStringView text)
+HtmlDocument HtmlDocument::parseFragment(QStringView text, int maxNodes)
 {
     HtmlDocument document;
-    document.m_output = htmlDocumentParse(text, true, document.m_parsedBytes);
+    document.m_output = htmlDocumentParse(text, true, maxNodes, document.m_parsedBytes, document.m_truncated);
     document.m_fragment = true;
     return document;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/html/html_nesting.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -58,26 +60,32 @@ private:
 // An HTML document or fragment parsed by gumbo, the HTML standard's parser. Gumbo reads UTF-8
 // only, so text is handed over as QString and encoded here; callers decode bytes first. Nesting
 // deeper than htmlMaxNesting is flattened before gumbo sees the text (html_nesting.h), and the tree
-// is never deeper than htmlMaxNesting elements below root(). Parse
+// is never deeper than htmlMaxNesting elements below root(); a text is parsed up to its first
+// htmlMaxNodes nodes, so memory stays within a fixed multiple of the largest accepted page. Parse
 // outside text on the parse pool (parse_pool.h), never on the UI thread.
 class HtmlDocument {
 public:
-    // A whole document (with html, head and body made up where missing).
-    static HtmlDocument parse(QStringView text);
+    // A whole document (with html, head and body made up where missing). A text that would make
+    // more than `maxNodes` nodes is parsed up to there (truncated()); the tree never holds more than
+    // twice that below root(), whatever the text.
+    static HtmlDocument parse(QStringView text, int maxNodes = htmlMaxNodes);
     // A fragment as if it were the content of a <body> element; root() holds its nodes.
-    static HtmlDocument parseFragment(QStringView text);
+    static HtmlDocument parseFragment(QStringView text, int maxNodes = htmlMaxNodes);
 
     // The document node, or for a fragment the element that holds the fragment's nodes.
     HtmlNode root() const;
     // The UTF-8 text gumbo read (after the bounds), held as long as the document: its nodes point
     // into it.
     QByteArrayView parsedBytes() const { return m_parsedBytes; }
+    // Whether the text was cut short at the node bound: the tree holds its beginning only.
+    bool truncated() const { return m_truncated; }
 
 private:
     // Holds the parsed bytes as well, which live as long as the tree that points into them.
     std::shared_ptr<GumboInternalOutput> m_output;
     QByteArrayView m_parsedBytes;
     bool m_fragment = false;
+    bool m_truncated = false;
 };
 
 // Every run of white space (Unicode) in the text replaced by one blank; the ends are kept.

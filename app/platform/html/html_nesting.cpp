@@ -250,6 +250,13 @@ public:
     static int nestingMargin(int maxDepth) { return std::min(maxDepth / 2, nestingMarginMax); }
 
     int depth() const { return int(m_open.size() + m_reopened.size()); }
+    // Formatting elements the next text would make again.
+    int reopened() const { return int(m_reopened.size()); }
+    // Whether an end tag closes the current element, the one case where a formatting element's end
+    // makes no copies of the elements around it.
+    bool closesCurrent(const QString& name) const { return !m_open.isEmpty() && m_open.last().name == name; }
+    // Elements the parser makes that no tag names (a table's body and row), counted as they go.
+    qsizetype implied() const { return m_implied; }
     // Whether the next tag is read as SVG or MathML: the current element is foreign and no
     // integration point.
     bool inForeign() const
@@ -434,6 +441,7 @@ private:
 
     void pushImplied(const QString& name)
     {
+        ++m_implied;
         Open entry;
         entry.name = name;
         push(std::move(entry));
@@ -541,6 +549,7 @@ private:
     QList<Open> m_open;
     QHash<QString, int> m_htmlCounts;
     qsizetype m_formattingOpen = 0;
+    qsizetype m_implied = 0;
     QList<Reopened> m_reopened;
 };
 
@@ -575,10 +584,34 @@ QString htmlWithoutForeignContent(QStringView text)
 
 QString htmlFlattenNesting(QStringView text, int maxDepth)
 {
+    return htmlFlattenNesting(text, maxDepth, -1, nullptr);
+}
+
+QString htmlFlattenNesting(QStringView text, int maxDepth, int maxNodes, bool* cut)
+{
     NestingModel model(maxDepth);
     QList<std::pair<qsizetype, qsizetype>> removed;
     NestingTag tag;
     const qsizetype n = text.size();
+    // Nodes counted so far and where the text since the last construct starts.
+    qsizetype nodes = 0;
+    qsizetype textFrom = 0;
+    qsizetype cutAt = -1;
+    // Counts the text before `at` and `more` nodes of the construct at `at`; false, with the cut
+    // placed, when that passes the bound.
+    const auto count = [&](qsizetype at, qsizetype more, int reopened = -1) {
+        if (maxNodes < 0)
+            return true;
+        if (at > textFrom)
+            nodes += 1 + (reopened < 0 ? model.reopened() : reopened);
+        const qsizetype implied = model.implied();
+        if (nodes + more + implied > maxNodes) {
+            cutAt = at > textFrom && nodes + implied > maxNodes ? textFrom : at;
+            return false;
+        }
+        nodes += more;
+        return true;
+    };
     qsizetype i = 0;
     while (i < n) {
         const qsizetype at = text.indexOf(u'<', i);
@@ -596,25 +629,45 @@ QString htmlFlattenNesting(QStringView text, int maxDepth)
             }
             i = tag.next;
             if (tag.end) {
+                // A stray "</p>" or "</br>" makes an element; a formatting element's end tag may
+                // clone the formatting elements around it.
+                const bool makes = tag.name == u"p" || tag.name == u"br" ||
+                                   ((tag.flags & nestingFormatting) && !model.closesCurrent(tag.name));
+                if (!count(at, makes ? 1 + model.reopened() : 0))
+                    break;
+                textFrom = i;
                 if (tag.pastAttributes >= 0)
                     removed.append({tag.pastAttributes, attributesEnd});
                 model.end(tag);
                 continue;
             }
             const bool foreign = model.inForeign();
+            const int reopened = model.reopened();
             if (!model.start(tag)) {
+                // The parser never sees it: the blank left in its place goes on with the text
+                // around it.
                 removed.append({at, tag.next});
                 continue;
             }
+            if (!count(at, 1, reopened))
+                break;
+            textFrom = i;
             if (tag.pastAttributes >= 0)
                 removed.append({tag.pastAttributes, attributesEnd});
             if (foreign || model.inForeign())
                 continue;
             const NestingContent content = nestingContentOf(tag.name);
-            if (content == NestingContent::plainText)
+            if (content == NestingContent::plainText) {
+                textFrom = n;
                 break;
-            if (content == NestingContent::rawText && !tag.selfClosing)
+            }
+            if (content == NestingContent::rawText && !tag.selfClosing) {
                 i = nestingRawTextEnd(text, i, tag.name);
+                // The raw text is one node; its end tag is counted as the next construct.
+                if (!count(i, 0))
+                    break;
+                textFrom = i;
+            }
             continue;
         }
         if (next == u'!') {
@@ -635,28 +688,44 @@ QString htmlFlattenNesting(QStringView text, int maxDepth)
                             close = dashes + 4;
                     }
                 }
-                if (close < 0)
+                if (close < 0 || !count(at, 1))
                     break;
                 i = close;
+                textFrom = i;
                 continue;
             }
             if (model.inForeign() && text.sliced(at).startsWith(u"<![CDATA[")) {
                 const qsizetype close = text.indexOf(u"]]>", at + 9);
-                if (close < 0)
+                if (close < 0 || !count(at, 1))
                     break;
                 i = close + 3;
+                textFrom = i;
                 continue;
             }
         }
         if (next == u'!' || next == u'?' || next == u'/') {
             // Bogus comments and doctypes end at the next '>'.
             const qsizetype close = text.indexOf(u'>', at + 2);
-            if (close < 0)
+            if (close < 0 || !count(at, 1))
                 break;
             i = close + 1;
+            textFrom = i;
             continue;
         }
         i = at + 1;
+    }
+    // The text after the last construct (an unfinished one included).
+    if (cutAt < 0 && textFrom < n)
+        count(n, 0);
+    if (cut)
+        *cut = cutAt >= 0;
+    if (cutAt >= 0) {
+        text = text.first(cutAt);
+        // A tag cut off by the end of the text may have had its attributes marked past the cut.
+        while (!removed.isEmpty() && removed.last().first >= cutAt)
+            removed.removeLast();
+        if (!removed.isEmpty() && removed.last().second > cutAt)
+            removed.last().second = cutAt;
     }
     if (removed.isEmpty())
         return text.toString();

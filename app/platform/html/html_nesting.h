@@ -17,6 +17,11 @@ inline constexpr int htmlMaxAttributes = 64;
 // their attributes at every text while they wait to be reopened, twelve at a time.
 inline constexpr int htmlMaxFormattingAttributes = 16;
 
+// How many nodes (elements, texts, comments) a page or fragment may make. Gumbo spends about
+// 250 bytes and a few microseconds on each, so a page of a million tiny elements (`<b>x</b>` to the
+// 4 MiB cap) took 9 s and 490 MiB; real pages of that size make well under this.
+inline constexpr int htmlMaxNodes = 200000;
+
 // The text with every start tag that would open an element deeper than `maxDepth` replaced by a
 // blank; the text inside stays, so the document is flattened below that depth rather than
 // refused. Formatting elements (b, i, a, font...) open at once are bounded the same way, since
@@ -30,6 +35,12 @@ inline constexpr int htmlMaxFormattingAttributes = 16;
 // htmlMaxAttributes (htmlMaxFormattingAttributes) are replaced by a blank as well. Text well within the
 // bounds (real pages) comes back unchanged. Linear in the text times the bound.
 QString htmlFlattenNesting(QStringView text, int maxDepth = htmlMaxNesting);
+
+// The same, and the text cut short before the construct (tag, text run, comment) at which the nodes
+// the parser would make pass `maxNodes`; `cut` tells whether it was. The count errs on the high
+// side: every text run with the formatting elements it reopens, start tags with the table parts they
+// imply, end tags that make an element (p, br) or clone formatting elements, comments.
+QString htmlFlattenNesting(QStringView text, int maxDepth, int maxNodes, bool* cut);
 
 // The text with every "<svg", "<math", "</svg" and "</math" that ends a tag name renamed to
 // "<x-svg"... (any case), so gumbo makes plain HTML elements of them and never enters SVG or

@@ -2,13 +2,16 @@
 // never crashes, the tree gumbo builds stays within the nesting bound, flattening twice changes
 // nothing more, every element's tag as written lies in the bytes the document still holds (the
 // parser reads unknown elements' names from there), and the text comes out trimmed with no run of more than
-// two line breaks.
+// two line breaks. With a small node bound, short inputs reach it: the tree then holds at most
+// twice the bound.
 
 #include "features/web_directory/domain/website_article_text.h"
 #include "platform/html/html_nesting.h"
 
 #include "fuzz/fuzz_support.h"
 #include "support/html_tree_depth.h"
+
+#include <QList>
 
 using namespace velk;
 using velk::fuzz::check;
@@ -42,6 +45,18 @@ void directoryHtmlTagsHeld(const HtmlDocument& document)
     }
 }
 
+qsizetype directoryHtmlNodes(const HtmlNode& root)
+{
+    qsizetype count = 0;
+    QList<HtmlNode> work{root};
+    while (!work.isEmpty()) {
+        const QList<HtmlNode> children = work.takeLast().children();
+        count += children.size();
+        work.append(children);
+    }
+    return count;
+}
+
 void directoryHtmlRead(const QString& html)
 {
     // A small bound, so that short inputs reach it.
@@ -59,6 +74,15 @@ void directoryHtmlRead(const QString& html)
                     node.attribute(u"role") == u"main";
          }))
         directoryHtmlCheck(websiteArticleText(element));
+    constexpr int smallBound = 64;
+    for (const bool asFragment : {false, true}) {
+        const HtmlDocument bounded = asFragment ? HtmlDocument::parseFragment(html, smallBound)
+                                                : HtmlDocument::parse(html, smallBound);
+        check(directoryHtmlNodes(bounded.root()) <= 2 * smallBound, "more than twice the node bound");
+        check(htmlTreeDepth(bounded.root()) <= htmlMaxNesting, "a bounded document nested past the bound");
+        directoryHtmlTagsHeld(bounded);
+        directoryHtmlCheck(websiteArticleText(bounded.root()));
+    }
     const HtmlDocument fragment = HtmlDocument::parseFragment(html);
     check(htmlTreeDepth(fragment.root()) <= htmlMaxNesting, "a fragment nested past the bound");
     directoryHtmlTagsHeld(fragment);
