@@ -106,6 +106,8 @@ TEST(DialTest, AJumpGlidesOverItsLastSecondOnlyAndANewOffsetJumpsAtOnce)
 
     const WallTime start = tokyoAt(9, 0);
     WorldClockDial dial(start, 156, C::tokyo, u"Tokyo"_qs);
+    dial.show(); // a dial off screen does not glide
+    drainEvents();
     const double target = dialSeconds(start);
     EXPECT_DOUBLE_EQ(dial.hands().seconds, target); // first shown at once
     const WallTime hourLater = tokyoAt(10, 0);
@@ -148,6 +150,88 @@ TEST(DialTest, TheFaceIsPaintedAgainOnlyWhenItChanges)
     dial->repaint();
     EXPECT_EQ(dial->facePaints(), painted + 1);
     EXPECT_TRUE(dial->face().night);
+}
+
+// A dial with no part on screen (its page hidden, or scrolled out of view) shows each new time at
+// once and runs no glide; one on screen glides on the shared frame timer.
+TEST(DialTest, OnlyADialOnScreenGlides)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    PlatformAppearance::Overrides motion;
+    motion.reducedMotion = false;
+    PlatformAppearance::instance().setOverrides(motion);
+    QWidget window;
+    window.resize(400, 400);
+    auto* dial = new WorldClockDial(tokyoAt(9, 0), 156, C::tokyo, u"Tokyo"_qs, &window);
+
+    // Not shown.
+    dial->setTime(tokyoAt(9, 0, 1));
+    EXPECT_FALSE(dial->gliding());
+    EXPECT_DOUBLE_EQ(dial->hands().seconds, dialSeconds(tokyoAt(9, 0, 1)));
+
+    window.show();
+    drainEvents();
+    dial->setTime(tokyoAt(9, 0, 2));
+    EXPECT_TRUE(dial->gliding());
+    EXPECT_TRUE(waitUntil([&] { return !dial->gliding(); }));
+    EXPECT_DOUBLE_EQ(dial->hands().seconds, dialSeconds(tokyoAt(9, 0, 2)));
+
+    // Shown but moved outside its parent, as in a scrolled list.
+    dial->move(0, 1000);
+    dial->setTime(tokyoAt(9, 0, 3));
+    EXPECT_FALSE(dial->gliding());
+    EXPECT_DOUBLE_EQ(dial->hands().seconds, dialSeconds(tokyoAt(9, 0, 3)));
+    PlatformAppearance::instance().clearOverrides();
+}
+
+// Records the region of every paint event a widget gets.
+class PaintRegions : public QObject {
+public:
+    explicit PaintRegions(QWidget* widget) { widget->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+// A new second paints the hands' old and new places and the wheels' window, not the whole dial,
+// and never the face into its cache.
+TEST(DialTest, ANewSecondRepaintsOnlyWhereTheHandsAre)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    PlatformAppearance::Overrides reduced;
+    reduced.reducedMotion = true; // one repaint a second, no glide frames
+    PlatformAppearance::instance().setOverrides(reduced);
+    QWidget window;
+    auto* dial = new WorldClockDial(tokyoAt(9, 0, 10), 156, C::tokyo, u"Tokyo"_qs, &window);
+    window.show();
+    drainEvents();
+    const int faces = dial->facePaints();
+    const int hands = dial->handsPaints();
+    PaintRegions paints(dial);
+
+    dial->setTime(tokyoAt(9, 0, 11));
+    drainEvents();
+    ASSERT_FALSE(paints.regions.isEmpty());
+    QRegion painted;
+    for (const QRegion& region : paints.regions)
+        painted += region;
+    EXPECT_EQ(dial->facePaints(), faces);
+    EXPECT_GT(dial->handsPaints(), hands);
+    // The second hand's tip at 11 s and the centre are painted; the far side of the face is not.
+    const qreal a = qDegreesToRadians(66.0);
+    EXPECT_TRUE(
+        painted.contains(QPoint(qRound(78 + 0.4 * 156 * std::sin(a)), qRound(78 - 0.4 * 156 * std::cos(a)))));
+    EXPECT_TRUE(painted.contains(QPoint(78, 78)));
+    EXPECT_FALSE(painted.contains(QPoint(20, 78))); // 9 o'clock's marker
+    EXPECT_FALSE(painted.contains(QPoint(78, 10))); // the bezel at 12
+    EXPECT_LT(painted.boundingRect().width() * painted.boundingRect().height(), 156 * 156 / 2);
+    PlatformAppearance::instance().clearOverrides();
 }
 
 TEST(MovementTest, WheelGeometryPhasesAndTurns)

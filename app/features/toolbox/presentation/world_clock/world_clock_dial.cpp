@@ -7,13 +7,18 @@
 #include "features/toolbox/presentation/world_clock/world_clock_movement.h"
 
 #include <QConicalGradient>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRadialGradient>
-#include <QVariantAnimation>
+#include <QTimer>
+#include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velk {
@@ -315,22 +320,83 @@ void DialHands::paint(QPainter& p, const QSizeF& size) const
     p.restore();
 }
 
-class WorldClockDial::HandsLayer : public QWidget {
+QRegion DialHands::region(qreal side) const
+{
+    const qreal scale = side / wcds::kFrame;
+    QRegion covered;
+    const auto add = [&](const QRectF& frameRect) {
+        const QRectF r(frameRect.x() * scale, frameRect.y() * scale, frameRect.width() * scale,
+                       frameRect.height() * scale);
+        // A pixel more on every side for antialiasing.
+        covered += r.toAlignedRect().adjusted(-1, -1, 1, 1);
+    };
+    if (!animationsDisabled)
+        add(ClockDialMovement::window().boundingRect());
+    const DialHandAngles angles = dialHandAngles(seconds);
+    const struct {
+        double degrees;
+        qreal length, width;
+    } turned[] = {{angles.hour, 23, 2.75}, {angles.minute, 33, 1.8}};
+    for (const auto& hand : turned) {
+        QTransform turn;
+        turn.rotate(hand.degrees);
+        const QRectF outline = turn.map(dialHandOutline(hands, hand.length, hand.width)).boundingRect();
+        // The shadow falls below the outline; the axis line's pen reaches a little past it.
+        add(outline.united(outline.translated(0, wcds::kShadowElevation))
+                .adjusted(-0.5, -0.5, 0.5, 0.5)
+                .translated(wcds::kCentre));
+    }
+    const qreal a = qDegreesToRadians(angles.second);
+    const QPointF u(std::sin(a), -std::cos(a));
+    add(QRectF(-8 * u, 42 * u).normalized().adjusted(-1.6, -1.6, 1.6, 1.6).translated(wcds::kCentre));
+    add(QRectF(-3, -3, 6, 6).translated(wcds::kCentre));
+    return covered;
+}
+
+// The one timer every gliding dial moves on, so the dials' frames are painted together.
+class DialGlide {
 public:
-    explicit HandsLayer(WorldClockDial* dial) : QWidget(dial), m_dial(dial)
+    static DialGlide& instance()
     {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
+        static DialGlide glide;
+        return glide;
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    qint64 now() const { return m_clock.elapsed(); }
+
+    void add(WorldClockDial* dial)
     {
-        QPainter painter(this);
-        m_dial->m_hands.paint(painter, QSizeF(width(), height()));
+        if (!m_dials.contains(dial))
+            m_dials.append(dial);
+        if (!m_timer) {
+            m_timer = new QTimer(QCoreApplication::instance());
+            m_timer->setInterval(WorldClockDial::kGlideFrameMs);
+            QObject::connect(m_timer, &QTimer::timeout, [this] { frame(); });
+        }
+        if (!m_timer->isActive())
+            m_timer->start();
     }
+
+    void remove(WorldClockDial* dial) { m_dials.removeAll(dial); }
 
 private:
-    WorldClockDial* m_dial;
+    DialGlide() { m_clock.start(); }
+
+    void frame()
+    {
+        const qint64 at = now();
+        const QList<QPointer<WorldClockDial>> dials = m_dials;
+        for (const QPointer<WorldClockDial>& dial : dials) {
+            if (!dial || !dial->glideTo(at))
+                m_dials.removeAll(dial);
+        }
+        if (m_dials.isEmpty())
+            m_timer->stop();
+    }
+
+    QElapsedTimer m_clock;
+    QPointer<QTimer> m_timer;
+    QList<QPointer<WorldClockDial>> m_dials;
 };
 
 WorldClockDial::WorldClockDial(const WallTime& time, qreal size, std::optional<WorldClockCity> city,
@@ -338,16 +404,14 @@ WorldClockDial::WorldClockDial(const WallTime& time, qreal size, std::optional<W
     : QWidget(parent), m_time(time), m_size(size), m_city(city), m_label(label)
 {
     setFixedSize(sizeHint());
-    m_handsLayer = new HandsLayer(this);
-    m_handsLayer->setGeometry(rect());
-    m_glide = new QVariantAnimation(this);
-    m_glide->setDuration(wcds::kGlideMs);
-    m_glide->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_glide, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setShown(shownSeconds(value.toDouble(), m_target)); });
     onThemeChanged(this, [this] { rebuildFace(); });
     connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] { rebuildFace(); });
     setTime(time);
+}
+
+WorldClockDial::~WorldClockDial()
+{
+    DialGlide::instance().remove(this);
 }
 
 QSize WorldClockDial::sizeHint() const
@@ -362,7 +426,6 @@ void WorldClockDial::setDialSize(qreal size)
         return;
     m_size = size;
     setFixedSize(sizeHint());
-    m_handsLayer->setGeometry(rect());
     m_faceDirty = true;
     update();
 }
@@ -392,17 +455,39 @@ void WorldClockDial::setTime(const WallTime& time)
     const std::pair<std::optional<WorldClockCity>, int> key{m_city, time.utcOffsetSeconds};
     const bool fresh = m_animationKey != key;
     m_animationKey = key;
-    if (fresh || PlatformAppearance::instance().reducedMotion()) {
-        m_glide->stop();
+    // A dial with no part on screen shows the new time at once: nobody would see the frames.
+    if (fresh || PlatformAppearance::instance().reducedMotion() || !isVisible() ||
+        visibleRegion().isEmpty()) {
+        m_glideFrom.reset();
+        DialGlide::instance().remove(this);
+        m_animated = m_target;
         setShown(m_target);
         return;
     }
-    const double from = m_glide->state() == QAbstractAnimation::Running ? m_glide->currentValue().toDouble()
-                                                                        : m_hands.seconds;
-    m_glide->stop();
-    m_glide->setStartValue(from);
-    m_glide->setEndValue(m_target);
-    m_glide->start();
+    DialGlide& glide = DialGlide::instance();
+    m_glideFrom = std::pair{m_glideFrom ? m_animated : m_hands.seconds, glide.now()};
+    m_animated = m_glideFrom->first;
+    glide.add(this);
+    // The glide's first frame at once: a long jump shows its last second from here on.
+    glideTo(glide.now());
+}
+
+bool WorldClockDial::gliding() const
+{
+    return m_glideFrom.has_value();
+}
+
+bool WorldClockDial::glideTo(qint64 nowMs)
+{
+    if (!m_glideFrom)
+        return false;
+    const double t = std::clamp(double(nowMs - m_glideFrom->second) / wcds::kGlideMs, 0.0, 1.0);
+    const double eased = 1 - std::pow(1 - t, 3); // ease-out cubic
+    m_animated = t >= 1 ? m_target : m_glideFrom->first + (m_target - m_glideFrom->first) * eased;
+    setShown(shownSeconds(m_animated, m_target));
+    if (t >= 1)
+        m_glideFrom.reset();
+    return m_glideFrom.has_value();
 }
 
 void WorldClockDial::setShown(double seconds)
@@ -413,10 +498,15 @@ void WorldClockDial::setShown(double seconds)
     next.hands = m_face.style.hands;
     next.ink = m_face.colors.ink;
     next.trim = m_face.colors.trim;
-    const bool repaint = next.shouldRepaint(m_hands);
+    if (!next.shouldRepaint(m_hands))
+        return;
+    const bool sameLook = next.animationsDisabled == m_hands.animationsDisabled &&
+                          next.hands == m_hands.hands && next.ink == m_hands.ink && next.trim == m_hands.trim;
+    const qreal side = std::min(width(), height());
+    // Where the hands and wheels were and where they are now: the face elsewhere stands.
+    const QRegion dirty = sameLook ? m_hands.region(side) + next.region(side) : QRegion(rect());
     m_hands = next;
-    if (repaint)
-        m_handsLayer->update();
+    update(dirty);
 }
 
 void WorldClockDial::rebuildFace()
@@ -446,7 +536,7 @@ void WorldClockDial::paintEvent(QPaintEvent*)
 {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_faceDirty || m_faceCache.size() != pixels) {
+    if (m_faceDirty || m_faceCache.size() != pixels || m_faceCache.devicePixelRatio() != ratio) {
         m_faceCache = QPixmap(pixels);
         m_faceCache.setDevicePixelRatio(ratio);
         m_faceCache.fill(Qt::transparent);
@@ -455,8 +545,11 @@ void WorldClockDial::paintEvent(QPaintEvent*)
         m_faceDirty = false;
         ++m_facePaints;
     }
+    // The painter is clipped to what changed: the cached face under the hands' old and new places.
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_faceCache);
+    m_hands.paint(painter, QSizeF(size()));
+    ++m_handsPaints;
 }
 
 } // namespace velk

@@ -5,12 +5,12 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 
 #include <optional>
 
 class QPainter;
-class QVariantAnimation;
 
 namespace velk {
 
@@ -69,17 +69,23 @@ struct DialHands {
         return previous.seconds != seconds || previous.animationsDisabled != animationsDisabled ||
                previous.hands != hands || previous.ink != ink || previous.trim != trim;
     }
+    // What the hands and the wheels cover on a dial of this side, in its pixels: the part a new
+    // time paints again.
+    QRegion region(qreal side) const;
 };
 
-// The analogue dial of one clock card. The face is painted once into a cache and again only when
-// its painter changes; a new time repaints the hands layer alone. The hands glide to each new
-// time over 220 ms (ease-out cubic), over the last second only of a longer jump, and jump at once
-// for another city or UTC offset and when the platform asks for reduced motion.
+// The analogue dial of one clock card. The face is painted once into a cache (per size, device
+// pixel ratio and face painter) and again only when its painter changes; a new time repaints
+// only where the hands and the wheels were and are. The hands glide to each new time over 220 ms
+// (ease-out cubic) at a modest frame rate shared by every dial, over the last second only of a
+// longer jump, and jump at once for another city or UTC offset, when the platform asks for reduced
+// motion and while no part of the dial is on screen.
 class WorldClockDial : public QWidget {
     Q_OBJECT
 public:
     WorldClockDial(const WallTime& time, qreal size, std::optional<WorldClockCity> city, const QString& label,
                    QWidget* parent = nullptr);
+    ~WorldClockDial() override;
 
     void setTime(const WallTime& time);
     void setCity(std::optional<WorldClockCity> city);
@@ -88,8 +94,13 @@ public:
 
     const DialFace& face() const { return m_face; }
     const DialHands& hands() const { return m_hands; }
-    // How often the face was painted into its cache (tests).
+    // How often the face was painted into its cache, and the hands painted (tests).
     int facePaints() const { return m_facePaints; }
+    int handsPaints() const { return m_handsPaints; }
+    // Whether the hands are gliding toward the last time given.
+    bool gliding() const;
+    // The glide's frames: every dial moves on the same timer.
+    static constexpr int kGlideFrameMs = 40;
     QSize sizeHint() const override;
 
     // The shown value for an animated one and its target: a long jump glides over its last second.
@@ -100,9 +111,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    class HandsLayer;
+    friend class DialGlide;
     void rebuildFace();
     void setShown(double seconds);
+    // Moves the glide on to this moment (ms on the glide's clock); false once it has ended.
+    bool glideTo(qint64 nowMs);
 
     WallTime m_time;
     qreal m_size;
@@ -113,10 +126,12 @@ private:
     QPixmap m_faceCache;
     bool m_faceDirty = true;
     int m_facePaints = 0;
+    int m_handsPaints = 0;
     double m_target = 0;
     std::optional<std::pair<std::optional<WorldClockCity>, int>> m_animationKey;
-    QVariantAnimation* m_glide;
-    HandsLayer* m_handsLayer;
+    // The running glide: from what value, since when (ms on the glide's clock); none at rest.
+    std::optional<std::pair<double, qint64>> m_glideFrom;
+    double m_animated = 0;
 };
 
 } // namespace velk

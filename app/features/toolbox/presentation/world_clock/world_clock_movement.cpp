@@ -3,11 +3,13 @@
 #include "core/design/color_mix.h"
 
 #include <QConicalGradient>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace velk {
 
@@ -211,14 +213,61 @@ void ClockDialMovement::paintWindow(QPainter& p, const QColor& faceColor, const 
     p.restore();
 }
 
+QImage Wheel::sprite(const QColor& base, qreal pixelsPerUnit) const
+{
+    // A dozen dials of a few styles, day and night: a small bound keeps every one they show.
+    using Key = std::tuple<int, QRgb, int>;
+    static std::map<Key, QImage> kept;
+    const Key key{teeth, base.rgba(), qRound(pixelsPerUnit * 64)};
+    if (const auto found = kept.find(key); found != kept.end())
+        return found->second;
+    if (kept.size() >= 256)
+        kept.clear();
+    // Half a unit beyond the teeth for the rim's pen and antialiasing.
+    const int side = int(std::ceil((tipRadius() + 0.5) * 2 * pixelsPerUnit));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(side / 2.0, side / 2.0);
+    painter.scale(pixelsPerUnit, pixelsPerUnit);
+    // This wheel itself (its outline is kept per wheel), moved so that its centre is the image's.
+    painter.translate(-centre);
+    paint(painter, base, 0);
+    painter.end();
+    kept.emplace(key, image);
+    return image;
+}
+
+void Wheel::paintTurned(QPainter& p, const QColor& base, qreal turns) const
+{
+    // The shading turns with the wheel, so the wheel drawn once at rest and turned is the same
+    // picture; drawing the teeth, rim and gradient afresh at every frame cost most of a frame.
+    const qreal pixelsPerUnit = std::hypot(p.deviceTransform().m11(), p.deviceTransform().m12());
+    if (pixelsPerUnit <= 0) {
+        paint(p, base, turns);
+        return;
+    }
+    const QImage image = sprite(base, pixelsPerUnit);
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(centre);
+    p.rotate(std::fmod(turns, 1.0) * 360.0);
+    p.scale(1 / pixelsPerUnit, 1 / pixelsPerUnit);
+    p.drawImage(QPointF(-image.width() / 2.0, -image.height() / 2.0), image);
+    p.restore();
+}
+
 void ClockDialMovement::paintWheels(QPainter& p, const QColor& trimColor, std::optional<double> seconds)
 {
     const Turns turns = turnsAt(seconds);
     p.save();
     p.setClipPath(window(), Qt::IntersectClip);
-    large().paint(p, trimColor, turns.large);
-    medium().paint(p, mixColor(trimColor, QColor::fromRgba(wcms::kSteel), wcms::kSteelShare), turns.medium);
-    small().paint(p, mixColor(trimColor, QColor::fromRgba(wcms::kBrass), wcms::kBrassShare), turns.small);
+    large().paintTurned(p, trimColor, turns.large);
+    medium().paintTurned(p, mixColor(trimColor, QColor::fromRgba(wcms::kSteel), wcms::kSteelShare),
+                         turns.medium);
+    small().paintTurned(p, mixColor(trimColor, QColor::fromRgba(wcms::kBrass), wcms::kBrassShare),
+                        turns.small);
     p.restore();
 }
 

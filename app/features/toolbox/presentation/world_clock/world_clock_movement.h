@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QPointF>
 
@@ -25,6 +26,10 @@ struct Wheel {
     const QPainterPath& outline() const;
     // Draws the wheel turned by `turns` (clockwise positive) with shading that turns with it.
     void paint(QPainter& painter, const QColor& base, qreal turns) const;
+    // The same, from a picture of the wheel at rest kept per colour and scale.
+    void paintTurned(QPainter& painter, const QColor& base, qreal turns) const;
+    // The wheel at rest, centred in a square image at this many device pixels a frame unit.
+    QImage sprite(const QColor& base, qreal pixelsPerUnit) const;
 
     static QPainterPath cutWheel(const Wheel& wheel);
 };
