@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -314,6 +317,45 @@ TEST(ElidedLabel, ItsPreferredWidthHoldsItsWholeText)
                 EXPECT_EQ(label.visibleLines(), QStringList{text});
             }
         }
+    }
+}
+
+// Layouts ask for a label's preferred size many times a pass: it is measured once, and again only
+// after what it depends on changed, and then it holds the new text whole.
+TEST(ElidedLabel, ItsPreferredWidthIsMeasuredOnceUntilTheTextFontOrDirectionChange)
+{
+    ElidedLabel label(QStringLiteral("Tokyo"));
+    label.setMaxLines(1);
+    const QSize first = label.sizeHint();
+    const int shaped = label.shapings();
+    EXPECT_EQ(label.sizeHint(), first);
+    EXPECT_EQ(label.shapings(), shaped);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"text", [&] { label.setText(QStringLiteral("San Francisco, California")); }},
+        {"font",
+         [&] {
+             QFont bigger = label.font();
+             bigger.setPixelSize(30);
+             label.setFont(bigger);
+         }},
+        {"direction", [&] { label.setLayoutDirection(Qt::RightToLeft); }},
+    };
+    int before = label.sizeHint().width();
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const int shapedBefore = label.shapings();
+        c.change();
+        const QSize hint = label.sizeHint();
+        EXPECT_GT(label.shapings(), shapedBefore);
+        if (std::string_view(c.what) != "direction")
+            EXPECT_GT(hint.width(), before);
+        label.resize(hint);
+        EXPECT_FALSE(label.isElided());
+        before = hint.width();
     }
 }
 

@@ -105,6 +105,7 @@ void ElidedLabel::forgetLayout()
 {
     for (Kept& kept : m_kept)
         kept.width = -1;
+    m_naturalWidth = -1;
 }
 
 const ElidedLabel::Laid& ElidedLabel::layOut(int width) const
@@ -124,6 +125,7 @@ const ElidedLabel::Laid& ElidedLabel::layOut(int width) const
 
 ElidedLabel::Laid ElidedLabel::layOutAfresh(int width) const
 {
+    ++m_shapings;
     Laid laid;
     // Any line break (CR LF, LF or CR) starts a paragraph.
     QString text = m_text;
@@ -216,6 +218,16 @@ int ElidedLabel::heightForWidth(int width) const
 
 QSize ElidedLabel::sizeHint() const
 {
+    const QMargins m = contentsMargins();
+    const int width = naturalWidth() + 1 + m.left() + m.right();
+    return {width, heightForWidth(width)};
+}
+
+int ElidedLabel::naturalWidth() const
+{
+    if (m_naturalWidth >= 0)
+        return m_naturalWidth;
+    ++m_shapings;
     const QFontMetrics metrics(font());
     int widest = 0;
     QString text = m_text;
@@ -269,9 +281,8 @@ QSize ElidedLabel::sizeHint() const
         }
         widest = std::max(widest, needed - 1);
     }
-    const QMargins m = contentsMargins();
-    const int width = widest + 1 + m.left() + m.right();
-    return {width, heightForWidth(width)};
+    m_naturalWidth = widest;
+    return widest;
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -41,6 +41,8 @@ public:
     bool isElided() const;
     // The lines as laid out at the current width, for tests.
     QStringList visibleLines() const;
+    // How often the text was shaped (laid out at a width, or measured on one line), for tests.
+    int shapings() const { return m_shapings; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -66,6 +68,8 @@ private:
     Laid layOutAfresh(int width) const;
     void forgetLayout();
     int lineAdvance() const;
+    // The widest paragraph on one line, ink included.
+    int naturalWidth() const;
     // Shows the whole text as the tool tip while it is cut, unless the caller set a tool tip of its own.
     void refreshToolTip(bool resized = false);
 
@@ -83,6 +87,10 @@ private:
     };
     mutable std::array<Kept, 2> m_kept;
     mutable std::size_t m_nextKept = 0;
+    // The size hint's width, kept until the text, font or direction change: layouts ask for it many
+    // times a pass, and each measure shapes every paragraph several times.
+    mutable int m_naturalWidth = -1;
+    mutable int m_shapings = 0;
 };
 
 } // namespace velk

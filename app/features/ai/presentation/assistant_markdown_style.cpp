@@ -13,7 +13,6 @@
 
 namespace velk {
 
-
 QStringList assistantMarkdownMonospace()
 {
     return QFontDatabase::systemFont(QFontDatabase::FixedFont).families();

@@ -780,7 +780,8 @@ private:
         }
         QTextImageFormat sign;
         sign.merge(label);
-        sign.setName(QString::fromLatin1(enabled ? kAssistantMarkdownImageSign : kAssistantMarkdownImageSignDisabled));
+        sign.setName(
+            QString::fromLatin1(enabled ? kAssistantMarkdownImageSign : kAssistantMarkdownImageSignDisabled));
         sign.setWidth(assistant_markdown_style::imageSign);
         sign.setHeight(assistant_markdown_style::imageSign);
         sign.setVerticalAlignment(QTextCharFormat::AlignMiddle);
