@@ -550,8 +550,10 @@ void LongTextView::placePieces()
     // The reader's place: the piece at the top of the page's view and where its top is on screen.
     // Pieces above it that get measured or scaled move it within the view; once the page has
     // taken the new height, it scrolls by what the place moved on screen (nothing where the page
-    // keeps its place itself), so the first line shown stays. Taken again only once kept.
-    if (!m_place.owed)
+    // keeps its place itself), so the first line shown stays. The place holds until the reader (or
+    // the page) scrolls: taken again at each new width, it would drift to the start of the line
+    // each width puts at the top, a line further at each resize.
+    if (m_place.piece < 0)
         takePlace(shown);
     for (int round = 0; round < kPlacingRounds; ++round) {
         int top = 0;
@@ -561,7 +563,7 @@ void LongTextView::placePieces()
         }
         if (!shown)
             break;
-        const QRect area = shownArea();
+        const QRect area = keptArea(shownArea(), top);
         const int ahead = std::max(kMinAhead, area.height());
         const int from = area.isEmpty() ? 0 : area.top() - ahead;
         const int to = area.isEmpty() ? -1 : area.bottom() + ahead;
@@ -650,19 +652,47 @@ void LongTextView::takePlace(bool shown)
         ++kept;
     m_place.piece = kept;
     m_place.of = placed;
-    // The line at the top when the piece is laid out (a new width wraps it otherwise), else how far
-    // into the piece.
+    m_place.top = m_placedHeight;
+    // The character at the start of the line at the top (a new width wraps it elsewhere), found
+    // as the piece is shown; in a piece not laid out, one as far into its text as the place is
+    // into its height, made exact once the piece is laid out.
     if (kept < placed) {
         const Piece& piece = *m_pieces[std::size_t(kept)];
-        m_place.offset = place - piece.top;
-        if (piece.view)
-            m_place.position = piece.view->cursorForPosition(QPoint(0, m_place.offset)).position();
+        const int into = place - piece.top;
+        const int characters = piece.text->characterCount();
+        m_place.top = piece.top + into;
+        if (piece.view) {
+            // As shown: a height asked at another width may have left the text laid out there.
+            piece.view->layOutForWidth(piece.view->width());
+            m_place.position = piece.view->cursorForPosition(QPoint(0, into)).position();
+            if (const std::optional<int> line = lineTop(piece, m_place.position))
+                m_place.top = piece.top + *line;
+        } else {
+            const int height =
+                (kept + 1 < placed ? m_pieces[std::size_t(kept + 1)]->top : m_placedHeight) - piece.top;
+            m_place.position = std::clamp(int(double(characters) * into / std::max(1, height)), 0,
+                                          std::max(0, characters - 1));
+            m_place.rough = true;
+        }
+        m_place.offset = m_place.top - piece.top;
     }
-    m_place.top = placeTop();
     m_place.onScreen = m_place.top - place;
     // A reader at the very end of the page stays at its end, however the heights settle.
     const QScrollBar* bar = m_scrollArea->verticalScrollBar();
     m_place.atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
+}
+
+std::optional<int> LongTextView::lineTop(const Piece& piece, int position, int* lineStart)
+{
+    const QTextBlock block = piece.text->findBlock(position);
+    if (!block.isValid() || !block.layout())
+        return std::nullopt;
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    if (!line.isValid())
+        return std::nullopt;
+    if (lineStart)
+        *lineStart = block.position() + line.textStart();
+    return int(piece.text->documentLayout()->blockBoundingRect(block).top() + line.y());
 }
 
 int LongTextView::placeTop()
@@ -670,29 +700,59 @@ int LongTextView::placeTop()
     if (m_place.piece >= std::min(m_place.of, pieceCount()))
         return m_placedHeight;
     const Piece& piece = *m_pieces[std::size_t(m_place.piece)];
-    if (m_place.position >= 0 && piece.view && m_place.position < piece.text->characterCount()) {
-        const QTextBlock block = piece.text->findBlock(m_place.position);
-        const QTextLine line = block.layout()->lineForTextPosition(m_place.position - block.position());
-        if (line.isValid())
-            m_place.offset = int(piece.text->documentLayout()->blockBoundingRect(block).top() + line.y());
+    const int characters = piece.text->characterCount();
+    if (m_place.position < 0 || m_place.position >= characters)
+        return piece.top + m_place.offset;
+    if (!piece.view) {
+        // Not laid out here (yet): as far into the piece as the character is into its text, so
+        // that the piece comes near the screen and gets laid out.
+        return piece.top + int(double(heightAt(piece, width())) * m_place.position / characters);
+    }
+    piece.view->layOutForWidth(width());
+    int start = m_place.position;
+    if (const std::optional<int> line = lineTop(piece, m_place.position, &start)) {
+        m_place.offset = *line;
+        // A place found by its share of the text is the start of its line from now on.
+        if (std::exchange(m_place.rough, false))
+            m_place.position = start;
     }
     return piece.top + m_place.offset;
 }
 
 void LongTextView::keepPlace()
 {
-    if (!std::exchange(m_place.owed, false) || m_place.piece < 0 || !m_scrollArea || !m_viewport)
+    // A scroll made here places the pieces, which may owe a new scroll: this call goes on with it.
+    if (m_keepingPlace)
         return;
-    QScrollBar* bar = m_scrollArea->verticalScrollBar();
-    const int moved = placeTop() + mapTo(m_viewport.data(), QPoint(0, 0)).y() - m_place.onScreen;
-    const int value = m_place.atEnd ? bar->maximum() : bar->value() + moved;
-    m_place = {};
-    // Once: the scroll places the pieces again, from there.
-    if (value != bar->value()) {
+    for (int round = 0; round < long_text_view_style::kPlacingRounds; ++round) {
+        if (!std::exchange(m_place.owed, false) || m_place.piece < 0 || !m_scrollArea || !m_viewport)
+            return;
+        QScrollBar* bar = m_scrollArea->verticalScrollBar();
+        const int moved = placeTop() + mapTo(m_viewport.data(), QPoint(0, 0)).y() - m_place.onScreen;
+        const int value = m_place.atEnd ? bar->maximum() : bar->value() + moved;
+        m_place.top = placeTop();
+        if (value == bar->value())
+            return;
         m_keepingPlace = true;
         bar->setValue(value);
         m_keepingPlace = false;
+        // Pieces measured there changed the height: the rest is kept once the page has taken it.
+        if (height() != m_placedHeight)
+            return;
     }
+}
+
+QRect LongTextView::keptArea(const QRect& shown, int total)
+{
+    if (m_place.piece < 0 || !m_viewport || !isVisible())
+        return shown;
+    // Where the page will show the view once it has scrolled to keep the reader's place: the
+    // pieces there are the ones to measure first. The page may show none of the view now (its
+    // range has yet to follow a shorter view).
+    const int room = m_viewport->height();
+    const int top = m_place.atEnd ? total - room : placeTop() - m_place.onScreen;
+    const QRect kept = QRect(0, top, width(), room).intersected(QRect(0, 0, width(), total));
+    return kept.isEmpty() ? shown : kept;
 }
 
 void LongTextView::followScrollArea()
@@ -715,11 +775,18 @@ void LongTextView::followScrollArea()
     m_viewport = found ? found->viewport() : nullptr;
     if (!found)
         return;
-    connect(found->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    m_scrollValue = found->verticalScrollBar()->value();
+    connect(found->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        const int before = std::exchange(m_scrollValue, value);
         // Scrolled by someone else (the reader, or a page keeping its own place): the place owed
-        // is no longer the reader's.
-        if (!m_keepingPlace && !m_placing)
-            m_place = {};
+        // is no longer the reader's. A page whose range shrank under the reader moved on its own:
+        // the place is kept.
+        if (!m_keepingPlace && !m_placing) {
+            if (m_scrollArea && before > m_scrollArea->verticalScrollBar()->maximum() && m_place.piece >= 0)
+                m_place.owed = true;
+            else
+                m_place = {};
+        }
         placePieces();
     });
     // The page took the view's new height: the scroll owed fits in its range now (a page that keeps
