@@ -213,6 +213,10 @@ private:
     void followScrollArea();
     void schedulePlacing();
     void setUpDocument(QTextDocument& text) const;
+    // How many runs of anchor text a piece holds.
+    int anchorsIn(int index) const;
+
+    // The links and the keyboard's way through them (long_text_links.cpp).
     std::vector<Link> linksIn(int piece) const;
     // The first link starting at or after `position` in `piece` or a later piece (next), or the
     // last one ending at or before it in `piece` or an earlier one.
@@ -224,6 +228,7 @@ private:
     // Scrolls the page so that `area` (in the view's coordinates) is on screen.
     void reveal(const QRect& area);
     void updateFocusPolicy();
+
     // Takes the reader's place from where the page shows the view now.
     void takePlace(bool shown);
     // Where the reader's place is in the view now.
