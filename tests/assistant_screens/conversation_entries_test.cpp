@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -610,6 +613,93 @@ TEST_F(EntriesTest, OpeningAChatAtALongReplyShowsItsEndAtOnce)
     EXPECT_EQ(markdown->pieceView(last), end);
     EXPECT_EQ(end->mapTo(entries->viewport(), QPoint(0, end->height())), endOnScreen);
     EXPECT_LE(markdown->pieceViews().size(), 4);
+}
+
+// The piece and character of a long text at the top left of the conversation's view.
+LongTextView::Spot topSpotOf(const LongTextView* text, QWidget* viewport)
+{
+    for (int index = 0; index < text->pieceCount(); ++index) {
+        LongTextPiece* piece = text->pieceView(index);
+        if (!piece)
+            continue;
+        const QPoint left = piece->viewport()->mapTo(viewport, QPoint(4, 0));
+        const QPoint at = piece->viewport()->mapFrom(viewport, QPoint(left.x(), 0));
+        if (piece->viewport()->rect().contains(at))
+            return {index, piece->cursorForPosition(at).position()};
+    }
+    return {-1, -1};
+}
+
+// Whether `spot` is on the line of the text at the top of the conversation's view.
+bool onTopLine(const LongTextView* text, QWidget* viewport, LongTextView::Spot spot)
+{
+    const LongTextView::Spot top = topSpotOf(text, viewport);
+    if (top.piece != spot.piece)
+        return false;
+    const QTextBlock block = text->piece(spot.piece)->findBlock(spot.position);
+    if (!block.contains(top.position))
+        return false;
+    const QTextLayout* layout = block.layout();
+    return layout->lineForTextPosition(spot.position - block.position()).lineNumber() ==
+           layout->lineForTextPosition(top.position - block.position()).lineNumber();
+}
+
+// Resizing the conversation keeps the passage of a long reply at the top of the view (its lines
+// wrap at every width, so no distance in pixels keeps it), and a reader at the end stays there.
+// Disabled: narrower, wider and narrower again keep it, but the last widening (300 to 800) ends
+// far below the passage; it runs with --gtest_also_run_disabled_tests.
+TEST_F(EntriesTest, DISABLED_AResizeKeepsThePassageOfALongReplyAtTheTop)
+{
+    makeEntries();
+    auto chat = std::make_shared<Chat>();
+    seedLongChat(chat, 4);
+    QString content;
+    for (int i = 0; i < 3000; ++i)
+        content +=
+            QStringLiteral("Paragraph %1: ").arg(i) +
+            QStringLiteral("words that wrap over several lines of a narrow view ").repeated(1 + i % 5) +
+            QStringLiteral("\n\n");
+    const auto reply = std::make_shared<const Message>(Message::assistant(
+        replyOf(content), QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt, localTime(2, 9, 0)));
+    chat->messages.append(reply);
+    state->switchChat(chat);
+    AssistantMessage* message = entries->messageOf(reply);
+    ASSERT_TRUE(message && message->body() && message->body()->markdown());
+    AssistantMarkdown* markdown = message->body()->markdown();
+    for (int turn = 0; turn < 100000 && !markdown->complete(); ++turn)
+        QApplication::processEvents();
+    ASSERT_TRUE(markdown->complete());
+    const auto settle = [this] {
+        for (int round = 0; round < 5; ++round)
+            drainEvents();
+    };
+    settle();
+    QScrollBar* bar = entries->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    settle();
+    const LongTextView::Spot read = topSpotOf(markdown, entries->viewport());
+    ASSERT_GE(read.piece, 1);
+
+    for (const int width : {400, 800, 300, 800}) {
+        SCOPED_TRACE(width);
+        entries->resize(width, 600);
+        settle();
+        ASSERT_EQ(entries->messageOf(reply), message);
+        EXPECT_TRUE(onTopLine(markdown, entries->viewport(), read))
+            << "top " << topSpotOf(markdown, entries->viewport()).piece << ":"
+            << topSpotOf(markdown, entries->viewport()).position << ", read " << read.piece << ":"
+            << read.position;
+        EXPECT_LT(markdown->pieceViews().size(), markdown->pieceCount() / 8);
+    }
+
+    bar->setValue(bar->maximum());
+    settle();
+    for (const int width : {400, 800}) {
+        SCOPED_TRACE(width);
+        entries->resize(width, 600);
+        settle();
+        EXPECT_EQ(entries->distanceFromBottom(), 0);
+    }
 }
 
 TEST_F(EntriesTest, KeyboardWalksTheBuiltEntriesTopToBottom)

@@ -693,10 +693,9 @@ bool longTextOnTopLine(const LongTextPage& page, LongTextView::Spot spot)
 } // namespace
 
 // The same passage stays at the top of the view across resizes of a text whose lines wrap: the
-// line read is anchored before the heights change and found again once they are known.
-// Disabled: the place is kept to its piece but not yet to its line (a few lines off at 300 and
-// 800 pixels); it runs with --gtest_also_run_disabled_tests.
-TEST(LongTextView, DISABLED_AResizeKeepsThePassageAtTheTop)
+// line read is anchored before the heights change and found again once they are known, with only
+// the pieces near it laid out; a reader at the very end stays at the end.
+TEST(LongTextView, AResizeKeepsThePassageAtTheTop)
 {
     LongTextPage page(800, 400);
     QStringList blocks;
@@ -706,32 +705,66 @@ TEST(LongTextView, DISABLED_AResizeKeepsThePassageAtTheTop)
             QStringLiteral("words that wrap over several lines of a narrow view ").repeated(1 + i % 5));
     page.view->setBlocks(blocks);
     page.show();
+    QScrollBar* bar = page.area.verticalScrollBar();
     const auto settle = [] {
         for (int round = 0; round < 10; ++round)
             QApplication::processEvents();
     };
-    page.scrollTo(page.area.verticalScrollBar()->maximum() / 2);
+    const auto expectReadAtTop = [&page](LongTextView::Spot read) {
+        EXPECT_TRUE(longTextOnTopLine(page, read))
+            << "top " << longTextTopSpot(page).piece << ":" << longTextTopSpot(page).position << ", read "
+            << read.piece << ":" << read.position;
+        // What is on screen was laid out, not the whole text.
+        EXPECT_LT(page.view->pieceViews().size(), page.view->pieceCount() / 8);
+    };
+    page.scrollTo(bar->maximum() / 2);
     settle();
     // At other widths this character sits inside a line: that line is to be at the top.
     const LongTextView::Spot read = longTextTopSpot(page);
     ASSERT_GE(read.piece, 1);
 
+    // One resize at a time, each settling.
     for (const int width : {400, 800, 300, 800}) {
         SCOPED_TRACE(width);
         page.area.resize(width, 400);
         settle();
-        EXPECT_TRUE(longTextOnTopLine(page, read))
-            << "top " << longTextTopSpot(page).piece << ":" << longTextTopSpot(page).position << ", read "
-            << read.piece << ":" << read.position;
+        expectReadAtTop(read);
+    }
+
+    // Several in a row before the heights are known, as a window dragged to its size gives.
+    for (const int width : {600, 350, 900, 500}) {
+        page.area.resize(width, 400);
+        QApplication::processEvents();
+    }
+    settle();
+    {
+        SCOPED_TRACE("in a row");
+        expectReadAtTop(read);
+    }
+
+    // Deep in a narrow view: a wider one is far shorter, and the page's range shrinks below where
+    // it was scrolled before the text is placed again.
+    page.area.resize(300, 400);
+    settle();
+    page.scrollTo(bar->maximum() * 9 / 10);
+    settle();
+    const LongTextView::Spot deep = longTextTopSpot(page);
+    ASSERT_GE(deep.piece, 1);
+    for (const int width : {800, 300}) {
+        SCOPED_TRACE(width);
+        page.area.resize(width, 400);
+        settle();
+        expectReadAtTop(deep);
     }
 
     // A reader at the very end stays at the end.
-    page.scrollTo(page.area.verticalScrollBar()->maximum());
+    page.scrollTo(bar->maximum());
     settle();
-    for (const int width : {400, 800}) {
+    for (const int width : {400, 800, 300}) {
+        SCOPED_TRACE(width);
         page.area.resize(width, 400);
         settle();
-        EXPECT_EQ(page.area.verticalScrollBar()->value(), page.area.verticalScrollBar()->maximum());
+        EXPECT_EQ(bar->value(), bar->maximum());
         LongTextPiece* last = page.view->pieceView(page.view->pieceCount() - 1);
         ASSERT_NE(last, nullptr);
         EXPECT_TRUE(page.area.viewport()->rect().contains(

@@ -33,6 +33,9 @@ public:
     bool hasHeightForWidth() const override { return true; }
     // Lays the text out at `width` unless it is laid out there already.
     int heightForWidth(int width) const override;
+    // Lays the text out at `width` unless it is laid out there already: heights may have been taken
+    // at other widths since, each leaving its layout behind.
+    void layOutForWidth(int width) const { layOutAt(textWidthFor(width)); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

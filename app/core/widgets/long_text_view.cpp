@@ -6,7 +6,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -16,12 +15,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace velk {
@@ -34,9 +31,6 @@ constexpr qsizetype kLineEndSlack = 1000;
 constexpr qsizetype kSpaceSlack = 80;
 // Rounds of measuring before the heights are taken as they are.
 constexpr int kPlacingRounds = 4;
-// Room kept around a link the keyboard moves to, and how strong its mark is.
-constexpr int kRevealMargin = 24;
-constexpr qreal kMarkAlpha = 0.35;
 } // namespace long_text_view_style
 
 struct LongTextView::Piece {
@@ -550,8 +544,12 @@ void LongTextView::placePieces()
     // The reader's place: the piece at the top of the page's view and where its top is on screen.
     // Pieces above it that get measured or scaled move it within the view; once the page has
     // taken the new height, it scrolls by what the place moved on screen (nothing where the page
-    // keeps its place itself), so the first line shown stays. Taken again only once kept.
-    if (!m_place.owed)
+    // keeps its place itself), so the first line shown stays. The place holds until the reader (or
+    // the page) scrolls: taken again at each new width, it would drift to the start of the line
+    // each width puts at the top, a line further at each resize.
+    // A view not shown keeps no place: the page's scroll is no longer about it. Nor does one wholly
+    // above the page's view for longer than a placing: what follows it is the page's to keep.
+    if (m_place.piece < 0 || !shown || (!m_place.owed && m_place.piece >= m_place.of))
         takePlace(shown);
     for (int round = 0; round < kPlacingRounds; ++round) {
         int top = 0;
@@ -561,7 +559,7 @@ void LongTextView::placePieces()
         }
         if (!shown)
             break;
-        const QRect area = shownArea();
+        const QRect area = keptArea(shownArea(), top);
         const int ahead = std::max(kMinAhead, area.height());
         const int from = area.isEmpty() ? 0 : area.top() - ahead;
         const int to = area.isEmpty() ? -1 : area.bottom() + ahead;
@@ -654,19 +652,47 @@ void LongTextView::takePlace(bool shown)
         ++kept;
     m_place.piece = kept;
     m_place.of = placed;
-    // The line at the top when the piece is laid out (a new width wraps it otherwise), else how far
-    // into the piece.
+    m_place.top = m_placedHeight;
+    // The character at the start of the line at the top (a new width wraps it elsewhere), found
+    // as the piece is shown; in a piece not laid out, one as far into its text as the place is
+    // into its height, made exact once the piece is laid out.
     if (kept < placed) {
         const Piece& piece = *m_pieces[std::size_t(kept)];
-        m_place.offset = place - piece.top;
-        if (piece.view)
-            m_place.position = piece.view->cursorForPosition(QPoint(0, m_place.offset)).position();
+        const int into = place - piece.top;
+        const int characters = piece.text->characterCount();
+        m_place.top = piece.top + into;
+        if (piece.view) {
+            // As shown: a height asked at another width may have left the text laid out there.
+            piece.view->layOutForWidth(piece.view->width());
+            m_place.position = piece.view->cursorForPosition(QPoint(0, into)).position();
+            if (const std::optional<int> line = lineTop(piece, m_place.position))
+                m_place.top = piece.top + *line;
+        } else {
+            const int height =
+                (kept + 1 < placed ? m_pieces[std::size_t(kept + 1)]->top : m_placedHeight) - piece.top;
+            m_place.position = std::clamp(int(double(characters) * into / std::max(1, height)), 0,
+                                          std::max(0, characters - 1));
+            m_place.rough = true;
+        }
+        m_place.offset = m_place.top - piece.top;
     }
-    m_place.top = placeTop();
     m_place.onScreen = m_place.top - place;
     // A reader at the very end of the page stays at its end, however the heights settle.
     const QScrollBar* bar = m_scrollArea->verticalScrollBar();
     m_place.atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
+}
+
+std::optional<int> LongTextView::lineTop(const Piece& piece, int position, int* lineStart)
+{
+    const QTextBlock block = piece.text->findBlock(position);
+    if (!block.isValid() || !block.layout())
+        return std::nullopt;
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    if (!line.isValid())
+        return std::nullopt;
+    if (lineStart)
+        *lineStart = block.position() + line.textStart();
+    return int(piece.text->documentLayout()->blockBoundingRect(block).top() + line.y());
 }
 
 int LongTextView::placeTop()
@@ -674,29 +700,66 @@ int LongTextView::placeTop()
     if (m_place.piece >= std::min(m_place.of, pieceCount()))
         return m_placedHeight;
     const Piece& piece = *m_pieces[std::size_t(m_place.piece)];
-    if (m_place.position >= 0 && piece.view && m_place.position < piece.text->characterCount()) {
-        const QTextBlock block = piece.text->findBlock(m_place.position);
-        const QTextLine line = block.layout()->lineForTextPosition(m_place.position - block.position());
-        if (line.isValid())
-            m_place.offset = int(piece.text->documentLayout()->blockBoundingRect(block).top() + line.y());
+    const int characters = piece.text->characterCount();
+    if (m_place.position < 0 || m_place.position >= characters)
+        return piece.top + m_place.offset;
+    if (!piece.view) {
+        // Not laid out here (yet): as far into the piece as the character is into its text, so
+        // that the piece comes near the screen and gets laid out.
+        return piece.top + int(double(heightAt(piece, width())) * m_place.position / characters);
+    }
+    piece.view->layOutForWidth(width());
+    int start = m_place.position;
+    if (const std::optional<int> line = lineTop(piece, m_place.position, &start)) {
+        m_place.offset = *line;
+        // A place found by its share of the text is the start of its line from now on.
+        if (std::exchange(m_place.rough, false))
+            m_place.position = start;
     }
     return piece.top + m_place.offset;
 }
 
 void LongTextView::keepPlace()
 {
-    if (!std::exchange(m_place.owed, false) || m_place.piece < 0 || !m_scrollArea || !m_viewport)
+    // A scroll made here places the pieces, which may owe a new scroll: this call goes on with it.
+    if (m_keepingPlace)
         return;
-    QScrollBar* bar = m_scrollArea->verticalScrollBar();
-    const int moved = placeTop() + mapTo(m_viewport.data(), QPoint(0, 0)).y() - m_place.onScreen;
-    const int value = m_place.atEnd ? bar->maximum() : bar->value() + moved;
-    m_place = {};
-    // Once: the scroll places the pieces again, from there.
-    if (value != bar->value()) {
+    for (int round = 0; round < long_text_view_style::kPlacingRounds; ++round) {
+        if (!std::exchange(m_place.owed, false) || m_place.piece < 0 || !m_scrollArea || !m_viewport ||
+            !isVisible())
+            return;
+        QScrollBar* bar = m_scrollArea->verticalScrollBar();
+        const int moved = placeTop() + mapTo(m_viewport.data(), QPoint(0, 0)).y() - m_place.onScreen;
+        const int value = m_place.atEnd ? bar->maximum() : bar->value() + moved;
+        m_place.top = placeTop();
+        if (value == bar->value())
+            return;
+        // The page has yet to take a height that reaches the place (one that places its content by
+        // hand resizes it later): kept once its range follows.
+        if (value > bar->maximum() && !m_place.atEnd) {
+            m_place.owed = true;
+            return;
+        }
         m_keepingPlace = true;
         bar->setValue(value);
         m_keepingPlace = false;
+        // Pieces measured there changed the height: the rest is kept once the page has taken it.
+        if (height() != m_placedHeight)
+            return;
     }
+}
+
+QRect LongTextView::keptArea(const QRect& shown, int total)
+{
+    if (m_place.piece < 0 || !m_viewport || !isVisible())
+        return shown;
+    // Where the page will show the view once it has scrolled to keep the reader's place: the
+    // pieces there are the ones to measure first. The page may show none of the view now (its
+    // range has yet to follow a shorter view).
+    const int room = m_viewport->height();
+    const int top = m_place.atEnd ? total - room : placeTop() - m_place.onScreen;
+    const QRect kept = QRect(0, top, width(), room).intersected(QRect(0, 0, width(), total));
+    return kept.isEmpty() ? shown : kept;
 }
 
 void LongTextView::followScrollArea()
@@ -719,11 +782,20 @@ void LongTextView::followScrollArea()
     m_viewport = found ? found->viewport() : nullptr;
     if (!found)
         return;
-    connect(found->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    m_scrollValue = found->verticalScrollBar()->value();
+    connect(found->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        const int before = std::exchange(m_scrollValue, value);
         // Scrolled by someone else (the reader, or a page keeping its own place): the place owed
-        // is no longer the reader's.
-        if (!m_keepingPlace && !m_placing)
-            m_place = {};
+        // is no longer the reader's. A page that keeps what it shows in its own terms, or whose range
+        // shrank under the reader, moved on its own: the place in the text is kept.
+        if (!m_keepingPlace && !m_placing) {
+            const QScrollBar* bar = m_scrollArea ? m_scrollArea->verticalScrollBar() : nullptr;
+            if (bar && (before > bar->maximum() || scrollKeepsPlace(bar)) && m_place.piece >= 0 &&
+                m_place.piece < m_place.of && isVisible())
+                m_place.owed = true;
+            else
+                m_place = {};
+        }
         placePieces();
     });
     // The page took the view's new height: the scroll owed fits in its range now (a page that keeps
@@ -783,6 +855,10 @@ void LongTextView::resizeEvent(QResizeEvent* event)
     m_resizing = true;
     placePieces();
     m_resizing = false;
+    // A page that placed its content before this view took its height has its range already: the
+    // place is kept on the next turn unless the range follows before.
+    if (m_place.owed)
+        schedulePlacing();
 }
 
 void LongTextView::showEvent(QShowEvent* event)
@@ -832,222 +908,9 @@ bool LongTextView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool LongTextView::hasLinks() const
+int LongTextView::anchorsIn(int index) const
 {
-    if (!(m_flags & (Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard)))
-        return false;
-    return std::any_of(m_pieces.begin(), m_pieces.end(),
-                       [](const std::unique_ptr<Piece>& piece) { return piece->anchors > 0; });
-}
-
-void LongTextView::updateFocusPolicy()
-{
-    // Only a text with links is a stop on the way through the page.
-    setFocusPolicy(hasLinks() ? Qt::TabFocus : Qt::NoFocus);
-    if (!hasLinks() && m_link)
-        markLink(std::nullopt);
-}
-
-std::vector<LongTextView::Link> LongTextView::linksIn(int piece) const
-{
-    std::vector<Link> links;
-    if (piece < 0 || piece >= pieceCount() || m_pieces[std::size_t(piece)]->anchors == 0)
-        return links;
-    const QTextDocument& text = *m_pieces[std::size_t(piece)]->text;
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-        for (auto at = block.begin(); !at.atEnd(); ++at) {
-            const QTextFragment fragment = at.fragment();
-            const QTextCharFormat format = fragment.charFormat();
-            if (!format.isAnchor() || format.anchorHref().isEmpty())
-                continue;
-            const int start = fragment.position();
-            const int end = start + fragment.length();
-            // A link whose words change style runs over several fragments.
-            if (!links.empty() && links.back().end == start && links.back().href == format.anchorHref())
-                links.back().end = end;
-            else
-                links.push_back({piece, start, end, format.anchorHref()});
-        }
-    }
-    return links;
-}
-
-std::optional<LongTextView::Link> LongTextView::adjacentLink(int piece, int position, bool next) const
-{
-    if (next) {
-        for (int index = std::max(0, piece); index < pieceCount(); ++index) {
-            for (const Link& link : linksIn(index)) {
-                if (index > piece || link.start >= position)
-                    return link;
-            }
-        }
-        return std::nullopt;
-    }
-    for (int index = std::min(piece, pieceCount() - 1); index >= 0; --index) {
-        const std::vector<Link> links = linksIn(index);
-        for (auto link = links.rbegin(); link != links.rend(); ++link) {
-            if (index < piece || link->end <= position)
-                return *link;
-        }
-    }
-    return std::nullopt;
-}
-
-QString LongTextView::focusedLinkText() const
-{
-    if (!m_link)
-        return {};
-    QTextCursor span(m_pieces[std::size_t(m_link->piece)]->text.get());
-    span.setPosition(m_link->start);
-    span.setPosition(m_link->end, QTextCursor::KeepAnchor);
-    return span.selectedText().simplified();
-}
-
-void LongTextView::showMark(LongTextPiece* view, int piece) const
-{
-    QList<QTextEdit::ExtraSelection> marks;
-    if (m_link && m_link->piece == piece) {
-        QTextEdit::ExtraSelection mark;
-        mark.cursor = QTextCursor(m_pieces[std::size_t(piece)]->text.get());
-        mark.cursor.setPosition(m_link->start);
-        mark.cursor.setPosition(m_link->end, QTextCursor::KeepAnchor);
-        QColor fill = palette().color(QPalette::Highlight);
-        fill.setAlphaF(long_text_view_style::kMarkAlpha);
-        mark.format.setBackground(fill);
-        marks.append(mark);
-    }
-    view->setExtraSelections(marks);
-}
-
-void LongTextView::markLink(std::optional<Link> link)
-{
-    const int before = m_link ? m_link->piece : -1;
-    if (!m_link && link)
-        m_ownAccessibleName = accessibleName();
-    m_link = std::move(link);
-    if (LongTextPiece* view = pieceView(before))
-        showMark(view, before);
-    if (!m_link) {
-        if (before >= 0)
-            setAccessibleName(m_ownAccessibleName);
-        return;
-    }
-    const int index = m_link->piece;
-    Piece& piece = *m_pieces[std::size_t(index)];
-    // A piece far from the screen gets its view once the page has scrolled to it.
-    if (!piece.view) {
-        reveal(QRect(0, piece.top, width(), std::max(1, heightAt(piece, width()))));
-        placePieces();
-    }
-    if (piece.view) {
-        showMark(piece.view, index);
-        reveal(linkArea());
-    }
-    setAccessibleName(focusedLinkText());
-    update();
-}
-
-QRect LongTextView::linkArea() const
-{
-    LongTextPiece* view = m_link ? pieceView(m_link->piece) : nullptr;
-    if (!view)
-        return {};
-    QTextCursor at(view->document());
-    at.setPosition(m_link->start);
-    QRect area = view->cursorRect(at);
-    at.setPosition(m_link->end);
-    area = area.united(view->cursorRect(at));
-    return area.translated(view->viewport()->mapTo(this, QPoint(0, 0)));
-}
-
-QVariant LongTextView::inputMethodQuery(Qt::InputMethodQuery query) const
-{
-    // Where the keyboard is: a page scrolling to the focus shows the marked link, not the view's top.
-    if (query == Qt::ImCursorRectangle) {
-        if (const QRect area = linkArea(); !area.isEmpty())
-            return area;
-    }
-    return QWidget::inputMethodQuery(query);
-}
-
-void LongTextView::reveal(const QRect& area)
-{
-    if (!m_scrollArea || !m_viewport)
-        return;
-    using long_text_view_style::kRevealMargin;
-    QScrollBar* bar = m_scrollArea->verticalScrollBar();
-    const QRect shown = area.translated(mapTo(m_viewport.data(), QPoint(0, 0)));
-    // What a see-through bar over the page's foot covers is not on screen for the reader.
-    const int room = m_viewport->height() - coveredBottom(m_scrollArea);
-    if (shown.top() < kRevealMargin)
-        bar->setValue(bar->value() + shown.top() - std::min(kRevealMargin, room / 4));
-    else if (shown.bottom() > room - kRevealMargin)
-        bar->setValue(bar->value() +
-                      std::min(shown.top() - kRevealMargin, shown.bottom() - room + kRevealMargin));
-}
-
-void LongTextView::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    if (m_link)
-        return;
-    if (event->reason() == Qt::TabFocusReason)
-        markLink(adjacentLink(0, 0, true));
-    else if (event->reason() == Qt::BacktabFocusReason)
-        markLink(adjacentLink(pieceCount() - 1, std::numeric_limits<int>::max(), false));
-}
-
-void LongTextView::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    // A popup or another window takes the focus for a while; the mark stays for when it comes back.
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
-        markLink(std::nullopt);
-}
-
-bool LongTextView::focusNextPrevChild(bool next)
-{
-    // Tab in a piece (focused by a click) goes on from where its cursor is.
-    std::optional<Link> found;
-    if (hasLinks() && hasFocus()) {
-        if (m_link)
-            found = adjacentLink(m_link->piece, next ? m_link->end : m_link->start, next);
-        else
-            found = next ? adjacentLink(0, 0, true)
-                         : adjacentLink(pieceCount() - 1, std::numeric_limits<int>::max(), false);
-    } else if (hasLinks()) {
-        for (int index = 0; index < pieceCount(); ++index) {
-            LongTextPiece* view = pieceView(index);
-            if (view && view->hasFocus()) {
-                found = adjacentLink(index, view->textCursor().position(), next);
-                break;
-            }
-        }
-    }
-    if (!found)
-        return QWidget::focusNextPrevChild(next);
-    if (!hasFocus()) {
-        // Marked first, so taking the focus keeps this link rather than starting over.
-        m_link = found;
-        m_ownAccessibleName = accessibleName();
-        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    }
-    markLink(found);
-    return true;
-}
-
-void LongTextView::keyPressEvent(QKeyEvent* event)
-{
-    const int key = event->key();
-    if (m_link && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
-        const QString href = m_link->href;
-        event->accept();
-        emit anchorActivated(href);
-        return;
-    }
-    if (selectionKeyEvent(event))
-        return;
-    QWidget::keyPressEvent(event);
+    return index >= 0 && index < pieceCount() ? m_pieces[std::size_t(index)]->anchors : 0;
 }
 
 } // namespace velk

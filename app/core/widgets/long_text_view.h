@@ -213,6 +213,10 @@ private:
     void followScrollArea();
     void schedulePlacing();
     void setUpDocument(QTextDocument& text) const;
+    // How many runs of anchor text a piece holds.
+    int anchorsIn(int index) const;
+
+    // The links and the keyboard's way through them (long_text_links.cpp).
     std::vector<Link> linksIn(int piece) const;
     // The first link starting at or after `position` in `piece` or a later piece (next), or the
     // last one ending at or before it in `piece` or an earlier one.
@@ -224,11 +228,17 @@ private:
     // Scrolls the page so that `area` (in the view's coordinates) is on screen.
     void reveal(const QRect& area);
     void updateFocusPolicy();
+
     // Takes the reader's place from where the page shows the view now.
     void takePlace(bool shown);
     // Where the reader's place is in the view now.
     int placeTop();
+    // Where the line holding `position` starts in its piece as laid out now, and its first character.
+    static std::optional<int> lineTop(const Piece& piece, int position, int* lineStart = nullptr);
     void keepPlace();
+    // The part of the view to lay out: where the page will show it once the reader's place is
+    // kept, else `shown`; `total` is the view's height as placed now.
+    QRect keptArea(const QRect& shown, int total);
 
     // Where a piece lies in the view now (its estimate where it has no view).
     QRect pieceArea(int index) const;
@@ -270,6 +280,8 @@ private:
     // How many pieces the last placing gave a place and how high they were.
     int m_placedCount = 0;
     int m_placedHeight = 0;
+    // The page's scroll value last seen, to tell a clamp of its range from a scroll.
+    int m_scrollValue = 0;
     // The reader's place (see placePieces): a piece (`of` = the view's end), the character of its
     // line at the top (-1 when it was not laid out) and that line's offset in it, and where the line
     // is in the view and on the page's screen (or the page's end, where the reader was); owed while the page
@@ -283,6 +295,8 @@ private:
         int onScreen = 0;
         bool atEnd = false;
         bool owed = false;
+        // The position is a share of a piece not laid out when the place was taken.
+        bool rough = false;
     };
     ReadingPlace m_place;
     bool m_keepingPlace = false;

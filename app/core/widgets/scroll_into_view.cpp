@@ -162,6 +162,23 @@ int coveredBottom(const QAbstractScrollArea* area)
     return area ? area->property(kCoveredBottomProperty).toInt() : 0;
 }
 
+namespace {
+constexpr char kKeepingPlace[] = "velkScrollKeepsPlace";
+} // namespace
+
+void scrollKeepingPlace(QScrollBar* bar, int value)
+{
+    const QVariant before = bar->property(kKeepingPlace);
+    bar->setProperty(kKeepingPlace, true);
+    bar->setValue(value);
+    bar->setProperty(kKeepingPlace, before);
+}
+
+bool scrollKeepsPlace(const QScrollBar* bar)
+{
+    return bar->property(kKeepingPlace).toBool();
+}
+
 void scrollIntoView(QWidget* widget, int margin)
 {
     if (!widget)

@@ -2,6 +2,7 @@
 
 class QAbstractScrollArea;
 class QScrollArea;
+class QScrollBar;
 class QWidget;
 
 namespace velk {
@@ -18,5 +19,11 @@ void scrollIntoView(QWidget* widget, int margin = 16);
 // part above it. 0 removes it.
 void setCoveredBottom(QScrollArea* area, int pixels);
 int coveredBottom(const QAbstractScrollArea* area);
+
+// Scrolls to `value` as a page that keeps what it shows while its content changes height, not as
+// the reader: a long text holding the reader's place keeps it through the scroll.
+void scrollKeepingPlace(QScrollBar* bar, int value);
+// Whether the scroll under way is one of those.
+bool scrollKeepsPlace(const QScrollBar* bar);
 
 } // namespace velk

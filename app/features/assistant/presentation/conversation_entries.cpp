@@ -7,6 +7,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/safe_text.h"
+#include "core/widgets/scroll_into_view.h"
 #include "features/ai/presentation/model_usage_format.h"
 #include "features/ai/presentation/model_usage_views.h"
 #include "features/assistant/application/assistant_workspace_state.h"
@@ -178,7 +179,10 @@ ConversationEntries::ConversationEntries(AssistantWorkspaceState* state, Convers
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
         const bool placing = std::exchange(m_placing, true);
         const std::optional<int> anchored = m_distance > 0 ? anchoredValue() : std::nullopt;
-        verticalScrollBar()->setValue(m_atTop ? 0 : anchored ? *anchored : std::max(0, maximum - m_distance));
+        if (anchored && !m_atTop)
+            scrollKeepingPlace(verticalScrollBar(), *anchored);
+        else
+            verticalScrollBar()->setValue(m_atTop ? 0 : std::max(0, maximum - m_distance));
         m_distance = m_atTop ? maximum : maximum - verticalScrollBar()->value();
         m_placing = placing;
     });

@@ -1,0 +1,255 @@
+// The keyboard's way through the links of a LongTextView: a run of anchor text is a link, Tab and
+// Shift+Tab mark one after another across the pieces (scrolling a far one into view), Enter or Space
+// follows the marked one, and the page scrolls to it as it does to a focused field.
+
+#include "core/widgets/long_text_view.h"
+
+#include "core/widgets/scroll_into_view.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFormat>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace velk {
+
+namespace long_text_links_style {
+// Room kept around a link the keyboard moves to, and how strong its mark is.
+constexpr int kRevealMargin = 24;
+constexpr qreal kMarkAlpha = 0.35;
+} // namespace long_text_links_style
+
+bool LongTextView::hasLinks() const
+{
+    if (!(m_flags & (Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard)))
+        return false;
+    for (int index = 0; index < pieceCount(); ++index) {
+        if (anchorsIn(index) > 0)
+            return true;
+    }
+    return false;
+}
+
+void LongTextView::updateFocusPolicy()
+{
+    // Only a text with links is a stop on the way through the page.
+    setFocusPolicy(hasLinks() ? Qt::TabFocus : Qt::NoFocus);
+    if (!hasLinks() && m_link)
+        markLink(std::nullopt);
+}
+
+std::vector<LongTextView::Link> LongTextView::linksIn(int piece) const
+{
+    std::vector<Link> links;
+    if (anchorsIn(piece) == 0)
+        return links;
+    const QTextDocument& text = *this->piece(piece);
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        for (auto at = block.begin(); !at.atEnd(); ++at) {
+            const QTextFragment fragment = at.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isAnchor() || format.anchorHref().isEmpty())
+                continue;
+            const int start = fragment.position();
+            const int end = start + fragment.length();
+            // A link whose words change style runs over several fragments.
+            if (!links.empty() && links.back().end == start && links.back().href == format.anchorHref())
+                links.back().end = end;
+            else
+                links.push_back({piece, start, end, format.anchorHref()});
+        }
+    }
+    return links;
+}
+
+std::optional<LongTextView::Link> LongTextView::adjacentLink(int piece, int position, bool next) const
+{
+    if (next) {
+        for (int index = std::max(0, piece); index < pieceCount(); ++index) {
+            for (const Link& link : linksIn(index)) {
+                if (index > piece || link.start >= position)
+                    return link;
+            }
+        }
+        return std::nullopt;
+    }
+    for (int index = std::min(piece, pieceCount() - 1); index >= 0; --index) {
+        const std::vector<Link> links = linksIn(index);
+        for (auto link = links.rbegin(); link != links.rend(); ++link) {
+            if (index < piece || link->end <= position)
+                return *link;
+        }
+    }
+    return std::nullopt;
+}
+
+QString LongTextView::focusedLinkText() const
+{
+    if (!m_link)
+        return {};
+    QTextCursor span(piece(m_link->piece));
+    span.setPosition(m_link->start);
+    span.setPosition(m_link->end, QTextCursor::KeepAnchor);
+    return span.selectedText().simplified();
+}
+
+void LongTextView::showMark(LongTextPiece* view, int piece) const
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    if (m_link && m_link->piece == piece) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(this->piece(piece));
+        mark.cursor.setPosition(m_link->start);
+        mark.cursor.setPosition(m_link->end, QTextCursor::KeepAnchor);
+        QColor fill = palette().color(QPalette::Highlight);
+        fill.setAlphaF(long_text_links_style::kMarkAlpha);
+        mark.format.setBackground(fill);
+        marks.append(mark);
+    }
+    view->setExtraSelections(marks);
+}
+
+void LongTextView::markLink(std::optional<Link> link)
+{
+    const int before = m_link ? m_link->piece : -1;
+    if (!m_link && link)
+        m_ownAccessibleName = accessibleName();
+    m_link = std::move(link);
+    if (LongTextPiece* view = pieceView(before))
+        showMark(view, before);
+    if (!m_link) {
+        if (before >= 0)
+            setAccessibleName(m_ownAccessibleName);
+        return;
+    }
+    const int index = m_link->piece;
+    // A piece far from the screen gets its view once the page has scrolled to it.
+    if (!pieceView(index)) {
+        QRect area = pieceArea(index);
+        area.setHeight(std::max(1, area.height()));
+        reveal(area);
+        placePieces();
+    }
+    if (LongTextPiece* view = pieceView(index)) {
+        showMark(view, index);
+        reveal(linkArea());
+    }
+    setAccessibleName(focusedLinkText());
+    update();
+}
+
+QRect LongTextView::linkArea() const
+{
+    LongTextPiece* view = m_link ? pieceView(m_link->piece) : nullptr;
+    if (!view)
+        return {};
+    QTextCursor at(view->document());
+    at.setPosition(m_link->start);
+    QRect area = view->cursorRect(at);
+    at.setPosition(m_link->end);
+    area = area.united(view->cursorRect(at));
+    return area.translated(view->viewport()->mapTo(this, QPoint(0, 0)));
+}
+
+QVariant LongTextView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // Where the keyboard is: a page scrolling to the focus shows the marked link, not the view's top.
+    if (query == Qt::ImCursorRectangle) {
+        if (const QRect area = linkArea(); !area.isEmpty())
+            return area;
+    }
+    return QWidget::inputMethodQuery(query);
+}
+
+void LongTextView::reveal(const QRect& area)
+{
+    if (!m_scrollArea || !m_viewport)
+        return;
+    using long_text_links_style::kRevealMargin;
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    const QRect shown = area.translated(mapTo(m_viewport.data(), QPoint(0, 0)));
+    // What a see-through bar over the page's foot covers is not on screen for the reader.
+    const int room = m_viewport->height() - coveredBottom(m_scrollArea);
+    if (shown.top() < kRevealMargin)
+        bar->setValue(bar->value() + shown.top() - std::min(kRevealMargin, room / 4));
+    else if (shown.bottom() > room - kRevealMargin)
+        bar->setValue(bar->value() +
+                      std::min(shown.top() - kRevealMargin, shown.bottom() - room + kRevealMargin));
+}
+
+void LongTextView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (m_link)
+        return;
+    if (event->reason() == Qt::TabFocusReason)
+        markLink(adjacentLink(0, 0, true));
+    else if (event->reason() == Qt::BacktabFocusReason)
+        markLink(adjacentLink(pieceCount() - 1, std::numeric_limits<int>::max(), false));
+}
+
+void LongTextView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    // A popup or another window takes the focus for a while; the mark stays for when it comes back.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        markLink(std::nullopt);
+}
+
+bool LongTextView::focusNextPrevChild(bool next)
+{
+    // Tab in a piece (focused by a click) goes on from where its cursor is.
+    std::optional<Link> found;
+    if (hasLinks() && hasFocus()) {
+        if (m_link)
+            found = adjacentLink(m_link->piece, next ? m_link->end : m_link->start, next);
+        else
+            found = next ? adjacentLink(0, 0, true)
+                         : adjacentLink(pieceCount() - 1, std::numeric_limits<int>::max(), false);
+    } else if (hasLinks()) {
+        for (int index = 0; index < pieceCount(); ++index) {
+            LongTextPiece* view = pieceView(index);
+            if (view && view->hasFocus()) {
+                found = adjacentLink(index, view->textCursor().position(), next);
+                break;
+            }
+        }
+    }
+    if (!found)
+        return QWidget::focusNextPrevChild(next);
+    if (!hasFocus()) {
+        // Marked first, so taking the focus keeps this link rather than starting over.
+        m_link = found;
+        m_ownAccessibleName = accessibleName();
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+    markLink(found);
+    return true;
+}
+
+void LongTextView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (m_link && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        const QString href = m_link->href;
+        event->accept();
+        emit anchorActivated(href);
+        return;
+    }
+    if (selectionKeyEvent(event))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace velk
