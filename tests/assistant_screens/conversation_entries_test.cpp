@@ -100,6 +100,40 @@ TEST_F(EntriesTest, TimeButtonsShowWhereEntriesAreApart)
     }
 }
 
+// A user's bubble grows with its text up to 82 % of the entry's width: a sentence that fits stays
+// on one line, a short word keeps a small bubble, a long text takes the whole share.
+TEST_F(EntriesTest, UserBubbleGrowsWithItsTextUpToItsShare)
+{
+    const QString sentence = QStringLiteral("Please compare the two offers for me.");
+    const QString longText = sentence.repeated(20);
+    const MessagePointer one = addMessage(Message::user(sentence, localTime(2, 10, 0)));
+    const MessagePointer word = addMessage(Message::user(QStringLiteral("Hi"), localTime(2, 10, 1)));
+    const MessagePointer many = addMessage(Message::user(longText, localTime(2, 10, 2)));
+    makeEntries();
+    drainEvents();
+    for (const MessagePointer& message : {one, word, many})
+        ASSERT_TRUE(entries->messageOf(message));
+    const auto share = [](AssistantMessage* shown) {
+        return int(shown->width() * AssistantMessage::kUserShare);
+    };
+
+    AssistantMessage* sentenceView = entries->messageOf(one);
+    const QFontMetrics metrics(sentenceView->textLabel()->font());
+    EXPECT_GT(share(sentenceView), metrics.horizontalAdvance(sentence) + 24)
+        << "the case needs room for one line";
+    EXPECT_GE(sentenceView->textLabel()->width(), metrics.horizontalAdvance(sentence));
+    EXPECT_LE(sentenceView->bubble()->width(), share(sentenceView));
+    EXPECT_LT(sentenceView->textLabel()->height(), 2 * metrics.lineSpacing()) << "one line, not folded";
+    // At the end of the entry.
+    EXPECT_EQ(sentenceView->bubble()->geometry().right(), sentenceView->width() - 1);
+
+    AssistantMessage* wordView = entries->messageOf(word);
+    EXPECT_LT(wordView->bubble()->width(), 80);
+
+    AssistantMessage* longView = entries->messageOf(many);
+    EXPECT_EQ(longView->bubble()->width(), share(longView));
+}
+
 TEST_F(EntriesTest, TimeButtonSwitchesTheDateFormat)
 {
     const MessagePointer first = addMessage(Message::user(QStringLiteral("one"), localTime(2, 10, 0)));

@@ -3,10 +3,13 @@
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/eliding_push_button.h"
 #include "core/widgets/safe_text.h"
 #include "features/product_discovery/presentation/development_pages.h"
 
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -239,6 +242,57 @@ TEST_F(DevelopmentPagesTest, TaskPageSendsToTheNearbyPageWithItsTask)
     ASSERT_EQ(rig.nearbyOpened.size(), 1);
     ASSERT_TRUE(rig.nearbyOpened.first().has_value());
     EXPECT_EQ(rig.nearbyOpened.first()->id(), approved.developmentTask(found)->id());
+}
+
+// At 400 wide the task page's three actions wrap onto lines of their own: each shows its whole
+// label inside the page, none overlaps another, and none is cut at both ends.
+TEST_F(DevelopmentPagesTest, TaskPageActionsWrapOnANarrowWindow)
+{
+    rig.window->resize(400, 1000);
+    DevelopmentTaskPage* page = openTaskPage();
+    ASSERT_NE(page, nullptr);
+    drainEvents();
+    const QList<QPushButton*> buttons{page->copyButton(), page->updateButton(), page->transferButton()};
+    QList<QRect> placed;
+    for (QPushButton* button : buttons) {
+        SCOPED_TRACE(button->text().toStdString());
+        ASSERT_TRUE(button->isVisible());
+        const QRect box(button->mapTo(rig.window.get(), QPoint(0, 0)), button->size());
+        EXPECT_GE(box.left(), 0);
+        EXPECT_LE(box.right(), rig.window->width() - 1);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << "the whole label has its width";
+        EXPECT_EQ(static_cast<ElidingPushButton*>(button)->shownText(), button->text());
+        for (const QRect& other : std::as_const(placed))
+            EXPECT_FALSE(box.intersects(other));
+        placed.append(box);
+    }
+    EXPECT_GT(placed.last().top(), placed.first().top()) << "not all on one row at 400";
+
+    // Given less than its label, a button ends in an ellipsis and carries the label as its tip.
+    auto* copy = static_cast<ElidingPushButton*>(page->copyButton());
+    copy->resize(copy->sizeHint().width() / 2, copy->height());
+    EXPECT_TRUE(copy->shownText().endsWith(QChar(0x2026))) << copy->shownText().toStdString();
+    EXPECT_TRUE(copy->shownText().startsWith(copy->text().left(2)));
+    EXPECT_EQ(copy->toolTip(), plainToolTip(copy->text()));
+}
+
+// Right to left, a task card's chevron points the way the text reads: the left-to-right one mirrored.
+TEST_F(DevelopmentPagesTest, TheProgressCardChevronIsMirroredRightToLeft)
+{
+    auto* page = rig.push(new DevelopmentProgressPage(rig.controller.get(), rig.services()));
+    ASSERT_EQ(page->taskCards().size(), 1);
+    auto* chevron = page->taskCards().first()->findChild<QLabel*>(QStringLiteral("discoveryCardChevron"));
+    ASSERT_NE(chevron, nullptr);
+    const QImage ahead = chevron->pixmap().toImage();
+    ASSERT_FALSE(ahead.isNull());
+    rig.window->setLayoutDirection(Qt::RightToLeft);
+    drainEvents();
+    const QImage back = chevron->pixmap().toImage();
+    EXPECT_NE(back, ahead);
+    EXPECT_EQ(back, ahead.mirrored(true, false));
+    // The card's start is at the right: the chevron at its left end.
+    EXPECT_LT(chevron->geometry().center().x(), page->taskCards().first()->width() / 2);
+    rig.window->setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(DevelopmentPagesTest, APrunedBriefLeavesOnlyTheEmptyState)

@@ -30,11 +30,14 @@ constexpr int kMaxChoiceWidth = 560;
 // How far a choice stays from the window's edges on a narrow window.
 constexpr int kWindowMargin = 16;
 constexpr int kPresetWidth = 288;
-constexpr int kPresetHeight = 416;
+// The provider lists' room, so the whole dialog is about 416 high.
+constexpr int kPresetListHeight = 224;
 constexpr int kModelListWidth = 400;
 constexpr int kModelListHeight = 320;
 // List rows as tall as menu entries, so a name is an easy target.
 constexpr int kListRowHeight = 48;
+// A row's text keeps this from the list's edges, as menu entries do.
+constexpr int kListRowPadding = 12;
 } // namespace model_dialogs_style
 
 namespace {
@@ -70,6 +73,8 @@ QListWidget* makeModelDialogList(QDialog* dialog, const QStringList& items, std:
     auto* list = new QListWidget(dialog);
     list->setFrameShape(QFrame::NoFrame);
     list->setUniformItemSizes(true);
+    list->setStyleSheet(
+        QStringLiteral("QListWidget::item { padding: 0px %1px; }").arg(model_dialogs_style::kListRowPadding));
     for (const QString& text : items) {
         // Outside text: shown as it is, no markup.
         auto* item = new QListWidgetItem(text, list);
@@ -85,6 +90,21 @@ QListWidget* makeModelDialogList(QDialog* dialog, const QStringList& items, std:
     QObject::connect(list, &QListWidget::itemActivated, dialog, pick);
     QObject::connect(list, &QListWidget::itemClicked, dialog, pick);
     return list;
+}
+
+// The dialog's way out besides Escape: leaving without a choice keeps everything as it was.
+QPushButton* addCancelRow(QDialog* dialog, QVBoxLayout* column, const char* name)
+{
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = new QPushButton(escapeMnemonic(toolkitTexts::cancel()), dialog);
+    cancel->setObjectName(QString::fromLatin1(name));
+    AppButtonStyles::setKind(cancel, ButtonKind::text);
+    cancel->setAutoDefault(false);
+    actions->addWidget(cancel);
+    column->addLayout(actions);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return cancel;
 }
 
 } // namespace
@@ -150,7 +170,6 @@ QCoro::Task<std::optional<ModelServicePreset>> chooseModelPreset(QWidget* contex
     QVBoxLayout* column = nullptr;
     QDialog* dialog =
         makeModelDialog(context, modelDialogNames::presets, texts.modelChooseProvider(), column);
-    dialog->resize(kPresetWidth, kPresetHeight);
     auto* tabs = new QTabWidget(dialog);
     tabs->setObjectName(QString::fromLatin1(modelDialogNames::presetTabs));
     tabs->setDocumentMode(true);
@@ -169,9 +188,13 @@ QCoro::Task<std::optional<ModelServicePreset>> chooseModelPreset(QWidget* contex
                 *chosen = group->at(row);
         });
         list->setObjectName(QStringLiteral("modelPresetList%1").arg(tab));
+        list->setMinimumHeight(kPresetListHeight);
         tabs->addTab(list, titles[tab]);
     }
-    dialog->open();
+    addCancelRow(dialog, column, modelDialogNames::presetCancel);
+    // Over the page, dimmed behind, as the app's other dialogs; a press beside it dismisses it.
+    DialogScrim::open(context, dialog, {kPresetWidth, kWindowMargin, /*pressBesideRejects=*/true},
+                      tabs->currentWidget());
     auto waiting = awaitDialog(dialog);
     co_await waiting;
     co_return *chosen;
@@ -187,19 +210,12 @@ QCoro::Task<std::optional<QString>> chooseModelName(QWidget* context, QStringLis
     auto row = std::make_shared<int>(-1);
     QListWidget* list = makeModelDialogList(dialog, ids, [row](int chosen) { *row = chosen; });
     list->setObjectName(QString::fromLatin1(modelDialogNames::modelList));
-    list->setMinimumSize(kModelListWidth, kModelListHeight);
+    // The height only: a narrow window narrows the dialog and the list with it.
+    list->setMinimumHeight(kModelListHeight);
     column->addWidget(list, 1);
-    // A way out besides Escape: leaving without a choice keeps the name as it was.
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto* cancel = new QPushButton(escapeMnemonic(toolkitTexts::cancel()), dialog);
-    cancel->setObjectName(QStringLiteral("modelNameCancel"));
-    AppButtonStyles::setKind(cancel, ButtonKind::text);
-    cancel->setAutoDefault(false);
-    actions->addWidget(cancel);
-    column->addLayout(actions);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    dialog->open();
+    addCancelRow(dialog, column, modelDialogNames::modelCancel);
+    DialogScrim::open(context, dialog,
+                      {kModelListWidth + 2 * kPadding, kWindowMargin, /*pressBesideRejects=*/true}, list);
     auto waiting = awaitDialog(dialog);
     const int code = co_await waiting;
     if (code != QDialog::Accepted || *row < 0 || *row >= ids.size())

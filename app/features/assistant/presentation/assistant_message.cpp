@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace velk {
@@ -75,6 +78,7 @@ AssistantMessage::AssistantMessage(Parts parts, std::shared_ptr<Clipboard> clipb
         content->addWidget(m_progress);
     if (!parts.attachments.isEmpty()) {
         auto* strip = new QWidget(m_bubble);
+        m_attachmentStrip = strip;
         auto* flow = new FlowLayout(strip, kAttachmentGap, kAttachmentGap);
         for (QWidget* attachment : std::as_const(parts.attachments))
             flow->addWidget(attachment);
@@ -257,8 +261,36 @@ bool AssistantMessage::eventFilter(QObject* watched, QEvent* event)
 void AssistantMessage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_isUser)
-        m_bubble->setMaximumWidth(int(width() * kUserShare));
+    fitBubble();
+}
+
+void AssistantMessage::fitBubble()
+{
+    using namespace assistant_message_style;
+    if (!m_isUser)
+        return;
+    // A word-wrapping label asks for a narrow width of its own choosing, which folds a sentence
+    // into a column: the bubble takes the width of its longest line instead, up to its share.
+    const int most = int(width() * kUserShare);
+    const QMargins margins = m_bubble->layout()->contentsMargins();
+    int natural = 0;
+    if (m_textLabel && !m_text.isEmpty()) {
+        // Fractional advances, rounded up: a width rounded down wraps the last word.
+        const QFontMetricsF metrics(m_textLabel->font());
+        // A line this long fills any share, so longer ones are not measured whole.
+        constexpr qsizetype kMeasuredChars = 400;
+        for (const QStringView line : QStringView(m_text).split(u'\n')) {
+            const int advance =
+                int(std::ceil(metrics.horizontalAdvance(line.left(kMeasuredChars).toString()))) + 1;
+            natural = std::max(natural, advance);
+            if (natural >= most)
+                break;
+        }
+    }
+    if (m_attachmentStrip)
+        natural = std::max(natural, m_attachmentStrip->sizeHint().width());
+    const int wanted = std::min(most, natural + margins.left() + margins.right());
+    m_bubble->setFixedWidth(std::max(0, wanted));
 }
 
 void AssistantMessage::retranslate()
@@ -291,6 +323,7 @@ void AssistantMessage::restyle()
     }
     if (m_textLabel) {
         m_textLabel->setFont(theme.text.bodyLarge.font());
+        fitBubble();
         QPalette palette = m_textLabel->palette();
         palette.setColor(QPalette::WindowText,
                          m_isUser ? theme.scheme.onSecondaryContainer : theme.scheme.onSurface);

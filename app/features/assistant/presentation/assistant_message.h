@@ -62,6 +62,8 @@ public:
     bool hovered() const { return m_hovered; }
     // Whether the actions row can be seen now (opacity 1).
     bool actionsVisible() const;
+    // The user's bubble: as wide as its text asks, up to kUserShare of the entry's width.
+    QWidget* bubble() const { return m_bubble; }
 
     QCoro::Task<> copy();
 
@@ -73,6 +75,7 @@ protected:
 
 private:
     void refreshActions();
+    void fitBubble();
     void appendShown(QStringView piece);
     void retranslate();
     void restyle();
@@ -82,6 +85,7 @@ private:
     bool m_copyable;
     std::shared_ptr<Clipboard> m_clipboard;
     QWidget* m_bubble = nullptr;
+    QWidget* m_attachmentStrip = nullptr;
     AssistantProgress* m_progress = nullptr;
     AssistantResponseBody* m_body = nullptr;
     QLabel* m_textLabel = nullptr;
