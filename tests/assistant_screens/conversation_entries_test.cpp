@@ -134,6 +134,35 @@ TEST_F(EntriesTest, UserBubbleGrowsWithItsTextUpToItsShare)
     EXPECT_EQ(longView->bubble()->width(), share(longView));
 }
 
+// The entries measure a row before placing it: a user's entry gives its height for a width
+// before it was ever that wide, and the bubble then placed at that width has that height. A
+// height worked out from the width the entry had before moved the chat's end once it was placed.
+TEST_F(EntriesTest, AUserEntrysHeightForAWidthHoldsBeforeItIsPlaced)
+{
+    showWindow();
+    for (const int times : {1, 3, 30}) {
+        SCOPED_TRACE(times);
+        AssistantMessage::Parts parts;
+        parts.text = QStringLiteral("Please compare the two offers for me. ").repeated(times).trimmed();
+        parts.isUser = true;
+        auto* message = new AssistantMessage(std::move(parts), nullptr, window.get());
+        message->resize(120, 40);
+        message->show();
+        drainEvents();
+        for (const int width : {720, 400, 720}) {
+            SCOPED_TRACE(width);
+            const int asked = message->heightForWidth(width);
+            message->resize(width, asked);
+            drainEvents();
+            EXPECT_EQ(message->heightForWidth(width), asked);
+            EXPECT_EQ(message->bubble()->geometry().bottom(), asked - 1);
+            EXPECT_LE(message->bubble()->width(), int(width * AssistantMessage::kUserShare));
+            EXPECT_EQ(message->bubble()->geometry().right(), width - 1);
+        }
+        delete message;
+    }
+}
+
 TEST_F(EntriesTest, TimeButtonSwitchesTheDateFormat)
 {
     const MessagePointer first = addMessage(Message::user(QStringLiteral("one"), localTime(2, 10, 0)));
