@@ -179,7 +179,9 @@ ConversationEntries::ConversationEntries(AssistantWorkspaceState* state, Convers
         const bool placing = std::exchange(m_placing, true);
         const std::optional<int> anchored = m_distance > 0 ? anchoredValue() : std::nullopt;
         verticalScrollBar()->setValue(m_atTop ? 0 : anchored ? *anchored : std::max(0, maximum - m_distance));
-        m_distance = m_atTop ? maximum : maximum - verticalScrollBar()->value();
+        // Read again: setting the value lays out, which may have moved the range since.
+        const int now = verticalScrollBar()->maximum();
+        m_distance = m_atTop ? now : now - verticalScrollBar()->value();
         m_placing = placing;
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
