@@ -244,29 +244,40 @@ TEST_F(DevelopmentPagesTest, TaskPageSendsToTheNearbyPageWithItsTask)
     EXPECT_EQ(rig.nearbyOpened.first()->id(), approved.developmentTask(found)->id());
 }
 
-// At 400 wide the task page's three actions wrap onto lines of their own: each shows its whole
-// label inside the page, none overlaps another, and none is cut at both ends.
+// On a narrow window the task page's three actions wrap onto lines of their own when one line
+// cannot hold them: each shows its whole label inside the page, none overlaps another, and none is
+// cut at both ends. At 400 the labels may fit on one line in the tests' font; at 320 they cannot.
 TEST_F(DevelopmentPagesTest, TaskPageActionsWrapOnANarrowWindow)
 {
     rig.window->resize(400, 1000);
     DevelopmentTaskPage* page = openTaskPage();
     ASSERT_NE(page, nullptr);
-    drainEvents();
-    const QList<QPushButton*> buttons{page->copyButton(), page->updateButton(), page->transferButton()};
-    QList<QRect> placed;
-    for (QPushButton* button : buttons) {
-        SCOPED_TRACE(button->text().toStdString());
-        ASSERT_TRUE(button->isVisible());
-        const QRect box(button->mapTo(rig.window.get(), QPoint(0, 0)), button->size());
-        EXPECT_GE(box.left(), 0);
-        EXPECT_LE(box.right(), rig.window->width() - 1);
-        EXPECT_GE(button->width(), button->sizeHint().width()) << "the whole label has its width";
-        EXPECT_EQ(static_cast<ElidingPushButton*>(button)->shownText(), button->text());
-        for (const QRect& other : std::as_const(placed))
-            EXPECT_FALSE(box.intersects(other));
-        placed.append(box);
+    for (const int width : {400, 320}) {
+        SCOPED_TRACE(width);
+        rig.window->resize(width, 1000);
+        drainEvents();
+        const QList<QPushButton*> buttons{page->copyButton(), page->updateButton(), page->transferButton()};
+        QList<QRect> placed;
+        int oneLine = 0;
+        for (QPushButton* button : buttons) {
+            SCOPED_TRACE(button->text().toStdString());
+            ASSERT_TRUE(button->isVisible());
+            const QRect box(button->mapTo(rig.window.get(), QPoint(0, 0)), button->size());
+            EXPECT_GE(box.left(), 0);
+            EXPECT_LE(box.right(), rig.window->width() - 1);
+            EXPECT_GE(button->width(), button->sizeHint().width()) << "the whole label has its width";
+            EXPECT_EQ(static_cast<ElidingPushButton*>(button)->shownText(), button->text());
+            for (const QRect& other : std::as_const(placed))
+                EXPECT_FALSE(box.intersects(other));
+            placed.append(box);
+            oneLine += button->sizeHint().width();
+        }
+        const int room = page->copyButton()->parentWidget()->width();
+        if (width == 320)
+            ASSERT_GT(oneLine, room) << "the case needs labels wider than the page";
+        if (oneLine > room)
+            EXPECT_GT(placed.last().top(), placed.first().top()) << "all on one line";
     }
-    EXPECT_GT(placed.last().top(), placed.first().top()) << "not all on one row at 400";
 
     // Given less than its label, a button ends in an ellipsis and carries the label as its tip.
     auto* copy = static_cast<ElidingPushButton*>(page->copyButton());
@@ -393,7 +404,7 @@ TEST(DevelopmentProgressRows, ShowTwoLinesOfTheProposalEndingInAnEllipsis)
         // The card gives the title the room of both lines, so the second is drawn, not cut off,
         // and the status line below it shows whole.
         EXPECT_GE(title->height(), title->heightForWidth(title->width()));
-        auto* subtitle = row->findChild<QLabel*>();
+        auto* subtitle = row->findChild<QLabel*>(QStringLiteral("discoveryTaskSubtitle"));
         ASSERT_NE(subtitle, nullptr);
         EXPECT_GE(subtitle->y(), title->geometry().bottom());
         EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));

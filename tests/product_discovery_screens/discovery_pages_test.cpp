@@ -256,6 +256,8 @@ TEST_F(BriefPageTest, TheUsageButtonEndsInAnEllipsisOnANarrowWindow)
     usage.input = 1200;
     usage.output = 800;
     usage.total = 2000;
+    usage.reasoning = 300;
+    usage.cachedInput = 500;
     const ProductBrief shown(plain.createdAt(), plain.day(), plain.findings(), plain.topic(), usage);
     rig.window->resize(400, 1000);
     auto* page = rig.push(new BriefPage(rig.controller.get(), rig.services(), shown));

@@ -472,6 +472,7 @@ void DevelopmentProgressPage::refresh()
         card->content()->addWidget(title);
         QLabel* subtitle = discoveryLabel(
             card, AppTypography::technicalText(theme).withColor(theme.scheme.onSurfaceVariant));
+        subtitle->setObjectName(QStringLiteral("discoveryTaskSubtitle"));
         subtitle->setText(row.subtitle);
         subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
         card->content()->addWidget(subtitle);
