@@ -8,17 +8,24 @@
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/safe_text.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace velk {
 
@@ -67,14 +74,41 @@ QDialog* makeModelDialog(QWidget* context, const char* name, const QString& titl
     return dialog;
 }
 
+// A row's text keeps clear of the list's edges; its fill and focus frame still span the row. A
+// style sheet's item padding reaches the text only with a drawn item box, and a sheet of the
+// list's own would part it from the theme's.
+class PaddedRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem row = option;
+        initStyleOption(&row, index);
+        const QString text = std::exchange(row.text, QString());
+        const QWidget* widget = row.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
+        const int padding = model_dialogs_style::kListRowPadding;
+        const QRect place = row.rect.adjusted(padding, 0, -padding, 0);
+        const QString shown = QFontMetrics(row.font).elidedText(text, Qt::ElideRight, place.width());
+        painter->save();
+        painter->setFont(row.font);
+        style->drawItemText(painter, place, int(QStyle::visualAlignment(row.direction, Qt::AlignLeft | Qt::AlignVCenter)),
+                            row.palette, row.state.testFlag(QStyle::State_Enabled), shown,
+                            row.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                       : QPalette::Text);
+        painter->restore();
+    }
+};
+
 // Picking a row (click or keyboard) hands its index over and accepts the dialog.
 QListWidget* makeModelDialogList(QDialog* dialog, const QStringList& items, std::function<void(int)> onChosen)
 {
     auto* list = new QListWidget(dialog);
     list->setFrameShape(QFrame::NoFrame);
     list->setUniformItemSizes(true);
-    list->setStyleSheet(
-        QStringLiteral("QListWidget::item { padding: 0px %1px; }").arg(model_dialogs_style::kListRowPadding));
+    list->setItemDelegate(new PaddedRowDelegate(list));
     for (const QString& text : items) {
         // Outside text: shown as it is, no markup.
         auto* item = new QListWidgetItem(text, list);
