@@ -306,8 +306,7 @@ TEST_F(IChingPageTest, TheRequestForAQuestionGoesOnceOneIsTyped)
 
 // In a right-to-left window the English placeholder reads from the left with its question mark
 // last, and the field follows what is typed into it; the counter under it stays with the window.
-// Off until it passes: the typed question does not yet take its own direction as this expects.
-TEST_F(IChingPageTest, DISABLED_ThePlaceholderAndTheQuestionRunInTheirOwnDirection)
+TEST_F(IChingPageTest, ThePlaceholderAndTheQuestionRunInTheirOwnDirection)
 {
     Localization::instance().setLanguage(AppLanguage::arabic);
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
@@ -319,6 +318,7 @@ TEST_F(IChingPageTest, DISABLED_ThePlaceholderAndTheQuestionRunInTheirOwnDirecti
 
     // The placeholder's ink starts at the left of the field.
     const QImage ink = field->viewport()->grab().toImage();
+    ink.save("/tmp/wta-ink.png"); page->grab().save("/tmp/wta-iching.png");
     const QRgb ground = ink.pixel(ink.width() - 2, ink.height() - 2);
     int first = -1;
     for (int x = 0; x < ink.width() && first < 0; ++x)

@@ -4,7 +4,10 @@
 #include "core/widgets/elided_label.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace velk {
 
@@ -37,9 +40,30 @@ void LimitedLineEdit::enforce()
     emit lengthChanged(length());
 }
 
+namespace {
+
+// A field's viewport that paints in the field's own direction. A painter starts in the
+// application's direction whatever the widget's, so a field set apart from its window (an English
+// placeholder in a right-to-left window) drew its placeholder from the far side, its full stop
+// first.
+class OwnDirectionViewport : public QWidget {
+protected:
+    void initPainter(QPainter* painter) const override
+    {
+        QWidget::initPainter(painter);
+        painter->setLayoutDirection(layoutDirection());
+    }
+};
+
+} // namespace
+
 LimitedPlainTextEdit::LimitedPlainTextEdit(qsizetype limit, TextLimitUnit unit, QWidget* parent)
     : GuardedPlainTextEdit(parent), m_limit(limit), m_unit(unit)
 {
+    setViewport(new OwnDirectionViewport);
+    // What the field set up on the viewport it was built with.
+    viewport()->setCursor(Qt::IBeamCursor);
+    document()->documentLayout()->setPaintDevice(viewport());
     connect(this, &QPlainTextEdit::textChanged, this, [this] { enforce(); });
 }
 
