@@ -91,6 +91,28 @@ protected:
 // The frame shows what lies behind it blurred: the copy of the stripes under it has lost their
 // sharp edges. A copy is made once after the frame was painted, however often that happened in a
 // turn, and blurred again only when what lies behind changed; high contrast copies nothing.
+// Where the widget behind draws nothing, the copy shows the window's ground, not the colour the
+// widget's own palette holds for a ground it never fills: a light window's composer turned grey.
+TEST_F(ComposerTest, TheBlurShowsTheWindowsGroundWhereNothingIsDrawnBehind)
+{
+    QPalette ground = window->palette();
+    ground.setColor(QPalette::Window, QColor(0xf4, 0xf5, 0xfa));
+    window->setPalette(ground);
+    auto* empty = new QWidget(window.get());
+    QPalette own = empty->palette();
+    own.setColor(QPalette::Window, Qt::black);
+    empty->setPalette(own);
+    empty->setGeometry(0, 0, 800, 600);
+    makeComposer();
+    composer->setGeometry(100, 300, 600, 200);
+    composer->raise();
+    composer->setBackdropSource(empty);
+    BackdropBlur* blur = composer->backdrop();
+    ASSERT_TRUE(waitUntil([blur] { return !blur->image().isNull(); }));
+    const QImage copy = blur->image();
+    EXPECT_EQ(copy.pixelColor(copy.width() / 2, copy.height() / 2).rgb(), QColor(0xf4, 0xf5, 0xfa).rgb());
+}
+
 TEST_F(ComposerTest, TheFrameBlursWhatLiesBehindOnlyWhenItChanged)
 {
     auto* stripes = new StripesWidget(window.get());

@@ -125,7 +125,16 @@ void BackdropBlur::refresh()
     const QSize small(std::max(1, int(std::ceil(wanted.width() * kScale))),
                       std::max(1, int(std::ceil(wanted.height() * kScale))));
     QImage copy(small, QImage::Format_ARGB32_Premultiplied);
-    copy.fill(source->palette().color(source->backgroundRole()));
+    // Where the source draws nothing, what shows is the ground of the nearest widget up the tree
+    // that fills one (the window always does); the source's own palette may hold any colour.
+    QColor ground;
+    for (const QWidget* widget = source; widget; widget = widget->parentWidget()) {
+        if (widget->autoFillBackground() || widget->isWindow()) {
+            ground = widget->palette().color(widget->backgroundRole());
+            break;
+        }
+    }
+    copy.fill(ground);
     {
         QPainter painter(&copy);
         painter.scale(kScale, kScale);
