@@ -273,10 +273,12 @@ TEST_F(DevelopmentPagesTest, TaskPageActionsWrapOnANarrowWindow)
             oneLine += button->sizeHint().width();
         }
         const int room = page->copyButton()->parentWidget()->width();
-        if (width == 320)
+        if (width == 320) {
             ASSERT_GT(oneLine, room) << "the case needs labels wider than the page";
-        if (oneLine > room)
+        }
+        if (oneLine > room) {
             EXPECT_GT(placed.last().top(), placed.first().top()) << "all on one line";
+        }
     }
 
     // Given less than its label, a button ends in an ellipsis and carries the label as its tip.

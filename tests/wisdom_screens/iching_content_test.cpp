@@ -318,7 +318,6 @@ TEST_F(IChingPageTest, ThePlaceholderAndTheQuestionRunInTheirOwnDirection)
 
     // The placeholder's ink starts at the left of the field.
     const QImage ink = field->viewport()->grab().toImage();
-    ink.save("/tmp/wta-ink.png"); page->grab().save("/tmp/wta-iching.png");
     const QRgb ground = ink.pixel(ink.width() - 2, ink.height() - 2);
     int first = -1;
     for (int x = 0; x < ink.width() && first < 0; ++x)

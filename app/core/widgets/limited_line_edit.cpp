@@ -3,9 +3,9 @@
 #include "core/design/theme_context.h"
 #include "core/widgets/elided_label.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 

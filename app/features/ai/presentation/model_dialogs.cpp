@@ -94,10 +94,10 @@ public:
         const QString shown = QFontMetrics(row.font).elidedText(text, Qt::ElideRight, place.width());
         painter->save();
         painter->setFont(row.font);
-        style->drawItemText(painter, place, int(QStyle::visualAlignment(row.direction, Qt::AlignLeft | Qt::AlignVCenter)),
-                            row.palette, row.state.testFlag(QStyle::State_Enabled), shown,
-                            row.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                       : QPalette::Text);
+        style->drawItemText(
+            painter, place, int(QStyle::visualAlignment(row.direction, Qt::AlignLeft | Qt::AlignVCenter)),
+            row.palette, row.state.testFlag(QStyle::State_Enabled), shown,
+            row.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text);
         painter->restore();
     }
 };

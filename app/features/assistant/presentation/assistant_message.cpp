@@ -19,8 +19,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
-#include <QStyle>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
