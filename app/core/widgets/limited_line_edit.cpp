@@ -60,9 +60,15 @@ protected:
 LimitedPlainTextEdit::LimitedPlainTextEdit(qsizetype limit, TextLimitUnit unit, QWidget* parent)
     : GuardedPlainTextEdit(parent), m_limit(limit), m_unit(unit)
 {
-    setViewport(new OwnDirectionViewport);
-    // What the field set up on the viewport it was built with.
-    viewport()->setCursor(Qt::IBeamCursor);
+    // The new viewport takes over what the field set up on the one it was built with.
+    const QWidget* built = viewport();
+    auto* own = new OwnDirectionViewport;
+    own->setBackgroundRole(built->backgroundRole());
+    own->setAutoFillBackground(built->autoFillBackground());
+    own->setAcceptDrops(built->acceptDrops());
+    own->setCursor(built->cursor());
+    own->setAttribute(Qt::WA_InputMethodEnabled, built->testAttribute(Qt::WA_InputMethodEnabled));
+    setViewport(own);
     document()->documentLayout()->setPaintDevice(viewport());
     connect(this, &QPlainTextEdit::textChanged, this, [this] { enforce(); });
 }
