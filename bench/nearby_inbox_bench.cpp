@@ -1,5 +1,6 @@
-// Receiving into the nearby inbox on a real preferences file: how long each task takes as the
-// inbox fills, and what a task costs once it is full. Run by hand (see README.md).
+// Receiving into a large nearby inbox on a real preferences file: how long one receive takes in
+// all, and the longest the UI thread went without turning its event loop meanwhile (the stall).
+// Run by hand (see README.md).
 
 #include "core/time/instant.h"
 #include "features/product_discovery/data/nearby_inbox.h"
@@ -9,34 +10,49 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
-#include <optional>
 #include <vector>
 
 using namespace velk;
 
 namespace {
 
-template <typename T> std::optional<T> finish(QCoro::Task<T> task, bool* refused)
+// The longest gap between two turns of the event loop while `task` runs: a 1 ms timer notes
+// each turn, so a step that holds the thread shows as a gap that long.
+struct Timed {
+    double totalMs = 0;
+    double longestStallMs = 0;
+};
+
+template <typename T> Timed finish(QCoro::Task<T> task)
 {
-    std::optional<T> result;
     bool done = false;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    double longest = 0;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, (now - last) / 1e6);
+        last = now;
+    });
+    ticks.start();
     auto runner = [&]() -> QCoro::Task<> {
-        try {
-            result = co_await task;
-        } catch (const NearbyInboxFullError&) {
-            *refused = true;
-        }
+        co_await task;
         done = true;
     };
     auto running = runner();
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return result;
+    const qint64 end = clock.nsecsElapsed();
+    longest = std::max(longest, (end - last) / 1e6);
+    return {end / 1e6, longest};
 }
 
 QString repeated(const QString& piece, int count)
@@ -72,41 +88,34 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int total = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : NearbyInbox::capacity + 50;
+    const int stored = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000;
+    const int receives = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 20;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("preferences.json"));
     auto preferences = std::make_shared<JsonFilePreferencesStore>(path);
     NearbyInbox inbox(preferences);
 
-    std::vector<double> accepted;
-    std::vector<double> refusedTimes;
-    for (int n = 0; n < total; ++n) {
-        const DevelopmentTask task = largestTask(n);
-        bool refused = false;
-        QElapsedTimer timer;
-        timer.start();
-        finish(inbox.receive(task), &refused);
-        const double ms = timer.nsecsElapsed() / 1e6;
-        (refused ? refusedTimes : accepted).push_back(ms);
+    // The inbox filled at once: receiving them one by one would take minutes and measure the same.
+    QStringList texts;
+    for (int n = 0; n < stored; ++n)
+        texts.append(NearbyInboxEntry{largestTask(n), std::nullopt}.toStoredText());
+    const Timed filled = finish(preferences->setStringList(NearbyInbox::key, texts));
+
+    std::vector<double> totals;
+    std::vector<double> stalls;
+    for (int n = 0; n < receives; ++n) {
+        const Timed timed = finish(inbox.receive(largestTask(stored + n)));
+        totals.push_back(timed.totalMs);
+        stalls.push_back(timed.longestStallMs);
     }
-    const auto slice = [&](std::size_t from, std::size_t to) {
-        return median(std::vector<double>(accepted.begin() + std::min(from, accepted.size()),
-                                          accepted.begin() + std::min(to, accepted.size())));
-    };
-    double sum = 0;
-    for (const double ms : accepted)
-        sum += ms;
-    std::printf("task file %lld bytes; %zu accepted (%.0f ms in all), %zu refused\n",
-                static_cast<long long>(largestTask(0).encode().size()), accepted.size(), sum,
-                refusedTimes.size());
-    std::printf("median per task: first 20 %.1f ms, last 20 accepted %.1f ms, refused %.1f ms\n",
-                slice(0, 20), slice(accepted.size() >= 20 ? accepted.size() - 20 : 0, accepted.size()),
-                median(refusedTimes));
-    bool refused = false;
-    QElapsedTimer timer;
-    timer.start();
-    finish(inbox.load(), &refused);
-    std::printf("load of the full inbox %.1f ms; preferences file %lld bytes\n", timer.nsecsElapsed() / 1e6,
+    const Timed loaded = finish(inbox.load());
+    std::printf("task file %lld bytes; %d stored (written in %.0f ms); preferences file %lld bytes\n",
+                static_cast<long long>(largestTask(0).encode().size()), stored, filled.totalMs,
                 static_cast<long long>(QFileInfo(path).size()));
+    std::printf("%d receives: median %.1f ms, slowest %.1f ms; longest UI-thread stall median %.1f ms, "
+                "worst %.1f ms\n",
+                receives, median(totals), *std::max_element(totals.begin(), totals.end()), median(stalls),
+                *std::max_element(stalls.begin(), stalls.end()));
+    std::printf("load: %.1f ms, longest UI-thread stall %.1f ms\n", loaded.totalMs, loaded.longestStallMs);
     return 0;
 }

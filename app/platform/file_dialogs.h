@@ -28,7 +28,7 @@ struct FileNameFilter {
 struct OpenFileOptions {
     QString title;
     QList<FileNameFilter> filters;
-    // Where the dialog starts; empty means the platform's choice.
+    // Where the dialog starts; empty means the folder of the last file chosen, else the documents folder.
     QString directory;
 };
 

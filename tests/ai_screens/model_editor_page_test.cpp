@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoroTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <chrono>
@@ -387,6 +389,48 @@ TEST_F(ModelEditorPageTest, TheProviderDialogAppliesTheChosenPreset)
     EXPECT_EQ(page->keyField()->text(), QStringLiteral("sk-2"));
 }
 
+// The provider dialog opens inside the window over a dimmed page, as the other dialogs do, with a
+// Cancel that changes nothing and rows whose text keeps clear of the list's edge.
+TEST_F(ModelEditorPageTest, TheProviderDialogSitsOnADimmedLayerWithACancel)
+{
+    ModelEditorPage* page = open(ModelKind::internet);
+    page->keyField()->setText(QStringLiteral("sk-kept"));
+    const QString endpoint = page->endpointField()->text();
+    page->providerPresetsButton()->click();
+    ASSERT_TRUE(rig.waitForDialog(modelDialogNames::presets));
+    QDialog* dialog = rig.dialog(modelDialogNames::presets);
+    EXPECT_FALSE(dialog->isWindow());
+    auto* scrim = qobject_cast<DialogScrim*>(dialog->parentWidget());
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_TRUE(scrim->isVisible());
+    EXPECT_EQ(scrim->geometry(), scrim->parentWidget()->rect());
+    EXPECT_LE(dialog->width(), 288);
+    EXPECT_GE(dialog->height(), 380);
+
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("modelPresetList0"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([list] { return list->isVisible() && list->width() > 0; }));
+    // The second row: the first may carry the keyboard's frame.
+    const QRect firstRow = list->visualItemRect(list->item(1));
+    const QImage shot = list->viewport()->grab().toImage();
+    const QColor background = shot.pixelColor(1, firstRow.center().y());
+    int firstInk = -1;
+    for (int x = 0; x < firstRow.width() && firstInk < 0; ++x)
+        for (int y = firstRow.top(); y <= firstRow.bottom(); ++y)
+            if (shot.pixelColor(x, y) != background) {
+                firstInk = x;
+                break;
+            }
+    EXPECT_GE(firstInk, 8) << "the row's text starts at the list's edge";
+
+    auto* cancel = dialog->findChild<QPushButton*>(QString::fromLatin1(modelDialogNames::presetCancel));
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return rig.dialog(modelDialogNames::presets) == nullptr; }));
+    EXPECT_EQ(page->keyField()->text(), QStringLiteral("sk-kept"));
+    EXPECT_EQ(page->endpointField()->text(), endpoint);
+}
+
 TEST_F(ModelEditorPageTest, AListFetchWithoutANameOffersTheIdsAndPicksOne)
 {
     server.queueScript("/v1/models",
@@ -400,6 +444,8 @@ TEST_F(ModelEditorPageTest, AListFetchWithoutANameOffersTheIdsAndPicksOne)
     EXPECT_FALSE(page->nameField()->isEnabled());
     EXPECT_TRUE(page->backButton()->isEnabled());
     ASSERT_TRUE(rig.waitForDialog(modelDialogNames::models));
+    EXPECT_NE(qobject_cast<DialogScrim*>(rig.dialog(modelDialogNames::models)->parentWidget()), nullptr)
+        << "the model list opens on the dimmed layer";
     auto* list = rig.dialog(modelDialogNames::models)
                      ->findChild<QListWidget*>(QString::fromLatin1(modelDialogNames::modelList));
     ASSERT_EQ(list->count(), 2);

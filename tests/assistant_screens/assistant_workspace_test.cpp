@@ -5,7 +5,9 @@
 #include "core/design/theme_context.h"
 #include "core/json/json_value.h"
 #include "core/localization/app_date_time_format.h"
+#include "core/widgets/app_heading.h"
 #include "core/widgets/bottom_sheet.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "features/ai/presentation/model_usage_page.h"
 #include "features/assistant/presentation/analysis_record_list.h"
@@ -352,6 +354,55 @@ TEST_F(AssistantWorkspaceTest, NarrowWorkspaceOffersThePanesFromItsHeader)
     EXPECT_TRUE(workspace->historyPane()->isVisible());
     EXPECT_FALSE(headerButton(0)->isVisible());
     EXPECT_EQ(workspace->historyWidth(), 172);
+}
+
+// Where a widget's drawn text lies across it: the first and last columns that differ from its
+// background (its top-left pixel).
+std::pair<int, int> inkColumns(QWidget* widget)
+{
+    const QImage shot = widget->grab().toImage();
+    const QRgb background = shot.pixel(0, 0);
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < shot.width(); ++x)
+        for (int y = 0; y < shot.height(); ++y)
+            if (shot.pixel(x, y) != background) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// Right to left, English texts (the fallback of an untranslated key, a chat's first words) sit at
+// the leading edge like the rest of the window: the panes' headings and the history row's title
+// beside its icon, the conversation's title at the header's start.
+TEST_F(AssistantWorkspaceTest, RightToLeftTextsSitAtTheLeadingEdge)
+{
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    create({1280, 720});
+    QTest::keyClicks(workspace->composerField(), QStringLiteral("hello there"));
+    state().addMessage();
+    drainEvents();
+    ASSERT_EQ(workspace->historyPane()->rows().size(), 1);
+    HistoryRow* row = workspace->historyPane()->rows().first();
+    const QList<std::pair<const char*, QWidget*>> texts{
+        std::pair<const char*, QWidget*>{"history heading",
+                                         workspace->historyPane()->findChild<PaneHeader*>()->heading()},
+        std::pair<const char*, QWidget*>{"analysis heading",
+                                         workspace->analysisPane()->findChild<PaneHeader*>()->heading()},
+        std::pair<const char*, QWidget*>{"history row title", row->titleLabel()},
+    };
+    for (const auto& [what, label] : texts) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(label->isVisible());
+        const auto [first, last] = inkColumns(label);
+        ASSERT_GE(first, 0);
+        EXPECT_GE(last, label->width() - 4) << "the text ends at the far right";
+        EXPECT_GT(first, label->width() / 4) << "a short text starts away from the left";
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(AssistantWorkspaceTest, HistoryShowsTheTimeOfTheMessageBeingAnswered)
@@ -786,6 +837,37 @@ TEST_F(AssistantWorkspaceTest, PastedImageNameAndDividerNamesFollowALiveLanguage
     EXPECT_EQ(pending(), QStringList{chinese.chatClipboardImage()});
     EXPECT_NE(chinese.chatClipboardImage(), englishLocalizations().chatClipboardImage());
     Localization::instance().setLanguage(AppLanguage::english);
+}
+
+// While a message bar sits above the composer, the conversation keeps room for it: the last entry
+// scrolls up clear of the bar, and comes back down once the bar is gone.
+TEST_F(AssistantWorkspaceTest, TheConversationLeavesRoomForAMessageBarAboveTheComposer)
+{
+    create({1000, 600});
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClicks(workspace->composerField(), QStringLiteral("Entry %1 with a line of text").arg(i));
+        state().addMessage();
+        drainEvents();
+    }
+    ConversationEntries* list = entries();
+    const int before = list->bottomInset();
+    const auto lastRowBottom = [&] {
+        const QList<QWidget*> rows = list->rows();
+        return rows.isEmpty() ? -1 : rows.last()->mapTo(window.get(), QPoint(0, rows.last()->height())).y();
+    };
+    ASSERT_TRUE(waitUntil([&] { return list->distanceFromBottom() == 0 && lastRowBottom() > 0; }));
+
+    auto* message = new PersistentMessageBar(window.get());
+    message->showMessage(QStringLiteral("Could not open the link. Copy it to use in your browser."),
+                         QStringLiteral("Copy"), [] {});
+    drainEvents();
+    EXPECT_EQ(list->bottomInset(), before + message->height() + 8);
+    ASSERT_TRUE(waitUntil([&] { return lastRowBottom() <= message->geometry().top(); }))
+        << lastRowBottom() << " under the bar at " << message->geometry().top();
+
+    message->dismiss();
+    drainEvents();
+    EXPECT_EQ(list->bottomInset(), before);
 }
 
 TEST_F(AssistantWorkspaceTest, AWaitingMessageSitsAboveTheComposerNotOverItsButtons)

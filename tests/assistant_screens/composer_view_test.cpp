@@ -2,6 +2,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
+#include "core/widgets/backdrop_blur.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
 #include "features/assistant/presentation/attachment_preview.h"
@@ -13,8 +14,11 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTextLayout>
@@ -24,6 +28,33 @@
 
 namespace velk::test {
 namespace {
+
+// Sharp black and white stripes, 8 wide, shifted by `offset`: what a conversation's text is to
+// the blur.
+class StripesWidget : public QWidget {
+public:
+    using QWidget::QWidget;
+    int offset = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        for (int x = offset; x < width(); x += 16)
+            painter.fillRect(QRect(x, 0, 8, height()), Qt::black);
+    }
+};
+
+// The largest step between two neighbouring pixels along a row, in grey levels.
+int sharpestStep(const QImage& image)
+{
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 1; x < image.width(); ++x)
+            most = std::max(most, std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(x - 1, y))));
+    return most;
+}
 
 class ComposerTest : public AssistantScreenTest {
 protected:
@@ -56,6 +87,78 @@ protected:
     QStringList searched;
     QList<double> resizes;
 };
+
+// The frame shows what lies behind it blurred: the copy of the stripes under it has lost their
+// sharp edges. A copy is made once after the frame was painted, however often that happened in a
+// turn, and blurred again only when what lies behind changed; high contrast copies nothing.
+// Where the widget behind draws nothing, the copy shows the window's ground, not the colour the
+// widget's own palette holds for a ground it never fills: a light window's composer turned grey.
+TEST_F(ComposerTest, TheBlurShowsTheWindowsGroundWhereNothingIsDrawnBehind)
+{
+    QPalette ground = window->palette();
+    ground.setColor(QPalette::Window, QColor(0xf4, 0xf5, 0xfa));
+    window->setPalette(ground);
+    auto* empty = new QWidget(window.get());
+    QPalette own = empty->palette();
+    own.setColor(QPalette::Window, Qt::black);
+    empty->setPalette(own);
+    empty->setGeometry(0, 0, 800, 600);
+    makeComposer();
+    composer->setGeometry(100, 300, 600, 200);
+    composer->raise();
+    composer->setBackdropSource(empty);
+    BackdropBlur* blur = composer->backdrop();
+    ASSERT_TRUE(waitUntil([blur] { return !blur->image().isNull(); }));
+    const QImage copy = blur->image();
+    EXPECT_EQ(copy.pixelColor(copy.width() / 2, copy.height() / 2).rgb(), QColor(0xf4, 0xf5, 0xfa).rgb());
+}
+
+TEST_F(ComposerTest, TheFrameBlursWhatLiesBehindOnlyWhenItChanged)
+{
+    auto* stripes = new StripesWidget(window.get());
+    stripes->setGeometry(0, 0, 800, 600);
+    makeComposer();
+    composer->setGeometry(100, 300, 600, 200);
+    composer->raise();
+    composer->setBackdropSource(stripes);
+    BackdropBlur* blur = composer->backdrop();
+    ASSERT_TRUE(waitUntil([blur] { return !blur->image().isNull(); }));
+    ASSERT_TRUE(waitUntil([blur] { return !blur->pending(); }));
+    EXPECT_LT(sharpestStep(blur->image()), 40) << "stripes still sharp behind the frame";
+    const QImage shown = composer->grab(QRect(40, 80, 520, 40)).toImage();
+    EXPECT_LT(sharpestStep(shown), 40) << "the frame shows the stripes sharp";
+
+    // Painted again with nothing changed behind: copied once more, not blurred again, and the
+    // copy itself asks for no further one.
+    const int copies = blur->copies();
+    const int blurs = blur->blurs();
+    for (int i = 0; i < 5; ++i)
+        composer->update();
+    drainEvents();
+    ASSERT_TRUE(waitUntil([blur, copies] { return blur->copies() > copies; }));
+    drainEvents();
+    EXPECT_EQ(blur->copies(), copies + 1);
+    EXPECT_EQ(blur->blurs(), blurs);
+    EXPECT_FALSE(blur->pending());
+
+    // What lies behind moves: blurred again.
+    stripes->offset = 4;
+    stripes->update();
+    ASSERT_TRUE(waitUntil([blur, blurs] { return blur->blurs() == blurs + 1; }));
+
+    // High contrast: opaque, nothing copied or drawn.
+    PlatformAppearance::Overrides overrides;
+    overrides.highContrast = true;
+    PlatformAppearance::instance().setOverrides(overrides);
+    drainEvents();
+    const int before = blur->copies();
+    composer->update();
+    drainEvents();
+    EXPECT_FALSE(blur->pending());
+    EXPECT_TRUE(blur->image().isNull());
+    EXPECT_EQ(blur->copies(), before);
+    PlatformAppearance::instance().clearOverrides();
+}
 
 TEST_F(ComposerTest, ControlsFollowTheDraftAttachmentsAndRequests)
 {

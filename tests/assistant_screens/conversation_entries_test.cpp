@@ -103,6 +103,69 @@ TEST_F(EntriesTest, TimeButtonsShowWhereEntriesAreApart)
     }
 }
 
+// A user's bubble grows with its text up to 82 % of the entry's width: a sentence that fits stays
+// on one line, a short word keeps a small bubble, a long text takes the whole share.
+TEST_F(EntriesTest, UserBubbleGrowsWithItsTextUpToItsShare)
+{
+    const QString sentence = QStringLiteral("Please compare the two offers for me.");
+    const QString longText = sentence.repeated(20);
+    const MessagePointer one = addMessage(Message::user(sentence, localTime(2, 10, 0)));
+    const MessagePointer word = addMessage(Message::user(QStringLiteral("Hi"), localTime(2, 10, 1)));
+    const MessagePointer many = addMessage(Message::user(longText, localTime(2, 10, 2)));
+    makeEntries();
+    drainEvents();
+    for (const MessagePointer& message : {one, word, many})
+        ASSERT_TRUE(entries->messageOf(message));
+    const auto share = [](AssistantMessage* shown) {
+        return int(shown->width() * AssistantMessage::kUserShare);
+    };
+
+    AssistantMessage* sentenceView = entries->messageOf(one);
+    const QFontMetrics metrics(sentenceView->textLabel()->font());
+    EXPECT_GT(share(sentenceView), metrics.horizontalAdvance(sentence) + 24)
+        << "the case needs room for one line";
+    EXPECT_GE(sentenceView->textLabel()->width(), metrics.horizontalAdvance(sentence));
+    EXPECT_LE(sentenceView->bubble()->width(), share(sentenceView));
+    EXPECT_LT(sentenceView->textLabel()->height(), 2 * metrics.lineSpacing()) << "one line, not folded";
+    // At the end of the entry.
+    EXPECT_EQ(sentenceView->bubble()->geometry().right(), sentenceView->width() - 1);
+
+    AssistantMessage* wordView = entries->messageOf(word);
+    EXPECT_LT(wordView->bubble()->width(), 80);
+
+    AssistantMessage* longView = entries->messageOf(many);
+    EXPECT_EQ(longView->bubble()->width(), share(longView));
+}
+
+// The entries measure a row before placing it: a user's entry gives its height for a width
+// before it was ever that wide, and the bubble then placed at that width has that height. A
+// height worked out from the width the entry had before moved the chat's end once it was placed.
+TEST_F(EntriesTest, AUserEntrysHeightForAWidthHoldsBeforeItIsPlaced)
+{
+    showWindow();
+    for (const int times : {1, 3, 30}) {
+        SCOPED_TRACE(times);
+        AssistantMessage::Parts parts;
+        parts.text = QStringLiteral("Please compare the two offers for me. ").repeated(times).trimmed();
+        parts.isUser = true;
+        auto* message = new AssistantMessage(std::move(parts), nullptr, window.get());
+        message->resize(120, 40);
+        message->show();
+        drainEvents();
+        for (const int width : {720, 400, 720}) {
+            SCOPED_TRACE(width);
+            const int asked = message->heightForWidth(width);
+            message->resize(width, asked);
+            drainEvents();
+            EXPECT_EQ(message->heightForWidth(width), asked);
+            EXPECT_EQ(message->bubble()->geometry().bottom(), asked - 1);
+            EXPECT_LE(message->bubble()->width(), int(width * AssistantMessage::kUserShare));
+            EXPECT_EQ(message->bubble()->geometry().right(), width - 1);
+        }
+        delete message;
+    }
+}
+
 TEST_F(EntriesTest, TimeButtonSwitchesTheDateFormat)
 {
     const MessagePointer first = addMessage(Message::user(QStringLiteral("one"), localTime(2, 10, 0)));

@@ -111,6 +111,36 @@ TEST_F(AssistantScreenTest, TheLiveReplyAndItsReasoningOnlyGrowAtTheirEnds)
     EXPECT_EQ(reasoning->toPlainText(), QStringLiteral("other"));
 }
 
+// Right to left, "Analysis from model" (English where the language has no text of its own) sits
+// beside the sign at the leading edge, not at the far side of the row.
+TEST_F(AssistantScreenTest, TheProgressTitleSitsBesideItsSignRightToLeft)
+{
+    window->setLayoutDirection(Qt::RightToLeft);
+    auto* progress =
+        new AssistantProgress(AssistantProgress::Values{u"Because."_qs, false, true, false}, window.get());
+    progress->setGeometry(0, 0, 600, 120);
+    showWindow();
+    drainEvents();
+    QLabel* title = progress->title();
+    ASSERT_FALSE(title->text().isEmpty());
+    const QImage shot = title->grab().toImage();
+    const QRgb background = shot.pixel(0, 0);
+    int last = -1;
+    int first = -1;
+    for (int x = 0; x < shot.width(); ++x)
+        for (int y = 0; y < shot.height(); ++y)
+            if (shot.pixel(x, y) != background) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+    ASSERT_GE(first, 0);
+    EXPECT_GE(last, title->width() - 4);
+    EXPECT_GT(first, title->width() / 4);
+    // The sign is at the right, beside the title.
+    EXPECT_GE(title->geometry().right(), progress->width() / 2);
+}
+
 // Long reasoning opens in an area at most 176 high that keeps its newest lines in view while the
 // model thinks, lays out only what the area shows, closes when the reply starts and opens again
 // on a tap; its text can be selected and copied.

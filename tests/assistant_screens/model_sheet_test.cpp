@@ -93,9 +93,7 @@ TEST_F(ModelSheetTest, TheSheetTakesSixTenthsOfTheWindowWithCancelInView)
     }
 }
 
-// Off until it passes: the selected row's fill at its top edge is no longer the container colour
-// since the sheet and theme changes; the row's own contrast is still to be checked.
-TEST_F(ModelSheetTest, DISABLED_TheSelectedRowReadsAtFourAndAHalfToOneInBothThemes)
+TEST_F(ModelSheetTest, TheSelectedRowReadsAtFourAndAHalfToOneInBothThemes)
 {
     for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
         ThemeContext::instance().apply(brightness);
@@ -109,17 +107,24 @@ TEST_F(ModelSheetTest, DISABLED_TheSelectedRowReadsAtFourAndAHalfToOneInBothThem
             contrastRatio(AssistantModelSheet::rowTextColor(choices().at(0), theme), theme.dialogBackground),
             4.5);
 
-        // As drawn: the selected row's fill is the container colour, not the filled button's.
+        // As drawn in the open sheet (a row built outside a themed window takes no theme): the
+        // selected row's fill is the container colour, not the filled button's, and its name's
+        // ink reads on it.
         showWindow();
-        std::unique_ptr<QWidget> content(AssistantModelSheet::content(
-            choices(), [](const QString&) {}, [] {}));
-        content->resize(400, 400);
-        content->show();
+        AssistantModelSheet chooser([this] { return window.get(); });
+        auto choosing = startTask(chooser.choose(choices()));
+        BottomSheet* sheet = BottomSheet::openIn(window.get());
+        ASSERT_TRUE(sheet);
         drainEvents();
-        QPushButton* row = content->findChildren<QPushButton*>(QStringLiteral("modelRow")).at(1);
+        QPushButton* row = rows(sheet).at(1);
         const QImage drawn = row->grab().toImage();
-        EXPECT_EQ(drawn.pixelColor(QPoint(row->width() / 2, 4) * drawn.devicePixelRatio()).rgb(),
-                  theme.scheme.primaryContainer.rgb());
+        const QColor fill = drawn.pixelColor(QPoint(row->width() / 2, 4) * drawn.devicePixelRatio());
+        EXPECT_EQ(fill.rgb(), theme.scheme.primaryContainer.rgb());
+        auto* name = row->findChild<ElidedLabel*>(QStringLiteral("modelName"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_GE(contrastRatio(name->textStyle().color, fill), 4.5);
+        sheet->close();
+        ASSERT_TRUE(waitUntil([&] { return choosing->done; }));
     }
     ThemeContext::instance().apply(Brightness::light);
 }

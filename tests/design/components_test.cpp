@@ -9,6 +9,7 @@
 #include "core/widgets/app_heading.h"
 #include "core/widgets/app_text_link.h"
 #include "core/widgets/app_text_section.h"
+#include "core/widgets/backdrop_blur.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/eliding_combo_box.h"
 #include "core/widgets/safe_text.h"
@@ -951,3 +952,39 @@ TEST(AppMenu, DividersAndIconsAndTheChosenIndex)
     ASSERT_TRUE(test::waitUntil([&] { return closed.size() == 2; }));
     EXPECT_EQ(closed.last(), -1);
 }
+
+namespace {
+
+// The box blur spreads a sharp line over about the blur's reach, keeps the image's mass, leaves a
+// flat image flat and changes nothing with no radius.
+TEST(BoxBlur, SpreadsALineAndKeepsAFlatImageFlat)
+{
+    QImage line(41, 5, QImage::Format_ARGB32_Premultiplied);
+    line.fill(Qt::black);
+    for (int y = 0; y < line.height(); ++y)
+        line.setPixel(20, y, qRgb(255, 255, 255));
+    const auto grey = [](const QImage& image, int x) { return qGray(image.pixel(x, 2)); };
+    QImage blurred = line;
+    velk::boxBlur(blurred, 3);
+    EXPECT_LT(grey(blurred, 20), 255);
+    EXPECT_GT(grey(blurred, 20), grey(blurred, 23));
+    EXPECT_GT(grey(blurred, 26), 0) << "three passes of 3 reach 9 pixels";
+    EXPECT_EQ(grey(blurred, 30), 0);
+    EXPECT_EQ(grey(blurred, 17), grey(blurred, 23)) << "symmetric";
+    int mass = 0;
+    for (int x = 0; x < blurred.width(); ++x)
+        mass += grey(blurred, x);
+    EXPECT_NEAR(mass, 255, 12);
+
+    QImage flat(16, 16, QImage::Format_ARGB32_Premultiplied);
+    flat.fill(QColor(90, 120, 200));
+    const QImage before = flat;
+    velk::boxBlur(flat, 4);
+    EXPECT_EQ(flat, before);
+    velk::boxBlur(blurred, 0);
+    QImage again = line;
+    velk::boxBlur(again, 3);
+    EXPECT_EQ(blurred, again);
+}
+
+} // namespace

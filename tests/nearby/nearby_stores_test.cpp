@@ -186,29 +186,32 @@ TEST(NearbyInbox, AnUnreadableReportKeepsItsTaskAndItsBytes)
               (NearbyInboxEntry{task, inboxReport(task, 0)}.toStoredText()));
 }
 
-TEST(NearbyInbox, AFullInboxRefusesNewTasksAndKeepsEveryStoredOne)
+// The inbox keeps every received task: past the hundred an earlier version held, a new task still
+// goes in front and every stored text, an unreadable one included, stays after it as it was.
+TEST(NearbyInbox, ALargeInboxStillReceivesAndKeepsEveryStoredOne)
 {
     InboxRig rig;
     QStringList stored;
-    for (int i = 0; i < NearbyInbox::capacity - 1; ++i)
+    for (int i = 0; i < 149; ++i)
         stored.append(
             NearbyInboxEntry{inboxTask(u"Task "_qs + QString::number(i)), std::nullopt}.toStoredText());
-    // An unreadable text takes its room like any other.
     stored.append(u"not json"_qs);
     rig.preferences->putStringList(NearbyInbox::key, stored);
 
-    const auto refused = runTask(rig.inbox.receive(inboxTask(u"One more"_qs)));
-    EXPECT_TRUE(raised<NearbyInboxFullError>(refused.error));
-    EXPECT_TRUE(raised<DevelopmentStateError>(refused.error));
-    EXPECT_EQ(errorMessage(refused.error), "Nearby inbox is full");
-    EXPECT_EQ(rig.stored(), stored);
+    const DevelopmentTask next = inboxTask(u"One more"_qs);
+    const QList<NearbyInboxEntry> entries = rig.receive(next);
+    ASSERT_EQ(entries.size(), 150);
+    EXPECT_EQ(entries.first().task.id(), next.id());
+    const QStringList expected = QStringList{NearbyInboxEntry{next, std::nullopt}.toStoredText()} + stored;
+    EXPECT_EQ(rig.stored(), expected);
 
-    // A task already there is still answered, and reports still arrive.
+    // A task already there changes nothing; reports still arrive.
     const DevelopmentTask first = inboxTask(u"Task 0"_qs);
-    EXPECT_EQ(rig.receive(first).size(), NearbyInbox::capacity - 1);
+    EXPECT_EQ(rig.receive(first).size(), 150);
+    EXPECT_EQ(rig.stored().size(), 151);
     const QList<NearbyInboxEntry> reported = finishTask(rig.inbox.saveReport(inboxReport(first, 1)));
-    EXPECT_TRUE(reported[0].report.has_value());
-    EXPECT_EQ(rig.stored().size(), NearbyInbox::capacity);
+    EXPECT_TRUE(reported[1].report.has_value());
+    EXPECT_EQ(rig.stored().size(), 151);
 }
 
 TEST(NearbyInbox, WritesStartedTogetherApplyInCallOrder)

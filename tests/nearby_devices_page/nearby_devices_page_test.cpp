@@ -245,10 +245,11 @@ TEST_F(NearbyDevicesPageTest, ImportedTasksAreListedAndReportsOfOtherTasksAreRef
     ASSERT_TRUE(waitUntil([this] { return lastMessage() == u"This task file could not be read."_qs; }));
 }
 
-TEST_F(NearbyDevicesPageTest, ATaskImportedIntoAFullInboxSaysTheInboxIsFull)
+// Past the hundred tasks an earlier version held, an imported task still takes its card on top.
+TEST_F(NearbyDevicesPageTest, ATaskImportedIntoALargeInboxTakesItsPlace)
 {
     QStringList stored;
-    for (int i = 0; i < NearbyInbox::capacity; ++i)
+    for (int i = 0; i < 120; ++i)
         stored.append(
             NearbyInboxEntry{pageTask(u"Task "_qs + QString::number(i)), std::nullopt}.toStoredText());
     preferences->putStringList(NearbyInbox::key, stored);
@@ -256,20 +257,23 @@ TEST_F(NearbyDevicesPageTest, ATaskImportedIntoAFullInboxSaysTheInboxIsFull)
     const QString taskPath = folder.filePath(u"task.json"_qs);
     QFile taskFile(taskPath);
     ASSERT_TRUE(taskFile.open(QIODevice::WriteOnly));
-    taskFile.write(pageTask(u"One more"_qs).encode());
+    const DevelopmentTask next = pageTask(u"One more"_qs);
+    taskFile.write(next.encode());
     taskFile.close();
 
     NearbyDevicesPage* page = open();
-    ASSERT_EQ(page->entryCards().size(), NearbyInbox::capacity);
+    ASSERT_TRUE(waitUntil([page] { return page->entryCards().size() == 120; }));
     dialogs->answer(taskPath);
     page->importButton()->click();
     ASSERT_TRUE(waitUntil([] { return confirmDialog() != nullptr; }));
     confirmDialog()->accept();
-    ASSERT_TRUE(waitUntil([this] { return !lastMessage().isEmpty(); }));
-    EXPECT_EQ(lastMessage(),
-              u"The received tasks list is full. No more tasks can be added on this device."_qs);
-    EXPECT_EQ(page->entryCards().size(), NearbyInbox::capacity);
-    EXPECT_EQ(preferences->stringList(NearbyInbox::key), stored);
+    ASSERT_TRUE(waitUntil([page] { return page->entryCards().size() == 121; }));
+    const std::optional<QStringList> after = preferences->stringList(NearbyInbox::key);
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->size(), 121);
+    EXPECT_EQ(after->first(), (NearbyInboxEntry{next, std::nullopt}.toStoredText()));
+    EXPECT_EQ(after->mid(1), stored);
+    EXPECT_NE(lastMessage(), u"This task file could not be read."_qs);
 }
 
 TEST_F(NearbyDevicesPageTest, TheRememberedPairingResumesWithoutACodeAndCanBeForgotten)

@@ -208,30 +208,29 @@ TEST(NearbyDevicesModel, ReportsAttachOnlyToTheirTaskAndOnlyOnce)
     EXPECT_TRUE(rig.model->entries().first().report.has_value());
 }
 
-// An import that cannot be stored says why: a full inbox or a failed write is not a bad file, and
-// nothing stored changes.
+// An import that cannot be stored says why: a failed write is not a bad file, and nothing stored
+// changes.
 TEST(NearbyDevicesModel, AnImportThatCannotBeStoredSaysWhy)
 {
     struct Case {
         const char* what;
-        bool full;
-        bool writesFail;
+        int storedBefore;
         NearbyDevicesNotice notice;
     } const cases[] = {
-        {"full inbox", true, false, NearbyDevicesNotice::inboxFull},
-        {"failed write", false, true, NearbyDevicesNotice::saveFailed},
+        {"failed write into an empty inbox", 0, NearbyDevicesNotice::saveFailed},
+        {"failed write into a large inbox", 150, NearbyDevicesNotice::saveFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ModelRig rig;
         QStringList stored;
-        if (c.full) {
-            for (int i = 0; i < NearbyInbox::capacity; ++i)
+        if (c.storedBefore > 0) {
+            for (int i = 0; i < c.storedBefore; ++i)
                 stored.append(NearbyInboxEntry{modelTask(u"Task "_qs + QString::number(i)), std::nullopt}
                                   .toStoredText());
             rig.preferences->putStringList(NearbyInbox::key, stored);
         }
-        rig.preferences->setWritesFail(c.writesFail);
+        rig.preferences->setWritesFail(true);
         ASSERT_TRUE(completes(rig.model->importTask(modelTask(u"One more"_qs))));
         EXPECT_EQ(rig.notices, QList<NearbyDevicesNotice>{c.notice});
         EXPECT_EQ(rig.preferences->stringList(NearbyInbox::key).value_or(QStringList()), stored);

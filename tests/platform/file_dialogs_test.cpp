@@ -190,6 +190,65 @@ TEST_F(QtFileDialogsTest, SaveFileProposesTheSuggestedName)
     }
 }
 
+// A dialog asked for no folder starts in the documents folder, never in the program's working
+// folder (the toolkit's own choice); after a file was chosen, in that file's folder.
+TEST_F(QtFileDialogsTest, ADialogWithoutAFolderStartsInDocumentsThenTheLastFolderUsed)
+{
+    QtFileDialogs::forgetLastFolder();
+    QTemporaryDir working;
+    ASSERT_TRUE(working.isValid());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString expectedStart =
+        QFileInfo(documents).isDir() ? canonical(documents) : canonical(QDir::homePath());
+    EXPECT_EQ(canonical(QtFileDialogs::startFolder()), expectedStart);
+
+    auto saved =
+        startTask(dialogs.saveFile(&context, {QStringLiteral("Save"), QStringLiteral("a.txt"), {}, {}}));
+    QFileDialog* dialog = waitForFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(canonical(dialog->directory().path()), expectedStart);
+    EXPECT_NE(canonical(dialog->directory().path()), canonical(working.path()));
+    // The user goes to another folder and saves there.
+    dialog->setDirectory(folder.path());
+    dialog->selectFile(folder.filePath(QStringLiteral("a.txt")));
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(waitUntil([&] { return saved->done; }));
+    ASSERT_TRUE(saved->value && *saved->value);
+    waitUntil([] { return shownFileDialog() == nullptr; });
+
+    // Saving and opening alike start where that file went.
+    auto again =
+        startTask(dialogs.saveFile(&context, {QStringLiteral("Save"), QStringLiteral("b.txt"), {}, {}}));
+    dialog = waitForFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(canonical(dialog->directory().path()), canonical(folder.path()));
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return again->done; }));
+    waitUntil([] { return shownFileDialog() == nullptr; });
+    auto opened = startTask(dialogs.openFile(&context, {QStringLiteral("Open"), {}, {}}));
+    dialog = waitForFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(canonical(dialog->directory().path()), canonical(folder.path()));
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return opened->done; }));
+    waitUntil([] { return shownFileDialog() == nullptr; });
+
+    // A folder the caller names still wins.
+    QTemporaryDir named;
+    auto asked = startTask(dialogs.openFile(&context, {QStringLiteral("Open"), {}, named.path()}));
+    dialog = waitForFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(canonical(dialog->directory().path()), canonical(named.path()));
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return asked->done; }));
+    waitUntil([] { return shownFileDialog() == nullptr; });
+
+    QtFileDialogs::forgetLastFolder();
+    QDir::setCurrent(before);
+}
+
 // The window closing under an open dialog ends the call with none.
 TEST_F(QtFileDialogsTest, TheWindowClosingEndsTheDialogWithNone)
 {

@@ -3,10 +3,13 @@
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/eliding_push_button.h"
 #include "core/widgets/safe_text.h"
 #include "features/product_discovery/presentation/development_pages.h"
 
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -241,6 +244,70 @@ TEST_F(DevelopmentPagesTest, TaskPageSendsToTheNearbyPageWithItsTask)
     EXPECT_EQ(rig.nearbyOpened.first()->id(), approved.developmentTask(found)->id());
 }
 
+// On a narrow window the task page's three actions wrap onto lines of their own when one line
+// cannot hold them: each shows its whole label inside the page, none overlaps another, and none is
+// cut at both ends. At 400 the labels may fit on one line in the tests' font; at 320 they cannot.
+TEST_F(DevelopmentPagesTest, TaskPageActionsWrapOnANarrowWindow)
+{
+    rig.window->resize(400, 1000);
+    DevelopmentTaskPage* page = openTaskPage();
+    ASSERT_NE(page, nullptr);
+    for (const int width : {400, 320}) {
+        SCOPED_TRACE(width);
+        rig.window->resize(width, 1000);
+        drainEvents();
+        const QList<QPushButton*> buttons{page->copyButton(), page->updateButton(), page->transferButton()};
+        QList<QRect> placed;
+        int oneLine = 0;
+        for (QPushButton* button : buttons) {
+            SCOPED_TRACE(button->text().toStdString());
+            ASSERT_TRUE(button->isVisible());
+            const QRect box(button->mapTo(rig.window.get(), QPoint(0, 0)), button->size());
+            EXPECT_GE(box.left(), 0);
+            EXPECT_LE(box.right(), rig.window->width() - 1);
+            EXPECT_GE(button->width(), button->sizeHint().width()) << "the whole label has its width";
+            EXPECT_EQ(static_cast<ElidingPushButton*>(button)->shownText(), button->text());
+            for (const QRect& other : std::as_const(placed))
+                EXPECT_FALSE(box.intersects(other));
+            placed.append(box);
+            oneLine += button->sizeHint().width();
+        }
+        const int room = page->copyButton()->parentWidget()->width();
+        if (width == 320) {
+            ASSERT_GT(oneLine, room) << "the case needs labels wider than the page";
+        }
+        if (oneLine > room) {
+            EXPECT_GT(placed.last().top(), placed.first().top()) << "all on one line";
+        }
+    }
+
+    // Given less than its label, a button ends in an ellipsis and carries the label as its tip.
+    auto* copy = static_cast<ElidingPushButton*>(page->copyButton());
+    copy->resize(copy->sizeHint().width() / 2, copy->height());
+    EXPECT_TRUE(copy->shownText().endsWith(QChar(0x2026))) << copy->shownText().toStdString();
+    EXPECT_TRUE(copy->shownText().startsWith(copy->text().left(2)));
+    EXPECT_EQ(copy->toolTip(), plainToolTip(copy->text()));
+}
+
+// Right to left, a task card's chevron points the way the text reads: the left-to-right one mirrored.
+TEST_F(DevelopmentPagesTest, TheProgressCardChevronIsMirroredRightToLeft)
+{
+    auto* page = rig.push(new DevelopmentProgressPage(rig.controller.get(), rig.services()));
+    ASSERT_EQ(page->taskCards().size(), 1);
+    auto* chevron = page->taskCards().first()->findChild<QLabel*>(QStringLiteral("discoveryCardChevron"));
+    ASSERT_NE(chevron, nullptr);
+    const QImage ahead = chevron->pixmap().toImage();
+    ASSERT_FALSE(ahead.isNull());
+    rig.window->setLayoutDirection(Qt::RightToLeft);
+    drainEvents();
+    const QImage back = chevron->pixmap().toImage();
+    EXPECT_NE(back, ahead);
+    EXPECT_EQ(back, ahead.mirrored(true, false));
+    // The card's start is at the right: the chevron at its left end.
+    EXPECT_LT(chevron->geometry().center().x(), page->taskCards().first()->width() / 2);
+    rig.window->setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(DevelopmentPagesTest, APrunedBriefLeavesOnlyTheEmptyState)
 {
     DevelopmentTaskPage* page = openTaskPage();
@@ -339,7 +406,7 @@ TEST(DevelopmentProgressRows, ShowTwoLinesOfTheProposalEndingInAnEllipsis)
         // The card gives the title the room of both lines, so the second is drawn, not cut off,
         // and the status line below it shows whole.
         EXPECT_GE(title->height(), title->heightForWidth(title->width()));
-        auto* subtitle = row->findChild<QLabel*>();
+        auto* subtitle = row->findChild<QLabel*>(QStringLiteral("discoveryTaskSubtitle"));
         ASSERT_NE(subtitle, nullptr);
         EXPECT_GE(subtitle->y(), title->geometry().bottom());
         EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));

@@ -5,6 +5,7 @@
 #include "core/widgets/app_switch.h"
 #include "core/widgets/app_text_link.h"
 #include "core/widgets/dialog_scrim.h"
+#include "core/widgets/eliding_push_button.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/safe_text.h"
 #include "features/product_discovery/domain/discovery_topic.h"
@@ -243,6 +244,40 @@ TEST_F(BriefPageTest, SectionsForPrimarySourcesAndFound)
             EXPECT_NE(page->findingCard(url), nullptr);
         rig.navigator->pop();
     }
+}
+
+// On a narrow window the token-usage button keeps its start and ends in an ellipsis, with the
+// whole summary as its tool tip; it is never cut at both ends.
+TEST_F(BriefPageTest, TheUsageButtonEndsInAnEllipsisOnANarrowWindow)
+{
+    const ProductBrief plain = brief("2026-03-05T09:00:00Z", DashboardTool::countdown, {gp1});
+    ModelUsageRecord usage;
+    usage.model = QStringLiteral("research-model-with-a-long-name");
+    usage.input = 1200;
+    usage.output = 800;
+    usage.total = 2000;
+    usage.reasoning = 300;
+    usage.cachedInput = 500;
+    const ProductBrief shown(plain.createdAt(), plain.day(), plain.findings(), plain.topic(), usage);
+    rig.window->resize(400, 1000);
+    auto* page = rig.push(new BriefPage(rig.controller.get(), rig.services(), shown));
+    drainEvents();
+    auto* button = qobject_cast<ElidingPushButton*>(page->usageButton());
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    const QRect box(button->mapTo(rig.window.get(), QPoint(0, 0)), button->size());
+    EXPECT_GE(box.left(), 0);
+    EXPECT_LE(box.right(), rig.window->width() - 1);
+    ASSERT_GT(button->sizeHint().width(), button->width()) << "the case needs a summary wider than the page";
+    EXPECT_TRUE(button->shownText().startsWith(QStringLiteral("Token usage")));
+    EXPECT_TRUE(button->shownText().endsWith(QChar(0x2026)));
+    EXPECT_EQ(button->toolTip(), plainToolTip(button->text()));
+
+    // Wide enough, the whole summary shows and the tip goes.
+    rig.window->resize(1400, 1000);
+    drainEvents();
+    EXPECT_EQ(button->shownText(), button->text());
+    EXPECT_TRUE(button->toolTip().isEmpty());
 }
 
 TEST_F(BriefPageTest, FindingTextAndActions)

@@ -306,8 +306,7 @@ TEST_F(IChingPageTest, TheRequestForAQuestionGoesOnceOneIsTyped)
 
 // In a right-to-left window the English placeholder reads from the left with its question mark
 // last, and the field follows what is typed into it; the counter under it stays with the window.
-// Off until it passes: the typed question does not yet take its own direction as this expects.
-TEST_F(IChingPageTest, DISABLED_ThePlaceholderAndTheQuestionRunInTheirOwnDirection)
+TEST_F(IChingPageTest, ThePlaceholderAndTheQuestionRunInTheirOwnDirection)
 {
     Localization::instance().setLanguage(AppLanguage::arabic);
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);

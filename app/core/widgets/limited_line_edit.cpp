@@ -3,8 +3,11 @@
 #include "core/design/theme_context.h"
 #include "core/widgets/elided_label.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace velk {
 
@@ -37,9 +40,36 @@ void LimitedLineEdit::enforce()
     emit lengthChanged(length());
 }
 
+namespace {
+
+// A field's viewport that paints in the field's own direction. A painter starts in the
+// application's direction whatever the widget's, so a field set apart from its window (an English
+// placeholder in a right-to-left window) drew its placeholder from the far side, its full stop
+// first.
+class OwnDirectionViewport : public QWidget {
+protected:
+    void initPainter(QPainter* painter) const override
+    {
+        QWidget::initPainter(painter);
+        painter->setLayoutDirection(layoutDirection());
+    }
+};
+
+} // namespace
+
 LimitedPlainTextEdit::LimitedPlainTextEdit(qsizetype limit, TextLimitUnit unit, QWidget* parent)
     : GuardedPlainTextEdit(parent), m_limit(limit), m_unit(unit)
 {
+    // The new viewport takes over what the field set up on the one it was built with.
+    const QWidget* built = viewport();
+    auto* own = new OwnDirectionViewport;
+    own->setBackgroundRole(built->backgroundRole());
+    own->setAutoFillBackground(built->autoFillBackground());
+    own->setAcceptDrops(built->acceptDrops());
+    own->setCursor(built->cursor());
+    own->setAttribute(Qt::WA_InputMethodEnabled, built->testAttribute(Qt::WA_InputMethodEnabled));
+    setViewport(own);
+    document()->documentLayout()->setPaintDevice(viewport());
     connect(this, &QPlainTextEdit::textChanged, this, [this] { enforce(); });
 }
 

@@ -43,6 +43,11 @@ PersistentMessageBar::PersistentMessageBar(QWidget* host)
         host->installEventFilter(this);
 }
 
+PersistentMessageBar::~PersistentMessageBar()
+{
+    reportRoom(nullptr, 0);
+}
+
 void PersistentMessageBar::restyle()
 {
     const ColorScheme& s = ThemeContext::of(this).scheme;
@@ -73,8 +78,8 @@ void PersistentMessageBar::showMessage(const QString& text, const QString& actio
     m_run = std::move(action);
     m_action->setText(escapeMnemonic(actionLabel));
     m_action->setVisible(!actionLabel.isEmpty());
-    place();
     show();
+    place();
     raise();
     announce(this);
 }
@@ -104,6 +109,29 @@ constexpr int kClearGap = 8;
 void PersistentMessageBar::keepClearOf(QWidget* widget)
 {
     widget->setProperty(kKeepClearProperty, true);
+}
+
+int PersistentMessageBar::roomAbove(const QWidget* widget)
+{
+    return widget ? widget->property(kRoomProperty).toInt() : 0;
+}
+
+void PersistentMessageBar::reportRoom(QWidget* above, int room)
+{
+    for (const QPointer<QWidget>& widget : std::as_const(m_watched)) {
+        if (!widget)
+            continue;
+        const int value = widget == above ? room : 0;
+        // Set only on a change: each set is an event the widget acts on.
+        if (widget->property(kRoomProperty).toInt() != value)
+            widget->setProperty(kRoomProperty, value);
+    }
+}
+
+void PersistentMessageBar::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    reportRoom(nullptr, 0);
 }
 
 void PersistentMessageBar::setMaxLines(int lines)
@@ -143,6 +171,7 @@ void PersistentMessageBar::place()
     const int width = std::max(0, std::min(kMaxWidth, host->width() - 2 * kMargin));
     const int height = std::max(layout()->totalHeightForWidth(width), layout()->totalMinimumSize().height());
     int bottom = host->height() - kMargin;
+    QWidget* above = nullptr;
     // Above the shown widgets it keeps clear of; they are watched so the bar follows them.
     for (QWidget* widget : host->findChildren<QWidget*>()) {
         if (!widget->property(kKeepClearProperty).toBool())
@@ -151,10 +180,18 @@ void PersistentMessageBar::place()
             m_watched.append(widget);
             widget->installEventFilter(this);
         }
-        if (widget->isVisibleTo(host) && widget->isVisible())
-            bottom = std::min(bottom, widget->mapTo(host, QPoint(0, 0)).y() - kClearGap);
+        if (widget->isVisibleTo(host) && widget->isVisible()) {
+            const int top = widget->mapTo(host, QPoint(0, 0)).y() - kClearGap;
+            if (top < bottom) {
+                bottom = top;
+                above = widget;
+            }
+        }
     }
-    setGeometry((host->width() - width) / 2, std::max(0, bottom - height), width, height);
+    const int y = std::max(0, bottom - height);
+    setGeometry((host->width() - width) / 2, y, width, height);
+    if (!isHidden())
+        reportRoom(above, above ? bottom + kClearGap - y : 0);
 }
 
 } // namespace velk

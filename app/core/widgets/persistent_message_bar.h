@@ -24,6 +24,7 @@ public:
     static constexpr int kRadius = 8;
 
     explicit PersistentMessageBar(QWidget* host);
+    ~PersistentMessageBar() override;
 
     // Shows the text; with an action label, a button that runs the action and then closes the bar.
     void showMessage(const QString& text, const QString& actionLabel = QString(),
@@ -36,6 +37,11 @@ public:
     // Marks a widget at the bottom of a window (a composer, say) that bars of that window keep
     // clear of: while it is shown, they sit above it rather than over its controls.
     static void keepClearOf(QWidget* widget);
+    // The height a shown bar takes above such a widget, the gap included; 0 while none sits there.
+    // The widget gets a QEvent::DynamicPropertyChange for kRoomProperty when it changes, so what
+    // runs behind it (a conversation's last line) can keep out from under the bar.
+    static int roomAbove(const QWidget* widget);
+    static constexpr char kRoomProperty[] = "velkMessageBarRoom";
     QToolButton* closeButton() const { return m_close; }
 
 signals:
@@ -44,9 +50,12 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void place();
+    // Tells the widgets kept clear of how much room the bar takes above them (only `above`).
+    void reportRoom(QWidget* above, int room);
     void restyle();
 
     ElidedLabel* m_label;

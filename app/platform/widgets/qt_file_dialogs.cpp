@@ -3,15 +3,24 @@
 #include "core/widgets/await_dialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <memory>
 
 namespace velk {
 
 namespace {
+
+// The folder of the last file chosen, for the run.
+QString& lastFolder()
+{
+    static QString folder;
+    return folder;
+}
 
 struct DialogRequest {
     QString title;
@@ -46,8 +55,7 @@ QCoro::Task<QStringList> runFileDialog(QWidget* context, DialogRequest request)
     dialog->setFileMode(request.mode);
     dialog->setAcceptMode(request.accept);
     dialog->setWindowModality(context ? Qt::WindowModal : Qt::ApplicationModal);
-    if (!request.directory.isEmpty())
-        dialog->setDirectory(request.directory);
+    dialog->setDirectory(request.directory.isEmpty() ? QtFileDialogs::startFolder() : request.directory);
     QStringList filters;
     for (const FileNameFilter& filter : request.filters)
         filters << QtFileDialogs::nameFilter(filter);
@@ -76,6 +84,8 @@ QCoro::Task<QStringList> runFileDialog(QWidget* context, DialogRequest request)
         guard->window()->activateWindow();
     if (code != QDialog::Accepted || !guard)
         co_return QStringList{};
+    if (!chosen->isEmpty() && !chosen->first().isEmpty())
+        lastFolder() = QFileInfo(chosen->first()).absolutePath();
     co_return *chosen;
 }
 
@@ -99,6 +109,21 @@ QString QtFileDialogs::nameFilter(const FileNameFilter& filter)
     if (filter.label.isEmpty())
         return joined;
     return filter.label + QStringLiteral(" (") + joined + u')';
+}
+
+QString QtFileDialogs::startFolder()
+{
+    if (const QString& last = lastFolder(); !last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+void QtFileDialogs::forgetLastFolder()
+{
+    lastFolder().clear();
 }
 
 QCoro::Task<std::optional<QString>> QtFileDialogs::openFile(QWidget* context, OpenFileOptions options)

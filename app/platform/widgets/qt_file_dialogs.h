@@ -15,6 +15,13 @@ public:
     // The dialog's text for one type entry: "Label (*.a *.b)", "(*)" for any file; an entry
     // without a label shows its patterns alone.
     static QString nameFilter(const FileNameFilter& filter);
+
+    // Where a dialog asked for no folder starts: the folder of the last file chosen in this run
+    // while it exists, else the user's documents folder, else the home folder. Never the
+    // program's working folder, which is where the toolkit's dialog would start by itself.
+    static QString startFolder();
+    // Forgets the last folder, for tests.
+    static void forgetLastFolder();
 };
 
 } // namespace velk

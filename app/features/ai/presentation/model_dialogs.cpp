@@ -8,17 +8,24 @@
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/safe_text.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace velk {
 
@@ -30,11 +37,14 @@ constexpr int kMaxChoiceWidth = 560;
 // How far a choice stays from the window's edges on a narrow window.
 constexpr int kWindowMargin = 16;
 constexpr int kPresetWidth = 288;
-constexpr int kPresetHeight = 416;
+// The provider lists' room, so the whole dialog is about 416 high.
+constexpr int kPresetListHeight = 224;
 constexpr int kModelListWidth = 400;
 constexpr int kModelListHeight = 320;
 // List rows as tall as menu entries, so a name is an easy target.
 constexpr int kListRowHeight = 48;
+// A row's text keeps this from the list's edges, as menu entries do.
+constexpr int kListRowPadding = 12;
 } // namespace model_dialogs_style
 
 namespace {
@@ -64,12 +74,41 @@ QDialog* makeModelDialog(QWidget* context, const char* name, const QString& titl
     return dialog;
 }
 
+// A row's text keeps clear of the list's edges; its fill and focus frame still span the row. A
+// style sheet's item padding reaches the text only with a drawn item box, and a sheet of the
+// list's own would part it from the theme's.
+class PaddedRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem row = option;
+        initStyleOption(&row, index);
+        const QString text = std::exchange(row.text, QString());
+        const QWidget* widget = row.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
+        const int padding = model_dialogs_style::kListRowPadding;
+        const QRect place = row.rect.adjusted(padding, 0, -padding, 0);
+        const QString shown = QFontMetrics(row.font).elidedText(text, Qt::ElideRight, place.width());
+        painter->save();
+        painter->setFont(row.font);
+        style->drawItemText(
+            painter, place, int(QStyle::visualAlignment(row.direction, Qt::AlignLeft | Qt::AlignVCenter)),
+            row.palette, row.state.testFlag(QStyle::State_Enabled), shown,
+            row.state.testFlag(QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text);
+        painter->restore();
+    }
+};
+
 // Picking a row (click or keyboard) hands its index over and accepts the dialog.
 QListWidget* makeModelDialogList(QDialog* dialog, const QStringList& items, std::function<void(int)> onChosen)
 {
     auto* list = new QListWidget(dialog);
     list->setFrameShape(QFrame::NoFrame);
     list->setUniformItemSizes(true);
+    list->setItemDelegate(new PaddedRowDelegate(list));
     for (const QString& text : items) {
         // Outside text: shown as it is, no markup.
         auto* item = new QListWidgetItem(text, list);
@@ -85,6 +124,21 @@ QListWidget* makeModelDialogList(QDialog* dialog, const QStringList& items, std:
     QObject::connect(list, &QListWidget::itemActivated, dialog, pick);
     QObject::connect(list, &QListWidget::itemClicked, dialog, pick);
     return list;
+}
+
+// The dialog's way out besides Escape: leaving without a choice keeps everything as it was.
+QPushButton* addCancelRow(QDialog* dialog, QVBoxLayout* column, const char* name)
+{
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = new QPushButton(escapeMnemonic(toolkitTexts::cancel()), dialog);
+    cancel->setObjectName(QString::fromLatin1(name));
+    AppButtonStyles::setKind(cancel, ButtonKind::text);
+    cancel->setAutoDefault(false);
+    actions->addWidget(cancel);
+    column->addLayout(actions);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return cancel;
 }
 
 } // namespace
@@ -150,7 +204,6 @@ QCoro::Task<std::optional<ModelServicePreset>> chooseModelPreset(QWidget* contex
     QVBoxLayout* column = nullptr;
     QDialog* dialog =
         makeModelDialog(context, modelDialogNames::presets, texts.modelChooseProvider(), column);
-    dialog->resize(kPresetWidth, kPresetHeight);
     auto* tabs = new QTabWidget(dialog);
     tabs->setObjectName(QString::fromLatin1(modelDialogNames::presetTabs));
     tabs->setDocumentMode(true);
@@ -169,9 +222,13 @@ QCoro::Task<std::optional<ModelServicePreset>> chooseModelPreset(QWidget* contex
                 *chosen = group->at(row);
         });
         list->setObjectName(QStringLiteral("modelPresetList%1").arg(tab));
+        list->setMinimumHeight(kPresetListHeight);
         tabs->addTab(list, titles[tab]);
     }
-    dialog->open();
+    addCancelRow(dialog, column, modelDialogNames::presetCancel);
+    // Over the page, dimmed behind, as the app's other dialogs; a press beside it dismisses it.
+    DialogScrim::open(context, dialog, {kPresetWidth, kWindowMargin, /*pressBesideRejects=*/true},
+                      tabs->currentWidget());
     auto waiting = awaitDialog(dialog);
     co_await waiting;
     co_return *chosen;
@@ -187,19 +244,12 @@ QCoro::Task<std::optional<QString>> chooseModelName(QWidget* context, QStringLis
     auto row = std::make_shared<int>(-1);
     QListWidget* list = makeModelDialogList(dialog, ids, [row](int chosen) { *row = chosen; });
     list->setObjectName(QString::fromLatin1(modelDialogNames::modelList));
-    list->setMinimumSize(kModelListWidth, kModelListHeight);
+    // The height only: a narrow window narrows the dialog and the list with it.
+    list->setMinimumHeight(kModelListHeight);
     column->addWidget(list, 1);
-    // A way out besides Escape: leaving without a choice keeps the name as it was.
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto* cancel = new QPushButton(escapeMnemonic(toolkitTexts::cancel()), dialog);
-    cancel->setObjectName(QStringLiteral("modelNameCancel"));
-    AppButtonStyles::setKind(cancel, ButtonKind::text);
-    cancel->setAutoDefault(false);
-    actions->addWidget(cancel);
-    column->addLayout(actions);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    dialog->open();
+    addCancelRow(dialog, column, modelDialogNames::modelCancel);
+    DialogScrim::open(context, dialog,
+                      {kModelListWidth + 2 * kPadding, kWindowMargin, /*pressBesideRejects=*/true}, list);
     auto waiting = awaitDialog(dialog);
     const int code = co_await waiting;
     if (code != QDialog::Accepted || *row < 0 || *row >= ids.size())

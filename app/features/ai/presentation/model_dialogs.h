@@ -13,8 +13,9 @@ class QWidget;
 
 namespace velk {
 
-// The small dialogs of the model pages. Each opens over the context's window with open() and
-// completes when it closes; dismissing one (Escape, closing the window) gives none.
+// The small dialogs of the model pages. Each opens inside the context's window on a dimmed layer
+// (DialogScrim) and completes when it closes; dismissing one (Escape, Cancel, a press beside it,
+// closing the window) gives none.
 
 // A title, an optional message and two actions: a text button (false) and a filled one (true).
 QCoro::Task<std::optional<bool>> askModelChoice(QWidget* context, QString title, QString message,
@@ -33,8 +34,10 @@ inline constexpr char choiceReject[] = "modelChoiceReject";
 inline constexpr char choiceAccept[] = "modelChoiceAccept";
 inline constexpr char presets[] = "modelPresetDialog";
 inline constexpr char presetTabs[] = "modelPresetTabs";
+inline constexpr char presetCancel[] = "modelPresetCancel";
 inline constexpr char models[] = "modelNameDialog";
 inline constexpr char modelList[] = "modelNameList";
+inline constexpr char modelCancel[] = "modelNameCancel";
 } // namespace modelDialogNames
 
 } // namespace velk

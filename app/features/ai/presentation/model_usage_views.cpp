@@ -166,13 +166,31 @@ void AiMetadataLabel::changeEvent(QEvent* event)
         restyle();
 }
 
+void AiMetadataLabel::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    restyle();
+}
+
+QColor AiMetadataLabel::textColor() const
+{
+    return m_text->palette().color(QPalette::WindowText);
+}
+
 void AiMetadataLabel::restyle()
 {
     const AppTheme& theme = ThemeContext::of(this);
-    const QColor iconColor =
+    QColor iconColor =
         theme.scheme.onSurfaceVariant.isValid() ? theme.scheme.onSurfaceVariant : theme.scheme.onSurface;
+    TextStyle style = AppTypography::technicalText(theme);
+    if (m_color.isValid()) {
+        iconColor = m_color;
+        style.color = m_color;
+    }
     m_iconLabel->setPixmap(AppIcons::pixmap(m_icon, kIconSize, iconColor, devicePixelRatioF()));
-    usageViewsStyle(m_text, AppTypography::technicalText(theme));
+    usageViewsStyle(m_text, style);
 }
 
 ModelUsageMetadata::ModelUsageMetadata(const ModelUsageRecord& record, bool detailed, QWidget* parent)

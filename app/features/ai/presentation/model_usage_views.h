@@ -4,6 +4,7 @@
 #include "features/ai/domain/model_usage_record.h"
 #include "l10n/app_localizations.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QList>
 #include <QLocale>
@@ -43,6 +44,10 @@ public:
     AppIcon icon() const { return m_icon; }
     QString label() const;
     void setLabel(const QString& label);
+    // The ink of the icon and the text; an invalid colour gives back the theme's own. For a label on
+    // a container of its own colour (a selected row), where the usual grey is too faint.
+    void setColor(const QColor& color);
+    QColor textColor() const;
 
     // The whole text on one line; it wraps only when given less.
     QSize sizeHint() const override;
@@ -56,6 +61,7 @@ private:
     AppIcon m_icon;
     QLabel* m_iconLabel;
     QLabel* m_text;
+    QColor m_color;
 };
 
 // Kind, status, time and duration of a request as flowing labels; the compact form (for a reply's

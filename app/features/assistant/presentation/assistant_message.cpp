@@ -14,14 +14,19 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace velk {
@@ -56,6 +61,59 @@ QToolButton* actionButton(QWidget* parent)
 
 } // namespace
 
+// Holds the user's bubble at the entry's end, as wide as its text asks (naturalBubbleWidth) up to
+// kUserShare of the width the row is given. The width follows from the width asked about, so the
+// entry's height for a width is right before the entry was ever placed at that width.
+class AssistantMessage::UserBubbleLayout : public QLayout {
+public:
+    UserBubbleLayout(QWidget* bubble, std::function<int()> natural)
+        : m_item(new QWidgetItem(bubble)), m_natural(std::move(natural))
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~UserBubbleLayout() override { delete m_item; }
+
+    void addItem(QLayoutItem* item) override { delete item; }
+    int count() const override { return m_item ? 1 : 0; }
+    QLayoutItem* itemAt(int index) const override { return index == 0 ? m_item : nullptr; }
+    QLayoutItem* takeAt(int index) override { return index == 0 ? std::exchange(m_item, nullptr) : nullptr; }
+
+    int bubbleWidth(int width) const
+    {
+        return std::max(0, std::min(m_natural(), int(width * AssistantMessage::kUserShare)));
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        if (!m_item)
+            return 0;
+        const int bubble = bubbleWidth(width);
+        return m_item->hasHeightForWidth() ? m_item->heightForWidth(bubble) : m_item->sizeHint().height();
+    }
+    QSize sizeHint() const override
+    {
+        const int width = m_natural();
+        return {width, m_item ? heightForWidth(int(std::ceil(width / AssistantMessage::kUserShare))) : 0};
+    }
+    QSize minimumSize() const override { return {0, m_item ? m_item->minimumSize().height() : 0}; }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        if (!m_item || !m_item->widget())
+            return;
+        const int width = bubbleWidth(rect.width());
+        const QRect place(rect.right() + 1 - width, rect.top(), width, rect.height());
+        // Set on the widget itself: the item would hold it at least as wide as the label's own
+        // least width, which an unbroken line makes wider than the share.
+        m_item->widget()->setGeometry(QStyle::visualRect(parentWidget()->layoutDirection(), rect, place));
+    }
+
+private:
+    QLayoutItem* m_item;
+    std::function<int()> m_natural;
+};
+
 AssistantMessage::AssistantMessage(Parts parts, std::shared_ptr<Clipboard> clipboard, QWidget* parent)
     : QWidget(parent), m_text(std::move(parts.text)), m_isUser(parts.isUser), m_copyable(parts.copyable),
       m_clipboard(std::move(clipboard)), m_progress(parts.progress), m_body(parts.body)
@@ -75,6 +133,7 @@ AssistantMessage::AssistantMessage(Parts parts, std::shared_ptr<Clipboard> clipb
         content->addWidget(m_progress);
     if (!parts.attachments.isEmpty()) {
         auto* strip = new QWidget(m_bubble);
+        m_attachmentStrip = strip;
         auto* flow = new FlowLayout(strip, kAttachmentGap, kAttachmentGap);
         for (QWidget* attachment : std::as_const(parts.attachments))
             flow->addWidget(attachment);
@@ -102,15 +161,15 @@ AssistantMessage::AssistantMessage(Parts parts, std::shared_ptr<Clipboard> clipb
         m_textLabel->setVisible(!m_text.isEmpty());
         content->addWidget(m_textLabel);
     }
-    auto* bubbleRow = new QHBoxLayout;
-    bubbleRow->setContentsMargins(0, 0, 0, 0);
     if (m_isUser) {
-        bubbleRow->addStretch(1);
-        bubbleRow->addWidget(m_bubble, 0);
+        m_bubbleRow = new UserBubbleLayout(m_bubble, [this] { return naturalBubbleWidth(); });
+        outer->addLayout(m_bubbleRow);
     } else {
+        auto* bubbleRow = new QHBoxLayout;
+        bubbleRow->setContentsMargins(0, 0, 0, 0);
         bubbleRow->addWidget(m_bubble, 1);
+        outer->addLayout(bubbleRow);
     }
-    outer->addLayout(bubbleRow);
 
     const bool copyOffered = m_copyable && !m_text.isEmpty();
     if (copyOffered || parts.onShowSources || parts.usage) {
@@ -169,6 +228,7 @@ void AssistantMessage::setText(const QString& text)
     if (m_textLabel) {
         m_textLabel->setText(text);
         m_textLabel->setVisible(!text.isEmpty());
+        refitBubble();
     }
     if (m_textView) {
         // A streamed reply only grows: only what came since the last update is laid out.
@@ -254,11 +314,40 @@ bool AssistantMessage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void AssistantMessage::resizeEvent(QResizeEvent* event)
+int AssistantMessage::naturalBubbleWidth() const
 {
-    QWidget::resizeEvent(event);
-    if (m_isUser)
-        m_bubble->setMaximumWidth(int(width() * kUserShare));
+    if (!m_isUser)
+        return 0;
+    if (m_naturalText < 0) {
+        // A word-wrapping label asks for a narrow width of its own choosing, which folds a
+        // sentence into a column: the bubble asks for the width of its longest line instead.
+        int natural = 0;
+        if (m_textLabel && !m_text.isEmpty()) {
+            // Fractional advances, rounded up: a width rounded down wraps the last word.
+            const QFontMetricsF metrics(m_textLabel->font());
+            // A line this long fills any share, so longer ones are not measured whole.
+            constexpr qsizetype kMeasuredChars = 400;
+            for (const QStringView line : QStringView(m_text).split(u'\n')) {
+                const int advance =
+                    int(std::ceil(metrics.horizontalAdvance(line.left(kMeasuredChars).toString()))) + 1;
+                natural = std::max(natural, advance);
+            }
+        }
+        m_naturalText = natural;
+    }
+    int natural = m_naturalText;
+    if (m_attachmentStrip)
+        natural = std::max(natural, m_attachmentStrip->sizeHint().width());
+    const QMargins margins = m_bubble->layout()->contentsMargins();
+    return natural + margins.left() + margins.right();
+}
+
+void AssistantMessage::refitBubble()
+{
+    if (!m_bubbleRow)
+        return;
+    m_naturalText = -1;
+    m_bubbleRow->invalidate();
 }
 
 void AssistantMessage::retranslate()
@@ -291,6 +380,7 @@ void AssistantMessage::restyle()
     }
     if (m_textLabel) {
         m_textLabel->setFont(theme.text.bodyLarge.font());
+        refitBubble();
         QPalette palette = m_textLabel->palette();
         palette.setColor(QPalette::WindowText,
                          m_isUser ? theme.scheme.onSecondaryContainer : theme.scheme.onSurface);

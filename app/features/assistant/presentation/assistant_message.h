@@ -62,6 +62,8 @@ public:
     bool hovered() const { return m_hovered; }
     // Whether the actions row can be seen now (opacity 1).
     bool actionsVisible() const;
+    // The user's bubble: as wide as its text asks, up to kUserShare of the entry's width.
+    QWidget* bubble() const { return m_bubble; }
 
     QCoro::Task<> copy();
 
@@ -69,10 +71,15 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class UserBubbleLayout;
+
     void refreshActions();
+    // The user's bubble's width for its longest line (and its attachments), padding included.
+    int naturalBubbleWidth() const;
+    // Its text or font changed: the width is measured again.
+    void refitBubble();
     void appendShown(QStringView piece);
     void retranslate();
     void restyle();
@@ -82,6 +89,10 @@ private:
     bool m_copyable;
     std::shared_ptr<Clipboard> m_clipboard;
     QWidget* m_bubble = nullptr;
+    QWidget* m_attachmentStrip = nullptr;
+    UserBubbleLayout* m_bubbleRow = nullptr;
+    // The longest line's advance, measured once per text and font; -1 until then.
+    mutable int m_naturalText = -1;
     AssistantProgress* m_progress = nullptr;
     AssistantResponseBody* m_body = nullptr;
     QLabel* m_textLabel = nullptr;

@@ -1,6 +1,7 @@
 #include "features/assistant/presentation/assistant_progress.h"
 
 #include "core/design/app_icons.h"
+#include "core/design/directional_icon.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
@@ -88,6 +89,14 @@ AssistantProgress::AssistantProgress(Values values, QWidget* parent)
     m_title->setTextFormat(Qt::PlainText);
     setAccessibleRole(m_title, QAccessible::StaticText);
     row->addWidget(m_title, 1);
+    // Beside the sign at the leading edge: a label aligns by its text's own direction, which put
+    // an English fallback at the far side of an Arabic row.
+    const auto alignTitle = [this] {
+        const Qt::Alignment leading = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        m_title->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | leading);
+    };
+    alignTitle();
+    onLayoutDirectionChanged(m_title, alignTitle);
     m_chevron = new IconView(AppIcon::expandMore, kSign, this);
     row->addWidget(m_chevron);
     column->addLayout(row);

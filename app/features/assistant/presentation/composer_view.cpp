@@ -6,6 +6,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
+#include "core/widgets/backdrop_blur.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "core/widgets/safe_text.h"
@@ -63,6 +64,8 @@ constexpr double kBottomAlpha = 0.69;
 constexpr double kTopAlphaDark = 0.85;
 constexpr double kBottomAlphaDark = 0.73;
 constexpr int kShadowSteps = 4;
+// The blur of what lies behind, in logical pixels, both ways.
+constexpr double kBackdropBlur = 14;
 } // namespace composer_view_style
 
 namespace {
@@ -97,6 +100,8 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     using namespace composer_view_style;
     setObjectName(QStringLiteral("assistant-composer-content"));
     setAttribute(Qt::WA_TranslucentBackground);
+    m_backdrop = new BackdropBlur(this, kBackdropBlur);
+    m_backdrop->setEnabled(!PlatformAppearance::instance().highContrast());
     // A link that failed to open says so above the composer, not over its buttons.
     PersistentMessageBar::keepClearOf(this);
 
@@ -252,7 +257,10 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
         m_refocusOnReturn = window()->focusWidget() == m_field;
     });
     connect(state, &AssistantWorkspaceState::draftReturned, this, [this] { refocusReturnedDraft(); });
-    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] { update(); });
+    connect(&PlatformAppearance::instance(), &PlatformAppearance::changed, this, [this] {
+        m_backdrop->setEnabled(!PlatformAppearance::instance().highContrast());
+        update();
+    });
     onThemeChanged(this, [this] { restyle(); });
     bindRetranslate(this, [this] { retranslate(); });
     onLayoutDirectionChanged(m_send, [this] { refreshToolbar(); });
@@ -287,6 +295,11 @@ int AssistantComposer::minimumInputHeight() const
 {
     const bool attachments = m_state && !m_state->currentChat()->attachments.isEmpty();
     return composerHeights::minimumInputHeight(ThemeContext::of(this).text, attachments);
+}
+
+void AssistantComposer::setBackdropSource(QWidget* source)
+{
+    m_backdrop->setSource(source);
 }
 
 bool AssistantComposer::stripShown() const
@@ -590,6 +603,11 @@ void AssistantComposer::paintEvent(QPaintEvent*)
     if (highContrast) {
         painter.fillPath(shape, theme.scheme.surface);
     } else {
+        // What lies behind, blurred, under the translucent gradient.
+        painter.save();
+        painter.setClipPath(shape);
+        m_backdrop->paint(painter, frame);
+        painter.restore();
         QColor top = theme.scheme.surface;
         QColor bottom = theme.scheme.surface;
         top.setAlphaF(theme.isDark() ? kTopAlphaDark : kTopAlpha);

@@ -19,6 +19,7 @@ namespace velk {
 
 class AssistantWorkspaceState;
 class AttachmentPreview;
+class BackdropBlur;
 class ElidedLabel;
 class WorkspaceDivider;
 
@@ -42,9 +43,9 @@ private:
 // (attach with the draft menu, the model button, send or cancel). It keeps no state of its own:
 // every control follows the workspace on each change.
 //
-// The frame is the translucent gradient of the surface colour without the blur of what lies
-// behind it: widgets have no backdrop filter, so the conversation shows through faintly but
-// unblurred. High contrast makes it opaque.
+// The frame is the translucent gradient of the surface colour over a blur of what lies behind it
+// (BackdropBlur of the widget set with setBackdropSource), so the conversation under it shows
+// faintly. High contrast makes it opaque and blurs nothing.
 class AssistantComposer : public QWidget {
     Q_OBJECT
 public:
@@ -81,6 +82,10 @@ public:
     // The least height, for the conversation area's height rule.
     int minimumInputHeight() const;
 
+    // The widget whose pixels lie behind the frame and are shown blurred through it.
+    void setBackdropSource(QWidget* source);
+    BackdropBlur* backdrop() const { return m_backdrop; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -113,6 +118,7 @@ private:
     QToolButton* m_send = nullptr;
     QMenu* m_menu = nullptr;
     QList<QAction*> m_menuActions;
+    BackdropBlur* m_backdrop = nullptr;
     bool m_applyingDraft = false;
     // The field had the focus when a send took it.
     bool m_refocusOnReturn = false;

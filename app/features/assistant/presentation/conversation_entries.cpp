@@ -183,7 +183,9 @@ ConversationEntries::ConversationEntries(AssistantWorkspaceState* state, Convers
             scrollKeepingPlace(verticalScrollBar(), *anchored);
         else
             verticalScrollBar()->setValue(m_atTop ? 0 : std::max(0, maximum - m_distance));
-        m_distance = m_atTop ? maximum : maximum - verticalScrollBar()->value();
+        // Read again: setting the value lays out, which may have moved the range since.
+        const int now = verticalScrollBar()->maximum();
+        m_distance = m_atTop ? now : now - verticalScrollBar()->value();
         m_placing = placing;
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {

@@ -9,6 +9,7 @@
 #include "core/widgets/app_heading.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/persistent_message_bar.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/scroll_into_view.h"
 #include "features/ai/presentation/model_labels.h"
@@ -16,6 +17,7 @@
 #include "features/assistant/application/assistant_workspace_state.h"
 #include "features/assistant/presentation/composer_heights.h"
 
+#include <QDynamicPropertyChangeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -264,6 +266,8 @@ AssistantConversation::AssistantConversation(AssistantWorkspaceState* state, Ser
     auto* headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(kHeaderPadding * 2, 0, kHeaderPadding, 0);
     m_title = new ElidedLabel(m_header);
+    // At the leading edge, beside the header's buttons' side, whatever the language of the chat.
+    m_title->setPlacedByWindow(true);
     headerRow->addWidget(m_title, 1);
     const AppIcon icons[] = {AppIcon::history, AppIcon::chatNewChat, AppIcon::chatAnalysis};
     for (int i = 0; i < 3; ++i) {
@@ -305,6 +309,11 @@ AssistantConversation::AssistantConversation(AssistantWorkspaceState* state, Ser
     actions.searchDirectory = m_services.searchDirectory;
     actions.resize = [this](double delta) { resizeComposer(delta); };
     m_composer = new AssistantComposer(state, actions, this);
+    // A message bar above the composer (a link that did not open) would cover the last line:
+    // the entries keep room for it while it shows.
+    m_composer->installEventFilter(this);
+    // The entries scroll under the composer, which shows them blurred.
+    m_composer->setBackdropSource(m_entries);
 
     m_overlay = new DropOverlay(this);
     auto* overlayColumn = new QVBoxLayout(m_overlay);
@@ -444,6 +453,15 @@ void AssistantConversation::refresh()
     place();
 }
 
+bool AssistantConversation::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_composer && event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
+            PersistentMessageBar::kRoomProperty)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
 void AssistantConversation::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -461,20 +479,22 @@ void AssistantConversation::place()
     const int headerHeight = m_header->isHidden() ? 0 : kHeaderHeight;
     m_header->setGeometry(0, 0, w, headerHeight);
 
+    // What covers the pane's lower edge: the composer, and a message bar above it while one shows.
+    const int covered = bottomInset + PersistentMessageBar::roomAbove(m_composer);
     int noticeHeight = 0;
     if (!m_noticeBox->isHidden()) {
-        const int paneHeight = h - bottomInset;
+        const int paneHeight = h - covered;
         const int wanted = m_noticeBox->widget()->heightForWidth(w - 2 * inset);
         const int natural = wanted > 0 ? wanted : m_noticeBox->widget()->sizeHint().height();
         noticeHeight = std::clamp(natural, 0, std::max(0, paneHeight - kNoticeHeadroom));
-        m_noticeBox->setGeometry(inset, h - bottomInset - noticeHeight, w - 2 * inset, noticeHeight);
+        m_noticeBox->setGeometry(inset, h - covered - noticeHeight, w - 2 * inset, noticeHeight);
     }
     // The entries reach the bottom edge and keep room for the composer and the notice inside.
     m_entries->setGeometry(0, headerHeight, w, std::max(0, h - headerHeight));
-    m_entries->setBottomInset(bottomInset + noticeHeight);
-    // What takes the keyboard in the entries stays clear of the see-through composer.
-    setCoveredBottom(m_entries, bottomInset + noticeHeight);
-    m_empty->setGeometry(0, headerHeight, w, std::max(0, h - headerHeight - bottomInset - noticeHeight));
+    m_entries->setBottomInset(covered + noticeHeight);
+    // What takes the keyboard in the entries stays clear of the see-through composer and its bar.
+    setCoveredBottom(m_entries, covered + noticeHeight);
+    m_empty->setGeometry(0, headerHeight, w, std::max(0, h - headerHeight - covered - noticeHeight));
     m_composer->setGeometry(inset, h - composerHeights::kBottomGap - composer, w - 2 * inset, composer);
     m_overlay->setGeometry(rect());
 

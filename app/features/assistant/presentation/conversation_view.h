@@ -97,6 +97,7 @@ public:
     int requiredHeight(int areaHeight) const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

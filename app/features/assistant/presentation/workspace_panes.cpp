@@ -102,6 +102,8 @@ PaneHeader::PaneHeader(std::optional<QString> title, QList<QWidget*> actions, QW
     row->setContentsMargins(0, 0, 0, 0);
     if (title) {
         m_heading = new AppHeading(*title, 2, 1, this);
+        // At the leading edge in either direction, an English fallback in an Arabic window too.
+        m_heading->setPlacedByWindow(true);
         row->addWidget(m_heading, 1);
     } else {
         row->addStretch(1);
@@ -153,11 +155,28 @@ HistoryRow::HistoryRow(QWidget* parent) : QAbstractButton(parent)
     lines->setSpacing(kLineGap);
     m_title = new ElidedLabel(this);
     m_title->setMaxLines(1);
+    // Beside the icon whatever the language of the chat's first words.
+    m_title->setPlacedByWindow(true);
     m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_time = new AiMetadataLabel(AppIcon::timeOfDay, QString(), this);
     lines->addWidget(m_title);
     lines->addWidget(m_time);
     row->addLayout(lines, 1);
+    onThemeChanged(this, [this] { restyle(); });
+}
+
+void HistoryRow::restyle()
+{
+    // On the selected row's container the texts take its own ink: the usual grey of the time
+    // falls under the contrast text needs on the dark container.
+    const AppTheme& theme = ThemeContext::of(this);
+    const QColor ink = m_selected ? theme.scheme.onPrimaryContainer : QColor();
+    QPalette palette;
+    if (m_selected)
+        palette.setColor(QPalette::WindowText, ink);
+    // An empty palette inherits the pane's again.
+    m_title->setPalette(palette);
+    m_time->setColor(ink);
 }
 
 void HistoryRow::setChat(const QString& title, const std::optional<QString>& time, bool selected)
@@ -168,6 +187,7 @@ void HistoryRow::setChat(const QString& title, const std::optional<QString>& tim
     m_time->setVisible(time.has_value());
     if (m_selected != selected) {
         m_selected = selected;
+        restyle();
         update();
     }
 }
@@ -189,14 +209,19 @@ QSize HistoryRow::sizeHint() const
     return layout()->sizeHint();
 }
 
-void HistoryRow::paintEvent(QPaintEvent*)
+QColor HistoryRow::fill() const
 {
     const AppTheme& theme = ThemeContext::of(this);
-    QColor fill;
     if (m_selected)
-        fill = theme.scheme.primaryContainer;
-    else if (underMouse() || hasFocus())
-        fill = theme.scheme.surfaceContainerHigh;
+        return theme.scheme.primaryContainer;
+    if (underMouse() || hasFocus())
+        return theme.scheme.surfaceContainerHigh;
+    return {};
+}
+
+void HistoryRow::paintEvent(QPaintEvent*)
+{
+    const QColor fill = this->fill();
     if (!fill.isValid())
         return;
     QPainter painter(this);

@@ -62,6 +62,10 @@ public:
     // The time label; none when the chat has no entry.
     std::optional<QString> time() const;
     bool selected() const { return m_selected; }
+    ElidedLabel* titleLabel() const { return m_title; }
+    AiMetadataLabel* timeLabel() const { return m_time; }
+    // What the row is filled with now; none when it is not.
+    QColor fill() const;
 
     QSize sizeHint() const override;
 
@@ -69,6 +73,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void restyle();
+
     ElidedLabel* m_title;
     AiMetadataLabel* m_time;
     bool m_selected = false;

@@ -6,8 +6,11 @@
 #include "features/product_discovery/domain/development/development_errors.h"
 #include "platform/preferences_store.h"
 
+#include <QCoroFuture>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
 #include <functional>
 
 namespace velk {
@@ -21,9 +24,8 @@ struct NearbyInboxItem {
     std::optional<NearbyInboxEntry> entry;
 };
 
+// Runs on a worker thread, so it holds only values of its own; may throw to refuse the change.
 using NearbyInboxChange = std::function<void(QList<NearbyInboxItem>&)>;
-// Runs on the stored texts before they are read, to refuse a change early; may throw.
-using NearbyInboxPrecheck = std::function<void(const QStringList&)>;
 
 // One chain for the whole process. Never destroyed: a late write at exit must not find it gone.
 SerialQueue& nearbyInboxChain()
@@ -90,49 +92,70 @@ QCoro::Task<QStringList> nearbyInboxTexts(std::shared_ptr<PreferencesStore> pref
     co_return stored.value_or(QStringList());
 }
 
-QCoro::Task<QList<NearbyInboxItem>> nearbyInboxRead(std::shared_ptr<PreferencesStore> preferences)
+// What a change worked out on a worker: the texts to write and the entries after the change, or
+// what the change threw.
+struct NearbyInboxWorked {
+    QStringList texts;
+    QList<NearbyInboxEntry> entries;
+    std::exception_ptr error;
+};
+
+// Reading every stored task is the cost that grows with the inbox (a thousand full tasks take tens
+// of milliseconds), so it runs off the UI thread; the file itself is written on the store's worker.
+QFuture<NearbyInboxWorked> nearbyInboxWork(QStringList stored, NearbyInboxChange change)
 {
-    auto reading = nearbyInboxTexts(preferences);
-    const QStringList texts = co_await reading;
-    co_return nearbyInboxItems(texts);
+    return QtConcurrent::run([stored = std::move(stored), change = std::move(change)] {
+        NearbyInboxWorked worked;
+        try {
+            QList<NearbyInboxItem> items = nearbyInboxItems(stored);
+            if (change)
+                change(items);
+            if (change) {
+                worked.texts.reserve(items.size());
+                for (const NearbyInboxItem& item : items)
+                    worked.texts.append(item.text);
+            }
+            worked.entries = nearbyInboxEntries(items);
+        } catch (...) {
+            worked.error = std::current_exception();
+        }
+        return worked;
+    });
 }
 
 QCoro::Task<QList<NearbyInboxEntry>> nearbyInboxLoad(std::shared_ptr<PreferencesStore> preferences)
 {
-    auto reading = nearbyInboxRead(std::move(preferences));
-    const QList<NearbyInboxItem> items = co_await reading;
-    co_return nearbyInboxEntries(items);
+    auto reading = nearbyInboxTexts(std::move(preferences));
+    QStringList texts = co_await reading;
+    QFuture<NearbyInboxWorked> working = nearbyInboxWork(std::move(texts), {});
+    NearbyInboxWorked worked = co_await working;
+    if (worked.error)
+        std::rethrow_exception(worked.error);
+    co_return std::move(worked.entries);
 }
 
 QCoro::Task<QList<NearbyInboxEntry>> nearbyInboxWriteStep(std::shared_ptr<PreferencesStore> preferences,
-                                                          NearbyInboxChange change,
-                                                          NearbyInboxPrecheck precheck)
+                                                          NearbyInboxChange change)
 {
     auto reading = nearbyInboxTexts(preferences);
-    const QStringList stored = co_await reading;
-    if (precheck)
-        precheck(stored);
-    QList<NearbyInboxItem> items = nearbyInboxItems(stored);
+    QStringList stored = co_await reading;
     // A change that throws ends the step before anything is written.
-    change(items);
-    QStringList texts;
-    texts.reserve(items.size());
-    for (const NearbyInboxItem& item : items)
-        texts.append(item.text);
-    auto writing = preferences->setStringList(NearbyInbox::key, std::move(texts));
+    QFuture<NearbyInboxWorked> working = nearbyInboxWork(std::move(stored), std::move(change));
+    NearbyInboxWorked worked = co_await working;
+    if (worked.error)
+        std::rethrow_exception(worked.error);
+    auto writing = preferences->setStringList(NearbyInbox::key, std::move(worked.texts));
     co_await writing;
-    co_return nearbyInboxEntries(items);
+    co_return std::move(worked.entries);
 }
 
 QCoro::Task<QList<NearbyInboxEntry>> nearbyInboxWrite(std::shared_ptr<PreferencesStore> preferences,
-                                                      NearbyInboxChange change,
-                                                      NearbyInboxPrecheck precheck = {})
+                                                      NearbyInboxChange change)
 {
     // Not a coroutine: the step is queued at the call, so writes keep the order they were started in.
-    return nearbyInboxChain().run(
-        [preferences = std::move(preferences), change = std::move(change), precheck = std::move(precheck)]() {
-            return nearbyInboxWriteStep(preferences, change, precheck);
-        });
+    return nearbyInboxChain().run([preferences = std::move(preferences), change = std::move(change)]() {
+        return nearbyInboxWriteStep(preferences, change);
+    });
 }
 
 QCoro::Task<> nearbyInboxNothing()
@@ -161,31 +184,14 @@ QCoro::Task<QList<NearbyInboxEntry>> NearbyInbox::load() const
 
 QCoro::Task<QList<NearbyInboxEntry>> NearbyInbox::receive(DevelopmentTask task) const
 {
-    // A full inbox is refused before its entries are read, so a sender that keeps sending costs
-    // little. A stored copy of the task holds its file's very Base64 text (only the canonical
-    // form reads), so a task already there is never refused.
-    NearbyInboxPrecheck refuseWhenFull =
-        [encoded = QString::fromLatin1(task.encode().toBase64())](const QStringList& texts) {
-            if (texts.size() < capacity)
+    return nearbyInboxWrite(m_preferences, [task = std::move(task)](QList<NearbyInboxItem>& items) {
+        for (const NearbyInboxItem& item : items) {
+            if (item.entry && item.entry->task.id() == task.id())
                 return;
-            for (const QString& text : texts)
-                if (text.contains(encoded))
-                    return;
-            throw NearbyInboxFullError();
-        };
-    return nearbyInboxWrite(
-        m_preferences,
-        [task = std::move(task)](QList<NearbyInboxItem>& items) {
-            for (const NearbyInboxItem& item : items) {
-                if (item.entry && item.entry->task.id() == task.id())
-                    return;
-            }
-            if (items.size() >= capacity)
-                throw NearbyInboxFullError();
-            NearbyInboxEntry entry{task, std::nullopt};
-            items.prepend(NearbyInboxItem{entry.toStoredText(), entry});
-        },
-        std::move(refuseWhenFull));
+        }
+        NearbyInboxEntry entry{task, std::nullopt};
+        items.prepend(NearbyInboxItem{entry.toStoredText(), entry});
+    });
 }
 
 QCoro::Task<QList<NearbyInboxEntry>> NearbyInbox::saveReport(DevelopmentReport report) const

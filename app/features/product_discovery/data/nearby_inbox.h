@@ -15,16 +15,11 @@ namespace velk {
 
 class PreferencesStore;
 
-// A task that arrives while the inbox already holds NearbyInbox::capacity entries.
-class NearbyInboxFullError : public DevelopmentStateError {
-public:
-    NearbyInboxFullError() : DevelopmentStateError(QStringLiteral("Nearby inbox is full")) {}
-};
-
 // The tasks received on this computer, newest first, each with its latest report: one list of
-// texts in the preferences store, at most `capacity` of them. Every write rewrites the whole
-// list, so the cap is what keeps receiving cheap; a full inbox refuses new tasks rather than
-// dropping ones the user may still be working on.
+// texts in the preferences store, every received task kept (no screen removes one, so a limit
+// would stop receiving for good). Every write rewrites the whole list; the stored tasks are read
+// on a worker thread and the file is written on the store's, so a large inbox costs the UI thread
+// only the hand-overs.
 //
 // A stored text that does not read is never dropped: one whose task reads shows that task (an
 // unreadable report left out), one whose task does not is not shown; both are written back
@@ -36,9 +31,6 @@ public:
 class NearbyInbox {
 public:
     static inline const QString key = QStringLiteral("velk.discovery.nearbyInbox.v1");
-    // Stored texts, unreadable ones included. A task file is at most a few kilobytes once its
-    // fields are within their limits, so the list stays under about a megabyte.
-    static constexpr int capacity = 100;
 
     explicit NearbyInbox(std::shared_ptr<PreferencesStore> preferences);
 
@@ -48,8 +40,7 @@ public:
 
     // Puts the task in front unless a task with its identifier is already there (then nothing
     // changes, the list is still written back). Gives the list after the change. Throws
-    // NearbyInboxFullError when a new task finds `capacity` entries stored, or PreferencesError;
-    // the stored list is then left as it was.
+    // PreferencesError; the stored list is then left as it was.
     QCoro::Task<QList<NearbyInboxEntry>> receive(DevelopmentTask task) const;
 
     // Replaces the report of the entry whose task the report names, in place. Throws

@@ -5,6 +5,7 @@
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/app_typography.h"
+#include "core/design/directional_icon.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
@@ -13,6 +14,8 @@
 #include "core/widgets/app_text_section.h"
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/eliding_push_button.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/product_discovery/application/product_discovery_controller.h"
@@ -59,7 +62,8 @@ namespace {
 QPushButton* devPageButton(const QString& label, ButtonKind kind, QWidget* parent,
                            std::optional<AppIcon> icon = {})
 {
-    auto* button = new QPushButton(escapeMnemonic(label), parent);
+    // On a narrow page a label that cannot fit ends in an ellipsis rather than losing both ends.
+    auto* button = new ElidingPushButton(escapeMnemonic(label), parent);
     AppButtonStyles::setKind(button, kind);
     button->setAutoDefault(false);
     if (icon) {
@@ -312,8 +316,20 @@ DiscoveryCardButton::DiscoveryCardButton(QWidget* parent) : QAbstractButton(pare
     m_content = new QVBoxLayout;
     m_content->setSpacing(4);
     row->addLayout(m_content, 1);
-    auto* chevron = new IconView(AppIcon::forward, kChevron, this);
+    // It points on, the way the text reads: mirrored right to left.
+    auto* chevron = new QLabel(this);
+    chevron->setObjectName(QStringLiteral("discoveryCardChevron"));
+    chevron->setFixedSize(kChevron, kChevron);
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const auto drawChevron = [chevron] {
+        const QColor ink = chevron->palette().color(QPalette::WindowText);
+        chevron->setPixmap(
+            directionalIcon(AppIcon::forward, chevron->layoutDirection(), ink, QColor(), kChevron)
+                .pixmap(QSize(kChevron, kChevron), chevron->devicePixelRatioF()));
+    };
+    drawChevron();
+    onLayoutDirectionChanged(chevron, drawChevron);
+    onThemeChanged(chevron, drawChevron);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
     // A button's policy holds it at least as wide as its whole title on one line and at that
     // line's height: the layouts then asked for the card's height at that width, and a title
@@ -456,6 +472,7 @@ void DevelopmentProgressPage::refresh()
         card->content()->addWidget(title);
         QLabel* subtitle = discoveryLabel(
             card, AppTypography::technicalText(theme).withColor(theme.scheme.onSurfaceVariant));
+        subtitle->setObjectName(QStringLiteral("discoveryTaskSubtitle"));
         subtitle->setText(row.subtitle);
         subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
         card->content()->addWidget(subtitle);
@@ -525,19 +542,22 @@ DevelopmentTaskPage::DevelopmentTaskPage(ProductDiscoveryController* controller,
 
     m_help = discoveryLabel(m_body, AppTypography::supportingText(theme));
     body->addWidget(m_help);
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(kActionGap);
+    // The three actions wrap onto lines of their own when the page is too narrow for one row.
+    auto* actionsBox = new QWidget(m_body);
+    actionsBox->setObjectName(QStringLiteral("discoveryTaskActions"));
+    auto* actions = new FlowLayout(actionsBox, kActionGap, kActionGap);
+    actions->setContentsMargins(0, 0, 0, 0);
     m_copy = devPageButton(QString(), ButtonKind::outlined, m_body, AppIcon::copy);
     m_copy->setObjectName(QStringLiteral("discoveryCopyTask"));
     m_update = devPageButton(QString(), ButtonKind::tonal, m_body);
     m_update->setObjectName(QStringLiteral("discoveryUpdateProgress"));
     m_transfer = devPageButton(QString(), ButtonKind::filled, m_body);
     m_transfer->setObjectName(QStringLiteral("discoveryTransfer"));
-    actions->addWidget(m_copy);
-    actions->addWidget(m_update);
-    actions->addWidget(m_transfer);
-    actions->addStretch(1);
-    body->addLayout(actions);
+    for (QPushButton* button : {m_copy, m_update, m_transfer}) {
+        button->setParent(actionsBox);
+        actions->addWidget(button);
+    }
+    body->addWidget(actionsBox);
     body->addWidget(devBriefField(QString(), m_acceptance, m_body));
     m_estimate = discoveryLabel(m_body, AppTypography::technicalText(theme));
     body->addWidget(m_estimate);

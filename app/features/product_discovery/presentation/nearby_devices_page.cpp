@@ -26,8 +26,10 @@
 #include <QCoroSignal>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velk {
@@ -37,6 +39,8 @@ constexpr int panelPadding = 16;
 constexpr int panelSpacing = 8;
 constexpr int sectionSpacing = 16;
 constexpr int chipSpacing = 8;
+// New received-task cards built in one event-loop turn.
+constexpr int cardsPerTurn = 24;
 constexpr int qrMargin = 10;
 constexpr int qrMaxSide = 256;
 constexpr int iconSize = 18;
@@ -346,47 +350,111 @@ void NearbyDevicesPage::refresh()
 
 void NearbyDevicesPage::rebuildEntries()
 {
-    using namespace nearby_devices_page_style;
-    while (QLayoutItem* item = m_entriesLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
+    // A change of language or theme makes every card anew; otherwise the cards of unchanged
+    // entries stay.
+    if (!m_entriesBuilt) {
+        for (const EntryCard& card : std::as_const(m_cards)) {
+            card.widget->hide();
+            card.widget->deleteLater();
+        }
+        m_cards.clear();
     }
     m_shownEntries = m_model->entries();
     m_entriesBuilt = true;
+    placeEntries();
+}
+
+void NearbyDevicesPage::placeEntries()
+{
+    using namespace nearby_devices_page_style;
+    m_placeQueued = false;
+    while (QLayoutItem* item = m_entriesLayout->takeAt(0))
+        delete item;
+    // The inbox keeps every task it received, so a long one builds its new cards a few a turn,
+    // from the top; a received task adds one card and keeps the others.
+    int budget = cardsPerTurn;
+    bool more = false;
+    QHash<QString, EntryCard> placed;
+    for (const NearbyInboxEntry& entry : std::as_const(m_shownEntries)) {
+        const QString id = entry.task.id();
+        if (placed.contains(id))
+            continue;
+        const auto kept = m_cards.constFind(id);
+        QWidget* widget = nullptr;
+        if (kept != m_cards.cend() && kept->entry == entry) {
+            widget = kept->widget;
+        } else if (budget > 0) {
+            --budget;
+            widget = makeEntryCard(entry);
+            if (kept != m_cards.cend()) {
+                kept->widget->hide();
+                kept->widget->deleteLater();
+            }
+        } else {
+            more = true;
+            // A changed entry shows its earlier card until its own is built.
+            if (kept == m_cards.cend())
+                continue;
+            widget = kept->widget;
+            placed.insert(id, *kept);
+            m_entriesLayout->addWidget(widget);
+            continue;
+        }
+        placed.insert(id, EntryCard{entry, widget});
+        m_entriesLayout->addWidget(widget);
+    }
+    // Cards of tasks no longer listed go (replaced ones went as their new card was made).
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        if (!placed.contains(it.key())) {
+            it->widget->hide();
+            it->widget->deleteLater();
+        }
+    }
+    m_cards = std::move(placed);
+    if (more && !m_placeQueued) {
+        m_placeQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_placeQueued)
+                placeEntries();
+        });
+    }
+}
+
+QWidget* NearbyDevicesPage::makeEntryCard(const NearbyInboxEntry& entry)
+{
+    using namespace nearby_devices_page_style;
     const AppLocalizations texts = l10n();
     const AppTheme& theme = ThemeContext::of(this);
-    for (const NearbyInboxEntry& entry : std::as_const(m_shownEntries)) {
-        auto* card = new QFrame(m_entries);
-        card->setObjectName(QStringLiteral("nearby.entry"));
-        card->setProperty("appCard", "outlined");
-        auto* layout = new QVBoxLayout(card);
-        layout->setContentsMargins(panelPadding, panelPadding, panelPadding, panelPadding);
-        layout->setSpacing(panelSpacing);
-        layout->addWidget(new AppHeading(entry.task.proposal(), 3, 0, card));
-        if (entry.report) {
-            auto* status =
-                new ElidedLabel(developmentStatusLabel(texts, entry.report->developmentStatus()), card);
-            status->setObjectName(QStringLiteral("nearby.entryStatus"));
-            status->setTextStyle(AppTypography::supportingText(theme));
-            layout->addWidget(status);
-        }
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(chipSpacing);
-        QPushButton* save = nearbyButton(card, "nearby.saveTask", ButtonKind::outlined);
-        save->setText(escapeMnemonic(texts.discoverySaveTaskFile()));
-        QPushButton* attach = nearbyButton(card, "nearby.attachReport", ButtonKind::text);
-        attach->setText(escapeMnemonic(texts.nearbyAttachReport()));
-        buttons->addWidget(save);
-        buttons->addWidget(attach);
-        buttons->addStretch(1);
-        layout->addLayout(buttons);
-        const DevelopmentTask task = entry.task;
-        connect(save, &QPushButton::clicked, this,
-                [this, task] { saveDevelopmentTask(this, *m_services.fileDialogs, task); });
-        connect(attach, &QPushButton::clicked, this, [this, entry] { attachReport(entry); });
-        m_entriesLayout->addWidget(card);
+    auto* card = new QFrame(m_entries);
+    card->setObjectName(QStringLiteral("nearby.entry"));
+    card->setProperty("appCard", "outlined");
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(panelPadding, panelPadding, panelPadding, panelPadding);
+    layout->setSpacing(panelSpacing);
+    layout->addWidget(new AppHeading(entry.task.proposal(), 3, 0, card));
+    if (entry.report) {
+        auto* status =
+            new ElidedLabel(developmentStatusLabel(texts, entry.report->developmentStatus()), card);
+        status->setObjectName(QStringLiteral("nearby.entryStatus"));
+        status->setTextStyle(AppTypography::supportingText(theme));
+        layout->addWidget(status);
     }
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(chipSpacing);
+    QPushButton* save = nearbyButton(card, "nearby.saveTask", ButtonKind::outlined);
+    save->setText(escapeMnemonic(texts.discoverySaveTaskFile()));
+    QPushButton* attach = nearbyButton(card, "nearby.attachReport", ButtonKind::text);
+    attach->setText(escapeMnemonic(texts.nearbyAttachReport()));
+    buttons->addWidget(save);
+    buttons->addWidget(attach);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    const DevelopmentTask task = entry.task;
+    connect(save, &QPushButton::clicked, this,
+            [this, task] { saveDevelopmentTask(this, *m_services.fileDialogs, task); });
+    connect(attach, &QPushButton::clicked, this, [this, entry] { attachReport(entry); });
+    card->show();
+    return card;
 }
 
 void NearbyDevicesPage::showNotice(NearbyDevicesNotice notice)
@@ -408,9 +476,6 @@ void NearbyDevicesPage::showNotice(NearbyDevicesNotice notice)
         break;
     case NearbyDevicesNotice::taskInvalid:
         message = texts.nearbyTaskInvalid();
-        break;
-    case NearbyDevicesNotice::inboxFull:
-        message = texts.nearbyInboxFull();
         break;
     case NearbyDevicesNotice::reportNoMatch:
         message = texts.discoveryReportNoMatch();

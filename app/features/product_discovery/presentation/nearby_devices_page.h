@@ -4,6 +4,7 @@
 #include "features/product_discovery/application/nearby/nearby_devices_model.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QPointer>
 
 #include <memory>
@@ -69,7 +70,7 @@ public:
     QWidget* qrCode() const { return m_qr; }
     ElidedLabel* workingLine() const { return m_working; }
     AppEmptyState* emptyState() const { return m_empty; }
-    // One card per entry, in inbox order.
+    // One card per entry, in inbox order; a long inbox builds its cards over a few turns.
     QList<QWidget*> entryCards() const;
 
     // Runs the pick-confirm-import and pick-attach flows; public so tests can await them.
@@ -82,6 +83,8 @@ private:
     void retranslate();
     void restyle();
     void rebuildEntries();
+    void placeEntries();
+    QWidget* makeEntryCard(const NearbyInboxEntry& entry);
     void showNotice(NearbyDevicesNotice notice);
     QWidget* panel(QVBoxLayout*& layout);
 
@@ -114,7 +117,14 @@ private:
     QWidget* m_entries = nullptr;
     QVBoxLayout* m_entriesLayout = nullptr;
     QList<NearbyInboxEntry> m_shownEntries;
+    // The card shown for each task, with the entry it was built for.
+    struct EntryCard {
+        NearbyInboxEntry entry;
+        QWidget* widget = nullptr;
+    };
+    QHash<QString, EntryCard> m_cards;
     bool m_entriesBuilt = false;
+    bool m_placeQueued = false;
 };
 
 } // namespace velk

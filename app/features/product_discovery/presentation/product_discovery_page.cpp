@@ -14,6 +14,7 @@
 #include "core/widgets/app_text_link.h"
 #include "core/widgets/await_dialog.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/eliding_push_button.h"
 #include "core/widgets/filter_chip.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
@@ -510,7 +511,11 @@ BriefPage::BriefPage(ProductDiscoveryController* controller, DiscoveryPageServic
     using namespace product_discovery_page_style;
     setObjectName(QStringLiteral("briefPage"));
     column()->setSpacing(kSectionGap);
-    m_usage = discoveryButton(ButtonKind::text, this, "discoveryUsage");
+    // Ends in an ellipsis on a narrow window, the whole summary in its tool tip.
+    m_usage = new ElidingPushButton(this);
+    m_usage->setObjectName(QStringLiteral("discoveryUsage"));
+    AppButtonStyles::setKind(m_usage, ButtonKind::text);
+    m_usage->setAutoDefault(false);
     column()->addWidget(m_usage, 0, Qt::AlignLeading);
     connect(m_usage, &QPushButton::clicked, this, [this] {
         if (const auto usage = shownBrief().usage())

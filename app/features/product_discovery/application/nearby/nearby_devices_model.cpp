@@ -331,14 +331,12 @@ QCoro::Task<> NearbyDevicesModel::importTask(DevelopmentTask task)
     QPointer<NearbyDevicesModel> self(this);
     const std::shared_ptr<NearbyInbox> inbox = m_inbox;
     std::optional<QList<NearbyInboxEntry>> entries;
-    // The file was read already: what can still go wrong is a full inbox or a failed write, and
-    // neither is the file's fault.
+    // The file was read already: what can still go wrong is a failed write, which is not the
+    // file's fault.
     NearbyDevicesNotice failure = NearbyDevicesNotice::taskInvalid;
     try {
         auto receiving = inbox->receive(std::move(task));
         entries = co_await receiving;
-    } catch (const NearbyInboxFullError&) {
-        failure = NearbyDevicesNotice::inboxFull;
     } catch (const PreferencesError&) {
         failure = NearbyDevicesNotice::saveFailed;
     } catch (...) {

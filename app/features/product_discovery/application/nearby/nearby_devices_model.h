@@ -53,7 +53,6 @@ enum class NearbyDevicesNotice {
     rememberFailed,
     saveFailed,
     taskInvalid,
-    inboxFull,
     reportNoMatch,
     reportInvalid,
     reportApplied,
