@@ -12,7 +12,7 @@
 #include "features/assistant/application/draft_model.h"
 #include "features/assistant/application/pending_reply.h"
 #include "features/assistant/domain/tool_planning.h"
-#include "features/toolbox/application/observable_value.h"
+#include "core/system/observable_value.h"
 #include "features/web_directory/domain/website_source.h"
 #include "platform/clipboard.h"
 #include "platform/file_dialogs.h"
