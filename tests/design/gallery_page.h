@@ -3,8 +3,10 @@
 // One page of every shared component, for the design gallery's check and its pictures.
 
 #include "core/design/app_button_styles.h"
+#include "core/design/app_icons.h"
 #include "core/design/app_layout.h"
 #include "core/design/app_typography.h"
+#include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/widgets/app_dropdown.h"
 #include "core/widgets/app_empty_state.h"
@@ -22,6 +24,7 @@
 #include "core/widgets/responsive_masonry.h"
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
+#include "features/toolbox/domain/dashboard_tool.h"
 #include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/tool_accent.h"
 

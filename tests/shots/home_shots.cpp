@@ -6,6 +6,7 @@
 #include "core/localization/localization.h"
 #include "home/home_rig.h"
 #include "shell/home/home_page.h"
+#include "shell/home/home_screens.h"
 
 #include <QDir>
 #include <QGuiApplication>
