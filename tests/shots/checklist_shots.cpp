@@ -2,9 +2,9 @@
 #include "shots/shots_directory.h"
 
 #include "checklist_stopwatch/instruments_fixture.h"
-#include "features/toolbox/application/dashboard_record.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/presentation/checklist/checklist_content.h"
 #include "support/run_task.h"
 
