@@ -30,8 +30,9 @@ TEST(AssistantMarkdownShots, CodeTablesQuotesAndHeadings)
         view->setGeometry(8, 8, 404, view->heightForWidth(404));
         root.show();
         QApplication::processEvents();
-        EXPECT_TRUE(root.grab().save(dir.filePath(b == Brightness::dark ? QStringLiteral("markdown-dark.png")
-                                                                         : QStringLiteral("markdown-light.png"))));
+        EXPECT_TRUE(
+            root.grab().save(dir.filePath(b == Brightness::dark ? QStringLiteral("markdown-dark.png")
+                                                                : QStringLiteral("markdown-light.png"))));
     }
     ThemeContext::instance().apply(Brightness::light);
     QApplication::setLayoutDirection(Qt::RightToLeft);
@@ -45,7 +46,7 @@ TEST(AssistantMarkdownShots, CodeTablesQuotesAndHeadings)
         auto* identity = new ModelIdentity("deepseek-chat", "DeepSeek", "Fireworks", "deepseek-v3", &root);
         identity->setGeometry(8, 840, 404, 56);
         root.show();
-        QTest::qWaitFor([&] { return identity->showsImage(); }, 30000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return identity->showsImage(); }, 30000));
         EXPECT_TRUE(root.grab().save(dir.filePath(QStringLiteral("markdown-rtl.png"))));
         ModelIdentity::setDirectory(QString());
     }

@@ -4,6 +4,7 @@
 
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
+#include "core/widgets/collapsible_section.h"
 #include "features/wisdom/presentation/wisdom_card.h"
 #include "features/wisdom/presentation/wisdom_motion.h"
 #include "features/wisdom/presentation/wisdom_painters.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/limited_line_edit.h"
 #include "features/ai/domain/model_settings.h"
 #include "features/wisdom/presentation/wisdom_ai_page.h"
 #include "support/test_support.h"
