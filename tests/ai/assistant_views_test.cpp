@@ -11,7 +11,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
@@ -34,13 +33,6 @@
 using namespace velk;
 
 namespace {
-
-QString viewsShotFolder()
-{
-    const QString folder = QDir::temp().filePath(QStringLiteral("velk-ai-views"));
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // Every block of every piece of the text, in order.
 QList<QTextBlock> markdownBlocks(const LongTextView& view)
@@ -183,9 +175,6 @@ TEST(AssistantMarkdownView, CodeTablesQuotesAndHeadingsRenderInOneDocument)
         EXPECT_TRUE(lines.contains(QStringLiteral("  indented"))) << lines.join('|').toStdString();
         EXPECT_TRUE(lines.contains(QStringLiteral("quoted text")));
         EXPECT_TRUE(lines.contains(QString::fromUtf8("\u2022 \u2611 two")));
-        root.grab().save(QDir(viewsShotFolder())
-                             .filePath(b == Brightness::dark ? QStringLiteral("markdown-dark.png")
-                                                             : QStringLiteral("markdown-light.png")));
     }
     ThemeContext::instance().apply(Brightness::light);
     QApplication::setLayoutDirection(Qt::RightToLeft);
@@ -205,7 +194,6 @@ TEST(AssistantMarkdownView, CodeTablesQuotesAndHeadingsRenderInOneDocument)
         const QTextBlock english = view->piece(0)->findBlockByNumber(2);
         EXPECT_EQ(arabic.textDirection(), Qt::RightToLeft);
         EXPECT_EQ(english.textDirection(), Qt::LeftToRight);
-        root.grab().save(QDir(viewsShotFolder()).filePath(QStringLiteral("markdown-rtl.png")));
         ModelIdentity::setDirectory(QString());
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);

@@ -5,6 +5,7 @@
 #include "core/design/app_icons.h"
 #include "core/localization/app_language.h"
 #include "core/localization/localization.h"
+#include "features/ai/domain/custom_model.h"
 #include "features/ai/presentation/model_dialogs.h"
 #include "features/ai/presentation/model_page_services.h"
 #include "platform/in_memory_preferences_store.h"
@@ -22,6 +23,17 @@
 #include <memory>
 
 namespace velk::test {
+
+// A local model the pages show in their pictures and theme switches.
+inline CustomModel galleryLocalModel()
+{
+    CustomModel local;
+    local.id = QStringLiteral("l");
+    local.name = QStringLiteral("llama3.3");
+    local.kind = ModelKind::local;
+    local.endpoint = QStringLiteral("http://127.0.0.1:11434/v1");
+    return local;
+}
 
 // A shown window holding a page navigator and the short-message bar, with the model pages'
 // stores on in-memory doubles.

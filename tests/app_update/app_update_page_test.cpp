@@ -1,3 +1,4 @@
+#include "app_update_page_rig.h"
 #include "core/app_services/page_navigator.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
@@ -12,7 +13,6 @@
 #include "support/test_certificates.h"
 #include "update_test_support.h"
 
-#include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -25,92 +25,7 @@ using namespace velk::test;
 
 namespace {
 
-const QByteArray kPageFeedPath = "/velk/updates/v1.json";
-const QByteArray kPageDownloadPath = "/velk/updates/velk/update.exe";
-
-class AppUpdatePageTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ThemeContext::instance().apply(Brightness::light);
-        PlatformAppearance::instance().setOverrides({});
-    }
-    void TearDown() override
-    {
-        delete page;
-        PlatformAppearance::instance().clearOverrides();
-    }
-
-    AppUpdatePage::ServiceFactory factory()
-    {
-        return [this] {
-            AppUpdateService::Options options;
-            options.feed.candidates = {server.url(QString::fromLatin1(kPageFeedPath))};
-            options.feed.client = HttpClient(HttpClient::Options{{certificates.authority().toPem()}});
-            options.feed.key = TestReleaseSigner::instance().key();
-            options.platform = platform;
-            options.launcher = &launcher;
-            options.clock = &clock;
-            options.version = QStringLiteral("1.0.1");
-            options.build = QStringLiteral("104");
-            options.downloadBase = base.path();
-            options.downloadPage = QUrl(QStringLiteral("https://velk.example/velk.html"));
-            return std::make_shared<AppUpdateService>(options);
-        };
-    }
-
-    // A page over an installation the script reports as `detected`.
-    AppUpdatePage* open(const QByteArray& detected = "inno")
-    {
-        platform->answer(detected);
-        page = new AppUpdatePage(factory());
-        page->resize(720, 560);
-        page->show();
-        EXPECT_TRUE(waitUntil([this] { return !AppUpdatePage::isBusy(page->phase()); }));
-        return page;
-    }
-
-    QStringList buttonTexts() const
-    {
-        QStringList texts;
-        for (QPushButton* button : page->shownButtons())
-            texts.append(button->text());
-        return texts;
-    }
-    static QString kindOf(const QPushButton* button) { return button->property("appButton").toString(); }
-
-    // Every download folder left under the installer root.
-    QStringList downloadFolders() const
-    {
-        return QDir(QDir(base.path()).filePath(QStringLiteral("velk-inno-updates")))
-            .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    }
-
-    void serveRelease(const QByteArray& installer, const QString& build = QStringLiteral("105"))
-    {
-        InnoEntry entry = InnoEntry::forFile(installer);
-        entry.build = build;
-        server.queueScript(
-            kPageFeedPath,
-            HttpScript::response(200, updateFeedWith(QStringLiteral("windows-inno-x64"), entry.json())));
-    }
-
-    void checkUntilDone()
-    {
-        QTest::mouseClick(page->checkButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([this] { return !AppUpdatePage::isBusy(page->phase()); }))
-            << int(page->phase()) << " requests " << server.requests().size() << " visible "
-            << page->checkButton()->isVisible();
-    }
-
-    TestCertificates certificates;
-    ScriptedHttpsServer server{certificates};
-    std::shared_ptr<FakeUpdatePlatform> platform = std::make_shared<FakeUpdatePlatform>();
-    FakeUrlLauncher launcher;
-    FakeClock clock{Instant::fromMicrosecondsSinceEpoch(1800000000LL * 1000000)};
-    QTemporaryDir base;
-    AppUpdatePage* page = nullptr;
-};
+class AppUpdatePageTest : public ::testing::Test, public AppUpdatePageRig {};
 
 } // namespace
 
@@ -378,31 +293,4 @@ TEST_F(AppUpdatePageTest, TheHomeScreensOpenTheBuildsOwnPage)
     EXPECT_TRUE(shown->shownButtons()[0]->isVisible());
     QTest::mouseClick(shown->findChild<QWidget*>(QStringLiteral("back")), Qt::LeftButton);
     EXPECT_EQ(navigator.depth(), 0);
-}
-
-TEST_F(AppUpdatePageTest, RendersInLightDarkAndRightToLeft)
-{
-    const QString directory =
-        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::temp().filePath(QStringLiteral("velk-app-update")));
-    QDir().mkpath(directory);
-    open();
-    serveRelease("installer");
-    checkUntilDone();
-    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
-        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-            ThemeContext::instance().apply(brightness);
-            // Right to left in Arabic, so the texts take their own direction as they would.
-            Localization::instance().setLocale(
-                LocaleTag(direction == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en")));
-            page->setLayoutDirection(direction);
-            drainEvents(5);
-            const QString name =
-                QStringLiteral("app_update_%1_%2.png")
-                    .arg(brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"),
-                         direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"));
-            EXPECT_TRUE(page->grab().save(QDir(directory).filePath(name)));
-        }
-    }
-    ThemeContext::instance().apply(Brightness::light);
-    Localization::instance().setLocale(LocaleTag(QStringLiteral("en")));
 }

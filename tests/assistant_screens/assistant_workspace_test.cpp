@@ -23,7 +23,6 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QDir>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -893,65 +892,5 @@ TEST_F(AssistantWorkspaceTest, AWaitingMessageSitsAboveTheComposerNotOverItsButt
         workspace->hide();
         drainEvents();
         EXPECT_EQ(message->geometry().bottom(), window->height() - PersistentMessageBar::kMargin - 1);
-    }
-}
-
-// Renders the analysis pane with records (a long service name, a failed request, a hovered row)
-// light, dark and Arabic, wide and in its sheet 400 wide, for looking at them; run with
-// --gtest_also_run_disabled_tests. Pictures go to $VELK_GALLERY_DIR or the temp folder.
-TEST_F(AssistantWorkspaceTest, DISABLED_AnalysisPaneRender)
-{
-    const QString dir =
-        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-analysis"));
-    QDir().mkpath(dir);
-    for (const char* look : {"light", "dark", "arabic"}) {
-        const bool arabic = QLatin1String(look) == QLatin1String("arabic");
-        ThemeContext::instance().apply(QLatin1String(look) == QLatin1String("dark") ? Brightness::dark
-                                                                                    : Brightness::light);
-        if (arabic)
-            Localization::instance().setLanguage(AppLanguage::arabic);
-        QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-        create({1280, 720});
-        QList<ModelUsageRecord> records;
-        for (int i = 0; i < 6; ++i) {
-            ModelUsageRecord record;
-            record.model =
-                i % 2 ? QStringLiteral("deepseek-chat") : QStringLiteral("a-very-long-model-name-v2");
-            record.provider = i % 3 == 0
-                                  ? std::optional<QString>(QStringLiteral("DeepSeek"))
-                                  : std::optional<QString>(QStringLiteral("A service with a long name"));
-            if (i == 2) {
-                record.upstreamProvider = QStringLiteral("Upstream");
-                record.requestedModel = QStringLiteral("asked-for-model");
-                record.status = ModelUsageStatus::failed;
-            }
-            record.input = 1200 * (i + 1);
-            record.output = 345;
-            record.total = 1200 * (i + 1) + 345;
-            record.time = Instant::parse(QStringLiteral("2026-03-01T08:00:00.000Z")).value();
-            records.append(record);
-        }
-        state().currentChat()->usageRecords = records;
-        state().usageRevision()->setValue(6);
-        drainEvents();
-        AnalysisPane* pane = workspace->analysisPane();
-        if (AnalysisRecordList* list = pane->recordList()) {
-            QTest::mouseMove(list->viewport(), pane->recordRect(1).center());
-            drainEvents();
-        }
-        pane->grab().save(dir + QStringLiteral("/pane-%1.png").arg(QLatin1String(look)));
-        window->resize(400, 720);
-        drainEvents();
-        QTest::mouseClick(headerButton(2), Qt::LeftButton);
-        drainEvents();
-        if (BottomSheet* sheet = BottomSheet::openIn(workspace)) {
-            drainEvents();
-            sheet->grab().save(dir + QStringLiteral("/sheet-%1-400.png").arg(QLatin1String(look)));
-            sheet->close();
-            drainEvents();
-        }
-        Localization::instance().setLanguage(AppLanguage::english);
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-        ThemeContext::instance().apply(Brightness::light);
     }
 }

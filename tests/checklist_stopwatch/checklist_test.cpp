@@ -14,7 +14,6 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -670,43 +669,6 @@ TEST_F(ChecklistTest, LongItemsWrapInsideTheirRows)
         EXPECT_GE(list->rowHeight(row), list->textLineCount(row) * oneLine);
     }
     EXPECT_GE(list->textLineCount(1), 4);
-}
-
-// Renders the list with long items and the add dialog, light, dark and Arabic, 800 and 400 wide,
-// for looking at them; run with --gtest_also_run_disabled_tests. Pictures go to
-// $VELK_GALLERY_DIR or the temp folder.
-TEST_F(ChecklistTest, DISABLED_ListAndAddDialogRender)
-{
-    const QString dir =
-        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-checklist"));
-    QDir().mkpath(dir);
-    load();
-    addItem(QString(300, QLatin1Char('w')));
-    addItem(QStringLiteral("Buy bread, milk, eggs and something for the weekend trip to the lake house"));
-    for (const char* look : {"light", "dark", "arabic"}) {
-        for (const int width : {800, 400}) {
-            const bool arabic = QLatin1String(look) == QLatin1String("arabic");
-            ThemeContext::instance().apply(QLatin1String(look) == QLatin1String("dark") ? Brightness::dark
-                                                                                        : Brightness::light);
-            if (arabic)
-                Localization::instance().setLanguage(AppLanguage::arabic);
-            QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-            auto* view = host(new ChecklistContent(controller.get(), true), width);
-            drainEvents();
-            const QString name = QStringLiteral("%1-%2").arg(QLatin1String(look)).arg(width);
-            view->window()->grab().save(dir + QStringLiteral("/list-") + name + QStringLiteral(".png"));
-            view->addButton()->button()->click();
-            if (ChecklistEditor* dialog = editor()) {
-                drainEvents();
-                dialog->grab().save(dir + QStringLiteral("/add-") + name + QStringLiteral(".png"));
-                dialog->reject();
-                drainEvents();
-            }
-            Localization::instance().setLanguage(AppLanguage::english);
-            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-        }
-    }
-    ThemeContext::instance().apply(Brightness::light);
 }
 
 } // namespace

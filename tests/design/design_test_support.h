@@ -18,11 +18,4 @@ inline void useBuiltIcons()
                                .filePath(QStringLiteral("data/assets/icons")));
 }
 
-// Where the pictures of a gallery run go: $VELK_GALLERY_DIR, or the test's temp folder.
-inline QString galleryDir()
-{
-    const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR");
-    return dir.isEmpty() ? QDir::temp().filePath(QStringLiteral("velk-design-gallery")) : dir;
-}
-
 } // namespace velk::test

@@ -10,7 +10,6 @@
 #include "features/web_directory/presentation/website_favicon.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -367,52 +366,6 @@ TEST(DirectoryLayout, TheAddDialogsEnglishFallbackStartsAtTheLeftInArabic)
     }
     Localization::instance().setLanguage(AppLanguage::english);
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-}
-
-// Renders a custom site's details with and without notes, light, dark and Arabic, 800 and 400 wide,
-// for looking at them; run with --gtest_also_run_disabled_tests. Pictures go to
-// $VELK_GALLERY_DIR or the temp folder.
-TEST(DirectoryLayoutRender, DISABLED_CustomSiteDetails)
-{
-    const QString dir =
-        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-directory-layout"));
-    QDir().mkpath(dir);
-    for (const char* look : {"light", "dark", "arabic"}) {
-        for (const bool withNotes : {false, true}) {
-            for (const int width : {800, 400}) {
-                DirectoryRig rig;
-                const bool arabic = QLatin1String(look) == QLatin1String("arabic");
-                ThemeContext::instance().apply(
-                    QLatin1String(look) == QLatin1String("dark") ? Brightness::dark : Brightness::light);
-                if (arabic)
-                    Localization::instance().setLanguage(AppLanguage::arabic);
-                QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-                Website site = customSite(QStringLiteral("c1"), QStringLiteral("Mine"),
-                                          QStringLiteral("https://mine.example/a/long/path"));
-                if (withNotes)
-                    site.notes = QStringLiteral(
-                        "A few words about the site, long enough to take more than one line here.");
-                rig.storePreferences({{}, {site}});
-                DirectoryPage& page = rig.start();
-                rig.window->resize(width, 700);
-                page.chooseView(DirectoryPage::View::custom);
-                drainEvents();
-                rig.window->grab().save(
-                    dir + QStringLiteral("/custom-%1-%2.png").arg(QLatin1String(look)).arg(width));
-                if (openDetailsByClick(rig, QStringLiteral("c1"))) {
-                    drainEvents();
-                    rig.window->grab().save(dir + QStringLiteral("/details-%1-%2-%3.png")
-                                                      .arg(QLatin1String(look), withNotes
-                                                                                    ? QStringLiteral("notes")
-                                                                                    : QStringLiteral("bare"))
-                                                      .arg(width));
-                }
-                Localization::instance().setLanguage(AppLanguage::english);
-                QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-            }
-        }
-    }
-    ThemeContext::instance().apply(Brightness::light);
 }
 
 } // namespace

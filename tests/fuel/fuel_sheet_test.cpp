@@ -5,7 +5,6 @@
 #include "features/toolbox/presentation/tools/fuel_settings_sheet.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRadioButton>
@@ -193,39 +192,6 @@ TEST_F(FuelSheetTest, InAShortWindowManualScrollsInsteadOfSqueezing)
         EXPECT_TRUE(sheet->rect().contains(QRect(chooser->mapTo(sheet, QPoint(0, 0)), chooser->size())));
     }
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
-}
-
-// Renders the sheet in Manual, light, dark and Arabic, 800 and 400 wide, for looking at it; run
-// with --gtest_also_run_disabled_tests. Pictures go to $VELK_GALLERY_DIR or the temp folder.
-TEST_F(FuelSheetTest, DISABLED_ManualSheetRenders)
-{
-    const QString dir =
-        qEnvironmentVariable("VELK_GALLERY_DIR", QDir::tempPath() + QStringLiteral("/velk-fuel-sheet"));
-    QDir().mkpath(dir);
-    showButton();
-    for (const char* look : {"light", "dark", "arabic"}) {
-        for (const int width : {800, 400}) {
-            const bool arabic = QLatin1String(look) == QLatin1String("arabic");
-            ThemeContext::instance().apply(QLatin1String(look) == QLatin1String("dark") ? Brightness::dark
-                                                                                        : Brightness::light);
-            if (arabic)
-                Localization::instance().setLanguage(AppLanguage::arabic);
-            QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
-            FuelSettingsSheet* sheet =
-                openSheet(show(new FuelSettingsButton(inputs->fuel(), controller.get())));
-            ASSERT_TRUE(sheet);
-            window->resize(width, 900);
-            sheet->manualChoice()->click();
-            drainEvents();
-            window->grab().save(dir +
-                                QStringLiteral("/manual-%1-%2.png").arg(QLatin1String(look)).arg(width));
-            BottomSheet::openIn(window.get())->close();
-            drainEvents();
-            Localization::instance().setLanguage(AppLanguage::english);
-            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-        }
-    }
-    ThemeContext::instance().apply(Brightness::light);
 }
 
 TEST_F(FuelSheetTest, SavingClosesOrReportsAFailure)

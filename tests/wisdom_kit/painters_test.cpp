@@ -146,36 +146,3 @@ TEST(WisdomWatermark, ChildDecidesTheSizeAndTheMotifTakesNoInput)
 
 } // namespace
 } // namespace velk
-
-namespace velk {
-namespace {
-
-// Renders every motif and glyph, light on dark and dark on light, for a look by eye.
-TEST(WisdomPaintersGallery, RendersMotifsAndGlyphsToPng)
-{
-    for (const bool dark : {false, true}) {
-        QImage image(640, 420, QImage::Format_ARGB32_Premultiplied);
-        image.fill(dark ? QColor(28, 27, 31) : QColor(250, 248, 244));
-        const QColor ink = dark ? QColor(242, 204, 135) : QColor(135, 89, 37);
-        {
-            QPainter painter(&image);
-            int y = 0;
-            for (WisdomWatermarkKind kind :
-                 {WisdomWatermarkKind::fortune, WisdomWatermarkKind::iching, WisdomWatermarkKind::zodiac}) {
-                painter.save();
-                painter.translate(0, y);
-                paintWisdomWatermark(painter, QSizeF(400, 140), kind, ink, Qt::LeftToRight);
-                WisdomToolGlyph::paintMotif(painter, QRectF(420, 40, 64, 64), kind, ink);
-                WisdomToolGlyph::paintMotif(painter, QRectF(520, 56, 24, 24), kind, ink);
-                painter.restore();
-                y += 140;
-            }
-        }
-        const QString path =
-            QStringLiteral(VELK_BINARY_DIR "/wisdom_painters_%1.png").arg(dark ? "dark" : "light");
-        EXPECT_TRUE(image.save(path));
-    }
-}
-
-} // namespace
-} // namespace velk

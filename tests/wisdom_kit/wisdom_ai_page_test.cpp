@@ -9,6 +9,7 @@
 #include "features/wisdom/presentation/wisdom_ai_page.h"
 #include "features/wisdom/presentation/wisdom_ai_reply_card.h"
 #include "support/test_support.h"
+#include "wisdom_ai_page_rig.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -67,36 +68,7 @@ WisdomAiReplyCard* wisdomCardOnPage(QScrollArea& page, const WisdomAiResult& res
     return card;
 }
 
-// A page over fake model services, shown, with the model loaded.
-struct PageRig {
-    std::shared_ptr<FakeWisdomAiState> state = std::make_shared<FakeWisdomAiState>();
-    std::function<void()> returnFromSettings;
-    std::unique_ptr<WisdomAiPage> page;
-
-    explicit PageRig(WisdomAiContext context = {}, std::optional<ModelSettings> settings = std::nullopt)
-    {
-        const CustomModel model = test::fakeWisdomModel();
-        state->settings = settings.value_or(ModelSettings({model}, model.id));
-        state->defaultOutcome.content = test::validWisdomReply();
-        WisdomAiPage::Services services;
-        services.backend = test::fakeWisdomAiFactory(state);
-        services.settingsLink = [this](QWidget* parent, std::function<void()> onReturn) {
-            returnFromSettings = std::move(onReturn);
-            return new QLabel(QStringLiteral("settings"), parent);
-        };
-        page = std::make_unique<WisdomAiPage>(std::move(context), services);
-        page->resize(720, 900);
-        page->show();
-        EXPECT_TRUE(test::waitUntil([this] { return !page->isLoadingModel(); }));
-    }
-
-    void send()
-    {
-        QTest::mouseClick(page->sendButton(), Qt::LeftButton);
-        test::drainEvents();
-    }
-    void typeFollowUp(const QString& text) { page->followUpField()->setPlainText(text); }
-};
+using PageRig = test::WisdomAiPageRig;
 
 TEST(WisdomAiPage, FirstAnswerThenFollowUpsThatSendTheConversation)
 {
@@ -572,38 +544,6 @@ TEST(WisdomAiPage, ReducedMotionWaitsWithoutABar)
         EXPECT_EQ(rig.page->waitingCard()->findChild<QProgressBar*>(), nullptr);
     }
     PlatformAppearance::instance().clearOverrides();
-}
-
-// The page with an answer and a follow-up, in both themes and right to left, for a look by eye.
-TEST(WisdomAiPageGallery, RendersLightDarkAndRightToLeft)
-{
-    struct Look {
-        const char* name;
-        Brightness brightness;
-        Qt::LayoutDirection direction;
-    };
-    for (const Look& look :
-         {Look{"light", Brightness::light, Qt::LeftToRight}, Look{"dark", Brightness::dark, Qt::LeftToRight},
-          Look{"rtl", Brightness::light, Qt::RightToLeft}}) {
-        ThemeContext::instance().apply(look.brightness);
-        QApplication::setLayoutDirection(look.direction);
-        {
-            PageRig rig;
-            rig.state->defaultOutcome.content = QStringLiteral(
-                "{\"summary\":\"A **steady** week: small steps count.\\n\\nRest is part of the work.\","
-                "\"steps\":[\"Take a short walk after lunch.\",\"Write one line about what went "
-                "well.\",\"Call a friend.\"],"
-                "\"reflection\":\"What would make tomorrow a little lighter?\"}");
-            rig.send();
-            rig.typeFollowUp(QStringLiteral("And for study?"));
-            rig.page->resize(720, 1500);
-            test::drainEvents();
-            EXPECT_TRUE(rig.page->grab().save(
-                QStringLiteral(VELK_BINARY_DIR "/wisdom_ai_page_%1.png").arg(look.name)));
-        }
-    }
-    QApplication::setLayoutDirection(Qt::LeftToRight);
-    ThemeContext::instance().apply(Brightness::light);
 }
 
 } // namespace

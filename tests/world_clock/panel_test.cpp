@@ -14,7 +14,6 @@
 #include "features/toolbox/presentation/world_clock/world_clock_panel.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 
 namespace velk::test {
@@ -340,45 +339,6 @@ TEST_F(PanelTest, TheCountryTakesALineOfItsOwnRatherThanBeingCut)
             }
         }
     }
-}
-
-TEST_F(PanelTest, RendersInLightDarkAndRightToLeft)
-{
-    const DashboardLocation vienna = placeAt(48.21, 16.37, u"Europe/Vienna"_qs, u"AT"_qs);
-    const QString out = QStringLiteral(VELK_BINARY_DIR "/world_clock_renders");
-    QDir().mkpath(out);
-    for (const auto& [name, dark, rtl] : {std::tuple{"light", false, false}, std::tuple{"dark", true, false},
-                                          std::tuple{"rtl", false, true}}) {
-        ThemeContext::instance().apply(dark ? Brightness::dark : Brightness::light);
-        if (rtl)
-            Localization::instance().setLocale(LocaleTag(u"ar"_qs));
-        QWidget window;
-        window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-        window.setAutoFillBackground(true);
-        auto* view = new WorldClockPanel(
-            vienna, slotCities, [](int, C) {}, false, &window);
-        window.resize(640, 1400);
-        view->setGeometry(8, 8, 620, 1000);
-        window.show();
-        drainEvents();
-        // The grid settles its columns once it has its width; the height follows from them.
-        view->setGeometry(8, 8, 620, view->heightForWidth(620));
-        window.resize(640, view->height() + 16);
-        drainEvents();
-        EXPECT_FALSE(window.grab().isNull());
-        window.grab().save(out + QStringLiteral("/panel_%1.png").arg(QString::fromLatin1(name)));
-        auto compact = std::make_unique<WorldClockPanel>(
-            std::nullopt, slotCities, [](int, C) {}, true);
-        compact->setLayoutDirection(window.layoutDirection());
-        compact->resize(472, 400);
-        compact->show();
-        drainEvents();
-        compact->resize(472, compact->heightForWidth(472));
-        drainEvents();
-        compact->grab().save(out + QStringLiteral("/compact_%1.png").arg(QString::fromLatin1(name)));
-    }
-    Localization::instance().setLocale(LocaleTag(u"en"_qs));
-    ThemeContext::instance().apply(Brightness::light);
 }
 
 } // namespace

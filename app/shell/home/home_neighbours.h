@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/system/observable_value.h"
 #include "features/product_discovery/application/product_discovery_controller.h"
-#include "features/toolbox/application/observable_value.h"
 #include "features/web_directory/data/website_source_history.h"
 
 #include <QString>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/system/observable_value.h"
 #include "core/system/timer_source.h"
 #include "core/time/clock.h"
 #include "features/ai/data/model_settings_store.h"
@@ -12,7 +13,6 @@
 #include "features/assistant/application/draft_model.h"
 #include "features/assistant/application/pending_reply.h"
 #include "features/assistant/domain/tool_planning.h"
-#include "features/toolbox/application/observable_value.h"
 #include "features/web_directory/domain/website_source.h"
 #include "platform/clipboard.h"
 #include "platform/file_dialogs.h"

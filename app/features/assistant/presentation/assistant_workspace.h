@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/system/observable_value.h"
 #include "features/ai/presentation/model_page_services.h"
 #include "features/assistant/application/assistant_workspace_state.h"
-#include "features/toolbox/application/observable_value.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/system/observable_value.h"
 #include "features/toolbox/application/dashboard_controller_services.h"
-#include "features/toolbox/application/observable_value.h"
 #include "features/toolbox/domain/dashboard_tool.h"
 
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/system/observable_value.h"
 #include "features/toolbox/application/fuel_draft.h"
 #include "features/toolbox/application/json_editing_controller.h"
-#include "features/toolbox/application/observable_value.h"
 #include "features/toolbox/application/text_model.h"
 #include "features/toolbox/domain/dashboard_tool.h"
 #include "features/toolbox/domain/level/level_measurement.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/system/observable_value.h"
 #include "core/widgets/keyed_widgets.h"
-#include "features/toolbox/application/observable_value.h"
 #include "features/web_directory/domain/website.h"
 #include "features/web_directory/domain/website_preferences.h"
 #include "features/web_directory/presentation/open_website.h"

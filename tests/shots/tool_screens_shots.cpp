@@ -1,5 +1,9 @@
+// Every tool on a card and on a page, light and dark.
+#include "shots/shots_directory.h"
+
 #include "features/toolbox/application/date_range_state.h"
-#include "tools_fixture.h"
+#include "support/run_task.h"
+#include "toolbox_tools/tools_fixture.h"
 
 #include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/tools/converter_tool.h"
@@ -10,7 +14,6 @@
 #include "features/toolbox/presentation/tools/quick_note_tool.h"
 #include "features/toolbox/presentation/tools/text_tool.h"
 
-#include <QDir>
 #include <QFrame>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -18,9 +21,7 @@
 namespace velk::test {
 namespace {
 
-// Renders every tool on a card and on a page, light and dark, into $VELK_TOOL_SHOTS (when set),
-// for looking at them; asserts nothing beyond that each renders.
-class ToolScreens : public ToolsTest {
+class ToolScreensShots : public ToolsTest {
 protected:
     void shoot(const QString& name, const std::function<QWidget*(bool expanded)>& make)
     {
@@ -48,23 +49,19 @@ protected:
                 drainEvents();
                 page.resize(expanded ? 720 : 380, page.sizeHint().height() + (expanded ? 40 : 0));
                 drainEvents();
-                const QImage image = page.grab().toImage();
-                EXPECT_FALSE(image.isNull());
-                const QString dir = qEnvironmentVariable("VELK_TOOL_SHOTS");
-                if (!dir.isEmpty()) {
-                    QDir().mkpath(dir);
-                    image.save(QStringLiteral("%1/%2-%3-%4.png")
-                                   .arg(dir, name, expanded ? QStringLiteral("page") : QStringLiteral("card"),
-                                        brightness == Brightness::dark ? QStringLiteral("dark")
-                                                                       : QStringLiteral("light")));
-                }
+                EXPECT_TRUE(
+                    page.grab().save(QStringLiteral("%1/%2-%3-%4.png")
+                                         .arg(shotsDirectory(QStringLiteral("toolbox_tools")), name,
+                                              expanded ? QStringLiteral("page") : QStringLiteral("card"),
+                                              brightness == Brightness::dark ? QStringLiteral("dark")
+                                                                             : QStringLiteral("light"))));
             }
         }
         ThemeContext::instance().apply(Brightness::light);
     }
 };
 
-TEST_F(ToolScreens, RenderEveryTool)
+TEST_F(ToolScreensShots, EveryTool)
 {
     load();
     inputs->openTool = [](QWidget*, DashboardTool) -> QCoro::Task<> { co_return; };

@@ -1,33 +1,25 @@
-// Renders the updates view, a feed site's details, the sources view and the import dialog in
-// light and dark, left to right and right to left, for looking at them; run with
-// --gtest_also_run_disabled_tests. Pictures go to $VELK_GALLERY_DIR or the temp folder.
-#include "directory_page/directory_page_rig.h"
+// The updates view, a feed site's details, the sources view and the import dialog in light and
+// dark, left to right and right to left.
+#include "shots/shots_directory.h"
 
 #include "core/widgets/limited_line_edit.h"
+#include "directory_page/directory_page_rig.h"
 #include "features/web_directory/presentation/directory_page_dialogs.h"
 #include "features/web_directory/presentation/website_favicon.h"
 #include "features/web_directory/presentation/website_import_dialog.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QToolButton>
 
-namespace velk {
-namespace {
+#include <gtest/gtest.h>
 
+using namespace velk;
 using namespace velk::test;
 
-QString directoryUpdatesGalleryDir()
-{
-    const QString dir = qEnvironmentVariable("VELK_GALLERY_DIR",
-                                             QDir::tempPath() + QStringLiteral("/velk-directory-updates"));
-    QDir().mkpath(dir);
-    return dir;
-}
-
-TEST(DirectoryUpdatesRender, DISABLED_UpdatesDetailsSourcesAndImport)
+TEST(DirectoryUpdatesShots, UpdatesDetailsSourcesAndImport)
 {
     WebsiteFavicon::setDirectory(QStringLiteral(VELK_SOURCE_DIR "/assets/directory"));
+    const QString folder = shotsDirectory(QStringLiteral("directory_updates"));
     for (const bool dark : {false, true}) {
         for (const bool rtl : {false, true}) {
             DirectoryRig rig;
@@ -54,34 +46,29 @@ TEST(DirectoryUpdatesRender, DISABLED_UpdatesDetailsSourcesAndImport)
             QTest::mouseClick(page.refreshButton(), Qt::LeftButton);
             waitUntil([&] { return !page.updates()->refreshing(); });
             drainEvents();
-            rig.window->grab().save(directoryUpdatesGalleryDir() +
-                                    QStringLiteral("/updates-%1.png").arg(suffix));
+            rig.window->grab().save(folder + QStringLiteral("/updates-%1.png").arg(suffix));
 
             SiteCard* card = page.cardFor(QStringLiteral("verge"));
             QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 20));
             waitUntil([&] { return rig.navigator->depth() == 1; });
             drainEvents();
-            rig.window->grab().save(directoryUpdatesGalleryDir() +
-                                    QStringLiteral("/details-%1.png").arg(suffix));
+            rig.window->grab().save(folder + QStringLiteral("/details-%1.png").arg(suffix));
             rig.navigator->pop();
 
             page.chooseView(DirectoryPage::View::sources);
             drainEvents();
-            rig.window->grab().save(directoryUpdatesGalleryDir() +
-                                    QStringLiteral("/sources-%1.png").arg(suffix));
+            rig.window->grab().save(folder + QStringLiteral("/sources-%1.png").arg(suffix));
 
             page.chooseView(DirectoryPage::View::custom);
             drainEvents();
-            rig.window->grab().save(directoryUpdatesGalleryDir() +
-                                    QStringLiteral("/custom-%1.png").arg(suffix));
+            rig.window->grab().save(folder + QStringLiteral("/custom-%1.png").arg(suffix));
             page.dialogs().importWebsites(QPointer<QWidget>(&page));
             WebsiteImportDialog* dialog = nullptr;
             waitUntil([&] { return (dialog = rig.window->findChild<WebsiteImportDialog*>()) != nullptr; });
             dialog->sourceField()->setText(QStringLiteral("https://list.example/"));
             dialog->submit();
             drainEvents();
-            rig.window->grab().save(directoryUpdatesGalleryDir() +
-                                    QStringLiteral("/import-%1.png").arg(suffix));
+            rig.window->grab().save(folder + QStringLiteral("/import-%1.png").arg(suffix));
             dialog->reject();
             drainEvents();
         }
@@ -89,6 +76,3 @@ TEST(DirectoryUpdatesRender, DISABLED_UpdatesDetailsSourcesAndImport)
     ThemeContext::instance().apply(Brightness::light);
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
-
-} // namespace
-} // namespace velk

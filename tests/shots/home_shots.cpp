@@ -1,39 +1,35 @@
-#include "home_rig.h"
+// The home page in its layouts (wide, rail, bottom bar), themes, directions and high contrast.
+#include "shots/shots_directory.h"
 
-#include "shell/home/navigation_rail.h"
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "core/localization/localization.h"
+#include "home/home_rig.h"
+#include "shell/home/home_page.h"
+#include "shell/home/home_screens.h"
 
 #include <QDir>
-#include <QStandardPaths>
-#include <QToolButton>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
 
 namespace velk {
 namespace {
 
 using test::drainEvents;
 
-// Renders the home page in its layouts, themes and directions into $VELK_GALLERY_DIR (default: the
-// temp folder's velk-home-gallery), for looking at. Asserts only that every picture was written.
-class HomeGallery : public test::HomeTest {
+class HomeShots : public test::HomeTest {
 protected:
-    static QString folder()
-    {
-        QString dir = qEnvironmentVariable("VELK_GALLERY_DIR");
-        if (dir.isEmpty())
-            dir = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                      .filePath(QStringLiteral("velk-home-gallery"));
-        QDir().mkpath(dir);
-        return dir;
-    }
-
     void shoot(const QString& name)
     {
         drainEvents();
-        const QString path = QDir(folder()).filePath(name + QStringLiteral(".png"));
+        const QString path =
+            QDir(test::shotsDirectory(QStringLiteral("home"))).filePath(name + QStringLiteral(".png"));
         EXPECT_TRUE(navigator->grab().save(path)) << path.toStdString();
     }
 };
 
-TEST_F(HomeGallery, Layouts)
+TEST_F(HomeShots, Layouts)
 {
     struct Shot {
         const char* name;
