@@ -233,37 +233,51 @@ def main():
         print(f"{os.cpu_count()} cores, load average {load()} at the start")
         other = os.environ.get("VELK_BENCH_COMPARE")
         other = os.path.join(os.path.abspath(other), "velk") if other else None
-        times = {velk: [], bare: []}
-        order = [bare, velk]
-        if other:
-            times[other] = []
-            order.append(other)
+        # Keyed by role, so a build compared with itself (an A/A check of the noise) still has two rows.
+        paths = {"bare": bare, "velk": velk, "other": other}
+        times = {"bare": [], "velk": [], "other": []}
+        order = ["bare", "velk"] + (["other"] if other else [])
         for round in range(runs):
             # Alternate which velk starts first, so neither always follows the bare window.
             if other and round % 2:
                 order[1], order[2] = order[2], order[1]
-            for program in order:
+            for role in order:
                 session = Session(work)
                 try:
-                    proc, elapsed, _ = start(watcher, [program], session)
+                    proc, elapsed, _ = start(watcher, [paths[role]], session)
                     stop(proc)
                 finally:
                     session.close()
-                times[program].append(elapsed)
-        ratios = sorted(v / b for v, b in zip(times[velk], times[bare]))
+                times[role].append(elapsed)
+        ratios = sorted(v / b for v, b in zip(times["velk"], times["bare"]))
         print(f"start-up, launch to window mapped (min / median / max of {runs}, fresh home each):")
-        print(f"  bare Qt window  {spread(times[bare])}")
-        print(f"  velk            {spread(times[velk])}")
-        print(f"  ratio of medians {statistics.median(times[velk]) / statistics.median(times[bare]):.2f}, "
+        print(f"  bare Qt window  {spread(times['bare'])}")
+        print(f"  velk            {spread(times['velk'])}")
+        print(f"  ratio of medians {statistics.median(times['velk']) / statistics.median(times['bare']):.2f}, "
               f"of pairs {ratios[0]:.2f} / {statistics.median(ratios):.2f} / {ratios[-1]:.2f} (goal <= 1.50)")
         if other:
-            others = sorted(o / b for o, b in zip(times[other], times[bare]))
-            differences = sorted(v - o for v, o in zip(times[velk], times[other]))
-            print(f"  other build     {spread(times[other])}  ({other})")
-            print(f"  its ratio of medians {statistics.median(times[other]) / statistics.median(times[bare]):.2f}, "
+            others = sorted(o / b for o, b in zip(times["other"], times["bare"]))
+            differences = sorted(v - o for v, o in zip(times["velk"], times["other"]))
+            print(f"  other build     {spread(times['other'])}  ({other})")
+            print(f"  its ratio of medians {statistics.median(times['other']) / statistics.median(times['bare']):.2f}, "
                   f"of pairs {others[0]:.2f} / {statistics.median(others):.2f} / {others[-1]:.2f}")
             print(f"  this build minus the other, per round: {spread(differences)} (negative: this build is faster)")
         print(f"  load average {load()}")
+        if other:
+            # Resident memory 3 s after the map, the two builds alternating.
+            resident = {"velk": [], "other": []}
+            for round in range(5):
+                for role in (("velk", "other") if round % 2 == 0 else ("other", "velk")):
+                    session = Session(work)
+                    try:
+                        proc, _, _ = start(watcher, [paths[role]], session)
+                        time.sleep(3)
+                        resident[role].append(status_field(f"/proc/{proc.pid}/status", "VmRSS") / 1024)
+                        stop(proc)
+                    finally:
+                        session.close()
+            print(f"  resident 3 s after the map, medians of 5: this build {statistics.median(resident['velk']):.1f} MiB, "
+                  f"the other {statistics.median(resident['other']):.1f} MiB")
         if os.environ.get("VELK_BENCH_ONLY_START") == "1":
             return 0
 
