@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -44,7 +44,8 @@ void probe()
         const Clock::time_point sent = Clock::now();
         // Shared with the queued call, which may still run after a stop.
         auto answered = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(app, [answered] { *answered = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [answered] { *answered = true; }, Qt::QueuedConnection);
         while (!*answered && !stopping)
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         if (stopping)
@@ -79,7 +80,8 @@ __attribute__((destructor)) void finishProbe()
     std::vector<double> sorted = latencies;
     std::sort(sorted.begin(), sorted.end());
     const auto at = [&sorted](double fraction) {
-        return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, size_t(fraction * double(sorted.size())))];
+        return sorted.empty() ? 0.0
+                              : sorted[std::min(sorted.size() - 1, size_t(fraction * double(sorted.size())))];
     };
     std::fprintf(out, "# samples %zu p50 %.1f p99 %.1f max %.1f\n", sorted.size(), at(0.5), at(0.99),
                  sorted.empty() ? 0.0 : sorted.back());

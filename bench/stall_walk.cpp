@@ -129,7 +129,8 @@ using Finder = std::function<QWidget*()>;
 QAbstractScrollArea* scrollAreaOf(QWidget* widget)
 {
     for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(up); area && area->viewport()->isAncestorOf(widget))
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(up);
+            area && area->viewport()->isAncestorOf(widget))
             return area;
     }
     return nullptr;
@@ -196,7 +197,8 @@ void goBack()
     for (QWidget* widget : QApplication::allWidgets()) {
         if (widget->isVisible() && qobject_cast<QAbstractButton*>(widget) && widget->isEnabled() &&
             widget->objectName().endsWith(QLatin1String("back"), Qt::CaseInsensitive)) {
-            press([target = QPointer<QWidget>(widget)] { return target.data(); }, QStringLiteral("missing back"));
+            press([target = QPointer<QWidget>(widget)] { return target.data(); },
+                  QStringLiteral("missing back"));
             return;
         }
     }
@@ -282,11 +284,13 @@ void planPages(int settle)
     const int order[] = {1, 2, 3, 0};
     for (int i = 0; i < 4; ++i) {
         const int index = order[i];
-        add(QStringLiteral("destination: ") + QLatin1String(destinations[i]), [index] { pressDestination(index); },
-            settle);
+        add(
+            QStringLiteral("destination: ") + QLatin1String(destinations[i]),
+            [index] { pressDestination(index); }, settle);
     }
     // The personal menu lives on "mine".
-    add(QStringLiteral("(to mine)"), [] { pressDestination(3); }, settle);
+    add(
+        QStringLiteral("(to mine)"), [] { pressDestination(3); }, settle);
     for (int entry = 0; entry < 7; ++entry) {
         add(
             QStringLiteral("personal menu page %1").arg(entry + 1),
@@ -302,13 +306,16 @@ void planPages(int settle)
         add(QStringLiteral("(back)"), goBack, settle / 2);
     }
     // Every tool's page, from the browser the app bar's search opens; back to the browser after each.
-    add(QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
+    add(
+        QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
     add(
         QStringLiteral("tool browser"),
-        [] { pressNamed(QStringLiteral("toolSearchButton"), QStringLiteral("missing tool search")); }, settle);
+        [] { pressNamed(QStringLiteral("toolSearchButton"), QStringLiteral("missing tool search")); },
+        settle);
     for (const char* tool : tools) {
         const QString name = QLatin1String(tool);
-        add(QStringLiteral("tool page ") + name, [name] { pressToolRow(name); }, settle);
+        add(
+            QStringLiteral("tool page ") + name, [name] { pressToolRow(name); }, settle);
         add(QStringLiteral("(back)"), goBack, settle / 2);
     }
     add(QStringLiteral("(back home)"), goBack, settle);
@@ -334,22 +341,31 @@ void chooseTheme(int entry)
 // before the choice as well as the change.
 void planTheme(int settle)
 {
-    add(QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
-    add(QStringLiteral("theme dark over the toolbox"), [] { chooseTheme(2); }, settle);
-    add(QStringLiteral("theme light over the toolbox"), [] { chooseTheme(1); }, settle);
-    add(QStringLiteral("(to mine)"), [] { pressDestination(3); }, settle);
-    add(QStringLiteral("theme dark over my space"), [] { chooseTheme(2); }, settle);
-    add(QStringLiteral("theme light over my space"), [] { chooseTheme(1); }, settle);
+    add(
+        QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
+    add(
+        QStringLiteral("theme dark over the toolbox"), [] { chooseTheme(2); }, settle);
+    add(
+        QStringLiteral("theme light over the toolbox"), [] { chooseTheme(1); }, settle);
+    add(
+        QStringLiteral("(to mine)"), [] { pressDestination(3); }, settle);
+    add(
+        QStringLiteral("theme dark over my space"), [] { chooseTheme(2); }, settle);
+    add(
+        QStringLiteral("theme light over my space"), [] { chooseTheme(1); }, settle);
 }
 
 // The world clock's page held open for a while, with the processor time it took.
 void planClock(int settle)
 {
-    add(QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
+    add(
+        QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
     add(
         QStringLiteral("(tool browser)"),
-        [] { pressNamed(QStringLiteral("toolSearchButton"), QStringLiteral("missing tool search")); }, settle);
-    add(QStringLiteral("(world clock page)"), [] { pressToolRow(QStringLiteral("worldClock")); }, settle * 2);
+        [] { pressNamed(QStringLiteral("toolSearchButton"), QStringLiteral("missing tool search")); },
+        settle);
+    add(
+        QStringLiteral("(world clock page)"), [] { pressToolRow(QStringLiteral("worldClock")); }, settle * 2);
     const int holdMs = qEnvironmentVariableIntValue("STALLWALK_CLOCK_MS") > 0
                            ? qEnvironmentVariableIntValue("STALLWALK_CLOCK_MS")
                            : 20000;
@@ -373,7 +389,8 @@ void planClock(int settle)
 void planDirectory(int settle)
 {
     // The web directory's updates view, then a refresh of every feed it lists.
-    add(QStringLiteral("(to web directory)"), [] { pressDestination(1); }, settle);
+    add(
+        QStringLiteral("(to web directory)"), [] { pressDestination(1); }, settle);
     add(
         QStringLiteral("directory updates view"),
         [] {
@@ -388,8 +405,10 @@ void planDirectory(int settle)
                                 : 8000;
     add(
         QStringLiteral("feed refresh"),
-        [] { pressNamed(QStringLiteral("directoryRefresh"), QStringLiteral("missing refresh")); }, refreshWait);
-    add(QStringLiteral("(home at the end)"), [] { pressDestination(0); }, settle);
+        [] { pressNamed(QStringLiteral("directoryRefresh"), QStringLiteral("missing refresh")); },
+        refreshWait);
+    add(
+        QStringLiteral("(home at the end)"), [] { pressDestination(0); }, settle);
 }
 
 QWidget* composerField()
@@ -414,9 +433,11 @@ void planChat(int settle)
     const int sendMs = qEnvironmentVariableIntValue("STALLWALK_SEND_MS") > 0
                            ? qEnvironmentVariableIntValue("STALLWALK_SEND_MS")
                            : 1200;
-    add(QStringLiteral("(to assistant)"), [] { pressDestination(2); }, settle);
-    add(QStringLiteral("(into the composer)"), [] { press(composerField, QStringLiteral("missing composer")); },
-        settle / 2);
+    add(
+        QStringLiteral("(to assistant)"), [] { pressDestination(2); }, settle);
+    add(
+        QStringLiteral("(into the composer)"),
+        [] { press(composerField, QStringLiteral("missing composer")); }, settle / 2);
     for (int sent = 0; 2 * sent < messages; ++sent) {
         add(
             QStringLiteral("chat send %1").arg(2 * sent),
@@ -426,7 +447,8 @@ void planChat(int settle)
             },
             sendMs);
     }
-    add(QStringLiteral("(chat done)"), [] {}, settle);
+    add(
+        QStringLiteral("(chat done)"), [] {}, settle);
 }
 
 void plan()
@@ -437,13 +459,14 @@ void plan()
     const int rounds = std::max(1, qEnvironmentVariableIntValue("STALLWALK_ROUNDS"));
     // STALLWALK_PARTS: a comma-separated choice of pages, theme, clock, directory and chat.
     const QByteArray partsText = qgetenv("STALLWALK_PARTS");
-    const QList<QByteArray> parts = (partsText.isEmpty() ? QByteArray("pages,theme,clock,directory") : partsText)
-                                        .split(',');
+    const QList<QByteArray> parts =
+        (partsText.isEmpty() ? QByteArray("pages,theme,clock,directory") : partsText).split(',');
     for (const QByteArray& part : parts) {
         if (part == "pages") {
             for (int round = 0; round < rounds; ++round) {
                 if (round > 0)
-                    add(QStringLiteral("round %1").arg(round + 1), [] {}, 10);
+                    add(
+                        QStringLiteral("round %1").arg(round + 1), [] {}, 10);
                 planPages(settle);
             }
         } else if (part == "theme") {
