@@ -150,12 +150,41 @@ QString shownNames()
 // Clicks the middle of what find() gives through the window system, once it is in its scroll
 // area's view and has stopped moving (a page slides in when pushed): wheel turns over the area
 // bring it into view first. At most `tries` rounds of 60 ms.
-void press(Finder find, const QString& missing, int tries = 60, QPoint last = QPoint(-1, -1))
+// Points of the main window far from its top bar, whose menus open there: where a change of the
+// whole window's picture (a theme change) shows without the menu's own closing.
+QString watchPoints()
+{
+    QWidget* main = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || (top->windowFlags() & Qt::Popup) == Qt::Popup)
+            continue;
+        if (!main || top->width() * top->height() > main->width() * main->height())
+            main = top;
+    }
+    if (!main)
+        return {};
+    const QRect frame(main->mapToGlobal(QPoint()), main->size());
+    const QPoint points[] = {{frame.left() + 40, frame.bottom() - 40},
+                             {frame.center().x(), frame.bottom() - 40},
+                             {frame.right() - 40, frame.bottom() - 40},
+                             {frame.center().x(), frame.top() + frame.height() * 3 / 4}};
+    QStringList text;
+    for (const QPoint& point : points)
+        text << QString::number(point.x()) << QString::number(point.y());
+    return text.join(u' ');
+}
+
+// With a watch label, the click is timed to the first change of the main window's picture (see
+// watchPoints), which the script prints under that label.
+void press(Finder find, const QString& missing, int tries = 60, QPoint last = QPoint(-1, -1),
+           const QString& watch = {})
 {
     QWidget* widget = find();
     if (!widget || !widget->isEnabled()) {
         if (tries > 0) {
-            QTimer::singleShot(60, qApp, [find, missing, tries] { press(find, missing, tries - 1); });
+            QTimer::singleShot(60, qApp, [find, missing, tries, watch] {
+                press(find, missing, tries - 1, QPoint(-1, -1), watch);
+            });
             return;
         }
         note(missing + QStringLiteral("; shown: ") + shownNames());
@@ -165,10 +194,17 @@ void press(Finder find, const QString& missing, int tries = 60, QPoint last = QP
     const QPoint at = widget->mapToGlobal(middle);
     if (widget->visibleRegion().contains(middle)) {
         if (at == last || tries <= 0) {
-            request(QStringLiteral("click %1 %2").arg(at.x()).arg(at.y()));
+            if (watch.isEmpty())
+                request(QStringLiteral("click %1 %2").arg(at.x()).arg(at.y()));
+            else
+                request(QStringLiteral("watch-click %1 %2 %3 | %4")
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(watchPoints(), watch));
             return;
         }
-        QTimer::singleShot(60, qApp, [find, missing, tries, at] { press(find, missing, tries - 1, at); });
+        QTimer::singleShot(60, qApp,
+                           [find, missing, tries, at, watch] { press(find, missing, tries - 1, at, watch); });
         return;
     }
     QAbstractScrollArea* area = scrollAreaOf(widget);
@@ -183,7 +219,8 @@ void press(Finder find, const QString& missing, int tries = 60, QPoint last = QP
                 .arg(over.x())
                 .arg(over.y())
                 .arg(y < 0 ? QStringLiteral("up") : QStringLiteral("down")));
-    QTimer::singleShot(150, qApp, [find, missing, tries] { press(find, missing, tries - 1); });
+    QTimer::singleShot(
+        150, qApp, [find, missing, tries, watch] { press(find, missing, tries - 1, QPoint(-1, -1), watch); });
 }
 
 void pressNamed(const QString& objectName, const QString& missing)
@@ -246,7 +283,7 @@ void pressDestination(int index)
 }
 
 // Picks the entry'th button, top to bottom, of the visible top-level drop-down named menuName.
-void pressMenuEntry(const QString& menuName, int entry)
+void pressMenuEntry(const QString& menuName, int entry, const QString& watch = {})
 {
     press(
         [menuName, entry]() -> QWidget* {
@@ -262,7 +299,7 @@ void pressMenuEntry(const QString& menuName, int entry)
             }
             return nullptr;
         },
-        QStringLiteral("missing menu entry"));
+        QStringLiteral("missing menu entry"), 60, QPoint(-1, -1), watch);
 }
 
 // The tools in their listing order, as their pages and the browser's rows name them.
@@ -330,29 +367,32 @@ double cpuMs()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
-// Opens the app bar's theme button and picks an entry: 0 system, 1 light, 2 dark.
-void chooseTheme(int entry)
+// Opens the app bar's theme button and picks an entry: 0 system, 1 light, 2 dark; the choice's
+// click is timed to the window's first changed picture under the given label.
+void chooseTheme(int entry, const QString& label)
 {
     press([] { return first(visibleWidgets("velk::ThemeButton")); }, QStringLiteral("missing theme button"));
-    QTimer::singleShot(300, qApp, [entry] { pressMenuEntry(QStringLiteral("appDropdownMenu"), entry); });
+    QTimer::singleShot(300, qApp,
+                       [entry, label] { pressMenuEntry(QStringLiteral("appDropdownMenu"), entry, label); });
 }
 
 // Theme changes over the toolbox and over My space. The step holds the menu's opening 300 ms
 // before the choice as well as the change.
 void planTheme(int settle)
 {
+    const auto change = [settle](const char* name, int entry) {
+        const QString label = QLatin1String(name);
+        add(
+            label, [entry, label] { chooseTheme(entry, label); }, settle);
+    };
     add(
         QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
-    add(
-        QStringLiteral("theme dark over the toolbox"), [] { chooseTheme(2); }, settle);
-    add(
-        QStringLiteral("theme light over the toolbox"), [] { chooseTheme(1); }, settle);
+    change("theme dark over the toolbox", 2);
+    change("theme light over the toolbox", 1);
     add(
         QStringLiteral("(to mine)"), [] { pressDestination(3); }, settle);
-    add(
-        QStringLiteral("theme dark over my space"), [] { chooseTheme(2); }, settle);
-    add(
-        QStringLiteral("theme light over my space"), [] { chooseTheme(1); }, settle);
+    change("theme dark over my space", 2);
+    change("theme light over my space", 1);
 }
 
 // The world clock's page held open for a while, with the processor time it took.

@@ -60,6 +60,13 @@ def build_libraries(work):
             build_library(work, "local_trust.cpp", "Qt6Network"))
 
 
+def build_pixel_watch(work):
+    program = os.path.join(work, "pixel_watch")
+    subprocess.run(["cc", "-O2", os.path.join(here, "pixel_watch.c"), "-o", program, *pkg_flags("--cflags", "--libs", "xcb"),
+                    "-lX11", "-ldl"], check=True)
+    return program
+
+
 def build_keyring_put(work):
     program = os.path.join(work, "keyring_put")
     subprocess.run(["g++", "-O2", "-std=c++17", "-I/usr/include/qt6keychain", *pkg_flags("--cflags", "Qt6Core"),
@@ -244,16 +251,37 @@ def model_settings(port):
 # --- real input ------------------------------------------------------------------------------------
 
 class InputDriver:
-    """Reads the walk's requests from a pipe and sends them through the X server with xdotool."""
+    """Reads the walk's requests from a pipe and sends them through the X server with xdotool. A
+    "watch-click" is timed to the first change of the window's picture at the points the walk gave
+    (pixel_watch, which sends that click itself): the results are in .watched as (label, ms from the
+    click to the first changed picture, or None)."""
 
-    def __init__(self, path, env):
-        self.path, self.env = path, env
+    def __init__(self, path, env, pixel_watch):
+        self.path, self.env, self.pixel_watch = path, env, pixel_watch
         self.sent = 0
+        self.watched = []
         os.mkfifo(path)
         threading.Thread(target=self.run, daemon=True).start()
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def watch_click(self, rest):
+        where, _, label = rest.partition(" | ")
+        words = where.split()
+        # The pointer goes to the target first, so the move's hover is not what the watch sees.
+        self.xdotool("mousemove", words[0], words[1])
+        time.sleep(0.05)
+        watch = subprocess.Popen([self.pixel_watch, *words[2:]], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 text=True, env=self.env)
+        if watch.stdout.readline().strip() != "ready":
+            watch.kill()
+            return
+        watch.stdin.write("click\n")
+        watch.stdin.flush()
+        changed = watch.stdout.readline().strip()
+        watch.wait()
+        self.watched.append((label, float(changed) if changed and changed != "none" else None))
 
     def run(self):
         with open(self.path) as requests:  # waits for the walk to open it
@@ -262,6 +290,8 @@ class InputDriver:
                 words = rest.split()
                 if verb == "click":
                     self.xdotool("mousemove", words[0], words[1], "click", "1")
+                elif verb == "watch-click":
+                    self.watch_click(rest)
                 elif verb == "wheel":
                     button = "4" if words[2] == "up" else "5"
                     self.xdotool("mousemove", words[0], words[1], "click", "--repeat", words[3], "--delay", "30",
@@ -404,7 +434,7 @@ def main():
     os.makedirs(home)
     stalls_log = os.path.join(work, "stalls.log")
     walk_log = os.path.join(work, "walk.log")
-    driver = InputDriver(os.path.join(work, "input"), dict(env))
+    driver = InputDriver(os.path.join(work, "input"), dict(env), build_pixel_watch(work))
     env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_CONFIG_HOME=os.path.join(home, "config"),
                VELK_REPORT_FIRST_FRAME="1", LD_PRELOAD=f"{probe} {walk}",
                STALLPROBE_OUT=stalls_log, STALLPROBE_MIN_MS=os.environ.get("STALLPROBE_MIN_MS", "20"),
@@ -520,6 +550,9 @@ def main():
     chat_summary(bounds, stalls, memory_by_name)
     if "chat" in parts:
         print(f"model server: {model.answered} replies streamed")
+    for label, changed in driver.watched:
+        shown = f"{changed:.0f} ms" if changed is not None else "no change within 5 s"
+        print(f"{label}: first changed picture {shown} after the click")
     print(f"input: {driver.sent} requests sent through xdotool")
     if summary:
         print("probe:", summary)
