@@ -5,8 +5,9 @@ Usage: bench/stalls.py [build-folder]   (default: build, a release build)
 
 Builds the stall probe (bench/stall_probe.cpp) and the walk (bench/stall_walk.cpp), starts velk under
 Xvfb with both preloaded, and prints the worst stall of each step: start (before and after the first
-frame), each destination's first show, the personal menu's pages, every tool's page, theme changes,
-the world clock's page held open (with its processor time a second), the web directory's updates view
+frame), each destination's first show, the personal menu's pages, every tool's page, theme changes
+(each also timed from its click to the window's first changed picture, bench/pixel_watch.c), the world
+clock's page held open (with its processor time a second), the web directory's updates view
 and a refresh of its feeds, with the resident memory and the heap at each step's end
 (STALLWALK_ROUNDS=2 walks the pages twice). STALLWALK_PARTS picks parts (pages, theme, clock,
 directory, chat; the first four by default); "chat" grows a chat to STALLWALK_CHAT_MESSAGES (500)
@@ -21,8 +22,8 @@ velk's environment): it answers every address with a small RSS feed over TLS, si
 certificate authority made here that the walk has velk trust (bench/local_trust.cpp, loaded once
 velk has loaded Qt Network itself). The chat's model server listens
 on 127.0.0.1 too; its address reaches velk as the default model in the run's own keyring. Nothing
-leaves the machine. Needs Xvfb, xdotool, g++ and Qt's development files; STALLS_DISPLAY (default :96)
-picks the display.
+leaves the machine. Needs Xvfb, xdotool, g++, cc with the xcb and Xlib headers and Qt's development
+files; STALLS_DISPLAY (default :96) picks the display.
 """
 import json
 import os
