@@ -5,7 +5,7 @@ Usage: bench/checklist.py [build-folder]   (default: build-rel, a release build)
 
 Seeds a fresh home's preferences file with a toolbox record whose everyday mode shows the checklist
 card first, holding 0, 10, 100 or 1,000 items (every third done, every tenth with an armed reminder),
-starts velk under Xvfb with a private session bus and the stall probe (../shared/tools/stallprobe),
+starts velk under Xvfb with a private session bus and the stall probe (bench/stall_probe.cpp),
 and then does what a user does, through the window system (xdotool):
   - open: the window maps, the splash ends and the dashboard shows the checklist card;
   - scroll: 30 wheel turns down the page and 30 back up, over the card.
@@ -28,7 +28,7 @@ import uuid
 
 here = os.path.dirname(os.path.abspath(__file__))
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-rel")
-probe_src = os.environ.get("STALLPROBE_SRC", os.path.join(here, "..", "..", "shared", "tools", "stallprobe", "stallprobe.cpp"))
+probe_src = os.environ.get("STALLPROBE_SRC", os.path.join(here, "stall_probe.cpp"))
 display = os.environ.get("CHECKLIST_DISPLAY", ":57")
 runs = int(os.environ.get("VELK_BENCH_RUNS", "3"))
 sizes = [int(s) for s in os.environ.get("CHECKLIST_SIZES", "0,10,100,1000").split(",")]

@@ -1,34 +1,40 @@
-// Preloaded beside the stall probe: walks velk through its screens from inside the process (no
-// window manager or input tool needed under Xvfb) and writes when each step began, in the probe's
-// time base (milliseconds since the library was loaded), to STALLWALK_OUT.
+// Preloaded beside the stall probe: walks velk through its screens and writes when each step began,
+// in the probe's time base (milliseconds since the library was loaded), to STALLWALK_OUT.
+//
+// The input is real: the walk finds each target widget in the process (by class and object name)
+// and writes where it is on the screen to STALLWALK_INPUT, a pipe that bench/stalls.py reads and
+// turns into pointer and key events through the X server (xdotool). A target outside its scroll
+// area's view is first brought in by wheel turns over that area. Nothing here clicks, types or
+// changes a setting in-process, and the library links Qt Widgets only (velk loads it anyway). The
+// bench's feed server is velk's proxy through the environment (https_proxy, which Qt reads); its
+// certificate authority is trusted by STALLWALK_TRUST (bench/local_trust.cpp, which links Qt
+// Network), loaded only once velk has loaded Qt Network itself.
 //
 // Steps: start; each destination of the rail or bar; each page of the personal menu; every tool's
-// page, opened from the tool browser; the web directory's updates view and a refresh of its feeds.
-// Widgets are found by class and object name, so the walk follows the screens without screen
-// coordinates. At the end of every step it also writes the process's resident memory and the heap
-// in use (STALLWALK_ROUNDS=2 walks the pages twice: what the second round adds is what visits keep).
+// page, opened from the tool browser; theme changes; the world clock's page held open; the web
+// directory's updates view and a refresh of its feeds; optionally a chat grown by real sends. At
+// the end of every step it also writes the process's resident memory and the heap in use
+// (STALLWALK_ROUNDS=2 walks the pages twice: what the second round adds is what visits keep).
 #include <QAbstractButton>
-#include <QAction>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMetaObject>
-#include <QNetworkProxy>
-#include <QNetworkProxyFactory>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QTest>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,6 +43,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 Clock::time_point origin;
 FILE* out = nullptr;
+// Where the input requests go: one line each, "click X Y", "wheel X Y up|down N", "key KEYS",
+// "type TEXT", in root window coordinates.
+FILE* input = nullptr;
 
 double sinceStart()
 {
@@ -49,6 +58,16 @@ void note(const QString& text)
         return;
     std::fprintf(out, "%.0f %s\n", sinceStart(), text.toUtf8().constData());
     std::fflush(out);
+}
+
+void request(const QString& line)
+{
+    if (!input) {
+        note(QStringLiteral("no input channel for: ") + line);
+        return;
+    }
+    std::fprintf(input, "%s\n", line.toUtf8().constData());
+    std::fflush(input);
 }
 
 long residentKiB()
@@ -99,25 +118,128 @@ QList<QWidget*> visibleWidgets(const char* className, const QString& objectName 
     return found;
 }
 
-bool click(QWidget* widget)
+QWidget* first(const QList<QWidget*>& widgets)
 {
-    auto* button = qobject_cast<QAbstractButton*>(widget);
-    if (!button || !button->isEnabled())
-        return false;
-    button->click();
-    return true;
+    return widgets.isEmpty() ? nullptr : widgets.first();
+}
+
+using Finder = std::function<QWidget*()>;
+
+// The scroll area whose view clips widget, if any.
+QAbstractScrollArea* scrollAreaOf(QWidget* widget)
+{
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(up);
+            area && area->viewport()->isAncestorOf(widget))
+            return area;
+    }
+    return nullptr;
+}
+
+// What is shown when a target is missing, for the log: the visible widgets' object names.
+QString shownNames()
+{
+    QStringList shown;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->isVisible() && !widget->objectName().isEmpty() && shown.size() < 40)
+            shown << widget->objectName();
+    }
+    return shown.join(u',');
+}
+
+// Clicks the middle of what find() gives through the window system, once it is in its scroll
+// area's view and has stopped moving (a page slides in when pushed): wheel turns over the area
+// bring it into view first. At most `tries` rounds of 60 ms.
+// Points of the main window far from its top bar, whose menus open there: where a change of the
+// whole window's picture (a theme change) shows without the menu's own closing.
+QString watchPoints()
+{
+    QWidget* main = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || (top->windowFlags() & Qt::Popup) == Qt::Popup)
+            continue;
+        if (!main || top->width() * top->height() > main->width() * main->height())
+            main = top;
+    }
+    if (!main)
+        return {};
+    const QRect frame(main->mapToGlobal(QPoint()), main->size());
+    const QPoint points[] = {{frame.left() + 40, frame.bottom() - 40},
+                             {frame.center().x(), frame.bottom() - 40},
+                             {frame.right() - 40, frame.bottom() - 40},
+                             {frame.center().x(), frame.top() + frame.height() * 3 / 4}};
+    QStringList text;
+    for (const QPoint& point : points)
+        text << QString::number(point.x()) << QString::number(point.y());
+    return text.join(u' ');
+}
+
+// With a watch label, the click is timed to the first change of the main window's picture (see
+// watchPoints), which the script prints under that label.
+void press(Finder find, const QString& missing, int tries = 60, QPoint last = QPoint(-1, -1),
+           const QString& watch = {})
+{
+    QWidget* widget = find();
+    if (!widget || !widget->isEnabled()) {
+        if (tries > 0) {
+            QTimer::singleShot(60, qApp, [find, missing, tries, watch] {
+                press(find, missing, tries - 1, QPoint(-1, -1), watch);
+            });
+            return;
+        }
+        note(missing + QStringLiteral("; shown: ") + shownNames());
+        return;
+    }
+    const QPoint middle = widget->rect().center();
+    const QPoint at = widget->mapToGlobal(middle);
+    if (widget->visibleRegion().contains(middle)) {
+        if (at == last || tries <= 0) {
+            if (watch.isEmpty())
+                request(QStringLiteral("click %1 %2").arg(at.x()).arg(at.y()));
+            else
+                request(QStringLiteral("watch-click %1 %2 %3 | %4")
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(watchPoints(), watch));
+            return;
+        }
+        QTimer::singleShot(60, qApp,
+                           [find, missing, tries, at, watch] { press(find, missing, tries - 1, at, watch); });
+        return;
+    }
+    QAbstractScrollArea* area = scrollAreaOf(widget);
+    if (!area || tries <= 0) {
+        note(missing + QStringLiteral(" (not in view); shown: ") + shownNames());
+        return;
+    }
+    QWidget* view = area->viewport();
+    const int y = widget->mapTo(view, middle).y();
+    const QPoint over = view->mapToGlobal(view->rect().center());
+    request(QStringLiteral("wheel %1 %2 %3 2")
+                .arg(over.x())
+                .arg(over.y())
+                .arg(y < 0 ? QStringLiteral("up") : QStringLiteral("down")));
+    QTimer::singleShot(
+        150, qApp, [find, missing, tries, watch] { press(find, missing, tries - 1, QPoint(-1, -1), watch); });
+}
+
+void pressNamed(const QString& objectName, const QString& missing)
+{
+    press([objectName] { return first(visibleWidgets(nullptr, objectName)); }, missing);
 }
 
 // Leaves the page on top: its back arrow, else the back keys.
 void goBack()
 {
     for (QWidget* widget : QApplication::allWidgets()) {
-        if (widget->isVisible() &&
-            widget->objectName().endsWith(QLatin1String("back"), Qt::CaseInsensitive) && click(widget))
+        if (widget->isVisible() && qobject_cast<QAbstractButton*>(widget) && widget->isEnabled() &&
+            widget->objectName().endsWith(QLatin1String("back"), Qt::CaseInsensitive)) {
+            press([target = QPointer<QWidget>(widget)] { return target.data(); },
+                  QStringLiteral("missing back"));
             return;
+        }
     }
-    if (QWidget* window = QApplication::activeWindow())
-        QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    request(QStringLiteral("key alt+Left"));
 }
 
 struct Step {
@@ -155,12 +277,42 @@ QWidget* destination(int index)
     return index < items.size() ? items.at(index) : nullptr;
 }
 
+void pressDestination(int index)
+{
+    press([index] { return destination(index); }, QStringLiteral("missing destination"));
+}
+
+// Picks the entry'th button, top to bottom, of the visible top-level drop-down named menuName.
+void pressMenuEntry(const QString& menuName, int entry, const QString& watch = {})
+{
+    press(
+        [menuName, entry]() -> QWidget* {
+            for (QWidget* menu : QApplication::topLevelWidgets()) {
+                if (!menu->isVisible() || menu->objectName() != menuName)
+                    continue;
+                QList<QAbstractButton*> entries = menu->findChildren<QAbstractButton*>();
+                std::sort(entries.begin(), entries.end(), [](QWidget* a, QWidget* b) {
+                    return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
+                });
+                if (entry < entries.size())
+                    return entries.at(entry);
+            }
+            return nullptr;
+        },
+        QStringLiteral("missing menu entry"), 60, QPoint(-1, -1), watch);
+}
+
 // The tools in their listing order, as their pages and the browser's rows name them.
 const char* const tools[] = {
     "calculator",     "converter",       "countdown",   "notes",        "dice",
     "dateDifference", "stopwatch",       "text",        "json",         "qr",
     "checklist",      "randomDraw",      "compass",     "level",        "fuel",
     "worldClock",     "bluetoothFinder", "zodiacDaily", "dailyFortune", "ichingDivination"};
+
+void pressToolRow(const QString& name)
+{
+    pressNamed(QStringLiteral("catalog-") + name, QStringLiteral("missing tool row"));
+}
 
 void planPages(int settle)
 {
@@ -171,50 +323,36 @@ void planPages(int settle)
         const int index = order[i];
         add(
             QStringLiteral("destination: ") + QLatin1String(destinations[i]),
-            [index] {
-                if (!click(destination(index)))
-                    note(QStringLiteral("missing destination"));
-            },
-            settle);
+            [index] { pressDestination(index); }, settle);
     }
     // The personal menu lives on "mine".
     add(
-        QStringLiteral("(to mine)"), [] { click(destination(3)); }, settle);
+        QStringLiteral("(to mine)"), [] { pressDestination(3); }, settle);
     for (int entry = 0; entry < 7; ++entry) {
         add(
             QStringLiteral("personal menu page %1").arg(entry + 1),
             [entry] {
-                const QList<QWidget*> entries = visibleWidgets("velk::PersonalMenuEntry");
-                if (entry >= entries.size() || !click(entries.at(entry)))
-                    note(QStringLiteral("missing or disabled entry"));
+                press(
+                    [entry]() -> QWidget* {
+                        const QList<QWidget*> entries = visibleWidgets("velk::PersonalMenuEntry");
+                        return entry < entries.size() ? entries.at(entry) : nullptr;
+                    },
+                    QStringLiteral("missing or disabled entry"));
             },
             settle);
         add(QStringLiteral("(back)"), goBack, settle / 2);
     }
     // Every tool's page, from the browser the app bar's search opens; back to the browser after each.
     add(
-        QStringLiteral("(to toolbox)"), [] { click(destination(0)); }, settle);
+        QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
     add(
         QStringLiteral("tool browser"),
-        [] {
-            const QList<QWidget*> search = visibleWidgets(nullptr, QStringLiteral("toolSearchButton"));
-            if (search.isEmpty() || !click(search.first()))
-                note(QStringLiteral("missing tool search"));
-        },
+        [] { pressNamed(QStringLiteral("toolSearchButton"), QStringLiteral("missing tool search")); },
         settle);
     for (const char* tool : tools) {
         const QString name = QLatin1String(tool);
         add(
-            QStringLiteral("tool page ") + name,
-            [name] {
-                const QList<QWidget*> rows = visibleWidgets(nullptr, QStringLiteral("catalog-") + name);
-                if (rows.isEmpty()) {
-                    note(QStringLiteral("missing tool row"));
-                    return;
-                }
-                QTest::keyClick(rows.first(), Qt::Key_Return);
-            },
-            settle);
+            QStringLiteral("tool page ") + name, [name] { pressToolRow(name); }, settle);
         add(QStringLiteral("(back)"), goBack, settle / 2);
     }
     add(QStringLiteral("(back home)"), goBack, settle);
@@ -225,73 +363,57 @@ double cpuMs()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
-// Opens the app bar's theme button and picks an entry: 0 system, 1 light, 2 dark.
-void chooseTheme(int entry)
+// Opens the app bar's theme button and picks an entry: 0 system, 1 light, 2 dark; the choice's
+// click is timed to the window's first changed picture under the given label.
+void chooseTheme(int entry, const QString& label)
 {
-    const QList<QWidget*> buttons = visibleWidgets("velk::ThemeButton");
-    if (buttons.isEmpty() || !click(buttons.first())) {
-        note(QStringLiteral("missing theme button"));
-        return;
-    }
-    QTimer::singleShot(300, qApp, [entry] {
-        for (QWidget* menu : QApplication::topLevelWidgets()) {
-            if (!menu->isVisible() || menu->objectName() != QLatin1String("appDropdownMenu"))
-                continue;
-            QList<QAbstractButton*> entries = menu->findChildren<QAbstractButton*>();
-            std::sort(entries.begin(), entries.end(), [](QWidget* a, QWidget* b) {
-                return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
-            });
-            if (entry < entries.size() && click(entries.at(entry)))
-                return;
-        }
-        note(QStringLiteral("missing theme menu"));
-    });
+    press([] { return first(visibleWidgets("velk::ThemeButton")); }, QStringLiteral("missing theme button"));
+    QTimer::singleShot(300, qApp,
+                       [entry, label] { pressMenuEntry(QStringLiteral("appDropdownMenu"), entry, label); });
 }
 
-// Theme changes over the toolbox and over My space, then the world clock's page held open for a
-// while with the processor time it took.
-void planThemeAndClock(int settle)
+// Theme changes over the toolbox and over My space. The step holds the menu's opening 300 ms
+// before the choice as well as the change.
+void planTheme(int settle)
+{
+    const auto change = [settle](const char* name, int entry) {
+        const QString label = QLatin1String(name);
+        add(
+            label, [entry, label] { chooseTheme(entry, label); }, settle);
+    };
+    add(
+        QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
+    change("theme dark over the toolbox", 2);
+    change("theme light over the toolbox", 1);
+    add(
+        QStringLiteral("(to mine)"), [] { pressDestination(3); }, settle);
+    change("theme dark over my space", 2);
+    change("theme light over my space", 1);
+}
+
+// The world clock's page held open for a while, with the processor time it took.
+void planClock(int settle)
 {
     add(
-        QStringLiteral("(to toolbox)"), [] { click(destination(0)); }, settle);
-    add(
-        QStringLiteral("theme dark over the toolbox"), [] { chooseTheme(2); }, settle);
-    add(
-        QStringLiteral("theme light over the toolbox"), [] { chooseTheme(1); }, settle);
-    add(
-        QStringLiteral("(to mine)"), [] { click(destination(3)); }, settle);
-    add(
-        QStringLiteral("theme dark over my space"), [] { chooseTheme(2); }, settle);
-    add(
-        QStringLiteral("theme light over my space"), [] { chooseTheme(1); }, settle);
-    add(
-        QStringLiteral("(to toolbox)"), [] { click(destination(0)); }, settle);
+        QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
     add(
         QStringLiteral("(tool browser)"),
-        [] {
-            const QList<QWidget*> search = visibleWidgets(nullptr, QStringLiteral("toolSearchButton"));
-            if (search.isEmpty() || !click(search.first()))
-                note(QStringLiteral("missing tool search"));
-        },
+        [] { pressNamed(QStringLiteral("toolSearchButton"), QStringLiteral("missing tool search")); },
         settle);
     add(
-        QStringLiteral("(world clock page)"),
-        [] {
-            const QList<QWidget*> rows = visibleWidgets(nullptr, QStringLiteral("catalog-worldClock"));
-            if (!rows.isEmpty())
-                QTest::keyClick(rows.first(), Qt::Key_Return);
-        },
-        settle * 2);
+        QStringLiteral("(world clock page)"), [] { pressToolRow(QStringLiteral("worldClock")); }, settle * 2);
     const int holdMs = qEnvironmentVariableIntValue("STALLWALK_CLOCK_MS") > 0
                            ? qEnvironmentVariableIntValue("STALLWALK_CLOCK_MS")
                            : 20000;
     add(
         QStringLiteral("world clock page held open"),
         [holdMs] {
+            // The pointer rests outside the window, so no hover repaints count.
+            request(QStringLiteral("park"));
             const double start = cpuMs();
             QTimer::singleShot(holdMs, qApp, [start, holdMs] {
                 note(QStringLiteral("world clock page: %1 ms of processor time a second over %2 s")
@@ -304,45 +426,18 @@ void planThemeAndClock(int settle)
     add(QStringLiteral("(back home)"), goBack, settle);
 }
 
-void plan()
+void planDirectory(int settle)
 {
-    const int settle = qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS") > 0
-                           ? qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS")
-                           : 1500;
-    const int rounds = std::max(1, qEnvironmentVariableIntValue("STALLWALK_ROUNDS"));
-    for (int round = 0; round < rounds; ++round) {
-        if (round > 0)
-            add(
-                QStringLiteral("round %1").arg(round + 1), [] {}, 10);
-        planPages(settle);
-    }
-    planThemeAndClock(settle);
     // The web directory's updates view, then a refresh of every feed it lists.
     add(
-        QStringLiteral("(to web directory)"), [] { click(destination(1)); }, settle);
+        QStringLiteral("(to web directory)"), [] { pressDestination(1); }, settle);
     add(
         QStringLiteral("directory updates view"),
         [] {
-            const QList<QWidget*> filters = visibleWidgets(nullptr, QStringLiteral("directoryFilter"));
-            if (filters.isEmpty() || !click(filters.first())) {
-                note(QStringLiteral("missing filter"));
-                return;
-            }
+            pressNamed(QStringLiteral("directoryFilter"), QStringLiteral("missing filter"));
             // The menu's fifth entry is the updates view; the menu is the app's own drop-down, whose
             // entries are buttons.
-            QTimer::singleShot(300, qApp, [] {
-                for (QWidget* menu : QApplication::topLevelWidgets()) {
-                    if (!menu->isVisible() || menu->objectName() != QLatin1String("directoryFilterMenu"))
-                        continue;
-                    QList<QAbstractButton*> entries = menu->findChildren<QAbstractButton*>();
-                    std::sort(entries.begin(), entries.end(), [](QWidget* a, QWidget* b) {
-                        return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
-                    });
-                    if (entries.size() > 4 && click(entries.at(4)))
-                        return;
-                }
-                note(QStringLiteral("missing filter menu"));
-            });
+            QTimer::singleShot(300, qApp, [] { pressMenuEntry(QStringLiteral("directoryFilterMenu"), 4); });
         },
         settle);
     const int refreshWait = qEnvironmentVariableIntValue("STALLWALK_REFRESH_MS") > 0
@@ -350,38 +445,116 @@ void plan()
                                 : 8000;
     add(
         QStringLiteral("feed refresh"),
-        [] {
-            const QList<QWidget*> refresh = visibleWidgets(nullptr, QStringLiteral("directoryRefresh"));
-            if (refresh.isEmpty() || !click(refresh.first()))
-                note(QStringLiteral("missing refresh"));
-        },
+        [] { pressNamed(QStringLiteral("directoryRefresh"), QStringLiteral("missing refresh")); },
         refreshWait);
     add(
-        QStringLiteral("(home at the end)"), [] { click(destination(0)); }, settle);
+        QStringLiteral("(home at the end)"), [] { pressDestination(0); }, settle);
 }
 
-// Every request goes to the local feed server; its certificate authority is trusted in here only.
-void useLocalServer()
+QWidget* composerField()
 {
-    const QByteArray proxy = qgetenv("STALLWALK_PROXY_PORT");
-    if (proxy.isEmpty())
-        return;
-    QNetworkProxyFactory::setUseSystemConfiguration(false);
-    QNetworkProxy::setApplicationProxy(
-        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.toUShort()));
-    const QString ca = qEnvironmentVariable("STALLWALK_CA");
-    if (!ca.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(ca);
-        QSslConfiguration::setDefaultConfiguration(tls);
+    for (QWidget* widget : visibleWidgets(nullptr)) {
+        if (qobject_cast<QPlainTextEdit*>(widget) &&
+            qstrcmp(widget->metaObject()->className(), "velk::ComposerField") == 0)
+            return widget;
     }
+    return nullptr;
+}
+
+// A chat grown by real sends to the bench's model server (the default model in the keyring):
+// each send types a short question into the composer and presses Return, and the step holds the
+// send and the streamed reply. STALLWALK_CHAT_MESSAGES (default 500) is the chat's length at the
+// end, two messages a send.
+void planChat(int settle)
+{
+    const int messages = qEnvironmentVariableIntValue("STALLWALK_CHAT_MESSAGES") > 0
+                             ? qEnvironmentVariableIntValue("STALLWALK_CHAT_MESSAGES")
+                             : 500;
+    const int sendMs = qEnvironmentVariableIntValue("STALLWALK_SEND_MS") > 0
+                           ? qEnvironmentVariableIntValue("STALLWALK_SEND_MS")
+                           : 1200;
+    add(
+        QStringLiteral("(to assistant)"), [] { pressDestination(2); }, settle);
+    add(
+        QStringLiteral("(into the composer)"),
+        [] { press(composerField, QStringLiteral("missing composer")); }, settle / 2);
+    for (int sent = 0; 2 * sent < messages; ++sent) {
+        add(
+            QStringLiteral("chat send %1").arg(2 * sent),
+            [sent] {
+                request(QStringLiteral("type Please go on from where we stopped, number %1").arg(sent));
+                request(QStringLiteral("key Return"));
+            },
+            sendMs);
+    }
+    add(
+        QStringLiteral("(chat done)"), [] {}, settle);
+}
+
+void plan()
+{
+    const int settle = qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS") > 0
+                           ? qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS")
+                           : 1500;
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("STALLWALK_ROUNDS"));
+    // STALLWALK_PARTS: a comma-separated choice of pages, theme, clock, directory and chat.
+    const QByteArray partsText = qgetenv("STALLWALK_PARTS");
+    const QList<QByteArray> parts =
+        (partsText.isEmpty() ? QByteArray("pages,theme,clock,directory") : partsText).split(',');
+    for (const QByteArray& part : parts) {
+        if (part == "pages") {
+            for (int round = 0; round < rounds; ++round) {
+                if (round > 0)
+                    add(
+                        QStringLiteral("round %1").arg(round + 1), [] {}, 10);
+                planPages(settle);
+            }
+        } else if (part == "theme") {
+            planTheme(settle);
+        } else if (part == "clock") {
+            planClock(settle);
+        } else if (part == "directory") {
+            planDirectory(settle);
+        } else if (part == "chat") {
+            planChat(settle);
+        } else {
+            note(QStringLiteral("unknown part ") + QString::fromLatin1(part));
+        }
+    }
+}
+
+// Once velk has loaded Qt Network (its network module, after the first frame), the bench's
+// certificate authority is trusted in the process: the feed server's certificates verify as a
+// site's would. Waits on a thread of its own, looking every 2 ms.
+void trustOnceNetworkLoads()
+{
+    const char* library = std::getenv("STALLWALK_TRUST");
+    const char* authority = std::getenv("STALLWALK_CA");
+    if (!library || !authority)
+        return;
+    std::thread([library = std::string(library), authority = std::string(authority)] {
+        for (;;) {
+            if (void* network = dlopen("libQt6Network.so.6", RTLD_NOW | RTLD_NOLOAD)) {
+                dlclose(network);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        void* trust = dlopen(library.c_str(), RTLD_NOW);
+        using Trust = int (*)(const char*);
+        const auto call = trust ? reinterpret_cast<Trust>(dlsym(trust, "velkBenchTrust")) : nullptr;
+        const int trusted = call ? call(authority.c_str()) : 0;
+        note(QStringLiteral("trusting the bench's authority: %1 certificate(s)").arg(trusted));
+    }).detach();
 }
 
 void begin()
 {
-    useLocalServer();
-    // STALLWALK_STEPS=none: only the local server, for a run that a script drives from outside.
-    if (qgetenv("STALLWALK_STEPS") == "none") {
+    const char* channel = std::getenv("STALLWALK_INPUT");
+    if (channel)
+        input = std::fopen(channel, "w");
+    // STALLWALK_PARTS=none: no steps, only the local server's trust (bench/startup.py's idle run).
+    if (qgetenv("STALLWALK_PARTS") == "none") {
         note(QStringLiteral("step start"));
         return;
     }
@@ -406,6 +579,7 @@ __attribute__((constructor)) void load()
     if (out)
         std::fprintf(out, "0 origin %.3f\n",
                      std::chrono::duration<double, std::milli>(origin.time_since_epoch()).count());
+    trustOnceNetworkLoads();
     std::thread([] {
         while (!QCoreApplication::instance())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

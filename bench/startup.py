@@ -10,13 +10,18 @@ Usage: bench/startup.py [build-folder]   (default: build, a release build)
 - idle: wake-ups of all of velk's threads (voluntary context switches, with the involuntary ones a
   busy machine adds beside them) over 60 s with the dashboard shown, then again after a visit to the
   web directory and the assistant (xdotool clicks on the rail) and the return to the dashboard; the
-  goal is none but the clocks' minute tick. For this run bench/stall_walk.cpp is preloaded with
-  STALLWALK_STEPS=none: it only sends velk's requests to stalls.py's local feed server.
+  goal is none but the clocks' minute tick. For this run velk's requests go to stalls.py's local
+  feed server (its proxy in velk's environment), and bench/stall_walk.cpp is preloaded with
+  STALLWALK_PARTS=none: it walks nothing and only has velk trust the server's authority.
 
 Every start gets a fresh home (HOME and the XDG folders in a new temporary folder) and a private
 session bus with an unlocked keyring, as a desktop session has. Needs Xvfb, xdotool and a C compiler
 with the xcb headers. VELK_BENCH_RUNS (default 7) sets the starts per program, VELK_BENCH_IDLE_S
 (default 60) the idle window, VELK_BENCH_DISPLAY (default :97) the display.
+VELK_BENCH_COMPARE=<another build folder> also starts that build's velk in every round (bare, this
+build, the other, each with a fresh home) and prints both against the bare window and the median of
+the pairs' differences: a change measured on a busy machine, interleaved. VELK_BENCH_ONLY_START=1
+stops after the start-up figures.
 """
 import os
 import shutil
@@ -42,16 +47,6 @@ def load():
 
 def answers(name):
     return subprocess.run(["xdpyinfo"], env=dict(os.environ, DISPLAY=name), capture_output=True).returncode == 0
-
-
-def build_walk(work):
-    """bench/stall_walk.cpp, which here only sends velk's requests to the local feed server."""
-    walk = os.path.join(work, "libstallwalk.so")
-    modules = ["Qt6Widgets", "Qt6Network", "Qt6Test"]
-    subprocess.run(["g++", "-O2", "-fPIC", "-shared", "-std=c++17", *stalls.pkg_flags("--cflags", *modules),
-                    os.path.join(here, "stall_walk.cpp"), "-o", walk, *stalls.pkg_flags("--libs", *modules)],
-                   check=True)
-    return walk
 
 
 def build_watcher(work):
@@ -236,25 +231,57 @@ def main():
         return 1
     try:
         print(f"{os.cpu_count()} cores, load average {load()} at the start")
-        times = {velk: [], bare: []}
-        for _ in range(runs):
-            for program in (bare, velk):
+        other = os.environ.get("VELK_BENCH_COMPARE")
+        other = os.path.join(os.path.abspath(other), "velk") if other else None
+        # Keyed by role, so a build compared with itself (an A/A check of the noise) still has two rows.
+        paths = {"bare": bare, "velk": velk, "other": other}
+        times = {"bare": [], "velk": [], "other": []}
+        order = ["bare", "velk"] + (["other"] if other else [])
+        for round in range(runs):
+            # Alternate which velk starts first, so neither always follows the bare window.
+            if other and round % 2:
+                order[1], order[2] = order[2], order[1]
+            for role in order:
                 session = Session(work)
                 try:
-                    proc, elapsed, _ = start(watcher, [program], session)
+                    proc, elapsed, _ = start(watcher, [paths[role]], session)
                     stop(proc)
                 finally:
                     session.close()
-                times[program].append(elapsed)
-        ratios = sorted(v / b for v, b in zip(times[velk], times[bare]))
+                times[role].append(elapsed)
+        ratios = sorted(v / b for v, b in zip(times["velk"], times["bare"]))
         print(f"start-up, launch to window mapped (min / median / max of {runs}, fresh home each):")
-        print(f"  bare Qt window  {spread(times[bare])}")
-        print(f"  velk            {spread(times[velk])}")
-        print(f"  ratio of medians {statistics.median(times[velk]) / statistics.median(times[bare]):.2f}, "
+        print(f"  bare Qt window  {spread(times['bare'])}")
+        print(f"  velk            {spread(times['velk'])}")
+        print(f"  ratio of medians {statistics.median(times['velk']) / statistics.median(times['bare']):.2f}, "
               f"of pairs {ratios[0]:.2f} / {statistics.median(ratios):.2f} / {ratios[-1]:.2f} (goal <= 1.50)")
+        if other:
+            others = sorted(o / b for o, b in zip(times["other"], times["bare"]))
+            differences = sorted(v - o for v, o in zip(times["velk"], times["other"]))
+            print(f"  other build     {spread(times['other'])}  ({other})")
+            print(f"  its ratio of medians {statistics.median(times['other']) / statistics.median(times['bare']):.2f}, "
+                  f"of pairs {others[0]:.2f} / {statistics.median(others):.2f} / {others[-1]:.2f}")
+            print(f"  this build minus the other, per round: {spread(differences)} (negative: this build is faster)")
         print(f"  load average {load()}")
+        if other:
+            # Resident memory 3 s after the map, the two builds alternating.
+            resident = {"velk": [], "other": []}
+            for round in range(5):
+                for role in (("velk", "other") if round % 2 == 0 else ("other", "velk")):
+                    session = Session(work)
+                    try:
+                        proc, _, _ = start(watcher, [paths[role]], session)
+                        time.sleep(3)
+                        resident[role].append(status_field(f"/proc/{proc.pid}/status", "VmRSS") / 1024)
+                        stop(proc)
+                    finally:
+                        session.close()
+            print(f"  resident 3 s after the map, medians of 5: this build {statistics.median(resident['velk']):.1f} MiB, "
+                  f"the other {statistics.median(resident['other']):.1f} MiB")
+        if os.environ.get("VELK_BENCH_ONLY_START") == "1":
+            return 0
 
-        walk = build_walk(work)
+        _, walk, trust = stalls.build_libraries(work)
         ca_key, ca_cert = stalls.make_authority(work)
         server = stalls.serve(stalls.Certificates(work, ca_key, ca_cert))
         session = Session(work)
@@ -272,8 +299,8 @@ def main():
         try:
             # Every request of this run goes to the walk's local feed server (stalls.py), so the directory's
             # feeds load as on a connected machine while nothing leaves it.
-            local = dict(LD_PRELOAD=walk, STALLWALK_STEPS="none", STALLWALK_OUT=os.path.join(work, "walk.log"),
-                         STALLWALK_PROXY_PORT=str(server.server_address[1]), STALLWALK_CA=ca_cert)
+            local = dict(LD_PRELOAD=walk, STALLWALK_PARTS="none", STALLWALK_OUT=os.path.join(work, "walk.log"),
+                         **stalls.proxy_environment(server.server_address[1], ca_cert, trust))
             proc, _, window = start(watcher, [velk], session, local)
             # The splash, the home page and the destinations built on later turns settle first.
             time.sleep(10)

@@ -135,7 +135,9 @@ void BrandSplash::startLogoLoad()
     // Decoding happens off the UI thread; an unreadable file simply ends the load with no picture.
     auto* watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
-        m_logo = QPixmap::fromImage(watcher->result());
+        // A splash already done (reduced motion came meanwhile) has nothing left to paint it on.
+        if (m_phase != Phase::Completed)
+            m_logo = QPixmap::fromImage(watcher->result());
         m_logoLoaded = true;
         watcher->deleteLater();
         if (m_page)
@@ -196,6 +198,8 @@ void BrandSplash::complete()
     m_stack->removeWidget(m_page);
     m_page->deleteLater();
     m_page = nullptr;
+    // The logo's pixels (1 MiB at 512 x 512) were only for the page just dropped.
+    m_logo = QPixmap();
     if (m_animation) {
         m_animation->deleteLater();
         m_animation = nullptr;

@@ -172,6 +172,30 @@ TEST(BrandSplash, MakesTheChildNearTheEndAndShowsItAtTheEnd)
     EXPECT_TRUE(made->isVisible());
 }
 
+TEST(BrandSplash, LetsGoOfTheLogoOnceTheChildTakesOver)
+{
+    SplashRig rig;
+    rig.firstFrame.markDone();
+    auto splash = rig.make();
+    ASSERT_TRUE(test::waitUntil([&] { return splash->phase() == BrandSplash::Phase::Running; }));
+    EXPECT_TRUE(splash->hasLogo());
+    splash->animation()->setCurrentTime(1550);
+    ASSERT_TRUE(test::waitUntil([&] { return splash->phase() == BrandSplash::Phase::Completed; }));
+    EXPECT_FALSE(splash->hasLogo());
+}
+
+TEST(BrandSplash, ALogoReadAfterReducedMotionEndedTheSplashIsNotKept)
+{
+    SplashRig rig;
+    auto splash = rig.make();
+    // Reduced motion arrives while the logo is still being read.
+    rig.reduced = true;
+    splash->refreshSettings();
+    ASSERT_EQ(splash->phase(), BrandSplash::Phase::Completed);
+    ASSERT_TRUE(test::waitUntil([&] { return splash->logoLoaded(); }));
+    EXPECT_FALSE(splash->hasLogo());
+}
+
 TEST(BrandSplash, FirstFrameBeforeLogoWaitsForTheLogo)
 {
     SplashRig rig;
