@@ -422,11 +422,13 @@ private:
     }
 
     // Writes `text` on at the cursor until `chars` characters or `lines` line ends are in (the
-    // text then stops at the line end, or after a space near the bound, never inside a character).
+    // text then stops at the line end, or after a space near the bound, never inside a character),
+    // or a step's worth of runs.
     void writeRuns(Pending& text, qsizetype chars, int lines)
     {
         using namespace assistant_markdown_style;
         int visited = 0;
+        int written = 0;
         while (!text.done()) {
             if (text.run >= text.runs.size()) {
                 if (visited >= inlineNodesPerStep)
@@ -434,6 +436,8 @@ private:
                 visited += moreRuns(text, inlineRunsAtATime, inlineNodesPerStep - visited);
                 continue;
             }
+            if (written++ >= runsPerStep)
+                return;
             const Run& run = text.runs[text.run];
             if (run.sign) {
                 if (chars <= 0)
