@@ -4,8 +4,8 @@
 // finished replies of 20,000 short paragraphs and of one 1,000,000-character line shown and
 // resized, the long and wide shapes (tables of thousands of columns, a code block of 20,000 lines,
 // a paragraph of 50,000 links, a table cell of a million characters, a letter with 100,000
-// combining marks) and ordinary replies of 1, 4 and 10 MiB. A timer that should fire every 2 ms measures how
-// long the event loop could not answer. Run by hand on a release build:
+// combining marks; Tab through the first links of each) and ordinary replies of 1, 4 and 10 MiB. A timer that
+// should fire every 2 ms measures how long the event loop could not answer. Run by hand on a release build:
 //   QT_QPA_PLATFORM=offscreen build-rel/bench/assistant_reply_bench
 #include "core/design/theme_context.h"
 #include "features/ai/presentation/assistant_markdown.h"

@@ -79,8 +79,8 @@ std::optional<LongTextView::Link> LongTextView::adjacentLink(int piece, int posi
                 continue;
             const QTextDocument& text = *this->piece(index);
             const int from = index > piece ? 0 : position;
-            for (QTextBlock block = text.findBlock(std::min(from, text.characterCount() - 1)); block.isValid();
-                 block = block.next()) {
+            for (QTextBlock block = text.findBlock(std::min(from, text.characterCount() - 1));
+                 block.isValid(); block = block.next()) {
                 for (const Link& link : linksIn(index, block)) {
                     if (link.start >= from)
                         return link;

@@ -720,7 +720,8 @@ private:
         inlineNode(index, chars, depth, all);
         while (!all.walk.empty())
             moreRuns(all, std::numeric_limits<std::size_t>::max(), std::numeric_limits<int>::max());
-        out.insert(out.end(), std::make_move_iterator(all.runs.begin()), std::make_move_iterator(all.runs.end()));
+        out.insert(out.end(), std::make_move_iterator(all.runs.begin()),
+                   std::make_move_iterator(all.runs.end()));
     }
 
     // Drops the runs written and walks the inline tree on until `runs` more runs are made or
