@@ -4,8 +4,8 @@
 // finished replies of 20,000 short paragraphs and of one 1,000,000-character line shown and
 // resized, the long and wide shapes (tables of thousands of columns, a code block of 20,000 lines,
 // a paragraph of 50,000 links, a table cell of a million characters, a letter with 100,000
-// combining marks) and ordinary replies of 1, 4 and 10 MiB. A timer that should fire every 2 ms measures how
-// long the event loop could not answer. Run by hand on a release build:
+// combining marks; Tab through the first links of each) and ordinary replies of 1, 4 and 10 MiB. A timer that
+// should fire every 2 ms measures how long the event loop could not answer. Run by hand on a release build:
 //   QT_QPA_PLATFORM=offscreen build-rel/bench/assistant_reply_bench
 #include "core/design/theme_context.h"
 #include "features/ai/presentation/assistant_markdown.h"
@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -186,10 +187,31 @@ void benchFinished(const QString& label, const QString& markdown)
         QCoreApplication::processEvents();
         worstScroll = std::max(worstScroll, scroll.nsecsElapsed() / 1e6);
     }
+    // Tab through the first links, as a keyboard reader walks them from the top.
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    double worstTab = 0;
+    double worstTabCpu = 0;
+    if (view->hasLinks()) {
+        view->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        for (int press = 0; press < 300; ++press) {
+            QElapsedTimer tab;
+            tab.start();
+            const double cpu = replyBenchCpuMs();
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &key);
+            QCoreApplication::processEvents();
+            worstTab = std::max(worstTab, tab.nsecsElapsed() / 1e6);
+            worstTabCpu = std::max(worstTabCpu, replyBenchCpuMs() - cpu);
+        }
+    }
     std::printf(
         "%s: first part shown after %.0f ms, all written after %.0f ms, worst stall %.1f ms, "
-        "%.1f MiB added, worst resize %.1f ms (%.1f ms of processor time), worst screen scrolled %.1f ms\n",
-        qPrintable(label), first, whole, stall, added, worstResize, worstResizeCpu, worstScroll);
+        "%.1f MiB added, worst resize %.1f ms (%.1f ms of processor time), worst screen scrolled %.1f ms, "
+        "worst Tab %.1f ms (%.1f ms of processor time)\n",
+        qPrintable(label), first, whole, stall, added, worstResize, worstResizeCpu, worstScroll, worstTab,
+        worstTabCpu);
 }
 
 } // namespace

@@ -488,6 +488,24 @@ void expectBoundedMarkdownPieces(const LongTextView& view)
 
 } // namespace
 
+// A paragraph of many links is turned into runs as it is written, a part at a time: while it is
+// being written, the links taken (each numbered as its runs are made) are those written so far and
+// at most a few dozen more, never the whole paragraph at once.
+TEST(AssistantMarkdownView, ALongParagraphMakesItsRunsAsItIsWritten)
+{
+    QString linked;
+    for (int i = 0; i < 50000; ++i)
+        linked += QStringLiteral("[l%1](https://h.example/%1) ").arg(i % 10);
+    AssistantMarkdown links(linked, [](const QString&, const auto&, const auto&) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !links.links().isEmpty(); }, 60000));
+    ASSERT_FALSE(links.complete());
+    const qsizetype written = markdownAnchors(links).size();
+    EXPECT_GT(written, 0);
+    EXPECT_LE(links.links().size() - written, 64);
+    ASSERT_TRUE(markdownWritten(links));
+    EXPECT_EQ(links.links().size(), 50000);
+}
+
 // Every long block goes in parts of bounded size, each part in the piece it fits, so a piece near
 // the screen never costs more to lay out than a bound: a code block of 20,000 lines, a paragraph of
 // 50,000 links, a table cell of 100,000 characters, a letter with 100,000 combining marks. The text

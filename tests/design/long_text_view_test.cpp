@@ -398,6 +398,36 @@ TEST(LongTextView, TabWalksItsLinksAcrossPiecesAndLeavesAfterTheLast)
     EXPECT_EQ(QApplication::focusWidget(), shown.before);
 }
 
+// A Tab reads the blocks between the marked link and the next, not the whole piece, so walking a
+// piece full of links costs each press the same, however many links the piece holds.
+TEST(LongTextView, TabReadsOnlyTheBlocksUpToTheNextLink)
+{
+    LongTextWindow shown;
+    LongTextView* view = shown.page->view;
+    QList<std::pair<int, QString>> links;
+    for (int block = 0; block < LongTextView::kPieceBlocks; ++block)
+        links.append({block, QString::number(block)});
+    longTextWithLinks(*view, 1000, links);
+    ASSERT_GT(view->pieceCount(), 6);
+    shown.show();
+    shown.before->setFocus(Qt::OtherFocusReason);
+    shown.press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(view->focusedLinkText(), u"link 0"_qs);
+    for (int link = 1; link < 60; ++link) {
+        const int before = view->linkBlocksRead();
+        shown.press(Qt::Key_Tab);
+        EXPECT_EQ(view->focusedLinkText(), QStringLiteral("link %1").arg(link));
+        EXPECT_LE(view->linkBlocksRead() - before, 2) << link;
+    }
+    for (int link = 58; link >= 50; --link) {
+        const int before = view->linkBlocksRead();
+        shown.press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(view->focusedLinkText(), QStringLiteral("link %1").arg(link));
+        EXPECT_LE(view->linkBlocksRead() - before, 2) << link;
+    }
+}
+
 // A text without links, or whose links do not act, is no stop: Tab goes past it.
 TEST(LongTextView, ATextWithoutLinksIsNoTabStop)
 {

@@ -49,46 +49,58 @@ void LongTextView::updateFocusPolicy()
         markLink(std::nullopt);
 }
 
-std::vector<LongTextView::Link> LongTextView::linksIn(int piece) const
+std::vector<LongTextView::Link> LongTextView::linksIn(int piece, const QTextBlock& block) const
 {
+    ++m_linkBlocksRead;
     std::vector<Link> links;
-    if (anchorsIn(piece) == 0)
-        return links;
-    const QTextDocument& text = *this->piece(piece);
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-        for (auto at = block.begin(); !at.atEnd(); ++at) {
-            const QTextFragment fragment = at.fragment();
-            const QTextCharFormat format = fragment.charFormat();
-            if (!format.isAnchor() || format.anchorHref().isEmpty())
-                continue;
-            const int start = fragment.position();
-            const int end = start + fragment.length();
-            // A link whose words change style runs over several fragments.
-            if (!links.empty() && links.back().end == start && links.back().href == format.anchorHref())
-                links.back().end = end;
-            else
-                links.push_back({piece, start, end, format.anchorHref()});
-        }
+    for (auto at = block.begin(); !at.atEnd(); ++at) {
+        const QTextFragment fragment = at.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        if (!format.isAnchor() || format.anchorHref().isEmpty())
+            continue;
+        const int start = fragment.position();
+        const int end = start + fragment.length();
+        // A link whose words change style runs over several fragments.
+        if (!links.empty() && links.back().end == start && links.back().href == format.anchorHref())
+            links.back().end = end;
+        else
+            links.push_back({piece, start, end, format.anchorHref()});
     }
     return links;
 }
 
+// A link never spans a paragraph end, so the walk reads the blocks from `position` on (or back),
+// and a Tab costs the blocks between one link and the next, not the whole piece.
 std::optional<LongTextView::Link> LongTextView::adjacentLink(int piece, int position, bool next) const
 {
     if (next) {
         for (int index = std::max(0, piece); index < pieceCount(); ++index) {
-            for (const Link& link : linksIn(index)) {
-                if (index > piece || link.start >= position)
-                    return link;
+            if (anchorsIn(index) == 0)
+                continue;
+            const QTextDocument& text = *this->piece(index);
+            const int from = index > piece ? 0 : position;
+            for (QTextBlock block = text.findBlock(std::min(from, text.characterCount() - 1));
+                 block.isValid(); block = block.next()) {
+                for (const Link& link : linksIn(index, block)) {
+                    if (link.start >= from)
+                        return link;
+                }
             }
         }
         return std::nullopt;
     }
     for (int index = std::min(piece, pieceCount() - 1); index >= 0; --index) {
-        const std::vector<Link> links = linksIn(index);
-        for (auto link = links.rbegin(); link != links.rend(); ++link) {
-            if (index < piece || link->end <= position)
-                return *link;
+        if (anchorsIn(index) == 0)
+            continue;
+        const QTextDocument& text = *this->piece(index);
+        const int to = index < piece ? std::numeric_limits<int>::max() : position;
+        for (QTextBlock block = text.findBlock(std::clamp(to, 0, text.characterCount() - 1)); block.isValid();
+             block = block.previous()) {
+            const std::vector<Link> links = linksIn(index, block);
+            for (auto link = links.rbegin(); link != links.rend(); ++link) {
+                if (link->end <= to)
+                    return *link;
+            }
         }
     }
     return std::nullopt;

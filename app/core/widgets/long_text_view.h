@@ -23,6 +23,7 @@ class QAbstractScrollArea;
 class QMimeData;
 class QContextMenuEvent;
 class QMouseEvent;
+class QTextBlock;
 class QTextDocument;
 
 namespace velk {
@@ -162,6 +163,8 @@ public:
     bool hasLinks() const;
     // The text of the link the keyboard marks, empty when none is.
     QString focusedLinkText() const;
+    // How many blocks the keyboard's way through the links has read so far (for tests).
+    int linkBlocksRead() const { return m_linkBlocksRead; }
 
 signals:
     void anchorActivated(const QString& anchor);
@@ -217,7 +220,8 @@ private:
     int anchorsIn(int index) const;
 
     // The links and the keyboard's way through them (long_text_links.cpp).
-    std::vector<Link> linksIn(int piece) const;
+    // The links of one block of a piece.
+    std::vector<Link> linksIn(int piece, const QTextBlock& block) const;
     // The first link starting at or after `position` in `piece` or a later piece (next), or the
     // last one ending at or before it in `piece` or an earlier one.
     std::optional<Link> adjacentLink(int piece, int position, bool next) const;
@@ -276,6 +280,7 @@ private:
     int m_averageCharWidth = 1;
     int m_lineSpacing = 1;
     std::optional<Link> m_link;
+    mutable int m_linkBlocksRead = 0;
     QString m_ownAccessibleName;
     // How many pieces the last placing gave a place and how high they were.
     int m_placedCount = 0;

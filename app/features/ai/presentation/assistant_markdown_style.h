@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // What the parts of an answer look like, shared by the view and its writer: measures, the colours a
 // format names (kept in the format, so a theme change restyles a piece without writing it again).
 
@@ -41,6 +43,12 @@ inline constexpr qsizetype partSpaceSlack = 80;
 // The least of a long block one step writes (characters, line ends).
 inline constexpr qsizetype partCharacters = 1000;
 inline constexpr int partLines = 8;
+// A paragraph's inline content is turned into runs as it is written: this many runs at a time, and
+// at most this many inline nodes visited in one step (a paragraph of empty links still ends a step).
+inline constexpr std::size_t inlineRunsAtATime = 64;
+inline constexpr int inlineNodesPerStep = 4096;
+// The most runs one step writes (each link, emphasis or image is one or two).
+inline constexpr int runsPerStep = 512;
 // A longer answer is parsed off the UI thread.
 inline constexpr qsizetype parseOnThread = 32768;
 // The time one slice of writing may take before the window gets its turn.

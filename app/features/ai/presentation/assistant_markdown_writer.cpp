@@ -21,6 +21,9 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -149,9 +152,22 @@ private:
     };
     using Runs = std::vector<Run>;
 
-    // Runs still to be written, and where writing stands in them.
+    // Where the walk of a paragraph's inline tree stands: the node whose children are turned into
+    // runs next, in the format it gives them.
+    struct Inline {
+        int node;
+        int next;
+        QTextCharFormat chars;
+        int depth;
+    };
+
+    // Runs still to be written, and where writing stands in them. A paragraph's runs come from a
+    // walk of its inline tree as they are written, so a paragraph of any length costs a step no
+    // more than a part of it.
     struct Pending {
         Runs runs;
+        std::vector<Inline> walk = {};
+        int quoteDepth = 0;
         std::size_t run = 0;
         qsizetype at = 0;
         // The last part ended at a line end (the next starts a line of its own, not a fold).
@@ -160,7 +176,8 @@ private:
         bool code = false;
         QTextFrameFormat box;
 
-        bool done() const { return run >= runs.size(); }
+        bool done() const { return run >= runs.size() && walk.empty(); }
+        // What is left of runs already made (a cell's are all made at once).
         qsizetype left() const
         {
             qsizetype count = 0;
@@ -377,12 +394,11 @@ private:
     {
         const MarkdownTree::Node& node = m_tree->node(index);
         Pending text;
-        if (node.name == u"p" || node.name.startsWith(u'h')) {
-            for (int child : node.children)
-                inlineRuns(child, chars, 0, quoteDepth, text.runs);
-        } else {
-            inlineRuns(index, chars, 0, quoteDepth, text.runs);
-        }
+        text.quoteDepth = quoteDepth;
+        if (node.name == u"p" || node.name.startsWith(u'h'))
+            text.walk.push_back({index, 0, chars, 0});
+        else
+            inlineNode(index, chars, 0, text);
         m_pending = std::move(text);
         writePendingPart();
     }
@@ -406,11 +422,22 @@ private:
     }
 
     // Writes `text` on at the cursor until `chars` characters or `lines` line ends are in (the
-    // text then stops at the line end, or after a space near the bound, never inside a character).
+    // text then stops at the line end, or after a space near the bound, never inside a character),
+    // or a step's worth of runs.
     void writeRuns(Pending& text, qsizetype chars, int lines)
     {
         using namespace assistant_markdown_style;
+        int visited = 0;
+        int written = 0;
         while (!text.done()) {
+            if (text.run >= text.runs.size()) {
+                if (visited >= inlineNodesPerStep)
+                    return;
+                visited += moreRuns(text, inlineRunsAtATime, inlineNodesPerStep - visited);
+                continue;
+            }
+            if (written++ >= runsPerStep)
+                return;
             const Run& run = text.runs[text.run];
             if (run.sign) {
                 if (chars <= 0)
@@ -686,8 +713,46 @@ private:
     }
 
     // The runs of an inline node (and all below it) in order, in `chars` as the node changes it.
-    void inlineRuns(int index, QTextCharFormat chars, int depth, int quoteDepth, Runs& out)
+    void inlineRuns(int index, const QTextCharFormat& chars, int depth, int quoteDepth, Runs& out)
     {
+        Pending all;
+        all.quoteDepth = quoteDepth;
+        inlineNode(index, chars, depth, all);
+        while (!all.walk.empty())
+            moreRuns(all, std::numeric_limits<std::size_t>::max(), std::numeric_limits<int>::max());
+        out.insert(out.end(), std::make_move_iterator(all.runs.begin()),
+                   std::make_move_iterator(all.runs.end()));
+    }
+
+    // Drops the runs written and walks the inline tree on until `runs` more runs are made or
+    // `nodes` nodes are visited; returns how many nodes it visited.
+    int moreRuns(Pending& text, std::size_t runs, int nodes)
+    {
+        text.runs.erase(text.runs.begin(), text.runs.begin() + std::ptrdiff_t(text.run));
+        text.run = 0;
+        const std::size_t before = text.runs.size();
+        int visited = 0;
+        while (!text.walk.empty() && text.runs.size() - before < runs && visited < nodes) {
+            Inline& top = text.walk.back();
+            const QList<int>& children = m_tree->node(top.node).children;
+            if (top.next >= children.size()) {
+                text.walk.pop_back();
+                continue;
+            }
+            const int child = children[top.next++];
+            const QTextCharFormat chars = top.chars;
+            inlineNode(child, chars, top.depth, text);
+            ++visited;
+        }
+        return std::max(visited, 1);
+    }
+
+    // An inline node: its runs when it is text, a break or an image, else its children next in
+    // the walk, in `chars` as the node changes it.
+    void inlineNode(int index, QTextCharFormat chars, int depth, Pending& text)
+    {
+        Runs& out = text.runs;
+        const int quoteDepth = text.quoteDepth;
         const MarkdownTree::Node& node = m_tree->node(index);
         if (node.isText()) {
             out.push_back({QString(node.text).replace(u'\n', QChar::LineSeparator), chars});
@@ -729,8 +794,8 @@ private:
             chars.setBackground(m_codeFill);
             chars.setProperty(kFillProperty, int(colourCode));
         }
-        for (int child : node.children)
-            inlineRuns(child, chars, depth + 1, quoteDepth, out);
+        if (!node.children.isEmpty())
+            text.walk.push_back({index, 0, chars, depth + 1});
     }
 
     // A link's number, taken once per link of the tree however often its text is written.
