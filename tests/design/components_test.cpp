@@ -54,6 +54,21 @@ QList<QAbstractButton*> menuEntries(const AppDropdownBase& dropdown)
     return entries;
 }
 
+// The strongest change of a channel between two looks of the same size.
+int strongestChange(const QImage& a, const QImage& b)
+{
+    int strongest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            strongest = std::max({strongest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return strongest;
+}
+
 int checkedCount(const AppDropdownBase& dropdown)
 {
     int n = 0;
@@ -352,8 +367,9 @@ TEST(ElidedLabel, ItsPreferredWidthIsMeasuredOnceUntilTheTextFontOrDirectionChan
         c.change();
         const QSize hint = label.sizeHint();
         EXPECT_GT(label.shapings(), shapedBefore);
-        if (std::string_view(c.what) != "direction")
+        if (std::string_view(c.what) != "direction") {
             EXPECT_GT(hint.width(), before);
+        }
         label.resize(hint);
         EXPECT_FALSE(label.isElided());
         before = hint.width();
@@ -592,6 +608,54 @@ TEST(AppDropdown, TheKeyboardFocusDrawsARing)
         }
     }
     EXPECT_GT(strongest, 96);
+}
+
+TEST(AppDropdown, TheRingStaysWhenItsMenuClosesBackOntoIt)
+{
+    test::useBuiltIcons();
+    // Opened from the keyboard, closed with Escape or by choosing an entry: the keyboard is back on
+    // the button and so is the mark that shows where it is.
+    for (const Qt::Key closeKey : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(closeKey);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* before = new QPushButton(QStringLiteral("Before"), &window);
+        auto* dropdown = new AppDropdown<int>(
+            QStringLiteral("Pick"), 0, {1, 2}, [](const int& v) { return QString::number(v); },
+            [](const int&) {}, &window);
+        dropdown->setFaceIcon(AppIcon::language);
+        column->addWidget(before);
+        column->addWidget(dropdown);
+        window.resize(300, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        before->setFocus(Qt::OtherFocusReason);
+        const auto onWhite = [dropdown] {
+            QImage look(dropdown->size(), QImage::Format_ARGB32);
+            look.fill(Qt::white);
+            QPainter painter(&look);
+            painter.drawPixmap(0, 0, dropdown->grab());
+            return look;
+        };
+        const QImage idle = onWhite();
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_TRUE(dropdown->hasFocus());
+        QTest::keyClick(dropdown, Qt::Key_Space);
+        ASSERT_TRUE(test::waitUntil([&] { return dropdown->menu() && dropdown->menu()->isVisible(); }));
+        QWidget* menu = dropdown->menu();
+        QTest::keyClick(menu->focusWidget() ? menu->focusWidget() : menu, closeKey);
+        ASSERT_TRUE(test::waitUntil([&] { return dropdown->menu() == nullptr; }));
+        // Offscreen leaves no window active once the menu's window goes; the focus comes back
+        // with the window's activation then, as it does from a menu on a desktop.
+        if (!QApplication::activeWindow()) {
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        }
+        test::drainEvents();
+        ASSERT_TRUE(dropdown->hasFocus());
+        EXPECT_GT(strongestChange(idle, onWhite()), 96);
+    }
 }
 
 TEST(AppDropdown, OneCheckMarkAndChoosingCallsBack)

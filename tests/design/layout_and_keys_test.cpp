@@ -342,6 +342,35 @@ TEST(KeyboardNavigation, AControlGreyedWhileItsWorkRunsGetsTheKeyboardBack)
     }
 }
 
+// A field that gives the focus up when submitted (closing an on-screen keyboard) leaves the
+// keyboard nowhere; Tab and Shift+Tab then go on from that field rather than from the window's start.
+TEST(KeyboardNavigation, TabGoesOnFromAControlThatGaveTheFocusUp)
+{
+    KeysWindow w;
+    QObject::connect(w.field, &QLineEdit::returnPressed, w.field, [&w] { w.field->clearFocus(); });
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        QWidget* from;
+        QWidget* expected;
+    };
+    const Case cases[] = {{Qt::NoModifier, w.field, w.push}, {Qt::ShiftModifier, w.push, w.field}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.modifiers));
+        w.field->setFocus(Qt::TabFocusReason);
+        if (c.from == w.push)
+            QTest::keyClick(w.field, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), c.from);
+        if (c.from == w.field) {
+            QTest::keyClick(w.field, Qt::Key_Return);
+        } else {
+            w.push->clearFocus();
+        }
+        ASSERT_EQ(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(w.window.get(), Qt::Key_Tab, c.modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), c.expected);
+    }
+}
+
 // A sheet follows its content: a part shown on a choice gets room instead of squeezing the rest.
 TEST(BottomSheetLayout, GrowsWhenItsContentGrows)
 {

@@ -365,6 +365,45 @@ TEST_F(HomePageTest, ANoteStoredBeforeStartShowsInTheInput)
     EXPECT_EQ(home.toolInputs()->note()->text(), QStringLiteral("from last time"));
 }
 
+// Tab goes along the bar in the order it shows, also through the theme and language buttons
+// the page makes before the bar.
+TEST_F(HomePageTest, TabGoesAlongTheAppBarInItsOrder)
+{
+    screens.openToolBrowser = [](QWidget*, DashboardController*, ToolInputs::OpenTool) {};
+    screens.openToolPicker = [](QWidget*, DashboardController*) {};
+    HomePage::Services s = services();
+    s.themeButton = [](QWidget* parent) -> QWidget* {
+        auto* button = new QToolButton(parent);
+        button->setObjectName(QStringLiteral("theme"));
+        button->setFocusPolicy(Qt::StrongFocus);
+        return button;
+    };
+    s.languageButton = [](QWidget* parent) -> QWidget* {
+        auto* button = new QToolButton(parent);
+        button->setObjectName(QStringLiteral("language"));
+        button->setFocusPolicy(Qt::StrongFocus);
+        return button;
+    };
+    navigator = std::make_unique<PageNavigator>();
+    home = new HomePage(s);
+    navigator->setRootPage(home);
+    navigator->resize(1280, 720);
+    navigator->show();
+    drainEvents();
+
+    HomeAppBar* bar = home->appBar();
+    const QList<QWidget*> row = {bar->toolSearchButton(), bar->moreToolsButton(), bar->themeButton(),
+                                 bar->languageButton(), bar->addWebsiteButton()};
+    QList<QWidget*> visited;
+    QWidget* widget = row.first();
+    for (int step = 0; step < 500 && visited.size() < row.size(); ++step) {
+        if (row.contains(widget) && !visited.contains(widget))
+            visited.append(widget);
+        widget = widget->nextInFocusChain();
+    }
+    EXPECT_EQ(visited, row);
+}
+
 TEST_F(HomePageTest, AppBarActionsAndTitlePerDestination)
 {
     screens.openToolBrowser = [](QWidget*, DashboardController*, ToolInputs::OpenTool) {};

@@ -440,8 +440,11 @@ QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::f
 
 void AppDropdownBase::focusInEvent(QFocusEvent* event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                      event->reason() == Qt::ShortcutFocusReason;
+    // Back from its own menu or from another window, the focus is where it was: so is its ring.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                          reason == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 

@@ -175,6 +175,11 @@ QWidget* KeyboardNavigation::opener(const QWidget* within)
 
 void KeyboardNavigation::noteFocus(QWidget* old, QWidget* now)
 {
+    // Focus gone to nothing while the window stays active: the control cleared it itself.
+    if (now || !old || QApplication::activeWindow() != old->window())
+        m_givenUp.clear();
+    else
+        m_givenUp = old;
     // Qt hands the keyboard on when the focused control is disabled; that is not the user acting
     // elsewhere, so the opener stays and the control gets the keyboard back when enabled.
     // Qt may also find nowhere else to put it (the page's other controls greyed out too).
@@ -276,6 +281,20 @@ bool KeyboardNavigation::scrollFromPage(QWidget* receiver, QKeyEvent* event)
     return area && keyboardScrollBy(area, event->key());
 }
 
+void KeyboardNavigation::tabFromGivenUp(QWidget* receiver, const QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((key != Qt::Key_Tab && key != Qt::Key_Backtab) || (modifiers & ~Qt::ShiftModifier))
+        return;
+    QWidget* from = m_givenUp;
+    if (!from || QApplication::focusWidget() || !receiver->isWindow() || from->window() != receiver ||
+        !keyboardCanTake(from))
+        return;
+    // Back on the control for a moment; the window's own Tab handling then moves on from it.
+    from->setFocus(Qt::OtherFocusReason);
+}
+
 void KeyboardNavigation::dialogShown(QWidget* dialog)
 {
     // Dialogs also sit inside the window on a dimmed layer; either way the opener lies outside.
@@ -359,6 +378,7 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (pressWithEnter(widget, key) || scrollFromPage(widget, key))
             return true;
+        tabFromGivenUp(widget, key);
         // Home or End that a focused control left to its parents: the scroll area holding it
         // goes to its top or end, as Page Up and Page Down already move it.
         if (auto* area = qobject_cast<QScrollArea*>(widget);

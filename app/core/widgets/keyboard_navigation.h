@@ -38,6 +38,7 @@ struct FocusTrail {
 // A scroll area is no Tab stop (it draws no ring, so Tab seemed to go nowhere); its controls are,
 // and the scroll keys reach it from them, or from the page itself while the page holds the keyboard.
 // A control greyed out while its work runs gets the keyboard back once it is enabled again.
+// A control that gives the focus up leaves Tab and Shift+Tab going on from it.
 class KeyboardNavigation : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +63,7 @@ private:
     void dialogShown(QWidget* dialog);
     void dialogHidden(QWidget* dialog);
     void replacementShown(QWidget* shown);
+    void tabFromGivenUp(QWidget* receiver, const QKeyEvent* event);
 
     QPointer<QWidget> m_opener;
     // A control that lost the keyboard only because it was disabled (a button greyed while its
@@ -75,6 +77,9 @@ private:
     // instead: the control's replacement gets it once shown, while the user has not moved on.
     FocusTrail m_lost;
     QPointer<QWidget> m_lostTo;
+    // A control that gave the focus up while its window stayed active (a submitted search field):
+    // Tab goes on from it rather than from the window's start.
+    QPointer<QWidget> m_givenUp;
     // For each open dialog: its opener, found again when a rebuild replaced it meanwhile.
     QHash<QWidget*, FocusTrail> m_returns;
 };

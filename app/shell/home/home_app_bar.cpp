@@ -76,6 +76,15 @@ HomeAppBar::HomeAppBar(Parts parts, QWidget* parent)
             (*action)();
     });
     row->addWidget(m_add);
+    // Tab follows the row: the theme and language buttons were made before the bar, and a
+    // widget keeps its place in the window's focus chain when it moves into the bar.
+    QWidget* previous = m_more;
+    for (QWidget* next : {m_parts.themeButton, m_parts.languageButton, static_cast<QWidget*>(m_add)}) {
+        if (!next)
+            continue;
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     if (m_parts.dashboard)
         connect(m_parts.dashboard, &DashboardController::changed, this, &HomeAppBar::refreshEnabled);
