@@ -16,6 +16,7 @@
 #include "shell/home/personal_menu.h"
 #include "shell/home/rail_tooltip.h"
 #include "support/placeholder_toolbox_page.h"
+#include "support/reparent_watch.h"
 #include <QPlainTextEdit>
 
 #include "features/toolbox/application/text_model.h"
@@ -26,6 +27,8 @@
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -49,7 +52,29 @@ FakeDirectoryPage* directoryOf(HomePage& home)
     return qobject_cast<FakeDirectoryPage*>(home.destinationScreen(HomeDestination::webDirectory));
 }
 
+// Counts the events of one type its watched object receives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int* count, QObject* parent)
+        : QObject(parent), m_type(type), m_count(count)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type m_type;
+    int* m_count;
+};
+
 using HomePageTest = test::HomeTest;
+using test::ReparentWatch;
 
 TEST_F(HomePageTest, StartsOnTheToolboxWithEveryDestinationBuiltOnce)
 {
@@ -118,6 +143,48 @@ TEST_F(HomePageTest, DestinationsAreBuiltOnLaterTurnsOrAtOnceWhenAskedFor)
     EXPECT_EQ(home->findChildren<FakeAssistantWorkspace*>().size(), 1);
     EXPECT_TRUE(home->findChildren<QWidget*>(QStringLiteral("homeDestinationPending")).isEmpty());
     EXPECT_EQ(stack->currentWidget(), assistantOf(*home));
+}
+
+// Each destination is made inside the stack that shows it: none is a finished tree moved into the
+// window afterwards (which took every widget's style, font and palette afresh).
+TEST_F(HomePageTest, DestinationsAreMadeInsideTheStackNotMovedThere)
+{
+    ReparentWatch watch;
+    auto home = std::make_unique<HomePage>(services());
+    home->resize(1024, 700);
+    home->show();
+    drainEvents();
+    QStackedWidget* stack = home->destinationStack();
+    ASSERT_EQ(stack->count(), 4);
+    EXPECT_NE(qobject_cast<DestinationPage*>(stack->widget(3)), nullptr);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(stack->widget(i)->objectName(), QStringLiteral("homeDestinationPending")) << i;
+        EXPECT_EQ(watch.count(stack->widget(i)), 0) << i;
+    }
+}
+
+// A toolbox page that takes the toolbox palette before making its widgets keeps it: the home page
+// does not set it again over the finished page (which restyled every card).
+TEST_F(HomePageTest, AToolboxThatScopedItselfIsNotStyledAgain)
+{
+    int childStyleChanges = -1;
+    QPointer<QWidget> child;
+    screens.toolboxPage = [&](DashboardController*, ToolInputs*, QWidget* parent) -> QWidget* {
+        auto* page = new QWidget(parent);
+        DashboardPalette::scope(page);
+        child = new QLabel(QStringLiteral("card"), page);
+        childStyleChanges = 0;
+        auto* watch = new EventCounter(QEvent::StyleChange, &childStyleChanges, child);
+        child->installEventFilter(watch);
+        return page;
+    };
+    auto home = std::make_unique<HomePage>(services());
+    home->resize(1024, 700);
+    home->show();
+    drainEvents();
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(DashboardPalette::isScoped(child));
+    EXPECT_EQ(childStyleChanges, 0);
 }
 
 TEST_F(HomePageTest, NavigationFollowsTheWindowWidth)

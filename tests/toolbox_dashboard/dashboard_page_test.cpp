@@ -11,6 +11,7 @@
 #include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/tool_accent.h"
 #include "features/toolbox/presentation/tool_host/tool_content.h"
+#include "support/reparent_watch.h"
 
 #include <QLabel>
 #include <QMimeData>
@@ -310,6 +311,31 @@ TEST_F(DashboardTest, OpeningTheCalculatorPushesItsPageAndRecordsOneUse)
     QTest::mouseClick(frame->backButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return closed; }));
     EXPECT_EQ(navigator->depth(), 0);
+}
+
+// The page and its frame are made where they show, so neither finished tree is put into the window
+// afterwards (each such move took every widget's style, font and palette afresh).
+TEST_F(DashboardTest, AToolPageIsMadeInsideTheNavigatorNotMovedThere)
+{
+    createPage();
+    ReparentWatch watch;
+    bool closed = false;
+    auto opening = [&]() -> QCoro::Task<> {
+        co_await openDashboardTool(page, DashboardTool::dice, controller.get(), inputs.get());
+        closed = true;
+    };
+    opening();
+    drainEvents();
+    ASSERT_EQ(navigator->topName(), QStringLiteral("/tools/dice"));
+    QWidget* top = navigator->topPage();
+    ASSERT_NE(top->findChild<ToolPageFrame*>(), nullptr);
+    EXPECT_EQ(top->parentWidget(), navigator);
+    EXPECT_EQ(watch.count(QStringLiteral("toolbox.fullPage")), 0);
+    EXPECT_EQ(watch.count(QStringLiteral("toolbox.toolPage")), 0);
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_TRUE(top->findChild<ToolPageFrame*>()->isVisible());
+    navigator->pop();
+    EXPECT_TRUE(waitUntil([&] { return closed; }));
 }
 
 TEST_F(DashboardTest, WorldClockPageGrowsTo1440)

@@ -13,6 +13,7 @@
 #include "features/toolbox/presentation/manage/tool_catalog.h"
 #include "features/toolbox/presentation/manage/tool_maintenance_page.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
+#include "support/reparent_watch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,6 +119,24 @@ TEST_F(PagesTest, BrowserEmptyStatesAndCategorySearch)
     page->searchField()->clear();
     drainEvents();
     EXPECT_EQ(page->results(), (QList<T>{T::countdown, T::dateDifference, T::stopwatch, T::worldClock}));
+}
+
+// The browser is made inside the navigator, so its push moves no finished tree into the window;
+// it still shows, with its rows.
+TEST_F(PagesTest, TheBrowserIsMadeInsideTheNavigatorNotMovedThere)
+{
+    DashboardController& dashboard = createLoaded();
+    PageNavigator& navigator = window();
+    ReparentWatch watch;
+    openDashboardToolBrowser(navigator.rootPage(), &dashboard, recorder());
+    drainEvents();
+    auto* page = qobject_cast<ToolBrowserPage*>(navigator.topPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(navigator.topName(), QStringLiteral("/tools/browser"));
+    EXPECT_EQ(watch.count(QStringLiteral("toolBrowser")), 0);
+    EXPECT_EQ(watch.count(page), 0);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_FALSE(page->results().isEmpty());
 }
 
 // The search field keeps its shared clear button through theme changes: shown while the field

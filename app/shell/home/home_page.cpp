@@ -310,13 +310,17 @@ QWidget* HomePage::makeScreen(HomeDestination destination)
     const HomeScreens& screens = m_services.screens;
     QPointer<HomePage> self(this);
     ToolInputs::OpenTool openToolCallback = m_toolInputs->openTool;
-    // A destination without a screen (only in tests that leave one out) is an empty page.
+    // A destination without a screen (only in tests that leave one out) is an empty page. Each is
+    // made inside the stack: a finished tree put into the window took every widget's style, font
+    // and palette afresh.
     switch (destination) {
     case HomeDestination::toolbox: {
         QWidget* toolbox = screens.toolboxPage
-                               ? screens.toolboxPage(m_dashboard.get(), m_toolInputs.get(), nullptr)
+                               ? screens.toolboxPage(m_dashboard.get(), m_toolInputs.get(), m_stack)
                                : new QWidget;
-        DashboardPalette::scope(toolbox);
+        // A toolbox that scoped itself before making its cards is not styled a second time.
+        if (!DashboardPalette::isScoped(toolbox))
+            DashboardPalette::scope(toolbox);
         return toolbox;
     }
     case HomeDestination::webDirectory: {
@@ -333,7 +337,7 @@ QWidget* HomePage::makeScreen(HomeDestination destination)
         directory.lifecycle = m_services.lifecycle;
         directory.links = WebsiteLinkServices{m_services.urlLauncher, m_services.clipboard};
         directory.httpClient = m_services.httpClient;
-        return screens.directoryPage ? screens.directoryPage(directory, nullptr) : new QWidget;
+        return screens.directoryPage ? screens.directoryPage(directory, m_stack) : new QWidget;
     }
     case HomeDestination::assistant: {
         AssistantWorkspaceValues assistant;
@@ -347,12 +351,12 @@ QWidget* HomePage::makeScreen(HomeDestination destination)
                 self->searchDirectory(query);
         };
         assistant.history = m_sourceHistory.get();
-        return screens.assistantWorkspace ? screens.assistantWorkspace(assistant, nullptr) : new QWidget;
+        return screens.assistantWorkspace ? screens.assistantWorkspace(assistant, m_stack) : new QWidget;
     }
     case HomeDestination::mine:
         m_menu = new PersonalMenu(m_dashboard.get(), m_discovery.get(), openToolCallback, screens,
                                   m_services.clock);
-        m_minePage = new DestinationPage(m_menu);
+        m_minePage = new DestinationPage(m_menu, m_stack);
         return m_minePage;
     }
     return new QWidget;

@@ -59,7 +59,9 @@ QCoro::Task<> openDashboardTool(QWidget* context, DashboardTool tool, DashboardC
         focused->clearFocus();
     controller->record().recordUse(tool);
 
-    auto* page = new QWidget;
+    // Made inside the navigator and the frame inside the page: a finished tree put into the window
+    // took every widget's style, font and palette afresh (a third of the opening).
+    auto* page = new QWidget(navigator);
     page->setObjectName(QStringLiteral("toolbox.fullPage"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,7 +81,7 @@ QCoro::Task<> openDashboardTool(QWidget* context, DashboardTool tool, DashboardC
                 return new ToolPageFrame(tool, guard, inputs, autofocusNote, beforeFavorite, content);
             }));
     } else {
-        layout->addWidget(new ToolPageFrame(tool, controller, inputs, autofocusNote));
+        layout->addWidget(new ToolPageFrame(tool, controller, inputs, autofocusNote, nullptr, nullptr, page));
     }
 
     auto closing = pushAndAwaitPop(navigator, dashboardToolRoute(tool), page);

@@ -36,7 +36,8 @@ void openDashboardToolBrowser(QWidget* context, DashboardController* controller,
     PageNavigator* navigator = PageNavigator::of(context);
     if (!navigator)
         return;
-    auto* page = new ToolBrowserPage(controller, std::move(onOpenTool));
+    // Made inside the navigator, so the push does not take every row's style and palette afresh.
+    auto* page = new ToolBrowserPage(controller, std::move(onOpenTool), navigator);
     DashboardPalette::scope(page);
     navigator->push(QStringLiteral("/tools/browser"), page);
 }
