@@ -69,6 +69,16 @@ int strongestChange(const QImage& a, const QImage& b)
     return strongest;
 }
 
+// A widget's look over white, so a translucent ring counts as it shows.
+QImage lookOnWhite(QWidget* widget)
+{
+    QImage look(widget->size(), QImage::Format_ARGB32);
+    look.fill(Qt::white);
+    QPainter painter(&look);
+    painter.drawPixmap(0, 0, widget->grab());
+    return look;
+}
+
 int checkedCount(const AppDropdownBase& dropdown)
 {
     int n = 0;
@@ -587,27 +597,10 @@ TEST(AppDropdown, TheKeyboardFocusDrawsARing)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     before->setFocus(Qt::OtherFocusReason);
-    const auto onWhite = [dropdown] {
-        QImage look(dropdown->size(), QImage::Format_ARGB32);
-        look.fill(Qt::white);
-        QPainter painter(&look);
-        painter.drawPixmap(0, 0, dropdown->grab());
-        return look;
-    };
-    const QImage idle = onWhite();
+    const QImage idle = lookOnWhite(dropdown);
     QTest::keyClick(before, Qt::Key_Tab);
     ASSERT_TRUE(dropdown->hasFocus());
-    const QImage focused = onWhite();
-    int strongest = 0;
-    for (int y = 0; y < idle.height(); ++y) {
-        for (int x = 0; x < idle.width(); ++x) {
-            const QRgb a = idle.pixel(x, y);
-            const QRgb b = focused.pixel(x, y);
-            strongest = std::max({strongest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b))});
-        }
-    }
-    EXPECT_GT(strongest, 96);
+    EXPECT_GT(strongestChange(idle, lookOnWhite(dropdown)), 96);
 }
 
 TEST(AppDropdown, TheRingStaysWhenItsMenuClosesBackOntoIt)
@@ -631,14 +624,7 @@ TEST(AppDropdown, TheRingStaysWhenItsMenuClosesBackOntoIt)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
         before->setFocus(Qt::OtherFocusReason);
-        const auto onWhite = [dropdown] {
-            QImage look(dropdown->size(), QImage::Format_ARGB32);
-            look.fill(Qt::white);
-            QPainter painter(&look);
-            painter.drawPixmap(0, 0, dropdown->grab());
-            return look;
-        };
-        const QImage idle = onWhite();
+        const QImage idle = lookOnWhite(dropdown);
         QTest::keyClick(before, Qt::Key_Tab);
         ASSERT_TRUE(dropdown->hasFocus());
         QTest::keyClick(dropdown, Qt::Key_Space);
@@ -654,7 +640,7 @@ TEST(AppDropdown, TheRingStaysWhenItsMenuClosesBackOntoIt)
         }
         test::drainEvents();
         ASSERT_TRUE(dropdown->hasFocus());
-        EXPECT_GT(strongestChange(idle, onWhite()), 96);
+        EXPECT_GT(strongestChange(idle, lookOnWhite(dropdown)), 96);
     }
 }
 

@@ -321,7 +321,9 @@ TEST_F(DashboardTest, AToolPageIsMadeInsideTheNavigatorNotMovedThere)
     ReparentWatch watch;
     bool closed = false;
     auto opening = [&]() -> QCoro::Task<> {
-        co_await openDashboardTool(page, DashboardTool::dice, controller.get(), inputs.get());
+        auto openDashboardToolTask =
+            openDashboardTool(page, DashboardTool::dice, controller.get(), inputs.get());
+        co_await openDashboardToolTask;
         closed = true;
     };
     opening();
