@@ -39,7 +39,8 @@ std::optional<QString> resultOf(const JsonValue& value)
 
 std::string show(const std::optional<QString>& text)
 {
-    return text ? "\"" + text->toStdString() + "\"" : "none";
+    // Quoted by QString: GCC 12 at -O3 warns falsely on "..." + std::string&&.
+    return text ? QStringLiteral("\"%1\"").arg(*text).toStdString() : std::string("none");
 }
 
 struct TextCase {
