@@ -709,9 +709,9 @@ bool onTopLine(const LongTextView* text, QWidget* viewport, LongTextView::Spot s
 
 // Resizing the conversation keeps the passage of a long reply at the top of the view (its lines
 // wrap at every width, so no distance in pixels keeps it), and a reader at the end stays there.
-// Disabled: narrower, wider and narrower again keep it, but the last widening (300 to 800) ends
-// far below the passage; it runs with --gtest_also_run_disabled_tests.
-TEST_F(EntriesTest, DISABLED_AResizeKeepsThePassageOfALongReplyAtTheTop)
+// The last widening (300 to 800) first gives the reply an estimate too short to reach the entries'
+// own anchor: the view sits at the end of that range for a while without being at the end.
+TEST_F(EntriesTest, AResizeKeepsThePassageOfALongReplyAtTheTop)
 {
     makeEntries();
     auto chat = std::make_shared<Chat>();

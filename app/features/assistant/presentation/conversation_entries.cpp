@@ -185,7 +185,15 @@ ConversationEntries::ConversationEntries(AssistantWorkspaceState* state, Convers
             verticalScrollBar()->setValue(m_atTop ? 0 : std::max(0, maximum - m_distance));
         // Read again: setting the value lays out, which may have moved the range since.
         const int now = verticalScrollBar()->maximum();
-        m_distance = m_atTop ? now : now - verticalScrollBar()->value();
+        const std::optional<int> owed = anchored && !m_atTop ? anchoredValue() : std::nullopt;
+        if (owed && *owed > now) {
+            // The range fell short of the entry read (a long entry's estimate at a new width, its
+            // text measured later): the view sits at the end only until the heights settle, and
+            // keeps its anchor rather than following the end.
+            m_distance = std::max(1, m_distance);
+        } else {
+            m_distance = m_atTop ? now : now - verticalScrollBar()->value();
+        }
         m_placing = placing;
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
