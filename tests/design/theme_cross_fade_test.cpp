@@ -100,12 +100,12 @@ TEST_F(CrossFade, TheWindowIsDrawnOnceInTheNewThemeAndNotAgainUntilTheFadeEnds)
     ASSERT_NE(dark, light);
     // The old picture is the last frame, not the window drawn again.
     EXPECT_EQ(paintsAtApply, before);
-    EXPECT_EQ(fade->picture().toImage().pixelColor(inBlock()), light);
+    EXPECT_EQ(fade->picture().pixelColor(inBlock()), light);
     PaintCount frames(fade);
 
     ASSERT_TRUE(waitUntil([&] { return fade && !fade->nextPicture().isNull(); }));
     EXPECT_EQ(block->paints, before + 1);
-    EXPECT_EQ(fade->nextPicture().toImage().pixelColor(inBlock()), dark);
+    EXPECT_EQ(fade->nextPicture().pixelColor(inBlock()), dark);
     // Later frames blend the two pictures; nothing under the fade is drawn for them.
     ASSERT_TRUE(waitUntil([&] { return fade.isNull() || frames.paints >= 3; }));
     ASSERT_FALSE(fade.isNull());
@@ -138,7 +138,7 @@ TEST_F(CrossFade, AChangeDuringAFadeReplacesItAndStartsFromWhatItShowed)
     EXPECT_EQ(ThemeCrossFade::runningOver(&window), second);
     EXPECT_EQ(window.findChildren<ThemeCrossFade*>().size(), 1);
     // Neither theme's picture: the blend that was on screen.
-    const QColor shown = second->picture().toImage().pixelColor(inBlock());
+    const QColor shown = second->picture().pixelColor(inBlock());
     EXPECT_TRUE(between(shown, light, dark)) << shown.name().toStdString();
 
     ASSERT_TRUE(waitUntil([&] { return ThemeCrossFade::runningOver(&window) == nullptr; }));

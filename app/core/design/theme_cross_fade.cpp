@@ -13,9 +13,51 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <cstdint>
+#include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace velk {
 
 namespace {
+
+// A copy of a whole window's frame. Where the system offers large pages the copy lives in them: a
+// window's picture fills about a thousand small pages, each a fault at its first touch, and on a
+// busy or virtual machine those cost several times the copy itself.
+QImage copyOf(const QImage& frame)
+{
+#ifdef Q_OS_LINUX
+    constexpr std::size_t kLargePage = std::size_t(2) << 20;
+    struct Mapping {
+        void* base;
+        std::size_t length;
+    };
+    const auto bytes = std::size_t(frame.sizeInBytes());
+    const std::size_t length = (bytes + kLargePage - 1) / kLargePage * kLargePage + kLargePage;
+    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base != MAP_FAILED) {
+        const auto start = (reinterpret_cast<std::uintptr_t>(base) + kLargePage - 1) & ~(kLargePage - 1);
+        auto* data = reinterpret_cast<uchar*>(start);
+        madvise(data, length - kLargePage, MADV_HUGEPAGE);
+        std::memcpy(data, frame.constBits(), bytes);
+        auto* mapping = new Mapping{base, length};
+        QImage copy(
+            data, frame.width(), frame.height(), frame.bytesPerLine(), frame.format(),
+            [](void* info) {
+                auto* m = static_cast<Mapping*>(info);
+                munmap(m->base, m->length);
+                delete m;
+            },
+            mapping);
+        copy.setDevicePixelRatio(frame.devicePixelRatio());
+        return copy;
+    }
+#endif
+    return frame.copy();
+}
 
 // The window's frame as last drawn, where the platform keeps it whole in one image between frames
 // (and while a frame is drawn, with what is drawn so far); none elsewhere.
@@ -31,15 +73,7 @@ QImage lastFrame(QWidget* window)
     const auto* frame = static_cast<const QImage*>(device);
     if (frame->isNull() || frame->size() != (QSizeF(window->size()) * frame->devicePixelRatio()).toSize())
         return {};
-    return frame->copy();
-}
-
-QPixmap pictureOf(QImage frame)
-{
-    const qreal ratio = frame.devicePixelRatio();
-    QPixmap picture = QPixmap::fromImage(std::move(frame));
-    picture.setDevicePixelRatio(ratio);
-    return picture;
+    return copyOf(*frame);
 }
 
 } // namespace
@@ -59,22 +93,26 @@ ThemeCrossFade* ThemeCrossFade::run(QWidget* window, const std::function<void()>
     }
     // The last frame is on screen already: drawing the whole window again for it would cost a frame
     // of the old theme before the first of the new. A fade still running hands on what it shows.
-    QPixmap picture;
+    QImage picture;
     if (running) {
         picture = running->shown();
         delete running;
     } else {
-        QImage frame = lastFrame(window);
-        picture = frame.isNull() ? window->grab() : pictureOf(std::move(frame));
+        picture = lastFrame(window);
+        if (picture.isNull())
+            picture = window->grab().toImage();
     }
     auto* fade = new ThemeCrossFade(window, std::move(picture));
     apply();
     fade->raise();
     fade->m_animation->start();
+    // The first frame already takes the fade's first step: one showing the old picture unchanged
+    // would be a frame lost.
+    fade->m_animation->setCurrentTime(kFirstStepMs);
     return fade;
 }
 
-ThemeCrossFade::ThemeCrossFade(QWidget* window, QPixmap picture)
+ThemeCrossFade::ThemeCrossFade(QWidget* window, QImage picture)
     : QWidget(window), m_picture(std::move(picture)), m_animation(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("themeCrossFade"));
@@ -97,14 +135,14 @@ ThemeCrossFade::ThemeCrossFade(QWidget* window, QPixmap picture)
     show();
 }
 
-QPixmap ThemeCrossFade::shown() const
+QImage ThemeCrossFade::shown() const
 {
     if (m_next.isNull())
         return m_picture;
-    QPixmap blend = m_next;
+    QImage blend = m_next.copy();
     QPainter painter(&blend);
     painter.setOpacity(m_opacity);
-    painter.drawPixmap(0, 0, m_picture);
+    painter.drawImage(0, 0, m_picture);
     return blend;
 }
 
@@ -113,26 +151,24 @@ void ThemeCrossFade::paintEvent(QPaintEvent* event)
     // Painted last in a frame that drew the whole window under it: the frame holds the new theme's
     // picture now. Kept, and the fade paints alone from here on (opaque, nothing under it is drawn).
     if (m_next.isNull() && m_inFrame && QRegion(rect()).subtracted(event->region()).isEmpty()) {
-        QImage frame = lastFrame(parentWidget());
-        if (!frame.isNull()) {
-            m_next = pictureOf(std::move(frame));
+        m_next = lastFrame(parentWidget());
+        if (!m_next.isNull())
             setAttribute(Qt::WA_OpaquePaintEvent);
-        }
     }
     m_inFrame = false;
     QPainter painter(this);
     const QRectF target(event->rect());
-    const auto source = [&target](const QPixmap& picture) {
+    const auto source = [&target](const QImage& picture) {
         const qreal ratio = picture.devicePixelRatio();
         return QRectF(target.topLeft() * ratio, target.size() * ratio);
     };
     if (!m_next.isNull()) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawPixmap(target, m_next, source(m_next));
+        painter.drawImage(target, m_next, source(m_next));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.setOpacity(m_opacity);
-    painter.drawPixmap(target, m_picture, source(m_picture));
+    painter.drawImage(target, m_picture, source(m_picture));
 }
 
 bool ThemeCrossFade::eventFilter(QObject* watched, QEvent* event)

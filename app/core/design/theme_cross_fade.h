@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -21,6 +21,8 @@ class ThemeCrossFade : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDurationMs = 200;
+    // Where the fade stands at its first frame: one frame on.
+    static constexpr int kFirstStepMs = 16;
 
     // Applies the change under a fade of `window`; a fade still running there gives way to the new
     // one, which starts from what it showed. Returns the fade, or none when the change was applied
@@ -33,23 +35,23 @@ public:
     double opacity() const { return m_opacity; }
     QVariantAnimation* animation() const { return m_animation; }
     // The window as it was.
-    const QPixmap& picture() const { return m_picture; }
+    const QImage& picture() const { return m_picture; }
     // The window in the new theme as the fade's first frame drew it; none before that frame, or
     // where the platform does not keep a window's frame whole (the window is then drawn at every
     // frame of the fade).
-    const QPixmap& nextPicture() const { return m_next; }
+    const QImage& nextPicture() const { return m_next; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    ThemeCrossFade(QWidget* window, QPixmap picture);
+    ThemeCrossFade(QWidget* window, QImage picture);
     // What the fade shows now.
-    QPixmap shown() const;
+    QImage shown() const;
 
-    QPixmap m_picture;
-    QPixmap m_next;
+    QImage m_picture;
+    QImage m_next;
     double m_opacity = 1.0;
     // A frame of the window is being drawn: its picture under the fade is the screen's.
     bool m_inFrame = false;
