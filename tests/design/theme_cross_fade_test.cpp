@@ -4,6 +4,7 @@
 #include "core/design/theme_context.h"
 #include "core/design/theme_cross_fade.h"
 
+#include <QColor>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -12,6 +13,8 @@
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace velk::test {
 namespace {
@@ -102,15 +105,20 @@ TEST_F(CrossFade, TheWindowIsDrawnOnceInTheNewThemeAndNotAgainUntilTheFadeEnds)
     EXPECT_EQ(paintsAtApply, before);
     EXPECT_EQ(fade->picture().pixelColor(inBlock()), light);
     PaintCount frames(fade);
+    // Its steps taken by hand, so that no frame is skipped on a busy machine.
+    fade->animation()->pause();
 
-    ASSERT_TRUE(waitUntil([&] { return fade && !fade->nextPicture().isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return !fade->nextPicture().isNull(); }));
     EXPECT_EQ(block->paints, before + 1);
     EXPECT_EQ(fade->nextPicture().pixelColor(inBlock()), dark);
     // Later frames blend the two pictures; nothing under the fade is drawn for them.
-    ASSERT_TRUE(waitUntil([&] { return fade.isNull() || frames.paints >= 3; }));
-    ASSERT_FALSE(fade.isNull());
-    EXPECT_GE(frames.paints, 3);
+    for (const int at : {50, 100, 150}) {
+        const int framesBefore = frames.paints;
+        fade->animation()->setCurrentTime(at);
+        ASSERT_TRUE(waitUntil([&] { return frames.paints > framesBefore; }));
+    }
     EXPECT_EQ(block->paints, before + 1);
+    fade->animation()->resume();
 
     // Once the fade is gone the window shows itself again, in the new theme.
     ASSERT_TRUE(waitUntil([&] { return fade.isNull(); }));
