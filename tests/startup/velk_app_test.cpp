@@ -241,7 +241,7 @@ TEST(VelkApp, AThemeChangeFadesThePictureOfTheOldThemeOut)
             EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
             EXPECT_EQ(fade->animation()->duration(), 200);
             // The picture is the window as it was, and the window under it differs once it is gone.
-            EXPECT_EQ(fade->picture().toImage().pixelColor(2, 2), lightCorner);
+            EXPECT_EQ(fade->picture().pixelColor(2, 2), lightCorner);
             EXPECT_TRUE(
                 test::waitUntil([&] { return ThemeCrossFade::runningOver(rig.root.get()) == nullptr; }));
             EXPECT_NE(rig.root->grab().toImage().pixelColor(2, 2), lightCorner);

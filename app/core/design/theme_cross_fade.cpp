@@ -3,12 +3,80 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_roots.h"
 
+#include <QBackingStore>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QTimer>
 #include <QVariantAnimation>
 
+#include <cstdint>
+#include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace velk {
+
+namespace {
+
+// A copy of a whole window's frame. Where the system offers large pages the copy lives in them: a
+// window's picture fills about a thousand small pages, each a fault at its first touch, and on a
+// busy or virtual machine those cost several times the copy itself.
+QImage copyOf(const QImage& frame)
+{
+#ifdef Q_OS_LINUX
+    constexpr std::size_t kLargePage = std::size_t(2) << 20;
+    struct Mapping {
+        void* base;
+        std::size_t length;
+    };
+    const auto bytes = std::size_t(frame.sizeInBytes());
+    const std::size_t length = (bytes + kLargePage - 1) / kLargePage * kLargePage + kLargePage;
+    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base != MAP_FAILED) {
+        const auto start = (reinterpret_cast<std::uintptr_t>(base) + kLargePage - 1) & ~(kLargePage - 1);
+        auto* data = reinterpret_cast<uchar*>(start);
+        madvise(data, length - kLargePage, MADV_HUGEPAGE);
+        std::memcpy(data, frame.constBits(), bytes);
+        auto* mapping = new Mapping{base, length};
+        QImage copy(
+            data, frame.width(), frame.height(), frame.bytesPerLine(), frame.format(),
+            [](void* info) {
+                auto* m = static_cast<Mapping*>(info);
+                munmap(m->base, m->length);
+                delete m;
+            },
+            mapping);
+        copy.setDevicePixelRatio(frame.devicePixelRatio());
+        return copy;
+    }
+#endif
+    return frame.copy();
+}
+
+// The window's frame as last drawn, where the platform keeps it whole in one image between frames
+// (and while a frame is drawn, with what is drawn so far); none elsewhere.
+QImage lastFrame(QWidget* window)
+{
+    const QString platform = QGuiApplication::platformName();
+    const bool wholeFrames = platform == QLatin1String("xcb") || platform == QLatin1String("offscreen") ||
+                             platform == QLatin1String("windows");
+    QBackingStore* store = wholeFrames && window->isWindow() ? window->backingStore() : nullptr;
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    const auto* frame = static_cast<const QImage*>(device);
+    if (frame->isNull() || frame->size() != (QSizeF(window->size()) * frame->devicePixelRatio()).toSize())
+        return {};
+    return copyOf(*frame);
+}
+
+} // namespace
 
 ThemeCrossFade* ThemeCrossFade::runningOver(const QWidget* window)
 {
@@ -17,23 +85,34 @@ ThemeCrossFade* ThemeCrossFade::runningOver(const QWidget* window)
 
 ThemeCrossFade* ThemeCrossFade::run(QWidget* window, const std::function<void()>& apply)
 {
-    if (ThemeCrossFade* running = runningOver(window))
-        delete running;
+    ThemeCrossFade* running = runningOver(window);
     if (!window || !window->isVisible() || PlatformAppearance::instance().reducedMotion()) {
+        delete running;
         apply();
         return nullptr;
     }
-    // Drawn from the widgets, not read back from the screen, so it works on every platform and
-    // holds only this window.
-    QPixmap picture = window->grab();
+    // The last frame is on screen already: drawing the whole window again for it would cost a frame
+    // of the old theme before the first of the new. A fade still running hands on what it shows.
+    QImage picture;
+    if (running) {
+        picture = running->shown();
+        delete running;
+    } else {
+        picture = lastFrame(window);
+        if (picture.isNull())
+            picture = window->grab().toImage();
+    }
     auto* fade = new ThemeCrossFade(window, std::move(picture));
     apply();
     fade->raise();
     fade->m_animation->start();
+    // The first frame already takes the fade's first step: one showing the old picture unchanged
+    // would be a frame lost.
+    fade->m_animation->setCurrentTime(kFirstStepMs);
     return fade;
 }
 
-ThemeCrossFade::ThemeCrossFade(QWidget* window, QPixmap picture)
+ThemeCrossFade::ThemeCrossFade(QWidget* window, QImage picture)
     : QWidget(window), m_picture(std::move(picture)), m_animation(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("themeCrossFade"));
@@ -56,20 +135,54 @@ ThemeCrossFade::ThemeCrossFade(QWidget* window, QPixmap picture)
     show();
 }
 
+QImage ThemeCrossFade::shown() const
+{
+    if (m_next.isNull())
+        return m_picture;
+    QImage blend = m_next.copy();
+    QPainter painter(&blend);
+    painter.setOpacity(m_opacity);
+    painter.drawImage(0, 0, m_picture);
+    return blend;
+}
+
 void ThemeCrossFade::paintEvent(QPaintEvent* event)
 {
+    // Painted last in a frame that drew the whole window under it: the frame holds the new theme's
+    // picture now. Kept, and the fade paints alone from here on (opaque, nothing under it is drawn).
+    if (m_next.isNull() && m_inFrame && QRegion(rect()).subtracted(event->region()).isEmpty()) {
+        m_next = lastFrame(parentWidget());
+        if (!m_next.isNull())
+            setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    m_inFrame = false;
     QPainter painter(this);
-    painter.setOpacity(m_opacity);
-    const qreal ratio = m_picture.devicePixelRatio();
     const QRectF target(event->rect());
-    painter.drawPixmap(target, m_picture, QRectF(target.topLeft() * ratio, target.size() * ratio));
+    const auto source = [&target](const QImage& picture) {
+        const qreal ratio = picture.devicePixelRatio();
+        return QRectF(target.topLeft() * ratio, target.size() * ratio);
+    };
+    if (!m_next.isNull()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(target, m_next, source(m_next));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    painter.setOpacity(m_opacity);
+    painter.drawImage(target, m_picture, source(m_picture));
 }
 
 bool ThemeCrossFade::eventFilter(QObject* watched, QEvent* event)
 {
-    // The old picture no longer matches a window of another size: let the new theme show at once.
-    if (watched == parent() && event->type() == QEvent::Resize)
-        deleteLater();
+    if (watched == parent()) {
+        // The pictures no longer match a window of another size: let the new theme show at once.
+        if (event->type() == QEvent::Resize)
+            deleteLater();
+        // A frame of the window (not a picture of it drawn elsewhere) begins; it ends in this turn.
+        if (event->type() == QEvent::UpdateRequest && !m_inFrame) {
+            m_inFrame = true;
+            QTimer::singleShot(0, this, [this] { m_inFrame = false; });
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

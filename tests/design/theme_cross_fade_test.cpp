@@ -1,0 +1,159 @@
+#include "design_test_support.h"
+
+#include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
+#include "core/design/theme_cross_fade.h"
+
+#include <QColor>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace velk::test {
+namespace {
+
+// A block of the window's colour that counts how often it is drawn.
+class Block : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), palette().color(QPalette::Window));
+    }
+};
+
+// Counts the paints of another widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+QColor windowColour()
+{
+    return ThemeContext::instance().theme().palette().color(QPalette::Window);
+}
+
+// Whether every channel of `c` lies strictly between those of `a` and `b`.
+bool between(const QColor& c, const QColor& a, const QColor& b)
+{
+    const auto inside = [](int v, int x, int y) { return v > std::min(x, y) && v < std::max(x, y); };
+    return inside(c.red(), a.red(), b.red()) && inside(c.green(), a.green(), b.green()) &&
+           inside(c.blue(), a.blue(), b.blue());
+}
+
+class CrossFade : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ThemeContext::instance().apply(Brightness::light);
+        window.resize(300, 200);
+        auto* column = new QVBoxLayout(&window);
+        block = new Block(&window);
+        column->addWidget(block);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        drainEvents();
+        light = windowColour();
+    }
+    void TearDown() override
+    {
+        if (ThemeCrossFade* fade = ThemeCrossFade::runningOver(&window))
+            delete fade;
+        PlatformAppearance::instance().clearOverrides();
+        ThemeContext::instance().apply(Brightness::light);
+    }
+
+    QPoint inBlock() const { return block->geometry().center(); }
+
+    QWidget window;
+    Block* block = nullptr;
+    QColor light;
+};
+
+TEST_F(CrossFade, TheWindowIsDrawnOnceInTheNewThemeAndNotAgainUntilTheFadeEnds)
+{
+    const int before = block->paints;
+    int paintsAtApply = -1;
+    QPointer<ThemeCrossFade> fade = ThemeCrossFade::run(&window, [&] {
+        paintsAtApply = block->paints;
+        ThemeContext::instance().apply(Brightness::dark);
+    });
+    ASSERT_FALSE(fade.isNull());
+    const QColor dark = windowColour();
+    ASSERT_NE(dark, light);
+    // The old picture is the last frame, not the window drawn again.
+    EXPECT_EQ(paintsAtApply, before);
+    EXPECT_EQ(fade->picture().pixelColor(inBlock()), light);
+    PaintCount frames(fade);
+    // Its steps taken by hand, so that no frame is skipped on a busy machine.
+    fade->animation()->pause();
+
+    ASSERT_TRUE(waitUntil([&] { return !fade->nextPicture().isNull(); }));
+    EXPECT_EQ(block->paints, before + 1);
+    EXPECT_EQ(fade->nextPicture().pixelColor(inBlock()), dark);
+    // Later frames blend the two pictures; nothing under the fade is drawn for them.
+    for (const int at : {50, 100, 150}) {
+        const int framesBefore = frames.paints;
+        fade->animation()->setCurrentTime(at);
+        ASSERT_TRUE(waitUntil([&] { return frames.paints > framesBefore; }));
+    }
+    EXPECT_EQ(block->paints, before + 1);
+    fade->animation()->resume();
+
+    // Once the fade is gone the window shows itself again, in the new theme.
+    ASSERT_TRUE(waitUntil([&] { return fade.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return block->paints == before + 2; }));
+    EXPECT_EQ(window.grab().toImage().pixelColor(inBlock()), dark);
+}
+
+TEST_F(CrossFade, AChangeDuringAFadeReplacesItAndStartsFromWhatItShowed)
+{
+    QPointer<ThemeCrossFade> first =
+        ThemeCrossFade::run(&window, [] { ThemeContext::instance().apply(Brightness::dark); });
+    ASSERT_FALSE(first.isNull());
+    const QColor dark = windowColour();
+    // Held halfway, with its first frame drawn.
+    first->animation()->pause();
+    ASSERT_TRUE(waitUntil([&] { return !first->nextPicture().isNull(); }));
+    first->animation()->setCurrentTime(ThemeCrossFade::kDurationMs / 2);
+    ASSERT_GT(first->opacity(), 0.0);
+    ASSERT_LT(first->opacity(), 1.0);
+
+    ThemeCrossFade* second =
+        ThemeCrossFade::run(&window, [] { ThemeContext::instance().apply(Brightness::light); });
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(ThemeCrossFade::runningOver(&window), second);
+    EXPECT_EQ(window.findChildren<ThemeCrossFade*>().size(), 1);
+    // Neither theme's picture: the blend that was on screen.
+    const QColor shown = second->picture().pixelColor(inBlock());
+    EXPECT_TRUE(between(shown, light, dark)) << shown.name().toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return ThemeCrossFade::runningOver(&window) == nullptr; }));
+    EXPECT_EQ(window.findChildren<ThemeCrossFade*>().size(), 0);
+    drainEvents();
+    EXPECT_EQ(window.grab().toImage().pixelColor(inBlock()), light);
+}
+
+} // namespace
+} // namespace velk::test
