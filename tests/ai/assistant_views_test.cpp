@@ -745,8 +745,8 @@ TEST(AssistantMarkdownView, APieceWrittenAgainIsThePieceItWas)
         qsizetype same = 0;
         while (same < html.size() && same < originalHtml.size() && html[same] == originalHtml[same])
             ++same;
-        EXPECT_EQ(html, originalHtml) << piece << ": " << qPrintable(html.mid(same - 80, 240)) << "\n against "
-                                      << qPrintable(originalHtml.mid(same - 80, 240));
+        EXPECT_EQ(html, originalHtml) << piece << ": " << qPrintable(html.mid(same - 80, 240))
+                                      << "\n against " << qPrintable(originalHtml.mid(same - 80, 240));
         EXPECT_EQ(kept.unfoldedText(), unfoldedText(original)) << piece;
         EXPECT_EQ(kept.continuesParagraph(), continuesParagraph(original.firstBlock())) << piece;
         int anchors = 0;
