@@ -238,7 +238,7 @@ private:
     int anchorsIn(int index) const;
 
     // The links and the keyboard's way through them (long_text_links.cpp).
-    // The links of one block (by number) of a piece.
+    // The links of one block (by number) of a piece, read as the piece is kept (long_text_pieces.cpp).
     std::vector<Link> linksIn(int piece, int block) const;
     // The first link starting at or after `position` in `piece` or a later piece (next), or the
     // last one ending at or before it in `piece` or an earlier one.
