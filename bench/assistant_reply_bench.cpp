@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -77,6 +79,14 @@ double replyBenchResidentMiB()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
+}
+
+// What the heap holds now, big blocks of their own included: the resident size keeps the highest
+// the heap ever reached, this follows what is still held.
+double replyBenchHeapMiB()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return double(heap.uordblks + heap.hblkhd) / (1024 * 1024);
 }
 
 void replyBenchWait(int ms)
@@ -149,6 +159,7 @@ void benchStreaming(const QString& label, const QString& piece, qsizetype total,
 void benchFinished(const QString& label, const QString& markdown)
 {
     const double before = replyBenchResidentMiB();
+    const double heapBefore = replyBenchHeapMiB();
     ReplyBenchColumn shown;
     ReplyBenchLagProbe probe;
     probe.start();
@@ -166,6 +177,7 @@ void benchFinished(const QString& label, const QString& markdown)
     replyBenchWait(200);
     const double stall = probe.stop();
     const double added = replyBenchResidentMiB() - before;
+    const double heldWritten = replyBenchHeapMiB() - heapBefore;
     double worstResize = 0;
     double worstResizeCpu = 0;
     for (const int width : {520, 760, 400, 760}) {
@@ -186,7 +198,10 @@ void benchFinished(const QString& label, const QString& markdown)
         bar->setValue(value);
         QCoreApplication::processEvents();
         worstScroll = std::max(worstScroll, scroll.nsecsElapsed() / 1e6);
+        // The piece views left behind go as the app's event loop lets them go (this loop runs none).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    const double heldScrolled = replyBenchHeapMiB() - heapBefore;
     // Tab through the first links, as a keyboard reader walks them from the top.
     bar->setValue(0);
     QCoreApplication::processEvents();
@@ -208,10 +223,12 @@ void benchFinished(const QString& label, const QString& markdown)
     }
     std::printf(
         "%s: first part shown after %.0f ms, all written after %.0f ms, worst stall %.1f ms, "
-        "%.1f MiB added, worst resize %.1f ms (%.1f ms of processor time), worst screen scrolled %.1f ms, "
-        "worst Tab %.1f ms (%.1f ms of processor time)\n",
-        qPrintable(label), first, whole, stall, added, worstResize, worstResizeCpu, worstScroll, worstTab,
-        worstTabCpu);
+        "%.1f MiB added (heap holds %.1f MiB more once written, %.1f MiB after scrolling through), worst "
+        "resize %.1f ms (%.1f ms of processor time), worst screen scrolled %.1f ms, worst Tab %.1f ms (%.1f "
+        "ms of "
+        "processor time)\n",
+        qPrintable(label), first, whole, stall, added, heldWritten, heldScrolled, worstResize, worstResizeCpu,
+        worstScroll, worstTab, worstTabCpu);
 }
 
 } // namespace

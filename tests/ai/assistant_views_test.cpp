@@ -3,6 +3,7 @@
 #include "core/localization/locale_tag.h"
 #include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/long_text_snapshot.h"
 #include "features/ai/presentation/assistant_markdown.h"
 #include "features/ai/presentation/model_identity.h"
 #include "features/ai/presentation/model_labels.h"
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -695,4 +697,82 @@ TEST(AssistantMarkdownView, AThemeChangeRestylesOnlyThePiecesNearTheScreen)
     EXPECT_EQ(firstLinkColour(*view->piece(pieces - 1)), dark);
     EXPECT_GT(view->piecesOwingRestyle(), pieces / 2);
     ThemeContext::instance().apply(Brightness::light);
+}
+
+// A piece of a reply far from the screen keeps only its text and formats: written again from them it
+// is the piece it was (code boxes, tables in parts, column groups, folds, links), and scrolled
+// through, the reply keeps only the documents of the pieces near the screen.
+TEST(AssistantMarkdownView, APieceWrittenAgainIsThePieceItWas)
+{
+    QStringList wide;
+    for (int column = 0; column < 12; ++column)
+        wide.append(QStringLiteral("c%1").arg(column));
+    const QString mixed = QStringLiteral(
+        "## A heading\n\nA paragraph with **bold**, *emphasis*, `code` and a "
+        "[link](https://h.example/page).\n\n"
+        "- a first point\n- a second point\n  1. inside\n\n"
+        "```python\nfor item in items:\n    print(item)\n```\n\n"
+        "> a quote\n\n"
+        "| name | value | note |\n|---|--:|---|\n| alpha | 1 | first |\n| beta | 22 | second |\n\n");
+    const QString source = mixed.repeated(200) + u'|' + wide.join(u'|') + QStringLiteral("|\n|") +
+                           QStringLiteral("---|").repeated(12) + u'\n' + u'|' + wide.join(u'|') +
+                           QStringLiteral("|\n\n") + QStringLiteral("word ").repeated(3000) +
+                           QStringLiteral("\n\n| a | b |\n|---|---|\n| ") + QString(5000, u'z') +
+                           QStringLiteral(" | short |\n");
+    QScrollArea page;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* view = new AssistantMarkdown(source, [](const QString&, const auto&, const auto&) {});
+    column->addWidget(view);
+    column->addStretch(1);
+    page.setWidgetResizable(true);
+    page.setWidget(content);
+    page.resize(500, 400);
+    ASSERT_TRUE(markdownWritten(*view));
+    ASSERT_GT(view->pieceCount(), 20);
+    const QString text = view->toPlainText();
+    for (int piece = 0; piece < view->pieceCount(); ++piece) {
+        const QTextDocument& original = *view->piece(piece);
+        const LongTextSnapshot kept = LongTextSnapshot::take(original);
+        std::unique_ptr<QTextDocument> written(original.clone());
+        written->clear();
+        // A clone leaves the margin out; the view sets every piece up with its own.
+        written->setDocumentMargin(original.documentMargin());
+        kept.writeInto(*written);
+        EXPECT_EQ(written->toRawText(), original.toRawText()) << piece;
+        const QString html = written->toHtml();
+        const QString originalHtml = original.toHtml();
+        qsizetype same = 0;
+        while (same < html.size() && same < originalHtml.size() && html[same] == originalHtml[same])
+            ++same;
+        EXPECT_EQ(html, originalHtml) << piece << ": " << qPrintable(html.mid(same - 80, 240))
+                                      << "\n against " << qPrintable(originalHtml.mid(same - 80, 240));
+        EXPECT_EQ(kept.unfoldedText(), unfoldedText(original)) << piece;
+        EXPECT_EQ(kept.continuesParagraph(), continuesParagraph(original.firstBlock())) << piece;
+        int anchors = 0;
+        for (int block = 0; block < kept.blockCount(); ++block)
+            anchors += int(kept.anchorsIn(block).size());
+        int expected = 0;
+        for (QTextBlock block = original.begin(); block.isValid(); block = block.next()) {
+            bool inLink = false;
+            for (auto at = block.begin(); !at.atEnd(); ++at) {
+                const bool link = at.fragment().charFormat().isAnchor();
+                expected += link && !inLink;
+                inLink = link;
+            }
+        }
+        EXPECT_EQ(anchors, expected) << piece;
+    }
+
+    page.show();
+    QApplication::processEvents();
+    int most = view->documentCount();
+    QScrollBar* bar = page.verticalScrollBar();
+    for (int value = 0; value <= bar->maximum(); value += page.viewport()->height()) {
+        bar->setValue(value);
+        QApplication::processEvents();
+        most = std::max(most, view->documentCount());
+    }
+    EXPECT_LE(most, 12);
+    EXPECT_EQ(view->toPlainText(), text);
 }

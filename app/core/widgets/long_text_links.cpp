@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -49,26 +48,6 @@ void LongTextView::updateFocusPolicy()
         markLink(std::nullopt);
 }
 
-std::vector<LongTextView::Link> LongTextView::linksIn(int piece, const QTextBlock& block) const
-{
-    ++m_linkBlocksRead;
-    std::vector<Link> links;
-    for (auto at = block.begin(); !at.atEnd(); ++at) {
-        const QTextFragment fragment = at.fragment();
-        const QTextCharFormat format = fragment.charFormat();
-        if (!format.isAnchor() || format.anchorHref().isEmpty())
-            continue;
-        const int start = fragment.position();
-        const int end = start + fragment.length();
-        // A link whose words change style runs over several fragments.
-        if (!links.empty() && links.back().end == start && links.back().href == format.anchorHref())
-            links.back().end = end;
-        else
-            links.push_back({piece, start, end, format.anchorHref()});
-    }
-    return links;
-}
-
 // A link never spans a paragraph end, so the walk reads the blocks from `position` on (or back),
 // and a Tab costs the blocks between one link and the next, not the whole piece.
 std::optional<LongTextView::Link> LongTextView::adjacentLink(int piece, int position, bool next) const
@@ -77,10 +56,10 @@ std::optional<LongTextView::Link> LongTextView::adjacentLink(int piece, int posi
         for (int index = std::max(0, piece); index < pieceCount(); ++index) {
             if (anchorsIn(index) == 0)
                 continue;
-            const QTextDocument& text = *this->piece(index);
             const int from = index > piece ? 0 : position;
-            for (QTextBlock block = text.findBlock(std::min(from, text.characterCount() - 1));
-                 block.isValid(); block = block.next()) {
+            const int blocks = pieceBlocks(index);
+            for (int block = pieceBlockAt(index, std::min(from, pieceLength(index) - 1)); block < blocks;
+                 ++block) {
                 for (const Link& link : linksIn(index, block)) {
                     if (link.start >= from)
                         return link;
@@ -92,10 +71,9 @@ std::optional<LongTextView::Link> LongTextView::adjacentLink(int piece, int posi
     for (int index = std::min(piece, pieceCount() - 1); index >= 0; --index) {
         if (anchorsIn(index) == 0)
             continue;
-        const QTextDocument& text = *this->piece(index);
         const int to = index < piece ? std::numeric_limits<int>::max() : position;
-        for (QTextBlock block = text.findBlock(std::clamp(to, 0, text.characterCount() - 1)); block.isValid();
-             block = block.previous()) {
+        for (int block = pieceBlockAt(index, std::clamp(to, 0, pieceLength(index) - 1)); block >= 0;
+             --block) {
             const std::vector<Link> links = linksIn(index, block);
             for (auto link = links.rbegin(); link != links.rend(); ++link) {
                 if (link->end <= to)
@@ -110,10 +88,8 @@ QString LongTextView::focusedLinkText() const
 {
     if (!m_link)
         return {};
-    QTextCursor span(piece(m_link->piece));
-    span.setPosition(m_link->start);
-    span.setPosition(m_link->end, QTextCursor::KeepAnchor);
-    return span.selectedText().simplified();
+    // Read without writing the piece again: a link never holds a paragraph end.
+    return pieceText(m_link->piece, m_link->start, m_link->end).simplified();
 }
 
 void LongTextView::showMark(LongTextPiece* view, int piece) const

@@ -43,7 +43,7 @@ LongTextView::Spot LongTextView::textEnd() const
     if (m_pieces.empty())
         return {};
     const int last = pieceCount() - 1;
-    return {last, piece(last)->characterCount() - 1};
+    return {last, pieceLength(last) - 1};
 }
 
 QString LongTextView::selectedText() const
@@ -53,18 +53,16 @@ QString LongTextView::selectedText() const
     if (from >= to)
         return {};
     QString text;
-    for (int index = from.piece; index <= to.piece; ++index) {
-        const QTextDocument* piece = this->piece(index);
-        if (!piece)
-            continue;
+    // Read from what each piece keeps: pieces far from the screen are not written again for it.
+    for (int index = std::max(0, from.piece); index <= to.piece && index < pieceCount(); ++index) {
         // A piece that goes on with the paragraph before joins it without a line end, and folds
         // inside a piece are joined again: the copy is the text as it came.
-        if (index > from.piece && !continuesParagraph(piece->firstBlock()))
+        if (index > from.piece && !pieceContinues(index))
             text += u'\n';
         // A piece wholly inside is taken as it is; only the ends are cut.
         const int start = index == from.piece ? from.position : 0;
         const int end = index == to.piece ? to.position : -1;
-        text += unfoldedText(*piece, start, end);
+        text += pieceText(index, start, end);
     }
     return text;
 }
@@ -75,7 +73,7 @@ void LongTextView::setSelection(Spot anchor, Spot head)
         if (m_pieces.empty())
             return Spot{};
         spot.piece = std::clamp(spot.piece, 0, pieceCount() - 1);
-        spot.position = std::clamp(spot.position, 0, piece(spot.piece)->characterCount() - 1);
+        spot.position = std::clamp(spot.position, 0, pieceLength(spot.piece) - 1);
         return spot;
     };
     anchor = inside(anchor);
@@ -156,7 +154,7 @@ LongTextView::Spot LongTextView::spotAt(QPoint point) const
             continue;
         if (LongTextPiece* view = pieceView(index))
             return {index, view->cursorForPosition(view->viewport()->mapFrom(this, point)).position()};
-        return {index, point.y() < area.center().y() ? 0 : piece(index)->characterCount() - 1};
+        return {index, point.y() < area.center().y() ? 0 : pieceLength(index) - 1};
     }
     return textEnd();
 }
@@ -331,7 +329,7 @@ bool LongTextView::moveHead(QKeyEvent* event)
             head.position =
                 operation == QTextCursor::Up && previous
                     ? previous->cursorForPosition(QPoint(x, previous->viewport()->height() - 1)).position()
-                    : piece(head.piece)->characterCount() - 1;
+                    : pieceLength(head.piece) - 1;
         }
     }
     setSelection(extend ? m_selectionAnchor : head, head);

@@ -1,5 +1,6 @@
 #include "core/widgets/long_text_view.h"
 
+#include "core/widgets/long_text_view_piece.h"
 #include "core/widgets/scroll_into_view.h"
 
 #include <QAbstractScrollArea>
@@ -31,26 +32,11 @@ constexpr qsizetype kLineEndSlack = 1000;
 constexpr qsizetype kSpaceSlack = 80;
 // Rounds of measuring before the heights are taken as they are.
 constexpr int kPlacingRounds = 4;
+// Pieces without a view keep their documents this many screens above and below the part on screen
+// (a text not on screen keeps its start, where it shows first); farther ones keep only their text.
+constexpr int kKeptScreens = 3;
+constexpr int kKeptUnshown = 3000;
 } // namespace long_text_view_style
-
-struct LongTextView::Piece {
-    std::unique_ptr<QTextDocument> text;
-    QPointer<LongTextPiece> view;
-    // The height at measuredWidth (-1 while it is an estimate) and where the piece starts.
-    int height = 0;
-    int measuredWidth = -1;
-    int top = 0;
-    // What the estimate is made of: each paragraph's length and the margins around them.
-    std::vector<int> blockLengths;
-    int margins = 0;
-    // How many runs of anchor text it holds.
-    int anchors = 0;
-    // The last measure, to scale the estimate at other widths.
-    int lastWidth = -1;
-    int lastHeight = 0;
-    // The last restyle it had (see restylePieces).
-    int style = 0;
-};
 
 LongTextPiece::LongTextPiece(QWidget* parent) : GrowingTextView(parent) {}
 
@@ -210,14 +196,7 @@ void LongTextView::restyleIfOwed(Piece& piece)
     if (piece.style == m_style || !m_restyle)
         return;
     piece.style = m_style;
-    m_restyle(*piece.text);
-}
-
-int LongTextView::piecesOwingRestyle() const
-{
-    return int(std::count_if(m_pieces.begin(), m_pieces.end(), [this](const std::unique_ptr<Piece>& piece) {
-        return piece->style != m_style;
-    }));
+    m_restyle(documentOf(piece));
 }
 
 QTextDocument* LongTextView::startPiece()
@@ -229,7 +208,7 @@ bool LongTextView::lastPieceFull() const
 {
     if (m_pieces.empty())
         return false;
-    const QTextDocument& last = *m_pieces.back()->text;
+    const QTextDocument& last = documentOf(*m_pieces.back());
     return last.characterCount() > kPieceCharacters || last.blockCount() > kPieceBlocks;
 }
 
@@ -237,12 +216,12 @@ QTextDocument* LongTextView::lastPiece()
 {
     if (m_pieces.empty())
         addPiece();
-    return m_pieces.back()->text.get();
+    return &documentOf(*m_pieces.back());
 }
 
 QTextDocument* LongTextView::piece(int index) const
 {
-    return index >= 0 && index < pieceCount() ? m_pieces[std::size_t(index)]->text.get() : nullptr;
+    return index >= 0 && index < pieceCount() ? &documentOf(*m_pieces[std::size_t(index)]) : nullptr;
 }
 
 void LongTextView::clear()
@@ -357,7 +336,9 @@ void LongTextView::piecesChanged(int from)
 {
     for (int index = std::max(0, from); index < pieceCount(); ++index) {
         Piece& piece = *m_pieces[std::size_t(index)];
-        countPiece(piece);
+        // A piece without its document was not written to: its measures stand.
+        if (piece.text)
+            countPiece(piece);
         piece.measuredWidth = -1;
         piece.lastWidth = -1;
     }
@@ -464,11 +445,11 @@ void LongTextView::setBlocks(const QStringList& blocks, const QTextBlockFormat& 
 QString LongTextView::toPlainText() const
 {
     QString text;
-    for (const std::unique_ptr<Piece>& piece : m_pieces) {
+    for (int index = 0; index < pieceCount(); ++index) {
         // A piece that goes on with the paragraph before joins it without a line end.
-        if (&piece != &m_pieces.front() && !continuesParagraph(piece->text->firstBlock()))
+        if (index > 0 && !pieceContinues(index))
             text += u'\n';
-        text += unfoldedText(*piece->text);
+        text += pieceText(index);
     }
     return text;
 }
@@ -476,8 +457,8 @@ QString LongTextView::toPlainText() const
 int LongTextView::characterCount() const
 {
     int count = 0;
-    for (const std::unique_ptr<Piece>& piece : m_pieces)
-        count += piece->text->characterCount() - 1;
+    for (int index = 0; index < pieceCount(); ++index)
+        count += pieceLength(index) - 1;
     return count;
 }
 
@@ -551,6 +532,9 @@ void LongTextView::placePieces()
     // above the page's view for longer than a placing: what follows it is the page's to keep.
     if (m_place.piece < 0 || !shown || (!m_place.owed && m_place.piece >= m_place.of))
         takePlace(shown);
+    // Where pieces keep their documents.
+    int keepFrom = 0;
+    int keepTo = kKeptUnshown;
     for (int round = 0; round < kPlacingRounds; ++round) {
         int top = 0;
         for (const std::unique_ptr<Piece>& piece : m_pieces) {
@@ -563,6 +547,10 @@ void LongTextView::placePieces()
         const int ahead = std::max(kMinAhead, area.height());
         const int from = area.isEmpty() ? 0 : area.top() - ahead;
         const int to = area.isEmpty() ? -1 : area.bottom() + ahead;
+        if (!area.isEmpty()) {
+            keepFrom = area.top() - kKeptScreens * ahead;
+            keepTo = area.bottom() + kKeptScreens * ahead;
+        }
         bool changed = false;
         // While the text is being written, a page that shows where its end is (or was when last
         // placed: the page may not have followed the new end yet) waits for the writing to end.
@@ -585,9 +573,10 @@ void LongTextView::placePieces()
                 continue;
             }
             if (!piece.view) {
+                QTextDocument& text = documentOf(piece);
                 restyleIfOwed(piece);
                 auto* view = new LongTextPiece(this);
-                view->adoptDocument(piece.text.get());
+                view->adoptDocument(&text);
                 view->setTextInteractionFlags(m_flags);
                 view->setFocusPolicy(pieceFocus(m_flags));
                 connect(view, &LongTextPiece::anchorActivated, this, &LongTextView::anchorActivated);
@@ -623,6 +612,8 @@ void LongTextView::placePieces()
         }
         total += height;
     }
+    // Far pieces keep only their text and formats: memory follows what is near the screen.
+    dropFarDocuments(keepFrom, keepTo);
     m_placing = false;
     m_placedCount = pieceCount();
     const int placedBefore = std::exchange(m_placedHeight, total);
@@ -659,7 +650,7 @@ void LongTextView::takePlace(bool shown)
     if (kept < placed) {
         const Piece& piece = *m_pieces[std::size_t(kept)];
         const int into = place - piece.top;
-        const int characters = piece.text->characterCount();
+        const int characters = pieceLength(kept);
         m_place.top = piece.top + into;
         if (piece.view) {
             // As shown: a height asked at another width may have left the text laid out there.
@@ -700,7 +691,7 @@ int LongTextView::placeTop()
     if (m_place.piece >= std::min(m_place.of, pieceCount()))
         return m_placedHeight;
     const Piece& piece = *m_pieces[std::size_t(m_place.piece)];
-    const int characters = piece.text->characterCount();
+    const int characters = pieceLength(m_place.piece);
     if (m_place.position < 0 || m_place.position >= characters)
         return piece.top + m_place.offset;
     if (!piece.view) {
@@ -892,7 +883,9 @@ void LongTextView::changeEvent(QEvent* event)
         m_averageCharWidth = std::max(1, metrics.averageCharWidth());
         m_lineSpacing = std::max(1, metrics.lineSpacing());
         for (const std::unique_ptr<Piece>& piece : m_pieces) {
-            piece->text->setDefaultFont(font());
+            // A piece without its document takes the font when it is written again.
+            if (piece->text)
+                piece->text->setDefaultFont(font());
             piece->measuredWidth = -1;
             piece->lastWidth = -1;
         }

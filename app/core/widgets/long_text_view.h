@@ -23,7 +23,6 @@ class QAbstractScrollArea;
 class QMimeData;
 class QContextMenuEvent;
 class QMouseEvent;
-class QTextBlock;
 class QTextDocument;
 
 namespace velk {
@@ -93,7 +92,12 @@ public:
     // Drops every piece.
     void clear();
     int pieceCount() const { return int(m_pieces.size()); }
+    // A piece's document. Pieces far from the screen keep their text and formats without a
+    // document; asked for, one is written again, and dropped again by the next placing that finds
+    // it still far.
     QTextDocument* piece(int index) const;
+    // How many pieces hold a document now (for tests).
+    int documentCount() const;
     // Starts a new, empty piece after the others and returns it for writing.
     QTextDocument* startPiece();
     // Whether the last piece holds as much as a piece should.
@@ -203,6 +207,20 @@ private:
     // Starts a new piece that goes on with the last one's paragraph (a fold) or after a line end.
     void continueInNewPiece(bool fold);
     void dropView(Piece& piece);
+    // The piece's document, written again from what it kept when it had none.
+    QTextDocument& documentOf(Piece& piece) const;
+    // Keeps only what writes the piece again, when it has no view.
+    void dropDocument(Piece& piece);
+    // Drops the documents of pieces without a view outside `from`..`to` (the last piece, which
+    // the text goes on in, keeps its own).
+    void dropFarDocuments(int from, int to);
+    // A piece's length, paragraphs, plain text and whether it goes on with the paragraph before,
+    // read from its document or from what it kept.
+    int pieceLength(int index) const;
+    int pieceBlocks(int index) const;
+    int pieceBlockAt(int index, int position) const;
+    QString pieceText(int index, int from = 0, int to = -1) const;
+    bool pieceContinues(int index) const;
     // The text measures a piece's estimate comes from.
     void countPiece(Piece& piece) const;
     // The height the piece's paragraphs would take at `width` in the view's own font, unscaled.
@@ -220,8 +238,8 @@ private:
     int anchorsIn(int index) const;
 
     // The links and the keyboard's way through them (long_text_links.cpp).
-    // The links of one block of a piece.
-    std::vector<Link> linksIn(int piece, const QTextBlock& block) const;
+    // The links of one block (by number) of a piece, read as the piece is kept (long_text_pieces.cpp).
+    std::vector<Link> linksIn(int piece, int block) const;
     // The first link starting at or after `position` in `piece` or a later piece (next), or the
     // last one ending at or before it in `piece` or an earlier one.
     std::optional<Link> adjacentLink(int piece, int position, bool next) const;

@@ -61,7 +61,7 @@ AssistantMarkdown::AssistantMarkdown(QString data, TapLink onTapLink, ImageBuild
     // Only an image's words come from the catalog: a reply without images reads the same in any
     // language, and is not written again.
     connect(&Localization::instance(), &Localization::changed, this, [this] {
-        if (!m_tree || showsImages())
+        if ((!m_tree && !complete()) || showsImages())
             render();
     });
 }
@@ -102,8 +102,9 @@ void AssistantMarkdown::addSigns(QTextDocument& text) const
 
 bool AssistantMarkdown::showsImages() const
 {
+    // Counted before the tree is let go (a reply written whole keeps only its pieces).
     if (!m_tree)
-        return false;
+        return m_hasImages;
     if (!m_imagesCounted) {
         m_imagesCounted = true;
         for (int index = 0; index < m_tree->size() && !m_hasImages; ++index)
@@ -114,7 +115,7 @@ bool AssistantMarkdown::showsImages() const
 
 bool AssistantMarkdown::complete() const
 {
-    return m_writer && m_writer->done();
+    return m_written;
 }
 
 void AssistantMarkdown::setSelectable(bool selectable)
@@ -139,6 +140,7 @@ void AssistantMarkdown::render()
 {
     m_slices->stop();
     m_writer.reset();
+    m_written = false;
     m_links.clear();
     m_images.clear();
     clear();
@@ -192,6 +194,12 @@ void AssistantMarkdown::writeSlice()
         return;
     }
     setWriting(false);
+    // The tree takes many times the reply's text and nothing reads it once all is written: a
+    // language change writes a reply with images again from its text.
+    showsImages();
+    m_writer.reset();
+    m_tree.reset();
+    m_written = true;
     emit completed();
 }
 

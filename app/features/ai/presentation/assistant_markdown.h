@@ -91,6 +91,8 @@ private:
     // The parse of a long answer, running on a thread of its own.
     QFutureWatcher<MarkdownTree>* m_parsing = nullptr;
     std::unique_ptr<Writer> m_writer;
+    // Written whole: the writer and the parsed tree are gone (the text is in the pieces).
+    bool m_written = false;
     QTimer* m_slices = nullptr;
     QList<Link> m_links;
     QList<ImageAnchor> m_images;

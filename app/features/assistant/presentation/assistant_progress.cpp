@@ -293,13 +293,14 @@ void AssistantProgress::restyle()
     if (m_reasoningColor != supporting.color) {
         // The text carries its colour (the pieces draw in the body's): written again in the new one.
         m_reasoningColor = supporting.color;
-        QTextCharFormat format;
-        format.setForeground(m_reasoningColor);
-        for (int index = 0; index < m_reasoning->pieceCount(); ++index) {
-            QTextCursor all(m_reasoning->piece(index));
+        // Pieces near the screen now, the others as they come near (far ones keep only their text).
+        m_reasoning->restylePieces([colour = m_reasoningColor](QTextDocument& text) {
+            QTextCharFormat format;
+            format.setForeground(colour);
+            QTextCursor all(&text);
             all.select(QTextCursor::Document);
             all.mergeCharFormat(format);
-        }
+        });
     }
     refresh(false);
 }

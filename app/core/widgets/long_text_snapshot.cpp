@@ -1,0 +1,280 @@
+#include "core/widgets/long_text_snapshot.h"
+
+#include "core/widgets/growing_text_view.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace velk {
+
+class LongTextSnapshot::Taker {
+public:
+    explicit Taker(LongTextSnapshot& into) : m_into(into) {}
+
+    void walk(QTextFrame::iterator at)
+    {
+        for (; !at.atEnd(); ++at) {
+            if (QTextFrame* child = at.currentFrame())
+                frame(*child);
+            else
+                block(at.currentBlock());
+        }
+    }
+
+    // A format of the document, kept once; `bare` drops the object it ties to, which a new
+    // document numbers its own way.
+    int format(int index, QTextFormat format, bool bare)
+    {
+        const auto key = std::pair{index, bare};
+        if (const auto found = m_formats.find(key); found != m_formats.end())
+            return found->second;
+        if (bare)
+            format.clearProperty(QTextFormat::ObjectIndex);
+        m_into.m_formats.push_back(std::move(format));
+        const int kept = int(m_into.m_formats.size()) - 1;
+        m_formats.emplace(key, kept);
+        return kept;
+    }
+
+private:
+    void frame(QTextFrame& frame)
+    {
+        const int shape = format(frame.formatIndex(), frame.format(), true);
+        auto* table = qobject_cast<QTextTable*>(&frame);
+        if (!table) {
+            m_into.m_steps.push_back({Step::Kind::openFrame, shape});
+            walk(frame.begin());
+            m_into.m_steps.push_back({Step::Kind::closeFrame});
+            return;
+        }
+        m_into.m_steps.push_back({Step::Kind::openTable, shape, 0, 0, table->rows(), table->columns()});
+        // Cells are joined before any is written: a join moves the joined cells' text.
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() == row && cell.column() == column &&
+                    (cell.rowSpan() > 1 || cell.columnSpan() > 1))
+                    m_into.m_steps.push_back(
+                        {Step::Kind::merge, 0, row, column, cell.rowSpan(), cell.columnSpan()});
+            }
+        }
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                m_into.m_steps.push_back({Step::Kind::cell, 0, row, column});
+                walk(cell.begin());
+            }
+        }
+        m_into.m_steps.push_back({Step::Kind::closeTable});
+    }
+
+    void block(const QTextBlock& block)
+    {
+        Block kept;
+        kept.position = block.position();
+        kept.length = block.length();
+        kept.format = format(block.blockFormatIndex(), block.blockFormat(), true);
+        kept.charFormat = format(block.charFormatIndex(), block.charFormat(), false);
+        kept.fold = velk::continuesParagraph(block);
+        kept.firstRun = int(m_into.m_runs.size());
+        for (auto at = block.begin(); !at.atEnd(); ++at) {
+            const QTextFragment fragment = at.fragment();
+            m_into.m_runs.push_back(
+                {fragment.length(), format(fragment.charFormatIndex(), fragment.charFormat(), false)});
+        }
+        kept.runs = int(m_into.m_runs.size()) - kept.firstRun;
+        if (QTextList* list = block.textList()) {
+            const auto found = m_lists.find(list);
+            if (found != m_lists.end()) {
+                kept.list = found->second;
+            } else {
+                m_into.m_lists.push_back(format(list->formatIndex(), list->format(), true));
+                kept.list = int(m_into.m_lists.size()) - 1;
+                m_lists.emplace(list, kept.list);
+            }
+        }
+        m_into.m_steps.push_back({Step::Kind::block, int(m_into.m_blocks.size())});
+        m_into.m_blocks.push_back(kept);
+    }
+
+    LongTextSnapshot& m_into;
+    std::map<std::pair<int, bool>, int> m_formats;
+    std::map<const QTextList*, int> m_lists;
+};
+
+LongTextSnapshot LongTextSnapshot::take(const QTextDocument& text)
+{
+    LongTextSnapshot snapshot;
+    snapshot.m_text = text.toRawText();
+    Taker taker(snapshot);
+    QTextFrame* root = text.rootFrame();
+    snapshot.m_rootFormat = taker.format(root->formatIndex(), root->format(), true);
+    taker.walk(root->begin());
+    snapshot.m_formats.shrink_to_fit();
+    snapshot.m_runs.shrink_to_fit();
+    snapshot.m_blocks.shrink_to_fit();
+    snapshot.m_steps.shrink_to_fit();
+    return snapshot;
+}
+
+void LongTextSnapshot::writeInto(QTextDocument& text) const
+{
+    if (m_rootFormat >= 0)
+        text.rootFrame()->setFrameFormat(m_formats[std::size_t(m_rootFormat)].toFrameFormat());
+    QTextCursor edit(&text);
+    edit.beginEditBlock();
+    QTextCursor cursor(&text);
+    // Whether the cursor stands in a paragraph made for the next one (a frame's or cell's first,
+    // the one after a frame) rather than after one written.
+    bool fresh = true;
+    std::vector<QTextFrame*> frames;
+    std::vector<QTextList*> lists(m_lists.size(), nullptr);
+    for (const Step& step : m_steps) {
+        switch (step.kind) {
+        case Step::Kind::block: {
+            const Block& block = m_blocks[std::size_t(step.index)];
+            const QTextBlockFormat shape = m_formats[std::size_t(block.format)].toBlockFormat();
+            const QTextCharFormat chars = m_formats[std::size_t(block.charFormat)].toCharFormat();
+            if (std::exchange(fresh, false)) {
+                cursor.setBlockFormat(shape);
+                cursor.setBlockCharFormat(chars);
+            } else {
+                cursor.insertBlock(shape, chars);
+            }
+            int at = block.position;
+            for (int run = block.firstRun; run < block.firstRun + block.runs; ++run) {
+                const Run& part = m_runs[std::size_t(run)];
+                cursor.insertText(m_text.mid(at, part.length),
+                                  m_formats[std::size_t(part.format)].toCharFormat());
+                at += part.length;
+            }
+            if (block.list >= 0) {
+                QTextList*& list = lists[std::size_t(block.list)];
+                if (list)
+                    list->add(cursor.block());
+                else
+                    list = cursor.createList(
+                        m_formats[std::size_t(m_lists[std::size_t(block.list)])].toListFormat());
+            }
+            break;
+        }
+        case Step::Kind::openFrame:
+            frames.push_back(cursor.insertFrame(m_formats[std::size_t(step.index)].toFrameFormat()));
+            cursor = frames.back()->firstCursorPosition();
+            fresh = true;
+            break;
+        case Step::Kind::openTable:
+            frames.push_back(cursor.insertTable(step.rows, step.columns,
+                                                m_formats[std::size_t(step.index)].toTableFormat()));
+            break;
+        case Step::Kind::merge:
+            if (auto* table = qobject_cast<QTextTable*>(frames.back()))
+                table->mergeCells(step.row, step.column, step.rows, step.columns);
+            break;
+        case Step::Kind::cell:
+            if (auto* table = qobject_cast<QTextTable*>(frames.back()))
+                cursor = table->cellAt(step.row, step.column).firstCursorPosition();
+            fresh = true;
+            break;
+        case Step::Kind::closeFrame:
+        case Step::Kind::closeTable:
+            // The paragraph after a frame comes with it.
+            cursor.setPosition(frames.back()->lastPosition() + 1);
+            frames.pop_back();
+            fresh = true;
+            break;
+        }
+    }
+    edit.endEditBlock();
+}
+
+int LongTextSnapshot::blockAt(int position) const
+{
+    const auto after = std::upper_bound(m_blocks.begin(), m_blocks.end(), position,
+                                        [](int at, const Block& block) { return at < block.position; });
+    return std::max(0, int(after - m_blocks.begin()) - 1);
+}
+
+bool LongTextSnapshot::continuesParagraph() const
+{
+    return !m_blocks.empty() && m_blocks.front().fold;
+}
+
+QString LongTextSnapshot::unfoldedText(int from, int to) const
+{
+    const int last = int(m_text.size());
+    from = std::clamp(from, 0, last);
+    to = to < 0 ? last : std::clamp(to, from, last);
+    QString out;
+    out.reserve(to - from);
+    // As the document's plain text: paragraph and frame ends are line ends, no-break spaces spaces.
+    const auto append = [&](int start, int end) {
+        for (int at = start; at < end; ++at) {
+            const QChar c = m_text[at];
+            switch (c.unicode()) {
+            case 0xfdd0:
+            case 0xfdd1:
+            case QChar::ParagraphSeparator:
+            case QChar::LineSeparator:
+                out += u'\n';
+                break;
+            case QChar::Nbsp:
+                out += u' ';
+                break;
+            default:
+                out += c;
+            }
+        }
+    };
+    int at = from;
+    // A fold's paragraph end is the character before its first position.
+    for (int block = blockAt(from) + 1; block < blockCount() && m_blocks[std::size_t(block)].position <= to;
+         ++block) {
+        if (!m_blocks[std::size_t(block)].fold)
+            continue;
+        const int end = m_blocks[std::size_t(block)].position - 1;
+        if (end < at)
+            continue;
+        append(at, end);
+        at = end + 1;
+    }
+    append(at, to);
+    return out;
+}
+
+std::vector<LongTextSnapshot::Anchor> LongTextSnapshot::anchorsIn(int index) const
+{
+    std::vector<Anchor> anchors;
+    if (index < 0 || index >= blockCount())
+        return anchors;
+    const Block& block = m_blocks[std::size_t(index)];
+    int at = block.position;
+    for (int run = block.firstRun; run < block.firstRun + block.runs; ++run) {
+        const Run& part = m_runs[std::size_t(run)];
+        const QTextFormat& format = m_formats[std::size_t(part.format)];
+        const int start = std::exchange(at, at + part.length);
+        if (!format.boolProperty(QTextFormat::IsAnchor))
+            continue;
+        const QString href = format.stringProperty(QTextFormat::AnchorHref);
+        if (href.isEmpty())
+            continue;
+        // A link whose words change style runs over several runs.
+        if (!anchors.empty() && anchors.back().end == start && anchors.back().href == href)
+            anchors.back().end = at;
+        else
+            anchors.push_back({start, at, href});
+    }
+    return anchors;
+}
+
+} // namespace velk

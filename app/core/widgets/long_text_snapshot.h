@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QTextFormat>
+
+#include <vector>
+
+class QTextDocument;
+
+namespace velk {
+
+// What a piece of a long text needs to be written again once its document is gone: its raw text,
+// its formats (each one kept once), its paragraphs with their runs of characters, and its frames,
+// tables and lists as steps to make them again. A few bytes a character where the document with its
+// layouts takes tens, and enough to read the piece's plain text and links without its document.
+class LongTextSnapshot {
+public:
+    // A run of anchor text inside one paragraph.
+    struct Anchor {
+        int start = 0;
+        int end = 0;
+        QString href;
+    };
+
+    static LongTextSnapshot take(const QTextDocument& text);
+    // Writes the text into `text`, a fresh document set up as the piece's was, at the same
+    // positions and in the same formats.
+    void writeInto(QTextDocument& text) const;
+
+    // As the document's own: the characters with the closing paragraph end.
+    int characterCount() const { return int(m_text.size()) + 1; }
+    int blockCount() const { return int(m_blocks.size()); }
+    // The paragraph holding `position` (the last one past the end).
+    int blockAt(int position) const;
+    // Whether the first paragraph is a fold of the piece before.
+    bool continuesParagraph() const;
+    // The plain text from `from` to `to` (-1: the end), folds joined again, as unfoldedText gives it.
+    QString unfoldedText(int from = 0, int to = -1) const;
+    // The anchors of paragraph `block`, a link whose words change style split in its runs.
+    std::vector<Anchor> anchorsIn(int block) const;
+    // The raw characters from `from` to `to`.
+    QString text(int from, int to) const { return m_text.mid(from, to - from); }
+
+private:
+    struct Run {
+        int length = 0;
+        int format = 0;
+    };
+    struct Block {
+        int position = 0;
+        int length = 0;
+        int format = 0;
+        int charFormat = 0;
+        int firstRun = 0;
+        int runs = 0;
+        // The list it belongs to (an index into the lists made so far), -1 for none.
+        int list = -1;
+        bool fold = false;
+    };
+    // One step of making the structure again, in document order.
+    struct Step {
+        enum class Kind { block, openFrame, closeFrame, openTable, merge, cell, closeTable };
+        Kind kind = Kind::block;
+        // The block, or the frame's or table's format.
+        int index = 0;
+        int row = 0;
+        int column = 0;
+        int rows = 0;
+        int columns = 0;
+    };
+    class Taker;
+
+    QString m_text;
+    std::vector<QTextFormat> m_formats;
+    std::vector<Run> m_runs;
+    std::vector<Block> m_blocks;
+    std::vector<Step> m_steps;
+    // Each list's format, by the index blocks name.
+    std::vector<int> m_lists;
+    int m_rootFormat = -1;
+};
+
+} // namespace velk

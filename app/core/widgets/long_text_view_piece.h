@@ -1,0 +1,37 @@
+#pragma once
+
+// What LongTextView keeps of each piece: shared by the files the view is written in.
+
+#include "core/widgets/long_text_snapshot.h"
+#include "core/widgets/long_text_view.h"
+
+#include <QPointer>
+#include <QTextDocument>
+
+#include <memory>
+#include <vector>
+
+namespace velk {
+
+struct LongTextView::Piece {
+    // The document, or (far from the screen) what writes it again.
+    std::unique_ptr<QTextDocument> text;
+    std::unique_ptr<LongTextSnapshot> kept;
+    QPointer<LongTextPiece> view;
+    // The height at measuredWidth (-1 while it is an estimate) and where the piece starts.
+    int height = 0;
+    int measuredWidth = -1;
+    int top = 0;
+    // What the estimate is made of: each paragraph's length and the margins around them.
+    std::vector<int> blockLengths;
+    int margins = 0;
+    // How many runs of anchor text it holds.
+    int anchors = 0;
+    // The last measure, to scale the estimate at other widths.
+    int lastWidth = -1;
+    int lastHeight = 0;
+    // The last restyle it had (see restylePieces).
+    int style = 0;
+};
+
+} // namespace velk
