@@ -572,6 +572,29 @@ TEST_F(EntriesTest, TheTurnThatEndsASendBuildsNoRowAndTheLiveReplyHoldsTheAnswer
     expectRowsStacked(entries);
 }
 
+TEST_F(EntriesTest, AReplyEndingOutOfViewLeavesNoStandInBehind)
+{
+    seedLongChat(state->currentChat(), 300);
+    makeEntries();
+    entries->setBottomInset(120);
+    drainEvents();
+    auto outcome = send(QStringLiteral("one more"));
+    drainEvents();
+    ASSERT_TRUE(entries->liveReply());
+    const QPointer<QWidget> liveRow = entries->liveReply()->parentWidget();
+    entries->verticalScrollBar()->setValue(0);
+    drainEvents();
+    ASSERT_FALSE(entryRowInView(entries, liveRow));
+
+    lastRequest()->answer(replyOf(QStringLiteral("answer")));
+    ASSERT_TRUE(finishes(outcome));
+    drainEvents();
+    EXPECT_FALSE(entries->rowOf(state->currentChat()->messages.last()));
+    EXPECT_TRUE(!liveRow || !liveRow->isVisible());
+    EXPECT_EQ(entries->verticalScrollBar()->value(), 0);
+    expectRowsStacked(entries);
+}
+
 TEST_F(EntriesTest, OpeningALongChatBuildsTheNewestEntryFirstThenOneATurn)
 {
     makeEntries();

@@ -668,18 +668,23 @@ bool ConversationEntries::placeItems()
             remember(item);
         }
     }
-    // The stand-in goes once the answer has its own row (or is no longer listed); until then the
-    // answer's place is as tall as the stand-in, so nothing moves when the row comes.
+    // The stand-in goes on the next turn, when the answer has its own row (or, out of view, keeps
+    // its place); until then the answer's place is as tall as the stand-in, so nothing moves when
+    // the row comes.
     if (m_standIn) {
         const auto answer = std::find_if(m_items.begin(), m_items.end(),
                                          [this](const Item& item) { return item.key == m_standInFor; });
-        if (answer == m_items.end() || m_built.contains(m_standInFor)) {
+        if (answer == m_items.end() || m_built.contains(m_standInFor) || !m_standInHeld) {
             dropStandIn();
-        } else if (answer->measuredWidth < 0) {
-            const int height = m_standIn->heightAt(width);
-            if (height != answer->height) {
-                answer->height = height;
-                resized = true;
+        } else {
+            if (!m_marginTimer.isActive())
+                m_marginTimer.start();
+            if (answer->measuredWidth < 0) {
+                const int height = m_standIn->heightAt(width);
+                if (height != answer->height) {
+                    answer->height = height;
+                    resized = true;
+                }
             }
         }
     }
