@@ -523,6 +523,78 @@ TEST_F(EntriesTest, SendBuildsTheQuestionAtOnceAndTheLiveReplyOnTheNextTurn)
     drainEvents();
 }
 
+TEST_F(EntriesTest, TheTurnThatEndsASendBuildsNoRowAndTheLiveReplyHoldsTheAnswersPlace)
+{
+    seedLongChat(state->currentChat(), 300);
+    makeEntries();
+    entries->setBottomInset(120);
+    drainEvents();
+    auto outcome = send(QStringLiteral("one more"));
+    drainEvents();
+    ASSERT_TRUE(entries->liveReply());
+    const QPointer<QWidget> liveRow = entries->liveReply()->parentWidget();
+    const QList<QWidget*> before = entries->rows();
+    ASSERT_TRUE(before.contains(liveRow.data()));
+
+    // Read in the last handler of the changes that end the send, after the entries' own.
+    QList<QWidget*> atEnd;
+    bool answerBuiltAtEnd = true;
+    bool liveShownAtEnd = false;
+    bool liveInViewAtEnd = false;
+    QRect liveAtEnd;
+    QObject::connect(state.get(), &AssistantWorkspaceState::changed, entries, [&] {
+        if (state->pendingReply() || !liveRow)
+            return;
+        answerBuiltAtEnd = entries->rowOf(state->currentChat()->messages.last()) != nullptr;
+        atEnd = entries->rows();
+        liveShownAtEnd = liveRow->isVisible();
+        liveInViewAtEnd = entryRowInView(entries, liveRow);
+        liveAtEnd = liveRow->geometry();
+    });
+    lastRequest()->answer(replyOf(QStringLiteral("answer")));
+    ASSERT_TRUE(finishes(outcome));
+
+    EXPECT_FALSE(answerBuiltAtEnd);
+    for (QWidget* row : atEnd)
+        EXPECT_TRUE(before.contains(row)) << "a row was built in the turn that ended the send";
+    EXPECT_TRUE(liveShownAtEnd);
+    EXPECT_TRUE(liveInViewAtEnd);
+
+    drainEvents();
+    const MessagePointer answer = state->currentChat()->messages.last();
+    QWidget* answerRow = entries->rowOf(answer);
+    ASSERT_TRUE(answerRow);
+    EXPECT_EQ(entries->messageOf(answer)->text(), QStringLiteral("answer"));
+    EXPECT_EQ(answerRow->y(), liveAtEnd.y());
+    EXPECT_TRUE(!liveRow || !liveRow->isVisible());
+    EXPECT_FALSE(entries->rows().contains(liveRow.data()));
+    EXPECT_EQ(entries->distanceFromBottom(), 0);
+    expectRowsStacked(entries);
+}
+
+TEST_F(EntriesTest, AReplyEndingOutOfViewLeavesNoStandInBehind)
+{
+    seedLongChat(state->currentChat(), 300);
+    makeEntries();
+    entries->setBottomInset(120);
+    drainEvents();
+    auto outcome = send(QStringLiteral("one more"));
+    drainEvents();
+    ASSERT_TRUE(entries->liveReply());
+    const QPointer<QWidget> liveRow = entries->liveReply()->parentWidget();
+    entries->verticalScrollBar()->setValue(0);
+    drainEvents();
+    ASSERT_FALSE(entryRowInView(entries, liveRow));
+
+    lastRequest()->answer(replyOf(QStringLiteral("answer")));
+    ASSERT_TRUE(finishes(outcome));
+    drainEvents();
+    EXPECT_FALSE(entries->rowOf(state->currentChat()->messages.last()));
+    EXPECT_TRUE(!liveRow || !liveRow->isVisible());
+    EXPECT_EQ(entries->verticalScrollBar()->value(), 0);
+    expectRowsStacked(entries);
+}
+
 TEST_F(EntriesTest, OpeningALongChatBuildsTheNewestEntryFirstThenOneATurn)
 {
     makeEntries();

@@ -207,6 +207,8 @@ ConversationEntries::ConversationEntries(AssistantWorkspaceState* state, Convers
     m_marginTimer.setSingleShot(true);
     m_marginTimer.setInterval(0);
     connect(&m_marginTimer, &QTimer::timeout, this, [this] {
+        // A later turn: the finished reply may now be built in its stand-in's place.
+        m_standInHeld = false;
         m_marginBudget = 1;
         relayout();
         m_marginBudget = 0;
@@ -216,6 +218,7 @@ ConversationEntries::ConversationEntries(AssistantWorkspaceState* state, Convers
         // Every text may change its height: the built rows are made again in the new language.
         for (const Item& item : m_items)
             dropRow(item.key);
+        dropStandIn();
         m_heights.clear();
         for (Item& item : m_items)
             item.measuredWidth = -1;
@@ -323,6 +326,11 @@ void ConversationEntries::refresh()
         m_shownChat = chat;
     }
     PendingReply* pending = chat == m_state->sendingChat() ? m_state->pendingReply() : nullptr;
+    // The send's entries are in the chat and it is ending: the question is listed once, and the
+    // live reply gives way to the answer.
+    if (pending && chat->messages.size() >= 2 &&
+        chat->messages[chat->messages.size() - 2] == pending->message())
+        pending = nullptr;
 
     // Asked once: the system zone reads the zone file's link on every call.
     const QTimeZone zone = QTimeZone::systemTimeZone();
@@ -408,10 +416,22 @@ void ConversationEntries::refresh()
     stays.reserve(qsizetype(items.size()));
     for (const Item& item : items)
         stays.insert(item.key);
+    // The live reply's row stands in for the answer that replaces it until the answer's row is
+    // built on the next turn; the turn that ends the send builds no row.
+    const Item* answer = items.empty() ? nullptr : &items.back();
     for (const auto& [key, index] : before.asKeyValueRange()) {
         Q_UNUSED(index);
-        if (!stays.contains(key))
-            dropRow(key);
+        if (stays.contains(key))
+            continue;
+        EntryRow* row = m_built.value(key);
+        if (row && m_live && row->content == m_live.data() && !m_standIn && answer && answer->message &&
+            answer->message->reply && !m_built.contains(answer->key)) {
+            m_standIn = m_built.take(key);
+            m_standInFor = answer->key;
+            m_standInHeld = true;
+            continue;
+        }
+        dropRow(key);
     }
     m_items.resize(std::size_t(kept));
     std::move(items.begin(), items.end(), std::back_inserter(m_items));
@@ -480,6 +500,19 @@ void ConversationEntries::dropRow(const void* key)
     if (row->isAncestorOf(QApplication::focusWidget()))
         setFocus(Qt::OtherFocusReason);
     // Later: the row may be dropped from inside one of its own buttons.
+    row->hide();
+    row->deleteLater();
+}
+
+void ConversationEntries::dropStandIn()
+{
+    EntryRow* row = std::exchange(m_standIn, nullptr);
+    m_standInFor = nullptr;
+    m_standInHeld = false;
+    if (!row)
+        return;
+    if (row->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     row->hide();
     row->deleteLater();
 }
@@ -583,10 +616,12 @@ bool ConversationEntries::placeItems()
     // one, as the view keeps its distance from the bottom, or the oldest when it sits at the
     // top; the live reply, which only says that the model is asked, after them; then the
     // margin's.
+    // The answer a stand-in holds the place of waits for a later turn.
+    const auto held = [this](const Item& item) { return m_standInHeld && item.key == m_standInFor; };
     auto pick = m_items.end();
     auto live = m_items.end();
     for (auto it = first; it != last; ++it) {
-        if (m_built.contains(it->key) || !inView(*it))
+        if (m_built.contains(it->key) || !inView(*it) || held(*it))
             continue;
         if (!it->message)
             live = it;
@@ -600,8 +635,8 @@ bool ConversationEntries::placeItems()
         EntryRow* row = m_built.value(item.key);
         if (!row) {
             const bool shown = inView(item);
-            const bool now =
-                m_rowBudget > 0 && (shown ? it == pick : pick == m_items.end() && m_marginBudget > 0);
+            const bool now = m_rowBudget > 0 && !held(item) &&
+                             (shown ? it == pick : pick == m_items.end() && m_marginBudget > 0);
             if (!now) {
                 if (!m_marginTimer.isActive())
                     m_marginTimer.start();
@@ -641,12 +676,35 @@ bool ConversationEntries::placeItems()
             remember(item);
         }
     }
+    // The stand-in goes on the next turn, when the answer has its own row (or, out of view, keeps
+    // its place); until then the answer's place is as tall as the stand-in, so nothing moves when
+    // the row comes.
+    if (m_standIn) {
+        const auto answer = std::find_if(m_items.begin(), m_items.end(),
+                                         [this](const Item& item) { return item.key == m_standInFor; });
+        if (answer == m_items.end() || m_built.contains(m_standInFor) || !m_standInHeld) {
+            dropStandIn();
+        } else {
+            if (!m_marginTimer.isActive())
+                m_marginTimer.start();
+            if (answer->measuredWidth < 0) {
+                const int height = m_standIn->heightAt(width);
+                if (height != answer->height) {
+                    answer->height = height;
+                    resized = true;
+                }
+            }
+        }
+    }
     if (resized) {
         sumUp();
         m_again = true;
     }
     for (const Item& item : m_items) {
-        if (EntryRow* row = m_built.value(item.key)) {
+        EntryRow* row = m_built.value(item.key);
+        if (!row && m_standIn && item.key == m_standInFor)
+            row = m_standIn;
+        if (row) {
             const QRect place(inset, m_offset + item.top, width, item.height);
             if (row->geometry() != place)
                 row->setGeometry(place);

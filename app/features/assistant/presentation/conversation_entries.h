@@ -53,13 +53,14 @@ bool hasUsage(const AssistantReply& reply);
 // bottom, or from the top when the view sits there), then the margin's. Scrolling builds the
 // entries that come into the margin and drops the ones that leave it, and a refresh works only
 // on the entries after those it already knew, so a send builds the new entries and the cost of
-// the screen follows what is on it. A built entry keeps its widget while it stays in the margin, so copy
-// feedback and an opened reasoning survive new entries; an opened reasoning is also opened again when the
-// entry is built anew. The entry holding the focus and the live reply stay built wherever they are. Only the
-// live reply's widget follows the pending reply. The position is kept per chat as the distance from the
-// bottom. A view at its end follows the end while entries arrive and the live reply grows; scrolled away from
-// it, the view keeps the entries it shows where they are until it is scrolled back. Each entry's text is
-// selectable on its own; no selection spans two entries.
+// the screen follows what is on it. The turn that ends a send builds no row: the live reply's row holds the
+// answer's place until the answer's own row is built on the next turn. A built entry keeps its widget while
+// it stays in the margin, so copy feedback and an opened reasoning survive new entries; an opened reasoning
+// is also opened again when the entry is built anew. The entry holding the focus and the live reply stay
+// built wherever they are. Only the live reply's widget follows the pending reply. The position is kept per
+// chat as the distance from the bottom. A view at its end follows the end while entries arrive and the live
+// reply grows; scrolled away from it, the view keeps the entries it shows where they are until it is scrolled
+// back. Each entry's text is selectable on its own; no selection spans two entries.
 class ConversationEntries : public QScrollArea {
     Q_OBJECT
 public:
@@ -103,6 +104,7 @@ private:
     QWidget* proposalCard(const ChatPointer& chat, const MessagePointer& message, QWidget* parent);
     void showTime(EntryRow* row, const Item& item);
     void dropRow(const void* key);
+    void dropStandIn();
     void followPendingReply();
     void updateLiveReply();
     int columnWidth() const;
@@ -130,6 +132,11 @@ private:
     QHash<const void*, std::weak_ptr<const Message>> m_openReasoning;
     QPointer<PendingReply> m_followed;
     QPointer<AssistantMessage> m_live;
+    // The live reply's row, kept in the finished reply's place until the reply's own row is
+    // built on a later turn: the turn that ends a send does not also build its reply.
+    EntryRow* m_standIn = nullptr;
+    const void* m_standInFor = nullptr;
+    bool m_standInHeld = false;
     std::weak_ptr<Chat> m_shownChat;
     // Per chat: how far from the bottom the view was when the chat was left.
     QHash<const Chat*, int> m_distances;
