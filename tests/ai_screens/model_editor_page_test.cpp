@@ -1,3 +1,4 @@
+#include "core/design/theme_context.h"
 #include "core/localization/app_language.h"
 #include "core/localization/localization.h"
 #include "core/widgets/collapsible_section.h"
@@ -17,11 +18,14 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 namespace velk {
 namespace {
@@ -387,6 +391,51 @@ TEST_F(ModelEditorPageTest, TheProviderDialogAppliesTheChosenPreset)
     ASSERT_TRUE(rig.waitForDialog(modelDialogNames::presets));
     rig.dismissDialog(modelDialogNames::presets);
     EXPECT_EQ(page->keyField()->text(), QStringLiteral("sk-2"));
+}
+
+// The pixels of a box that are the theme's focus ring colour (on-surface), give or take a little.
+int ringPixels(const QImage& shot, const QRect& box, const QColor& ring)
+{
+    int count = 0;
+    for (int y = std::max(0, box.top()); y <= std::min(shot.height() - 1, box.bottom()); ++y)
+        for (int x = std::max(0, box.left()); x <= std::min(shot.width() - 1, box.right()); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (std::abs(pixel.red() - ring.red()) + std::abs(pixel.green() - ring.green()) +
+                    std::abs(pixel.blue() - ring.blue()) <
+                24)
+                ++count;
+        }
+    return count;
+}
+
+// Tab onto the provider dialog's tabs marks the current tab with the buttons' ring: the style's
+// own mark was a faint dotted line a keyboard user could not find, in light and dark.
+TEST_F(ModelEditorPageTest, TheProviderTabsShowWhereTheKeyboardIs)
+{
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(brightness == Brightness::dark ? "dark" : "light");
+        ThemeContext::instance().apply(brightness);
+        ModelEditorPage* page = open(ModelKind::internet);
+        page->providerPresetsButton()->click();
+        ASSERT_TRUE(rig.waitForDialog(modelDialogNames::presets));
+        QDialog* dialog = rig.dialog(modelDialogNames::presets);
+        auto* tabs = dialog->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_TRUE(waitUntil([tabs] { return tabs->isVisible() && tabs->width() > 0; }));
+        const QColor ring = ThemeContext::of(tabs).scheme.onSurface;
+        const QRect current = tabs->tabRect(tabs->currentIndex());
+        // The tab's text is in another colour; its outline is the ring.
+        const int before = ringPixels(tabs->grab().toImage(), current, ring);
+        tabs->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(tabs->hasFocus());
+        const int after = ringPixels(tabs->grab().toImage(), current, ring);
+        EXPECT_GE(after - before, current.width() + current.height()) << before << " " << after;
+        dialog->reject();
+        ASSERT_TRUE(waitUntil([this] { return rig.dialog(modelDialogNames::presets) == nullptr; }));
+        rig.navigator->pop();
+        drainEvents();
+    }
+    ThemeContext::instance().apply(Brightness::light);
 }
 
 // The provider dialog opens inside the window over a dimmed page, as the other dialogs do, with a

@@ -23,6 +23,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QHash>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -400,6 +401,104 @@ TEST_F(AssistantWorkspaceTest, RightToLeftTextsSitAtTheLeadingEdge)
         ASSERT_GE(first, 0);
         EXPECT_GE(last, label->width() - 4) << "the text ends at the far right";
         EXPECT_GT(first, label->width() / 4) << "a short text starts away from the left";
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// The first and last column of a box in a picture where a colour other than the box's commonest
+// one shows: where its text and icons are.
+std::pair<int, int> inkColumns(const QImage& shot, const QRect& box)
+{
+    QHash<QRgb, int> counts;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    int first = -1;
+    int last = -1;
+    for (int x = box.left(); x <= box.right(); ++x)
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            if (shot.pixel(x, y) != background) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// The Analysis sheet in a narrow window runs from the leading edge in either direction: the
+// total's title and count, and each record's icon, names, summary and status line. English texts
+// in a right-to-left window (an untranslated key, a Latin model name) sit at the right with the rest.
+TEST_F(AssistantWorkspaceTest, TheAnalysisSheetRunsFromTheLeadingEdgeInEitherDirection)
+{
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        const bool rightToLeft = direction == Qt::RightToLeft;
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        QGuiApplication::setLayoutDirection(direction);
+        create({400, 720});
+        QList<ModelUsageRecord> records;
+        for (int i = 0; i < 2; ++i) {
+            ModelUsageRecord record;
+            record.model = QStringLiteral("m-%1").arg(i);
+            record.provider = QStringLiteral("p");
+            record.input = 5;
+            record.output = 7;
+            record.total = 12;
+            records.append(record);
+        }
+        state().currentChat()->usageRecords = records;
+        state().usageRevision()->setValue(2);
+        drainEvents();
+        QTest::mouseClick(headerButton(2), Qt::LeftButton);
+        drainEvents();
+        BottomSheet* sheet = BottomSheet::openIn(workspace);
+        ASSERT_NE(sheet, nullptr);
+        auto* pane = qobject_cast<AnalysisPane*>(sheet->content());
+        ASSERT_NE(pane, nullptr);
+        ASSERT_EQ(pane->recordCount(), 2);
+
+        for (QWidget* label :
+             {static_cast<QWidget*>(pane->totalTitle()), static_cast<QWidget*>(pane->totalLine())}) {
+            ASSERT_TRUE(label->isVisible());
+            const auto [first, last] = inkColumns(label);
+            ASSERT_GE(first, 0);
+            if (rightToLeft) {
+                EXPECT_GE(last, label->width() - 4) << "the text ends at the right";
+                EXPECT_GT(first, label->width() / 4) << "a short text starts away from the left";
+            } else {
+                EXPECT_LE(first, 3);
+                EXPECT_LT(last, label->width() * 3 / 4);
+            }
+        }
+
+        AnalysisRecordList* list = pane->recordList();
+        ASSERT_NE(list, nullptr);
+        const QImage shot = list->viewport()->grab().toImage();
+        for (int index = 0; index < 2; ++index) {
+            SCOPED_TRACE(index);
+            // Clear of the row's rounded corners, whose ground shows when the row is lit.
+            const QRect row = pane->recordRect(index).adjusted(0, 16, 0, -12);
+            ASSERT_TRUE(shot.rect().contains(row));
+            const auto [first, last] = inkColumns(shot, row);
+            ASSERT_GE(first, 0);
+            // The row's padding is 8 at either side.
+            if (rightToLeft) {
+                EXPECT_GE(last, row.right() - 8 - 4) << "the icon and the lines end at the right";
+                EXPECT_GT(first, row.width() / 5) << "short lines start away from the left";
+            } else {
+                EXPECT_LE(first, row.left() + 8 + 4);
+                EXPECT_LT(last, row.width() * 4 / 5);
+            }
+        }
+        sheet->close();
+        drainEvents();
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }

@@ -142,11 +142,58 @@ TEST(KeyboardNavigation, TheBackKeysReturnTheKeyboardAsAKeyboardMove)
         w.navigator->push(QStringLiteral("/page"), page);
         drainEvents();
         ASSERT_NE(QApplication::focusWidget(), opener);
-        if (byKeys)
+        if (byKeys) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
-        else
+        } else {
+            // A user who leaves by the mouse has pressed it somewhere on the page.
+            QTest::mouseClick(page, Qt::LeftButton);
             w.navigator->pop();
+        }
         drainEvents();
+        ASSERT_EQ(QApplication::focusWidget(), opener);
+        EXPECT_EQ(opener->reason, byKeys ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+    }
+}
+
+// A page that closes itself once its action ran (Save, pressed with Space) hands the keyboard back
+// as a keyboard move when the user pressed the action from the keyboard, so the opener shows its
+// focus mark; pressed with the mouse, as any other move.
+TEST(KeyboardNavigation, APageClosedByItsActionFromTheKeyboardReturnsTheKeyboardAsAKeyboardMove)
+{
+    struct Opener : QToolButton {
+        Qt::FocusReason reason = Qt::NoFocusReason;
+        void focusInEvent(QFocusEvent* event) override
+        {
+            reason = event->reason();
+            QToolButton::focusInEvent(event);
+        }
+    };
+    KeysWindow w;
+    auto* opener = new Opener;
+    opener->setFocusPolicy(Qt::StrongFocus);
+    w.root->layout()->addWidget(opener);
+    drainEvents();
+    for (const bool byKeys : {true, false, true}) {
+        SCOPED_TRACE(byKeys);
+        opener->setFocus(Qt::TabFocusReason);
+        auto* page = new QWidget;
+        auto* save = new QPushButton(QStringLiteral("Save"), page);
+        // The page leaves on a later turn, as one that saves first does.
+        QObject::connect(save, &QPushButton::clicked, w.navigator, [&w] {
+            QMetaObject::invokeMethod(
+                w.navigator, [&w] { w.navigator->pop(); }, Qt::QueuedConnection);
+        });
+        w.navigator->push(QStringLiteral("/page"), page);
+        drainEvents();
+        opener->reason = Qt::NoFocusReason;
+        if (byKeys) {
+            save->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(save, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(save, Qt::LeftButton);
+        }
+        drainEvents();
+        ASSERT_EQ(w.navigator->depth(), 0);
         ASSERT_EQ(QApplication::focusWidget(), opener);
         EXPECT_EQ(opener->reason, byKeys ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
     }

@@ -91,12 +91,14 @@ bool PageNavigator::pop(const QVariant& result)
         m_stack->setCurrentWidget(top);
         // The keyboard goes back where it was before the page opened, so keyboard users keep
         // their place (and the back keys keep working).
-        // Left by the keys, it is a keyboard move: the control shows its focus mark as after Tab.
+        // Left by the keys (the back keys, or the page's own action pressed from the keyboard), it
+        // is a keyboard move: the control shows its focus mark as after Tab.
+        const bool byKeys = pageNavigatorPoppingByKeys() || KeyboardNavigation::keysLast();
         if (QWidget* back = entry.focusBefore.find(); back && top->isAncestorOf(back)) {
             // The stack may have handed it the keyboard already, as any other move.
-            if (pageNavigatorPoppingByKeys() && back->hasFocus())
+            if (byKeys && back->hasFocus())
                 back->clearFocus();
-            back->setFocus(pageNavigatorPoppingByKeys() ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+            back->setFocus(byKeys ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
         } else if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()) ||
                    !QApplication::focusWidget()->isVisible())
             top->setFocus(Qt::OtherFocusReason);

@@ -276,6 +276,19 @@ QString appStyleSheet(const AppTheme& theme)
     rule(QStringLiteral("QRadioButton::indicator:disabled"),
          QStringLiteral("border-color: %1;").arg(c(disabledText)));
 
+    // Tabs: flat on the surface, the chosen one in primary with a line under it, and the keyboard's
+    // tab in the buttons' ring (the style's own mark is a faint dotted line, lost on either theme).
+    rule(QStringLiteral("QTabBar::tab"),
+         QStringLiteral("color: %1; background-color: transparent; border: %2px solid transparent; "
+                        "border-radius: 8px; padding: 6px 12px; margin: 2px;")
+             .arg(c(s.onSurfaceVariant))
+             .arg(ring));
+    rule(QStringLiteral("QTabBar::tab:hover"),
+         QStringLiteral("background-color: %1;").arg(c(faded(s.onSurface, 0.08))));
+    rule(QStringLiteral("QTabBar::tab:selected"),
+         QStringLiteral("color: %1; border-bottom-color: %1;").arg(c(s.primary)));
+    rule(QStringLiteral("QTabBar::tab:focus"), QStringLiteral("border-color: %1;").arg(c(focusRing)));
+
     // Menus.
     rule(QStringLiteral("QMenu"),
          QStringLiteral(

@@ -173,6 +173,12 @@ QWidget* KeyboardNavigation::opener(const QWidget* within)
     return focused && within->isAncestorOf(focused) ? focused : nullptr;
 }
 
+bool KeyboardNavigation::keysLast()
+{
+    KeyboardNavigation* self = instance();
+    return self && self->m_keysLast;
+}
+
 void KeyboardNavigation::noteFocus(QWidget* old, QWidget* now)
 {
     // Focus gone to nothing while the window stays active: the control cleared it itself.
@@ -376,6 +382,8 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (event->spontaneous())
+            m_keysLast = true;
         if (pressWithEnter(widget, key) || scrollFromPage(widget, key))
             return true;
         tabFromGivenUp(widget, key);
@@ -399,6 +407,8 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
             area->setFocusPolicy(Qt::ClickFocus);
         return false;
     case QEvent::MouseButtonPress: {
+        if (event->spontaneous())
+            m_keysLast = false;
         // A press travels up to the parents that ignore it; only its first receiver counts.
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (event == m_lastPress && mouse->timestamp() == m_lastPressTime)

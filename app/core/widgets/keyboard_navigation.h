@@ -49,6 +49,10 @@ public:
     // The control the user acted on last inside within (focused or clicked), else the focus
     // widget when it lies inside within, else none.
     static QWidget* opener(const QWidget* within);
+    // Whether the user's last input was a key rather than a mouse press: a move made for them then
+    // (a page that closes once Save, pressed with Space, has saved) is a keyboard move, and the
+    // control it lands on shows its focus mark as after Tab.
+    static bool keysLast();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +75,7 @@ private:
     // enabled again and the user has not moved on meanwhile.
     QPointer<QWidget> m_displaced;
     QPointer<QWidget> m_displacedTo;
+    bool m_keysLast = false;
     const QEvent* m_lastPress = nullptr;
     quint64 m_lastPressTime = 0;
     // A control that lost the keyboard because a rebuild hid it, and where Qt put the keyboard

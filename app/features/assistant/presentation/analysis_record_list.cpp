@@ -107,11 +107,13 @@ Qt::ItemFlags AnalysisRecordModel::flags(const QModelIndex& index) const
 
 namespace {
 
-// A text wrapped as the pane's labels wrap it: each paragraph in its own direction, breaking
-// between words or, for one longer than the line, anywhere.
+// A text wrapped as the pane's labels wrap it: each paragraph runs in its own direction, breaking
+// between words or, for one longer than the line, anywhere, and every line sits at the window's
+// leading edge (an English line in an Arabic window too).
 struct TextBlock {
     QStringList lines;
     std::vector<Qt::LayoutDirection> directions;
+    Qt::LayoutDirection placed = Qt::LeftToRight;
     QFont font;
     QColor colour;
     int advance = 0;
@@ -124,6 +126,7 @@ TextBlock wrapText(const QString& text, const TextStyle& style, const QColor& fa
                    Qt::LayoutDirection window, bool styledLineHeight)
 {
     TextBlock block;
+    block.placed = window;
     block.font = style.font();
     block.colour = style.color.isValid() ? style.color : fallback;
     const QFontMetricsF metrics(block.font);
@@ -172,8 +175,8 @@ void paintBlock(QPainter& painter, const TextBlock& block)
         const QRect line(block.box.left(), block.box.top() + int(i) * block.advance, block.box.width(),
                          block.advance);
         painter.setLayoutDirection(direction);
-        const int align = (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter |
-                          Qt::TextSingleLine | Qt::AlignAbsolute;
+        const int align = (block.placed == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                          Qt::AlignVCenter | Qt::TextSingleLine | Qt::AlignAbsolute;
         painter.drawText(line, align, block.lines.at(i));
     }
 }
@@ -207,9 +210,9 @@ AnalysisRecordList::Laid AnalysisRecordList::layOutRecord(const ModelUsageRecord
     const int inner = std::max(1, width - 2 * kRowPadding);
     int y = kRowGap + kRowPadding;
 
-    // The identity: a Latin model name in an Arabic window is an English line, icon and names
-    // running left to right together.
-    const Qt::LayoutDirection identity = paragraphDirection(record.model, pane);
+    // The identity: the icon at the leading edge and the names beside it, a Latin model name in an
+    // Arabic window too (as the history's rows and the pane's heading).
+    const Qt::LayoutDirection identity = pane;
     laid.iconName = ModelIdentity::iconNameFor(record.provider);
     laid.icon = visual(identity, QRect(kRowPadding, y, kIdentityIcon, kIdentityIcon));
     const int textLeft = kRowPadding + kIdentityIcon + kIdentityGap;
@@ -290,7 +293,11 @@ AnalysisRecordList::Laid AnalysisRecordList::layOutRecord(const ModelUsageRecord
 
 int AnalysisRecordList::rowHeight(int row) const
 {
-    const int width = viewport()->width();
+    return rowHeightAt(row, viewport()->width());
+}
+
+int AnalysisRecordList::rowHeightAt(int row, int width) const
+{
     if (row == 0) {
         if (!m_total)
             return 0;
@@ -406,7 +413,47 @@ AnalysisRecordList::AnalysisRecordList(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     connect(this, &QAbstractItemView::clicked, this, &AnalysisRecordList::open);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { restyle(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        restyle();
+        updateGeometry();
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_followsRows)
+            updateGeometry();
+    });
+}
+
+void AnalysisRecordList::setHeightFollowsRows(bool follows)
+{
+    m_followsRows = follows;
+    updateGeometry();
+}
+
+bool AnalysisRecordList::hasHeightForWidth() const
+{
+    return m_followsRows || QListView::hasHeightForWidth();
+}
+
+int AnalysisRecordList::heightForWidth(int width) const
+{
+    if (!m_followsRows)
+        return QListView::heightForWidth(width);
+    // The first rows only: a sheet is never taller than its window, and a long chat's far rows
+    // are measured as they scroll into view.
+    const int inner = std::max(1, width - 2 * frameWidth());
+    int height = 2 * frameWidth();
+    const int rows = std::min(m_model->rowCount(), kFollowedRows + 1);
+    for (int row = 0; row < rows && height < kFollowedHeight; ++row)
+        height += rowHeightAt(row, inner);
+    return height;
+}
+
+QSize AnalysisRecordList::sizeHint() const
+{
+    const QSize hint = QListView::sizeHint();
+    if (!m_followsRows)
+        return hint;
+    return {hint.width(), heightForWidth(width() > 0 ? width() : hint.width())};
 }
 
 void AnalysisRecordList::setTotalRow(QWidget* row)

@@ -47,6 +47,9 @@ class AnalysisRecordList : public QListView {
 public:
     // Records laid out a turn.
     static constexpr int kBatch = 8;
+    // What a list whose height follows its rows measures for it at most.
+    static constexpr int kFollowedRows = 2 * kBatch;
+    static constexpr int kFollowedHeight = 2000;
 
     explicit AnalysisRecordList(QWidget* parent = nullptr);
 
@@ -61,6 +64,13 @@ public:
     int rowHeight(int row) const;
     // Drops what was measured and painted: the theme or the language changed.
     void restyle();
+    // Asks for the height of its rows (the first few) rather than a list's usual size, for a sheet
+    // that takes the height its content needs.
+    void setHeightFollowsRows(bool follows);
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 
     std::function<void(const ModelUsageRecord& record)> onOpen;
 
@@ -74,6 +84,7 @@ private:
     struct Laid;
     // The row laid out at `width` (its own box from 0, 0).
     Laid layOutRecord(const ModelUsageRecord& record, int width) const;
+    int rowHeightAt(int row, int width) const;
     void paintRecord(QPainter& painter, const ModelUsageRecord& record, const QRect& box, bool lit) const;
     void open(const QModelIndex& index);
 
@@ -85,6 +96,7 @@ private:
     mutable QHash<qsizetype, int> m_otherHeights;
     mutable int m_otherWidth = -1;
     mutable int m_measured = 0;
+    bool m_followsRows = false;
 };
 
 } // namespace velk

@@ -16,7 +16,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -54,19 +53,17 @@ std::optional<Instant> historyRowTime(const AssistantWorkspaceState& state, cons
     return chat->messages.last()->time;
 }
 
-void colourLabel(QWidget* label, const TextStyle& style)
+void colourLabel(ElidedLabel* label, const TextStyle& style)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    label->setFont(style.font());
+    label->setTextStyle(style);
 }
 
-QLabel* paneText(const QString& text, QWidget* parent)
+// Lines of a pane sit at the window's leading edge, an English fallback in an Arabic window too,
+// as the pane's heading does.
+ElidedLabel* paneText(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto* label = new ElidedLabel(text, parent);
+    label->setPlacedByWindow(true);
     return label;
 }
 
@@ -504,6 +501,8 @@ void AnalysisPane::rebuild()
     }
     const AppTheme& theme = ThemeContext::of(this);
     m_list = new AnalysisRecordList(m_body);
+    // In a sheet the list asks for its rows' height, so the sheet opens as tall as they need.
+    m_list->setHeightFollowsRows(m_asSheet);
     m_list->onOpen = [this](const ModelUsageRecord& record) {
         auto showing = ModelUsageDetails::show(this, record);
         Q_UNUSED(showing);

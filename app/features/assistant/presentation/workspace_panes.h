@@ -13,7 +13,6 @@
 #include <map>
 #include <optional>
 
-class QLabel;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -47,7 +46,7 @@ public:
     QString message() const;
 
 private:
-    QLabel* m_message;
+    ElidedLabel* m_message;
 };
 
 // One remembered chat: its title on one line and the time of its last entry (of the entry being
@@ -90,7 +89,7 @@ public:
 
     bool isSheet() const { return !m_onNewChat; }
     QAbstractButton* newChatButton() const { return m_newChat; }
-    QLabel* emptyLine() const { return m_empty; }
+    ElidedLabel* emptyLine() const { return m_empty; }
     // The rows in list order.
     QList<HistoryRow*> rows() const;
 
@@ -106,7 +105,7 @@ private:
     std::function<void(ChatPointer)> m_onSelect;
     std::function<void()> m_onNewChat;
     QAbstractButton* m_newChat = nullptr;
-    QLabel* m_empty = nullptr;
+    ElidedLabel* m_empty = nullptr;
     QVBoxLayout* m_list = nullptr;
     // Rows kept by chat, so focus stays on a row across refreshes.
     std::map<ChatPointer, HistoryRow*> m_rows;
@@ -130,8 +129,8 @@ public:
     QToolButton* usageButton() const { return m_usage; }
     PaneEmpty* emptyState() const { return m_emptyState; }
     // The total line's title and subtitle; none while there are no records.
-    QLabel* totalTitle() const { return m_totalTitle; }
-    QLabel* totalLine() const { return m_totalLine; }
+    ElidedLabel* totalTitle() const { return m_totalTitle; }
+    ElidedLabel* totalLine() const { return m_totalLine; }
     // The list of the total and the records; none while there are no records.
     AnalysisRecordList* recordList() const { return m_list; }
     // Records listed, newest first: the model name each row reads out, and its box in the list's
@@ -162,8 +161,8 @@ private:
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     PaneEmpty* m_emptyState = nullptr;
-    QLabel* m_totalTitle = nullptr;
-    QLabel* m_totalLine = nullptr;
+    ElidedLabel* m_totalTitle = nullptr;
+    ElidedLabel* m_totalLine = nullptr;
     AnalysisRecordList* m_list = nullptr;
     ChatPointer m_shownChat;
     qsizetype m_shownRecords = -1;
