@@ -294,7 +294,7 @@ TEST(DialTest, AGlideEndsWhenTheRestMovesTheTipUnderAQuarterPixel)
         double secondsLeft;
         qreal side;
         bool invisible;
-    } cases[] = {{0, 156, true},   {0.03, 156, true},  {0.04, 156, false}, {0.09, 156, false},
+    } cases[] = {{0, 156, true},    {0.03, 156, true},  {0.04, 156, false}, {0.09, 156, false},
                  {0.01, 400, true}, {0.02, 400, false}, {-0.02, 156, true}, {0.05, 40, true}};
     for (const auto& c : cases)
         EXPECT_EQ(WorldClockDial::glideRestIsInvisible(c.secondsLeft, c.side), c.invisible)

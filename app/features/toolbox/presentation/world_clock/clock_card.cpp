@@ -16,8 +16,8 @@
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 #include <QtMath>
