@@ -97,10 +97,10 @@ struct DialHands {
 // The analogue dial of one clock card. The face is painted once into a cache (per size, device
 // pixel ratio and face painter) and again only when its painter changes; each new time draws the
 // wheels and the hour and minute hands over a copy of it once, and repaints only where the hands
-// and the wheels were and are; a glide's frames then copy that picture under the second hand. The hands glide to each new time over 220 ms
-// (ease-out cubic) at a modest frame rate shared by every dial, over the last second only of a
-// longer jump, and jump at once for another city or UTC offset, when the platform asks for reduced
-// motion and while no part of the dial is on screen.
+// and the wheels were and are; a glide's frames then copy that picture under the second hand. The hands glide
+// to each new time over 220 ms (ease-out cubic) at a modest frame rate shared by every dial, over the last
+// second only of a longer jump, and jump at once for another city or UTC offset, when the platform asks for
+// reduced motion and while no part of the dial is on screen.
 class WorldClockDial : public QWidget {
     Q_OBJECT
 public:
