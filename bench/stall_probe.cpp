@@ -2,7 +2,8 @@
 // every 10 ms and times the answer. Every answer slower than STALLPROBE_MIN_MS (default 30) is
 // written to STALLPROBE_OUT (default stallprobe.log) as "start_ms latency_ms", the start in
 // milliseconds since the library was loaded; a summary line starting with '#' follows at exit.
-// Links Qt Core only, which velk loads anyway.
+// Links Qt Core only, which velk loads anyway. stallProbePause (found with dlsym) stops the asking
+// for a while: a measure of velk's own processor time leaves out the probe's wake-ups.
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -21,6 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> stopping{false};
+std::atomic<bool> paused{false};
 std::mutex guard;
 std::vector<double> latencies;
 FILE* out = nullptr;
@@ -38,6 +40,10 @@ void probe()
     const char* least = std::getenv("STALLPROBE_MIN_MS");
     const double minimum = least ? std::atof(least) : 30.0;
     while (!stopping) {
+        if (paused) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             break;
@@ -90,3 +96,8 @@ __attribute__((destructor)) void finishProbe()
 }
 
 } // namespace
+
+extern "C" __attribute__((visibility("default"))) void stallProbePause(bool pause)
+{
+    paused = pause;
+}

@@ -147,12 +147,8 @@ QString shownNames()
     return shown.join(u',');
 }
 
-// Clicks the middle of what find() gives through the window system, once it is in its scroll
-// area's view and has stopped moving (a page slides in when pushed): wheel turns over the area
-// bring it into view first. At most `tries` rounds of 60 ms.
-// Points of the main window far from its top bar, whose menus open there: where a change of the
-// whole window's picture (a theme change) shows without the menu's own closing.
-QString watchPoints()
+// The largest shown window that is not a popup: velk's main window.
+QWidget* mainWindow()
 {
     QWidget* main = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -161,6 +157,17 @@ QString watchPoints()
         if (!main || top->width() * top->height() > main->width() * main->height())
             main = top;
     }
+    return main;
+}
+
+// Clicks the middle of what find() gives through the window system, once it is in its scroll
+// area's view and has stopped moving (a page slides in when pushed): wheel turns over the area
+// bring it into view first. At most `tries` rounds of 60 ms.
+// Points of the main window far from its top bar, whose menus open there: where a change of the
+// whole window's picture (a theme change) shows without the menu's own closing.
+QString watchPoints()
+{
+    QWidget* main = mainWindow();
     if (!main)
         return {};
     const QRect frame(main->mapToGlobal(QPoint()), main->size());
@@ -396,8 +403,20 @@ void planTheme(int settle)
 }
 
 // The world clock's page held open for a while, with the processor time it took.
+// STALLWALK_CLOCK_WINDOW=1280x720 sizes the main window first (the page's cost follows its size).
 void planClock(int settle)
 {
+    const QList<QByteArray> size = qgetenv("STALLWALK_CLOCK_WINDOW").split('x');
+    if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0) {
+        const QSize wanted(size[0].toInt(), size[1].toInt());
+        add(
+            QStringLiteral("(window %1 x %2)").arg(wanted.width()).arg(wanted.height()),
+            [wanted] {
+                if (QWidget* main = mainWindow())
+                    main->resize(wanted);
+            },
+            settle);
+    }
     add(
         QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
     add(
@@ -418,6 +437,27 @@ void planClock(int settle)
             QTimer::singleShot(holdMs, qApp, [start, holdMs] {
                 note(QStringLiteral("world clock page: %1 ms of processor time a second over %2 s")
                          .arg((cpuMs() - start) * 1000.0 / holdMs, 0, 'f', 1)
+                         .arg(holdMs / 1000));
+            });
+        },
+        holdMs + 200);
+    // The same again with the stall probe paused: its wake-ups (a thread every 10 ms and a queued
+    // call on the UI thread) cost more than the page under this goal.
+    add(
+        QStringLiteral("(world clock page held open, probe paused)"),
+        [holdMs] {
+            using Pause = void (*)(bool);
+            const auto pause = reinterpret_cast<Pause>(dlsym(RTLD_DEFAULT, "stallProbePause"));
+            if (pause)
+                pause(true);
+            const double start = cpuMs();
+            QTimer::singleShot(holdMs, qApp, [start, holdMs, pause] {
+                const double used = cpuMs() - start;
+                if (pause)
+                    pause(false);
+                note(QStringLiteral(
+                         "world clock page, probe paused: %1 ms of processor time a second over %2 s")
+                         .arg(used * 1000.0 / holdMs, 0, 'f', 1)
                          .arg(holdMs / 1000));
             });
         },

@@ -234,6 +234,110 @@ TEST(DialTest, ANewSecondRepaintsOnlyWhereTheHandsAre)
     PlatformAppearance::instance().clearOverrides();
 }
 
+// A new second draws the wheels and the hour and minute hands once, into the tick's picture; the
+// glide's frames after it paint only where the second hand was and is.
+TEST(DialTest, AGlidesFramesRepaintOnlyTheSecondHand)
+{
+    ThemeContext::instance().apply(Brightness::light);
+    PlatformAppearance::Overrides motion;
+    motion.reducedMotion = false;
+    PlatformAppearance::instance().setOverrides(motion);
+    QWidget window;
+    auto* dial = new WorldClockDial(tokyoAt(9, 0, 10), 156, C::tokyo, u"Tokyo"_qs, &window);
+    window.show();
+    drainEvents();
+    const int ticks = dial->tickPaints();
+    const int paints = dial->handsPaints();
+    PaintRegions regions(dial);
+
+    dial->setTime(tokyoAt(9, 0, 11));
+    ASSERT_TRUE(dial->gliding());
+    ASSERT_TRUE(waitUntil([&] { return !dial->gliding(); }));
+    drainEvents();
+    EXPECT_EQ(dial->tickPaints(), ticks + 1);
+    // The tick's paint and at most one a frame of 40 ms until the rest is under a quarter pixel
+    // (160 ms on this dial), never the 220 ms glide's last sub-pixel frames.
+    EXPECT_GE(dial->handsPaints(), paints + 1);
+    EXPECT_LE(dial->handsPaints(), paints + 5);
+    ASSERT_FALSE(regions.regions.isEmpty());
+    // 9 o'clock: the hour hand's tip and the wheels' window's left end lie far from the second hand.
+    const QPoint hourTip(78 - qRound(0.2 * 156), 78);
+    const QPoint wheelsLeft(qRound(0.27 * 156), qRound(0.62 * 156));
+    EXPECT_TRUE(regions.regions.first().contains(hourTip));
+    EXPECT_TRUE(regions.regions.first().contains(wheelsLeft));
+    for (qsizetype i = 1; i < regions.regions.size(); ++i) {
+        EXPECT_FALSE(regions.regions.at(i).contains(hourTip)) << i;
+        EXPECT_FALSE(regions.regions.at(i).contains(wheelsLeft)) << i;
+    }
+
+    // Three seconds without a glide: one tick picture and one paint each.
+    PlatformAppearance::Overrides reduced;
+    reduced.reducedMotion = true;
+    PlatformAppearance::instance().setOverrides(reduced);
+    dial->setTime(tokyoAt(9, 0, 12));
+    drainEvents();
+    const int ticksBefore = dial->tickPaints();
+    const int paintsBefore = dial->handsPaints();
+    for (int second = 13; second <= 15; ++second) {
+        dial->setTime(tokyoAt(9, 0, second));
+        drainEvents();
+    }
+    EXPECT_EQ(dial->tickPaints(), ticksBefore + 3);
+    EXPECT_EQ(dial->handsPaints(), paintsBefore + 3);
+    PlatformAppearance::instance().clearOverrides();
+}
+
+TEST(DialTest, AGlideEndsWhenTheRestMovesTheTipUnderAQuarterPixel)
+{
+    // The tip lies 42 % of the side from the centre and turns 6 degrees a second.
+    const struct {
+        double secondsLeft;
+        qreal side;
+        bool invisible;
+    } cases[] = {{0, 156, true},    {0.03, 156, true},  {0.04, 156, false}, {0.09, 156, false},
+                 {0.01, 400, true}, {0.02, 400, false}, {-0.02, 156, true}, {0.05, 40, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WorldClockDial::glideRestIsInvisible(c.secondsLeft, c.side), c.invisible)
+            << c.secondsLeft << " s on " << c.side;
+}
+
+// The dial's pictures (the face, then the wheels and the hour and minute hands) put together with
+// the second hand draw what the two painters draw straight onto a canvas.
+TEST(DialTest, ADialAtRestLooksAsItsPaintersDrawIt)
+{
+    PlatformAppearance::Overrides reduced;
+    reduced.reducedMotion = false;
+    PlatformAppearance::instance().setOverrides(reduced);
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        ThemeContext::instance().apply(brightness);
+        QWidget window;
+        auto* dial = new WorldClockDial(tokyoAt(10, 8, 37), 156, C::london, u"London"_qs, &window);
+        window.show();
+        drainEvents();
+        ASSERT_FALSE(dial->gliding());
+        QImage shown(dial->size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        dial->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QImage drawn = paintImage(dial->size(), [&](QPainter& p) {
+            dial->face().paint(p, QSizeF(dial->size()));
+            dial->hands().paint(p, QSizeF(dial->size()));
+        });
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = drawn.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+                    std::abs(qBlue(a) - qBlue(b)) > 2 || std::abs(qAlpha(a) - qAlpha(b)) > 2)
+                    ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0) << (brightness == Brightness::dark ? "dark" : "light");
+    }
+    ThemeContext::instance().apply(Brightness::light);
+    PlatformAppearance::instance().clearOverrides();
+}
+
 TEST(MovementTest, WheelGeometryPhasesAndTurns)
 {
     struct Case {

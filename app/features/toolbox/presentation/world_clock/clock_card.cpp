@@ -16,8 +16,11 @@
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+#include <QtMath>
 
 #include <cmath>
 
@@ -289,8 +292,12 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
+        // A dial's hands repaint inside the card, where the outline has nothing to draw.
+        const int band = qCeil(ccs::kBorder) + 1;
+        if (!event->region().intersects(QRegion(rect()) - QRegion(rect().adjusted(band, band, -band, -band))))
+            return;
         const AppTheme& theme = ThemeContext::of(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -667,10 +674,18 @@ void ClockCard::resizeEvent(QResizeEvent* event)
     placeOverlays();
 }
 
-void ClockCard::paintEvent(QPaintEvent*)
+void ClockCard::paintEvent(QPaintEvent* event)
 {
     const AppTheme& theme = ThemeContext::of(this);
     QPainter painter(this);
+    // Away from the rounded corners (a dial's hands, a time), the ground is a plain fill.
+    const int corner = qCeil(ccs::kCardRadius);
+    const QRect painted = event->region().boundingRect();
+    if (rect().adjusted(corner, 0, -corner, 0).contains(painted) ||
+        rect().adjusted(0, corner, 0, -corner).contains(painted)) {
+        painter.fillRect(painted, theme.scheme.surfaceContainerLow);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme.scheme.surfaceContainerLow);

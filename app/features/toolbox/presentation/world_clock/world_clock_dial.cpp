@@ -295,19 +295,77 @@ void DialFace::paint(QPainter& p, const QSizeF& size) const
     p.restore();
 }
 
+namespace {
+
+// A box in frame units as pixels of a dial of this side, a pixel more on every side for
+// antialiasing.
+QRect dialPixels(const QRectF& frameRect, qreal side)
+{
+    const qreal scale = side / wcds::kFrame;
+    const QRectF r(frameRect.x() * scale, frameRect.y() * scale, frameRect.width() * scale,
+                   frameRect.height() * scale);
+    return r.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+// What an hour or minute hand covers, its shadow and axis line with it.
+QRect handPixels(DialHandsShape shape, double degrees, qreal length, qreal width, qreal side)
+{
+    QTransform turn;
+    turn.rotate(degrees);
+    const QRectF outline = turn.map(dialHandOutline(shape, length, width)).boundingRect();
+    // The shadow falls below the outline; the axis line's pen reaches a little past it.
+    return dialPixels(outline.united(outline.translated(0, wcds::kShadowElevation))
+                          .adjusted(-0.5, -0.5, 0.5, 0.5)
+                          .translated(wcds::kCentre),
+                      side);
+}
+
+} // namespace
+
 void DialHands::paint(QPainter& p, const QSizeF& size) const
+{
+    paintWheels(p, size);
+    paintHands(p, size);
+}
+
+void DialHands::paintWheels(QPainter& p, const QSizeF& size) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const qreal scale = std::min(size.width(), size.height()) / wcds::kFrame;
     p.scale(scale, scale);
     ClockDialMovement::paintWheels(p, trim,
-                                   animationsDisabled ? std::nullopt : std::optional<double>(seconds));
+                                   animationsDisabled ? std::nullopt : std::optional<double>(tick()));
+    p.restore();
+}
+
+void DialHands::paintHands(QPainter& p, const QSizeF& size) const
+{
+    paintTickHands(p, size);
+    paintSecondHand(p, size);
+}
+
+void DialHands::paintTickHands(QPainter& p, const QSizeF& size) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal scale = std::min(size.width(), size.height()) / wcds::kFrame;
+    p.scale(scale, scale);
     p.translate(wcds::kCentre);
-    const DialHandAngles angles = dialHandAngles(seconds);
-    paintDialHand(p, angles.hour / 360, 23, 2.75, hands, ink, trim);
-    paintDialHand(p, angles.minute / 360, 33, 1.8, hands, ink, trim);
-    const qreal a = qDegreesToRadians(angles.second);
+    const DialHandAngles ticked = dialHandAngles(tick());
+    paintDialHand(p, ticked.hour / 360, 23, 2.75, hands, ink, trim);
+    paintDialHand(p, ticked.minute / 360, 33, 1.8, hands, ink, trim);
+    p.restore();
+}
+
+void DialHands::paintSecondHand(QPainter& p, const QSizeF& size) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal scale = std::min(size.width(), size.height()) / wcds::kFrame;
+    p.scale(scale, scale);
+    p.translate(wcds::kCentre);
+    const qreal a = qDegreesToRadians(dialHandAngles(seconds).second);
     const QPointF u(std::sin(a), -std::cos(a));
     p.setPen(QPen(trim, 0.9, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(-8 * u, 42 * u);
@@ -320,36 +378,33 @@ void DialHands::paint(QPainter& p, const QSizeF& size) const
     p.restore();
 }
 
-QRegion DialHands::region(qreal side) const
+QRect DialHands::wheelsRect(qreal side)
 {
-    const qreal scale = side / wcds::kFrame;
+    return dialPixels(ClockDialMovement::window().boundingRect(), side);
+}
+
+QRegion DialHands::tickRegion(qreal side) const
+{
     QRegion covered;
-    const auto add = [&](const QRectF& frameRect) {
-        const QRectF r(frameRect.x() * scale, frameRect.y() * scale, frameRect.width() * scale,
-                       frameRect.height() * scale);
-        // A pixel more on every side for antialiasing.
-        covered += r.toAlignedRect().adjusted(-1, -1, 1, 1);
-    };
     if (!animationsDisabled)
-        add(ClockDialMovement::window().boundingRect());
-    const DialHandAngles angles = dialHandAngles(seconds);
+        covered += wheelsRect(side);
+    const DialHandAngles angles = dialHandAngles(tick());
     const struct {
         double degrees;
         qreal length, width;
     } turned[] = {{angles.hour, 23, 2.75}, {angles.minute, 33, 1.8}};
-    for (const auto& hand : turned) {
-        QTransform turn;
-        turn.rotate(hand.degrees);
-        const QRectF outline = turn.map(dialHandOutline(hands, hand.length, hand.width)).boundingRect();
-        // The shadow falls below the outline; the axis line's pen reaches a little past it.
-        add(outline.united(outline.translated(0, wcds::kShadowElevation))
-                .adjusted(-0.5, -0.5, 0.5, 0.5)
-                .translated(wcds::kCentre));
-    }
-    const qreal a = qDegreesToRadians(angles.second);
+    for (const auto& hand : turned)
+        covered += handPixels(hands, hand.degrees, hand.length, hand.width, side);
+    return covered;
+}
+
+QRegion DialHands::secondRegion(qreal side) const
+{
+    const qreal a = qDegreesToRadians(dialHandAngles(seconds).second);
     const QPointF u(std::sin(a), -std::cos(a));
-    add(QRectF(-8 * u, 42 * u).normalized().adjusted(-1.6, -1.6, 1.6, 1.6).translated(wcds::kCentre));
-    add(QRectF(-3, -3, 6, 6).translated(wcds::kCentre));
+    QRegion covered = dialPixels(
+        QRectF(-8 * u, 42 * u).normalized().adjusted(-1.6, -1.6, 1.6, 1.6).translated(wcds::kCentre), side);
+    covered += dialPixels(QRectF(-3, -3, 6, 6).translated(wcds::kCentre), side);
     return covered;
 }
 
@@ -472,6 +527,13 @@ void WorldClockDial::setTime(const WallTime& time)
     glideTo(glide.now());
 }
 
+bool WorldClockDial::glideRestIsInvisible(double secondsLeft, qreal side)
+{
+    // The second hand's tip lies 42 frame units from the centre and turns 6 degrees a second.
+    const double tipPixels = std::abs(secondsLeft) * qDegreesToRadians(6.0) * 42 * side / wcds::kFrame;
+    return tipPixels < 0.25;
+}
+
 bool WorldClockDial::gliding() const
 {
     return m_glideFrom.has_value();
@@ -484,8 +546,13 @@ bool WorldClockDial::glideTo(qint64 nowMs)
     const double t = std::clamp(double(nowMs - m_glideFrom->second) / wcds::kGlideMs, 0.0, 1.0);
     const double eased = 1 - std::pow(1 - t, 3); // ease-out cubic
     m_animated = t >= 1 ? m_target : m_glideFrom->first + (m_target - m_glideFrom->first) * eased;
+    // The ease-out's last frames move the hand by a fraction of a pixel: nobody sees them.
+    const bool done = t >= 1 || glideRestIsInvisible(m_target - shownSeconds(m_animated, m_target),
+                                                     std::min(width(), height()));
+    if (done)
+        m_animated = m_target;
     setShown(shownSeconds(m_animated, m_target));
-    if (t >= 1)
+    if (done)
         m_glideFrom.reset();
     return m_glideFrom.has_value();
 }
@@ -494,6 +561,7 @@ void WorldClockDial::setShown(double seconds)
 {
     DialHands next = m_hands;
     next.seconds = seconds;
+    next.tickSeconds = m_target;
     next.animationsDisabled = PlatformAppearance::instance().reducedMotion();
     next.hands = m_face.style.hands;
     next.ink = m_face.colors.ink;
@@ -503,8 +571,15 @@ void WorldClockDial::setShown(double seconds)
     const bool sameLook = next.animationsDisabled == m_hands.animationsDisabled &&
                           next.hands == m_hands.hands && next.ink == m_hands.ink && next.trim == m_hands.trim;
     const qreal side = std::min(width(), height());
-    // Where the hands and wheels were and where they are now: the face elsewhere stands.
-    const QRegion dirty = sameLook ? m_hands.region(side) + next.region(side) : QRegion(rect());
+    // Where the hands and wheels were and where they are now: the face elsewhere stands. Within a
+    // second's glide only the second hand moves.
+    QRegion dirty;
+    if (!sameLook)
+        dirty = rect();
+    else if (next.tick() != m_hands.tick())
+        dirty = m_hands.region(side) + next.region(side);
+    else
+        dirty = m_hands.secondRegion(side) + next.secondRegion(side);
     m_hands = next;
     update(dirty);
 }
@@ -545,10 +620,24 @@ void WorldClockDial::paintEvent(QPaintEvent*)
         m_faceDirty = false;
         ++m_facePaints;
     }
-    // The painter is clipped to what changed: the cached face under the hands' old and new places.
+    DialHands look = m_hands;
+    look.seconds = 0; // the second hand is not in the tick's picture
+    if (m_tickCacheFor != look || m_tickCache.size() != pixels || m_tickCache.devicePixelRatio() != ratio ||
+        m_tickFace != m_facePaints) {
+        m_tickCache = m_faceCache.copy();
+        m_tickCache.setDevicePixelRatio(ratio);
+        QPainter cache(&m_tickCache);
+        m_hands.paintWheels(cache, QSizeF(size()));
+        m_hands.paintTickHands(cache, QSizeF(size()));
+        m_tickCacheFor = look;
+        m_tickFace = m_facePaints;
+        ++m_tickPaints;
+    }
+    // The painter is clipped to what changed: within a second's glide, the second hand's old and
+    // new places.
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_faceCache);
-    m_hands.paint(painter, QSizeF(size()));
+    painter.drawPixmap(0, 0, m_tickCache);
+    m_hands.paintSecondHand(painter, QSizeF(size()));
     ++m_handsPaints;
 }
 

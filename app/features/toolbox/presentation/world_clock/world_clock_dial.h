@@ -5,9 +5,11 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QRect>
 #include <QRegion>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 class QPainter;
@@ -56,30 +58,49 @@ struct DialFace {
     friend bool operator==(const DialFace&, const DialFace&) = default;
 };
 
-// The hands painter, with the wheels of the movement.
+// The hands painter, with the wheels of the movement. The second hand shows `seconds`; the hour
+// and minute hands and the wheels show `tickSeconds`, the last time given, as their glide within
+// a second moves them by a small fraction of a pixel (none: `seconds`).
 struct DialHands {
     double seconds = 0;
+    std::optional<double> tickSeconds;
     bool animationsDisabled = false;
     DialHandsShape hands = DialHandsShape::sword;
     QColor ink, trim;
 
+    double tick() const { return tickSeconds.value_or(seconds); }
     void paint(QPainter& painter, const QSizeF& size) const;
+    // The wheels in the window; the hands over them.
+    void paintWheels(QPainter& painter, const QSizeF& size) const;
+    void paintHands(QPainter& painter, const QSizeF& size) const;
+    // The hour and minute hands, and the second hand with the centre's caps.
+    void paintTickHands(QPainter& painter, const QSizeF& size) const;
+    void paintSecondHand(QPainter& painter, const QSizeF& size) const;
     bool shouldRepaint(const DialHands& previous) const
     {
-        return previous.seconds != seconds || previous.animationsDisabled != animationsDisabled ||
-               previous.hands != hands || previous.ink != ink || previous.trim != trim;
+        return previous.seconds != seconds || previous.tick() != tick() ||
+               previous.animationsDisabled != animationsDisabled || previous.hands != hands ||
+               previous.ink != ink || previous.trim != trim;
     }
     // What the hands and the wheels cover on a dial of this side, in its pixels: the part a new
     // time paints again.
-    QRegion region(qreal side) const;
+    QRegion region(qreal side) const { return secondRegion(side) + tickRegion(side); }
+    // The second hand with the centre's caps.
+    QRegion secondRegion(qreal side) const;
+    // The hour and minute hands and, unless they stand still, the wheels' window.
+    QRegion tickRegion(qreal side) const;
+    // The wheels' window's box on a dial of this side, in its pixels.
+    static QRect wheelsRect(qreal side);
+    friend bool operator==(const DialHands&, const DialHands&) = default;
 };
 
 // The analogue dial of one clock card. The face is painted once into a cache (per size, device
-// pixel ratio and face painter) and again only when its painter changes; a new time repaints
-// only where the hands and the wheels were and are. The hands glide to each new time over 220 ms
-// (ease-out cubic) at a modest frame rate shared by every dial, over the last second only of a
-// longer jump, and jump at once for another city or UTC offset, when the platform asks for reduced
-// motion and while no part of the dial is on screen.
+// pixel ratio and face painter) and again only when its painter changes; each new time draws the
+// wheels and the hour and minute hands over a copy of it once, and repaints only where the hands
+// and the wheels were and are; a glide's frames then copy that picture under the second hand. The hands glide
+// to each new time over 220 ms (ease-out cubic) at a modest frame rate shared by every dial, over the last
+// second only of a longer jump, and jump at once for another city or UTC offset, when the platform asks for
+// reduced motion and while no part of the dial is on screen.
 class WorldClockDial : public QWidget {
     Q_OBJECT
 public:
@@ -94,8 +115,10 @@ public:
 
     const DialFace& face() const { return m_face; }
     const DialHands& hands() const { return m_hands; }
-    // How often the face was painted into its cache, and the hands painted (tests).
+    // How often the face was painted into its cache, the wheels and the hour and minute hands over
+    // it into theirs, and the dial painted (tests).
     int facePaints() const { return m_facePaints; }
+    int tickPaints() const { return m_tickPaints; }
     int handsPaints() const { return m_handsPaints; }
     // Whether the hands are gliding toward the last time given.
     bool gliding() const;
@@ -105,6 +128,9 @@ public:
 
     // The shown value for an animated one and its target: a long jump glides over its last second.
     static double shownSeconds(double animated, double target) { return std::max(animated, target - 1.0); }
+    // Whether a glide with this far still to go on a dial of this side may end at once: the second
+    // hand's tip would move less than a quarter of a pixel more.
+    static bool glideRestIsInvisible(double secondsLeft, qreal side);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -125,7 +151,13 @@ private:
     DialHands m_hands;
     QPixmap m_faceCache;
     bool m_faceDirty = true;
+    // The face with the wheels, the hour and the minute hand at the last time given, made again
+    // when that time or the look changes: a glide's frames copy it and draw the second hand.
+    QPixmap m_tickCache;
+    std::optional<DialHands> m_tickCacheFor;
+    int m_tickFace = -1; // the face paint the tick's picture was made over
     int m_facePaints = 0;
+    int m_tickPaints = 0;
     int m_handsPaints = 0;
     double m_target = 0;
     std::optional<std::pair<std::optional<WorldClockCity>, int>> m_animationKey;
