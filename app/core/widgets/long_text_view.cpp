@@ -261,6 +261,7 @@ void LongTextView::countPiece(Piece& piece) const
     piece.blockLengths.clear();
     piece.margins = 0;
     piece.anchors = 0;
+    piece.guesses = {{{-1, 0.0}, {-1, 0.0}}};
     for (QTextBlock block = piece.text->begin(); block.isValid(); block = block.next()) {
         piece.blockLengths.push_back(block.length());
         const QTextBlockFormat format = block.blockFormat();
@@ -274,13 +275,18 @@ void LongTextView::countPiece(Piece& piece) const
 
 double LongTextView::guess(const Piece& piece, int width) const
 {
-    const QFontMetrics metrics(font());
-    const double perLine =
-        std::max(1.0, double(std::max(1, width)) / std::max(1, metrics.averageCharWidth()));
+    for (const auto& [guessedWidth, guessed] : piece.guesses) {
+        if (guessedWidth == width)
+            return guessed;
+    }
+    const double perLine = std::max(1.0, double(std::max(1, width)) / m_averageCharWidth);
     qint64 lines = 0;
     for (const int length : piece.blockLengths)
         lines += std::max<qint64>(1, qint64(std::ceil(length / perLine)));
-    return double(lines * metrics.lineSpacing() + piece.margins);
+    const double guessed = double(lines * m_lineSpacing + piece.margins);
+    piece.guesses[std::size_t(piece.nextGuess)] = {width, guessed};
+    piece.nextGuess ^= 1;
+    return guessed;
 }
 
 int LongTextView::estimate(const Piece& piece, int width) const
@@ -888,6 +894,7 @@ void LongTextView::changeEvent(QEvent* event)
                 piece->text->setDefaultFont(font());
             piece->measuredWidth = -1;
             piece->lastWidth = -1;
+            piece->guesses = {{{-1, 0.0}, {-1, 0.0}}};
         }
         placePieces();
         updateGeometry();

@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QTextDocument>
 
+#include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace velk {
@@ -30,6 +32,10 @@ struct LongTextView::Piece {
     // The last measure, to scale the estimate at other widths.
     int lastWidth = -1;
     int lastHeight = 0;
+    // The last two guesses by width: a placing asks for the current width and lastWidth again and
+    // again, and each guess walks every paragraph. Cleared when the measures under them change.
+    mutable std::array<std::pair<int, double>, 2> guesses{{{-1, 0.0}, {-1, 0.0}}};
+    mutable int nextGuess = 0;
     // The last restyle it had (see restylePieces).
     int style = 0;
 };
