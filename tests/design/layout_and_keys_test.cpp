@@ -27,6 +27,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace velk {
 namespace {
@@ -295,6 +297,10 @@ TEST(KeyboardNavigation, HomeEndAndPageKeysScrollAPageTallerThanItsView)
     KeysWindow w;
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
+    // A header above the page's scroll area, as an article's back button sits: the page opens
+    // with the keyboard there.
+    auto* back = new QPushButton(QStringLiteral("Back"), page);
+    column->addWidget(back);
     auto* scroll = new QScrollArea(page);
     scroll->setWidgetResizable(true);
     auto* content = new QWidget;
@@ -309,8 +315,13 @@ TEST(KeyboardNavigation, HomeEndAndPageKeysScrollAPageTallerThanItsView)
     QScrollBar* bar = scroll->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
 
-    for (QWidget* holder : {page, static_cast<QWidget*>(first)}) {
-        SCOPED_TRACE(holder == page ? "the page holds the keyboard" : "a control inside holds it");
+    const std::vector<std::pair<QWidget*, const char*>> holders = {
+        {page, "the page holds the keyboard"},
+        {first, "a control inside holds it"},
+        {back, "a button above the scroll area holds it"},
+    };
+    for (const auto& [holder, trace] : holders) {
+        SCOPED_TRACE(trace);
         holder->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), holder);
         bar->setValue(0);

@@ -287,6 +287,21 @@ bool KeyboardNavigation::scrollFromPage(QWidget* receiver, QKeyEvent* event)
     return area && keyboardScrollBy(area, event->key());
 }
 
+bool KeyboardNavigation::scrollFromAbove(QWidget* receiver, const QKeyEvent* event)
+{
+    // Page Up/Down, Home and End left by a control outside the page's scroll area (a header's back
+    // button, where a page opens with the keyboard) move the page as they do from inside it. The
+    // arrows stay the controls': a row of buttons moves along them.
+    const int key = event->key();
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused == receiver || !receiver->isAncestorOf(focused) || !keyboardScrollKey(event) ||
+        key == Qt::Key_Up || key == Qt::Key_Down)
+        return false;
+    QScrollArea* area = keyboardPageScroll(receiver);
+    // A scroll area holding the control had the key first and left it.
+    return area && !area->isAncestorOf(focused) && keyboardScrollBy(area, key);
+}
+
 void KeyboardNavigation::tabFromGivenUp(QWidget* receiver, const QKeyEvent* event)
 {
     const int key = event->key();
@@ -386,6 +401,10 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
             m_keysLast = true;
         if (pressWithEnter(widget, key) || scrollFromPage(widget, key))
             return true;
+        if (scrollFromAbove(widget, key)) {
+            key->accept();
+            return true;
+        }
         tabFromGivenUp(widget, key);
         // Home or End that a focused control left to its parents: the scroll area holding it
         // goes to its top or end, as Page Up and Page Down already move it.

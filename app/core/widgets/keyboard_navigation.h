@@ -64,6 +64,7 @@ private:
     void notePress(QWidget* pressed);
     bool pressWithEnter(QWidget* receiver, QKeyEvent* event);
     bool scrollFromPage(QWidget* receiver, QKeyEvent* event);
+    static bool scrollFromAbove(QWidget* receiver, const QKeyEvent* event);
     void dialogShown(QWidget* dialog);
     void dialogHidden(QWidget* dialog);
     void replacementShown(QWidget* shown);
