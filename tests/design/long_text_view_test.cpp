@@ -159,6 +159,38 @@ TEST(LongTextView, LongParagraphsSetWholeAreFolded)
     EXPECT_EQ(gaps, QList<int>({0, 1, 2}));
 }
 
+// A piece that ends a paragraph keeps the gap before the next piece's paragraph (a document's
+// height leaves its last bottom margin out); a paragraph going on in the next piece gets none.
+TEST(LongTextView, PiecesKeepTheGapBetweenParagraphsAtTheirSeams)
+{
+    QStringList blocks;
+    for (int i = 0; i < 200; ++i)
+        blocks.append(
+            QStringLiteral("Paragraph %1 of an article, with words enough to wrap a line or two.").arg(i));
+    blocks.insert(150, QString(12000, u'x'));
+    LongTextPage page(400, 20000);
+    QTextBlockFormat gap;
+    gap.setBottomMargin(12);
+    page.view->setBlocks(blocks, gap, QTextBlockFormat());
+    page.show();
+    ASSERT_GT(page.view->pieceCount(), 4);
+    int seams = 0;
+    int folds = 0;
+    for (int index = 0; index + 1 < page.view->pieceCount(); ++index) {
+        LongTextPiece* here = page.view->pieceView(index);
+        LongTextPiece* next = page.view->pieceView(index + 1);
+        if (!here || !next)
+            continue;
+        const int between = next->y() - here->y() - here->heightForWidth(here->width());
+        const bool goesOn = continuesParagraph(page.view->piece(index + 1)->firstBlock());
+        SCOPED_TRACE(index);
+        EXPECT_EQ(between, goesOn ? 0 : 12);
+        ++(goesOn ? folds : seams);
+    }
+    EXPECT_GT(seams, 2);
+    EXPECT_GT(folds, 0);
+}
+
 // A selection copied from a piece is the text as it came, its folds joined again.
 TEST(LongTextView, CopyingAFoldedParagraphGivesItsTextBack)
 {

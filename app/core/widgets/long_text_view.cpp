@@ -313,6 +313,16 @@ void LongTextView::rescale()
     m_scale = guessed > 0 ? std::clamp(measured / guessed, 0.25, 4.0) : 1.0;
 }
 
+int LongTextView::gapAfter(int index) const
+{
+    // A document's height leaves its last paragraph's bottom margin out: between pieces that is the
+    // gap before the next paragraph, unless the next piece goes on with the same one.
+    if (index < 0 || index + 1 >= pieceCount() || pieceContinues(index + 1))
+        return 0;
+    const Piece& piece = *m_pieces[std::size_t(index)];
+    return piece.text ? int(std::lround(piece.text->lastBlock().blockFormat().bottomMargin())) : 0;
+}
+
 int LongTextView::heightAt(const Piece& piece, int width) const
 {
     return piece.measuredWidth == width ? piece.height : estimate(piece, width);
@@ -593,7 +603,8 @@ void LongTextView::placePieces()
                 view->show();
             }
             if (piece.measuredWidth != width) {
-                const int measured = piece.view->heightForWidth(width);
+                const int measured =
+                    piece.view->heightForWidth(width) + gapAfter(int(&owned - m_pieces.data()));
                 changed = changed || measured != height;
                 piece.height = measured;
                 piece.measuredWidth = width;

@@ -229,6 +229,7 @@ private:
     // How the measured pieces compare with their guesses, for the pieces never measured.
     void rescale();
     int heightAt(const Piece& piece, int width) const;
+    int gapAfter(int index) const;
     // The part of the view the page shows, in the view's coordinates (empty when none).
     QRect shownArea() const;
     void followScrollArea();
