@@ -356,16 +356,13 @@ TEST_F(AssistantWorkspaceTest, NarrowWorkspaceOffersThePanesFromItsHeader)
     EXPECT_EQ(workspace->historyWidth(), 172);
 }
 
-// Where a widget's drawn text lies across it: the first and last columns that differ from its
-// background (its top-left pixel).
-std::pair<int, int> inkColumns(QWidget* widget)
+// The first and last columns of a box in a picture where a colour other than `background` shows.
+std::pair<int, int> inkColumns(const QImage& shot, const QRect& box, QRgb background)
 {
-    const QImage shot = widget->grab().toImage();
-    const QRgb background = shot.pixel(0, 0);
     int first = -1;
     int last = -1;
-    for (int x = 0; x < shot.width(); ++x)
-        for (int y = 0; y < shot.height(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x)
+        for (int y = box.top(); y <= box.bottom(); ++y)
             if (shot.pixel(x, y) != background) {
                 if (first < 0)
                     first = x;
@@ -373,6 +370,14 @@ std::pair<int, int> inkColumns(QWidget* widget)
                 break;
             }
     return {first, last};
+}
+
+// Where a widget's drawn text lies across it: the first and last columns that differ from its
+// background (its top-left pixel).
+std::pair<int, int> inkColumns(QWidget* widget)
+{
+    const QImage shot = widget->grab().toImage();
+    return inkColumns(shot, shot.rect(), shot.pixel(0, 0));
 }
 
 // Right to left, English texts (the fallback of an untranslated key, a chat's first words) sit at
@@ -420,17 +425,7 @@ std::pair<int, int> inkColumns(const QImage& shot, const QRect& box)
             most = it.value();
             background = it.key();
         }
-    int first = -1;
-    int last = -1;
-    for (int x = box.left(); x <= box.right(); ++x)
-        for (int y = box.top(); y <= box.bottom(); ++y)
-            if (shot.pixel(x, y) != background) {
-                if (first < 0)
-                    first = x;
-                last = x;
-                break;
-            }
-    return {first, last};
+    return inkColumns(shot, box, background);
 }
 
 // The Analysis sheet in a narrow window runs from the leading edge in either direction: the

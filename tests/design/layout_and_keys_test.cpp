@@ -119,20 +119,22 @@ TEST(KeyboardNavigation, LeavingAPageReturnsTheKeyboardToTheControlThatOpenedIt)
     }
 }
 
+// A page's opener that keeps why it last took the focus.
+struct ReasonKeepingOpener : QToolButton {
+    Qt::FocusReason reason = Qt::NoFocusReason;
+    void focusInEvent(QFocusEvent* event) override
+    {
+        reason = event->reason();
+        QToolButton::focusInEvent(event);
+    }
+};
+
 // Left by the back keys, the page hands the keyboard back as a keyboard move, so the opener shows
 // its focus mark (controls that mark only keyboard focus); left by the mouse, as any other move.
 TEST(KeyboardNavigation, TheBackKeysReturnTheKeyboardAsAKeyboardMove)
 {
-    struct Opener : QToolButton {
-        Qt::FocusReason reason = Qt::NoFocusReason;
-        void focusInEvent(QFocusEvent* event) override
-        {
-            reason = event->reason();
-            QToolButton::focusInEvent(event);
-        }
-    };
     KeysWindow w;
-    auto* opener = new Opener;
+    auto* opener = new ReasonKeepingOpener;
     opener->setFocusPolicy(Qt::StrongFocus);
     w.root->layout()->addWidget(opener);
     drainEvents();
@@ -162,16 +164,8 @@ TEST(KeyboardNavigation, TheBackKeysReturnTheKeyboardAsAKeyboardMove)
 // focus mark; pressed with the mouse, as any other move.
 TEST(KeyboardNavigation, APageClosedByItsActionFromTheKeyboardReturnsTheKeyboardAsAKeyboardMove)
 {
-    struct Opener : QToolButton {
-        Qt::FocusReason reason = Qt::NoFocusReason;
-        void focusInEvent(QFocusEvent* event) override
-        {
-            reason = event->reason();
-            QToolButton::focusInEvent(event);
-        }
-    };
     KeysWindow w;
-    auto* opener = new Opener;
+    auto* opener = new ReasonKeepingOpener;
     opener->setFocusPolicy(Qt::StrongFocus);
     w.root->layout()->addWidget(opener);
     drainEvents();

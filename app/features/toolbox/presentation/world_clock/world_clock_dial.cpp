@@ -58,6 +58,19 @@ namespace {
 
 namespace wcds = world_clock_dial_style;
 
+// The painter in the dial's own units: kFrame across the shorter side, antialiased.
+void toDialUnits(QPainter& p, const QSizeF& size)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal scale = std::min(size.width(), size.height()) / wcds::kFrame;
+    p.scale(scale, scale);
+}
+
+// The hour and minute hands' lengths and widths, in dial units.
+constexpr struct {
+    qreal length, width;
+} kHourHand{23, 2.75}, kMinuteHand{33, 1.8};
+
 QPointF dialPoint(qreal radius, qreal degrees)
 {
     const qreal a = qDegreesToRadians(degrees);
@@ -210,10 +223,8 @@ DialHandAngles dialHandAngles(double seconds)
 void DialFace::paint(QPainter& p, const QSizeF& size) const
 {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
+    toDialUnits(p, size);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const qreal scale = std::min(size.width(), size.height()) / wcds::kFrame;
-    p.scale(scale, scale);
     const QColor white(Qt::white);
 
     // Bezel: a sweep clockwise from 12 o'clock; Qt's runs counter-clockwise, so the stops are mirrored.
@@ -331,9 +342,7 @@ void DialHands::paint(QPainter& p, const QSizeF& size) const
 void DialHands::paintWheels(QPainter& p, const QSizeF& size) const
 {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal scale = std::min(size.width(), size.height()) / wcds::kFrame;
-    p.scale(scale, scale);
+    toDialUnits(p, size);
     ClockDialMovement::paintWheels(p, trim,
                                    animationsDisabled ? std::nullopt : std::optional<double>(tick()));
     p.restore();
@@ -348,22 +357,18 @@ void DialHands::paintHands(QPainter& p, const QSizeF& size) const
 void DialHands::paintTickHands(QPainter& p, const QSizeF& size) const
 {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal scale = std::min(size.width(), size.height()) / wcds::kFrame;
-    p.scale(scale, scale);
+    toDialUnits(p, size);
     p.translate(wcds::kCentre);
     const DialHandAngles ticked = dialHandAngles(tick());
-    paintDialHand(p, ticked.hour / 360, 23, 2.75, hands, ink, trim);
-    paintDialHand(p, ticked.minute / 360, 33, 1.8, hands, ink, trim);
+    paintDialHand(p, ticked.hour / 360, kHourHand.length, kHourHand.width, hands, ink, trim);
+    paintDialHand(p, ticked.minute / 360, kMinuteHand.length, kMinuteHand.width, hands, ink, trim);
     p.restore();
 }
 
 void DialHands::paintSecondHand(QPainter& p, const QSizeF& size) const
 {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal scale = std::min(size.width(), size.height()) / wcds::kFrame;
-    p.scale(scale, scale);
+    toDialUnits(p, size);
     p.translate(wcds::kCentre);
     const qreal a = qDegreesToRadians(dialHandAngles(seconds).second);
     const QPointF u(std::sin(a), -std::cos(a));
@@ -389,12 +394,8 @@ QRegion DialHands::tickRegion(qreal side) const
     if (!animationsDisabled)
         covered += wheelsRect(side);
     const DialHandAngles angles = dialHandAngles(tick());
-    const struct {
-        double degrees;
-        qreal length, width;
-    } turned[] = {{angles.hour, 23, 2.75}, {angles.minute, 33, 1.8}};
-    for (const auto& hand : turned)
-        covered += handPixels(hands, hand.degrees, hand.length, hand.width, side);
+    covered += handPixels(hands, angles.hour, kHourHand.length, kHourHand.width, side);
+    covered += handPixels(hands, angles.minute, kMinuteHand.length, kMinuteHand.width, side);
     return covered;
 }
 
