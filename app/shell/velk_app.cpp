@@ -7,6 +7,7 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/design/theme_cross_fade.h"
+#include "core/design/theme_roots.h"
 #include "core/localization/localization.h"
 #include "core/system/on_demand_library.h"
 #include "features/settings/presentation/language_button.h"
@@ -40,6 +41,12 @@ void returnFreedMemory()
     // process; trimming walks every arena, so it runs off the UI thread.
     QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
+}
+
+Brightness brightnessOf(ThemeMode mode)
+{
+    return themeModeIsDark(mode, PlatformAppearance::instance().darkMode()) ? Brightness::dark
+                                                                            : Brightness::light;
 }
 
 } // namespace
@@ -176,8 +183,16 @@ QCoro::Task<> VelkApp::selectTheme(QWidget* context, ThemeMode mode)
     if (m_savingTheme || mode == m_theme)
         co_return;
     std::function<QCoro::Task<>()> save;
-    if (m_services.saveTheme)
-        save = [this, mode] { return m_services.saveTheme(mode); };
+    if (m_services.saveTheme) {
+        save = [this, mode] {
+            auto saving = m_services.saveTheme(mode);
+            // The choice is written off this thread; meanwhile the new theme's sheets are made, so
+            // that its apply does no more than the screen needs.
+            prepareTheme(brightnessOf(mode));
+            ThemeCrossFade::prepare(window());
+            return saving;
+        };
+    }
     auto saveThenApplyTask = saveThenApply(
         context, &VelkApp::m_savingTheme, std::move(save),
         [this, mode] {
@@ -223,8 +238,7 @@ void VelkApp::showSaveError(QWidget* context, const QString& message)
 
 void VelkApp::applyTheme()
 {
-    const bool dark = themeModeIsDark(m_theme, PlatformAppearance::instance().darkMode());
-    const Brightness brightness = dark ? Brightness::dark : Brightness::light;
+    const Brightness brightness = brightnessOf(m_theme);
     ThemeContext& context = ThemeContext::instance();
     if (!context.isApplied()) {
         context.apply(brightness);

@@ -243,6 +243,34 @@ TEST_F(ThemeChange, ATextScaleChangeWaitsForHiddenPagesToo)
     EXPECT_TRUE(isStyledForCurrentTheme(hidden.button));
 }
 
+// A theme's sheets are made once in a run: prepared ahead, its apply makes none, and switching back
+// and forth takes the kept ones.
+TEST_F(ThemeChange, EachThemesSheetsAreMadeOnceAndAPreparedChangeMakesNone)
+{
+    // A text scale no other test uses, so that neither theme's sheets exist yet at it.
+    PlatformAppearance::Overrides scale;
+    scale.textScale = 1.3;
+    PlatformAppearance::instance().setOverrides(scale);
+    ASSERT_EQ(ThemeContext::instance().brightness(), Brightness::light);
+    const int afterLight = themeSheetsMade();
+
+    prepareTheme(Brightness::dark);
+    const int prepared = themeSheetsMade();
+    EXPECT_GT(prepared, afterLight);
+    // Preparing shows nothing of the new theme.
+    EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::light);
+    EXPECT_EQ(buttonText(rig->header), lightText);
+    prepareTheme(Brightness::dark);
+    EXPECT_EQ(themeSheetsMade(), prepared);
+
+    for (const Brightness b : {Brightness::dark, Brightness::light, Brightness::dark}) {
+        ThemeContext::instance().apply(b);
+        EXPECT_EQ(buttonText(rig->header), onPrimary());
+    }
+    EXPECT_EQ(themeSheetsMade(), prepared);
+    EXPECT_NE(onPrimary(), lightText);
+}
+
 // A window that is not on screen (a page made before it is pushed) is styled whole at once, so
 // what it measures and shows before it is shown is the theme in force.
 TEST_F(ThemeChange, AWindowNotOnScreenIsStyledWhole)

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -124,6 +125,45 @@ TEST_F(CrossFade, TheWindowIsDrawnOnceInTheNewThemeAndNotAgainUntilTheFadeEnds)
     ASSERT_TRUE(waitUntil([&] { return fade.isNull(); }));
     ASSERT_TRUE(waitUntil([&] { return block->paints == before + 2; }));
     EXPECT_EQ(window.grab().toImage().pixelColor(inBlock()), dark);
+}
+
+// Memory for the two pictures made ahead (while a choice is saved) is what the fade copies into;
+// without it, or for a window the fade would not run over, none is made or taken.
+TEST_F(CrossFade, APreparedFadeCopiesItsPicturesIntoMemoryMadeAhead)
+{
+    const struct {
+        const char* what;
+        bool prepared;
+        bool reducedMotion;
+        int taken;
+    } cases[] = {{"prepared", true, false, 2},
+                 {"not prepared", false, false, 0},
+                 {"prepared under reduced motion", true, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatformAppearance::Overrides motion;
+        motion.reducedMotion = c.reducedMotion;
+        PlatformAppearance::instance().setOverrides(motion);
+        const int before = ThemeCrossFade::picturesInPreparedMemory();
+        if (c.prepared) {
+            ThemeCrossFade::prepare(&window);
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        EXPECT_EQ(ThemeCrossFade::picturesInPreparedMemory(), before);
+        QPointer<ThemeCrossFade> fade =
+            ThemeCrossFade::run(&window, [] { ThemeContext::instance().apply(Brightness::dark); });
+        if (!c.reducedMotion) {
+            ASSERT_FALSE(fade.isNull());
+            fade->animation()->pause();
+            ASSERT_TRUE(waitUntil([&] { return !fade->nextPicture().isNull(); }));
+            EXPECT_EQ(fade->picture().pixelColor(inBlock()), light);
+            EXPECT_EQ(fade->nextPicture().pixelColor(inBlock()), windowColour());
+            delete fade;
+        }
+        EXPECT_EQ(ThemeCrossFade::picturesInPreparedMemory(), before + c.taken);
+        ThemeContext::instance().apply(Brightness::light);
+        drainEvents();
+    }
 }
 
 TEST_F(CrossFade, AChangeDuringAFadeReplacesItAndStartsFromWhatItShowed)

@@ -3,6 +3,7 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/design/theme_cross_fade.h"
+#include "core/design/theme_roots.h"
 #include "core/desktop_window_kit/desktop_window_service.h"
 #include "core/desktop_window_kit/desktop_windows.h"
 #include "core/localization/localization.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTest>
+#include <QThreadPool>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,46 @@ TEST(VelkApp, ALanguageIsSavedBeforeItIsApplied)
     EXPECT_EQ(rig.root->themeMode(), ThemeMode::dark);
     EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::dark);
     EXPECT_EQ(rig.store->string(kThemeKey), QStringLiteral("dark"));
+}
+
+// While the theme's choice is saved, its sheets and the memory of the fade's pictures are made;
+// once saved, the change makes no sheet and copies its pictures into that memory.
+TEST(VelkApp, AThemeChangeIsPreparedWhileItsChoiceIsSaved)
+{
+    RootRig rig(false, false, false);
+    rig.root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.root.get()));
+    // A text scale of its own, so that the dark theme's sheets are not kept from another test.
+    PlatformAppearance::Overrides overrides;
+    overrides.reducedMotion = false;
+    overrides.darkMode = false;
+    overrides.textScale = 1.15;
+    PlatformAppearance::instance().setOverrides(overrides);
+    test::drainEvents();
+    const int before = themeSheetsMade();
+    const int picturesBefore = ThemeCrossFade::picturesInPreparedMemory();
+    rig.store->setWritesHeld(true);
+    auto choosing = test::start(rig.root->selectTheme(rig.root.get(), ThemeMode::dark));
+    test::drainEvents();
+    ASSERT_TRUE(rig.root->savingTheme());
+    EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::light);
+    EXPECT_EQ(ThemeCrossFade::runningOver(rig.root.get()), nullptr);
+    const int whileSaving = themeSheetsMade();
+    EXPECT_GT(whileSaving, before);
+    QThreadPool::globalInstance()->waitForDone();
+
+    rig.store->setWritesHeld(false);
+    rig.store->releaseWrites();
+    ASSERT_TRUE(test::waitUntil([&] { return choosing->done; }));
+    EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::dark);
+    EXPECT_EQ(themeSheetsMade(), whileSaving);
+    ThemeCrossFade* fade = ThemeCrossFade::runningOver(rig.root.get());
+    ASSERT_NE(fade, nullptr);
+    fade->animation()->pause();
+    ASSERT_TRUE(test::waitUntil([&] { return !fade->nextPicture().isNull(); }));
+    EXPECT_EQ(ThemeCrossFade::picturesInPreparedMemory(), picturesBefore + 2);
+    delete fade;
+    ASSERT_TRUE(rig.select(ThemeMode::light));
 }
 
 TEST(VelkApp, AFailedSaveKeepsTheOldValueAndSaysSo)

@@ -13,6 +13,7 @@
 #include <QStackedLayout>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QVector>
 #include <QWidget>
 
 namespace velk {
@@ -139,7 +140,100 @@ TextTheme scaled(TextTheme t, qreal factor)
     return t;
 }
 
+AppTheme themeFor(Brightness brightness, qreal textScale)
+{
+    AppTheme theme = AppTheme::build(brightness);
+    theme.text = scaled(theme.text, textScale);
+    return theme;
+}
+
+using DashboardVariant = std::function<AppTheme(const AppTheme&)>;
+
+// The toolbox's variant as the theme context was given it, for sheets made ahead of a change.
+DashboardVariant& keptDashboardVariant()
+{
+    static DashboardVariant variant;
+    return variant;
+}
+
+// The theme in force, as the key of its kept sheets.
+struct ThemeKey {
+    Brightness brightness = Brightness::light;
+    qreal textScale = 1.0;
+};
+
+ThemeKey& themeInForce()
+{
+    static ThemeKey key;
+    return key;
+}
+
+// The sheets of each theme seen in this run. A sheet is made at most once a theme: a switch back
+// and forth, or one prepared while its choice was saved, takes the kept text.
+struct KeptSheets {
+    ThemeKey key;
+    QString app;
+    QString dashboard;
+};
+
+QVector<KeptSheets>& keptSheets()
+{
+    static QVector<KeptSheets> kept;
+    return kept;
+}
+
+int& sheetsMade()
+{
+    static int made = 0;
+    return made;
+}
+
+KeptSheets& keptFor(const ThemeKey& key)
+{
+    for (KeptSheets& kept : keptSheets()) {
+        if (kept.key.brightness == key.brightness && qFuzzyCompare(kept.key.textScale, key.textScale))
+            return kept;
+    }
+    keptSheets().append(KeptSheets{key, {}, {}});
+    return keptSheets().last();
+}
+
+QString appSheetFor(const ThemeKey& key)
+{
+    KeptSheets& kept = keptFor(key);
+    if (kept.app.isEmpty()) {
+        ++sheetsMade();
+        kept.app = appStyleSheet(themeFor(key.brightness, key.textScale));
+    }
+    return kept.app;
+}
+
+QString dashboardSheetFor(const ThemeKey& key)
+{
+    KeptSheets& kept = keptFor(key);
+    if (kept.dashboard.isEmpty()) {
+        ++sheetsMade();
+        const AppTheme theme = themeFor(key.brightness, key.textScale);
+        const DashboardVariant& variant = keptDashboardVariant();
+        kept.dashboard = appStyleSheet(variant ? variant(theme) : theme);
+    }
+    return kept.dashboard;
+}
+
 } // namespace
+
+void prepareTheme(Brightness brightness)
+{
+    const ThemeKey key{brightness, PlatformAppearance::instance().textScale()};
+    appSheetFor(key);
+    if (keptDashboardVariant())
+        dashboardSheetFor(key);
+}
+
+int themeSheetsMade()
+{
+    return sheetsMade();
+}
 
 ThemeContext& ThemeContext::instance()
 {
@@ -154,9 +248,8 @@ ThemeContext::ThemeContext()
 
 void ThemeContext::rebuild()
 {
-    const qreal factor = m_textScale;
-    m_theme = AppTheme::build(m_brightness);
-    m_theme.text = scaled(m_theme.text, factor);
+    themeInForce() = ThemeKey{m_brightness, m_textScale};
+    m_theme = themeFor(m_brightness, m_textScale);
     m_dashboard = m_dashboardVariant ? m_dashboardVariant(m_theme) : m_theme;
 }
 
@@ -218,7 +311,7 @@ public:
     const QString& dashboard()
     {
         if (dashboardSheet.isEmpty())
-            dashboardSheet = appStyleSheet(ThemeContext::instance().dashboardTheme());
+            dashboardSheet = dashboardSheetFor(themeInForce());
         return dashboardSheet;
     }
 
@@ -400,11 +493,11 @@ void ThemeContext::apply(Brightness brightness)
     m_scopes.removeAll(nullptr);
     if (first || !app) {
         if (app)
-            app->setStyleSheet(appStyleSheet(theme()));
+            app->setStyleSheet(appSheetFor(themeInForce()));
         for (const QPointer<QWidget>& root : std::as_const(m_scopes))
             applyScope(root);
     } else {
-        ThemeRoots::instance().change(appStyleSheet(theme()));
+        ThemeRoots::instance().change(appSheetFor(themeInForce()));
     }
     emit changed();
 }
@@ -431,6 +524,9 @@ void ThemeContext::applyScope(QWidget* root)
 void ThemeContext::setDashboardVariant(std::function<AppTheme(const AppTheme&)> variant)
 {
     m_dashboardVariant = std::move(variant);
+    keptDashboardVariant() = m_dashboardVariant;
+    for (KeptSheets& kept : keptSheets())
+        kept.dashboard.clear();
     rebuild();
     ThemeRoots::instance().dashboardSheet.clear();
     m_scopes.removeAll(nullptr);

@@ -4,6 +4,7 @@
 #include "core/design/theme_roots.h"
 
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -13,8 +14,13 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <QThreadPool>
+
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -24,34 +30,81 @@ namespace velk {
 
 namespace {
 
-// A copy of a whole window's frame. Where the system offers large pages the copy lives in them: a
+#ifdef Q_OS_LINUX
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+// Memory for one copy of a window's frame. Where the system offers large pages it lives in them: a
 // window's picture fills about a thousand small pages, each a fault at its first touch, and on a
 // busy or virtual machine those cost several times the copy itself.
+struct Room {
+    void* base = nullptr;
+    std::size_t length = 0;
+    uchar* data = nullptr;
+    std::size_t capacity = 0;
+    // Made ahead on a pool thread; usable once set.
+    std::atomic<bool> ready{false};
+
+    explicit Room(std::size_t bytes)
+    {
+        length = (bytes + kLargePage - 1) / kLargePage * kLargePage + kLargePage;
+        base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) {
+            base = nullptr;
+            return;
+        }
+        const auto start = (reinterpret_cast<std::uintptr_t>(base) + kLargePage - 1) & ~(kLargePage - 1);
+        data = reinterpret_cast<uchar*>(start);
+        capacity = length - kLargePage;
+        madvise(data, capacity, MADV_HUGEPAGE);
+    }
+    ~Room()
+    {
+        if (base)
+            munmap(base, length);
+    }
+    Room(const Room&) = delete;
+    Room& operator=(const Room&) = delete;
+};
+
+// Rooms made ahead of a fade for its two pictures, until it takes them or they are given up.
+std::vector<std::shared_ptr<Room>>& rooms()
+{
+    static std::vector<std::shared_ptr<Room>> made;
+    return made;
+}
+
+int& takenAhead()
+{
+    static int taken = 0;
+    return taken;
+}
+
+std::shared_ptr<Room> takeRoom(std::size_t bytes)
+{
+    auto& made = rooms();
+    for (auto it = made.begin(); it != made.end(); ++it) {
+        if ((*it)->ready.load() && (*it)->data && (*it)->capacity >= bytes) {
+            std::shared_ptr<Room> room = *it;
+            made.erase(it);
+            ++takenAhead();
+            return room;
+        }
+    }
+    auto room = std::make_shared<Room>(bytes);
+    return room->data ? room : nullptr;
+}
+#endif
+
+// A copy of a whole window's frame, in a room made ahead where there is one.
 QImage copyOf(const QImage& frame)
 {
 #ifdef Q_OS_LINUX
-    constexpr std::size_t kLargePage = std::size_t(2) << 20;
-    struct Mapping {
-        void* base;
-        std::size_t length;
-    };
     const auto bytes = std::size_t(frame.sizeInBytes());
-    const std::size_t length = (bytes + kLargePage - 1) / kLargePage * kLargePage + kLargePage;
-    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base != MAP_FAILED) {
-        const auto start = (reinterpret_cast<std::uintptr_t>(base) + kLargePage - 1) & ~(kLargePage - 1);
-        auto* data = reinterpret_cast<uchar*>(start);
-        madvise(data, length - kLargePage, MADV_HUGEPAGE);
-        std::memcpy(data, frame.constBits(), bytes);
-        auto* mapping = new Mapping{base, length};
-        QImage copy(
-            data, frame.width(), frame.height(), frame.bytesPerLine(), frame.format(),
-            [](void* info) {
-                auto* m = static_cast<Mapping*>(info);
-                munmap(m->base, m->length);
-                delete m;
-            },
-            mapping);
+    if (std::shared_ptr<Room> room = takeRoom(bytes)) {
+        std::memcpy(room->data, frame.constBits(), bytes);
+        auto* owner = new std::shared_ptr<Room>(std::move(room));
+        QImage copy((*owner)->data, frame.width(), frame.height(), frame.bytesPerLine(), frame.format(),
+                    [](void* info) { delete static_cast<std::shared_ptr<Room>*>(info); }, owner);
         copy.setDevicePixelRatio(frame.devicePixelRatio());
         return copy;
     }
@@ -61,7 +114,7 @@ QImage copyOf(const QImage& frame)
 
 // The window's frame as last drawn, where the platform keeps it whole in one image between frames
 // (and while a frame is drawn, with what is drawn so far); none elsewhere.
-QImage lastFrame(QWidget* window)
+const QImage* frameOf(QWidget* window)
 {
     const QString platform = QGuiApplication::platformName();
     const bool wholeFrames = platform == QLatin1String("xcb") || platform == QLatin1String("offscreen") ||
@@ -69,14 +122,63 @@ QImage lastFrame(QWidget* window)
     QBackingStore* store = wholeFrames && window->isWindow() ? window->backingStore() : nullptr;
     QPaintDevice* device = store ? store->paintDevice() : nullptr;
     if (!device || device->devType() != QInternal::Image)
-        return {};
+        return nullptr;
     const auto* frame = static_cast<const QImage*>(device);
     if (frame->isNull() || frame->size() != (QSizeF(window->size()) * frame->devicePixelRatio()).toSize())
-        return {};
-    return copyOf(*frame);
+        return nullptr;
+    return frame;
+}
+
+QImage lastFrame(QWidget* window)
+{
+    const QImage* frame = frameOf(window);
+    return frame ? copyOf(*frame) : QImage();
 }
 
 } // namespace
+
+void ThemeCrossFade::prepare(QWidget* window)
+{
+#ifdef Q_OS_LINUX
+    if (!window || !window->isVisible() || PlatformAppearance::instance().reducedMotion() ||
+        runningOver(window))
+        return;
+    const QImage* frame = frameOf(window);
+    if (!frame)
+        return;
+    static int prepared = 0;
+    const int now = ++prepared;
+    auto& made = rooms();
+    made.clear();
+    // The old picture and the new one; their pages are touched off this thread.
+    for (int i = 0; i < 2; ++i) {
+        auto room = std::make_shared<Room>(std::size_t(frame->sizeInBytes()));
+        if (!room->data)
+            return;
+        made.push_back(room);
+        QThreadPool::globalInstance()->start([room] {
+            std::memset(room->data, 0, room->capacity);
+            room->ready.store(true);
+        });
+    }
+    // A change that never comes (its save failed) gives them back.
+    QTimer::singleShot(kKeepRoomsMs, QCoreApplication::instance(), [now] {
+        if (now == prepared)
+            rooms().clear();
+    });
+#else
+    Q_UNUSED(window);
+#endif
+}
+
+int ThemeCrossFade::picturesInPreparedMemory()
+{
+#ifdef Q_OS_LINUX
+    return takenAhead();
+#else
+    return 0;
+#endif
+}
 
 ThemeCrossFade* ThemeCrossFade::runningOver(const QWidget* window)
 {

@@ -23,6 +23,15 @@ public:
     static constexpr int kDurationMs = 200;
     // Where the fade stands at its first frame: one frame on.
     static constexpr int kFirstStepMs = 16;
+    // How long memory made ahead for a fade's pictures waits for the fade.
+    static constexpr int kKeepRoomsMs = 3000;
+
+    // Makes the memory for a fade's two pictures of `window` ahead, off the UI thread, while the
+    // change cannot be applied yet (its choice is being saved): a whole window's copy first touched
+    // in the change itself cost tens of milliseconds of page faults before the first frame.
+    static void prepare(QWidget* window);
+    // How many pictures went into memory that prepare() made.
+    static int picturesInPreparedMemory();
 
     // Applies the change under a fade of `window`; a fade still running there gives way to the new
     // one, which starts from what it showed. Returns the fade, or none when the change was applied

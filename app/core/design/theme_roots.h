@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/design/color_scheme.h"
+
 class QWidget;
 
 namespace velk {
@@ -18,5 +20,12 @@ int themeGeneration();
 bool isStyledForCurrentTheme(const QWidget* widget);
 // Keeps a widget (an overlay such as the cross-fade's picture) out of the theme roots.
 void markThemeInert(QWidget* widget);
+
+// Makes the style sheets of the theme of `brightness` (at the text scale in force) ahead of its
+// apply, while nothing on screen may change yet, such as while the choice is being saved. Each
+// theme's sheets are made once and kept: making one writes the tinted icon files it names.
+void prepareTheme(Brightness brightness);
+// How many style sheets the themes have made in this process.
+int themeSheetsMade();
 
 } // namespace velk
