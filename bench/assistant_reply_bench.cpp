@@ -156,6 +156,20 @@ void benchStreaming(const QString& label, const QString& piece, qsizetype total,
         clock.nsecsElapsed() / 1e6, worstUpdate, worstUpdateCpu, probe.stop());
 }
 
+// The app has drawn text, tables and code before any reply arrives: a short reply is shown first, so
+// that the first case measured does not carry the process's first font loading and glyph drawing.
+void warmUp()
+{
+    ReplyBenchColumn shown;
+    auto* view = new AssistantMarkdown(QStringLiteral(
+        "A **warm-up** reply with `code`.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n```\nx = 1\n```\n"));
+    shown.column->addWidget(view);
+    shown.column->addStretch(1);
+    while (!view->complete())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    replyBenchWait(100);
+}
+
 void benchFinished(const QString& label, const QString& markdown)
 {
     const double before = replyBenchResidentMiB();
@@ -237,6 +251,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ThemeContext::instance().apply(Brightness::light);
+    warmUp();
     // An argument runs only the cases whose label holds it (for a profile of one).
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const auto wanted = [&](const QString& label) { return only.isEmpty() || label.contains(only); };

@@ -618,6 +618,43 @@ TEST(AssistantMarkdownView, EveryColumnOfAWideTableCanBeRead)
     }
 }
 
+// A piece coming on screen is laid out at the width it is shown at and no other: laid out first
+// unbounded (the width its new layout found) or at a view's default width, a piece of tables cost
+// as much again. Every size its layout reports is at the view's width.
+TEST(AssistantMarkdownView, APieceComingOnScreenIsLaidOutOnlyAtItsWidth)
+{
+    QString wide = QStringLiteral("|");
+    for (int c = 0; c < 20; ++c)
+        wide += QStringLiteral(" h%1 |").arg(c);
+    wide += QStringLiteral("\n|") + QStringLiteral("---|").repeated(20) + QStringLiteral("\n|") +
+            QStringLiteral(" cell |").repeated(20) + u'\n';
+    const QString source = QStringLiteral("word ").repeated(150) + QStringLiteral("\n\n") + wide;
+    QWidget window;
+    window.resize(500, 800);
+    auto* view = new AssistantMarkdown(source, {}, {}, &window);
+    ASSERT_TRUE(markdownWritten(*view));
+    ASSERT_EQ(view->pieceViews().size(), 0);
+    QList<qreal> widths;
+    for (int piece = 0; piece < view->pieceCount(); ++piece) {
+        QTextDocument* text = view->piece(piece);
+        QObject::connect(text, &QTextDocument::documentLayoutChanged, view, [text, &widths] {
+            if (QAbstractTextDocumentLayout* layout = text->documentLayout())
+                QObject::connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, layout,
+                                 [&widths](const QSizeF& size) { widths.append(size.width()); });
+        });
+    }
+    view->setGeometry(0, 0, 500, 800);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(view->pieceViews().isEmpty());
+    ASSERT_FALSE(widths.isEmpty());
+    // The paragraph fills its lines: a layout at a view's default width reports a small one.
+    for (const qreal width : std::as_const(widths)) {
+        EXPECT_LE(width, 500);
+        EXPECT_GT(width, 300);
+    }
+}
+
 // Only an image's words come from the catalog: a language change leaves the pieces of a reply
 // without images as they are (a long reply is not written again), and writes one with images anew
 // in the new language.

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QSizeF>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -591,7 +592,15 @@ void LongTextView::placePieces()
             if (!piece.view) {
                 QTextDocument& text = documentOf(piece);
                 restyleIfOwed(piece);
+                // Laid out once, at the width it is shown at: placed and shown before it takes the
+                // document (a view not yet shown lays a document out at its default width), and the
+                // document without a page size until then (its new layout would lay it out at the
+                // width it had, or unbounded, before the view sets its own). A table laid out at
+                // another width first cost as much again as at its own.
                 auto* view = new LongTextPiece(this);
+                view->setGeometry(0, piece.top, width, std::max(1, height));
+                view->show();
+                text.setPageSize(QSizeF(0, 0));
                 view->adoptDocument(&text);
                 view->setTextInteractionFlags(m_flags);
                 view->setFocusPolicy(pieceFocus(m_flags));
@@ -599,8 +608,6 @@ void LongTextView::placePieces()
                 piece.view = view;
                 showMark(view, int(&owned - m_pieces.data()));
                 showSelection(view, int(&owned - m_pieces.data()));
-                view->setGeometry(0, piece.top, width, std::max(1, height));
-                view->show();
             }
             if (piece.measuredWidth != width) {
                 const int measured =
