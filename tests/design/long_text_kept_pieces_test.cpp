@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +279,61 @@ TEST(LongTextSnapshot, APieceWrittenAgainFromWhatItKeptIsTheSame)
     EXPECT_EQ(kept.text(anchors.front().start, anchors.front().end), u"a link"_qs);
 }
 
+// Pieces of one text keep their formats once between them, and links of one style share one format
+// whatever their addresses; each piece is still written again as it was.
+TEST(LongTextSnapshot, PiecesOfOneTextShareTheirFormats)
+{
+    const auto formats = std::make_shared<LongTextFormats>();
+    QTextDocument first;
+    first.setDocumentMargin(0);
+    writeRichPiece(first);
+    const LongTextSnapshot one = LongTextSnapshot::take(first, formats);
+    const int shared = formats->size();
+    ASSERT_GT(shared, 4);
+    QTextDocument second;
+    second.setDocumentMargin(0);
+    writeRichPiece(second);
+    const LongTextSnapshot two = LongTextSnapshot::take(second, formats);
+    EXPECT_EQ(formats->size(), shared);
+    EXPECT_EQ(&two.formats(), &one.formats());
+
+    QTextDocument links;
+    links.setDocumentMargin(0);
+    QTextCursor cursor(&links);
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setForeground(Qt::blue);
+    constexpr int kLinks = 100;
+    for (int i = 0; i < kLinks; ++i) {
+        link.setAnchorHref(QStringLiteral("link:%1").arg(i));
+        cursor.insertText(QStringLiteral("l%1").arg(i), link);
+        // Every tenth link's words change style half way: one link over two runs.
+        if (i % 10 == 0) {
+            QTextCharFormat bold = link;
+            bold.setFontWeight(QFont::Bold);
+            cursor.insertText(QStringLiteral("b"), bold);
+        }
+        cursor.insertText(QStringLiteral(" "), QTextCharFormat());
+    }
+    const LongTextSnapshot kept = LongTextSnapshot::take(links, formats);
+    EXPECT_LE(formats->size(), shared + 3);
+    const std::vector<LongTextSnapshot::Anchor> anchors = kept.anchorsIn(0);
+    ASSERT_EQ(anchors.size(), std::size_t(kLinks));
+    for (int i = 0; i < kLinks; ++i) {
+        EXPECT_EQ(anchors[std::size_t(i)].href, QStringLiteral("link:%1").arg(i));
+        EXPECT_EQ(kept.text(anchors[std::size_t(i)].start, anchors[std::size_t(i)].end),
+                  QStringLiteral("l%1").arg(i) + (i % 10 == 0 ? QStringLiteral("b") : QString()));
+    }
+
+    for (const auto& [snapshot, original] : {std::pair{&two, &second}, std::pair{&kept, &links}}) {
+        std::unique_ptr<QTextDocument> written(original->clone());
+        written->clear();
+        written->setDocumentMargin(original->documentMargin());
+        snapshot->writeInto(*written);
+        expectSameDocument(*written, *original);
+    }
+}
+
 // Scrolled from the top to the end and back, a text of about fifty pieces keeps no more than a few
 // documents; its text, a selection over pieces without one, Copy and Ctrl+A read the same as the
 // text that went in, and reading them writes no piece again.
@@ -309,6 +367,9 @@ TEST(LongTextView, FarPiecesKeepNoDocumentAndReadTheSame)
     most = std::max(most, view->documentCount());
     EXPECT_LE(most, kMostDocuments);
     const int kept = view->documentCount();
+    // The kept pieces share their formats: a few for the whole text, not a few a piece or one a link.
+    EXPECT_GT(view->keptFormatCount(), 0);
+    EXPECT_LE(view->keptFormatCount(), 8);
 
     EXPECT_EQ(view->toPlainText(), whole);
     EXPECT_EQ(view->characterCount(), whole.size() - (view->pieceCount() - 1));

@@ -34,7 +34,9 @@ void LongTextView::dropDocument(Piece& piece)
 {
     if (!piece.text || piece.view)
         return;
-    piece.kept = std::make_unique<LongTextSnapshot>(LongTextSnapshot::take(*piece.text));
+    if (!m_keptFormats)
+        m_keptFormats = std::make_shared<LongTextFormats>();
+    piece.kept = std::make_unique<LongTextSnapshot>(LongTextSnapshot::take(*piece.text, m_keptFormats));
     piece.text.reset();
 }
 
@@ -51,6 +53,11 @@ int LongTextView::documentCount() const
 {
     return int(std::count_if(m_pieces.begin(), m_pieces.end(),
                              [](const std::unique_ptr<Piece>& piece) { return piece->text != nullptr; }));
+}
+
+int LongTextView::keptFormatCount() const
+{
+    return m_keptFormats ? m_keptFormats->size() : 0;
 }
 
 int LongTextView::pieceLength(int index) const

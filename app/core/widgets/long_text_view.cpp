@@ -230,6 +230,7 @@ void LongTextView::clear()
     for (const std::unique_ptr<Piece>& piece : m_pieces)
         dropView(*piece);
     m_pieces.clear();
+    m_keptFormats.reset();
     m_placedCount = 0;
     m_place = {};
     m_selectionAnchor = m_selectionHead = {};

@@ -27,6 +27,7 @@ class QTextDocument;
 
 namespace velk {
 
+class LongTextFormats;
 class LongTextView;
 
 // One piece of a LongTextView on screen: a GrowingTextView over the piece's document that reports
@@ -98,6 +99,8 @@ public:
     QTextDocument* piece(int index) const;
     // How many pieces hold a document now (for tests).
     int documentCount() const;
+    // How many formats the pieces without a document keep between them (for tests).
+    int keptFormatCount() const;
     // Starts a new, empty piece after the others and returns it for writing.
     QTextDocument* startPiece();
     // Whether the last piece holds as much as a piece should.
@@ -287,6 +290,8 @@ private:
     void revealHead();
 
     std::vector<std::unique_ptr<Piece>> m_pieces;
+    // The formats the pieces without a document keep, each once for all of them.
+    std::shared_ptr<LongTextFormats> m_keptFormats;
     std::function<void(QTextDocument&)> m_setup;
     std::function<void(QTextDocument&)> m_restyle;
     // Counts restyles: a piece whose own count is lower owes the last one.

@@ -47,8 +47,9 @@ inline constexpr int partLines = 8;
 // at most this many inline nodes visited in one step (a paragraph of empty links still ends a step).
 inline constexpr std::size_t inlineRunsAtATime = 64;
 inline constexpr int inlineNodesPerStep = 4096;
-// The most runs one step writes (each link, emphasis or image is one or two).
-inline constexpr int runsPerStep = 512;
+// The most runs one step writes (each link, emphasis or image is one or two): a step of a paragraph
+// of links stays within a slice.
+inline constexpr int runsPerStep = 128;
 // A longer answer is parsed off the UI thread.
 inline constexpr qsizetype parseOnThread = 32768;
 // The time one slice of writing may take before the window gets its turn.
