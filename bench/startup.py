@@ -20,8 +20,9 @@ with the xcb headers. VELK_BENCH_RUNS (default 7) sets the starts per program, V
 (default 60) the idle window, VELK_BENCH_DISPLAY (default :97) the display.
 VELK_BENCH_COMPARE=<another build folder> also starts that build's velk in every round (bare, this
 build, the other, each with a fresh home) and prints both against the bare window and the median of
-the pairs' differences: a change measured on a busy machine, interleaved. VELK_BENCH_ONLY_START=1
-stops after the start-up figures.
+the pairs' differences: a change measured on a busy machine, interleaved. Each program's minor page
+faults when its window maps are printed beside the times. VELK_BENCH_ONLY_START=1 stops after the
+start-up figures.
 """
 import os
 import shutil
@@ -136,6 +137,16 @@ def stop(proc):
         proc.wait()
 
 
+def minor_faults(pid):
+    """The process's minor page faults so far (all threads): read as its window maps, the pages its
+    first frame touched (each fault is dear on a virtual machine)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return int(f.read().rsplit(")", 1)[1].split()[7])
+    except (OSError, IndexError, ValueError):
+        return 0
+
+
 def status_field(path, field):
     try:
         with open(path) as f:
@@ -236,6 +247,7 @@ def main():
         # Keyed by role, so a build compared with itself (an A/A check of the noise) still has two rows.
         paths = {"bare": bare, "velk": velk, "other": other}
         times = {"bare": [], "velk": [], "other": []}
+        faults = {"bare": [], "velk": [], "other": []}
         order = ["bare", "velk"] + (["other"] if other else [])
         for round in range(runs):
             # Alternate which velk starts first, so neither always follows the bare window.
@@ -245,6 +257,7 @@ def main():
                 session = Session(work)
                 try:
                     proc, elapsed, _ = start(watcher, [paths[role]], session)
+                    faults[role].append(minor_faults(proc.pid))
                     stop(proc)
                 finally:
                     session.close()
@@ -262,6 +275,8 @@ def main():
             print(f"  its ratio of medians {statistics.median(times['other']) / statistics.median(times['bare']):.2f}, "
                   f"of pairs {others[0]:.2f} / {statistics.median(others):.2f} / {others[-1]:.2f}")
             print(f"  this build minus the other, per round: {spread(differences)} (negative: this build is faster)")
+        print("  minor page faults at the map, medians: " + ", ".join(
+            f"{role} {statistics.median(faults[role]):.0f}" for role in order))
         print(f"  load average {load()}")
         if other:
             # Resident memory 3 s after the map, the two builds alternating.
