@@ -561,6 +561,11 @@ def main():
         shown = f"{changed:.0f} ms" if changed is not None else "no change within 5 s"
         print(f"{label}: first changed picture {shown} after the click")
     print(f"input: {driver.sent} requests sent through xdotool")
+    # A walk cut short shows here: velk left before the walk's end (a signal as a negative number).
+    if not any(name is None for _, name in steps):
+        print(f"the walk did not reach its end: velk exited with {proc.returncode}")
+    elif proc.returncode != 0:
+        print(f"velk exited with {proc.returncode}")
     if summary:
         print("probe:", summary)
     print(f"logs in {work}")
