@@ -13,7 +13,8 @@ The card and the tool's full page show the same list.
 It prints, per size, the worst UI stall of each step (min/median/max over the runs), the resident
 memory after opening and what it adds to the run without items, with the load average. A build with
 AddressSanitizer runs too (its figures are several times a release build's).
-VELK_BENCH_RUNS (default 3) sets the runs per size; CHECKLIST_DISPLAY (default :57) the Xvfb display.
+VELK_BENCH_RUNS (default 3) sets the runs per size; CHECKLIST_DISPLAY (default :57) the Xvfb display;
+CHECKLIST_WRAP runs velk under another program (perf record), CHECKLIST_KEEP=1 keeps the logs.
 """
 import json
 import os
@@ -94,8 +95,14 @@ def one_run(probe, count, work):
                 # A sanitized build wants its runtime first; the probe does not mind.
                 "ASAN_OPTIONS": "verify_asan_link_order=0:detect_leaks=0"})
     started = time.monotonic()
-    velk = subprocess.Popen([os.path.join(build, "velk")], env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+    # CHECKLIST_WRAP runs velk under another program, e.g. "perf record -k CLOCK_MONOTONIC -g -o perf.data";
+    # the probe goes to velk alone.
+    wrap = os.environ.get("CHECKLIST_WRAP", "").split()
+    command, run_env = [os.path.join(build, "velk")], env
+    if wrap:
+        run_env = {k: v for k, v in env.items() if k != "LD_PRELOAD"}
+        command = [*wrap, "env", "LD_PRELOAD=" + env["LD_PRELOAD"], command[0]]
+    velk = subprocess.Popen(command, env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     marks = {}
     try:
         window = ""
@@ -127,6 +134,9 @@ def one_run(probe, count, work):
         except subprocess.TimeoutExpired:
             velk.kill()
         os.kill(int(bus[1]), signal.SIGTERM)
+    # The steps on the system's monotonic clock, to line them up with a profile.
+    with open(os.path.join(home, "marks.json"), "w") as f:
+        json.dump({name: started + at for name, at in marks.items()}, f)
     stalls = []
     with open(log, errors="replace") as f:
         for line in f:
@@ -175,7 +185,11 @@ def main():
                   f"| {rss:.1f} | {rss - base:+.1f} |")
     finally:
         xvfb.terminate()
-        shutil.rmtree(work, ignore_errors=True)
+        # CHECKLIST_KEEP=1 keeps each run's home with the probe's log (stalls.log).
+        if os.environ.get("CHECKLIST_KEEP") == "1":
+            print(f"logs in {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

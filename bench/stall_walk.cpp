@@ -12,7 +12,8 @@
 //
 // Steps: start; each destination of the rail or bar; each page of the personal menu; every tool's
 // page, opened from the tool browser; theme changes; the world clock's page held open; the web
-// directory's updates view and a refresh of its feeds; optionally a chat grown by real sends. At
+// directory's updates view and a refresh of its feeds; optionally the checklist's page with its list
+// scrolled, and a chat grown by real sends. At
 // the end of every step it also writes the process's resident memory and the heap in use
 // (STALLWALK_ROUNDS=2 walks the pages twice: what the second round adds is what visits keep).
 #include <QAbstractButton>
@@ -491,6 +492,36 @@ void planDirectory(int settle)
         QStringLiteral("(home at the end)"), [] { pressDestination(0); }, settle);
 }
 
+// The checklist tool's page opened from the tool browser, then 30 wheel turns down over its list
+// and 30 back (bench/stalls.py seeds the items with STALLS_CHECKLIST_ITEMS).
+void planChecklist(int settle)
+{
+    add(
+        QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
+    add(
+        QStringLiteral("(tool browser)"),
+        [] { pressNamed(QStringLiteral("toolSearchButton"), QStringLiteral("missing tool search")); },
+        settle);
+    add(
+        QStringLiteral("checklist page open"), [] { pressToolRow(QStringLiteral("checklist")); }, settle * 2);
+    add(
+        QStringLiteral("checklist page scroll"),
+        [] {
+            QWidget* list = first(visibleWidgets("velk::ChecklistListView"));
+            if (!list) {
+                note(QStringLiteral("missing checklist list; shown: ") + shownNames());
+                return;
+            }
+            const QRect shown = list->visibleRegion().boundingRect();
+            const QPoint over = list->mapToGlobal(shown.center());
+            request(QStringLiteral("wheel %1 %2 down 30").arg(over.x()).arg(over.y()));
+            request(QStringLiteral("wheel %1 %2 up 30").arg(over.x()).arg(over.y()));
+        },
+        settle * 3);
+    add(QStringLiteral("(back)"), goBack, settle / 2);
+    add(QStringLiteral("(back home)"), goBack, settle);
+}
+
 QWidget* composerField()
 {
     for (QWidget* widget : visibleWidgets(nullptr)) {
@@ -537,7 +568,7 @@ void plan()
                            ? qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS")
                            : 1500;
     const int rounds = std::max(1, qEnvironmentVariableIntValue("STALLWALK_ROUNDS"));
-    // STALLWALK_PARTS: a comma-separated choice of pages, theme, clock, directory and chat.
+    // STALLWALK_PARTS: a comma-separated choice of pages, theme, clock, directory, checklist and chat.
     const QByteArray partsText = qgetenv("STALLWALK_PARTS");
     const QList<QByteArray> parts =
         (partsText.isEmpty() ? QByteArray("pages,theme,clock,directory") : partsText).split(',');
@@ -557,6 +588,8 @@ void plan()
             planDirectory(settle);
         } else if (part == "chat") {
             planChat(settle);
+        } else if (part == "checklist") {
+            planChecklist(settle);
         } else {
             note(QStringLiteral("unknown part ") + QString::fromLatin1(part));
         }

@@ -10,7 +10,8 @@ frame), each destination's first show, the personal menu's pages, every tool's p
 clock's page held open (with its processor time a second), the web directory's updates view
 and a refresh of its feeds, with the resident memory and the heap at each step's end
 (STALLWALK_ROUNDS=2 walks the pages twice). STALLWALK_PARTS picks parts (pages, theme, clock,
-directory, chat; the first four by default); "chat" grows a chat to STALLWALK_CHAT_MESSAGES (500)
+directory, checklist, chat; the first four by default); "checklist" opens the checklist's page and
+turns the wheel over its list (STALLS_CHECKLIST_ITEMS=n seeds n items first); "chat" grows a chat to STALLWALK_CHAT_MESSAGES (500)
 messages by real sends to a local model server and sums up each send's worst stall by the chat's
 length. The goal is at most 50 ms for every step after the first frame, and a visit that keeps at
 most 10 MiB.
@@ -433,6 +434,11 @@ def main():
     # Keep the user's own settings out of the walk.
     home = os.path.join(work, "home")
     os.makedirs(home)
+    # STALLS_CHECKLIST_ITEMS=n starts with n checklist items, as bench/checklist.py seeds them.
+    if os.environ.get("STALLS_CHECKLIST_ITEMS"):
+        sys.path.insert(0, here)
+        from checklist import seed_home
+        seed_home(home, int(os.environ["STALLS_CHECKLIST_ITEMS"]))
     stalls_log = os.path.join(work, "stalls.log")
     walk_log = os.path.join(work, "walk.log")
     driver = InputDriver(os.path.join(work, "input"), dict(env), build_pixel_watch(work))
@@ -555,6 +561,11 @@ def main():
         shown = f"{changed:.0f} ms" if changed is not None else "no change within 5 s"
         print(f"{label}: first changed picture {shown} after the click")
     print(f"input: {driver.sent} requests sent through xdotool")
+    # A walk cut short shows here: velk left before the walk's end (a signal as a negative number).
+    if not any(name is None for _, name in steps):
+        print(f"the walk did not reach its end: velk exited with {proc.returncode}")
+    elif proc.returncode != 0:
+        print(f"velk exited with {proc.returncode}")
     if summary:
         print("probe:", summary)
     print(f"logs in {work}")

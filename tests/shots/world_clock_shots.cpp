@@ -32,6 +32,19 @@ QCoro::Task<WorldClockHolidays> shippedHolidays()
     co_return WorldClockHolidays::parse(file.readAll());
 }
 
+// The full form makes its cards a few a turn and shows each through a queued call: run turns until
+// no card has come for several of them, so the picture holds every card in its place.
+void settleCards(const WorldClockPanel& panel)
+{
+    qsizetype last = -1;
+    for (int quiet = 0, round = 0; quiet < 5 && round < 500; ++round) {
+        drainEvents(1);
+        const qsizetype made = panel.cards().size();
+        quiet = made == last ? quiet + 1 : 0;
+        last = made;
+    }
+}
+
 TEST(WorldClockShots, PanelAndCompact)
 {
     PlatformAppearance::Overrides overrides;
@@ -61,8 +74,8 @@ TEST(WorldClockShots, PanelAndCompact)
         window.resize(640, 1400);
         view->setGeometry(8, 8, 620, 1000);
         window.show();
-        drainEvents();
-        // The grid settles its columns once it has its width; the height follows from them.
+        settleCards(*view);
+        // The grid settles its columns once it has its width and every card; the height follows.
         view->setGeometry(8, 8, 620, view->heightForWidth(620));
         window.resize(640, view->height() + 16);
         drainEvents();
