@@ -207,6 +207,88 @@ TEST(LongTextView, CopyingAFoldedParagraphGivesItsTextBack)
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text.toStdString());
 }
 
+namespace {
+
+// The views of a page's pieces on its screen and off it, and whether those on it cover it.
+struct LongTextViewsSeen {
+    int onScreen = 0;
+    int offScreen = 0;
+    bool screenCovered = false;
+};
+
+LongTextViewsSeen longTextViewsSeen(const LongTextPage& page)
+{
+    const QRect shown(page.view->mapFrom(page.area.viewport(), QPoint(0, 0)), page.area.viewport()->size());
+    LongTextViewsSeen seen;
+    int coveredTo = shown.top();
+    for (LongTextPiece* view : page.view->pieceViews()) {
+        const QRect place = view->geometry();
+        if (!place.intersects(shown)) {
+            ++seen.offScreen;
+            continue;
+        }
+        ++seen.onScreen;
+        if (place.top() <= coveredTo)
+            coveredTo = std::max(coveredTo, place.bottom() + 1);
+    }
+    seen.screenCovered = coveredTo > shown.bottom();
+    return seen;
+}
+
+} // namespace
+
+// A scroll gives the pieces it brings on screen their views at once, and the pieces ahead of the
+// screen one a placing, each on a later turn: one turn never lays out a screen and more.
+TEST(LongTextView, ViewsAheadOfTheScreenComeOnePerPlacing)
+{
+    // Wide lines: a piece is a few lines, a screen holds several and more are near it.
+    LongTextPage page(1600, 400);
+    QStringList paragraphs;
+    for (int i = 0; i < 600; ++i)
+        paragraphs.append(QStringLiteral("Paragraph %1 %2").arg(i).arg(QStringLiteral("word ").repeated(80)));
+    page.view->appendPlainText(paragraphs.join(u'\n'));
+    page.show();
+    page.area.setFocus();
+    for (int turn = 0; turn < 10; ++turn)
+        QApplication::processEvents();
+
+    const int madeBefore = page.view->newViewCount();
+    page.area.verticalScrollBar()->setValue(page.area.verticalScrollBar()->maximum() / 2);
+    const LongTextViewsSeen scrolled = longTextViewsSeen(page);
+    EXPECT_TRUE(scrolled.screenCovered);
+    EXPECT_EQ(scrolled.offScreen, 0);
+    EXPECT_EQ(page.view->newViewCount() - madeBefore, scrolled.onScreen);
+    int made = page.view->newViewCount();
+
+    // A placing made for other reasons adds none ahead; each turn after adds one, until the pieces
+    // near the screen all have theirs.
+    page.view->placePieces();
+    EXPECT_EQ(page.view->newViewCount(), made);
+    int offScreen = 0;
+    for (int turn = 0; turn < 10; ++turn) {
+        QApplication::processEvents();
+        const int added = page.view->newViewCount() - made;
+        made += added;
+        ASSERT_LE(added, 1) << "turn " << turn;
+        const LongTextViewsSeen seen = longTextViewsSeen(page);
+        EXPECT_TRUE(seen.screenCovered);
+        EXPECT_EQ(seen.offScreen, offScreen + added) << "turn " << turn;
+        offScreen = seen.offScreen;
+        if (added == 0)
+            break;
+    }
+    EXPECT_GE(offScreen, 2);
+
+    // Left alone, the event loop brings the same views ahead, and no more.
+    page.area.verticalScrollBar()->setValue(page.area.verticalScrollBar()->maximum() / 4);
+    for (int turn = 0; turn < 20; ++turn)
+        QApplication::processEvents();
+    const LongTextViewsSeen settled = longTextViewsSeen(page);
+    EXPECT_TRUE(settled.screenCovered);
+    EXPECT_GE(settled.offScreen, 2);
+    EXPECT_LE(settled.offScreen, offScreen + 2);
+}
+
 // A long text in a page costs what is on screen: only the pieces in and near the view are laid
 // out and have views, scrolling moves them along, and a resize lays out only those.
 TEST(LongTextView, OnlyThePiecesNearTheScreenAreLaidOut)

@@ -236,6 +236,13 @@ void LongTextView::stopDragging()
 void LongTextView::timerEvent(QTimerEvent* event)
 {
     using namespace long_text_selection_style;
+    if (event->timerId() == m_aheadPlacing.timerId()) {
+        m_aheadPlacing.stop();
+        m_aheadTurn = true;
+        placePieces();
+        m_aheadTurn = false;
+        return;
+    }
     if (event->timerId() != m_autoScroll.timerId()) {
         QWidget::timerEvent(event);
         return;

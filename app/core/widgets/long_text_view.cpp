@@ -37,6 +37,9 @@ constexpr int kPlacingRounds = 4;
 // (a text not on screen keeps its start, where it shows first); farther ones keep only their text.
 constexpr int kKeptScreens = 3;
 constexpr int kKeptUnshown = 3000;
+// New views a placing of its own gives pieces near the screen but not on it: a view's first layout and paint
+// cost a table or a long paragraph tens of ms, so the ones ahead come a turn each.
+constexpr int kAheadViewsPerPlacing = 1;
 } // namespace long_text_view_style
 
 LongTextPiece::LongTextPiece(QWidget* parent) : GrowingTextView(parent) {}
@@ -553,6 +556,11 @@ void LongTextView::placePieces()
     // Where pieces keep their documents.
     int keepFrom = 0;
     int keepTo = kKeptUnshown;
+    // Only a placing of its own gives the pieces ahead views: a turn may place several times.
+    const bool aheadTurn = std::exchange(m_aheadTurn, false);
+    int madeOnScreen = 0;
+    int aheadViews = 0;
+    bool aheadOwed = false;
     for (int round = 0; round < kPlacingRounds; ++round) {
         int top = 0;
         for (const std::unique_ptr<Piece>& piece : m_pieces) {
@@ -570,6 +578,17 @@ void LongTextView::placePieces()
             keepTo = area.bottom() + kKeptScreens * ahead;
         }
         bool changed = false;
+        // Pieces on screen (now, or once the place is kept) get their views now; those ahead only
+        // in a placing that made none there.
+        const QRect shownNow = shownArea();
+        const auto onScreen = [&](const Piece& piece, int height) {
+            const int bottom = piece.top + std::max(1, height);
+            return (piece.top <= area.bottom() && bottom > area.top()) ||
+                   (piece.top <= shownNow.bottom() && bottom > shownNow.top());
+        };
+        const bool screenWanting = std::any_of(m_pieces.begin(), m_pieces.end(), [&](const auto& piece) {
+            return !piece->view && onScreen(*piece, heightAt(*piece, width));
+        });
         // While the text is being written, a page that shows where its end is (or was when last
         // placed: the page may not have followed the new end yet) waits for the writing to end.
         // A page scrolled to its end follows the text's end, a placing or more behind it, so it
@@ -591,6 +610,14 @@ void LongTextView::placePieces()
                 continue;
             }
             if (!piece.view) {
+                const bool shownPiece = onScreen(piece, height);
+                if (!shownPiece &&
+                    (!aheadTurn || screenWanting || madeOnScreen || aheadViews >= kAheadViewsPerPlacing)) {
+                    aheadOwed = true;
+                    continue;
+                }
+                ++(shownPiece ? madeOnScreen : aheadViews);
+                ++m_newViews;
                 QTextDocument& text = documentOf(piece);
                 restyleIfOwed(piece);
                 // Laid out once, at the width it is shown at: placed and shown before it takes the
@@ -640,6 +667,9 @@ void LongTextView::placePieces()
     // Far pieces keep only their text and formats: memory follows what is near the screen.
     dropFarDocuments(keepFrom, keepTo);
     m_placing = false;
+    // Input and paint come between the views ahead.
+    if (aheadOwed)
+        m_aheadPlacing.start(0, this);
     m_placedCount = pieceCount();
     const int placedBefore = std::exchange(m_placedHeight, total);
     if (m_place.piece >= 0) {

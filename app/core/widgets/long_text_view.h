@@ -172,6 +172,8 @@ public:
     QString focusedLinkText() const;
     // How many blocks the keyboard's way through the links has read so far (for tests).
     int linkBlocksRead() const { return m_linkBlocksRead; }
+    // How many piece views the view has made so far (for tests).
+    int newViewCount() const { return m_newViews; }
 
 signals:
     void anchorActivated(const QString& anchor);
@@ -340,6 +342,10 @@ private:
     QPointer<LongTextPiece> m_dragView;
     QPoint m_dragGlobal;
     QBasicTimer m_autoScroll;
+    // Places the pieces again for the views ahead of the screen a placing left for later.
+    QBasicTimer m_aheadPlacing;
+    bool m_aheadTurn = false;
+    int m_newViews = 0;
     // The height last reported, to tell the page only of a change.
     mutable int m_reportedWidth = -1;
     mutable int m_reportedHeight = 0;

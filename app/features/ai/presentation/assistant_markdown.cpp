@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -198,6 +199,10 @@ void AssistantMarkdown::writeSlice()
     // language change writes a reply with images again from its text.
     showsImages();
     m_writer.reset();
+    // A long reply's tree is millions of small blocks: freeing them would hold the UI thread over
+    // 100 ms at 10 MiB.
+    if (m_data.size() > assistant_markdown_style::parseOnThread)
+        outsideParsePool()->start([tree = std::move(m_tree)]() mutable { tree.reset(); });
     m_tree.reset();
     m_written = true;
     emit completed();
