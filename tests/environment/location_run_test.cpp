@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <memory>
+
 namespace velk::test {
 namespace {
 
@@ -144,8 +149,16 @@ TEST(LocationRun, ACancelDuringNamingEmitsNothing)
     RunProbe run(rig);
     run.start(true);
     ASSERT_TRUE(waitUntil([&] { return rig.positions->watching(); }));
+    // The fixture tables decode in microseconds: on a busy machine they could be done before the
+    // naming awaits them, and the fix named before the cancel. The pool is held until then.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    auto gate = std::make_shared<QSemaphore>();
+    for (int i = 0; i < threads; ++i)
+        pool->start([gate] { gate->acquire(); });
     rig.positions->send(positionFix(2, 2));
     run.subscription.reset();
+    gate->release(threads);
     EXPECT_FALSE(rig.positions->watching());
     EXPECT_EQ(rig.timers->activeCount(), 0);
     waitUntil([&] { return rig.tables->nearbyDecodeCount() == 1; });
