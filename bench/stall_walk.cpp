@@ -403,6 +403,17 @@ void planTheme(int settle)
     change("theme light over my space", 1);
 }
 
+// The toolbox, then its tool browser, where the tools' pages are opened from.
+void planToolBrowser(int settle)
+{
+    add(
+        QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
+    add(
+        QStringLiteral("(tool browser)"),
+        [] { pressNamed(QStringLiteral("toolSearchButton"), QStringLiteral("missing tool search")); },
+        settle);
+}
+
 // The world clock's page held open for a while, with the processor time it took.
 // STALLWALK_CLOCK_WINDOW=1280x720 sizes the main window first (the page's cost follows its size).
 void planClock(int settle)
@@ -418,12 +429,7 @@ void planClock(int settle)
             },
             settle);
     }
-    add(
-        QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
-    add(
-        QStringLiteral("(tool browser)"),
-        [] { pressNamed(QStringLiteral("toolSearchButton"), QStringLiteral("missing tool search")); },
-        settle);
+    planToolBrowser(settle);
     add(
         QStringLiteral("(world clock page)"), [] { pressToolRow(QStringLiteral("worldClock")); }, settle * 2);
     const int holdMs = qEnvironmentVariableIntValue("STALLWALK_CLOCK_MS") > 0
@@ -496,12 +502,7 @@ void planDirectory(int settle)
 // and 30 back (bench/stalls.py seeds the items with STALLS_CHECKLIST_ITEMS).
 void planChecklist(int settle)
 {
-    add(
-        QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
-    add(
-        QStringLiteral("(tool browser)"),
-        [] { pressNamed(QStringLiteral("toolSearchButton"), QStringLiteral("missing tool search")); },
-        settle);
+    planToolBrowser(settle);
     add(
         QStringLiteral("checklist page open"), [] { pressToolRow(QStringLiteral("checklist")); }, settle * 2);
     add(
