@@ -13,6 +13,7 @@
 #include "screens_fixture.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEnterEvent>
 #include <QHash>
 #include <QLabel>
@@ -23,9 +24,13 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
 
 namespace velk::test {
 namespace {
@@ -697,6 +702,25 @@ TEST_F(EntriesTest, AStreamingReplyIsFollowedOnlyWhileTheViewIsAtTheEnd)
     drainEvents();
 }
 
+// Runs turns until `markdown` is written whole, calling `eachTurn` after each. A long reply is parsed on
+// a pool thread first, so the wait is bounded by time rather than by turns: a turn with nothing to do
+// returns at once, and a slow build's parse outlasted 100,000 of them.
+int runUntilWritten(AssistantMarkdown* markdown, const std::function<void()>& eachTurn = {})
+{
+    // Wakes a turn that waits for the pool, so it looks again.
+    QTimer wake;
+    wake.start(5);
+    const QDeadlineTimer deadline(std::chrono::seconds(120));
+    int turns = 0;
+    while (!markdown->complete() && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ++turns;
+        if (eachTurn)
+            eachTurn();
+    }
+    return turns;
+}
+
 // Opening a chat whose last reply is very long shows the reply's end at once: while the reply is
 // written, slice after slice, no passage of it is shown on the way; the first placing after the
 // writing shows its end, and the heights settling above do not move what is shown.
@@ -717,15 +741,12 @@ TEST_F(EntriesTest, OpeningAChatAtALongReplyShowsItsEndAtOnce)
     AssistantMarkdown* markdown = message->body()->markdown();
 
     // The growing end of the text (its last pieces) never has a view while it is written.
-    int turns = 0;
     int endsShownWhileWriting = 0;
-    while (!markdown->complete() && turns < 100000) {
-        QApplication::processEvents();
-        ++turns;
+    const int turns = runUntilWritten(markdown, [&] {
         const int pieces = markdown->pieceCount();
         if (!markdown->complete() && pieces > 2)
             endsShownWhileWriting += int(markdown->pieceView(pieces - 1) || markdown->pieceView(pieces - 2));
-    }
+    });
     ASSERT_TRUE(markdown->complete());
     EXPECT_GT(turns, 2) << "the reply is written over several turns";
     EXPECT_EQ(endsShownWhileWriting, 0);
@@ -801,8 +822,7 @@ TEST_F(EntriesTest, AResizeKeepsThePassageOfALongReplyAtTheTop)
     AssistantMessage* message = entries->messageOf(reply);
     ASSERT_TRUE(message && message->body() && message->body()->markdown());
     AssistantMarkdown* markdown = message->body()->markdown();
-    for (int turn = 0; turn < 100000 && !markdown->complete(); ++turn)
-        QApplication::processEvents();
+    runUntilWritten(markdown);
     ASSERT_TRUE(markdown->complete());
     const auto settle = [this] {
         for (int round = 0; round < 5; ++round)
