@@ -47,7 +47,7 @@ QString joinForm(const catalog::Form& form, std::initializer_list<QString> args)
             Q_ASSERT(static_cast<std::size_t>(segment.arg) < args.size());
             result += values[segment.arg];
         } else {
-            const std::u16string_view text = catalog::kStrings[segment.text];
+            const std::u16string_view text = catalog::catalogText(segment.text);
             result.append(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
         }
     }
@@ -63,7 +63,7 @@ QString AppLocalizations::localeTag() const
 
 QString AppLocalizations::text(int key) const
 {
-    return rawString(catalog::kStrings[catalog::kPlain[m_locale][key]]);
+    return rawString(catalog::catalogText(catalog::kPlain[m_locale][key]));
 }
 
 QString AppLocalizations::formatMessage(int message, std::initializer_list<QString> args) const

@@ -12,7 +12,15 @@ namespace velk::catalog {
 
 inline constexpr int kLocaleCount = 16;
 
-// One piece of a message form: an argument slot (arg >= 0) or the literal kStrings[text].
+// Where one text lies: `length` UTF-16 units from `start` in kTextBlocks[block]. Offsets rather
+// than pointers, so the tables need no relocations when the library loads.
+struct TextSpan {
+    std::uint16_t block;
+    std::uint16_t start;
+    std::uint16_t length;
+};
+
+// One piece of a message form: an argument slot (arg >= 0) or the literal catalogText(text).
 struct Segment {
     std::int16_t arg;
     std::uint16_t text;
@@ -31,9 +39,16 @@ struct MessageForms {
 };
 
 extern const std::u16string_view kLocaleTags[kLocaleCount];
-extern const std::u16string_view kStrings[];
+extern const char16_t* const kTextBlocks[];
+extern const TextSpan kTextSpans[];
 extern const Segment kSegments[];
 extern const std::uint16_t kPlain[kLocaleCount][kPlainCount];
 extern const MessageForms kMessages[kLocaleCount][kMessageCount];
+
+inline std::u16string_view catalogText(std::uint16_t index)
+{
+    const TextSpan& span = kTextSpans[index];
+    return {kTextBlocks[span.block] + span.start, span.length};
+}
 
 } // namespace velk::catalog

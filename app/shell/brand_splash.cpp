@@ -125,9 +125,16 @@ void BrandSplash::refreshSettings()
     if (m_started)
         return;
     m_started = true;
-    startLogoLoad();
-    if (m_options.firstFrame)
-        m_options.firstFrame->whenDone(this, [this] { maybeStart(); });
+    if (!m_options.firstFrame) {
+        startLogoLoad();
+        return;
+    }
+    // The first frame shows the mark hidden, so the logo is read once it is up: decoding its 1 MiB
+    // of pixels beside the start only added page faults and processor time before the window.
+    m_options.firstFrame->whenDone(this, [this] {
+        if (m_phase == Phase::Waiting)
+            startLogoLoad();
+    });
 }
 
 void BrandSplash::startLogoLoad()

@@ -103,15 +103,21 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
     const AppLanguageStore languageStore(*preferences);
     QCoro::Task<ThemeMode> themeLoad = themeStore.load();
     QCoro::Task<AppLanguage> languageLoad = languageStore.load();
+    // A preferences file that did not read is kept aside now, before anything is saved over it,
+    // so the home page can say where it went; it moves once, so the notice shows once. Asked with
+    // the two reads, it runs right behind them on the store's thread, so the three answers come
+    // back in one go rather than one more round trip before the first frame.
+    auto* file = dynamic_cast<JsonFilePreferencesStore*>(preferences.get());
+    std::optional<QCoro::Task<std::optional<QString>>> keeping;
+    if (file)
+        keeping.emplace(file->keepUnreadableAside());
     const AppLanguage language = co_await languageLoad;
     const ThemeMode theme = co_await themeLoad;
-    // A preferences file that did not read is kept aside now, before anything is saved over it,
-    // so the home page can say where it went; it moves once, so the notice shows once.
     std::optional<QString> keptAside;
-    if (auto* file = dynamic_cast<JsonFilePreferencesStore*>(preferences.get())) {
+    if (keeping) {
         try {
-            auto keeping = file->keepUnreadableAside();
-            keptAside = co_await keeping;
+            QCoro::Task<std::optional<QString>>& kept = *keeping;
+            keptAside = co_await kept;
         } catch (const PreferencesError& error) {
             // Left in place: the first save tries again and reports its failure.
             qWarning("%s", error.what());

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QThreadPool>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -111,20 +112,29 @@ TEST(BrandSplash, ReducedMotionShowsTheChildAtOnce)
     EXPECT_EQ(splash->child()->objectName(), QStringLiteral("home"));
     EXPECT_EQ(rig.childBuilds, 1);
     EXPECT_FALSE(rig.firstFrame.isDone());
+    // Nor is a logo read for a page that is already gone, once the first frame comes.
+    rig.firstFrame.markDone();
+    QThreadPool::globalInstance()->waitForDone();
+    test::drainEvents();
+    EXPECT_FALSE(splash->logoLoaded());
 }
 
-TEST(BrandSplash, StartsOnlyAfterBothFirstFrameAndLogo)
+TEST(BrandSplash, ReadsTheLogoAfterTheFirstFrameAndStartsOnceItIsRead)
 {
     SplashRig rig;
     auto splash = rig.make();
-    ASSERT_TRUE(test::waitUntil([&] { return splash->logoLoaded(); }));
-    EXPECT_TRUE(splash->hasLogo());
+    // No frame yet: the logo is not read (a read started would have ended once the pool is idle),
+    // nothing runs and the child does not exist.
+    QThreadPool::globalInstance()->waitForDone();
     test::drainEvents();
-    // Logo ready, no frame yet: still waiting, and the child does not exist.
+    EXPECT_FALSE(splash->logoLoaded());
     EXPECT_EQ(splash->phase(), BrandSplash::Phase::Waiting);
     EXPECT_EQ(rig.childBuilds, 0);
     rig.firstFrame.markDone();
-    EXPECT_EQ(splash->phase(), BrandSplash::Phase::Running);
+    // The read is under way: the animation waits for it.
+    EXPECT_EQ(splash->phase(), BrandSplash::Phase::Waiting);
+    ASSERT_TRUE(test::waitUntil([&] { return splash->phase() == BrandSplash::Phase::Running; }));
+    EXPECT_TRUE(splash->hasLogo());
     ASSERT_NE(splash->animation(), nullptr);
     EXPECT_EQ(splash->animation()->duration(), 1550);
 
@@ -146,9 +156,8 @@ TEST(BrandSplash, MakesTheChildNearTheEndAndShowsItAtTheEnd)
     SplashRig rig;
     auto splash = rig.make();
     splash->show();
-    ASSERT_TRUE(test::waitUntil([&] { return splash->logoLoaded(); }));
     rig.firstFrame.markDone();
-    ASSERT_EQ(splash->phase(), BrandSplash::Phase::Running);
+    ASSERT_TRUE(test::waitUntil([&] { return splash->phase() == BrandSplash::Phase::Running; }));
     splash->animation()->pause();
     splash->animation()->setCurrentTime(1300);
     test::drainEvents();
@@ -188,6 +197,7 @@ TEST(BrandSplash, ALogoReadAfterReducedMotionEndedTheSplashIsNotKept)
 {
     SplashRig rig;
     auto splash = rig.make();
+    rig.firstFrame.markDone();
     // Reduced motion arrives while the logo is still being read.
     rig.reduced = true;
     splash->refreshSettings();

@@ -12,6 +12,7 @@
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
 #include "platform/in_memory_preferences_store.h"
+#include "platform/json_file_preferences_store.h"
 #include "shell/brand_splash.h"
 #include "shell/first_frame_notice.h"
 #include "shell/run_velk.h"
@@ -20,10 +21,12 @@
 #include "fake_window_host.h"
 #include "support/test_support.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QVariantAnimation>
@@ -386,6 +389,42 @@ TEST(RunVelk, UnusableStoredValuesStartWithTheSystemChoice)
     ASSERT_TRUE(test::waitUntil([&] { return unreadable->done; }));
     ASSERT_TRUE(unreadable->value.has_value());
     EXPECT_EQ((*unreadable->value)->language(), AppLanguage::system);
+}
+
+TEST(RunVelk, ReadsThePreferencesFileAndKeepsAnUnreadableOneAsideBeforeTheWindow)
+{
+    const struct {
+        const char* name;
+        QByteArray content;
+        AppLanguage language;
+        ThemeMode theme;
+        bool keptAside;
+    } cases[] = {
+        {"readable",
+         QByteArray("{\"") + kLanguageKey.toUtf8() + "\": \"de\", \"" + kThemeKey.toUtf8() + "\": \"dark\"}",
+         AppLanguage::german, ThemeMode::dark, false},
+        {"unreadable", "{\"not json", AppLanguage::system, ThemeMode::system, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("preferences.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        StartRig rig;
+        VelkEntry entry = rig.entry();
+        entry.preferences = std::make_shared<JsonFilePreferencesStore>(path);
+        auto started = test::start(runVelk(std::move(entry)));
+        ASSERT_TRUE(test::waitUntil([&] { return started->done; }));
+        ASSERT_TRUE(started->value.has_value()) << started->error.toStdString();
+        EXPECT_EQ((*started->value)->language(), c.language);
+        EXPECT_EQ((*started->value)->themeMode(), c.theme);
+        // Moved by the time the window's content exists, before anything could be saved over it.
+        EXPECT_EQ(QFileInfo::exists(path + QStringLiteral(".unreadable")), c.keptAside);
+        EXPECT_EQ(QFileInfo::exists(path), !c.keptAside);
+    }
 }
 
 TEST(RunVelk, SubWindowLaunchesFail)
