@@ -4,10 +4,12 @@
 #include "shell/first_frame_notice.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QtConcurrent/QtConcurrentRun>
@@ -84,6 +86,10 @@ protected:
         const BrandSplashFrame frame = m_splash->frame();
         paintBrandMark(painter, mark, frame, m_splash->m_logo);
 
+        // Unseen until late in the animation. Shaping it fills the font database, which would
+        // hold the first frame; a pool thread fills it meanwhile (warmFontDatabase).
+        if (frame.nameOpacity <= 0)
+            return;
         painter.setFont(font);
         painter.setOpacity(frame.nameOpacity);
         painter.setPen(palette().color(QPalette::WindowText));
@@ -126,8 +132,19 @@ void BrandSplash::refreshSettings()
         return;
     m_started = true;
     startLogoLoad();
-    if (m_options.firstFrame)
-        m_options.firstFrame->whenDone(this, [this] { maybeStart(); });
+    if (m_options.firstFrame) {
+        m_options.firstFrame->whenDone(this, [this] {
+            warmFontDatabase();
+            maybeStart();
+        });
+    }
+}
+
+void BrandSplash::warmFontDatabase()
+{
+    // Only after the first frame: started earlier, its page faults and mappings slowed the
+    // window's map. It is done long before the name shows.
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 }
 
 void BrandSplash::startLogoLoad()
