@@ -61,8 +61,11 @@ def seed_home(home, count):
     data = os.path.join(home, "data", "velk")
     os.makedirs(data, exist_ok=True)
     record = json.dumps(checklist_record(count))
+    # A returning user's home: the first start is stored (a first start writes it before the toolbox
+    # record is taken over).
     with open(os.path.join(data, "preferences.json"), "w") as f:
-        json.dump({"velk.toolbox.dashboard.v1": record, "velk.toolbox.dashboard.v1.backup": record}, f)
+        json.dump({"velk.toolbox.dashboard.v1": record, "velk.toolbox.dashboard.v1.backup": record,
+                   "velk.toolbox.activityStart.v1": "2026-12-01T09:00:00.000Z"}, f)
 
 
 def resident_mib(pid):

@@ -4,10 +4,12 @@
 #include "shell/first_frame_notice.h"
 
 #include <QEvent>
+#include <QFontDatabase>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QtConcurrent/QtConcurrentRun>
@@ -84,6 +86,10 @@ protected:
         const BrandSplashFrame frame = m_splash->frame();
         paintBrandMark(painter, mark, frame, m_splash->m_logo);
 
+        // Unseen until late in the animation. Shaping it fills the font database, which would
+        // hold the first frame; a pool thread fills it meanwhile (warmFontDatabase).
+        if (frame.nameOpacity <= 0)
+            return;
         painter.setFont(font);
         painter.setOpacity(frame.nameOpacity);
         painter.setPen(palette().color(QPalette::WindowText));
@@ -132,9 +138,17 @@ void BrandSplash::refreshSettings()
     // The first frame shows the mark hidden, so the logo is read once it is up: decoding its 1 MiB
     // of pixels beside the start only added page faults and processor time before the window.
     m_options.firstFrame->whenDone(this, [this] {
+        warmFontDatabase();
         if (m_phase == Phase::Waiting)
             startLogoLoad();
     });
+}
+
+void BrandSplash::warmFontDatabase()
+{
+    // Only after the first frame: started earlier, its page faults and mappings slowed the
+    // window's map. It is done long before the name shows.
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 }
 
 void BrandSplash::startLogoLoad()

@@ -56,6 +56,7 @@ protected:
 
 private:
     class Page;
+    void warmFontDatabase();
     void startLogoLoad();
     void maybeStart();
     void complete();

@@ -7,6 +7,8 @@
 #include "features/settings/data/app_language_store.h"
 #include "features/settings/data/app_theme_store.h"
 #include "features/toolbox/application/clock/clock_services.h"
+#include "features/toolbox/application/dashboard_controller_services.h"
+#include "features/toolbox/data/dashboard_store.h"
 #include "features/toolbox/data/world_clock_holiday_store.h"
 #include "platform/http/http_client.h"
 #include "platform/in_memory_preferences_store.h"
@@ -153,8 +155,13 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
     services.logoPath = QDir(entry.assetsPath).filePath(QStringLiteral("branding/splash_logo.png"));
     services.assetsPath = entry.assetsPath;
     ClockServices::setHolidayFile(worldClockHolidaysPath(entry.assetsPath));
-    services.homePage = [keptAside, preferences](VelkApp& root) -> QWidget* {
-        auto* page = new HomePage(HomePage::servicesFor(root));
+    // The toolbox record is read while the splash plays (below), so the home page lays out its
+    // dashboard once, for the stored record, not first for the default one.
+    const std::shared_ptr<DashboardStore> dashboardStore = applicationDashboardStore(preferences);
+    services.homePage = [keptAside, preferences, dashboardStore](VelkApp& root) -> QWidget* {
+        HomePage::Services home = HomePage::servicesFor(root);
+        home.dashboard.store = dashboardStore;
+        auto* page = new HomePage(std::move(home));
         if (keptAside)
             showStorageNoticeWhenShown(page, *keptAside);
         showToolboxStorageNotice(page, page->dashboard(), preferences->location());
@@ -169,6 +176,7 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
         // Nearly every session goes on the network: Qt Network is mapped on a pool thread once the
         // window is up, rather than with the first request, when a page is being built.
         firstFrame->whenDone(root, [] { warmQtNetwork(); });
+        firstFrame->whenDone(root, [dashboardStore] { dashboardStore->readAhead(); });
     }
 
     if (launch) {

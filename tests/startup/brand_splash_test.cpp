@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QThreadPool>
 #include <QVariantAnimation>
@@ -100,6 +101,81 @@ struct SplashRig {
         return splash;
     }
 };
+
+// A paint device that draws nothing and counts the texts painted on it.
+class TextCounter : public QPaintDevice {
+public:
+    explicit TextCounter(QSize size) : m_size(size) {}
+    int texts() const { return m_engine.texts; }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF&, const QTextItem&) override { ++texts; }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        Type type() const override { return QPaintEngine::User; }
+        int texts = 0;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+// The name is not drawn (nor its text shaped, which fills the font database) while it is fully
+// transparent, as in the first frame; it is once it fades in.
+TEST(BrandSplash, TheFirstFrameDrawsNoTextTheNameFromItsFadeOn)
+{
+    SplashRig rig;
+    auto splash = rig.make();
+    ASSERT_TRUE(test::waitUntil([&] { return splash->logoLoaded(); }));
+    TextCounter first(splash->size());
+    splash->render(&first);
+    EXPECT_EQ(first.texts(), 0);
+
+    rig.firstFrame.markDone();
+    ASSERT_NE(splash->animation(), nullptr);
+    splash->animation()->pause();
+    struct Case {
+        int ms;
+        bool named;
+    };
+    for (const Case c : {Case{600, false}, Case{1193, false}, Case{1300, true}, Case{1400, true}}) {
+        SCOPED_TRACE(c.ms);
+        splash->animation()->setCurrentTime(c.ms);
+        TextCounter frame(splash->size());
+        splash->render(&frame);
+        EXPECT_EQ(frame.texts() > 0, c.named);
+    }
+}
 
 TEST(BrandSplash, ReducedMotionShowsTheChildAtOnce)
 {

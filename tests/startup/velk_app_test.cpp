@@ -11,10 +11,16 @@
 #include "features/settings/data/app_theme_store.h"
 #include "features/settings/presentation/language_button.h"
 #include "features/settings/presentation/theme_button.h"
+#include "features/toolbox/application/dashboard_controller.h"
+#include "features/toolbox/application/dashboard_record.h"
+#include "features/toolbox/data/dashboard_store.h"
+#include "features/toolbox/domain/dashboard_settings.h"
+#include "features/toolbox/presentation/dashboard/dashboard_page.h"
 #include "platform/in_memory_preferences_store.h"
 #include "platform/json_file_preferences_store.h"
 #include "shell/brand_splash.h"
 #include "shell/first_frame_notice.h"
+#include "shell/home/home_page.h"
 #include "shell/run_velk.h"
 #include "shell/velk_app.h"
 
@@ -370,6 +376,55 @@ TEST(RunVelk, RestoresBothChoicesTogetherAndInstallsTheService)
     EXPECT_EQ(service->windowId(), 0);
     EXPECT_TRUE(service->registeredTypes().isEmpty());
     EXPECT_NE(root->splash(), nullptr);
+}
+
+// The toolbox record is read once the first frame is up, while the splash plays: the home page
+// takes it over as it is made, and its dashboard makes each card once, in the stored order.
+TEST(RunVelk, TheToolboxRecordIsReadWhileTheSplashPlays)
+{
+    StartRig rig;
+    DashboardSettings stored;
+    const QList<DashboardTool> order{DashboardTool::checklist, DashboardTool::dice, DashboardTool::worldClock,
+                                     DashboardTool::notes, DashboardTool::stopwatch};
+    stored.order = order;
+    rig.store->putString(DashboardStore::mainKey, DashboardStore::encode(stored));
+    // Not the first start: that stores its time before the record is taken over.
+    rig.store->putString(DashboardStore::activityStartKey, QStringLiteral("2026-01-05T08:00:00.000Z"));
+    auto started = test::start(runVelk(rig.entry()));
+    ASSERT_TRUE(test::waitUntil([&] { return started->done; }));
+    ASSERT_TRUE(started->value.has_value()) << started->error.toStdString();
+    VelkApp* root = *started->value;
+    BrandSplash* splash = root->splash();
+    ASSERT_NE(splash, nullptr);
+    const int startReads = rig.store->readCount();
+
+    rig.store->setReadsHeld(true);
+    root->resize(1000, 700);
+    root->show();
+    ASSERT_TRUE(test::waitUntil([&] { return splash->phase() == BrandSplash::Phase::Running; }));
+    // The record's reads are under way with the splash, before any home page.
+    EXPECT_EQ(rig.store->heldReads(), 2);
+    EXPECT_EQ(root->findChild<HomePage*>(), nullptr);
+    rig.store->setReadsHeld(false);
+    rig.store->releaseReads();
+    ASSERT_TRUE(test::waitUntil([&] { return rig.store->readCount() == startReads + 2; }));
+    QThreadPool::globalInstance()->waitForDone();
+    test::drainEvents();
+
+    splash->animation()->setCurrentTime(1550);
+    ASSERT_EQ(splash->phase(), BrandSplash::Phase::Completed);
+    auto* home = qobject_cast<HomePage*>(splash->child());
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->dashboard()->record().loaded());
+    EXPECT_EQ(home->dashboard()->record().order(), order);
+
+    DashboardPage* dashboard = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        dashboard = home->findChild<DashboardPage*>();
+        return dashboard && dashboard->pendingCards() == 0;
+    }));
+    EXPECT_EQ(dashboard->plan().cardTools, order);
+    EXPECT_EQ(dashboard->cardsMade(), dashboard->builtTools().size());
 }
 
 TEST(RunVelk, UnusableStoredValuesStartWithTheSystemChoice)

@@ -1,6 +1,8 @@
 #include "dashboard_fixture.h"
 
 #include "features/toolbox/application/dashboard_record.h"
+#include "features/toolbox/data/dashboard_store.h"
+#include "features/toolbox/domain/dashboard_settings.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 
@@ -8,6 +10,8 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <ostream>
 
 namespace velk::test {
 namespace {
@@ -66,6 +70,76 @@ protected:
 
     QLineEdit* later = nullptr;
 };
+
+// A stored record in another order than the defaults', read before the page is made or coming
+// after it: every card is made once, for the stored record, and its mode is where the page
+// starts, not a change it plays a transition for.
+struct StoredRecordCase {
+    const char* name;
+    DashboardProfile profile;
+    bool readBeforePage;
+};
+
+void PrintTo(const StoredRecordCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StoredRecordTest : public DashboardTest, public ::testing::WithParamInterface<StoredRecordCase> {};
+
+TEST_P(StoredRecordTest, EveryCardIsMadeOnceForTheStoredRecord)
+{
+    const StoredRecordCase& c = GetParam();
+    DashboardSettings stored;
+    stored.profile = c.profile;
+    // Not the order the tools' use gives, which the defaults show first.
+    const QList<DashboardTool> order{DashboardTool::checklist, DashboardTool::dice, DashboardTool::worldClock,
+                                     DashboardTool::notes, DashboardTool::stopwatch};
+    stored.order = order;
+    preferences->putString(DashboardStore::mainKey, DashboardStore::encode(stored));
+    createController();
+    if (c.readBeforePage) {
+        finishTask(controller->load());
+        ASSERT_TRUE(controller->record().loaded());
+    } else {
+        preferences->setReadsHeld(true);
+    }
+
+    DashboardPage::Services services;
+    services.lifecycle = lifecycle.get();
+    services.clock = clock;
+    services.timers = timers;
+    page = new DashboardPage(controller.get(), inputs.get(), services);
+    navigator->setRootPage(page);
+    root->show();
+    drainEvents();
+    if (!c.readBeforePage) {
+        // Nothing made for the defaults while the record is still being read.
+        EXPECT_FALSE(controller->record().loaded());
+        EXPECT_EQ(page->cardsMade(), 0);
+        EXPECT_TRUE(page->builtTools().isEmpty());
+        preferences->setReadsHeld(false);
+        preferences->releaseReads();
+        ASSERT_TRUE(waitUntil([this] { return controller->record().loaded(); }));
+    }
+    ASSERT_TRUE(waitUntil([this] { return page->pendingCards() == 0; }));
+
+    EXPECT_EQ(controller->record().profile(), c.profile);
+    if (c.profile == DashboardProfile::general) {
+        EXPECT_EQ(page->plan().cardTools, order);
+    }
+    EXPECT_FALSE(page->builtTools().isEmpty());
+    EXPECT_EQ(page->cardsMade(), page->builtTools().size());
+    EXPECT_EQ(page->cards().size(), page->builtTools().size());
+    EXPECT_FALSE(page->transitionRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, StoredRecordTest,
+    ::testing::Values(StoredRecordCase{"everyday mode, read before", DashboardProfile::general, true},
+                      StoredRecordCase{"everyday mode, read after", DashboardProfile::general, false},
+                      StoredRecordCase{"outdoor mode, read before", DashboardProfile::outdoor, true},
+                      StoredRecordCase{"outdoor mode, read after", DashboardProfile::outdoor, false}));
 
 TEST_F(CardSlicesTest, FirstScreenNowTheRestOnLaterTurnsInThePagesOrder)
 {

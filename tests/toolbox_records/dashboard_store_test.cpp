@@ -5,6 +5,7 @@
 #include "scripted_preferences.h"
 
 #include "support/run_task.h"
+#include "support/test_support.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -204,6 +205,66 @@ TEST_F(DashboardStoreTest, AfterAFailedReadTheStoredTextsAreReadAgainAndKept)
     EXPECT_EQ(json(stored(unreadableKey)->toUtf8().constData())[u"main"].asString(),
               recordWithNote("precious"));
     EXPECT_TRUE(json(stored(unreadableKey)->toUtf8().constData())[u"backup"].isNull());
+}
+
+// Reads started ahead are what the next load and first-start query give, finished or still
+// waiting on the store, and each key is read once; the load after them reads afresh. An unreadable
+// record read ahead fails that load and is put aside before the first save, as a load of its own
+// would.
+TEST_F(DashboardStoreTest, TheNextLoadTakesOverTheReadsStartedAhead)
+{
+    struct Case {
+        const char* name;
+        bool readsHeld;
+    };
+    const Case cases[] = {{"the reads have ended", false}, {"the reads still wait", true}};
+    const Instant firstStart = instant("2026-01-05T08:00:00.000Z");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedPreferences preferences;
+        DashboardStore store{preferences};
+        preferences.memory.putString(mainKey, recordWithNote("ahead"));
+        preferences.memory.putString(startKey, firstStart.toUtc().toIsoString());
+        preferences.memory.setReadsHeld(c.readsHeld);
+        store.readAhead();
+        store.readAhead(); // a second call starts nothing more
+        QCoro::Task<DashboardSettings> loading = store.load();
+        if (c.readsHeld) {
+            test::drainEvents();
+            EXPECT_EQ(preferences.memory.heldReads(), 2);
+            EXPECT_FALSE(loading.isReady());
+            preferences.memory.setReadsHeld(false);
+            preferences.memory.releaseReads();
+        }
+        EXPECT_EQ(test::finishTask(std::move(loading)).note, u"ahead"_qs);
+        EXPECT_EQ(test::finishTask(store.startActivity(instant("2026-03-02T09:00:00.000Z"))), firstStart);
+        EXPECT_EQ(preferences.memory.readCount(), 2);
+
+        preferences.memory.putString(mainKey, recordWithNote("later"));
+        EXPECT_EQ(test::finishTask(store.load()).note, u"later"_qs);
+        EXPECT_EQ(preferences.memory.readCount(), 3);
+        EXPECT_EQ(preferences.writes, 0);
+    }
+
+    // Read ahead, then changed: the load gives what was read ahead.
+    put(mainKey, recordWithNote("ahead"));
+    store.readAhead();
+    ASSERT_TRUE(test::waitUntil([this] { return preferences.memory.readCount() == 2; }));
+    test::drainEvents();
+    put(mainKey, recordWithNote("changed"));
+    EXPECT_EQ(load().note, u"ahead"_qs);
+    EXPECT_EQ(preferences.memory.readCount(), 2);
+    // No first start stored: it is stored now, as without reading ahead.
+    const Instant now = instant("2026-03-02T09:00:00.000Z");
+    EXPECT_EQ(test::finishTask(store.startActivity(now)), now);
+    EXPECT_EQ(stored(startKey), now.toUtc().toIsoString());
+
+    put(mainKey, u"{\"note\":3}"_qs);
+    store.readAhead();
+    EXPECT_THROW(load(), DashboardRecordError);
+    save(DashboardSettings{});
+    ASSERT_TRUE(stored(unreadableKey).has_value());
+    EXPECT_EQ(json(stored(unreadableKey)->toUtf8().constData())[u"main"].asString(), u"{\"note\":3}"_qs);
 }
 
 TEST_F(DashboardStoreTest, StartActivityStoresTheFirstStartOnce)

@@ -146,6 +146,9 @@ HomePage::HomePage(Services services, QWidget* parent) : QWidget(parent), m_serv
 
     // Owned for the run, made in this order.
     m_dashboard = std::make_unique<DashboardController>(m_services.dashboard);
+    // Read before the screens are made: a record read ahead is taken over at once, and the
+    // toolbox's title and dashboard are then made for it alone.
+    m_dashboard->load();
     if (!m_services.discovery.preferences)
         m_services.discovery.preferences = m_services.preferences;
     if (!m_services.discovery.clock)

@@ -6,13 +6,19 @@
 
 namespace velk {
 
+std::shared_ptr<DashboardStore> applicationDashboardStore(std::shared_ptr<PreferencesStore> preferences)
+{
+    // The record store keeps a reference to the preferences store; its deleter keeps that alive.
+    PreferencesStore& store = *preferences;
+    return std::shared_ptr<DashboardStore>(
+        new DashboardStore(store), [preferences = std::move(preferences)](DashboardStore* s) { delete s; });
+}
+
 DashboardControllerServices applicationDashboardServices(std::shared_ptr<PreferencesStore> preferences,
                                                          HttpClient http, const QString& assetsPath)
 {
     DashboardControllerServices services;
-    // The record store keeps a reference to the preferences store; its deleter keeps that alive.
-    services.store = std::shared_ptr<DashboardStore>(new DashboardStore(*preferences),
-                                                     [preferences](DashboardStore* store) { delete store; });
+    services.store = applicationDashboardStore(preferences);
     services.environment = std::make_shared<EnvironmentRepository>(
         EnvironmentRepository::platformServices(std::move(http), assetsPath));
     services.calculatorHistory = std::make_shared<CalculatorHistoryStore>(preferences);

@@ -32,6 +32,9 @@ struct DashboardControllerServices {
     std::shared_ptr<SecureRandom> secureRandom;
 };
 
+// The toolbox record's store over the application's preferences store, which it keeps alive.
+std::shared_ptr<DashboardStore> applicationDashboardStore(std::shared_ptr<PreferencesStore> preferences);
+
 // The services of the running application over its preferences store: the system clocks, the
 // record and calculator history stores, and the environment repository with the platform's
 // positioning and connectivity, `http` for its web services and the naming tables under

@@ -7,6 +7,7 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
 #include <variant>
 
 namespace velk {
@@ -98,9 +99,26 @@ DashboardSettings DashboardStore::decode(QStringView text)
     }
 }
 
+void DashboardStore::readAhead()
+{
+    if (!m_ahead)
+        m_ahead.emplace(read(m_state));
+    if (!m_startAhead)
+        m_startAhead.emplace(readStart(m_state));
+}
+
 QCoro::Task<DashboardSettings> DashboardStore::load()
 {
-    const std::shared_ptr<State> state = m_state;
+    if (m_ahead) {
+        QCoro::Task<DashboardSettings> ahead = std::move(*m_ahead);
+        m_ahead.reset();
+        return ahead;
+    }
+    return read(m_state);
+}
+
+QCoro::Task<DashboardSettings> DashboardStore::read(std::shared_ptr<State> state)
+{
     PreferencesStore& preferences = state->preferences;
     state->keepUnreadable = false;
 
@@ -202,9 +220,33 @@ QCoro::Task<> DashboardStore::putUnreadableAside(std::shared_ptr<State> state)
     state->unreadableBackup.reset();
 }
 
+QCoro::Task<std::optional<Instant>> DashboardStore::readStart(std::shared_ptr<State> state)
+{
+    try {
+        auto getStringTask = state->preferences.getString(activityStartKey);
+        if (const auto text = co_await getStringTask)
+            co_return Instant::parse(*text);
+    } catch (const std::exception&) {
+        // Read again, and written if need be, by startActivity.
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<Instant> DashboardStore::startActivity(Instant now)
 {
-    const std::shared_ptr<State> state = m_state;
+    std::optional<QCoro::Task<std::optional<Instant>>> ahead = std::exchange(m_startAhead, std::nullopt);
+    return startActivity(m_state, std::move(ahead), now);
+}
+
+QCoro::Task<Instant> DashboardStore::startActivity(std::shared_ptr<State> state,
+                                                   std::optional<QCoro::Task<std::optional<Instant>>> ahead,
+                                                   Instant now)
+{
+    if (ahead) {
+        const std::optional<Instant> stored = co_await *ahead;
+        if (stored)
+            co_return *stored;
+    }
     try {
         auto getStringTask = state->preferences.getString(activityStartKey);
         if (const auto text = co_await getStringTask) {

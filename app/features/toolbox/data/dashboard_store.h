@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace velk {
@@ -41,6 +42,12 @@ public:
     // be decoded and there is no readable backup, or PreferencesError when the store fails.
     QCoro::Task<DashboardSettings> load();
 
+    // Starts reading the record and the first start now (off the UI thread but for short
+    // hand-overs); the next load() and startActivity() take those reads over, finished or not, so
+    // a record read ahead while the splash plays is ready, at once, when the home page needs it.
+    // Nothing may save in between.
+    void readAhead();
+
     // Writes the record to the main key, then to the backup key. Throws when the main write
     // fails (the backup is then left alone) or when an unreadable record could not be put aside
     // first; a failed backup write is not a failure.
@@ -56,8 +63,16 @@ public:
 
 private:
     struct State;
+    static QCoro::Task<DashboardSettings> read(std::shared_ptr<State> state);
+    static QCoro::Task<std::optional<Instant>> readStart(std::shared_ptr<State> state);
+    static QCoro::Task<Instant> startActivity(std::shared_ptr<State> state,
+                                              std::optional<QCoro::Task<std::optional<Instant>>> ahead,
+                                              Instant now);
     static QCoro::Task<> putUnreadableAside(std::shared_ptr<State> state);
     std::shared_ptr<State> m_state;
+    // The reads that readAhead() started, until load() and startActivity() take them.
+    std::optional<QCoro::Task<DashboardSettings>> m_ahead;
+    std::optional<QCoro::Task<std::optional<Instant>>> m_startAhead;
 };
 
 } // namespace velk

@@ -254,10 +254,13 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
         m_scroll->verticalScrollBar()->setValue(maximum);
     });
 
-    rebuild(true);
-    applyInsets();
+    // A record already read is taken over at once, and the cards are made for it below; one still
+    // being read holds them until it has come (onControllerChanged).
     if (controller)
         controller->load();
+    if (!m_planBuilt)
+        rebuild(true);
+    applyInsets();
 }
 
 DashboardPage::~DashboardPage()
@@ -314,7 +317,11 @@ bool DashboardPage::transitionRunning() const
 
 void DashboardPage::onControllerChanged()
 {
-    onModeChanged();
+    // The stored record's mode is where the page starts, not a change to show.
+    if (m_planBuilt)
+        onModeChanged();
+    else if (m_controller)
+        m_shownMode = m_controller->record().profile();
     rebuild();
     scheduleReminder();
 }
@@ -351,6 +358,7 @@ ToolCard* DashboardPage::takeOrMakeCard(DashboardTool tool, DashboardProfile mod
     config.noteFocus = focus;
     config.countdownSideBySide = countdownSideBySide;
     auto* card = new ToolCard(config);
+    ++m_cardsMade;
     m_cards.insert(tool, card);
     return card;
 }
@@ -393,7 +401,12 @@ void DashboardPage::rebuild(bool force)
     if (!m_controller)
         return;
     const DashboardPlan plan = DashboardPlan::of(*m_controller);
-    const bool loaded = m_controller->record().loaded();
+    const DashboardProfile mode = m_controller->record().profile();
+    placeListParts(mode);
+    // The cards wait for the stored record: made for the defaults first, most of them would be
+    // made again in the stored order once it came.
+    if (!m_controller->record().loaded())
+        return;
     const bool automatic = !m_controller->record().order().has_value();
     const double minWidth =
         (dashboard_page_style::minTileWidth - 120) * PlatformAppearance::instance().textScale() + 120;
@@ -403,28 +416,10 @@ void DashboardPage::rebuild(bool force)
         return;
     m_planBuilt = true;
     m_plan = plan;
-    m_loadedAtBuild = loaded;
     m_automaticAtBuild = automatic;
     m_wideBusiness = wide;
 
-    const DashboardProfile mode = m_controller->record().profile();
     clearContent();
-
-    // List order: save failure, overview first in the everyday mode, content, overview last otherwise.
-    while (m_listLayout->count() > 0)
-        delete m_listLayout->takeAt(0);
-    m_listLayout->addWidget(m_saveFailed);
-    m_listLayout->addSpacing(dashboard_page_style::saveFailedGap);
-    if (mode == DashboardProfile::general) {
-        m_listLayout->addWidget(m_overview);
-        m_listLayout->addSpacing(dashboard_page_style::overviewGapAfter);
-        m_listLayout->addWidget(m_contentColumn);
-    } else {
-        m_listLayout->addWidget(m_contentColumn);
-        m_listLayout->addSpacing(dashboard_page_style::overviewGapBefore);
-        m_listLayout->addWidget(m_overview);
-    }
-    m_listLayout->addStretch(1);
 
     // Panels.
     QList<QWidget*> panels;
@@ -457,7 +452,7 @@ void DashboardPage::rebuild(bool force)
         auto* lead = new QWidget;
         lead->setObjectName(QStringLiteral("toolbox.businessLead"));
         std::function<void()> addTask;
-        if (loaded && m_controller->record().isToolEnabled(DashboardTool::notes) &&
+        if (m_controller->record().isToolEnabled(DashboardTool::notes) &&
             m_controller->record().isToolEnabled(DashboardTool::checklist)) {
             QPointer<DashboardPage> self(this);
             addTask = [self] {
@@ -590,6 +585,29 @@ void DashboardPage::rebuild(bool force)
         }
     }
     scheduleCards();
+}
+
+void DashboardPage::placeListParts(DashboardProfile mode)
+{
+    // List order: save failure, overview first in the everyday mode, content, overview last otherwise.
+    const bool overviewFirst = mode == DashboardProfile::general;
+    if (m_overviewFirst == overviewFirst)
+        return;
+    m_overviewFirst = overviewFirst;
+    while (m_listLayout->count() > 0)
+        delete m_listLayout->takeAt(0);
+    m_listLayout->addWidget(m_saveFailed);
+    m_listLayout->addSpacing(dashboard_page_style::saveFailedGap);
+    if (overviewFirst) {
+        m_listLayout->addWidget(m_overview);
+        m_listLayout->addSpacing(dashboard_page_style::overviewGapAfter);
+        m_listLayout->addWidget(m_contentColumn);
+    } else {
+        m_listLayout->addWidget(m_contentColumn);
+        m_listLayout->addSpacing(dashboard_page_style::overviewGapBefore);
+        m_listLayout->addWidget(m_overview);
+    }
+    m_listLayout->addStretch(1);
 }
 
 int DashboardPage::cardsAtOnce() const

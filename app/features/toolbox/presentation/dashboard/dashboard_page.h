@@ -93,6 +93,8 @@ public:
     QList<DashboardTool> builtTools() const;
     // Cards still to be built on later turns of the event loop.
     int pendingCards() const { return int(m_pending.size()); }
+    // Cards made over the page's life; a card reused in a new layout is not made again.
+    int cardsMade() const { return m_cardsMade; }
     QScrollArea* scrollArea() const { return m_scroll; }
     QPushButton* emptyButton() const { return m_emptyButton; }
     DashboardOverview* overview() const { return m_overview; }
@@ -120,6 +122,8 @@ private:
     void onControllerChanged();
     void rebuild(bool force = false);
     void clearContent();
+    // Puts the save failure line, the overview and the content column in the mode's order.
+    void placeListParts(DashboardProfile mode);
     ToolCard* takeOrMakeCard(DashboardTool tool, DashboardProfile mode, bool reorderable, NoteFocus* focus,
                              bool countdownSideBySide);
     QWidget* buildBusinessLead();
@@ -176,9 +180,10 @@ private:
 
     DashboardPlan m_plan;
     bool m_planBuilt = false;
-    bool m_loadedAtBuild = false;
     bool m_automaticAtBuild = true;
     bool m_wideBusiness = false;
+    // Whether the overview is placed before the content column; none before the first placing.
+    std::optional<bool> m_overviewFirst;
 
     QScrollArea* m_scroll;
     QWidget* m_list;
@@ -200,6 +205,7 @@ private:
     };
     QList<PendingCard> m_pending;
     QList<DashboardTool> m_placed;
+    int m_cardsMade = 0;
     bool m_growScheduled = false;
     bool m_followEnd = false;
     QPointer<ChecklistReminderAlert> m_alert;
