@@ -156,12 +156,12 @@ TEST(BrandSplash, TheFirstFrameDrawsNoTextTheNameFromItsFadeOn)
 {
     SplashRig rig;
     auto splash = rig.make();
-    ASSERT_TRUE(test::waitUntil([&] { return splash->logoLoaded(); }));
     TextCounter first(splash->size());
     splash->render(&first);
     EXPECT_EQ(first.texts(), 0);
 
     rig.firstFrame.markDone();
+    ASSERT_TRUE(test::waitUntil([&] { return splash->logoLoaded(); }));
     ASSERT_NE(splash->animation(), nullptr);
     splash->animation()->pause();
     struct Case {
