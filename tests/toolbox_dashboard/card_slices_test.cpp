@@ -31,11 +31,7 @@ protected:
         root->resize(size);
         root->show();
         drainEvents();
-        DashboardPage::Services services;
-        services.lifecycle = lifecycle.get();
-        services.clock = clock;
-        services.timers = timers;
-        page = new DashboardPage(controller.get(), inputs.get(), services);
+        page = new DashboardPage(controller.get(), inputs.get(), pageServices());
         page->resize(size);
         navigator->setRootPage(page);
         // A field made after the page, as the window's later parts are: it stays after the cards.
@@ -105,11 +101,7 @@ TEST_P(StoredRecordTest, EveryCardIsMadeOnceForTheStoredRecord)
         preferences->setReadsHeld(true);
     }
 
-    DashboardPage::Services services;
-    services.lifecycle = lifecycle.get();
-    services.clock = clock;
-    services.timers = timers;
-    page = new DashboardPage(controller.get(), inputs.get(), services);
+    page = new DashboardPage(controller.get(), inputs.get(), pageServices());
     navigator->setRootPage(page);
     root->show();
     drainEvents();

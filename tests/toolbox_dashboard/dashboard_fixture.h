@@ -84,16 +84,22 @@ protected:
         return *controller;
     }
 
+    // What the home page gives its dashboard page, over this fixture's parts.
+    DashboardPage::Services pageServices() const
+    {
+        DashboardPage::Services services;
+        services.lifecycle = lifecycle.get();
+        services.clock = clock;
+        services.timers = timers;
+        return services;
+    }
+
     // The page as the home page makes it, shown in the window, with the controller loaded.
     DashboardPage& createPage(bool show = true)
     {
         if (!controller)
             createController();
-        DashboardPage::Services services;
-        services.lifecycle = lifecycle.get();
-        services.clock = clock;
-        services.timers = timers;
-        page = new DashboardPage(controller.get(), inputs.get(), services);
+        page = new DashboardPage(controller.get(), inputs.get(), pageServices());
         navigator->setRootPage(page);
         if (show)
             root->show();

@@ -147,25 +147,16 @@ AppTheme themeFor(Brightness brightness, qreal textScale)
     return theme;
 }
 
-using DashboardVariant = std::function<AppTheme(const AppTheme&)>;
-
-// The toolbox's variant as the theme context was given it, for sheets made ahead of a change.
-DashboardVariant& keptDashboardVariant()
-{
-    static DashboardVariant variant;
-    return variant;
-}
-
-// The theme in force, as the key of its kept sheets.
+// What a theme's sheets are kept by.
 struct ThemeKey {
     Brightness brightness = Brightness::light;
     qreal textScale = 1.0;
 };
 
-ThemeKey& themeInForce()
+ThemeKey themeInForce()
 {
-    static ThemeKey key;
-    return key;
+    const ThemeContext& context = ThemeContext::instance();
+    return ThemeKey{context.brightness(), context.textScale()};
 }
 
 // The sheets of each theme seen in this run. A sheet is made at most once a theme: a switch back
@@ -214,7 +205,7 @@ QString dashboardSheetFor(const ThemeKey& key)
     if (kept.dashboard.isEmpty()) {
         ++sheetsMade();
         const AppTheme theme = themeFor(key.brightness, key.textScale);
-        const DashboardVariant& variant = keptDashboardVariant();
+        const auto& variant = ThemeContext::instance().dashboardVariant();
         kept.dashboard = appStyleSheet(variant ? variant(theme) : theme);
     }
     return kept.dashboard;
@@ -226,7 +217,7 @@ void prepareTheme(Brightness brightness)
 {
     const ThemeKey key{brightness, PlatformAppearance::instance().textScale()};
     appSheetFor(key);
-    if (keptDashboardVariant())
+    if (ThemeContext::instance().dashboardVariant())
         dashboardSheetFor(key);
 }
 
@@ -248,7 +239,6 @@ ThemeContext::ThemeContext()
 
 void ThemeContext::rebuild()
 {
-    themeInForce() = ThemeKey{m_brightness, m_textScale};
     m_theme = themeFor(m_brightness, m_textScale);
     m_dashboard = m_dashboardVariant ? m_dashboardVariant(m_theme) : m_theme;
 }
@@ -524,7 +514,6 @@ void ThemeContext::applyScope(QWidget* root)
 void ThemeContext::setDashboardVariant(std::function<AppTheme(const AppTheme&)> variant)
 {
     m_dashboardVariant = std::move(variant);
-    keptDashboardVariant() = m_dashboardVariant;
     for (KeptSheets& kept : keptSheets())
         kept.dashboard.clear();
     rebuild();

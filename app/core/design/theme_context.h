@@ -24,6 +24,7 @@ public:
     void apply(Brightness brightness);
     bool isApplied() const { return m_applied; }
     Brightness brightness() const { return m_brightness; }
+    qreal textScale() const { return m_textScale; }
 
     const AppTheme& theme() const;
     const AppTheme& dashboardTheme() const;
@@ -34,6 +35,7 @@ public:
     // How the toolbox's palette is made from the application theme, at every theme change; the
     // toolbox sets it before it scopes its first subtree (until then the scope is the theme itself).
     void setDashboardVariant(std::function<AppTheme(const AppTheme&)> variant);
+    const std::function<AppTheme(const AppTheme&)>& dashboardVariant() const { return m_dashboardVariant; }
     void scopeToDashboard(QWidget* root);
     static bool isDashboardScoped(const QWidget* widget);
 
