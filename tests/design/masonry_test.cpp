@@ -1,11 +1,16 @@
 #include "core/widgets/masonry_placement.h"
 #include "core/widgets/responsive_masonry.h"
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <set>
 
 using namespace velk;
 
@@ -133,4 +138,75 @@ TEST(ResponsiveMasonry, HiddenChildrenTakeNoPlace)
     layout->activate();
     EXPECT_EQ(layout->heightForWidth(100), 80);
     EXPECT_EQ(b->geometry().top(), 40);
+}
+
+namespace {
+
+// A child whose height follows its width, noting every width it is measured at.
+class MeasuredTile : public QWidget {
+public:
+    explicit MeasuredTile(QWidget* parent) : QWidget(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        widths.insert(width);
+        ++asked;
+        return 20000 / std::max(width, 1);
+    }
+    QSize sizeHint() const override { return {100, 100}; }
+
+    mutable std::set<int> widths;
+    mutable int asked = 0;
+};
+
+} // namespace
+
+// A style change drops every cached size under a page (a theme change sends one to each widget)
+// though no size can change; measuring a tile is text shaping, so a pass measures each once.
+TEST(ResponsiveMasonry, APassAfterAStyleChangeMeasuresEachTileAtItsColumnWidthOnly)
+{
+    // Nested like a page: each layout above asks the one below for its hint.
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* columnLayout = new QVBoxLayout(column);
+    auto* heading = new QWidget(column);
+    heading->setFixedHeight(30);
+    columnLayout->addWidget(heading);
+    auto* page = new QWidget(column);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    page->setSizePolicy(policy);
+    columnLayout->addWidget(page);
+    auto* layout = new ResponsiveMasonry(100, 3, 10, page);
+    std::vector<MeasuredTile*> tiles;
+    for (int i = 0; i < 6; ++i) {
+        tiles.push_back(new MeasuredTile(page));
+        layout->addWidget(tiles.back());
+    }
+    area.setWidget(column);
+    area.resize(400, 300);
+    area.show();
+    QApplication::processEvents();
+    const int columnWidth = static_cast<int>(std::floor(layout->placement().columnWidth));
+    ASSERT_EQ(layout->placement().columnCount, 3);
+
+    for (MeasuredTile* tile : tiles) {
+        tile->widths.clear();
+        tile->asked = 0;
+    }
+    QEvent styleChange(QEvent::StyleChange);
+    for (MeasuredTile* tile : tiles)
+        QApplication::sendEvent(tile, &styleChange);
+    QApplication::sendEvent(page, &styleChange);
+    QApplication::processEvents();
+
+    for (MeasuredTile* tile : tiles)
+        EXPECT_EQ(tile->widths, std::set<int>{columnWidth});
+    EXPECT_EQ(tiles[0]->geometry().width(), columnWidth);
 }

@@ -124,16 +124,19 @@ int ResponsiveMasonry::heightForWidth(int width) const
 {
     if (width != m_cachedWidth) {
         const QMargins m = contentsMargins();
-        m_cachedHeight = static_cast<int>(std::ceil(measure(width - m.left() - m.right()).contentHeight)) +
-                         m.top() + m.bottom();
+        m_cachedPlacement = measure(width - m.left() - m.right());
+        m_cachedHeight = static_cast<int>(std::ceil(m_cachedPlacement.contentHeight)) + m.top() + m.bottom();
         m_cachedWidth = width;
     }
     return m_cachedHeight;
 }
 
+// Once the layout stands at a width, that is its hint: Qt asks a height-for-width layout's height at
+// its hint's width on every pass, and any other width would measure every child again (text
+// shaping) only for the hint.
 QSize ResponsiveMasonry::sizeHint() const
 {
-    const int width = static_cast<int>(std::ceil(m_minTileWidth));
+    const int width = m_standingWidth > 0 ? m_standingWidth : static_cast<int>(std::ceil(m_minTileWidth));
     return {width, heightForWidth(width)};
 }
 
@@ -152,9 +155,11 @@ void ResponsiveMasonry::invalidate()
 void ResponsiveMasonry::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
+    m_standingWidth = rect.width();
     watchParent();
     const QRect area = rect.marginsRemoved(contentsMargins());
-    m_placement = measure(area.width());
+    heightForWidth(rect.width());
+    m_placement = m_cachedPlacement;
     const int columnWidth = static_cast<int>(std::floor(m_placement.columnWidth));
     const QList<QLayoutItem*> shown = visibleItems();
     for (int i = 0; i < shown.size(); ++i) {
