@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace velk::test {
 namespace {
@@ -374,6 +376,101 @@ TEST_F(PanelTest, FullPanelMakesItsCardsAFewATurnInOrder)
     // The compact form is small enough to make at once.
     WorldClockPanel compact(vienna, slotCities, {}, true);
     EXPECT_EQ(compact.cards().size(), 4);
+}
+
+// Counts the country labels' own shows and hides (not those that come with their card's) made
+// while their card is on screen: each lays out every ancestor up to the window again, inside the
+// grid's pass.
+class CountryFlips : public QObject {
+public:
+    CountryFlips() { qApp->installEventFilter(this); }
+    ~CountryFlips() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShowToParent && event->type() != QEvent::HideToParent)
+            return false;
+        const QString name = watched->objectName();
+        if (name != u"clock.country"_qs && name != u"clock.countryLine"_qs)
+            return false;
+        auto* card = static_cast<QWidget*>(watched)->parentWidget();
+        while (card && !qobject_cast<ClockCard*>(card))
+            card = card->parentWidget();
+        if (card && card->isVisible())
+            ++count;
+        return false;
+    }
+};
+
+// A card is made for the width the grid gives it, so its country is placed beside the title or
+// under it before it shows, and its first layout changes neither.
+TEST_F(PanelTest, ACardsCountryIsPlacedBeforeItShows)
+{
+    for (const int width : {1280, 620, 240}) {
+        SCOPED_TRACE(width);
+        CountryFlips flips;
+        WorldClockPanel view(
+            std::nullopt, slotCities, [](int, C) {}, false);
+        view.resize(width, 900);
+        view.show();
+        drainEvents(20);
+        int ownLines = 0;
+        for (ClockCard* card : view.cards())
+            ownLines += card->countryOnOwnLine() ? 1 : 0;
+        EXPECT_EQ(flips.count, 0) << ownLines << " on a line of their own";
+    }
+}
+
+// The full form in a page that grows with it: a card added below the fold neither resizes nor
+// paints the cards on screen (the page around the grid grows a level a pass, and the grid used to
+// squeeze its rows into its old height on each, then grow them back).
+TEST_F(PanelTest, ACardAddedBelowTheFoldLeavesTheCardsOnScreenAlone)
+{
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto* column = new QWidget;
+    // As the tool's page holds it: a column that paints only what it adds when it grows.
+    column->setAttribute(Qt::WA_StaticContents);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new WorldClockPanel(
+        std::nullopt, slotCities, [](int, C) {}, false, column);
+    columnLayout->addWidget(view);
+    columnLayout->addStretch(1);
+    page.setWidget(column);
+    page.resize(1280, 700);
+    page.show();
+    // The first row and the scroll bar are in place once a card stands below the fold.
+    const int columns = view->gridLayout().columns;
+    for (int turn = 0; turn < 40 && view->cards().size() <= columns + 1; ++turn)
+        QCoreApplication::processEvents();
+    drainEvents(2);
+    const qsizetype made = view->cards().size();
+    ClockCard* first = view->cards().first();
+    const QSize size = first->size();
+
+    struct Watch : QObject {
+        QObject* card = nullptr;
+        int resizes = 0;
+        int paints = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched == card && event->type() == QEvent::Resize)
+                ++resizes;
+            if (watched == card && event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } watch;
+    watch.card = first;
+    first->installEventFilter(&watch);
+    drainEvents(20);
+    ASSERT_GT(view->cards().size(), made + 3);
+    EXPECT_EQ(watch.resizes, 0);
+    EXPECT_EQ(watch.paints, 0);
+    EXPECT_EQ(first->size(), size);
 }
 
 // The full page opens in its grid at once: the cards of the first row share a line, without

@@ -159,6 +159,13 @@ ToolPageFrame::ToolPageFrame(DashboardTool tool, DashboardController* controller
     }
     bodyColumn->addWidget(m_body);
     bodyColumn->addStretch(1);
+    // A tool's content may grow at the bottom over a few turns (the world clocks make a card a
+    // turn): the column then paints only what it adds, not what is on screen already. A content a
+    // caller made may paint by its size, so of the body only the tool content is marked.
+    for (QWidget* w : {holder, m_column, static_cast<QWidget*>(m_toolContent)}) {
+        if (w)
+            w->setAttribute(Qt::WA_StaticContents);
+    }
     holderRow->addStretch(1);
     holderRow->addWidget(m_column, 100);
     holderRow->addStretch(1);

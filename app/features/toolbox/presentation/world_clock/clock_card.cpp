@@ -317,6 +317,10 @@ ClockCard::ClockCard(ClockCardModel model, QWidget* parent) : QFrame(parent), m_
 {
     setObjectName(QStringLiteral("clock.card"));
     build();
+    // Made at the width the grid will give it, so that its first layout, when it shows, is its
+    // last: a narrower one would place the country under the title and then back beside it.
+    if (m_model.width > 0)
+        resize(int(std::ceil(m_model.width)) + 2 * ccs::kInnerMargin, height());
     refresh();
     onThemeChanged(this, [this] { restyle(); });
     bindRetranslate(this, [this] { refresh(); });
@@ -641,7 +645,11 @@ void ClockCard::placeCountry()
     if (!m_dropIcon->isHidden())
         wanted += m_dropIcon->sizeHint().width() + gap;
     const bool has = !m_countryText.isEmpty();
-    const bool ownLine = has && m_titleRow->width() > 0 && wanted > m_titleRow->width();
+    // Until the card shows, its row has no width of its own (a new widget's is a default): the card
+    // is made for the width the grid gives it, so the decision is made by that, and showing the card
+    // changes neither label (a label shown or hidden on screen lays out every ancestor again).
+    const int rowWidth = isVisible() ? m_titleRow->width() : expectedRowWidth();
+    const bool ownLine = has && rowWidth > 0 && wanted > rowWidth;
     const bool moved = m_country->isHidden() == (has && !ownLine) || m_countryLine->isHidden() == ownLine;
     m_country->setVisible(has && !ownLine);
     m_countryLine->setVisible(ownLine);
@@ -652,6 +660,12 @@ void ClockCard::placeCountry()
         if (m_picker)
             m_picker->updateGeometry();
     }
+}
+
+int ClockCard::expectedRowWidth() const
+{
+    const ClockCardModel& m = m_model;
+    return std::max(0, int(m.sideBySide ? m.width - ccs::kDialMax - ccs::kFaceGap : m.width));
 }
 
 bool ClockCard::eventFilter(QObject* watched, QEvent* event)

@@ -151,6 +151,8 @@ private:
     void restyle();
     void placeOverlays();
     void placeCountry();
+    // The title row's width from the width the card is made for, before it is laid out.
+    int expectedRowWidth() const;
 
     ClockCardModel m_model;
     QVBoxLayout* m_column = nullptr;

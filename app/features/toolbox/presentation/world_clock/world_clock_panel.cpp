@@ -83,6 +83,7 @@ WorldClockPanel::WorldClockPanel(std::optional<DashboardLocation> location, QLis
             m_grid = new QGridLayout(m_host);
             m_grid->setContentsMargins(0, 0, 0, 0);
             m_grid->setSpacing(wcps::kGap);
+            m_host->installEventFilter(this);
             return m_host;
         },
         wcps::kTick, true, std::nullopt, this);
@@ -92,6 +93,12 @@ WorldClockPanel::WorldClockPanel(std::optional<DashboardLocation> location, QLis
         m_inputsChanged = true;
         refresh();
     });
+    // The full form grows at the bottom, a card a turn: a taller panel paints only what it adds,
+    // not the cards already on screen.
+    if (!m_compact) {
+        for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_clock), m_host})
+            w->setAttribute(Qt::WA_StaticContents);
+    }
     refresh();
     // The dashboard card runs without calendars; only the full form loads them.
     if (!m_compact)
@@ -231,7 +238,14 @@ void WorldClockPanel::refresh()
     const bool inputsChanged = std::exchange(m_inputsChanged, false);
     const bool changed = m_cards.sync(keys, [this, &models](const QString& key) {
         auto* card = new ClockCard(models.value(key), m_host);
-        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // Shown once the grid has its place and its height (below): shown at once it would stand
+        // over the first card until the grid's next pass, which paints that card again. It keeps
+        // its place while hidden, so the grid's height counts it before it shows; a card is hidden
+        // only as it leaves the grid.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setRetainSizeWhenHidden(true);
+        card->setSizePolicy(policy);
+        card->hide();
         return card;
     });
     const QList<ClockCard*> cards = m_cards.widgets();
@@ -271,6 +285,34 @@ void WorldClockPanel::refresh()
             m_grid->setColumnStretch(c, c < m_layout.columns ? 1 : 0);
         updateGeometry();
     }
+    // Held while cards are added; any other change lets go, as the cards it measured may change.
+    holdGridHeight(appended);
+    for (ClockCard* card : cards) {
+        if (!before.contains(card))
+            card->show();
+    }
+}
+
+// The page around the grid grows a level a pass after a card is added, and each level lays out
+// what it holds in its old height first: the grid's rows were squeezed to make room for the new card
+// and then grown back, every card laid out and painted two or three times a turn. Held at least at
+// its height for its width while cards are added, the grid overflows for those passes instead (below
+// the fold, where the new card goes) and its cards keep their sizes.
+void WorldClockPanel::holdGridHeight(bool hold)
+{
+    if (m_compact || !m_host)
+        return;
+    m_heldWidth = hold && m_host->isVisible() ? m_host->width() : -1;
+    m_host->setMinimumHeight(m_heldWidth > 0 ? m_grid->heightForWidth(m_heldWidth) : 0);
+}
+
+bool WorldClockPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // A new width changes every card's height: the hold no longer says what the grid needs.
+    if (watched == m_host && event->type() == QEvent::Resize && m_heldWidth > 0 &&
+        m_host->width() != m_heldWidth)
+        holdGridHeight(false);
+    return QWidget::eventFilter(watched, event);
 }
 
 void WorldClockPanel::makeMoreCards()

@@ -63,11 +63,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void tick();
     void refresh();
     void makeMoreCards();
+    void holdGridHeight(bool hold);
     static qint64 minuteOf(const Instant& instant);
     void setCalendar(WorldClockHolidays holidays);
     friend struct WorldClockPanelLoad;
@@ -85,6 +87,8 @@ private:
     int m_placedColumns = 0;
     // How many cards the full form may have made so far, and whether more are due on a later turn.
     int m_cardBudget;
+    // The grid's width when its height was last held.
+    int m_heldWidth = -1;
     bool m_moreCardsDue = false;
     // What cards show besides the time (cities, place, calendars, text size) changed since the
     // last refresh.
