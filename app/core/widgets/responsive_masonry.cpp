@@ -120,15 +120,20 @@ QList<QLayoutItem*> ResponsiveMasonry::visibleItems() const
     return shown;
 }
 
-int ResponsiveMasonry::heightForWidth(int width) const
+const MasonryPlacement& ResponsiveMasonry::placementFor(int width) const
 {
     if (width != m_cachedWidth) {
         const QMargins m = contentsMargins();
         m_cachedPlacement = measure(width - m.left() - m.right());
-        m_cachedHeight = static_cast<int>(std::ceil(m_cachedPlacement.contentHeight)) + m.top() + m.bottom();
         m_cachedWidth = width;
     }
-    return m_cachedHeight;
+    return m_cachedPlacement;
+}
+
+int ResponsiveMasonry::heightForWidth(int width) const
+{
+    const QMargins m = contentsMargins();
+    return static_cast<int>(std::ceil(placementFor(width).contentHeight)) + m.top() + m.bottom();
 }
 
 // Once the layout stands at a width, that is its hint: Qt asks a height-for-width layout's height at
@@ -158,8 +163,7 @@ void ResponsiveMasonry::setGeometry(const QRect& rect)
     m_standingWidth = rect.width();
     watchParent();
     const QRect area = rect.marginsRemoved(contentsMargins());
-    heightForWidth(rect.width());
-    m_placement = m_cachedPlacement;
+    m_placement = placementFor(rect.width());
     const int columnWidth = static_cast<int>(std::floor(m_placement.columnWidth));
     const QList<QLayoutItem*> shown = visibleItems();
     for (int i = 0; i < shown.size(); ++i) {

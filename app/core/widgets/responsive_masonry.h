@@ -43,6 +43,8 @@ protected:
 
 private:
     MasonryPlacement measure(double width) const;
+    // The placement at this width (margins included), measured once until the layout is invalidated.
+    const MasonryPlacement& placementFor(int width) const;
     QList<QLayoutItem*> visibleItems() const;
     Qt::LayoutDirection direction() const;
     void watchParent();
@@ -52,10 +54,9 @@ private:
     int m_maxColumns = 4;
     double m_spacing = 12;
     MasonryPlacement m_placement;
-    // The last width measured (margins included), its height and its placement: the hint, the
-    // height for the width and the geometry of one pass share it.
+    // The last width measured (margins included) and its placement: the hint, the height for the
+    // width and the geometry of one pass share it.
     mutable int m_cachedWidth = -1;
-    mutable int m_cachedHeight = 0;
     mutable MasonryPlacement m_cachedPlacement;
     // The width of the last geometry given; Qt's own is cleared with every invalidation.
     int m_standingWidth = 0;

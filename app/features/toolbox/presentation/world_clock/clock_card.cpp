@@ -515,9 +515,8 @@ void ClockCard::refresh()
     if (m.isCurrent) {
         const QFontMetricsF metrics(ThemeContext::of(this).text.labelSmall.font());
         const QString label = texts.clockCurrentZone();
-        const qreal available = m.sideBySide ? m.width - ccs::kDialMax - ccs::kFaceGap : m.width;
         m_ribbonGeometry = measureClockRibbon(QSizeF(metrics.horizontalAdvance(label), metrics.height()),
-                                              available, PlatformAppearance::instance().textScale());
+                                              readoutWidth(), PlatformAppearance::instance().textScale());
         if (m_ribbonGeometry)
             m_ribbon->setContent(label, *m_ribbonGeometry);
     }
@@ -534,8 +533,7 @@ void ClockCard::refresh()
     m_coordinates->setContentsMargins(rtl ? 0 : coordinateIndent, 0, rtl ? coordinateIndent : 0, 0);
 
     // The header spans the readout column, also as the face of a picker (which sizes itself by it).
-    const qreal readoutWidth = m.sideBySide ? m.width - ccs::kDialMax - ccs::kFaceGap : m.width;
-    static_cast<ClockHeaderFace*>(m_headerFace)->preferredWidth = std::max(0, int(readoutWidth));
+    static_cast<ClockHeaderFace*>(m_headerFace)->preferredWidth = std::max(0, int(readoutWidth()));
     m_headerFace->updateGeometry();
 
     // The header is a city picker when the card has a city and a way to change it.
@@ -648,7 +646,7 @@ void ClockCard::placeCountry()
     // Until the card shows, its row has no width of its own (a new widget's is a default): the card
     // is made for the width the grid gives it, so the decision is made by that, and showing the card
     // changes neither label (a label shown or hidden on screen lays out every ancestor again).
-    const int rowWidth = isVisible() ? m_titleRow->width() : expectedRowWidth();
+    const int rowWidth = isVisible() ? m_titleRow->width() : std::max(0, int(readoutWidth()));
     const bool ownLine = has && rowWidth > 0 && wanted > rowWidth;
     const bool moved = m_country->isHidden() == (has && !ownLine) || m_countryLine->isHidden() == ownLine;
     m_country->setVisible(has && !ownLine);
@@ -662,10 +660,10 @@ void ClockCard::placeCountry()
     }
 }
 
-int ClockCard::expectedRowWidth() const
+qreal ClockCard::readoutWidth() const
 {
     const ClockCardModel& m = m_model;
-    return std::max(0, int(m.sideBySide ? m.width - ccs::kDialMax - ccs::kFaceGap : m.width));
+    return m.sideBySide ? m.width - ccs::kDialMax - ccs::kFaceGap : m.width;
 }
 
 bool ClockCard::eventFilter(QObject* watched, QEvent* event)

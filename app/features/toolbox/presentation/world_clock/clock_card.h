@@ -151,8 +151,8 @@ private:
     void restyle();
     void placeOverlays();
     void placeCountry();
-    // The title row's width from the width the card is made for, before it is laid out.
-    int expectedRowWidth() const;
+    // The width of the column beside the dial (or under it) that the header and the time stand in.
+    qreal readoutWidth() const;
 
     ClockCardModel m_model;
     QVBoxLayout* m_column = nullptr;
