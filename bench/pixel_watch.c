@@ -95,6 +95,9 @@ int main(int argc, char** argv)
             if (readPatch(connection, root, xs[i], ys[i], current) &&
                 memcmp(current, reference[i], sizeof current) != 0) {
                 printf("%.1f\n", (now() - start) * 1000.0);
+                // On the monotonic clock, to line the click up with a profile of the same run.
+                if (getenv("PIXEL_WATCH_TIMES"))
+                    fprintf(stderr, "pixel_watch: click at %.3f, changed at %.3f\n", start, now());
                 return 0;
             }
         }

@@ -1,14 +1,26 @@
 #include "design_test_support.h"
 
+#include "core/design/app_style_sheet.h"
 #include "core/design/platform_appearance.h"
+#include "core/design/sheet_rules.h"
 #include "core/design/theme_context.h"
 #include "core/design/theme_roots.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -284,6 +296,195 @@ TEST_F(ThemeChange, AWindowNotOnScreenIsStyledWhole)
     offscreen.pages[1]->button->ensurePolished();
     EXPECT_EQ(buttonText(offscreen.pages[1]->button), onPrimary());
     EXPECT_TRUE(isStyledForCurrentTheme(offscreen.pages[1]->button));
+}
+
+// Every look the sheet gives, with things it leaves alone beside them, and a part under a toolbox
+// scope.
+struct Gallery {
+    explicit Gallery(QWidget& window)
+    {
+        window.resize(520, 760);
+        window.setAttribute(Qt::WA_ShowWithoutActivating);
+        auto* column = new QVBoxLayout(&window);
+        auto* bar = new QWidget;
+        bar->setProperty("appTopBar", "true");
+        bar->setAttribute(Qt::WA_StyledBackground);
+        auto* barRow = new QHBoxLayout(bar);
+        barRow->addWidget(new QLabel(QStringLiteral("Top bar")));
+        barRow->addWidget(new QToolButton);
+        column->addWidget(bar);
+        label = new QLabel(QStringLiteral("Plain text"));
+        column->addWidget(label);
+        auto* row = new QHBoxLayout;
+        for (const char* kind : {"", "tonal", "outlined", "text"}) {
+            auto* b = new QPushButton(QStringLiteral("Go %1").arg(QLatin1String(kind)));
+            if (*kind)
+                b->setProperty("appButton", kind);
+            row->addWidget(b);
+            buttons.append(b);
+        }
+        auto* off = new QPushButton(QStringLiteral("Off"));
+        off->setEnabled(false);
+        row->addWidget(off);
+        column->addLayout(row);
+        auto* field = new QLineEdit(QStringLiteral("Field"));
+        column->addWidget(field);
+        auto* wrong = new QLineEdit(QStringLiteral("Wrong"));
+        wrong->setProperty("appError", "true");
+        column->addWidget(wrong);
+        auto* editable = new QComboBox;
+        editable->setEditable(true);
+        editable->addItem(QStringLiteral("Editable"));
+        column->addWidget(editable);
+        auto* choice = new QComboBox;
+        choice->addItem(QStringLiteral("Choice"));
+        column->addWidget(choice);
+        auto* tick = new QCheckBox(QStringLiteral("Ticked"));
+        tick->setChecked(true);
+        column->addWidget(tick);
+        auto* radio = new QRadioButton(QStringLiteral("Chosen"));
+        radio->setChecked(true);
+        column->addWidget(radio);
+        auto* tabs = new QTabBar;
+        tabs->addTab(QStringLiteral("One"));
+        tabs->addTab(QStringLiteral("Two"));
+        column->addWidget(tabs);
+        auto* progress = new QProgressBar;
+        progress->setValue(40);
+        column->addWidget(progress);
+        auto* card = new QFrame;
+        card->setProperty("appCard", "outlined");
+        auto* cardColumn = new QVBoxLayout(card);
+        cardColumn->addWidget(new QLabel(QStringLiteral("In a card")));
+        auto* divider = new QFrame;
+        divider->setProperty("appDivider", "true");
+        cardColumn->addWidget(divider);
+        cardColumn->addWidget(new QPushButton(QStringLiteral("In the card")));
+        column->addWidget(card);
+        auto* area = new QScrollArea;
+        auto* tall = new QWidget;
+        tall->setMinimumHeight(400);
+        auto* tallColumn = new QVBoxLayout(tall);
+        tallColumn->addWidget(new QPlainTextEdit(QStringLiteral("Text")));
+        area->setWidget(tall);
+        area->setFixedHeight(90);
+        column->addWidget(area);
+        scope = new QWidget;
+        auto* scopeRow = new QHBoxLayout(scope);
+        scopeRow->addWidget(new QLabel(QStringLiteral("Toolbox")));
+        scopeRow->addWidget(new QPushButton(QStringLiteral("Scoped")));
+        scopeRow->addWidget(new QLineEdit(QStringLiteral("Scoped field")));
+        column->addWidget(scope);
+        ThemeContext::instance().scopeToDashboard(scope);
+    }
+
+    QLabel* label = nullptr;
+    QList<QPushButton*> buttons;
+    QWidget* scope = nullptr;
+};
+
+// Restyled by the rules that reach them one by one, the widgets look as under the theme's whole
+// sheet, and the ones no rule with a colour reaches are left alone.
+TEST_F(ThemeChange, AChangeRestylesWhatTheSheetColoursAndLooksAsTheWholeSheetWould)
+{
+    QWidget window;
+    Gallery shown(window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    drainEvents();
+    Recorder label(shown.label);
+    Recorder button(shown.buttons.first());
+
+    ThemeContext::instance().apply(Brightness::dark);
+    drainEvents();
+    EXPECT_EQ(label.styleChanges, 0);
+    EXPECT_GT(button.styleChanges, 0);
+    EXPECT_EQ(shown.label->palette().color(QPalette::WindowText),
+              ThemeContext::instance().theme().palette().color(QPalette::WindowText));
+
+    // The same widgets made after the change under the whole sheet of the theme in force.
+    QWidget whole;
+    markThemeInert(&whole);
+    whole.setStyleSheet(appStyleSheet(ThemeContext::instance().theme()));
+    Gallery reference(whole);
+    whole.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&whole));
+    drainEvents();
+    for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&whole)}) {
+        if (QWidget* focused = w->focusWidget())
+            focused->clearFocus();
+    }
+    drainEvents();
+    const QImage restyled = window.grab().toImage();
+    const QImage expected = whole.grab().toImage();
+    ASSERT_EQ(restyled.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x)
+            differing += restyled.pixel(x, y) != expected.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// A sheet a screen sets on a widget of its own outranks the theme's for what is inside it, after a
+// change as at the start, shown then or later.
+TEST_F(ThemeChange, AScreensOwnSheetStillOutranksTheThemesAfterAChange)
+{
+    const QColor own(1, 2, 3);
+    const auto build = [&own](QWidget& window) {
+        auto* column = new QVBoxLayout(&window);
+        auto* screen = new QWidget;
+        screen->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(own.name()));
+        auto* inside = new QPushButton(QStringLiteral("Inside"));
+        (new QVBoxLayout(screen))->addWidget(inside);
+        column->addWidget(screen);
+        auto* beside = new QPushButton(QStringLiteral("Beside"));
+        column->addWidget(beside);
+        return std::make_pair(inside, beside);
+    };
+    QWidget before;
+    const auto [inside, beside] = build(before);
+    before.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&before));
+    drainEvents();
+    ThemeContext::instance().apply(Brightness::dark);
+    QWidget after;
+    const auto [laterInside, laterBeside] = build(after);
+    after.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&after));
+    drainEvents();
+    for (QPushButton* button : {inside, laterInside})
+        EXPECT_EQ(buttonText(button), own);
+    for (QPushButton* button : {beside, laterBeside})
+        EXPECT_EQ(buttonText(button), onPrimary());
+}
+
+// A widget no rule with a colour, an icon or a text size reaches keeps through a theme change what
+// the sheets it was styled by gave it: those rules must not differ between themes.
+TEST(ThemeSheets, RulesWithoutAColourOrTextSizeAreTheSameInEveryTheme)
+{
+    QStringList first;
+    QString firstSheet;
+    for (const qreal scale : {1.0, 1.5}) {
+        PlatformAppearance::Overrides overrides;
+        overrides.textScale = scale;
+        PlatformAppearance::instance().setOverrides(overrides);
+        for (const Brightness b : {Brightness::light, Brightness::dark}) {
+            ThemeContext::instance().apply(b);
+            const QString sheet = appStyleSheet(ThemeContext::instance().theme());
+            const QStringList constant = SheetRules(sheet).constantRules();
+            if (first.isEmpty()) {
+                first = constant;
+                firstSheet = sheet;
+                continue;
+            }
+            EXPECT_NE(sheet, firstSheet);
+            EXPECT_EQ(constant, first) << "at " << scale << (b == Brightness::dark ? " dark" : " light");
+        }
+    }
+    EXPECT_FALSE(first.isEmpty());
+    PlatformAppearance::instance().clearOverrides();
+    ThemeContext::instance().apply(Brightness::light);
 }
 
 } // namespace

@@ -3,18 +3,23 @@
 #include "core/design/app_fonts.h"
 #include "core/design/app_style_sheet.h"
 #include "core/design/platform_appearance.h"
+#include "core/design/sheet_rules.h"
 #include "core/design/theme_roots.h"
 #include "core/localization/localization.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QHash>
+#include <QLineEdit>
 #include <QSet>
-#include <QStackedLayout>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVector>
 #include <QWidget>
+
+#include <memory>
 
 namespace velk {
 
@@ -94,39 +99,6 @@ bool waitsForShow(QWidget* widget)
     return !widget->isVisible() && topOf(widget)->isVisible();
 }
 
-bool isStackPage(const QWidget* widget)
-{
-    const QWidget* parent = widget->parentWidget();
-    const auto* stack = parent ? qobject_cast<const QStackedLayout*>(parent->layout()) : nullptr;
-    return stack && stack->indexOf(const_cast<QWidget*>(widget)) >= 0;
-}
-
-// Where a style sheet must stop: a page of a stack (mostly hidden), a toolbox scope (a sheet of
-// its own) and a widget that carries the theme's sheet from an earlier change.
-bool isBoundary(const QWidget* widget)
-{
-    return isStackPage(widget) || isScopeRoot(widget) || (themeMark(widget) >= 0 && (themeMark(widget) & 1));
-}
-
-// Collects the widgets with a boundary below them; a hidden child is not looked into. Returns
-// whether the widget or anything shown below it is a boundary.
-bool collectSplit(const QWidget* widget, QSet<const QWidget*>& split)
-{
-    bool inside = false;
-    for (const QObject* object : widget->children()) {
-        if (!object->isWidgetType())
-            continue;
-        const auto* child = static_cast<const QWidget*>(object);
-        if (child->isWindow() || isInert(child))
-            continue;
-        if (child->isHidden() ? isBoundary(child) : collectSplit(child, split))
-            inside = true;
-    }
-    if (inside)
-        split.insert(widget);
-    return inside || isBoundary(widget);
-}
-
 // The platform's text size setting scales every role; line heights are multiples, so they follow.
 TextTheme scaled(TextTheme t, qreal factor)
 {
@@ -165,6 +137,8 @@ struct KeptSheets {
     ThemeKey key;
     QString app;
     QString dashboard;
+    std::shared_ptr<const SheetRules> appRules;
+    std::shared_ptr<const SheetRules> dashboardRules;
 };
 
 QVector<KeptSheets>& keptSheets()
@@ -185,7 +159,7 @@ KeptSheets& keptFor(const ThemeKey& key)
         if (kept.key.brightness == key.brightness && qFuzzyCompare(kept.key.textScale, key.textScale))
             return kept;
     }
-    keptSheets().append(KeptSheets{key, {}, {}});
+    keptSheets().append(KeptSheets{key, {}, {}, {}, {}});
     return keptSheets().last();
 }
 
@@ -211,14 +185,32 @@ QString dashboardSheetFor(const ThemeKey& key)
     return kept.dashboard;
 }
 
+const SheetRules& appRulesFor(const ThemeKey& key)
+{
+    const QString& sheet = appSheetFor(key);
+    KeptSheets& kept = keptFor(key);
+    if (!kept.appRules)
+        kept.appRules = std::make_shared<const SheetRules>(sheet);
+    return *kept.appRules;
+}
+
+const SheetRules& dashboardRulesFor(const ThemeKey& key)
+{
+    const QString& sheet = dashboardSheetFor(key);
+    KeptSheets& kept = keptFor(key);
+    if (!kept.dashboardRules)
+        kept.dashboardRules = std::make_shared<const SheetRules>(sheet);
+    return *kept.dashboardRules;
+}
+
 } // namespace
 
 void prepareTheme(Brightness brightness)
 {
     const ThemeKey key{brightness, PlatformAppearance::instance().textScale()};
-    appSheetFor(key);
+    appRulesFor(key);
     if (ThemeContext::instance().dashboardVariant())
-        dashboardSheetFor(key);
+        dashboardRulesFor(key);
 }
 
 int themeSheetsMade()
@@ -287,7 +279,8 @@ public:
     {
         ++generation;
         sheet = nextSheet;
-        dashboardSheet.clear();
+        forgetDashboard();
+        m_appRules = &appRulesFor(themeInForce());
         if (!m_filtering) {
             m_filtering = true;
             qApp->installEventFilter(this);
@@ -303,6 +296,12 @@ public:
         if (dashboardSheet.isEmpty())
             dashboardSheet = dashboardSheetFor(themeInForce());
         return dashboardSheet;
+    }
+
+    void forgetDashboard()
+    {
+        dashboardSheet.clear();
+        m_dashboardRules = nullptr;
     }
 
     void markRoot(QWidget* widget) { setThemeMark(widget, generation * 2 + 1); }
@@ -331,49 +330,161 @@ protected:
     }
 
 private:
+    const SheetRules& rulesFor(bool scoped)
+    {
+        if (!scoped)
+            return *m_appRules;
+        if (!m_dashboardRules)
+            m_dashboardRules = &dashboardRulesFor(themeInForce());
+        return *m_dashboardRules;
+    }
+
+    // The text field of a drop-down or spin box, which Qt styles by the rules of the box around it:
+    // rules of its own would give it a field's border and padding inside the box's.
+    static bool isEmbeddedEditor(const QWidget* widget)
+    {
+        const QWidget* parent = widget->parentWidget();
+        return parent && qobject_cast<const QLineEdit*>(widget) &&
+               (qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent));
+    }
+
+    static bool scopedAbove(const QWidget* widget)
+    {
+        return widget->parentWidget() && ThemeContext::isDashboardScoped(widget->parentWidget());
+    }
+
     void styleTree(QWidget* top)
     {
         if (isInert(top) || waitsForShow(top))
             return;
-        QSet<const QWidget*> split;
-        collectSplit(top, split);
-        style(top, split);
+        const bool scoped = scopedAbove(top);
+        // A widget of a screen's own sheet shown on its own: the theme's rules go above it.
+        QWidget* parent = top->parentWidget();
+        if (parent && isForeign(top) && themesInside(top, rulesFor(scoped))) {
+            setWholeSheet(parent, scoped);
+            return;
+        }
+        style(top, scoped);
     }
 
-    void style(QWidget* widget, const QSet<const QWidget*>& split)
+    static bool isForeign(const QWidget* widget)
+    {
+        return !widget->styleSheet().isEmpty() && !isScopeRoot(widget) && !carriesThemeSheet(widget);
+    }
+
+    // Whether the sheet styles anything inside the widget.
+    static bool themesInside(const QWidget* widget, const SheetRules& rules)
+    {
+        for (const QObject* object : widget->children()) {
+            if (!object->isWidgetType())
+                continue;
+            const auto* child = static_cast<const QWidget*>(object);
+            if ((!isEmbeddedEditor(child) && rules.themes(child)) || themesInside(child, rules))
+                return true;
+        }
+        return false;
+    }
+
+    // The theme's whole sheet on a widget, for what a screen's own sheet inside it must rank over:
+    // rules on a widget itself outrank every sheet above it, so the rules of earlier changes that
+    // widgets below carry on themselves go.
+    void setWholeSheet(QWidget* widget, bool scoped)
+    {
+        setRootSheet(widget, scoped ? dashboard() : sheet);
+        dropSheetsBelow(widget);
+    }
+
+    void dropSheetsBelow(QWidget* widget)
+    {
+        for (QObject* object : widget->children()) {
+            if (!object->isWidgetType())
+                continue;
+            auto* child = static_cast<QWidget*>(object);
+            if (isInert(child))
+                continue;
+            if (isScopeRoot(child)) {
+                child->setPalette(ThemeContext::instance().dashboardTheme().palette());
+                setRootSheet(child, dashboard());
+            } else if (carriesThemeSheet(child)) {
+                child->setProperty(kSheetProperty, QVariant());
+                child->setStyleSheet(QString());
+            }
+            if (!isScopeRoot(child))
+                setThemeMark(child, generation * 2);
+            dropSheetsBelow(child);
+        }
+    }
+
+    // The rules of the sheet that reach a widget, on the widget itself. Set again only when they
+    // differ: Qt polishes everything under a widget whose sheet is set.
+    void setOwnSheet(QWidget* widget, const QString& rules)
+    {
+        if (widget->styleSheet() == rules)
+            return;
+        widget->setProperty(kSheetProperty, rules);
+        widget->setStyleSheet(rules);
+    }
+
+    // Goes through every widget shown, marking it styled for this theme. Only the widgets a rule
+    // with a colour, an icon or a text size reaches are styled again, each with the rules that reach
+    // it: a sheet set on a page polishes every widget on it again, the hidden ones too, and most of
+    // them take nothing from the sheet. The other rules are the same in every theme
+    // (`ThemeSheets.RulesWithoutAColourOrTextSizeAreTheSameInEveryTheme`), so what the widgets left
+    // alone have from the sheets they were styled by stays right.
+    void style(QWidget* widget, bool scoped)
     {
         if (isInert(widget) || waitsForShow(widget))
             return;
         const bool scope = isScopeRoot(widget);
-        // A sheet a screen set on the widget itself stays; its children carry the theme's.
-        const bool foreign = !widget->styleSheet().isEmpty() && !scope && !carriesThemeSheet(widget);
+        scoped = scoped || scope;
+        const SheetRules& rules = rulesFor(scoped);
         if (scope) {
             widget->setPalette(ThemeContext::instance().dashboardTheme().palette());
             widget->setAutoFillBackground(true);
-        }
-        if (split.contains(widget) || foreign) {
-            setThemeMark(widget, generation * 2);
-            for (QObject* object : widget->children()) {
-                if (object->isWidgetType())
-                    style(static_cast<QWidget*>(object), split);
+            // A scope the sheet styles itself (a dialog) takes the whole sheet, its inside with it.
+            if (rules.themes(widget)) {
+                setRootSheet(widget, dashboard());
+                return;
             }
-            return;
+        } else if (!isForeign(widget) && !isEmbeddedEditor(widget) && rules.themes(widget)) {
+            setOwnSheet(widget, rules.rulesFor(widget));
         }
-        setRootSheet(widget, ThemeContext::isDashboardScoped(widget) ? dashboard() : sheet);
+        // A sheet a screen set on a widget itself stays and must outrank the theme's, which rules on
+        // the widgets inside it would not: the theme's whole sheet goes on this one instead.
+        for (QObject* object : widget->children()) {
+            auto* child = object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
+            if (child && !isInert(child) && !waitsForShow(child) && isForeign(child) && themesInside(child, rules)) {
+                setWholeSheet(widget, scoped);
+                return;
+            }
+        }
+        // Qt hands a new application palette to no widget under a sheet: each keeps the one it was
+        // polished with. Set again, the roles nobody set come from the new one.
+        if (widget->testAttribute(Qt::WA_StyleSheet))
+            widget->setPalette(widget->palette());
+        setThemeMark(widget, generation * 2);
+        for (QObject* object : widget->children()) {
+            if (object->isWidgetType())
+                style(static_cast<QWidget*>(object), scoped);
+        }
     }
 
-    // A root styled where it stood before (made apart, then put in its place) carries the sheet of
+    // A widget styled where it stood before (made apart, then put in its place) carries the rules of
     // that place: under a toolbox scope it needs the toolbox's.
     void moved(QWidget* widget)
     {
         const int mark = themeMark(widget);
-        if (m_styling || mark < 0 || !(mark & 1) || isScopeRoot(widget) || !carriesThemeSheet(widget))
+        if (m_styling || mark < 0 || isScopeRoot(widget) || !carriesThemeSheet(widget))
             return;
-        const QString& wanted = ThemeContext::isDashboardScoped(widget) ? dashboard() : sheet;
-        if ((mark >> 1) == generation && widget->styleSheet() == wanted)
-            return;
+        const bool scoped = ThemeContext::isDashboardScoped(widget);
         m_styling = true;
-        setRootSheet(widget, wanted);
+        if (mark & 1) {
+            const QString& wanted = scoped ? dashboard() : sheet;
+            if ((mark >> 1) != generation || widget->styleSheet() != wanted)
+                setRootSheet(widget, wanted);
+        } else {
+            setOwnSheet(widget, rulesFor(scoped).rulesFor(widget));
+        }
         m_styling = false;
     }
 
@@ -409,6 +520,8 @@ private:
 
     bool m_filtering = false;
     bool m_styling = false;
+    const SheetRules* m_appRules = nullptr;
+    const SheetRules* m_dashboardRules = nullptr;
 };
 
 } // namespace
@@ -459,7 +572,7 @@ void ThemeContext::apply(Brightness brightness)
     m_textScale = appearance.textScale();
     m_applied = true;
     rebuild();
-    ThemeRoots::instance().dashboardSheet.clear();
+    ThemeRoots::instance().forgetDashboard();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (app) {
         // Fusion draws the same on every platform and honours palettes and style sheets fully. Set
@@ -514,10 +627,12 @@ void ThemeContext::applyScope(QWidget* root)
 void ThemeContext::setDashboardVariant(std::function<AppTheme(const AppTheme&)> variant)
 {
     m_dashboardVariant = std::move(variant);
-    for (KeptSheets& kept : keptSheets())
+    for (KeptSheets& kept : keptSheets()) {
         kept.dashboard.clear();
+        kept.dashboardRules.reset();
+    }
     rebuild();
-    ThemeRoots::instance().dashboardSheet.clear();
+    ThemeRoots::instance().forgetDashboard();
     m_scopes.removeAll(nullptr);
     for (const QPointer<QWidget>& root : std::as_const(m_scopes))
         applyScope(root);
