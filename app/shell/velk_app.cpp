@@ -157,6 +157,13 @@ ThemeButton* VelkApp::createThemeButton(QWidget* parent)
     auto* button = new ThemeButton(m_theme, nullptr, parent);
     QPointer<ThemeButton> context(button);
     button->setOnSelected([this, context](ThemeMode mode) { selectTheme(context, mode); });
+    // While the menu is read: both themes' sheets, and the memory for the fade's pictures, whose
+    // pages the kernel clears as they are first touched (milliseconds on the change's turn).
+    connect(button, &AppDropdownBase::menuOpened, this, [this] {
+        prepareTheme(Brightness::light);
+        prepareTheme(Brightness::dark);
+        ThemeCrossFade::prepare(window());
+    });
     m_themeButtons.append(button);
     return button;
 }

@@ -248,6 +248,43 @@ TEST(VelkApp, WithoutATitleCallbackNothingIsScheduled)
     EXPECT_TRUE(rig.root->windowTitleScheduled().isEmpty());
 }
 
+// Opening the theme menu makes what a choice from it needs while the menu is read: both themes'
+// sheets and the memory of the fade's pictures, which the change then only copies into.
+TEST(VelkApp, OpeningTheThemeMenuPreparesEitherChoice)
+{
+    RootRig rig(false, false, false);
+    ThemeButton* button = rig.root->createThemeButton(rig.root.get());
+    rig.root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.root.get()));
+    // A text scale of its own, so that neither theme's sheets are kept from another test.
+    PlatformAppearance::Overrides overrides;
+    overrides.reducedMotion = false;
+    overrides.darkMode = false;
+    overrides.textScale = 1.35;
+    PlatformAppearance::instance().setOverrides(overrides);
+    test::drainEvents();
+    const int before = themeSheetsMade();
+    const int picturesBefore = ThemeCrossFade::picturesInPreparedMemory();
+    ASSERT_TRUE(button->openMenu());
+    const int opened = themeSheetsMade();
+    EXPECT_GT(opened, before);
+    QThreadPool::globalInstance()->waitForDone();
+    button->menu()->close();
+
+    auto choosing = test::start(rig.root->selectTheme(rig.root.get(), ThemeMode::dark));
+    ASSERT_TRUE(test::waitUntil([&] { return choosing->done; }));
+    EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::dark);
+    EXPECT_EQ(themeSheetsMade(), opened);
+    ThemeCrossFade* fade = ThemeCrossFade::runningOver(rig.root.get());
+    ASSERT_NE(fade, nullptr);
+    fade->animation()->pause();
+    ASSERT_TRUE(test::waitUntil([&] { return !fade->nextPicture().isNull(); }));
+    EXPECT_EQ(ThemeCrossFade::picturesInPreparedMemory(), picturesBefore + 2);
+    delete fade;
+    ASSERT_TRUE(rig.select(ThemeMode::light));
+    PlatformAppearance::instance().clearOverrides();
+}
+
 TEST(VelkApp, TheButtonsFollowTheChoices)
 {
     RootRig rig;

@@ -16,10 +16,13 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -32,6 +35,8 @@ namespace {
 
 #ifdef Q_OS_LINUX
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
+// How long a change waits for a room still being touched: about what touching a new one costs.
+constexpr int kRoomWaitMs = 10;
 
 // Memory for one copy of a window's frame. Where the system offers large pages it lives in them: a
 // window's picture fills about a thousand small pages, each a fault at its first touch, and on a
@@ -83,7 +88,14 @@ std::shared_ptr<Room> takeRoom(std::size_t bytes)
 {
     auto& made = rooms();
     for (auto it = made.begin(); it != made.end(); ++it) {
-        if ((*it)->ready.load() && (*it)->data && (*it)->capacity >= bytes) {
+        if (!(*it)->data || (*it)->capacity < bytes)
+            continue;
+        // One still being touched is nearer ready than a new one, whose every page would be
+        // cleared on this thread.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRoomWaitMs);
+        while (!(*it)->ready.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        if ((*it)->ready.load()) {
             std::shared_ptr<Room> room = *it;
             made.erase(it);
             ++takenAhead();
@@ -149,9 +161,15 @@ void ThemeCrossFade::prepare(QWidget* window)
     static int prepared = 0;
     const int now = ++prepared;
     auto& made = rooms();
-    made.clear();
+    const auto bytes = std::size_t(frame->sizeInBytes());
+    // Made already (the menu opened, then the choice's save): kept for longer.
+    const bool kept = made.size() == 2 && std::all_of(made.begin(), made.end(), [bytes](const auto& room) {
+                          return room->capacity >= bytes;
+                      });
+    if (!kept)
+        made.clear();
     // The old picture and the new one; their pages are touched off this thread.
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2 && !kept; ++i) {
         auto room = std::make_shared<Room>(std::size_t(frame->sizeInBytes()));
         if (!room->data)
             return;

@@ -407,6 +407,7 @@ bool AppDropdownBase::openMenu()
                     Qt::QueuedConnection);
         },
         m_screenHeightOverride);
+    emit menuOpened();
     return true;
 }
 

@@ -87,6 +87,8 @@ public:
 
 signals:
     void entryChosen(int index);
+    // The menu came up: what a choice will need can be made while the user reads it.
+    void menuOpened();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
