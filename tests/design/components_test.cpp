@@ -386,6 +386,37 @@ TEST(ElidedLabel, ItsPreferredWidthIsMeasuredOnceUntilTheTextFontOrDirectionChan
     }
 }
 
+// A theme change gives a label the same style in other colours: it paints them, its lines as laid
+// out before.
+TEST(ElidedLabel, AStyleInOtherColoursKeepsItsLinesLaidOut)
+{
+    ElidedLabel label(QStringLiteral("Daily Fortune Sign"));
+    TextStyle style;
+    style.size = 16;
+    style.weight = 600;
+    style.color = QColor(10, 20, 30);
+    label.setTextStyle(style);
+    label.resize(label.sizeHint());
+    label.heightForWidth(80);
+    const int shaped = label.shapings();
+    style.color = QColor(240, 230, 220);
+    label.setTextStyle(style);
+    label.sizeHint();
+    label.heightForWidth(80);
+    EXPECT_EQ(label.shapings(), shaped);
+    const QImage painted = label.grab().toImage();
+    bool newColour = false;
+    for (int y = 0; y < painted.height() && !newColour; ++y)
+        for (int x = 0; x < painted.width() && !newColour; ++x)
+            newColour = painted.pixelColor(x, y) == style.color;
+    EXPECT_TRUE(newColour);
+    // Another size lays the lines out again.
+    style.size = 20;
+    label.setTextStyle(style);
+    label.sizeHint();
+    EXPECT_GT(label.shapings(), shaped);
+}
+
 TEST(IconBesideText, StandsTheButtonTokensGapFromTheText)
 {
     ThemeContext::instance().apply(Brightness::light);

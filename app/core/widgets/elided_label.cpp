@@ -18,11 +18,11 @@ namespace velk {
 
 namespace {
 
-bool sameStyle(const TextStyle& a, const TextStyle& b)
+// What the lines are laid out by; the colours are only painted.
+bool sameLines(const TextStyle& a, const TextStyle& b)
 {
-    return a.size == b.size && a.weight == b.weight && a.height == b.height && a.color == b.color &&
-           a.letterSpacing == b.letterSpacing && a.underline == b.underline &&
-           a.underlineColor == b.underlineColor && a.tabularFigures == b.tabularFigures;
+    return a.size == b.size && a.weight == b.weight && a.height == b.height && a.letterSpacing == b.letterSpacing &&
+           a.underline == b.underline && a.tabularFigures == b.tabularFigures;
 }
 
 } // namespace
@@ -60,14 +60,19 @@ void ElidedLabel::setMaxLines(int lines)
 
 void ElidedLabel::setTextStyle(const TextStyle& style)
 {
-    // Screens set their styles again at every refresh; the same style keeps the lines laid out.
-    if (m_hasStyle && sameStyle(style, m_style) && style.font(font()) == font())
+    // Screens set their styles again at every refresh, and a theme change sets other colours only:
+    // the lines stay laid out as they are.
+    const QFont styled = style.font(font());
+    const bool laidOutAlike = m_hasStyle && sameLines(style, m_style) && styled == font();
+    if (laidOutAlike && style.color == m_style.color && style.underlineColor == m_style.underlineColor)
         return;
     m_style = style;
     m_hasStyle = true;
-    forgetLayout();
-    setFont(style.font(font()));
-    updateGeometry();
+    if (!laidOutAlike) {
+        forgetLayout();
+        setFont(styled);
+        updateGeometry();
+    }
     update();
 }
 
