@@ -94,6 +94,37 @@ TEST_F(FuelScreenTest, ReducedMotionShowsTheEstimateAtOnce)
     EXPECT_NE(tool->resultBar(), nullptr);
 }
 
+// The result's card is hidden until there is a result: a theme change reaches it when it shows,
+// not before (setting its sheet polishes all of it).
+TEST_F(FuelScreenTest, TheResultCardTakesAThemeChangeWhenItShows)
+{
+    PlatformAppearance::Overrides reduced;
+    reduced.reducedMotion = true;
+    PlatformAppearance::instance().setOverrides(reduced);
+    auto* tool = show(new FuelTool(controller.get(), inputs->fuel(), {}));
+    ASSERT_TRUE(waitUntil([&] { return inputs->fuel()->loaded(); }));
+    auto* card = tool->findChild<QFrame*>(QStringLiteral("fuel.result"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isHidden());
+    const auto fillName = [card] {
+        const ColorScheme& scheme = ThemeContext::of(card).scheme;
+        const QColor fill = scheme.surfaceContainerLow.isValid() ? scheme.surfaceContainerLow : scheme.surface;
+        return fill.name(QColor::HexArgb);
+    };
+    const QString lightFill = fillName();
+    ASSERT_TRUE(card->styleSheet().contains(lightFill));
+    ThemeContext::instance().apply(Brightness::dark);
+    const QString darkFill = fillName();
+    ASSERT_NE(darkFill, lightFill);
+    EXPECT_TRUE(card->styleSheet().contains(lightFill));
+    typeFuel(tool, QStringLiteral("100"), QStringLiteral("8"), QStringLiteral("2"));
+    ASSERT_TRUE(tool->showsResult());
+    drainEvents();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(card->styleSheet().contains(darkFill));
+    ThemeContext::instance().apply(Brightness::light);
+}
+
 TEST_F(FuelScreenTest, InputsWaitForTheStoredUnits)
 {
     preferences->setReadsHeld(true);

@@ -174,6 +174,11 @@ FuelTool::FuelTool(DashboardController* controller, FuelDraft* draft, UseInAssis
             toolparts::setLabelStyle(label, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
         toolparts::setLabelStyle(m_suffix, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
         toolparts::setLabelStyle(m_help, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+    });
+    // Its own: a sheet set again polishes everything in the card, which is hidden until a result
+    // comes, and then takes the theme as it shows.
+    onThemeChanged(m_card, [this] {
+        const AppTheme& theme = ThemeContext::of(m_card);
         const QColor fill = theme.scheme.surfaceContainerLow.isValid() ? theme.scheme.surfaceContainerLow
                                                                        : theme.scheme.surface;
         m_card->setStyleSheet(
