@@ -4,6 +4,7 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/sheet_rules.h"
 #include "core/design/theme_context.h"
+#include "core/design/theme_cross_fade.h"
 #include "core/design/theme_roots.h"
 
 #include <QApplication>
@@ -424,6 +425,52 @@ TEST_F(ThemeChange, AChangeRestylesWhatTheSheetColoursAndLooksAsTheWholeSheetWou
             differing += restyled.pixel(x, y) != expected.pixel(x, y);
     }
     EXPECT_EQ(differing, 0);
+}
+
+// Under the fade's picture, a widget out of sight is restyled once the change's first frame is
+// drawn; with no fade, at once.
+TEST_F(ThemeChange, UnderTheFadeWhatIsOutOfSightIsRestyledAfterTheFirstFrame)
+{
+    PlatformAppearance::Overrides motion;
+    motion.reducedMotion = false;
+    PlatformAppearance::instance().setOverrides(motion);
+    QWidget window;
+    window.resize(300, 200);
+    auto* column = new QVBoxLayout(&window);
+    auto* area = new QScrollArea;
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    QList<QPushButton*> buttons;
+    for (int i = 0; i < 12; ++i) {
+        buttons.append(new QPushButton(QStringLiteral("Row %1").arg(i)));
+        rows->addWidget(buttons.last());
+    }
+    area->setWidget(list);
+    column->addWidget(area);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    drainEvents();
+    QPushButton* seen = buttons.first();
+    QPushButton* away = buttons.last();
+    ASSERT_FALSE(seen->visibleRegion().isEmpty());
+    ASSERT_TRUE(away->visibleRegion().isEmpty());
+
+    QPointer<ThemeCrossFade> fade =
+        ThemeCrossFade::run(&window, [] { ThemeContext::instance().apply(Brightness::dark); });
+    ASSERT_FALSE(fade.isNull());
+    const QColor darkText = onPrimary();
+    EXPECT_EQ(buttonText(seen), darkText);
+    EXPECT_EQ(buttonText(away), lightText);
+    EXPECT_FALSE(isStyledForCurrentTheme(away));
+    ASSERT_TRUE(test::waitUntil([&] { return !fade || !fade->nextPicture().isNull(); }));
+    drainEvents();
+    EXPECT_EQ(buttonText(away), darkText);
+    EXPECT_TRUE(isStyledForCurrentTheme(away));
+    delete fade;
+
+    ThemeContext::instance().apply(Brightness::light);
+    for (QPushButton* button : {seen, away})
+        EXPECT_EQ(buttonText(button), lightText);
 }
 
 // A sheet a screen sets on a widget of its own outranks the theme's for what is inside it, after a

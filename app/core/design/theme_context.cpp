@@ -4,6 +4,7 @@
 #include "core/design/app_style_sheet.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/sheet_rules.h"
+#include "core/design/theme_cross_fade.h"
 #include "core/design/theme_roots.h"
 #include "core/localization/localization.h"
 
@@ -13,13 +14,16 @@
 #include <QEvent>
 #include <QHash>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSet>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QVector>
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 namespace velk {
 
@@ -285,10 +289,20 @@ public:
             m_filtering = true;
             qApp->installEventFilter(this);
         }
+        m_deferred.clear();
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (!top->parentWidget())
-                styleTree(top);
+            if (top->parentWidget())
+                continue;
+            m_covered = ThemeCrossFade::runningOver(top) != nullptr;
+            styleTree(top);
+            m_covered = false;
         }
+        // Should the fade never paint (its window not exposed), the rest comes anyway.
+        if (!m_deferred.isEmpty())
+            QTimer::singleShot(kDeferredAtLatestMs, this, [this, at = generation] {
+                if (at == generation)
+                    styleDeferred();
+            });
     }
 
     const QString& dashboard()
@@ -326,10 +340,47 @@ protected:
             ensureStyled(widget);
         else if (event->type() == QEvent::ParentChange)
             moved(widget);
+        else if (event->type() == QEvent::Paint && !m_deferred.isEmpty() && !m_deferredDue && isInert(widget)) {
+            // The fade is painting the change's first frame: what was put off comes right after.
+            m_deferredDue = true;
+            QTimer::singleShot(0, this, [this] { styleDeferred(); });
+        }
         return false;
     }
 
 private:
+    // A widget styled after the change's first frame: out of sight under the fade's picture.
+    struct Deferred {
+        QPointer<QWidget> widget;
+        bool scoped = false;
+    };
+    static constexpr int kDeferredAtLatestMs = 100;
+
+    // Whether none of the widget can be seen: scrolled away or under its ancestors' edges.
+    static bool outOfSight(const QWidget* widget) { return widget->visibleRegion().isEmpty(); }
+
+    void styleOwn(QWidget* widget, const SheetRules& rules)
+    {
+        setOwnSheet(widget, rules.rulesFor(widget));
+    }
+
+    void styleDeferred()
+    {
+        m_deferredDue = false;
+        const QVector<Deferred> due = std::exchange(m_deferred, {});
+        m_styling = true;
+        for (const Deferred& d : due) {
+            QWidget* widget = d.widget;
+            const int mark = widget ? themeMark(widget) : -1;
+            if (!widget || isInert(widget) || (mark >= 0 && (mark >> 1) == generation))
+                continue;
+            styleOwn(widget, rulesFor(d.scoped));
+            widget->setPalette(widget->palette());
+            setThemeMark(widget, generation * 2);
+        }
+        m_styling = false;
+    }
+
     const SheetRules& rulesFor(bool scoped)
     {
         if (!scoped)
@@ -438,6 +489,7 @@ private:
         const bool scope = isScopeRoot(widget);
         scoped = scoped || scope;
         const SheetRules& rules = rulesFor(scoped);
+        bool deferred = false;
         if (scope) {
             widget->setPalette(ThemeContext::instance().dashboardTheme().palette());
             widget->setAutoFillBackground(true);
@@ -447,7 +499,12 @@ private:
                 return;
             }
         } else if (!isForeign(widget) && !isEmbeddedEditor(widget) && rules.themes(widget)) {
-            setOwnSheet(widget, rules.rulesFor(widget));
+            // Under the fade's picture, one out of sight waits until the first frame is drawn.
+            deferred = m_covered && outOfSight(widget);
+            if (deferred)
+                m_deferred.append({widget, scoped});
+            else
+                styleOwn(widget, rules);
         }
         // A sheet a screen set on a widget itself stays and must outrank the theme's, which rules on
         // the widgets inside it would not: the theme's whole sheet goes on this one instead.
@@ -462,7 +519,8 @@ private:
         // polished with. Set again, the roles nobody set come from the new one.
         if (widget->testAttribute(Qt::WA_StyleSheet))
             widget->setPalette(widget->palette());
-        setThemeMark(widget, generation * 2);
+        if (!deferred)
+            setThemeMark(widget, generation * 2);
         for (QObject* object : widget->children()) {
             if (object->isWidgetType())
                 style(static_cast<QWidget*>(object), scoped);
@@ -522,6 +580,9 @@ private:
     bool m_styling = false;
     const SheetRules* m_appRules = nullptr;
     const SheetRules* m_dashboardRules = nullptr;
+    bool m_covered = false;
+    bool m_deferredDue = false;
+    QVector<Deferred> m_deferred;
 };
 
 } // namespace
