@@ -108,7 +108,8 @@ TEST_F(FuelScreenTest, TheResultCardTakesAThemeChangeWhenItShows)
     ASSERT_TRUE(card->isHidden());
     const auto fillName = [card] {
         const ColorScheme& scheme = ThemeContext::of(card).scheme;
-        const QColor fill = scheme.surfaceContainerLow.isValid() ? scheme.surfaceContainerLow : scheme.surface;
+        const QColor fill =
+            scheme.surfaceContainerLow.isValid() ? scheme.surfaceContainerLow : scheme.surface;
         return fill.name(QColor::HexArgb);
     };
     const QString lightFill = fillName();

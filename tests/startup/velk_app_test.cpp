@@ -154,6 +154,17 @@ TEST(VelkApp, ALanguageIsSavedBeforeItIsApplied)
     EXPECT_EQ(rig.store->string(kThemeKey), QStringLiteral("dark"));
 }
 
+// Light, with motion, at a text scale no other test uses: no theme's sheets are kept for it yet.
+void useTextScaleOfItsOwn(qreal scale)
+{
+    PlatformAppearance::Overrides overrides;
+    overrides.reducedMotion = false;
+    overrides.darkMode = false;
+    overrides.textScale = scale;
+    PlatformAppearance::instance().setOverrides(overrides);
+    test::drainEvents();
+}
+
 // While the theme's choice is saved, its sheets and the memory of the fade's pictures are made;
 // once saved, the change makes no sheet and copies its pictures into that memory.
 TEST(VelkApp, AThemeChangeIsPreparedWhileItsChoiceIsSaved)
@@ -161,13 +172,7 @@ TEST(VelkApp, AThemeChangeIsPreparedWhileItsChoiceIsSaved)
     RootRig rig(false, false, false);
     rig.root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.root.get()));
-    // A text scale of its own, so that the dark theme's sheets are not kept from another test.
-    PlatformAppearance::Overrides overrides;
-    overrides.reducedMotion = false;
-    overrides.darkMode = false;
-    overrides.textScale = 1.15;
-    PlatformAppearance::instance().setOverrides(overrides);
-    test::drainEvents();
+    useTextScaleOfItsOwn(1.15);
     const int before = themeSheetsMade();
     const int picturesBefore = ThemeCrossFade::picturesInPreparedMemory();
     rig.store->setWritesHeld(true);
@@ -256,13 +261,7 @@ TEST(VelkApp, OpeningTheThemeMenuPreparesEitherChoice)
     ThemeButton* button = rig.root->createThemeButton(rig.root.get());
     rig.root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.root.get()));
-    // A text scale of its own, so that neither theme's sheets are kept from another test.
-    PlatformAppearance::Overrides overrides;
-    overrides.reducedMotion = false;
-    overrides.darkMode = false;
-    overrides.textScale = 1.35;
-    PlatformAppearance::instance().setOverrides(overrides);
-    test::drainEvents();
+    useTextScaleOfItsOwn(1.35);
     const int before = themeSheetsMade();
     const int picturesBefore = ThemeCrossFade::picturesInPreparedMemory();
     ASSERT_TRUE(button->openMenu());

@@ -33,9 +33,9 @@ public:
 
 private:
     struct Selector {
-        QByteArray last;             // the type of the last compound; empty for any
+        QByteArray last;              // the type of the last compound; empty for any
         QList<QByteArray> attributes; // what the last compound asks of the widget's properties
-        QList<QByteArray> ancestors; // the types of the compounds before the last
+        QList<QByteArray> ancestors;  // the types of the compounds before the last
     };
     struct Rule {
         QString text;
@@ -44,8 +44,8 @@ private:
     };
     // What a class can be reached by, worked out once a class.
     struct Reach {
-        bool always = false;                      // a themed rule matches it whatever its properties
-        QList<QList<QByteArray>> attributeSets;   // or one of these sets of properties is there
+        bool always = false;                    // a themed rule matches it whatever its properties
+        QList<QList<QByteArray>> attributeSets; // or one of these sets of properties is there
         QString rules;
     };
 

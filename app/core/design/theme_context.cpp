@@ -189,22 +189,24 @@ QString dashboardSheetFor(const ThemeKey& key)
     return kept.dashboard;
 }
 
+// A kept sheet's rules, taken apart once.
+const SheetRules& rulesOf(const QString& sheet, std::shared_ptr<const SheetRules>& kept)
+{
+    if (!kept)
+        kept = std::make_shared<const SheetRules>(sheet);
+    return *kept;
+}
+
 const SheetRules& appRulesFor(const ThemeKey& key)
 {
-    const QString& sheet = appSheetFor(key);
-    KeptSheets& kept = keptFor(key);
-    if (!kept.appRules)
-        kept.appRules = std::make_shared<const SheetRules>(sheet);
-    return *kept.appRules;
+    const QString sheet = appSheetFor(key);
+    return rulesOf(sheet, keptFor(key).appRules);
 }
 
 const SheetRules& dashboardRulesFor(const ThemeKey& key)
 {
-    const QString& sheet = dashboardSheetFor(key);
-    KeptSheets& kept = keptFor(key);
-    if (!kept.dashboardRules)
-        kept.dashboardRules = std::make_shared<const SheetRules>(sheet);
-    return *kept.dashboardRules;
+    const QString sheet = dashboardSheetFor(key);
+    return rulesOf(sheet, keptFor(key).dashboardRules);
 }
 
 } // namespace
@@ -340,7 +342,8 @@ protected:
             ensureStyled(widget);
         else if (event->type() == QEvent::ParentChange)
             moved(widget);
-        else if (event->type() == QEvent::Paint && !m_deferred.isEmpty() && !m_deferredDue && isInert(widget)) {
+        else if (event->type() == QEvent::Paint && !m_deferred.isEmpty() && !m_deferredDue &&
+                 isInert(widget)) {
             // The fade is painting the change's first frame: what was put off comes right after.
             m_deferredDue = true;
             QTimer::singleShot(0, this, [this] { styleDeferred(); });
@@ -359,10 +362,7 @@ private:
     // Whether none of the widget can be seen: scrolled away or under its ancestors' edges.
     static bool outOfSight(const QWidget* widget) { return widget->visibleRegion().isEmpty(); }
 
-    void styleOwn(QWidget* widget, const SheetRules& rules)
-    {
-        setOwnSheet(widget, rules.rulesFor(widget));
-    }
+    void styleOwn(QWidget* widget, const SheetRules& rules) { setOwnSheet(widget, rules.rulesFor(widget)); }
 
     void styleDeferred()
     {
@@ -510,7 +510,8 @@ private:
         // the widgets inside it would not: the theme's whole sheet goes on this one instead.
         for (QObject* object : widget->children()) {
             auto* child = object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
-            if (child && !isInert(child) && !waitsForShow(child) && isForeign(child) && themesInside(child, rules)) {
+            if (child && !isInert(child) && !waitsForShow(child) && isForeign(child) &&
+                themesInside(child, rules)) {
                 setWholeSheet(widget, scoped);
                 return;
             }

@@ -21,8 +21,9 @@ namespace {
 // What the lines are laid out by; the colours are only painted.
 bool sameLines(const TextStyle& a, const TextStyle& b)
 {
-    return a.size == b.size && a.weight == b.weight && a.height == b.height && a.letterSpacing == b.letterSpacing &&
-           a.underline == b.underline && a.tabularFigures == b.tabularFigures;
+    return a.size == b.size && a.weight == b.weight && a.height == b.height &&
+           a.letterSpacing == b.letterSpacing && a.underline == b.underline &&
+           a.tabularFigures == b.tabularFigures;
 }
 
 } // namespace
