@@ -165,6 +165,20 @@ void useTextScaleOfItsOwn(qreal scale)
     test::drainEvents();
 }
 
+// A change to dark that was prepared: it made no sheet beyond `sheetsMade` and its fade copied both
+// pictures into the memory made ahead.
+void expectAPreparedChangeToDark(QWidget* window, int sheetsMade, int picturesBefore)
+{
+    EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::dark);
+    EXPECT_EQ(themeSheetsMade(), sheetsMade);
+    ThemeCrossFade* fade = ThemeCrossFade::runningOver(window);
+    ASSERT_NE(fade, nullptr);
+    fade->animation()->pause();
+    ASSERT_TRUE(test::waitUntil([&] { return !fade->nextPicture().isNull(); }));
+    EXPECT_EQ(ThemeCrossFade::picturesInPreparedMemory(), picturesBefore + 2);
+    delete fade;
+}
+
 // While the theme's choice is saved, its sheets and the memory of the fade's pictures are made;
 // once saved, the change makes no sheet and copies its pictures into that memory.
 TEST(VelkApp, AThemeChangeIsPreparedWhileItsChoiceIsSaved)
@@ -188,14 +202,7 @@ TEST(VelkApp, AThemeChangeIsPreparedWhileItsChoiceIsSaved)
     rig.store->setWritesHeld(false);
     rig.store->releaseWrites();
     ASSERT_TRUE(test::waitUntil([&] { return choosing->done; }));
-    EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::dark);
-    EXPECT_EQ(themeSheetsMade(), whileSaving);
-    ThemeCrossFade* fade = ThemeCrossFade::runningOver(rig.root.get());
-    ASSERT_NE(fade, nullptr);
-    fade->animation()->pause();
-    ASSERT_TRUE(test::waitUntil([&] { return !fade->nextPicture().isNull(); }));
-    EXPECT_EQ(ThemeCrossFade::picturesInPreparedMemory(), picturesBefore + 2);
-    delete fade;
+    expectAPreparedChangeToDark(rig.root.get(), whileSaving, picturesBefore);
     ASSERT_TRUE(rig.select(ThemeMode::light));
 }
 
@@ -272,14 +279,7 @@ TEST(VelkApp, OpeningTheThemeMenuPreparesEitherChoice)
 
     auto choosing = test::start(rig.root->selectTheme(rig.root.get(), ThemeMode::dark));
     ASSERT_TRUE(test::waitUntil([&] { return choosing->done; }));
-    EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::dark);
-    EXPECT_EQ(themeSheetsMade(), opened);
-    ThemeCrossFade* fade = ThemeCrossFade::runningOver(rig.root.get());
-    ASSERT_NE(fade, nullptr);
-    fade->animation()->pause();
-    ASSERT_TRUE(test::waitUntil([&] { return !fade->nextPicture().isNull(); }));
-    EXPECT_EQ(ThemeCrossFade::picturesInPreparedMemory(), picturesBefore + 2);
-    delete fade;
+    expectAPreparedChangeToDark(rig.root.get(), opened, picturesBefore);
     ASSERT_TRUE(rig.select(ThemeMode::light));
     PlatformAppearance::instance().clearOverrides();
 }
