@@ -94,9 +94,9 @@ TEST_F(FuelScreenTest, ReducedMotionShowsTheEstimateAtOnce)
     EXPECT_NE(tool->resultBar(), nullptr);
 }
 
-// The result's card is hidden until there is a result: a theme change reaches it when it shows,
-// not before (setting its sheet polishes all of it).
-TEST_F(FuelScreenTest, TheResultCardTakesAThemeChangeWhenItShows)
+// The result's card paints its ground from the theme: a theme change sets no sheet on it (which
+// would polish all of it, hidden or out of sight) and it shows in the theme in force.
+TEST_F(FuelScreenTest, TheResultCardPaintsItsGroundInTheThemeInForce)
 {
     PlatformAppearance::Overrides reduced;
     reduced.reducedMotion = true;
@@ -106,24 +106,19 @@ TEST_F(FuelScreenTest, TheResultCardTakesAThemeChangeWhenItShows)
     auto* card = tool->findChild<QFrame*>(QStringLiteral("fuel.result"));
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(card->isHidden());
-    const auto fillName = [card] {
-        const ColorScheme& scheme = ThemeContext::of(card).scheme;
-        const QColor fill =
-            scheme.surfaceContainerLow.isValid() ? scheme.surfaceContainerLow : scheme.surface;
-        return fill.name(QColor::HexArgb);
-    };
-    const QString lightFill = fillName();
-    ASSERT_TRUE(card->styleSheet().contains(lightFill));
     ThemeContext::instance().apply(Brightness::dark);
-    const QString darkFill = fillName();
-    ASSERT_NE(darkFill, lightFill);
-    EXPECT_TRUE(card->styleSheet().contains(lightFill));
+    EXPECT_TRUE(card->styleSheet().isEmpty());
     typeFuel(tool, QStringLiteral("100"), QStringLiteral("8"), QStringLiteral("2"));
     ASSERT_TRUE(tool->showsResult());
     drainEvents();
-    EXPECT_TRUE(card->isVisible());
-    EXPECT_TRUE(card->styleSheet().contains(darkFill));
+    ASSERT_TRUE(card->isVisible());
+    const ColorScheme& scheme = ThemeContext::of(card).scheme;
+    const QColor fill = scheme.surfaceContainerLow.isValid() ? scheme.surfaceContainerLow : scheme.surface;
+    // Inside the rounded corner, in the padding beside the content.
+    const QImage ground = card->grab().toImage();
+    EXPECT_EQ(ground.pixelColor(6, ground.height() / 2).rgb(), fill.rgb());
     ThemeContext::instance().apply(Brightness::light);
+    EXPECT_TRUE(card->styleSheet().isEmpty());
 }
 
 TEST_F(FuelScreenTest, InputsWaitForTheStoredUnits)

@@ -29,6 +29,10 @@ void PanelBox::paintEvent(QPaintEvent*)
     if (m_kind == Kind::filled) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(theme.scheme.secondaryContainer);
+    } else if (m_kind == Kind::surface) {
+        const ColorScheme& s = theme.scheme;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(s.surfaceContainerLow.isValid() ? s.surfaceContainerLow : s.surface);
     } else {
         painter.setPen(QPen(theme.scheme.outlineVariant, 1));
         painter.setBrush(Qt::NoBrush);

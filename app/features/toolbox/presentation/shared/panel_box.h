@@ -6,12 +6,14 @@ class QVBoxLayout;
 
 namespace velk {
 
-// A rounded box inside a mode panel: an outline for grouped content, or a tinted fill for the
-// one figure a panel leads with. Its column holds the content.
+// A rounded box inside a mode panel or a tool: an outline for grouped content, a tinted fill for
+// the one figure a panel leads with, or a plain surface a step off the card's for a tool's result.
+// It paints itself from the theme: a theme change repaints it and polishes nothing. Its column holds
+// the content.
 class PanelBox : public QFrame {
     Q_OBJECT
 public:
-    enum class Kind { outlined, filled };
+    enum class Kind { outlined, filled, surface };
 
     PanelBox(Kind kind, qreal radius, int inset, QWidget* parent = nullptr);
 

@@ -8,6 +8,7 @@
 #include "core/widgets/app_heading.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/dashboard_location_tracker.h"
+#include "features/toolbox/presentation/shared/panel_box.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
@@ -104,11 +105,11 @@ FuelTool::FuelTool(DashboardController* controller, FuelDraft* draft, UseInAssis
     m_invalid = toolparts::errorLine(this, QStringLiteral("fuel.invalid"));
     column->addWidget(m_invalid);
 
-    m_card = new QFrame(this);
+    auto* card = new PanelBox(PanelBox::Kind::surface, fuel_tool_style::cardRadius,
+                              fuel_tool_style::cardPadding, this);
+    m_card = card;
     m_card->setObjectName(QStringLiteral("fuel.result"));
-    auto* cardColumn = new QVBoxLayout(m_card);
-    const int p = fuel_tool_style::cardPadding;
-    cardColumn->setContentsMargins(p, p, p, p);
+    QVBoxLayout* cardColumn = card->column();
     cardColumn->setSpacing(fuel_tool_style::cardGap);
     auto* heading = new AppHeading(QString(), 2, 1, m_card);
     cardColumn->addWidget(heading);
@@ -174,18 +175,6 @@ FuelTool::FuelTool(DashboardController* controller, FuelDraft* draft, UseInAssis
             toolparts::setLabelStyle(label, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
         toolparts::setLabelStyle(m_suffix, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
         toolparts::setLabelStyle(m_help, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
-    });
-    // Its own: a sheet set again polishes everything in the card, which is hidden until a result
-    // comes, and then takes the theme as it shows.
-    onThemeChanged(m_card, [this] {
-        const AppTheme& theme = ThemeContext::of(m_card);
-        const QColor fill = theme.scheme.surfaceContainerLow.isValid() ? theme.scheme.surfaceContainerLow
-                                                                       : theme.scheme.surface;
-        m_card->setStyleSheet(
-            QStringLiteral(
-                "QFrame#fuel\\.result { background-color: %1; border: none; border-radius: %2px; }")
-                .arg(fill.name(QColor::HexArgb))
-                .arg(fuel_tool_style::cardRadius));
     });
     refresh();
 }
