@@ -6,6 +6,7 @@
 #include "core/design/theme_context.h"
 #include "core/design/theme_cross_fade.h"
 #include "core/design/theme_roots.h"
+#include "core/widgets/guarded_text_edit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -366,7 +366,7 @@ struct Gallery {
         auto* tall = new QWidget;
         tall->setMinimumHeight(400);
         auto* tallColumn = new QVBoxLayout(tall);
-        tallColumn->addWidget(new QPlainTextEdit(QStringLiteral("Text")));
+        tallColumn->addWidget(new GuardedPlainTextEdit(QStringLiteral("Text")));
         area->setWidget(tall);
         area->setFixedHeight(90);
         column->addWidget(area);

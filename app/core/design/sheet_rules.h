@@ -4,8 +4,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-class QMetaObject;
+struct QMetaObject;
 class QWidget;
 
 namespace velk {

@@ -362,8 +362,6 @@ private:
     // Whether none of the widget can be seen: scrolled away or under its ancestors' edges.
     static bool outOfSight(const QWidget* widget) { return widget->visibleRegion().isEmpty(); }
 
-    void styleOwn(QWidget* widget, const SheetRules& rules) { setOwnSheet(widget, rules.rulesFor(widget)); }
-
     void styleDeferred()
     {
         m_deferredDue = false;
@@ -374,8 +372,8 @@ private:
             const int mark = widget ? themeMark(widget) : -1;
             if (!widget || isInert(widget) || (mark >= 0 && (mark >> 1) == generation))
                 continue;
-            styleOwn(widget, rulesFor(d.scoped));
-            widget->setPalette(widget->palette());
+            setOwnSheet(widget, rulesFor(d.scoped));
+            takeNewPalette(widget);
             setThemeMark(widget, generation * 2);
         }
         m_styling = false;
@@ -468,12 +466,21 @@ private:
 
     // The rules of the sheet that reach a widget, on the widget itself. Set again only when they
     // differ: Qt polishes everything under a widget whose sheet is set.
-    void setOwnSheet(QWidget* widget, const QString& rules)
+    static void setOwnSheet(QWidget* widget, const SheetRules& rules)
     {
-        if (widget->styleSheet() == rules)
+        const QString& own = rules.rulesFor(widget);
+        if (widget->styleSheet() == own)
             return;
-        widget->setProperty(kSheetProperty, rules);
-        widget->setStyleSheet(rules);
+        widget->setProperty(kSheetProperty, own);
+        widget->setStyleSheet(own);
+    }
+
+    // Qt hands a new application palette to no widget under a sheet: each keeps the one it was
+    // polished with. Set again, the roles nobody set come from the new one.
+    static void takeNewPalette(QWidget* widget)
+    {
+        if (widget->testAttribute(Qt::WA_StyleSheet))
+            widget->setPalette(widget->palette());
     }
 
     // Goes through every widget shown, marking it styled for this theme. Only the widgets a rule
@@ -504,7 +511,7 @@ private:
             if (deferred)
                 m_deferred.append({widget, scoped});
             else
-                styleOwn(widget, rules);
+                setOwnSheet(widget, rules);
         }
         // A sheet a screen set on a widget itself stays and must outrank the theme's, which rules on
         // the widgets inside it would not: the theme's whole sheet goes on this one instead.
@@ -516,10 +523,7 @@ private:
                 return;
             }
         }
-        // Qt hands a new application palette to no widget under a sheet: each keeps the one it was
-        // polished with. Set again, the roles nobody set come from the new one.
-        if (widget->testAttribute(Qt::WA_StyleSheet))
-            widget->setPalette(widget->palette());
+        takeNewPalette(widget);
         if (!deferred)
             setThemeMark(widget, generation * 2);
         for (QObject* object : widget->children()) {
@@ -542,7 +546,7 @@ private:
             if ((mark >> 1) != generation || widget->styleSheet() != wanted)
                 setRootSheet(widget, wanted);
         } else {
-            setOwnSheet(widget, rulesFor(scoped).rulesFor(widget));
+            setOwnSheet(widget, rulesFor(scoped));
         }
         m_styling = false;
     }

@@ -166,18 +166,19 @@ void ThemeCrossFade::prepare(QWidget* window)
     const bool kept = made.size() == 2 && std::all_of(made.begin(), made.end(), [bytes](const auto& room) {
                           return room->capacity >= bytes;
                       });
-    if (!kept)
+    if (!kept) {
         made.clear();
-    // The old picture and the new one; their pages are touched off this thread.
-    for (int i = 0; i < 2 && !kept; ++i) {
-        auto room = std::make_shared<Room>(std::size_t(frame->sizeInBytes()));
-        if (!room->data)
-            return;
-        made.push_back(room);
-        QThreadPool::globalInstance()->start([room] {
-            std::memset(room->data, 0, room->capacity);
-            room->ready.store(true);
-        });
+        // The old picture and the new one; their pages are touched off this thread.
+        for (int i = 0; i < 2; ++i) {
+            auto room = std::make_shared<Room>(bytes);
+            if (!room->data)
+                return;
+            made.push_back(room);
+            QThreadPool::globalInstance()->start([room] {
+                std::memset(room->data, 0, room->capacity);
+                room->ready.store(true);
+            });
+        }
     }
     // A change that never comes (its save failed) gives them back.
     QTimer::singleShot(kKeepRoomsMs, QCoreApplication::instance(), [now] {
