@@ -9,7 +9,9 @@ if [ "${1:-}" = "--fix" ]; then
   exit 0
 fi
 if ! clang-format --dry-run -Werror "${files[@]}" 2>/tmp/velk-format.$$; then
-  grep -o '^[^:]*' /tmp/velk-format.$$ | sort -u | sed 's/^/not formatted: /' >&2
+  # Each finding is a "file:line:column: warning: ..." line followed by the code and a caret line;
+  # only the first kind names a file.
+  sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: .*/not formatted: \1/p' /tmp/velk-format.$$ | sort -u >&2
   rm -f /tmp/velk-format.$$
   echo "Run scripts/check_format.sh --fix" >&2
   exit 1
