@@ -1,5 +1,7 @@
 #include "core/localization/app_language.h"
 
+#include <iterator>
+
 namespace velk {
 namespace {
 
@@ -10,7 +12,7 @@ struct LanguageInfo {
 };
 
 // Member order; labels are written in each language's own script.
-const std::array<LanguageInfo, 17> kLanguages = {{
+const LanguageInfo kLanguages[] = {
     {"system", "", ""},
     {"english", "en", "English"},
     {"simplifiedChinese", "zh-Hans", "简体中文"},
@@ -28,7 +30,9 @@ const std::array<LanguageInfo, 17> kLanguages = {{
     {"japanese", "ja", "日本語"},
     {"nigerianPidgin", "pcm", "Naijá (Nigerian Pidgin)"},
     {"egyptianArabic", "arz", "عربي مصري"},
-}};
+};
+static_assert(std::size(kLanguages) == std::size_t(AppLanguage::egyptianArabic) + 1,
+              "one row per language, in member order");
 
 const LanguageInfo& info(AppLanguage language)
 {

@@ -30,7 +30,7 @@ public:
         productDiscovery,
         inactiveTools
     };
-    static constexpr int kEntryCount = 7;
+    static constexpr int kEntryCount = int(Entry::inactiveTools) + 1;
 
     PersonalMenu(DashboardController* controller, HomeDiscoveryController* discoveryController,
                  ToolInputs::OpenTool onOpenTool, HomeScreens screens, std::shared_ptr<const Clock> clock,

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <array>
+#include <iterator>
 
 namespace velk {
 
@@ -15,6 +16,8 @@ namespace {
 
 const char* const productSignalNames[] = {"recent", "useful"};
 const char* const changeEffortNames[] = {"small", "medium", "large"};
+static_assert(std::size(productSignalNames) == std::size_t(ProductSignal::useful) + 1);
+static_assert(std::size(changeEffortNames) == std::size_t(ChangeEffort::large) + 1);
 
 // The control characters a development task refuses: everything below U+0020 but tab and line
 // feed, and DEL.

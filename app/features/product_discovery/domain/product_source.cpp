@@ -5,6 +5,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <iterator>
 
 namespace velk {
 
@@ -26,6 +27,8 @@ constexpr ProductSourceRow productSourceRows[] = {
     {"microsoftStore", "Microsoft Store", "apps.microsoft.com", false},
     {"fDroid", "F-Droid", "f-droid.org", false},
 };
+static_assert(std::size(productSourceRows) == allProductSources.size(),
+              "one row per source, in member order");
 
 const ProductSourceRow& productSourceRow(ProductSource source)
 {

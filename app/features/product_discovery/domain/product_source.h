@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/system/enum_table.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -15,6 +17,7 @@ enum class ProductSource { googlePlay, github, appStore, xiaomi, appGallery, mic
 inline constexpr std::array<ProductSource, 7> allProductSources{
     ProductSource::googlePlay, ProductSource::github,         ProductSource::appStore, ProductSource::xiaomi,
     ProductSource::appGallery, ProductSource::microsoftStore, ProductSource::fDroid};
+static_assert(listsEveryMemberInOrder(allProductSources, ProductSource::fDroid));
 
 QString productSourceName(ProductSource source);
 QString productSourceLabel(ProductSource source);

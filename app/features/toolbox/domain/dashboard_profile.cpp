@@ -2,6 +2,8 @@
 
 #include "core/json/json_value.h"
 
+#include <array>
+
 namespace velk {
 
 namespace {
@@ -19,7 +21,8 @@ const std::array<ProfileEntry, dashboardProfileCount>& profileTable()
     using P = DashboardProfile;
     using T = DashboardTool;
     using S = DashboardScenario;
-    static const std::array<ProfileEntry, dashboardProfileCount> table{{
+    // Sized by its rows: a row left out fails to compile instead of leaving a blank entry.
+    static const auto table = std::to_array<ProfileEntry>({
         {P::general, "general", "general", {T::dailyFortune, T::ichingDivination, T::zodiacDaily}, {}},
         {P::officeAdministration,
          "officeAdministration",
@@ -94,7 +97,7 @@ const std::array<ProfileEntry, dashboardProfileCount>& profileTable()
          {T::dice, T::randomDraw, T::countdown, T::stopwatch, T::zodiacDaily, T::dailyFortune,
           T::ichingDivination},
          {}},
-    }};
+    });
     return table;
 }
 

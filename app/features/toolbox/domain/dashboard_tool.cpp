@@ -3,6 +3,7 @@
 #include "core/json/json_value.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace velk {
@@ -22,7 +23,8 @@ const std::array<ToolEntry, dashboardToolCount>& toolTable()
 {
     using T = DashboardTool;
     using C = ToolCategory;
-    static const std::array<ToolEntry, dashboardToolCount> table{{
+    // Sized by its rows: a row left out fails to compile instead of leaving a blank entry.
+    static const auto table = std::to_array<ToolEntry>({
         {T::calculator,
          "calculator",
          C::calculation,
@@ -145,7 +147,7 @@ const std::array<ToolEntry, dashboardToolCount>& toolTable()
          {},
          {u"i ching"_qs, u"yijing"_qs, u"hexagram"_qs, u"易经"_qs, u"易經"_qs, u"周易"_qs, u"问卦"_qs,
           u"問卦"_qs, u"六爻"_qs}},
-    }};
+    });
     return table;
 }
 

@@ -3,14 +3,18 @@
 #include "core/text/text_measures.h"
 #include "features/web_directory/domain/website_uri.h"
 
+#include <iterator>
+
 namespace velk {
 
 namespace {
 
-constexpr std::array<const char*, 15> websiteCategoryNames{
+constexpr const char* websiteCategoryNames[] = {
     "ai",       "development", "design",  "productivity", "learning", "utilities", "search", "news",
     "releases", "finance",     "reading", "media",        "social",   "shopping",  "travel",
 };
+static_assert(std::size(websiteCategoryNames) == websiteCategories.size(),
+              "one name per category, in member order");
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "core/system/secure_random.h"
 #include "features/wisdom/domain/wisdom_errors.h"
 
+#include <iterator>
+
 namespace velk {
 
 int coinFaceValue(CoinFace face)
@@ -72,7 +74,8 @@ IChingLine CoinThrow::line() const
 
 int trigramMask(Trigram trigram)
 {
-    static constexpr std::array<int, 8> masks{7, 3, 5, 1, 6, 2, 4, 0};
+    static constexpr int masks[] = {7, 3, 5, 1, 6, 2, 4, 0};
+    static_assert(std::size(masks) == allTrigrams.size(), "one mask per trigram, in member order");
     return masks[static_cast<std::size_t>(trigram)];
 }
 

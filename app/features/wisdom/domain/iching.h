@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/system/enum_table.h"
+
 #include "features/wisdom/domain/wisdom_text.h"
 
 #include <QList>
@@ -55,6 +57,7 @@ enum class Trigram { heaven, lake, fire, thunder, wind, water, mountain, earth }
 inline constexpr std::array<Trigram, 8> allTrigrams{Trigram::heaven,   Trigram::lake, Trigram::fire,
                                                     Trigram::thunder,  Trigram::wind, Trigram::water,
                                                     Trigram::mountain, Trigram::earth};
+static_assert(listsEveryMemberInOrder(allTrigrams, Trigram::earth));
 
 // Three bits, bit 0 the bottom line.
 int trigramMask(Trigram trigram);

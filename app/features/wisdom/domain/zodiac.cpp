@@ -5,6 +5,7 @@
 #include "features/wisdom/domain/wisdom_theme.h"
 
 #include <QRegularExpression>
+#include <iterator>
 
 namespace velk {
 
@@ -18,7 +19,7 @@ struct ZodiacSignTexts {
     const char* promptZh;
 };
 
-constexpr std::array<ZodiacSignTexts, 12> zodiacSignTexts{{
+constexpr ZodiacSignTexts zodiacSignTexts[] = {
     {"aries", "Aries", "白羊座", "Let courage start small.", "让勇气从一件小事开始。"},
     {"taurus", "Taurus", "金牛座", "Give steady effort time to work.", "给踏实的努力一点发芽的时间。"},
     {"gemini", "Gemini", "双子座", "Follow one thread of curiosity.", "顺着一个好奇的问题走深一点。"},
@@ -35,7 +36,9 @@ constexpr std::array<ZodiacSignTexts, 12> zodiacSignTexts{{
      "把一个新鲜的想法变成容易尝试的小事。"},
     {"pisces", "Pisces", "双鱼座", "Give imagination a practical next step.",
      "给想象力配上一个可做的下一步。"},
-}};
+};
+static_assert(std::size(zodiacSignTexts) == std::size_t(ZodiacSign::pisces) + 1,
+              "one row per sign, in member order");
 
 const ZodiacSignTexts& zodiacTextsOf(ZodiacSign sign)
 {

@@ -1,5 +1,7 @@
 #include "features/toolbox/domain/calculation/length_unit.h"
 
+#include <iterator>
+
 namespace velk {
 
 namespace {
@@ -15,6 +17,7 @@ constexpr UnitRow rows[] = {
     {u"km", 1000.0, u"kilometer"}, {u"in", 0.0254, u"inch"},     {u"ft", 0.3048, u"foot"},
     {u"yd", 0.9144, u"yard"},      {u"mi", 1609.344, u"mile"},   {u"nmi", 1852.0, u"nauticalMile"},
 };
+static_assert(std::size(rows) == allLengthUnits.size(), "one row per length unit, in member order");
 
 const UnitRow& row(LengthUnit unit)
 {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "core/system/enum_table.h"
+
 #include <array>
 #include <optional>
 
@@ -17,6 +19,7 @@ inline constexpr std::array<LengthUnit, 9> allLengthUnits{
     LengthUnit::millimeter, LengthUnit::centimeter, LengthUnit::meter,
     LengthUnit::kilometer,  LengthUnit::inch,       LengthUnit::foot,
     LengthUnit::yard,       LengthUnit::mile,       LengthUnit::nauticalMile};
+static_assert(listsEveryMemberInOrder(allLengthUnits, LengthUnit::nauticalMile));
 
 // "mm", "cm", "m", "km", "in", "ft", "yd", "mi", "nmi".
 QString lengthUnitSymbol(LengthUnit unit);

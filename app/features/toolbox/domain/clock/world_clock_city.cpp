@@ -3,6 +3,8 @@
 #include "core/json/json_value.h"
 #include "features/toolbox/domain/clock/zone_database.h"
 
+#include <array>
+
 namespace velk {
 
 namespace {
@@ -21,7 +23,8 @@ struct CityEntry {
 const std::array<CityEntry, worldClockCityCount>& cityTable()
 {
     using C = WorldClockCity;
-    static const std::array<CityEntry, worldClockCityCount> table{{
+    // Sized by its rows: a row left out fails to compile instead of leaving a blank entry.
+    static const auto table = std::to_array<CityEntry>({
         {C::newYork, "newYork", "America/New_York", "US", {40.7519, -73.982}, nullptr, 540, 1080},
         {C::sanFrancisco,
          "sanFrancisco",
@@ -40,7 +43,7 @@ const std::array<CityEntry, worldClockCityCount>& cityTable()
         {C::tokyo, "tokyo", "Asia/Tokyo", "JP", {35.687, 139.7495}, nullptr, 540, 1080},
         {C::seoul, "seoul", "Asia/Seoul", "KR", {37.5683, 126.9978}, nullptr, 540, 1080},
         {C::saoPaulo, "saoPaulo", "America/Sao_Paulo", "BR", {-23.5567, -46.627}, "BR-SP", 540, 1080},
-    }};
+    });
     return table;
 }
 

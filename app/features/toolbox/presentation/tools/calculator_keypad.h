@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <iterator>
 #include <optional>
 
 class QBoxLayout;
@@ -87,7 +88,7 @@ private:
     bool m_sideBySide = false;
     QBoxLayout* m_layout;
     QWidget* m_basic = nullptr;
-    QWidget* m_groups[3] = {};
+    QWidget* m_groups[std::size(allKeypadGroups)] = {};
     QPushButton* m_backspace = nullptr;
     QLabel* m_memoryLine = nullptr;
     QList<QPushButton*> m_answerKeys;
