@@ -8,7 +8,9 @@
 #include "support/run_task.h"
 #include "update_test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -236,7 +238,11 @@ TEST(WindowsUpdate, ElsewhereTheCopyIsUnavailableAndGetsTheDownloadPage)
     EXPECT_EQ(defaults.build, QStringLiteral("104"));
     EXPECT_EQ(defaults.downloadPage.scheme(), QStringLiteral("https"));
     EXPECT_EQ(defaults.downloadPage.path(), QStringLiteral("/velk.html"));
-    EXPECT_FALSE(defaults.downloadBase.startsWith(QDir::tempPath() + QLatin1Char('/')));
+    // Downloads go to the user's own cache, never straight into the shared temporary folder (the
+    // cache itself may lie under it, as it does when HOME does).
+    EXPECT_EQ(defaults.downloadBase, QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                                         .filePath(QStringLiteral("updates")));
+    EXPECT_NE(QDir(defaults.downloadBase).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
 }
 
 TEST(WindowsUpdate, TheSystemPlatformRunsAProgramToItsEnd)
