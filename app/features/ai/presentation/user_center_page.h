@@ -1,10 +1,8 @@
 #pragma once
 
-#include "core/design/app_icons.h"
+#include "core/widgets/navigation_entry.h"
 #include "features/ai/presentation/ai_full_page.h"
 
-#include <QAbstractButton>
-#include <QPainterPath>
 #include <QUrl>
 
 #include <functional>
@@ -13,30 +11,13 @@ namespace velk {
 
 // One row of the user centre's card: leading icon, title and a chevron to the trailing side;
 // the whole row opens its page.
-class UserCenterEntry : public QAbstractButton {
+class UserCenterEntry : public NavigationEntry {
     Q_OBJECT
 public:
-    UserCenterEntry(AppIcon icon, QWidget* parent = nullptr);
-
-    AppIcon icon() const { return m_icon; }
-    void setTitle(const QString& title);
-    QString title() const { return m_title; }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-
-private:
-    QPainterPath highlightShape() const;
-
-    AppIcon m_icon;
-    QString m_title;
-    bool m_hovered = false;
-    bool m_keyboardFocus = false;
+    explicit UserCenterEntry(AppIcon icon, QWidget* parent = nullptr)
+        : NavigationEntry(icon, Frame::rowInCard, parent)
+    {
+    }
 };
 
 // "My settings": one card of three entries (privacy, app updates, discovery settings), each
