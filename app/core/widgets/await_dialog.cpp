@@ -2,6 +2,7 @@
 
 #include <QCoroSignal>
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -39,6 +40,25 @@ QCoro::Task<int> awaitDialog(QDialog* dialog)
     auto doneSignal = qCoro(latch.get(), &detail::DialogLatch::done);
     const int code = co_await doneSignal;
     co_return code;
+}
+
+QCoro::Task<bool> askOnScrim(QDialog* dialog, DialogScrim::Placement placement, const QString& scrimName,
+                             QWidget* focus)
+{
+    QPointer<DialogScrim> scrim = new DialogScrim(dialog->parentWidget(), dialog, placement);
+    scrim->setObjectName(scrimName);
+    scrim->show();
+    scrim->raise();
+    dialog->open();
+    if (focus)
+        focus->setFocus();
+    QPointer<QDialog> guard(dialog);
+    QCoro::Task<int> waiting = awaitDialog(dialog);
+    const int code = co_await std::move(waiting);
+    // Later: the caller reads the dialog when this returns.
+    if (scrim)
+        scrim->deleteLater();
+    co_return guard&& code == QDialog::Accepted;
 }
 
 } // namespace velk

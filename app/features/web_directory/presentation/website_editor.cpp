@@ -191,23 +191,14 @@ QCoro::Task<std::optional<Website>> WebsiteEditor::ask(QWidget* context, std::op
         co_return std::nullopt;
     QWidget* window = context->window();
     auto* editor = new WebsiteEditor(std::move(website), window);
-    QPointer<DialogScrim> scrim = new DialogScrim(
-        window, editor,
-        {WebsiteEditor::kMaxWidth, website_editor_style::margin, /*pressBesideRejects=*/true});
-    scrim->setObjectName(QStringLiteral("websiteEditorScrim"));
-    scrim->show();
-    scrim->raise();
-    editor->open();
-    editor->m_name->setFocus();
     QPointer<WebsiteEditor> guard(editor);
-    QCoro::Task<int> waiting = awaitDialog(editor);
-    const int code = co_await std::move(waiting);
-    std::optional<Website> result;
-    if (guard && code == QDialog::Accepted)
-        result = guard->result();
-    if (scrim)
-        scrim->deleteLater();
-    co_return result;
+    QCoro::Task<bool> asking = askOnScrim(
+        editor, {WebsiteEditor::kMaxWidth, website_editor_style::margin, /*pressBesideRejects=*/true},
+        QStringLiteral("websiteEditorScrim"), editor->m_name);
+    const bool accepted = co_await std::move(asking);
+    if (!accepted || !guard)
+        co_return std::nullopt;
+    co_return guard->result();
 }
 
 } // namespace velk

@@ -343,24 +343,16 @@ QCoro::Task<std::optional<int>> WebsiteImportDialog::ask(QWidget* context, QSet<
         co_return std::nullopt;
     QWidget* window = context->window();
     auto* dialog = new WebsiteImportDialog(std::move(knownLinks), std::move(onSave), std::move(http), window);
-    // A press beside the dialog is swallowed: an import is never dismissed by a stray click.
-    QPointer<DialogScrim> scrim = new DialogScrim(
-        window, dialog,
-        {WebsiteImportDialog::kMaxWidth, website_import_dialog_style::margin, /*pressBesideRejects=*/false});
-    scrim->setObjectName(QStringLiteral("websiteImportScrim"));
-    scrim->show();
-    scrim->raise();
-    dialog->open();
-    dialog->m_source->setFocus();
     QPointer<WebsiteImportDialog> guard(dialog);
-    QCoro::Task<int> waiting = awaitDialog(dialog);
-    const int code = co_await std::move(waiting);
-    std::optional<int> result;
-    if (guard && code == QDialog::Accepted)
-        result = guard->savedCount();
-    if (scrim)
-        scrim->deleteLater();
-    co_return result;
+    // A press beside the dialog is swallowed: an import is never dismissed by a stray click.
+    QCoro::Task<bool> asking = askOnScrim(
+        dialog,
+        {WebsiteImportDialog::kMaxWidth, website_import_dialog_style::margin, /*pressBesideRejects=*/false},
+        QStringLiteral("websiteImportScrim"), dialog->m_source);
+    const bool accepted = co_await std::move(asking);
+    if (!accepted || !guard)
+        co_return std::nullopt;
+    co_return guard->savedCount();
 }
 
 } // namespace velk
