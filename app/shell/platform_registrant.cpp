@@ -1,6 +1,7 @@
 #include "shell/platform_registrant.h"
 
 #include "app_version.h"
+#include "core/system/log_categories.h"
 #include "platform/json_file_preferences_store.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ int registerPlatformServices(const std::vector<PlatformRegistration>& registrati
             if (report)
                 report(line);
             else
-                qWarning().noquote() << line;
+                qCWarning(logShell).noquote() << line;
         } catch (...) {
             ++failures;
             const QString line =
@@ -58,7 +59,7 @@ int registerPlatformServices(const std::vector<PlatformRegistration>& registrati
             if (report)
                 report(line);
             else
-                qWarning().noquote() << line;
+                qCWarning(logShell).noquote() << line;
         }
     }
     return failures;

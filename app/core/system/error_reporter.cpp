@@ -1,5 +1,7 @@
 #include "core/system/error_reporter.h"
 
+#include "core/system/log_categories.h"
+
 #include <QDebug>
 
 namespace velk {
@@ -14,7 +16,7 @@ ErrorReportSink& errorReportSink()
 
 void logErrorReport(const ErrorReport& report)
 {
-    qWarning().noquote() << QStringLiteral("Caught error %1: %2").arg(report.context, report.error);
+    qCWarning(logErrors).noquote() << QStringLiteral("Caught error %1: %2").arg(report.context, report.error);
 }
 
 QString describeReportedError(std::exception_ptr error)

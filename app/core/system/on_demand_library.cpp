@@ -1,5 +1,7 @@
 #include "core/system/on_demand_library.h"
 
+#include "core/system/log_categories.h"
+
 #include <QtGlobal>
 
 #if defined(VELK_LOADS_MODULES)
@@ -89,6 +91,12 @@ void reportMissingModule()
         handler = reports.handler;
     }
     handler();
+}
+
+void reportMissingModule(const char* fileName, const char* lost)
+{
+    qCWarning(logModules, "velk: %s could not be loaded; %s", fileName, lost);
+    reportMissingModule();
 }
 
 bool onDemandModuleIntact(const std::string& path, const char* fileName)

@@ -42,6 +42,8 @@ void* openOnDemandModuleFile(const std::string& path, const char* fileName);
 // time a feature finds its module missing; reports made before the handler is set reach it then.
 void setMissingModuleHandler(std::function<void()> handler);
 void reportMissingModule();
+// The same, with a warning that names the module's file and what is lost without it.
+void reportMissingModule(const char* fileName, const char* lost);
 
 // A symbol of a library openOnDemandLibrary gave, or nullptr.
 void* onDemandSymbol(void* library, const char* name);
@@ -97,9 +99,8 @@ void* onDemandSymbol(void* library, const char* name);
 // is lost (a string literal) when it cannot be; linked in elsewhere.
 #if defined(VELK_LOADS_MODULES)
 #define VELK_DEFINE_MODULE_TABLE(Table, accessor, LIST, fileName, lost)                                      \
-    VELK_DEFINE_LOADED_TABLE(                                                                                \
-        Table, accessor, LIST, ::velk::openOnDemandModule(fileName),                                         \
-        (qWarning("velk: %s could not be loaded; " lost, fileName), ::velk::reportMissingModule()))
+    VELK_DEFINE_LOADED_TABLE(Table, accessor, LIST, ::velk::openOnDemandModule(fileName),                    \
+                             ::velk::reportMissingModule(fileName, lost))
 #else
 #define VELK_DEFINE_MODULE_TABLE(Table, accessor, LIST, fileName, lost)                                      \
     VELK_DEFINE_LINKED_TABLE(Table, accessor, LIST)

@@ -1,6 +1,7 @@
 #include "tarvel/presentation/desktop_drop.h"
 
 #include "core/system/error_reporter.h"
+#include "core/system/log_categories.h"
 #include "engine/engine.h"
 #include "engine/engine_view.h"
 #include "tarvel/presentation/drop_channel_call.h"
@@ -258,7 +259,7 @@ void DesktopDrop::handleNativeCall(const engine::MethodCall& call,
             return;
         } else {
             // The engine's not-implemented answer carries no text, so the name goes to the log.
-            qWarning().noquote() << QStringLiteral("Unhandled method %1").arg(method);
+            qCWarning(logDrop).noquote() << QStringLiteral("Unhandled method %1").arg(method);
             result->notImplemented();
             return;
         }

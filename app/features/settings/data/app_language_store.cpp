@@ -1,5 +1,7 @@
 #include "features/settings/data/app_language_store.h"
 
+#include "core/system/log_categories.h"
+
 #include <QtDebug>
 
 namespace velk {
@@ -11,7 +13,7 @@ QCoro::Task<AppLanguage> AppLanguageStore::load() const
         auto reading = m_store->getString(key);
         tag = co_await reading;
     } catch (const std::exception& e) {
-        qWarning() << "Could not read the UI language choice:" << e.what();
+        qCWarning(logPrefs) << "Could not read the UI language choice:" << e.what();
         co_return AppLanguage::system;
     }
     co_return appLanguageFromStoredTag(tag);

@@ -1,5 +1,7 @@
 #include "features/settings/data/app_theme_store.h"
 
+#include "core/system/log_categories.h"
+
 #include <QtDebug>
 
 namespace velk {
@@ -11,7 +13,7 @@ QCoro::Task<ThemeMode> AppThemeStore::load() const
         auto reading = m_store->getString(key);
         name = co_await reading;
     } catch (const std::exception& e) {
-        qWarning() << "Could not read the theme choice:" << e.what();
+        qCWarning(logPrefs) << "Could not read the theme choice:" << e.what();
         co_return ThemeMode::system;
     }
     if (!name)

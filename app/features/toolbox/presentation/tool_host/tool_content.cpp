@@ -5,6 +5,7 @@
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/system/log_categories.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/tool_inputs.h"
@@ -122,7 +123,7 @@ QWidget* ToolContent::build(Kind kind)
     if (const ToolViewFactory view = ToolViewRegistry::instance().toolView(m_args.tool))
         return view(m_args, this);
     // Only when the application forgot to install a feature's views: an empty body, said aloud.
-    qWarning("No view installed for the tool %s", qPrintable(toolName(m_args.tool)));
+    qCWarning(logToolbox, "No view installed for the tool %s", qPrintable(toolName(m_args.tool)));
     auto* empty = new QWidget(this);
     empty->setObjectName(QStringLiteral("toolbox.content.missing"));
     return empty;
