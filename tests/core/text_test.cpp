@@ -72,6 +72,41 @@ TEST(LimitedText, KeepsEditsWithinTheLimitAndCutsOnlyTheInsertedPiece)
     }
 }
 
+// A paste or drop is cut to the room the limit leaves before it goes in: only whole characters,
+// the selection it replaces counts as room, and a text already past the limit may not grow.
+TEST(LimitedText, AnInsertionKeepsTheWholeCharactersThatFit)
+{
+    const struct {
+        const char* what;
+        QString current;
+        qsizetype selectionStart;
+        qsizetype selectionEnd;
+        QString inserted;
+        qsizetype limit;
+        qsizetype fits;
+    } cases[] = {
+        {"fits whole", "ab", 2, 2, "cd", 4, 2},
+        {"cut to the room", "ab", 1, 1, "cdef", 4, 2},
+        {"no room", "abcd", 4, 4, "e", 4, 0},
+        {"the selection is room", "abcd", 1, 3, "xyz", 4, 2},
+        {"a joined emoji is one character", "a", 1, 1, family + family, 2, family.size()},
+        {"a flag is never split", "", 0, 0, flag + flag + flag, 2, 2 * flag.size()},
+        {"past the limit: may replace, not grow", "abcdef", 0, 2, "xyz", 4, 2},
+        {"past the limit without a selection", "abcdef", 6, 6, "x", 4, 0},
+        {"selection ends given backwards", "abcd", 3, 1, "xyz", 4, 2},
+        {"offsets past the text", "ab", 9, 9, "cde", 4, 2},
+        {"far past the limit", "", 0, 0, QString(1 << 20, u'w'), 16000, 16000},
+        {"a long character past the stretch looked at", "", 0, 0,
+         u'a' + QString(200000, QChar(0x0301)) + u'b', 1, 200001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(fittingInsertion(c.current, c.selectionStart, c.selectionEnd, c.inserted, c.limit), c.fits);
+    }
+    // In code points a surrogate pair stays whole too.
+    EXPECT_EQ(fittingInsertion(u"a", 1, 1, thumbs + thumbs, 3, TextLimitUnit::codePoints), thumbs.size());
+}
+
 TEST(LimitedText, AJoiningMarkCountsWithItsBase)
 {
     // A combining mark typed after "e" at the limit joins the last character: it fits.

@@ -99,3 +99,68 @@ TEST(GuardedTextEdit, PastesAndDropsOnlyText)
     }
     QGuiApplication::clipboard()->clear();
 }
+
+// A paste or drop far past a limited field's room is cut to the room before it goes in, so the
+// document never holds (nor lays out) more than fits; the cursor ends after what went in, and the
+// field says it was cut.
+TEST(GuardedTextEdit, ALimitedFieldCutsAPasteOrDropBeforeItGoesIn)
+{
+    const QString huge(1 << 20, u'w');
+    const auto largestInsertion = [](QPlainTextEdit& edit) {
+        auto largest = std::make_shared<int>(0);
+        QObject::connect(edit.document(), &QTextDocument::contentsChange, &edit,
+                         [largest](int, int, int added) { *largest = std::max(*largest, added); });
+        return largest;
+    };
+
+    LimitedPlainTextEdit pasted(10);
+    pasted.resize(200, 100);
+    pasted.show();
+    pasted.setFocus();
+    pasted.setPlainText(QStringLiteral("abcdef"));
+    QTextCursor cursor = pasted.textCursor();
+    cursor.setPosition(3);
+    pasted.setTextCursor(cursor);
+    int told = 0;
+    QObject::connect(&pasted, &LimitedPlainTextEdit::limitReached, [&told] { ++told; });
+    const auto largest = largestInsertion(pasted);
+    QGuiApplication::clipboard()->setText(huge);
+    QTest::keySequence(&pasted, QKeySequence::Paste);
+    EXPECT_EQ(pasted.toPlainText(), QStringLiteral("abcwwwwdef"));
+    EXPECT_EQ(pasted.textCursor().position(), 7);
+    EXPECT_LE(*largest, 4);
+    EXPECT_EQ(told, 1);
+    // At the limit nothing goes in, and it says so again.
+    QTest::keySequence(&pasted, QKeySequence::Paste);
+    EXPECT_EQ(pasted.toPlainText(), QStringLiteral("abcwwwwdef"));
+    EXPECT_EQ(told, 2);
+    // A selection makes room: the paste takes its place up to the limit.
+    pasted.selectAll();
+    QTest::keySequence(&pasted, QKeySequence::Paste);
+    EXPECT_EQ(pasted.toPlainText(), QString(10, u'w'));
+    EXPECT_EQ(told, 3);
+
+    // A drop is held to the same room.
+    LimitedPlainTextEdit dropped(5);
+    dropped.resize(200, 100);
+    dropped.show();
+    const auto largestDropped = largestInsertion(dropped);
+    const std::unique_ptr<QMimeData> mime(withText(huge));
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(dropped.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(dropped.viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(dropped.viewport(), &drop);
+    EXPECT_EQ(dropped.toPlainText(), QString(5, u'w'));
+    EXPECT_LE(*largestDropped, 5);
+
+    // A field without a limit takes it whole.
+    GuardedPlainTextEdit open;
+    open.setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("x").repeated(20000));
+    open.paste();
+    EXPECT_EQ(open.toPlainText().size(), 20000);
+    QGuiApplication::clipboard()->clear();
+}

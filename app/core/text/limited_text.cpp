@@ -42,6 +42,26 @@ qsizetype dropLast(QStringView text, TextLimitUnit unit)
 
 } // namespace
 
+qsizetype fittingInsertion(QStringView current, qsizetype selectionStart, qsizetype selectionEnd,
+                           QStringView inserted, qsizetype limit, TextLimitUnit unit)
+{
+    const qsizetype from = std::clamp(std::min(selectionStart, selectionEnd), qsizetype(0), current.size());
+    const qsizetype to = std::clamp(std::max(selectionStart, selectionEnd), from, current.size());
+    const qsizetype selected = limitedLength(current.sliced(from, to - from), unit);
+    const qsizetype kept = limitedLength(current, unit) - selected;
+    const qsizetype room = std::max(limit - kept, selected);
+    if (room <= 0)
+        return 0;
+    // The characters past the room are never counted: a bounded stretch is enough to find where
+    // the room ends, unless a character runs longer than the stretch (marks piled on a letter).
+    const qsizetype stretch = std::min(inserted.size(), room * 8 + 64);
+    const QStringView looked = inserted.first(stretch);
+    qsizetype end = prefixEnd(looked, room, unit);
+    if (end == looked.size() && stretch < inserted.size())
+        end = prefixEnd(inserted, room, unit);
+    return end;
+}
+
 LimitedEdit limitEdit(QStringView before, QStringView after, qsizetype limit, TextLimitUnit unit)
 {
     // The changed stretch: what lies between the common start and the common end.

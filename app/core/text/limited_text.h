@@ -28,4 +28,13 @@ LimitedEdit limitEdit(QStringView before, QStringView after, qsizetype limit,
 // The length of the text in the unit.
 qsizetype limitedLength(QStringView text, TextLimitUnit unit);
 
+// How much of `inserted` a paste or drop may put in place of the selection of `current` (from
+// `selectionStart` to `selectionEnd`, UTF-16 offsets) under the limit: the length of its first
+// whole characters that fit. It may make the text no longer than the limit, or no longer than it
+// is (a text set longer from elsewhere may shrink but never grow). Only what fits is looked at, so
+// a paste far past the limit costs what the room holds, not what was pasted.
+qsizetype fittingInsertion(QStringView current, qsizetype selectionStart, qsizetype selectionEnd,
+                           QStringView inserted, qsizetype limit,
+                           TextLimitUnit unit = TextLimitUnit::graphemes);
+
 } // namespace velk

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/text/limited_text.h"
+
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <optional>
@@ -12,9 +15,21 @@ namespace velk {
 // some: Qt 6.4 crashes inserting clipboard data without text (an image, or nothing at all), and
 // no field here wants pasted markup anyway. Every multi-line field and text view in the app is
 // built on one of the two aliases below rather than on QPlainTextEdit or QTextEdit directly.
+//
+// A field with a limit cuts what a paste or drop brings to the room left before it goes in: put in
+// whole and cut afterwards, a long line without a space is laid out whole first, which holds the
+// window for as long as a minute.
 template <typename Edit> class PasteGuarded : public Edit {
 public:
     using Edit::Edit;
+
+    // Holds pastes and drops to `limit` (none when negative) counted in `unit`.
+    void setPasteLimit(qsizetype limit, TextLimitUnit unit = TextLimitUnit::graphemes)
+    {
+        m_pasteLimit = limit;
+        m_pasteUnit = unit;
+    }
+    qsizetype pasteLimit() const { return m_pasteLimit; }
 
     // The text a paste or drop of `source` inserts; none when it holds no text.
     static std::optional<QString> pastedText(const QMimeData* source)
@@ -34,9 +49,31 @@ protected:
     }
     void insertFromMimeData(const QMimeData* source) override
     {
-        if (const std::optional<QString> text = pastedText(source))
+        std::optional<QString> text = pastedText(source);
+        if (!text)
+            return;
+        bool cut = false;
+        if (m_pasteLimit >= 0) {
+            const QTextCursor cursor = this->textCursor();
+            const qsizetype fits = fittingInsertion(this->toPlainText(), cursor.selectionStart(),
+                                                    cursor.selectionEnd(), *text, m_pasteLimit, m_pasteUnit);
+            if (fits < text->size()) {
+                text->truncate(fits);
+                cut = true;
+            }
+        }
+        // The cursor ends after what went in.
+        if (!text->isEmpty())
             this->insertPlainText(*text);
+        if (cut)
+            pasteCut();
     }
+    // A paste or drop was cut to the room left, or refused for want of any; after what fitted went in.
+    virtual void pasteCut() {}
+
+private:
+    qsizetype m_pasteLimit = -1;
+    TextLimitUnit m_pasteUnit = TextLimitUnit::graphemes;
 };
 
 using GuardedPlainTextEdit = PasteGuarded<QPlainTextEdit>;

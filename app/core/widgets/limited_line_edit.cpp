@@ -60,6 +60,7 @@ protected:
 LimitedPlainTextEdit::LimitedPlainTextEdit(qsizetype limit, TextLimitUnit unit, QWidget* parent)
     : GuardedPlainTextEdit(parent), m_limit(limit), m_unit(unit)
 {
+    setPasteLimit(limit, unit);
     // The new viewport takes over what the field set up on the one it was built with.
     const QWidget* built = viewport();
     auto* own = new OwnDirectionViewport;

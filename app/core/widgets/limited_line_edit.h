@@ -52,6 +52,9 @@ signals:
     void lengthChanged(qsizetype length);
     void limitReached();
 
+protected:
+    void pasteCut() override { emit limitReached(); }
+
 private:
     void enforce();
 

@@ -50,6 +50,7 @@ void ToolLineEdit::onEdited()
 ToolTextEdit::ToolTextEdit(TextModel* model, qsizetype limit, QWidget* parent)
     : GuardedPlainTextEdit(parent), m_model(model), m_limit(limit)
 {
+    setPasteLimit(limit);
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

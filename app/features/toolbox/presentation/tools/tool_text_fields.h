@@ -53,6 +53,7 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void pasteCut() override { emit limitReached(); }
 
 private:
     void apply(const QString& text);
