@@ -7,6 +7,8 @@
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 #include "toolbox_tools/tools_fixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -152,6 +154,38 @@ TEST_F(QrToolTest, TheFieldShowsACharacterCounter)
     page->field()->insertPlainText(QString(3100, u'x'));
     EXPECT_EQ(inputs->qr()->controller()->text().size(), 3000);
     EXPECT_EQ(page->counter()->text(), QStringLiteral("3000/3000"));
+}
+
+// A paste cut at the field's limit is told under the field, as the text tool tells it; an edit
+// that fits takes the line away.
+TEST_F(QrToolTest, APasteCutAtTheLimitIsToldUnderTheField)
+{
+    load();
+    QrToolContent* page = make();
+    QrToolContent* card =
+        show(new QrToolContent(controller.get(), inputs->qr(), false, {}, DevicePlatform::linuxDesktop));
+    EXPECT_TRUE(page->cutLine()->isHidden());
+
+    QApplication::clipboard()->setText(QString(3500, u'q'));
+    page->field()->setFocus();
+    page->field()->paste();
+    EXPECT_EQ(inputs->qr()->controller()->text(), QString(3000, u'q'));
+    EXPECT_EQ(page->field()->textCursor().position(), 3000);
+    EXPECT_FALSE(page->cutLine()->isHidden());
+    EXPECT_EQ(page->cutLine()->text(), QStringLiteral("The text was cut to its first 3,000 characters."));
+    EXPECT_TRUE(card->cutLine()->isHidden());
+    // Under the field and its counter, above the buttons.
+    EXPECT_GT(page->cutLine()->y(), page->counter()->geometry().bottom());
+    EXPECT_LT(page->cutLine()->geometry().bottom(), page->generateButton()->mapTo(page, QPoint(0, 0)).y());
+
+    QTest::keyClick(page->field(), Qt::Key_Backspace);
+    EXPECT_TRUE(page->cutLine()->isHidden());
+    // A paste that fits says nothing.
+    QApplication::clipboard()->setText(QStringLiteral("z"));
+    page->field()->paste();
+    EXPECT_EQ(inputs->qr()->controller()->text().size(), 3000);
+    EXPECT_TRUE(page->cutLine()->isHidden());
+    QApplication::clipboard()->clear();
 }
 
 class RecordingShare : public ToolShareService {

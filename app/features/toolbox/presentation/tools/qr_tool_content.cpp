@@ -170,6 +170,11 @@ QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<Tool
         expanded ? qr_tool_content_style::pageMaxLines : qr_tool_content_style::cardMaxLines);
     m_caption->setBuddy(m_field);
     m_error = toolparts::errorLine(this, QStringLiteral("qr.error"));
+    // A long paste keeps only what fits; the user is told rather than left to find the end missing.
+    m_cut = toolparts::errorLine(this, QStringLiteral("qr.cut"));
+    connect(m_field, &ToolTextEdit::limitReached, this, [this] {
+        toolparts::showError(m_cut, l10n().toolTextCut(toolparts::groupedInteger(m_field->limit())));
+    });
     m_counter = new TextCounter(inputLimit, this);
     m_counter->setObjectName(QStringLiteral("qr.counter"));
     if (TextModel* model = input ? input->controller() : nullptr) {
@@ -185,6 +190,7 @@ QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<Tool
     fieldColumn->addWidget(m_caption);
     fieldColumn->addWidget(m_field);
     fieldColumn->addWidget(m_counter);
+    fieldColumn->addWidget(m_cut);
     fieldColumn->addWidget(m_error);
     column->addLayout(fieldColumn);
 
@@ -220,12 +226,16 @@ QrToolContent::QrToolContent(DashboardController* controller, ToolTextInput<Tool
     if (input) {
         // A shown code never belongs to another text.
         connect(input->controller(), &TextModel::userEdited, this, [this] {
+            // An edit that is cut again says so once it has reached the model.
+            m_cut->hide();
             if (m_input && m_input->outcome()->value())
                 m_input->outcome()->setValue(std::nullopt);
         });
         connect(input->outcome(), &ObservableNotifier::changed, this, &QrToolContent::refresh);
     }
     bindRetranslate(this, [this] {
+        if (!m_cut->isHidden())
+            m_cut->setText(l10n().toolTextCut(toolparts::groupedInteger(m_field->limit())));
         m_caption->setText(l10n().toolQrHint());
         m_field->setAccessibleName(l10n().toolQrHint());
         m_generate->setText(escapeMnemonic(l10n().toolGenerateQr()));

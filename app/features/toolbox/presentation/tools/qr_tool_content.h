@@ -74,6 +74,8 @@ public:
 
     ToolTextEdit* field() const { return m_field; }
     QLabel* errorLine() const { return m_error; }
+    // Says a paste or typed text was cut at the field's limit; hidden until then.
+    QLabel* cutLine() const { return m_cut; }
     // "N/3000" under the field.
     TextCounter* counter() const { return m_counter; }
     QPushButton* generateButton() const { return m_generate; }
@@ -103,6 +105,7 @@ private:
     QLabel* m_caption;
     ToolTextEdit* m_field;
     QLabel* m_error;
+    QLabel* m_cut;
     TextCounter* m_counter;
     QPushButton* m_generate;
     QPushButton* m_scan = nullptr;
