@@ -545,7 +545,7 @@ TEST(AssistantMarkdownView, LongBlocksGoInBoundedParts)
     expectBoundedMarkdownPieces(letter);
     EXPECT_EQ(letter.toPlainText(), marks);
     for (const QTextBlock& block : markdownBlocks(letter))
-        EXPECT_LE(block.length() - 1, kFoldedMarks + 1);
+        EXPECT_LE(block.length() - 1, kFoldedCluster);
 
     const QString cell(100000, u'z');
     AssistantMarkdown table(QStringLiteral("| a | b |\n|---|---|\n| ") + cell +

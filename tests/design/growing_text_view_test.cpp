@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -465,4 +466,78 @@ TEST(InsertFoldedText, FoldsLongParagraphsAndKeepsLineEnds)
     insertFoldedText(cursor, QStringLiteral("abc"), QTextCharFormat(), 5);
     insertFoldedText(cursor, QStringLiteral("defg"), QTextCharFormat(), 5);
     EXPECT_EQ(document.toPlainText(), QStringLiteral("abcde\nfg"));
+}
+
+namespace {
+
+// The longest grapheme cluster of `text`, in UTF-16 units: what the layout keeps whole.
+qsizetype longestCluster(const QString& text)
+{
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype longest = 0;
+    qsizetype from = 0;
+    for (qsizetype to = clusters.toNextBoundary(); to != -1; to = clusters.toNextBoundary()) {
+        longest = std::max(longest, to - from);
+        from = to;
+    }
+    return longest;
+}
+
+} // namespace
+
+// Whatever a character is made of, no paragraph holds a unit longer than kFoldedCluster: emoji
+// joined by thousands of joiners, a letter under thousands of marks, joiners and marks mixed, all
+// cut between or inside characters; ordinary characters are never cut. Streamed a piece at a time
+// it comes out the same, and the text reads back as it went in.
+TEST(InsertFoldedText, FoldsBetweenCharactersAndCutsOnlyOverlongOnes)
+{
+    const QString man = QString::fromUtf8("\U0001F468");
+    const QString woman = QString::fromUtf8("\U0001F469");
+    const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    const QString joined = QString(QChar(0x200D)) + woman;
+    const QString marked = QStringLiteral("e") + QString(30, QChar(0x0301));
+    const struct {
+        const char* what;
+        QString text;
+        // The pieces it streams in: whole repeats of this many units.
+        qsizetype piece;
+        // Every paragraph holds whole repeats of this (none: no such claim).
+        QString whole;
+    } cases[] = {
+        {"a joiner chain", man + joined.repeated(10000), joined.size(), {}},
+        {"a letter under marks", u'a' + QString(5000, QChar(0x0301)), 1, {}},
+        {"letters with 30 marks each", marked.repeated(400), marked.size(), marked},
+        {"joiners and marks mixed", u'a' + QStringLiteral("\u200C\u0301\u200D").repeated(3000), 3, {}},
+        {"family emoji", family.repeated(600), family.size(), family},
+        // Streamed a UTF-16 unit at a time, the halves of an emoji come in separate pieces.
+        {"a joiner chain a unit at a time", man + joined.repeated(2000), 1, {}},
+    };
+    for (const auto& c : cases) {
+        for (const bool streamed : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (streamed ? ", streamed" : ", at once"));
+            QTextDocument document;
+            QTextCursor cursor(&document);
+            if (streamed) {
+                for (qsizetype at = 0; at < c.text.size(); at += c.piece)
+                    insertFoldedText(cursor,
+                                     QStringView(c.text).sliced(at, std::min(c.piece, c.text.size() - at)),
+                                     QTextCharFormat());
+            } else {
+                insertFoldedText(cursor, c.text, QTextCharFormat());
+            }
+            EXPECT_EQ(unfoldedText(document), c.text);
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                const QString text = block.text();
+                EXPECT_LE(text.size(), kFoldedParagraph);
+                EXPECT_LE(longestCluster(text), kFoldedCluster) << block.blockNumber();
+                if (!c.whole.isEmpty()) {
+                    EXPECT_EQ(text.size() % c.whole.size(), 0) << block.blockNumber();
+                }
+                if (!text.isEmpty()) {
+                    EXPECT_FALSE(text.front().isLowSurrogate()) << block.blockNumber();
+                    EXPECT_FALSE(text.back().isHighSurrogate()) << block.blockNumber();
+                }
+            }
+        }
+    }
 }

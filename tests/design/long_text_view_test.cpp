@@ -88,7 +88,7 @@ void expectBoundedPieces(const LongTextView& view)
         EXPECT_LE(view.piece(piece)->characterCount(), LongTextView::kPieceCharacters + 2 * kFoldedParagraph);
         for (QTextBlock block = view.piece(piece)->begin(); block.isValid(); block = block.next()) {
             EXPECT_LE(block.length() - 1, kFoldedParagraph);
-            EXPECT_LE(longestMarkRun(block.text()), kFoldedMarks);
+            EXPECT_LE(longestMarkRun(block.text()), kFoldedCluster);
             EXPECT_FALSE(!block.text().isEmpty() && block.text().front().isLowSurrogate());
         }
     }

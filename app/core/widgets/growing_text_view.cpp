@@ -1,12 +1,14 @@
 #include "core/widgets/growing_text_view.h"
 
 #include "core/design/theme_context.h"
+#include "core/text/text_measures.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QWheelEvent>
 
@@ -51,70 +53,116 @@ bool foldLineEnd(QChar c)
     return c == u'\n' || c == QChar::ParagraphSeparator;
 }
 
-bool foldMark(QChar c)
-{
-    const QChar::Category category = c.category();
-    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-           category == QChar::Mark_Enclosing;
-}
-
-// How many combining marks end the paragraph the cursor is in.
-int trailingMarks(const QTextCursor& cursor)
-{
-    const QString text = cursor.block().text();
-    int marks = 0;
-    for (qsizetype at = cursor.positionInBlock(); at > 0 && foldMark(text[at - 1]); --at)
-        ++marks;
-    return marks;
-}
-
 } // namespace
 
 void insertFoldedText(QTextCursor& cursor, QStringView text, const QTextCharFormat& format, int fold)
 {
     using namespace growing_text_view_style;
-    qsizetype start = 0;
-    int marks = !text.isEmpty() && foldMark(text[0]) ? trailingMarks(cursor) : 0;
-    while (start < text.size()) {
-        const qsizetype room = fold - (cursor.position() - cursor.block().position());
-        if (room <= 0 || marks >= kFoldedMarks) {
-            cursor.insertBlock(continuedParagraph(cursor, true), format);
-            marks = 0;
+    if (text.isEmpty())
+        return;
+    // The character the paragraph ends in may go on in the text (a mark, a joiner and the next
+    // emoji): the units are found in the paragraph's end and the text joined, from the seam on.
+    qsizetype length = cursor.positionInBlock();
+    QString joined;
+    qsizetype seam = 0;
+    if (length > 0) {
+        const QString paragraph = cursor.block().text();
+        QStringView before = QStringView(paragraph).first(length);
+        QStringView half;
+        if (before.back().isHighSurrogate() && text.front().isLowSurrogate()) {
+            // Never between the halves of one character: the half already in goes on with the other.
+            const int end = cursor.position();
+            cursor.setPosition(end - 1, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            --length;
+            half = before.last(1);
+            before.chop(1);
+        }
+        before = before.last(std::min(before.size(), kFoldedCluster));
+        joined.reserve(before.size() + half.size() + text.size());
+        joined += before;
+        joined += half;
+        seam = before.size();
+    }
+    joined += text;
+    const qsizetype size = joined.size();
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, joined);
+    // The character `at` lies in ends at clusterEnd; its part the paragraph holds starts at partStart.
+    clusters.setPosition(seam);
+    qsizetype clusterEnd =
+        clusters.isAtBoundary() ? seam : std::max<qsizetype>(0, clusters.toPreviousBoundary());
+    qsizetype partStart = clusterEnd;
+    if (clusterEnd < seam) {
+        clusters.setPosition(clusterEnd);
+        const qsizetype next = clusters.toNextBoundary();
+        clusterEnd = next <= clusterEnd ? size : next;
+    }
+    // Moves on to the character that `at` starts (or lies in) and the part of it that begins there.
+    const auto reach = [&](qsizetype at) {
+        while (clusterEnd <= at && clusterEnd < size) {
+            partStart = clusterEnd;
+            clusters.setPosition(clusterEnd);
+            const qsizetype next = clusters.toNextBoundary();
+            clusterEnd = next <= clusterEnd ? size : next;
+        }
+    };
+    qsizetype pendingStart = seam;
+    qsizetype at = seam;
+    // Where the last space among the pending text ends; none before pendingStart.
+    qsizetype spaceEnd = -1;
+    const auto flush = [&](qsizetype to) {
+        if (to > pendingStart)
+            cursor.insertText(joined.sliced(pendingStart, to - pendingStart), format);
+        length += to - pendingStart;
+        pendingStart = to;
+    };
+    const auto newParagraph = [&](bool folded) {
+        cursor.insertBlock(continuedParagraph(cursor, folded), format);
+        length = 0;
+        spaceEnd = -1;
+    };
+    while (at < size) {
+        reach(at);
+        // One unit: a character, or a part of one no longer than kFoldedCluster.
+        qsizetype unitEnd = std::min(clusterEnd, partStart + kFoldedCluster);
+        if (unitEnd < clusterEnd && unitEnd - 1 > partStart && joined[unitEnd - 1].isHighSurrogate())
+            --unitEnd;
+        if (unitEnd <= at) {
+            // The paragraph holds as much of this character as a paragraph may: the rest goes on below.
+            flush(at);
+            newParagraph(true);
+            partStart = at;
             continue;
         }
-        qsizetype end = start;
-        bool manyMarks = false;
-        while (end < text.size() && end - start < room && !foldLineEnd(text[end])) {
-            marks = foldMark(text[end]) ? marks + 1 : 0;
-            ++end;
-            if (marks >= kFoldedMarks) {
-                manyMarks = true;
-                break;
-            }
-        }
-        const bool full = end < text.size() && !foldLineEnd(text[end]);
-        if (full && !manyMarks) {
+        const bool lineEnd = unitEnd == clusterEnd && foldLineEnd(joined[unitEnd - 1]);
+        const qsizetype unit = unitEnd - at - (lineEnd ? 1 : 0);
+        const qsizetype used = length + (at - pendingStart);
+        if (used > 0 && used + unit > fold) {
             // Break after the last space near the end, else right here.
-            for (qsizetype at = end; at > start && end - at < kFoldSlack; --at) {
-                if (text[at - 1].isSpace()) {
-                    end = at;
-                    break;
-                }
-            }
+            const qsizetype split = spaceEnd > pendingStart && at - spaceEnd < kFoldSlack ? spaceEnd : at;
+            flush(split);
+            newParagraph(true);
+            partStart = std::max(partStart, split);
+            continue;
         }
-        // Never between the halves of one character.
-        if (full && end > start + 1 && text[end - 1].isHighSurrogate() && text[end].isLowSurrogate())
-            --end;
-        if (end > start)
-            cursor.insertText(text.sliced(start, end - start).toString(), format);
-        if (end < text.size()) {
-            cursor.insertBlock(continuedParagraph(cursor, full), format);
-            if (!full)
-                ++end; // the line end itself
-            marks = 0;
+        if (lineEnd) {
+            flush(unitEnd - 1);
+            newParagraph(false);
+            pendingStart = unitEnd;
+            at = unitEnd;
+            continue;
         }
-        start = end;
+        at = unitEnd;
+        if (joined[unitEnd - 1].isSpace())
+            spaceEnd = unitEnd;
+        if (unitEnd < clusterEnd) {
+            // A part of a character longer than a paragraph may hold: the next part goes on below.
+            flush(at);
+            newParagraph(true);
+            partStart = at;
+        }
     }
+    flush(size);
 }
 
 QString unfoldedText(const QTextDocument& text, int from, int to)

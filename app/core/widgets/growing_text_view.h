@@ -103,9 +103,10 @@ private:
 // The longest run of text one paragraph of a document holds: laying out a paragraph costs more
 // than its length (far more without a space to break at), and a changed paragraph is laid out whole.
 inline constexpr int kFoldedParagraph = 1000;
-// The most combining marks in a row one paragraph holds: a letter carrying thousands of them is one
-// cluster the layout measures again and again, so a longer run goes on in the next paragraph.
-inline constexpr int kFoldedMarks = 64;
+// The longest character (grapheme cluster, in UTF-16 units) one paragraph holds whole: a letter
+// under thousands of marks, or emoji joined by thousands of joiners, is one unit the layout measures
+// again and again, so the rest of a longer one goes on in the next paragraph.
+inline constexpr qsizetype kFoldedCluster = 64;
 // Set on a paragraph that goes on from the one before it (a fold, not a line end of the text).
 inline constexpr int kFoldedParagraphProperty = QTextFormat::UserProperty + 0x0f01;
 
@@ -113,9 +114,10 @@ inline constexpr int kFoldedParagraphProperty = QTextFormat::UserProperty + 0x0f
 bool continuesParagraph(const QTextBlock& block);
 
 // Inserts `text` at the cursor in `format`, its line ends as paragraph ends, and folds a paragraph
-// that would run past `fold` characters (or kFoldedMarks combining marks in a row) into the next
-// one (after a space near the end when there is one, never inside a surrogate pair), so that text
-// streamed or pasted from outside never makes one paragraph too long to lay out. Folded paragraphs
+// that would run past `fold` UTF-16 units into the next one, after a space near the end when there
+// is one, else between two characters (grapheme clusters); a character longer than kFoldedCluster
+// is cut into parts that each end a paragraph. So text streamed or pasted from outside never makes
+// one paragraph, or one unit the layout keeps whole, too long to lay out. Folded paragraphs
 // keep the format of the paragraph they continue and are marked as folds; the gap below the
 // paragraph moves to its last part.
 void insertFoldedText(QTextCursor& cursor, QStringView text, const QTextCharFormat& format,
