@@ -111,6 +111,43 @@ TEST_F(AssistantScreenTest, TheLiveReplyAndItsReasoningOnlyGrowAtTheirEnds)
     EXPECT_EQ(reasoning->toPlainText(), QStringLiteral("other"));
 }
 
+// Reasoning streamed without a line break or a space goes into folded pieces like the reply, and
+// the card keeps no share of the stream's text: the stream appends to its own copy in place
+// instead of copying megabytes on every update.
+TEST_F(AssistantScreenTest, StreamedReasoningIsNotKeptByTheCard)
+{
+    auto* progress = new AssistantProgress(AssistantProgress::Values{{}, true, false, false}, window.get());
+    progress->setGeometry(0, 0, 600, 400);
+    showWindow();
+    QString thought;
+    for (int update = 0; update < 50; ++update) {
+        thought += QString(4096, QChar(u'a' + update % 26));
+        progress->setValues({thought, true, false, false});
+        EXPECT_TRUE(thought.isDetached()) << update;
+    }
+    drainEvents();
+    LongTextView* reasoning = progress->reasoningView();
+    EXPECT_EQ(reasoning->toPlainText(), thought);
+    EXPECT_GT(reasoning->pieceCount(), 5);
+    EXPECT_LE(longestParagraph(reasoning), kFoldedParagraph);
+    EXPECT_TRUE(progress->hasReasoning());
+    EXPECT_EQ(progress->label(), QStringLiteral("Analyzing…"));
+
+    // The same text again changes nothing; a text of the same length that is another is written anew.
+    const int pieces = reasoning->pieceCount();
+    progress->setValues({thought, true, false, false});
+    EXPECT_EQ(reasoning->pieceCount(), pieces);
+    QString other = thought;
+    other[0] = u'z';
+    other[other.size() - 1] = u'z';
+    progress->setValues({other, true, false, false});
+    EXPECT_EQ(reasoning->toPlainText(), other);
+    // Blank reasoning is none.
+    progress->setValues({QStringLiteral("  \n "), true, false, false});
+    EXPECT_FALSE(progress->hasReasoning());
+    EXPECT_EQ(progress->label(), QStringLiteral("Waiting for the model…"));
+}
+
 // Right to left, "Analysis from model" (English where the language has no text of its own) sits
 // beside the sign at the leading edge, not at the far side of the row.
 TEST_F(AssistantScreenTest, TheProgressTitleSitsBesideItsSignRightToLeft)

@@ -24,6 +24,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace velk {
 
@@ -35,6 +36,8 @@ constexpr int kGap = 8;
 constexpr int kRadius = 12;
 constexpr int kBottomGap = 8;
 constexpr int kSpinnerPeriodMs = 900;
+// The characters kept of each end of the shown reasoning to tell a continued stream from another text.
+constexpr qsizetype kReasoningEnds = 32;
 } // namespace assistant_progress_style
 
 ProgressSpinner::ProgressSpinner(int size, QWidget* parent) : QWidget(parent), m_size(size)
@@ -74,6 +77,7 @@ void ProgressSpinner::paintEvent(QPaintEvent*)
 AssistantProgress::AssistantProgress(Values values, QWidget* parent)
     : QWidget(parent), m_values(std::move(values))
 {
+    m_hasReasoning = !QStringView(m_values.reasoning).trimmed().isEmpty();
     using namespace assistant_progress_style;
     setFocusPolicy(Qt::TabFocus);
     auto* column = new QVBoxLayout(this);
@@ -140,7 +144,7 @@ AssistantProgress::AssistantProgress(Values values, QWidget* parent)
 
 bool AssistantProgress::hasReasoning() const
 {
-    return !m_values.reasoning.trimmed().isEmpty();
+    return m_hasReasoning;
 }
 
 bool AssistantProgress::expanded() const
@@ -171,12 +175,60 @@ bool AssistantProgress::spinning() const
     return !m_spinner->isHidden();
 }
 
+bool AssistantProgress::showsReasoning(QStringView reasoning) const
+{
+    using namespace assistant_progress_style;
+    const qsizetype ends = std::min(reasoning.size(), kReasoningEnds);
+    return reasoning.size() == m_shownLength && reasoning.first(ends) == m_shownStart &&
+           reasoning.last(ends) == m_shownEnd;
+}
+
 void AssistantProgress::setValues(const Values& values)
 {
-    if (values == m_values)
+    const bool sameReasoning =
+        m_reasoningWaits ? values.reasoning == m_values.reasoning : showsReasoning(values.reasoning);
+    if (sameReasoning && values.active == m_values.active && values.writing == m_values.writing &&
+        values.generatingImage == m_values.generatingImage)
         return;
-    m_values = values;
+    m_values.active = values.active;
+    m_values.writing = values.writing;
+    m_values.generatingImage = values.generatingImage;
+    if (!sameReasoning) {
+        m_values.reasoning = values.reasoning;
+        m_reasoningWaits = true;
+        m_hasReasoning = !QStringView(values.reasoning).trimmed().isEmpty();
+    }
     refresh(true);
+}
+
+void AssistantProgress::writeReasoning()
+{
+    using namespace assistant_progress_style;
+    if (!m_reasoningWaits)
+        return;
+    m_reasoningWaits = false;
+    // Let go of the text at once: the stream's own copy then grows in place.
+    const QString reasoning = std::exchange(m_values.reasoning, QString());
+    if (showsReasoning(reasoning))
+        return;
+    // Streamed reasoning only grows: only what came since the last update is written.
+    QStringView added = reasoning;
+    const qsizetype ends = std::min(m_shownLength, kReasoningEnds);
+    if (reasoning.size() >= m_shownLength && added.first(ends) == m_shownStart &&
+        added.sliced(m_shownLength - ends, ends) == m_shownEnd) {
+        added = added.sliced(m_shownLength);
+    } else {
+        m_reasoning->clear();
+    }
+    QTextCharFormat format;
+    if (m_reasoningColor.isValid())
+        format.setForeground(m_reasoningColor);
+    m_reasoning->appendPlainText(added, format);
+    m_shownLength = reasoning.size();
+    const qsizetype kept = std::min(m_shownLength, kReasoningEnds);
+    m_shownStart = reasoning.first(kept);
+    m_shownEnd = reasoning.last(kept);
+    followReasoning();
 }
 
 void AssistantProgress::toggle()
@@ -224,20 +276,7 @@ void AssistantProgress::refresh(bool animate)
     setCursor(reasoning ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setAccessibleName(text);
 
-    if (m_shownReasoning != m_values.reasoning) {
-        // Streamed reasoning only grows: only what came since the last update is written.
-        QStringView added = m_values.reasoning;
-        if (m_values.reasoning.startsWith(m_shownReasoning))
-            added = added.sliced(m_shownReasoning.size());
-        else
-            m_reasoning->clear();
-        QTextCharFormat format;
-        if (m_reasoningColor.isValid())
-            format.setForeground(m_reasoningColor);
-        m_reasoning->appendPlainText(added, format);
-        m_shownReasoning = m_values.reasoning;
-        followReasoning();
-    }
+    writeReasoning();
     const bool open = expanded();
     m_chevron->setIcon(open ? AppIcon::expandLess : AppIcon::expandMore);
     if (open == m_shownExpanded) {

@@ -35,9 +35,10 @@ public:
 
     explicit AssistantProgress(Values values, QWidget* parent = nullptr);
 
-    // The live reply's card follows the stream; the user's choice stays.
+    // The live reply's card follows the stream; the user's choice stays. The reasoning is not kept
+    // once it is written into the view: a stream appending to its own copy never has to copy it
+    // whole, and an update costs what came since the last one.
     void setValues(const Values& values);
-    const Values& values() const { return m_values; }
 
     bool hasReasoning() const;
     bool expanded() const;
@@ -64,8 +65,15 @@ private:
     // The height the open reasoning takes: its text's, within one line and kReasoningMaxHeight.
     int openHeight() const;
     void followReasoning();
+    // Whether `reasoning` is the text the view shows (compared by length and ends only: the
+    // stream only ever grows it).
+    bool showsReasoning(QStringView reasoning) const;
+    void writeReasoning();
 
+    // The reasoning of m_values waits to be written only while m_reasoningWaits.
     Values m_values;
+    bool m_reasoningWaits = true;
+    bool m_hasReasoning = false;
     std::optional<bool> m_expanded;
     IconView* m_sign = nullptr;
     ProgressSpinner* m_spinner = nullptr;
@@ -73,8 +81,11 @@ private:
     IconView* m_chevron = nullptr;
     QScrollArea* m_reasoningArea = nullptr;
     LongTextView* m_reasoning = nullptr;
-    // The reasoning the view holds, to append only what is new, and the format it is written in.
-    QString m_shownReasoning;
+    // The length of the reasoning the view holds and a few characters at each end of it, to append
+    // only what is new, and the format it is written in.
+    qsizetype m_shownLength = 0;
+    QString m_shownStart;
+    QString m_shownEnd;
     QColor m_reasoningColor;
     QVariantAnimation* m_heightAnimation = nullptr;
     bool m_shownExpanded = false;
