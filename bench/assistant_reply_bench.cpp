@@ -270,6 +270,10 @@ int main(int argc, char** argv)
         const QString thought = QStringLiteral("a line of the model's reasoning, as it thinks aloud\n");
         benchStreaming(label, thought.repeated(4096 / thought.size()), 1 << 20, true);
     }
+    if (const QString label = QStringLiteral("8 MiB of reasoning without a line break"); wanted(label)) {
+        const QString thought = QStringLiteral("the model thinks on without ever ending a line, ");
+        benchStreaming(label, thought.repeated(16384 / thought.size()), 8 << 20, true);
+    }
 
     QString paragraphs;
     for (int i = 0; i < 20000; ++i)
