@@ -84,9 +84,17 @@ int main(int argc, char** argv)
     }
     // One paragraph that would take seconds to lay out whole: letters without a space, and one
     // letter carrying combining marks.
+    const QString marked = u'e' + QString(30, QChar(0x0301));
+    const QString woman = QString::fromUtf8("\U0001F469");
     for (const auto& [label, text] :
          {std::pair{"99,000 letters without a space", QString(99000, u'x')},
-          std::pair{"a letter with 99,000 combining marks", u'a' + QString(99000, QChar(0x0301))}}) {
+          std::pair{"a letter with 99,000 combining marks", u'a' + QString(99000, QChar(0x0301))},
+          std::pair{"an emoji chain of 30,000 joiners",
+                    QString::fromUtf8("\U0001F468") + (QString(QChar(0x200D)) + woman).repeated(30000)},
+          std::pair{"rows of letters with 30 marks each", (marked.repeated(30) + u'\n').repeated(1000)},
+          std::pair{"zero-width and combining characters mixed",
+                    (u'a' + QStringLiteral("\u200B\u0301\u200C\u0302\u200D").repeated(200) + u'\n')
+                        .repeated(100)}}) {
         QElapsedTimer timer;
         timer.start();
         QScrollArea page;
