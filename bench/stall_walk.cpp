@@ -523,6 +523,32 @@ void planChecklist(int settle)
     add(QStringLiteral("(back home)"), goBack, settle);
 }
 
+// The work mode chosen from the app bar's mode title, Study and Home in turn (both show the
+// checklist card; bench/stalls.py seeds its items with STALLS_CHECKLIST_ITEMS). Each step holds the
+// menu's opening 300 ms before the choice as well as the switch. STALLWALK_MODE_ROUNDS (default 3).
+void planModes(int settle)
+{
+    const auto choose = [](const QString& id) {
+        pressNamed(QStringLiteral("toolbox.profile"), QStringLiteral("missing mode title"));
+        QTimer::singleShot(300, qApp, [id] {
+            pressNamed(QStringLiteral("mode-") + id, QStringLiteral("missing mode entry"));
+        });
+    };
+    add(
+        QStringLiteral("(to toolbox)"), [] { pressDestination(0); }, settle);
+    add(
+        QStringLiteral("(mode study)"), [choose] { choose(QStringLiteral("study")); }, settle);
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("STALLWALK_MODE_ROUNDS") > 0
+                                       ? qEnvironmentVariableIntValue("STALLWALK_MODE_ROUNDS")
+                                       : 3);
+    for (int round = 0; round < rounds; ++round) {
+        add(
+            QStringLiteral("mode study to home"), [choose] { choose(QStringLiteral("home")); }, settle);
+        add(
+            QStringLiteral("mode home to study"), [choose] { choose(QStringLiteral("study")); }, settle);
+    }
+}
+
 QWidget* composerField()
 {
     for (QWidget* widget : visibleWidgets(nullptr)) {
@@ -569,7 +595,8 @@ void plan()
                            ? qEnvironmentVariableIntValue("STALLWALK_SETTLE_MS")
                            : 1500;
     const int rounds = std::max(1, qEnvironmentVariableIntValue("STALLWALK_ROUNDS"));
-    // STALLWALK_PARTS: a comma-separated choice of pages, theme, clock, directory, checklist and chat.
+    // STALLWALK_PARTS: a comma-separated choice of pages, theme, clock, directory, checklist, modes and
+    // chat.
     const QByteArray partsText = qgetenv("STALLWALK_PARTS");
     const QList<QByteArray> parts =
         (partsText.isEmpty() ? QByteArray("pages,theme,clock,directory") : partsText).split(',');
@@ -591,6 +618,8 @@ void plan()
             planChat(settle);
         } else if (part == "checklist") {
             planChecklist(settle);
+        } else if (part == "modes") {
+            planModes(settle);
         } else {
             note(QStringLiteral("unknown part ") + QString::fromLatin1(part));
         }

@@ -10,8 +10,9 @@ frame), each destination's first show, the personal menu's pages, every tool's p
 clock's page held open (with its processor time a second), the web directory's updates view
 and a refresh of its feeds, with the resident memory and the heap at each step's end
 (STALLWALK_ROUNDS=2 walks the pages twice). STALLWALK_PARTS picks parts (pages, theme, clock,
-directory, checklist, chat; the first four by default); "checklist" opens the checklist's page and
-turns the wheel over its list (STALLS_CHECKLIST_ITEMS=n seeds n items first); "chat" grows a chat to STALLWALK_CHAT_MESSAGES (500)
+directory, checklist, modes, chat; the first four by default); "checklist" opens the checklist's page and
+turns the wheel over its list (STALLS_CHECKLIST_ITEMS=n seeds n items first); "modes" switches the
+work mode between Study and Home from the mode title (both show the checklist card); "chat" grows a chat to STALLWALK_CHAT_MESSAGES (500)
 messages by real sends to a local model server and sums up each send's worst stall by the chat's
 length. The goal is at most 50 ms for every step after the first frame, and a visit that keeps at
 most 10 MiB.
