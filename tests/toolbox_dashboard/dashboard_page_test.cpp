@@ -15,9 +15,11 @@
 
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace velk::test {
 namespace {
@@ -64,6 +66,142 @@ TEST_F(DashboardTest, CodingModeFoldsTextIntoTheJsonCardTitledPasteAndProcess)
     EXPECT_EQ(json->title(), QStringLiteral("Paste and process"));
     EXPECT_EQ(json->content()->kind(), ToolContent::Kind::programmingWorkbench);
     EXPECT_FALSE(json->reorderable());
+}
+
+// A mode switch costs the cards it shows, not what they hold: a card that comes out the same in
+// the new mode stays as it is (a long checklist keeps its laid-out rows); one whose look follows
+// the mode is made again for it.
+TEST_F(DashboardTest, AModeSwitchKeepsTheCardsThatLookTheSameInTheNewMode)
+{
+    struct Case {
+        DashboardProfile from;
+        DashboardProfile to;
+        DashboardTool tool;
+        bool kept;
+    };
+    const Case cases[] = {
+        {DashboardProfile::study, DashboardProfile::home, DashboardTool::checklist, true},
+        {DashboardProfile::study, DashboardProfile::home, DashboardTool::countdown, true},
+        {DashboardProfile::home, DashboardProfile::study, DashboardTool::checklist, true},
+        {DashboardProfile::study, DashboardProfile::training, DashboardTool::notes, true},
+        // The business mode's countdown has its own look.
+        {DashboardProfile::study, DashboardProfile::officeAdministration, DashboardTool::countdown, false},
+    };
+    createPage();
+    QStringList texts;
+    for (int i = 0; i < 150; ++i)
+        texts << QStringLiteral("Item %1: pick up the parcel and the groceries on the way home").arg(i);
+    ASSERT_TRUE(finishTask(controller->record().addChecklistItems(texts)));
+    ASSERT_EQ(controller->record().library().checklist.size(), 150);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 to %2, %3")
+                         .arg(profileId(c.from), profileId(c.to), toolName(c.tool))
+                         .toStdString());
+        controller->record().selectProfile(c.from);
+        ASSERT_TRUE(waitUntil([this] { return page->pendingCards() == 0; }));
+        ToolCard* before = page->card(c.tool);
+        ASSERT_NE(before, nullptr);
+        const int madeBefore = page->cardsMade();
+        QList<DashboardTool> carried;
+        for (ToolCard* card : page->cards()) {
+            if (card->fitsMode(c.to))
+                carried << card->tool();
+        }
+
+        controller->record().selectProfile(c.to);
+        ASSERT_TRUE(waitUntil([this] { return page->pendingCards() == 0; }));
+        drainEvents();
+        ToolCard* after = page->card(c.tool);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after == before, c.kept);
+        EXPECT_EQ(after->config().mode, c.to);
+        EXPECT_EQ(after->content()->args().profile, c.to);
+        EXPECT_TRUE(after->isVisible());
+        EXPECT_TRUE(page->isAncestorOf(after));
+        // Only the cards the new mode adds, or shows differently, are made.
+        int made = 0;
+        for (DashboardTool tool : page->builtTools())
+            made += carried.contains(tool) ? 0 : 1;
+        EXPECT_EQ(page->cardsMade() - madeBefore, made);
+    }
+}
+
+// The mode change's fade looks like the content column at 80 % opacity shifted down by 8, while
+// nothing renders the whole column (however long a checklist card makes it) into a picture.
+TEST_F(DashboardTest, TheModeChangeFadeVeilsOnlyWhatIsOnScreen)
+{
+    createPage();
+    QStringList texts;
+    for (int i = 0; i < 150; ++i)
+        texts << QStringLiteral("Item %1").arg(i);
+    ASSERT_TRUE(finishTask(controller->record().addChecklistItems(texts)));
+    controller->record().selectProfile(DashboardProfile::study);
+    ASSERT_TRUE(waitUntil([this] { return !page->transitionRunning() && page->pendingCards() == 0; }));
+
+    controller->record().selectProfile(DashboardProfile::home);
+    auto* animation = page->findChild<QVariantAnimation*>();
+    ASSERT_NE(animation, nullptr);
+    ASSERT_TRUE(page->transitionRunning());
+    animation->pause();
+    ASSERT_TRUE(waitUntil([this] { return page->pendingCards() == 0; }));
+    drainEvents();
+    QWidget* column = page->findChild<QWidget*>(QStringLiteral("toolbox.dashboard.content"));
+    ASSERT_NE(column, nullptr);
+    for (QWidget* w = column; w; w = w->parentWidget())
+        EXPECT_EQ(w->graphicsEffect(), nullptr) << w->objectName().toStdString();
+    for (QWidget* w : column->findChildren<QWidget*>())
+        EXPECT_EQ(w->graphicsEffect(), nullptr) << w->objectName().toStdString();
+    QWidget* viewport = page->scrollArea()->viewport();
+    const QColor ground = ThemeContext::of(page).pageBackground;
+    // As the window shows them: over the page's ground.
+    const auto onGround = [&ground](const QPixmap& picture) {
+        QImage image(picture.size(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(picture.devicePixelRatio());
+        image.fill(ground);
+        QPainter painter(&image);
+        painter.drawPixmap(0, 0, picture);
+        return image;
+    };
+    const QImage fading = onGround(viewport->grab());
+
+    animation->setCurrentTime(animation->duration());
+    ASSERT_TRUE(waitUntil([this] { return !page->transitionRunning(); }));
+    drainEvents();
+    const QImage settled = onGround(viewport->grab());
+    ASSERT_EQ(fading.size(), settled.size());
+
+    const QRect shown = QRect(column->mapTo(viewport, QPoint(0, 0)), column->size()) & viewport->rect();
+    ASSERT_GT(shown.height(), 100);
+    int compared = 0;
+    int worst = 0;
+    QPoint worstAt;
+    int bad = 0;
+    const qreal dpr = fading.devicePixelRatio();
+    for (int y = shown.top() + 8; y < shown.bottom() - 8; y += 7) {
+        for (int x = shown.left(); x < shown.right(); x += 5) {
+            const QColor was = settled.pixelColor(QPoint(x, y - 8) * dpr);
+            const QColor now = fading.pixelColor(QPoint(x, y) * dpr);
+            const auto blend = [](int c, int g) { return int(std::lround(0.8 * c + 0.2 * g)); };
+            const int off = std::max({std::abs(now.red() - blend(was.red(), ground.red())),
+                                      std::abs(now.green() - blend(was.green(), ground.green())),
+                                      std::abs(now.blue() - blend(was.blue(), ground.blue()))});
+            if (off > 3)
+                ++bad;
+            if (off > worst) {
+                worst = off;
+                worstAt = QPoint(x, y);
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 1000);
+    EXPECT_LE(worst, 3) << "at " << worstAt.x() << "," << worstAt.y() << ", " << bad << " points off";
+    // Settled, nothing lies over the cards.
+    for (QWidget* w : column->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w->objectName() == QStringLiteral("toolbox.dashboard.veil")) {
+            EXPECT_FALSE(w->isVisible());
+        }
+    }
 }
 
 TEST_F(DashboardTest, ModeWithEveryToolHiddenAndNoPanelsShowsOnlyOverviewAndChooseTools)

@@ -31,10 +31,10 @@
 #include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -92,10 +92,77 @@ std::optional<DashboardTool> leadToolOf(DashboardProfile mode)
     }
 }
 
-// The content column: shifted down while the mode-change transition runs.
+// The mode change's fade: the page's ground laid over the content column at 1 - opacity looks
+// the same as the column drawn at that opacity over the ground, and costs only the part on
+// screen. An opacity effect renders the whole column into a picture every frame, however long
+// its cards are (a long checklist made every frame of a mode switch cost tens of milliseconds).
+class TransitionVeil : public QWidget {
+public:
+    explicit TransitionVeil(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("toolbox.dashboard.veil"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+    void setCover(qreal cover)
+    {
+        if (cover <= 0) {
+            hide();
+            return;
+        }
+        m_cover = cover;
+        if (isHidden()) {
+            raise();
+            show();
+        }
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QColor ground = ThemeContext::of(this).pageBackground;
+        ground.setAlphaF(float(m_cover));
+        QPainter painter(this);
+        painter.fillRect(event->rect(), ground);
+    }
+
+private:
+    qreal m_cover = 0;
+};
+
+// The content column: shifted down and veiled while the mode-change transition runs.
 class ContentColumn : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit ContentColumn(QWidget* parent) : QWidget(parent) { m_veil = new TransitionVeil(this); }
+
+    // 0 for none; the veil stays above the blocks a rebuild puts in.
+    void setVeil(qreal cover)
+    {
+        m_veil->setGeometry(rect());
+        if (cover > 0)
+            m_veil->raise();
+        m_veil->setCover(cover);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_veil->setGeometry(rect());
+    }
+    void childEvent(QChildEvent* event) override
+    {
+        QWidget::childEvent(event);
+        // A block put in while the fade runs would stand over the veil.
+        if (event->added() && event->child() != m_veil && m_veil && !m_veil->isHidden())
+            m_veil->raise();
+    }
+
+private:
+    TransitionVeil* m_veil = nullptr;
 };
 
 } // namespace
@@ -337,9 +404,12 @@ ToolCard* DashboardPage::takeOrMakeCard(DashboardTool tool, DashboardProfile mod
     ToolCard* existing = m_cards.value(tool);
     if (existing) {
         const ToolCard::Config& c = existing->config();
-        if (c.mode == mode && c.reorderable == reorderable && c.noteFocus == focus &&
-            c.countdownSideBySide == countdownSideBySide)
+        // A card that looks the same in the new mode stays, with what it holds laid out already.
+        if (existing->fitsMode(mode) && c.reorderable == reorderable && c.noteFocus == focus &&
+            c.countdownSideBySide == countdownSideBySide) {
+            existing->setMode(mode);
             return existing;
+        }
         m_cards.remove(tool);
         existing->deleteLater();
         existing->hide();
@@ -528,7 +598,8 @@ void DashboardPage::rebuild(bool force)
             if (!existing)
                 return false;
             const ToolCard::Config& c = existing->config();
-            return c.mode == mode && c.reorderable == reorderable && !c.noteFocus && !c.countdownSideBySide;
+            return existing->fitsMode(mode) && c.reorderable == reorderable && !c.noteFocus &&
+                   !c.countdownSideBySide;
         };
         for (int r = 0; r < runs.size(); ++r) {
             auto* block = new ToolMasonry(dashboard_page_style::minTileWidth,
@@ -932,29 +1003,28 @@ void DashboardPage::startTransition()
 {
     if (m_transition)
         m_transition->stop();
-    m_contentColumn->setGraphicsEffect(nullptr);
+    auto* column = static_cast<ContentColumn*>(m_contentColumn);
+    column->setVeil(0);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     if (PlatformAppearance::instance().reducedMotion())
         return;
-    auto* effect = new QGraphicsOpacityEffect(m_contentColumn);
-    effect->setOpacity(dashboard_page_style::transitionStartOpacity);
-    m_contentColumn->setGraphicsEffect(effect);
+    column->setVeil(1 - dashboard_page_style::transitionStartOpacity);
+    m_contentLayout->setContentsMargins(0, dashboard_page_style::transitionShift, 0, 0);
     auto* animation = new QVariantAnimation(this);
     animation->setDuration(dashboard_page_style::transitionMs);
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
-    QPointer<QGraphicsOpacityEffect> effectGuard(effect);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this, effectGuard](const QVariant& value) {
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, column](const QVariant& value) {
         const double t = value.toDouble();
-        if (effectGuard)
-            effectGuard->setOpacity(dashboard_page_style::transitionStartOpacity +
-                                    (1 - dashboard_page_style::transitionStartOpacity) * t);
+        const double opacity = dashboard_page_style::transitionStartOpacity +
+                               (1 - dashboard_page_style::transitionStartOpacity) * t;
+        column->setVeil(1 - opacity);
         m_contentLayout->setContentsMargins(
             0, int(std::lround(dashboard_page_style::transitionShift * (1 - t))), 0, 0);
     });
-    connect(animation, &QVariantAnimation::finished, this, [this] {
-        m_contentColumn->setGraphicsEffect(nullptr);
+    connect(animation, &QVariantAnimation::finished, this, [this, column] {
+        column->setVeil(0);
         m_contentLayout->setContentsMargins(0, 0, 0, 0);
     });
     m_transition = animation;

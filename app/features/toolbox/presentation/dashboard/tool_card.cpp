@@ -220,6 +220,18 @@ ToolCard::ToolCard(Config config, QWidget* parent) : QFrame(parent), m_config(st
     refresh();
 }
 
+bool ToolCard::fitsMode(DashboardProfile mode) const
+{
+    return ToolContent::compactAlikeIn(m_config.tool, m_config.mode, mode);
+}
+
+void ToolCard::setMode(DashboardProfile mode)
+{
+    Q_ASSERT(fitsMode(mode));
+    m_config.mode = mode;
+    m_content->setProfile(mode);
+}
+
 QString ToolCard::title() const
 {
     if (m_config.tool == DashboardTool::json && m_config.mode == DashboardProfile::softwareDevelopment)

@@ -51,6 +51,10 @@ public:
     DashboardTool tool() const { return m_config.tool; }
     const Config& config() const { return m_config; }
     bool reorderable() const { return m_config.reorderable; }
+    // Whether the card can stand in another mode as it is (its title and view come out the same).
+    bool fitsMode(DashboardProfile mode) const;
+    // Moves the card to a mode it fits.
+    void setMode(DashboardProfile mode);
     // The header row: the page scrolls to it to reveal the card.
     QWidget* header() const { return m_header; }
     QString title() const;

@@ -88,6 +88,28 @@ ToolContent::Kind ToolContent::kindFor(const ToolContentArgs& args)
     return Kind::registered;
 }
 
+bool ToolContent::compactAlikeIn(DashboardTool tool, DashboardProfile a, DashboardProfile b)
+{
+    if (a == b)
+        return true;
+    const auto both = [a, b](DashboardProfile mode) { return (a == mode) == (b == mode); };
+    switch (tool) {
+    case DashboardTool::json:
+        // The coding mode's json card is its paste workbench.
+        return both(DashboardProfile::softwareDevelopment);
+    case DashboardTool::countdown:
+    case DashboardTool::notes:
+        // The business mode's countdown and note cards have their own look and actions.
+        return both(DashboardProfile::officeAdministration);
+    case DashboardTool::compass:
+    case DashboardTool::level:
+        // On the everyday mode's automatic suggestion the instruments wait to be asked.
+        return both(DashboardProfile::general);
+    default:
+        return true;
+    }
+}
+
 void ToolContent::setProfile(DashboardProfile profile)
 {
     if (profile == m_args.profile)

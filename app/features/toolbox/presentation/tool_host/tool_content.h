@@ -33,6 +33,9 @@ public:
     void setProfile(DashboardProfile profile);
 
     static Kind kindFor(const ToolContentArgs& args);
+    // Whether the tool's compact view comes out the same in both modes: most views never read the
+    // mode, so a dashboard card can stay through a mode switch.
+    static bool compactAlikeIn(DashboardTool tool, DashboardProfile a, DashboardProfile b);
 
 private:
     void rebuild();
