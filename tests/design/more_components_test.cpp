@@ -167,6 +167,52 @@ TEST(FlowLayout, ItemsOfARowShareItsMiddleLine)
     EXPECT_EQ(items[2]->geometry().bottom(), items[3]->geometry().bottom());
 }
 
+// Centred rows share the spare width on both sides, in either direction; a nested flow wider than
+// the row is cut to it and wraps inside, taking the height of its own rows.
+TEST(FlowLayout, CentredRowsAndANestedFlowThatWraps)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget host;
+        host.setLayoutDirection(direction);
+        auto* flow = new FlowLayout(&host, 8, 8);
+        flow->setCentred(true);
+        auto* inner = new QWidget(&host);
+        auto* innerFlow = new FlowLayout(inner, 8, 8);
+        innerFlow->setCentred(true);
+        QList<QWidget*> cubes;
+        for (int i = 0; i < 3; ++i) {
+            auto* w = new QWidget(inner);
+            w->setFixedSize(60, 60);
+            innerFlow->addWidget(w);
+            cubes.append(w);
+        }
+        auto* text = new QWidget(&host);
+        text->setFixedSize(50, 20);
+        flow->addWidget(inner);
+        flow->addWidget(text);
+
+        // 196 + 8 + 50 = 254 in 300: one row, 23 spare on each side.
+        EXPECT_EQ(flow->heightForWidth(300), 60);
+        host.resize(300, 60);
+        host.show();
+        flow->activate();
+        const QRect outer = inner->geometry().united(text->geometry());
+        EXPECT_EQ(outer.left(), 23);
+        EXPECT_EQ(outer.right(), 300 - 23 - 1);
+
+        // At 140 the cubes wrap to two rows in the inner flow, the text below, everything centred.
+        EXPECT_EQ(flow->heightForWidth(140), 60 + 8 + 60 + 8 + 20);
+        host.resize(140, 156);
+        flow->activate();
+        EXPECT_EQ(inner->geometry(), QRect(0, 0, 140, 128));
+        EXPECT_EQ(text->geometry(), QRect(45, 136, 50, 20));
+        // The inner rows: two cubes (128 wide, 6 spare each side), then one alone in the middle.
+        const int firstLeft = std::min(cubes[0]->geometry().left(), cubes[1]->geometry().left());
+        EXPECT_EQ(firstLeft, 6);
+        EXPECT_EQ(cubes[2]->geometry(), QRect(40, 68, 60, 60));
+    }
+}
+
 namespace {
 
 // Grows in steps on later turns of the event loop, as a text view whose document lays out late.

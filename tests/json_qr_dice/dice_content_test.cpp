@@ -1,4 +1,6 @@
+#include "core/design/app_icons.h"
 #include "core/design/platform_appearance.h"
+#include "core/design/theme_context.h"
 #include "core/system/secure_random.h"
 #include "core/widgets/app_dropdown.h"
 #include "core/widgets/collapsible_section.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -213,6 +216,93 @@ TEST_F(DiceContentTest, ThreeDiceRollIntoThreeCubesAndEleventhDropsTheOldest)
     EXPECT_EQ(page->findChildren<QToolButton*>(QStringLiteral("dice.repeat")).size(), 10);
 }
 
+// The tray is a raised, rounded panel holding a centred wrap: the dice (themselves a centred wrap)
+// and the texts side by side where they fit, the texts under the dice where they do not, each
+// centred; the total in semi-bold.
+TEST_F(DiceContentTest, TheTrayCentresTheDiceAndTheTotalOnARaisedPanel)
+{
+    PlatformAppearance::Overrides overrides;
+    overrides.reducedMotion = true;
+    PlatformAppearance::instance().setOverrides(overrides);
+    load();
+    controller->dice().configureDice(
+        controller->dice().diceSetup().copyWith(3, std::nullopt, DiceRule::highest));
+    for (int i = 0; i < 6; ++i)
+        random->pushWhole(quint32(i));
+    const struct {
+        bool expanded;
+        int width;
+        bool sideBySide;
+    } cases[] = {{true, 640, true}, {false, 200, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        DiceContent* page = show(new DiceContent(controller.get(), c.expanded), c.width);
+        if (controller->dice().diceRolls().isEmpty())
+            QTest::mouseClick(page->rollButton(), Qt::LeftButton);
+        drainEvents();
+        page->resize(c.width, page->heightForWidth(c.width));
+        drainEvents();
+        DiceTray* tray = page->tray();
+        ASSERT_EQ(tray->cubes().size(), 3);
+        const QRectF panel = tray->panelRect();
+        const QRect dice = tray->diceGroup()->geometry();
+        const QRect texts = tray->textGroup()->geometry();
+        EXPECT_TRUE(panel.contains(dice) && panel.contains(texts));
+        if (c.sideBySide) {
+            EXPECT_LT(dice.right(), texts.left());
+            EXPECT_LT(dice.top(), texts.bottom());
+            EXPECT_LT(texts.top(), dice.bottom());
+            // The pair as a whole stands in the middle.
+            EXPECT_NEAR(dice.left() - panel.left(), panel.right() - texts.right(), 2);
+        } else {
+            EXPECT_GE(texts.top(), dice.bottom());
+            EXPECT_NEAR(dice.center().x(), panel.center().x(), 2);
+            EXPECT_NEAR(texts.center().x(), panel.center().x(), 2);
+        }
+        // The cubes sit in the middle of their own group, the total in the middle of its column.
+        const QRect first = tray->cubes().first()->geometry();
+        const QRect last = tray->cubes().last()->geometry();
+        EXPECT_NEAR(first.left(), dice.width() - 1 - last.right(), 1);
+        EXPECT_NEAR(tray->totalLabel()->geometry().center().x(), texts.width() / 2, 1);
+        // Semi-bold and in headline size also on a card built with its roll before it first showed.
+        EXPECT_EQ(tray->totalLabel()->font().weight(), QFont::DemiBold);
+        const AppTheme& theme = ThemeContext::of(tray);
+        EXPECT_EQ(tray->totalLabel()->font().pixelSize(),
+                  qRound((c.expanded ? theme.text.headlineLarge : theme.text.headlineSmall).size));
+        // Kept: a check circle at the top end corner.
+        int kept = 0;
+        for (DiceCube* cube : tray->cubes()) {
+            if (auto* mark = cube->findChild<IconView*>(QStringLiteral("dice.kept"))) {
+                ++kept;
+                EXPECT_EQ(mark->icon(), AppIcon::usageCompleted);
+            }
+        }
+        EXPECT_EQ(kept, 1);
+
+        // The panel is painted in the card's colour with rounded corners over the tool's ground.
+        const QImage shot = tray->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const QColor card = ThemeContext::of(tray).card.color;
+        const QPoint inside((panel.center().x()) * ratio, (panel.top() + 3) * ratio);
+        EXPECT_EQ(shot.pixelColor(inside).rgb(), card.rgb());
+        const QPoint corner((panel.left() + 1) * ratio, (panel.top() + 1) * ratio);
+        EXPECT_NE(shot.pixelColor(corner).rgb(), card.rgb());
+    }
+}
+
+TEST_F(DiceContentTest, TheWaitingTrayReadsReadyToRollInTheLabelStyle)
+{
+    load();
+    DiceContent* page = make(false);
+    DiceTray* tray = page->tray();
+    ASSERT_EQ(tray->cubes().size(), 1);
+    EXPECT_EQ(tray->cubes().first()->look().value, 5);
+    auto* caption = tray->findChild<QLabel*>(QStringLiteral("dice.caption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("Ready to roll"));
+    EXPECT_EQ(caption->font().pixelSize(), qRound(ThemeContext::of(tray).text.labelLarge.size));
+    EXPECT_TRUE(tray->totalLabel()->isHidden());
+}
 } // namespace
 } // namespace velk::test
 

@@ -73,6 +73,14 @@ QSize FlowLayout::minimumSize() const
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
+void FlowLayout::setCentred(bool centred)
+{
+    if (m_centred == centred)
+        return;
+    m_centred = centred;
+    invalidate();
+}
+
 void FlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
@@ -97,12 +105,14 @@ int FlowLayout::place(const QRect& rect, bool apply) const
     // labelled field lines up with it instead of hanging from the row's top. An item aligned to
     // the top or bottom keeps to that edge (labelled values whose labels must stay level).
     const auto placeRow = [&] {
-        if (apply) {
+        if (apply && !row.empty()) {
+            // The row's spare width, halved, moves it from the leading edge to the middle.
+            const int shift = m_centred ? std::max(0, area.x() + area.width() - (x - m_hSpacing)) / 2 : 0;
             for (const Placed& p : row) {
                 const Qt::Alignment align = p.item->alignment();
                 const int spare = rowHeight - p.hint.height();
                 const int top = align & Qt::AlignTop ? 0 : align & Qt::AlignBottom ? spare : spare / 2;
-                const QRect box(QPoint(p.x, y + top), p.hint);
+                const QRect box(QPoint(p.x + shift, y + top), p.hint);
                 p.item->setGeometry(QStyle::visualRect(direction, area, box));
             }
         }
@@ -111,7 +121,12 @@ int FlowLayout::place(const QRect& rect, bool apply) const
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize hint = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
+        QSize hint = item->sizeHint();
+        if (hint.width() > area.width()) {
+            hint.setWidth(std::max(0, area.width()));
+            if (item->hasHeightForWidth())
+                hint.setHeight(item->heightForWidth(hint.width()));
+        }
         if (x > area.x() && x + hint.width() > area.x() + area.width()) {
             placeRow();
             x = area.x();

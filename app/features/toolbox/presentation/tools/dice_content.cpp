@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,6 +42,12 @@ constexpr int dialogPadding = 24;
 constexpr int dialogWidth = 320;
 constexpr int dialogMargin = 16;
 constexpr int captionGap = 4;
+// The tray: a card's radius, room inside, and the strip its shadow falls on.
+constexpr int trayPadding = 12;
+constexpr int trayGap = 16;
+constexpr int trayShadow = 2;
+constexpr int trayShadowLayers = 3;
+constexpr double trayShadowAlpha = 0.07;
 } // namespace dice_content_style
 
 namespace {
@@ -123,20 +130,32 @@ DiceTray::DiceTray(bool expanded, QWidget* parent) : QWidget(parent), m_expanded
             [this](const QVariant& v) { showMotion(v.toDouble()); });
     connect(m_motion, &QVariantAnimation::finished, this, &DiceTray::rebuild);
 
-    auto* row = new QHBoxLayout(this);
-    row->setSpacing(dice_content_style::gap);
+    // The dice and the texts, each a centred item of a centred wrap: side by side when both fit,
+    // the texts under the dice on a narrow card.
+    using namespace dice_content_style;
+    auto* wrap = new FlowLayout(this, trayGap, trayGap);
+    wrap->setCentred(true);
+    wrap->setContentsMargins(trayShadow + trayPadding, trayPadding, trayShadow + trayPadding,
+                             trayShadow + trayPadding);
     m_dice = new QWidget(this);
-    new FlowLayout(m_dice, 8, 8);
-    row->addWidget(m_dice, 1);
-    auto* column = new QVBoxLayout;
-    m_caption = toolparts::label(this, QStringLiteral("dice.caption"));
-    m_total = toolparts::label(this, QStringLiteral("dice.total"));
-    m_rule = toolparts::label(this, QStringLiteral("dice.rule"));
+    m_dice->setObjectName(QStringLiteral("dice.cubes"));
+    auto* cubes = new FlowLayout(m_dice, 8, 8);
+    cubes->setCentred(true);
+    wrap->addWidget(m_dice);
+    m_texts = new QWidget(this);
+    m_texts->setObjectName(QStringLiteral("dice.texts"));
+    auto* column = new QVBoxLayout(m_texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_caption = toolparts::label(m_texts, QStringLiteral("dice.caption"));
+    m_total = toolparts::label(m_texts, QStringLiteral("dice.total"));
+    m_total->installEventFilter(this);
+    m_rule = toolparts::label(m_texts, QStringLiteral("dice.rule"));
     for (QLabel* label : {m_caption, m_total, m_rule}) {
         label->setAlignment(Qt::AlignCenter);
-        column->addWidget(label);
+        column->addWidget(label, 0, Qt::AlignHCenter);
     }
-    row->addLayout(column, 1);
+    wrap->addWidget(m_texts);
     bindRetranslate(this, [this] { rebuild(); });
     onThemeChanged(this, [this] { rebuild(); });
 }
@@ -169,6 +188,53 @@ void DiceTray::setRoll(const std::optional<DiceRoll>& roll, quint64 count)
     rebuild();
 }
 
+void DiceTray::styleTotal()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    TextStyle big = m_expanded ? theme.text.headlineLarge : theme.text.headlineSmall;
+    big.weight = 600;
+    big.tabularFigures = true;
+    toolparts::setLabelStyle(m_total, big, animating() ? QColor(Qt::transparent) : theme.scheme.primary);
+}
+
+bool DiceTray::eventFilter(QObject* watched, QEvent* event)
+{
+    // The style sheet's polish at the first show puts the label's font back to its own; the total
+    // takes its headline style again after it.
+    if (watched == m_total && event->type() == QEvent::Polish)
+        styleTotal();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DiceTray::paintEvent(QPaintEvent*)
+{
+    // A card's surface raised a little off the tool's: a soft shadow of a few widening, fading
+    // outlines under its lower edge.
+    using namespace dice_content_style;
+    const AppTheme& theme = ThemeContext::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel = panelRect();
+    const qreal radius = theme.card.radius;
+    painter.setPen(Qt::NoPen);
+    QColor shadow = theme.scheme.shadow.isValid() ? theme.scheme.shadow : QColor(Qt::black);
+    for (int layer = trayShadowLayers; layer >= 1; --layer) {
+        shadow.setAlphaF(trayShadowAlpha * (trayShadowLayers - layer + 1) / trayShadowLayers);
+        painter.setBrush(shadow);
+        const qreal spread = layer * qreal(trayShadow) / trayShadowLayers;
+        painter.drawRoundedRect(panel.adjusted(-spread, 0, spread, spread + 1), radius + spread,
+                                radius + spread);
+    }
+    painter.setBrush(theme.card.color.isValid() ? theme.card.color : theme.scheme.surface);
+    painter.drawRoundedRect(panel, radius, radius);
+}
+
+QRectF DiceTray::panelRect() const
+{
+    using namespace dice_content_style;
+    return QRectF(rect()).adjusted(trayShadow, 0, -trayShadow, -trayShadow);
+}
+
 void DiceTray::showMotion(double value)
 {
     for (DiceCube* cube : cubes())
@@ -189,7 +255,8 @@ void DiceTray::rebuild()
         cube->setLook(look);
         cube->setMotion(moving ? std::optional<double>(m_motion->currentValue().toDouble()) : std::nullopt);
         if (kept) {
-            auto* mark = new IconView(AppIcon::check, dice_content_style::keptMark, cube);
+            // The filled check circle (the glyph the usage records mark completion with).
+            auto* mark = new IconView(AppIcon::usageCompleted, dice_content_style::keptMark, cube);
             mark->setObjectName(QStringLiteral("dice.kept"));
             mark->setColor(theme.scheme.primary);
             const int x = layoutDirection() == Qt::RightToLeft ? 0 : size - dice_content_style::keptMark;
@@ -201,7 +268,9 @@ void DiceTray::rebuild()
     if (!m_roll) {
         addCube(diceCubeLook(theme, dice_content_style::pendingFace, true, 0, std::nullopt), false);
         m_caption->setText(l10n().toolDicePending());
+        toolparts::setLabelStyle(m_caption, theme.text.labelLarge, theme.scheme.onSurface);
         m_total->clear();
+        m_total->hide();
         m_rule->hide();
         accessible = l10n().toolDicePending();
     } else {
@@ -218,16 +287,17 @@ void DiceTray::rebuild()
         }
         m_caption->setText(l10n().toolDiceTotal() + QStringLiteral(" \u00b7 ") +
                            m_roll->setup().expression());
+        toolparts::setLabelStyle(m_caption, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
         // Invisible while rolling, but holding its place.
         m_total->setText(QString::number(m_roll->total()));
-        const TextStyle& big = m_expanded ? theme.text.headlineLarge : theme.text.headlineSmall;
-        toolparts::setLabelStyle(m_total, big, moving ? QColor(Qt::transparent) : theme.scheme.primary);
+        m_total->show();
+        styleTotal();
         m_rule->setText(diceRuleLabel(m_roll->setup().rule));
         m_rule->setVisible(m_roll->setup().rule != DiceRule::sum);
         accessible = moving ? l10n().toolDicePending() : l10n().toolOutput() + u' ' + m_roll->summary();
     }
-    toolparts::setLabelStyle(m_caption, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
     toolparts::setLabelStyle(m_rule, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+    update();
     const bool announce = accessibleName() != accessible && !moving;
     setAccessibleName(accessible);
     if (announce && QAccessible::isActive()) {

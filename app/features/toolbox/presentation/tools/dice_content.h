@@ -23,8 +23,8 @@ class DiceCube;
 // 99; none for anything else (never wrapped).
 std::optional<int> parseDiceModifier(const QString& text);
 
-// The dice of the newest roll as cubes with the total; a new roll tumbles them for 620 ms, or
-// shows at once when motion is reduced.
+// The dice of the newest roll as cubes with the total, on a raised, rounded panel; a new roll
+// tumbles them for 620 ms, or shows at once when motion is reduced.
 class DiceTray : public QWidget {
     Q_OBJECT
 public:
@@ -37,9 +37,19 @@ public:
     bool animating() const;
     QList<DiceCube*> cubes() const;
     QLabel* totalLabel() const { return m_total; }
+    // The raised, rounded panel the dice and texts stand on, inside the strip its shadow needs.
+    QRectF panelRect() const;
+    // The dice, and the column of caption, total and rule beside or under them.
+    QWidget* diceGroup() const { return m_dice; }
+    QWidget* textGroup() const { return m_texts; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    void styleTotal();
     void showMotion(double value);
 
     bool m_expanded;
@@ -49,6 +59,7 @@ private:
     bool m_shown = false;
     QVariantAnimation* m_motion;
     QWidget* m_dice;
+    QWidget* m_texts;
     QLabel* m_caption;
     QLabel* m_total;
     QLabel* m_rule;
