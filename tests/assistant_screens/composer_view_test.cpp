@@ -14,9 +14,11 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -542,6 +544,117 @@ TEST_F(ComposerTest, SelectionMenuPastesThroughTheWorkspace)
     for (QAction* action : awaiting->actions())
         ours = ours || action->objectName() == QLatin1String("composerPaste");
     EXPECT_FALSE(ours);
+}
+
+// The draft menu opens at the composer's lower start corner, flips above the composer when the
+// window has no room below, and otherwise slides along the window's edges: never onto the desktop.
+TEST(DraftMenuPosition, StaysInsideTheWindowInEitherDirection)
+{
+    const QRect window(100, 100, 400, 600); // right edge 500, bottom 700
+    const QSize menu(288, 300);
+    const struct {
+        const char* what;
+        QRect composer;
+        QSize menu;
+        QRect window;
+        bool rtl;
+        QPoint expected;
+    } cases[] = {
+        {"room below", {116, 200, 368, 136}, menu, window, false, {116, 344}},
+        {"room below, right to left", {116, 200, 368, 136}, menu, window, true, {196, 344}},
+        {"no room below: above", {116, 556, 368, 136}, menu, window, false, {116, 248}},
+        {"no room below, right to left", {116, 556, 368, 136}, menu, window, true, {196, 248}},
+        {"no room either side", {116, 256, 368, 136}, {288, 260}, {100, 100, 400, 300}, false, {116, 140}},
+        {"start corner past the right edge", {300, 200, 150, 136}, menu, window, false, {212, 344}},
+        {"start corner past the left edge", {100, 200, 200, 136}, menu, window, true, {100, 344}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint at = AssistantComposer::draftMenuPosition(c.menu, c.composer, c.window, c.rtl);
+        EXPECT_EQ(at, c.expected);
+        EXPECT_TRUE(c.window.contains(QRect(at, c.menu)));
+    }
+}
+
+TEST_F(ComposerTest, TheDraftMenuOpensInsideANarrowWindow)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        QGuiApplication::setLayoutDirection(direction);
+        window->resize(400, 600);
+        makeComposer();
+        composer->setGeometry(16, 600 - 8 - 136, 368, 136);
+        drainEvents();
+        composer->toggleDraftMenu();
+        QMenu* menu = composer->draftMenu();
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+        const QRect own(composer->mapToGlobal(QPoint(0, 0)), composer->size());
+        EXPECT_TRUE(area.contains(menu->geometry())) << menu->geometry().x() << "," << menu->geometry().y()
+                                                     << " " << menu->width() << "x" << menu->height();
+        // Above the composer, from its start edge.
+        EXPECT_LE(menu->geometry().bottom(), own.top());
+        if (direction == Qt::RightToLeft)
+            EXPECT_EQ(menu->geometry().right(), own.right());
+        else
+            EXPECT_EQ(menu->geometry().left(), own.left());
+        composer->toggleDraftMenu();
+        EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+        delete composer;
+        composer = nullptr;
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// An image given to the field as data without text (the system's own paste of an image) becomes a
+// pending attachment named like a clipboard image; text still goes in as text; an image of another
+// type, empty image data and an awaiting chat's read-only field are handled as the inputs say.
+TEST_F(ComposerTest, AnImageHandedToTheFieldAsDataBecomesAnAttachment)
+{
+    makeComposer();
+    ComposerField* field = composer->field();
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+
+    QMimeData image;
+    image.setData(QStringLiteral("image/png"), png);
+    EXPECT_TRUE(field->canInsertFromMimeData(&image));
+    field->insertFromMimeData(&image);
+    ASSERT_TRUE(waitUntil([&] { return state->currentChat()->attachments.size() == 1; }));
+    EXPECT_EQ(state->currentChat()->attachments.first().name, QStringLiteral("Clipboard image"));
+    EXPECT_EQ(state->currentChat()->attachments.first().bytes, png);
+    EXPECT_TRUE(state->draft()->text().isEmpty());
+
+    QMimeData both;
+    both.setData(QStringLiteral("image/png"), png);
+    both.setText(QStringLiteral("words"));
+    field->insertFromMimeData(&both);
+    drainEvents();
+    EXPECT_EQ(state->draft()->text(), QStringLiteral("words"));
+    EXPECT_EQ(state->currentChat()->attachments.size(), 1);
+
+    QMimeData gif;
+    gif.setData(QStringLiteral("image/gif"), QByteArray("GIF89a"));
+    EXPECT_FALSE(field->canInsertFromMimeData(&gif));
+
+    QMimeData empty;
+    empty.setData(QStringLiteral("image/webp"), QByteArray());
+    EXPECT_TRUE(field->canInsertFromMimeData(&empty));
+    field->insertFromMimeData(&empty);
+    ASSERT_TRUE(waitUntil([&] { return state->currentChat()->error.has_value(); }));
+    EXPECT_EQ(state->currentChat()->error->notice, ChatNotice::attachmentFailed);
+    EXPECT_EQ(state->currentChat()->attachments.size(), 1);
+
+    // A text-only request, so that it starts and the chat awaits its reply.
+    state->currentChat()->attachments.clear();
+    send(QStringLiteral("question"));
+    drainEvents();
+    ASSERT_TRUE(field->isReadOnly());
+    EXPECT_FALSE(field->canInsertFromMimeData(&image));
 }
 
 TEST_F(ComposerTest, PasteFollowsTheUiLanguage)

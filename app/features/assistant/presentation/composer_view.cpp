@@ -86,6 +86,42 @@ QString attachmentKey(const AssistantAttachment& attachment)
 
 ComposerField::ComposerField(QWidget* parent) : GuardedPlainTextEdit(parent) {}
 
+std::optional<QByteArray> ComposerField::insertedImage(const QMimeData* source)
+{
+    if (!source || pastedText(source))
+        return std::nullopt;
+    static const QLatin1String types[] = {QLatin1String("image/png"), QLatin1String("image/jpeg"),
+                                          QLatin1String("image/jpg"), QLatin1String("image/webp")};
+    for (const QLatin1String type : types) {
+        if (source->hasFormat(type))
+            return source->data(type);
+    }
+    return std::nullopt;
+}
+
+bool ComposerField::takesImages() const
+{
+    return m_imageHandler && !isReadOnly();
+}
+
+bool ComposerField::canInsertFromMimeData(const QMimeData* source) const
+{
+    if (takesImages() && insertedImage(source))
+        return true;
+    return GuardedPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void ComposerField::insertFromMimeData(const QMimeData* source)
+{
+    if (takesImages()) {
+        if (std::optional<QByteArray> image = insertedImage(source)) {
+            m_imageHandler(std::move(*image));
+            return;
+        }
+    }
+    GuardedPlainTextEdit::insertFromMimeData(source);
+}
+
 void ComposerField::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = m_menuFactory ? m_menuFactory() : createStandardContextMenu();
@@ -149,6 +185,10 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     m_field->setContentsMargins(kFieldPaddingHorizontal, kFieldPaddingVertical, kFieldPaddingHorizontal,
                                 kFieldPaddingVertical);
     m_field->setMenuFactory([this] { return createContextMenu(); });
+    m_field->setImageHandler([this](QByteArray bytes) {
+        if (m_state)
+            m_state->inputs().insertKeyboardImage(std::move(bytes));
+    });
     column->addWidget(m_field, 1);
     new ComposerKeyFilter(m_field, state);
 
@@ -462,10 +502,30 @@ void AssistantComposer::toggleDraftMenu()
     const QWidget* host = window();
     const int visible = host ? host->height() : height();
     menu->setMaximumHeight(std::clamp(int(visible * kMenuHeightShare), kMenuMinHeight, kMenuMaxHeight));
-    // From the composer's lower start corner; the menu itself stays inside the screen.
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QPoint corner = rtl ? rect().bottomRight() : rect().bottomLeft();
-    menu->popup(mapToGlobal(corner + QPoint(0, kMenuGap)));
+    // From the composer's lower start corner, kept inside the window: the toolkit alone keeps a
+    // menu on the screen, which left it hanging below a short window or beside a right-to-left one.
+    menu->ensurePolished();
+    const QSize size = menu->sizeHint().boundedTo(menu->maximumSize());
+    const QRect area = host ? QRect(host->mapToGlobal(QPoint(0, 0)), host->size()) : QRect();
+    const QRect own(mapToGlobal(QPoint(0, 0)), this->size());
+    menu->popup(
+        draftMenuPosition(size, own, area.isValid() ? area : own, layoutDirection() == Qt::RightToLeft));
+}
+
+QPoint AssistantComposer::draftMenuPosition(const QSize& menu, const QRect& composer, const QRect& window,
+                                            bool rightToLeft)
+{
+    const int windowRight = window.x() + window.width();
+    const int windowBottom = window.y() + window.height();
+    int x = rightToLeft ? composer.x() + composer.width() - menu.width() : composer.x();
+    x = std::max(window.x(), std::min(x, windowRight - menu.width()));
+    int y = composer.y() + composer.height() + kMenuGap;
+    if (y + menu.height() > windowBottom) {
+        const int above = composer.y() - kMenuGap - menu.height();
+        // Where neither side has room, it rests on the window's lower edge, over the composer.
+        y = above >= window.y() ? above : std::max(window.y(), windowBottom - menu.height());
+    }
+    return {x, y};
 }
 
 QMenu* AssistantComposer::createContextMenu()

@@ -28,14 +28,28 @@ class ComposerField : public GuardedPlainTextEdit {
     Q_OBJECT
 public:
     using MenuFactory = std::function<QMenu*()>;
+    using ImageHandler = std::function<void(QByteArray bytes)>;
     explicit ComposerField(QWidget* parent = nullptr);
     void setMenuFactory(MenuFactory factory) { m_menuFactory = std::move(factory); }
+    // Takes the bytes of an image handed to the field as data without text (a paste the field
+    // handles itself, a drop onto it), while the field is editable. Linux input methods commit
+    // text only, so this is the one way an image reaches the field itself there.
+    void setImageHandler(ImageHandler handler) { m_imageHandler = std::move(handler); }
+    // The image bytes the field takes from `source`: the first of PNG, JPEG or WebP it carries, and
+    // only when it carries no text (text is inserted as text). None otherwise.
+    static std::optional<QByteArray> insertedImage(const QMimeData* source);
+
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    bool takesImages() const;
+
     MenuFactory m_menuFactory;
+    ImageHandler m_imageHandler;
 };
 
 // The floating panel where the next message is written: the resize handle, the strip of
@@ -75,6 +89,12 @@ public:
     QMenu* draftMenu();
     // Opens the draft menu under the composer, or closes it when open.
     void toggleDraftMenu();
+    // Where a menu of `menu`'s size opens from a composer at `composer` (both in one coordinate
+    // system, as the window's area `window`): at the composer's lower start corner, `kMenuGap`
+    // below it; above the composer when there is no room below; moved along the edges to stay
+    // inside the window, never onto the desktop around it.
+    static QPoint draftMenuPosition(const QSize& menu, const QRect& composer, const QRect& window,
+                                    bool rightToLeft);
     // The field's selection menu: the standard entries with our Paste in place of its own (not
     // while the chat's reply is awaited). The caller owns it.
     QMenu* createContextMenu();
