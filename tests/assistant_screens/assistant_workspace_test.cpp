@@ -21,6 +21,7 @@
 #include "tarvel/presentation/drop_target.h"
 #include "tarvel/presentation/tarvel_item.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QHash>
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -496,6 +498,95 @@ TEST_F(AssistantWorkspaceTest, TheAnalysisSheetRunsFromTheLeadingEdgeInEitherDir
         drainEvents();
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// A long chat title stays on one line cut with an ellipsis: in the history row, which keeps to the
+// pane's width (its selected fill rounded at both ends), and in the conversation's header, in the
+// wide and the narrow layout.
+TEST_F(AssistantWorkspaceTest, LongChatTitlesStayOnOneLineWithAnEllipsis)
+{
+    const QString title = QStringLiteral("Compare the opening hours of every library in the city centre "
+                                         "and tell me which ones are open late on Sundays");
+    for (const QSize size : {QSize(1280, 720), QSize(400, 700)}) {
+        SCOPED_TRACE(size.width());
+        create(size);
+        state().draft()->setText(title);
+        state().addMessage();
+        drainEvents();
+        ElidedLabel* header = workspace->conversation()->headerTitleLabel();
+        ASSERT_TRUE(header->isVisible());
+        EXPECT_EQ(header->text(), title);
+        EXPECT_EQ(header->visibleLines().size(), 1);
+        EXPECT_TRUE(header->isElided());
+        EXPECT_TRUE(header->visibleLines().first().endsWith(QChar(0x2026)));
+        EXPECT_LE(header->geometry().bottom(), workspace->conversation()->header()->height());
+        // On the header buttons' middle line.
+        EXPECT_NEAR(header->geometry().center().y(), workspace->conversation()->header()->height() / 2, 2);
+        if (size.width() < 800)
+            continue;
+        ASSERT_EQ(workspace->historyPane()->rows().size(), 1);
+        HistoryRow* row = workspace->historyPane()->rows().first();
+        auto* list = row->parentWidget();
+        ASSERT_TRUE(row->selected());
+        QWidget* viewport = list->parentWidget();
+        EXPECT_LE(row->mapTo(viewport, QPoint(row->width(), 0)).x(), viewport->width())
+            << "the row ends inside the pane";
+        EXPECT_LE(list->width(), viewport->width());
+        EXPECT_EQ(row->titleLabel()->visibleLines().size(), 1);
+        EXPECT_TRUE(row->titleLabel()->isElided());
+        EXPECT_TRUE(row->titleLabel()->visibleLines().first().endsWith(QChar(0x2026)));
+        EXPECT_LE(row->titleLabel()->mapTo(row, QPoint(row->titleLabel()->width(), 0)).x(), row->width());
+    }
+}
+
+// Each cited source is a row showing its title over its address, as tall as both need, at the
+// sheet's width; saving is a text button with its icon; a row opens its address and leaves the
+// sheet open.
+TEST_F(AssistantWorkspaceTest, TheSourcesSheetShowsEachSourcesTitleAndAddress)
+{
+    create({400, 700});
+    const QList<WebsiteSource> sources{
+        *WebsiteSource::restore(QStringLiteral("https://example.org/libraries/opening-hours/sundays")),
+        *WebsiteSource::restore(QStringLiteral("https://city.example/")),
+    };
+    QList<QUrl> opened;
+    int saved = 0;
+    BottomSheet* sheet = openSourcesSheet(
+        workspace, sources, [&] { ++saved; }, [&](QWidget*, const QUrl& url) { opened.append(url); });
+    drainEvents();
+    QWidget* content = sheet->findChild<QWidget*>(QStringLiteral("sourcesSheet"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_NEAR(sheet->sheetGeometry().height(), 0.7 * 700, 2);
+    auto* save = content->findChild<QPushButton*>(QStringLiteral("saveSources"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->property("appButton").toString(), QStringLiteral("text"));
+    EXPECT_FALSE(save->icon().isNull());
+    const QList<QAbstractButton*> rows = content->findChildren<QAbstractButton*>(QStringLiteral("sourceRow"));
+    ASSERT_EQ(rows.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        QAbstractButton* row = rows[i];
+        EXPECT_EQ(qobject_cast<QPushButton*>(row), nullptr) << "a list row, not a filled button";
+        auto* title = row->findChild<ElidedLabel*>(QStringLiteral("sourceTitle"));
+        auto* address = row->findChild<ElidedLabel*>(QStringLiteral("sourceAddress"));
+        ASSERT_TRUE(title && address);
+        EXPECT_EQ(title->text(), sources[i].label());
+        EXPECT_EQ(address->text(), sources[i].url().toDisplayString());
+        EXPECT_TRUE(title->isVisible() && address->isVisible());
+        EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+        EXPECT_GE(address->height(), address->heightForWidth(address->width()));
+        EXPECT_LT(title->geometry().bottom(), address->geometry().top());
+        EXPECT_LE(address->geometry().bottom(), row->height());
+        EXPECT_LE(row->mapTo(content, QPoint(row->width(), 0)).x(), content->width());
+    }
+    QTest::mouseClick(rows[1], Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>{sources[1].url()});
+    EXPECT_TRUE(sheet->isVisible());
+    QPointer<BottomSheet> guard(sheet);
+    QTest::mouseClick(save, Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(saved, 1);
+    EXPECT_TRUE(!guard || !guard->isVisible());
 }
 
 TEST_F(AssistantWorkspaceTest, HistoryShowsTheTimeOfTheMessageBeingAnswered)

@@ -1,6 +1,7 @@
 #include "features/assistant/presentation/conversation_view.h"
 
 #include "core/app_services/page_navigator.h"
+#include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
@@ -17,7 +18,9 @@
 #include "features/assistant/application/assistant_workspace_state.h"
 #include "features/assistant/presentation/composer_heights.h"
 
+#include <QAbstractButton>
 #include <QDynamicPropertyChangeEvent>
+#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -44,6 +47,13 @@ constexpr int kNoticeIcon = 20;
 constexpr int kNoticeHeadroom = 48;
 constexpr double kOverlayTint = 0.10;
 constexpr int kOverlayBorder = 2;
+// A cited source's row in the sources sheet.
+constexpr int kSourceRowPadding = 12;
+constexpr int kSourceRowPaddingVertical = 8;
+constexpr int kSourceRowRadius = 12;
+constexpr int kSourceOpenIcon = 20;
+constexpr int kSourceTitleLines = 2;
+constexpr int kSourceAddressLines = 3;
 } // namespace conversation_view_style
 
 QString chatNoticeText(const ChatError& error)
@@ -161,6 +171,88 @@ void FloatingNotice::paintEvent(QPaintEvent*)
     painter.drawPath(shape);
 }
 
+namespace {
+
+// One cited source as a list row: its title over its full address, an open-in-new sign at the
+// end, the hover and focus layer of a list row rather than a button's fill.
+class SourcesSheetRow : public QAbstractButton {
+public:
+    SourcesSheetRow(const WebsiteSource& source, QWidget* parent) : QAbstractButton(parent)
+    {
+        using namespace conversation_view_style;
+        setObjectName(QStringLiteral("sourceRow"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(source.label());
+        setAccessibleDescription(source.url().toDisplayString());
+        // As wide as the list, whatever the length of the title or address.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(kSourceRowPadding, kSourceRowPaddingVertical, kSourceRowPadding,
+                                 kSourceRowPaddingVertical);
+        line->setSpacing(kSourceRowPadding);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        m_title = new ElidedLabel(source.label(), this);
+        m_title->setObjectName(QStringLiteral("sourceTitle"));
+        m_title->setMaxLines(kSourceTitleLines);
+        m_address = new ElidedLabel(source.url().toDisplayString(), this);
+        m_address->setObjectName(QStringLiteral("sourceAddress"));
+        m_address->setMaxLines(kSourceAddressLines);
+        for (ElidedLabel* label : {m_title, m_address}) {
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            texts->addWidget(label);
+        }
+        line->addLayout(texts, 1);
+        m_open = new IconView(AppIcon::openInNew, kSourceOpenIcon, this);
+        m_open->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(m_open, 0, Qt::AlignVCenter);
+        onThemeChanged(this, [this] {
+            const AppTheme& theme = ThemeContext::of(this);
+            m_title->setTextStyle(theme.text.bodyLarge.withColor(theme.scheme.onSurface));
+            m_address->setTextStyle(AppTypography::supportingText(theme));
+            m_open->setColor(theme.scheme.onSurfaceVariant);
+            update();
+        });
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!underMouse() && !hasFocus() && !isDown())
+            return;
+        const AppTheme& theme = ThemeContext::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme.scheme.surfaceContainerHigh);
+        painter.drawRoundedRect(rect(), conversation_view_style::kSourceRowRadius,
+                                conversation_view_style::kSourceRowRadius);
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+
+private:
+    ElidedLabel* m_title;
+    ElidedLabel* m_address;
+    IconView* m_open;
+};
+
+} // namespace
+
 BottomSheet* openSourcesSheet(QWidget* context, const QList<WebsiteSource>& sources,
                               std::function<void()> onSave,
                               std::function<void(QWidget* context, const QUrl& address)> openWebsite)
@@ -175,36 +267,20 @@ BottomSheet* openSourcesSheet(QWidget* context, const QList<WebsiteSource>& sour
     column->addWidget(new AppHeading(l10n().directoryAiSources(), 2, 1, content));
     auto* save = new QPushButton(escapeMnemonic(l10n().directorySaveSources()), content);
     save->setObjectName(QStringLiteral("saveSources"));
-    save->setFlat(true);
+    AppButtonStyles::setKind(save, ButtonKind::text);
     save->setIcon(AppIcons::icon(AppIcon::chatSaveSources, theme.scheme.primary));
     column->addWidget(save, 0, Qt::AlignLeading);
     auto* list = new QScrollArea(content);
     list->setFrameShape(QFrame::NoFrame);
     list->setWidgetResizable(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* rows = new QWidget(list);
     auto* rowsColumn = new QVBoxLayout(rows);
     rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(0);
     for (const WebsiteSource& source : sources) {
-        auto* row = new QPushButton(rows);
-        row->setObjectName(QStringLiteral("sourceRow"));
-        row->setFlat(true);
-        row->setAccessibleName(source.label());
-        row->setMinimumHeight(56);
-        auto* line = new QHBoxLayout(row);
-        auto* texts = new QVBoxLayout;
-        auto* title = new ElidedLabel(source.label(), row);
-        title->setTextStyle(theme.text.bodyLarge.withColor(theme.scheme.onSurface));
-        auto* address = new ElidedLabel(source.url().toDisplayString(), row);
-        address->setTextStyle(AppTypography::supportingText(theme));
-        for (QWidget* label : {static_cast<QWidget*>(title), static_cast<QWidget*>(address)}) {
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            texts->addWidget(label);
-        }
-        line->addLayout(texts, 1);
-        auto* open = new IconView(AppIcon::openInNew, 20, row);
-        open->setAttribute(Qt::WA_TransparentForMouseEvents);
-        line->addWidget(open);
-        QObject::connect(row, &QPushButton::clicked, row, [row, openWebsite, url = source.url()] {
+        auto* row = new SourcesSheetRow(source, rows);
+        QObject::connect(row, &QAbstractButton::clicked, row, [row, openWebsite, url = source.url()] {
             if (openWebsite)
                 openWebsite(row, url);
         });
@@ -214,7 +290,8 @@ BottomSheet* openSourcesSheet(QWidget* context, const QList<WebsiteSource>& sour
     list->setWidget(rows);
     column->addWidget(list, 1);
     BottomSheet* sheet = BottomSheet::open(context, content);
-    sheet->setHeightShare(0.7);
+    // A list that opens at its full size: 70 % of the window, however few the sources.
+    sheet->setExactHeightShare(0.7);
     QPointer<BottomSheet> guard(sheet);
     QObject::connect(save, &QPushButton::clicked, save, [guard, onSave] {
         if (guard)
@@ -265,10 +342,11 @@ AssistantConversation::AssistantConversation(AssistantWorkspaceState* state, Ser
     m_header = new QWidget(this);
     auto* headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(kHeaderPadding * 2, 0, kHeaderPadding, 0);
-    m_title = new ElidedLabel(m_header);
+    m_title = new AppHeading(QString(), 2, 1, m_header);
     // At the leading edge, beside the header's buttons' side, whatever the language of the chat.
     m_title->setPlacedByWindow(true);
-    headerRow->addWidget(m_title, 1);
+    // On the buttons' middle line.
+    headerRow->addWidget(m_title, 1, Qt::AlignVCenter);
     const AppIcon icons[] = {AppIcon::history, AppIcon::chatNewChat, AppIcon::chatAnalysis};
     for (int i = 0; i < 3; ++i) {
         auto* button = new QToolButton(m_header);

@@ -82,6 +82,7 @@ public:
     AppEmptyState* emptyState() const { return m_empty; }
     QWidget* header() const { return m_header; }
     QString headerTitle() const;
+    ElidedLabel* headerTitleLabel() const { return m_title; }
     QList<QToolButton*> headerButtons() const { return m_headerButtons; }
     FloatingNotice* notice() const { return m_notice; }
     bool noticeShown() const;

@@ -142,6 +142,9 @@ HistoryRow::HistoryRow(QWidget* parent) : QAbstractButton(parent)
     using namespace workspace_panes_style;
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    // As wide as the pane, never as wide as its title: a button's own policy takes its natural width
+    // as its least, which pushed a long title past the pane's edge uncut.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kRowPadding, kRowPadding, kRowPadding, kRowPadding);
     row->setSpacing(kRowIconGap);
