@@ -6,6 +6,7 @@
 #include "core/widgets/collapsible_section.h"
 #include "core/widgets/keyboard_navigation.h"
 #include "features/toolbox/application/dice_state.h"
+#include "features/toolbox/presentation/shared/panel_box.h"
 #include "features/toolbox/presentation/tools/dice_content.h"
 #include "features/toolbox/presentation/tools/dice_cube.h"
 #include "toolbox_tools/tools_fixture.h"
@@ -287,6 +288,24 @@ TEST_F(DiceContentTest, TheTrayCentresTheDiceAndTheTotalOnARaisedPanel)
         EXPECT_EQ(shot.pixelColor(inside).rgb(), card.rgb());
         const QPoint corner((panel.left() + 1) * ratio, (panel.top() + 1) * ratio);
         EXPECT_NE(shot.pixelColor(corner).rgb(), card.rgb());
+    }
+}
+
+// Each drop-down stands in its own small outlined box.
+TEST_F(DiceContentTest, EachDropdownSitsInAnOutlinedBox)
+{
+    load();
+    DiceContent* page = make(true);
+    page->findChild<CollapsibleSection*>()->setExpanded(true);
+    drainEvents();
+    const QList<AppDropdownBase*> dropdowns = page->findChildren<AppDropdownBase*>();
+    ASSERT_EQ(dropdowns.size(), 3);
+    for (AppDropdownBase* dropdown : dropdowns) {
+        SCOPED_TRACE(dropdown->objectName().toStdString());
+        auto* box = qobject_cast<PanelBox*>(dropdown->parentWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->kind(), PanelBox::Kind::outlined);
+        EXPECT_EQ(dropdown->geometry(), box->rect());
     }
 }
 

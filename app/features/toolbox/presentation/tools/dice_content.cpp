@@ -15,6 +15,7 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/dice_state.h"
+#include "features/toolbox/presentation/shared/panel_box.h"
 #include "features/toolbox/presentation/shared/tool_result.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/dice_cube.h"
@@ -44,6 +45,7 @@ constexpr int dialogMargin = 16;
 constexpr int captionGap = 4;
 // The tray: a card's radius, room inside, and the strip its shadow falls on.
 constexpr int trayPadding = 12;
+constexpr int dropdownRadius = 8;
 constexpr int trayGap = 16;
 constexpr int trayShadow = 2;
 constexpr int trayShadowLayers = 3;
@@ -101,6 +103,15 @@ void setDiceDropdownFace(AppDropdownBase* dropdown, const QString& current)
     row->addWidget(caret);
     face->setMinimumHeight(AppDropdownBase::kMinimumSize);
     dropdown->setFaceWidget(face);
+}
+
+// A drop-down in its small outlined box with softened corners.
+QWidget* outlinedDiceDropdown(AppDropdownBase* dropdown, QWidget* parent)
+{
+    auto* box = new PanelBox(PanelBox::Kind::outlined, dice_content_style::dropdownRadius, 0, parent);
+    box->setObjectName(dropdown->objectName() + QStringLiteral("Box"));
+    box->column()->addWidget(dropdown);
+    return box;
 }
 
 } // namespace
@@ -376,8 +387,8 @@ void DiceContent::rebuild()
         pickers);
     sides->setObjectName(QStringLiteral("dice.sides"));
     setDiceDropdownFace(sides, l10n().toolDiceSidesValue(setup.sides));
-    flow->addWidget(count);
-    flow->addWidget(sides);
+    flow->addWidget(outlinedDiceDropdown(count, pickers));
+    flow->addWidget(outlinedDiceDropdown(sides, pickers));
     if (!m_expanded && (setup.rule != DiceRule::sum || setup.modifier != 0)) {
         m_notation = toolparts::label(pickers, QStringLiteral("dice.notation"));
         m_notation->setText(setup.expression());
@@ -404,7 +415,7 @@ void DiceContent::rebuild()
         m_modifier->setEnabled(on);
         AppButtonStyles::setKind(m_modifier, ButtonKind::outlined);
         connect(m_modifier, &QPushButton::clicked, this, &DiceContent::editModifier);
-        rulesRow->addWidget(rule);
+        rulesRow->addWidget(outlinedDiceDropdown(rule, rules));
         rulesRow->addWidget(m_modifier);
         QString subtitle = diceRuleLabel(setup.rule);
         if (setup.modifier != 0)
