@@ -57,8 +57,13 @@ public:
     // The engine that is running the application in this process (the application reads it in its entry).
     static Engine* current();
 
+    // Passes on the arguments of a later start of the program that found this one running.
+    void deliverArguments(const QStringList& arguments) { emit argumentsArrived(arguments); }
+
 signals:
     void failed(const QString& reason);
+    // A later start of the program handed its command-line arguments to this one and ended.
+    void argumentsArrived(const QStringList& arguments);
 
 private:
     EngineProject m_project;

@@ -58,4 +58,16 @@ bool HostWindow::create(const QString& title, QPoint origin, QSize size, QString
     return true;
 }
 
+void HostWindow::takeArguments(const QStringList& arguments)
+{
+    if (isVisible()) {
+        if (isMinimized())
+            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        raise();
+        activateWindow();
+    }
+    if (m_engine)
+        m_engine->deliverArguments(arguments);
+}
+
 } // namespace velk::runner

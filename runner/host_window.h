@@ -21,6 +21,10 @@ public:
 
     engine::Engine* engine() const { return m_engine.get(); }
 
+    // A later start handed over its arguments: a shown window comes to the front (one still
+    // starting shows itself with its first frame) and the application gets them.
+    void takeArguments(const QStringList& arguments);
+
 signals:
     void startFailed(const QString& reason);
     // The first frame is ready and the window has been shown with it.

@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 #include "runner/host_window.h"
 #include "runner/runner_support.h"
+#include "runner/single_instance.h"
 #ifdef Q_OS_WIN
 #include "runner/win32_window.h"
 #endif
@@ -8,8 +9,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QStandardPaths>
 
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #if defined(Q_OS_LINUX)
@@ -64,6 +67,22 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Velk"));
     QApplication::setApplicationVersion(QStringLiteral(VELK_VERSION "+" VELK_BUILD_NUMBER));
 
+    // One program per folder of the user's data (where the preferences file lives): a later start
+    // hands its arguments to the running one instead of opening a second window over the same
+    // files. A sub-window belongs to the running program and keeps its own start.
+    std::unique_ptr<velk::runner::SingleInstance> instance;
+    if (!velk::runner::isSubWindowLaunch(arguments)) {
+        instance = std::make_unique<velk::runner::SingleInstance>(
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        const velk::runner::SingleInstance::Claim claim = instance->claim(arguments);
+        if (!claim.message.isEmpty())
+            std::fprintf(stderr, "velk: %s\n", qPrintable(claim.message));
+        if (claim.outcome == velk::runner::SingleInstance::Outcome::HandedOver)
+            return 0;
+        if (claim.outcome == velk::runner::SingleInstance::Outcome::Unreachable)
+            return 1;
+    }
+
     const QString dataFolder =
         QDir(QApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("data"));
     velk::runner::HostWindow window(velk::engine::EngineProject::fromFolder(dataFolder, arguments));
@@ -77,6 +96,10 @@ int main(int argc, char** argv)
 #ifdef Q_OS_WIN
     velk::runner::followTitleBarTheme(&window);
 #endif
+    if (instance) {
+        QObject::connect(instance.get(), &velk::runner::SingleInstance::argumentsReceived, &window,
+                         &velk::runner::HostWindow::takeArguments);
+    }
     int failureCode = 0;
     QObject::connect(&window, &velk::runner::HostWindow::startFailed, &app, [&](const QString& reason) {
         std::fprintf(stderr, "velk: %s\n", qPrintable(reason));

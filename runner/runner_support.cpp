@@ -25,6 +25,11 @@ QStringList argumentsFromCommandLine(int argc, const char* const* argv)
     return arguments;
 }
 
+bool isSubWindowLaunch(const QStringList& arguments)
+{
+    return !arguments.isEmpty() && arguments.first() == QLatin1String(kSubWindowMarker);
+}
+
 QRect scaledWindowRect(QPoint origin, QSize size, int dpi)
 {
     const double scale = dpi / 96.0;
