@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #if defined(Q_OS_LINUX)
@@ -51,6 +52,22 @@ int main(int argc, char** argv)
     // The application's own arguments are read before Qt takes the ones it understands.
     QStringList arguments = velk::runner::argumentsFromCommandLine(argc, argv);
 
+    // One program per folder of the user's data (where the preferences file lives): a later start
+    // hands its arguments to the running one instead of opening a second window over the same
+    // files. A sub-window belongs to the running program and keeps its own start. The folder is
+    // claimed while Qt connects to the display (its lock file and socket cost a few system calls,
+    // which a busy disk can make slow).
+    QApplication::setApplicationName(QStringLiteral("velk"));
+    std::unique_ptr<velk::runner::SingleInstance> instance;
+    std::optional<velk::runner::SingleInstance::Claim> claimed;
+    std::thread claiming;
+    if (!velk::runner::isSubWindowLaunch(arguments)) {
+        instance = std::make_unique<velk::runner::SingleInstance>();
+        claiming = std::thread([&instance, &claimed, arguments] {
+            claimed =
+                instance->claim(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), arguments);
+        });
+    }
 #if defined(Q_OS_LINUX)
     std::thread preload = preloadAppLibrary();
 #endif
@@ -63,24 +80,19 @@ int main(int argc, char** argv)
     // argv is in the ANSI code page there; Qt reads the UTF-16 command line with the system's parser.
     arguments = QApplication::arguments().mid(1);
 #endif
-    QApplication::setApplicationName(QStringLiteral("velk"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velk"));
     QApplication::setApplicationVersion(QStringLiteral(VELK_VERSION "+" VELK_BUILD_NUMBER));
 
-    // One program per folder of the user's data (where the preferences file lives): a later start
-    // hands its arguments to the running one instead of opening a second window over the same
-    // files. A sub-window belongs to the running program and keeps its own start.
-    std::unique_ptr<velk::runner::SingleInstance> instance;
-    if (!velk::runner::isSubWindowLaunch(arguments)) {
-        instance = std::make_unique<velk::runner::SingleInstance>(
-            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-        const velk::runner::SingleInstance::Claim claim = instance->claim(arguments);
+    if (instance) {
+        claiming.join();
+        const velk::runner::SingleInstance::Claim& claim = *claimed;
         if (!claim.message.isEmpty())
             std::fprintf(stderr, "velk: %s\n", qPrintable(claim.message));
         if (claim.outcome == velk::runner::SingleInstance::Outcome::HandedOver)
             return 0;
         if (claim.outcome == velk::runner::SingleInstance::Outcome::Unreachable)
             return 1;
+        instance->serve();
     }
 
     const QString dataFolder =

@@ -16,7 +16,9 @@
 #include <functional>
 
 #if defined(Q_OS_UNIX)
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -85,7 +87,8 @@ bool deliver(const QString& serverName, const QByteArray& frame, const QDeadline
 
     qsizetype sent = 0;
     while (sent < frame.size()) {
-        const ssize_t written = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
+        const ssize_t written =
+            ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
         if (written > 0) {
             sent += written;
         } else if (written < 0 && errno == EINTR) {
@@ -129,7 +132,8 @@ bool peerIsThisUser(int fd)
 class HandOverConnection : public QObject {
 public:
     HandOverConnection(int fd, std::function<void(const QStringList&)> take, QObject* parent)
-        : QObject(parent), m_fd(fd), m_take(std::move(take)), m_notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this))
+        : QObject(parent), m_fd(fd), m_take(std::move(take)),
+          m_notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this))
     {
         connect(m_notifier, &QSocketNotifier::activated, this, [this] { readAvailable(); });
         QTimer::singleShot(handOverReadMs, this, [this] { finish(); });
@@ -148,7 +152,8 @@ private:
         char chunk[16384];
         while (!m_finished) {
             // One byte past the limit is enough to know the frame is too long.
-            const size_t room = size_t(qMin<qsizetype>(qsizetype(sizeof chunk), frameLimit + 1 - m_received.size()));
+            const size_t room =
+                size_t(qMin<qsizetype>(qsizetype(sizeof chunk), frameLimit + 1 - m_received.size()));
             const ssize_t got = ::read(m_fd, chunk, room);
             if (got < 0 && errno == EINTR)
                 continue;
@@ -193,12 +198,7 @@ private:
 
 } // namespace
 
-SingleInstance::SingleInstance(QString dataFolder, QObject* parent)
-    : QObject(parent), m_folder(std::move(dataFolder)), m_lock(QDir(m_folder).filePath(lockFileName()))
-{
-    // Only a dead owner makes the lock stale: a program that runs for days keeps its folder.
-    m_lock.setStaleLockTime(0);
-}
+SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
 SingleInstance::~SingleInstance()
 {
@@ -206,10 +206,14 @@ SingleInstance::~SingleInstance()
     // The listener closes before the lock is let go, so no later start is answered by a program
     // that no longer holds the folder.
     if (m_listener >= 0) {
-        m_listenerNotifier->setEnabled(false);
+        if (m_listenerNotifier)
+            m_listenerNotifier->setEnabled(false);
         ::close(m_listener);
         QFile::remove(m_serverName);
     }
+    // The file stays: removing it could let a start that has it open lock a file no other start sees.
+    if (m_lockFile >= 0)
+        ::close(m_lockFile);
 #endif
 }
 
@@ -231,8 +235,10 @@ QString SingleInstance::serverNameFor(const QString& canonicalFolder)
     return QDir(runtime).filePath(name);
 }
 
-SingleInstance::Claim SingleInstance::claim(const QStringList& arguments, std::chrono::milliseconds patience)
+SingleInstance::Claim SingleInstance::claim(const QString& dataFolder, const QStringList& arguments,
+                                            std::chrono::milliseconds patience)
 {
+    m_folder = dataFolder;
 #if defined(Q_OS_UNIX)
     if (m_folder.isEmpty() || !QDir().mkpath(m_folder)) {
         return {Outcome::Unguarded,
@@ -242,19 +248,31 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& arguments, std::c
     m_serverName = serverNameFor(QFileInfo(m_folder).canonicalFilePath());
     const QByteArray frame = encodeHandOver(arguments);
 
+    const QByteArray lockPath = QFile::encodeName(QDir(m_folder).filePath(lockFileName()));
+    m_lockFile = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const auto cannotLock = [this] {
+        return Claim{
+            Outcome::Unguarded,
+            QStringLiteral("the data folder %1 cannot be locked (%2); a second start is not kept out")
+                .arg(QDir::toNativeSeparators(m_folder), QString::fromLocal8Bit(std::strerror(errno)))};
+    };
+    if (m_lockFile < 0)
+        return cannotLock();
+
     const QDeadlineTimer deadline(patience);
     do {
-        if (m_lock.tryLock(0)) {
-            const QString listenError = listen();
-            if (!listenError.isEmpty())
-                return {Outcome::Primary, listenError};
-            return {Outcome::Primary, {}};
+        if (::flock(m_lockFile, LOCK_EX | LOCK_NB) == 0) {
+            // The owner's process id, for the message a later start may give.
+            const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+            if (::ftruncate(m_lockFile, 0) != 0 ||
+                ::pwrite(m_lockFile, pid.constData(), size_t(pid.size()), 0) < 0)
+                qWarning("The data folder's lock file could not be written");
+            return {Outcome::Primary, listen()};
         }
-        if (m_lock.error() != QLockFile::LockFailedError) {
-            return {Outcome::Unguarded,
-                    QStringLiteral("the data folder %1 cannot be locked; a second start is not kept out")
-                        .arg(QDir::toNativeSeparators(m_folder))};
-        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return cannotLock();
         // Held by a live process: it may be still starting (not listening yet) or closing
         // (listener gone, lock not yet let go), so both are tried again until the patience ends.
         if (!frame.isEmpty() && deliver(m_serverName, frame, deadline))
@@ -263,12 +281,12 @@ SingleInstance::Claim SingleInstance::claim(const QStringList& arguments, std::c
             QThread::msleep(retryPauseMs);
     } while (!deadline.hasExpired());
 
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    const QString owner = m_lock.getLockInfo(&pid, &host, &application)
-                              ? QStringLiteral("another Velk (process %1)").arg(pid)
-                              : QStringLiteral("another Velk");
+    char pidText[24] = {};
+    const ssize_t pidBytes = ::pread(m_lockFile, pidText, sizeof pidText - 1, 0);
+    bool pidRead = false;
+    const qint64 pid = QByteArray(pidText, qMax<ssize_t>(0, pidBytes)).trimmed().toLongLong(&pidRead);
+    const QString owner = pidRead && pid > 0 ? QStringLiteral("another Velk (process %1)").arg(pid)
+                                             : QStringLiteral("another Velk");
     const QString why = frame.isEmpty() ? QStringLiteral("the arguments are too long to hand to it")
                                         : QStringLiteral("it does not answer");
     return {Outcome::Unreachable,
@@ -307,10 +325,16 @@ QString SingleInstance::listen()
         return error;
     }
     m_listener = fd;
-    m_listenerNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_listenerNotifier, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
 #endif
     return {};
+}
+
+void SingleInstance::serve()
+{
+    if (m_listener < 0 || m_listenerNotifier)
+        return;
+    m_listenerNotifier = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
+    connect(m_listenerNotifier, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
 }
 
 void SingleInstance::acceptConnections()

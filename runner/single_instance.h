@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 
@@ -10,11 +9,12 @@ class QSocketNotifier;
 
 namespace velk::runner {
 
-// One running program per data folder. The first start locks the folder (a lock file in it) and
-// listens on a local socket named after it (a Unix socket made here rather than Qt Network's, which
-// the program does not load before its first frame); a later start with the same folder hands its
-// arguments to that one and ends, so two windows never rewrite one preferences file from what
-// each read at its start. A lock left by a process that is gone is taken over.
+// One running program per data folder. The first start locks the folder (an advisory lock on a
+// file in it, which the system lets go when the process ends, however it ends) and listens on a
+// local socket named after it (a Unix socket made here rather than Qt Network's, which the program
+// does not load before its first frame); a later start with the same folder hands its arguments to
+// that one and ends, so two windows never rewrite one preferences file from what each read at its
+// start.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -38,12 +38,17 @@ public:
     // still starting or closing, short enough that a frozen one is reported soon.
     static constexpr std::chrono::milliseconds kPatience{5000};
 
-    explicit SingleInstance(QString dataFolder, QObject* parent = nullptr);
+    explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the folder for this process or hands the arguments to the process that holds it.
-    // Blocks for at most the patience (and each local round trip is quick when the owner answers).
-    Claim claim(const QStringList& arguments, std::chrono::milliseconds patience = kPatience);
+    // Takes the folder for this process (making it when missing) or hands the arguments to the
+    // process that holds it. Blocks for at most the patience; a round trip to an owner that answers
+    // is quick. Needs no event loop nor application object, so it may run on a thread of its own
+    // while the application connects to the display; call it once.
+    Claim claim(const QString& dataFolder, const QStringList& arguments,
+                std::chrono::milliseconds patience = kPatience);
+    // Takes later starts' arguments on this object's thread's event loop, after claim() gave Primary.
+    void serve();
 
     // The local socket's full name for a folder: in the user's private runtime folder, named by a
     // hash of the folder's canonical path, so any path makes a short name without odd characters.
@@ -60,7 +65,8 @@ private:
 
     QString m_folder;
     QString m_serverName;
-    QLockFile m_lock;
+    // The lock file, held locked while this process owns the folder.
+    int m_lockFile = -1;
     int m_listener = -1;
     QSocketNotifier* m_listenerNotifier = nullptr;
     int m_openConnections = 0;

@@ -2,9 +2,11 @@
 
 #include "runner/hand_over.h"
 #include "runner/single_instance.h"
+#include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -13,9 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace velk::runner;
 
@@ -235,6 +243,77 @@ TEST(SingleInstanceName, AnyFolderGivesAShortPlainNameOfItsOwn)
 
 namespace {
 
+int connectRaw(const QString& serverName)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(serverName);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+// In one process: a second claim on another thread reaches the owner's event loop past a
+// connection that sends nothing and one that sends something else, which is dropped.
+TEST(SingleInstance, ALaterClaimHandsOverPastConnectionsThatSendNothingOrGarbage)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath("data");
+    SingleInstance owner;
+    ASSERT_EQ(owner.claim(folder, {"owner"}).outcome, SingleInstance::Outcome::Primary);
+    owner.serve();
+    QList<QStringList> received;
+    QObject::connect(&owner, &SingleInstance::argumentsReceived,
+                     [&](const QStringList& arguments) { received << arguments; });
+
+    const QString serverName = SingleInstance::serverNameFor(QFileInfo(folder).canonicalFilePath());
+    const int silent = connectRaw(serverName);
+    const int garbage = connectRaw(serverName);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(garbage, 0);
+    ASSERT_EQ(::send(garbage, "GET / HTTP/1.1\r\n\r\n", 18, MSG_NOSIGNAL), 18);
+
+    std::atomic<bool> done = false;
+    SingleInstance::Claim later;
+    std::thread second([&] {
+        SingleInstance instance;
+        later = instance.claim(folder, {"one", "two words"});
+        done = true;
+    });
+    // The owner answers from this thread's event loop.
+    const bool finished = velk::test::waitUntil([&] { return done.load(); }, 60000);
+    second.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(later.outcome, SingleInstance::Outcome::HandedOver) << later.message.toStdString();
+    EXPECT_EQ(received, (QList<QStringList>{{"one", "two words"}}));
+
+    // The connection that sent something else was closed on it.
+    char byte = 0;
+    EXPECT_EQ(::recv(garbage, &byte, 1, 0), 0);
+    ::close(silent);
+    ::close(garbage);
+}
+
+TEST(SingleInstance, TheFolderIsFreeAgainOnceItsOwnerIsGone)
+{
+    QTemporaryDir home;
+    const QString folder = home.filePath("data");
+    {
+        SingleInstance owner;
+        ASSERT_EQ(owner.claim(folder, {}).outcome, SingleInstance::Outcome::Primary);
+    }
+    SingleInstance next;
+    EXPECT_EQ(next.claim(folder, {}).outcome, SingleInstance::Outcome::Primary);
+}
+
+namespace {
+
 QJsonObject readJsonFile(const QString& path)
 {
     QFile file(path);
@@ -289,9 +368,13 @@ TEST(HostProgram, ALockLeftByAKilledProgramDoesNotKeepTheNextStartOut)
     const std::unique_ptr<QProcess> killed = host.start({}, {"VELK_FIXTURE_STAY=1"});
     QString killedOut;
     ASSERT_TRUE(waitForLine(*killed, "minimized=1", &killedOut)) << killedOut.toStdString();
+    const qint64 killedPid = killed->processId();
     killed->kill();
     ASSERT_TRUE(killed->waitForFinished(120000));
-    ASSERT_TRUE(QFile::exists(QDir(host.dataHome()).filePath("velk/" + SingleInstance::lockFileName())));
+    // The killed program held the folder.
+    QFile lock(QDir(host.dataHome()).filePath("velk/" + SingleInstance::lockFileName()));
+    ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+    ASSERT_EQ(lock.readAll().trimmed().toLongLong(), killedPid);
 
     QString out;
     QString err;

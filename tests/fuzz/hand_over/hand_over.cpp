@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Empty when the texts grew past the bound (bad UTF-8 reads as replacement characters).
         const QByteArray again = encodeHandOver(arguments);
         QStringList reread;
-        check(again.isEmpty() || (readHandOver(again, &reread) == HandOverRead::Complete && reread == arguments),
+        check(again.isEmpty() ||
+                  (readHandOver(again, &reread) == HandOverRead::Complete && reread == arguments),
               "arguments read from a frame frame again to the same arguments");
     }
 
