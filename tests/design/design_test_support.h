@@ -10,12 +10,10 @@
 
 namespace velk::test {
 
-// Icons come from the build's data folder: CTest names it, a direct run uses the compiled-in one.
+// Icons come from the build's data folder.
 inline void useBuiltIcons()
 {
-    const QString build = qEnvironmentVariable("VELK_BUILD_DIR");
-    AppIcons::setDirectory(QDir(build.isEmpty() ? QStringLiteral(VELK_BINARY_DIR) : build)
-                               .filePath(QStringLiteral("data/assets/icons")));
+    AppIcons::setDirectory(QStringLiteral(VELK_BINARY_DIR "/data/assets/icons"));
 }
 
 } // namespace velk::test

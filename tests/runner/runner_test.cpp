@@ -61,8 +61,7 @@ class HostProgram {
 public:
     HostProgram()
     {
-        const QDir build(QString::fromUtf8(qgetenv("VELK_BUILD_DIR").isEmpty() ? VELK_BINARY_DIR
-                                                                               : qgetenv("VELK_BUILD_DIR")));
+        const QDir build(QStringLiteral(VELK_BINARY_DIR));
         m_build = build;
         QFile::copy(build.filePath("velk"), m_dir.filePath("velk"));
         QFile::setPermissions(m_dir.filePath("velk"), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);

@@ -1,6 +1,6 @@
 #include "core/design/app_icons.h"
 
-#include "engine/engine.h"
+#include "engine/asset_folder.h"
 
 #include <QApplication>
 #include <QCache>
@@ -111,12 +111,7 @@ QString AppIcons::directory()
 {
     if (!explicitDirectory().isEmpty())
         return explicitDirectory();
-    if (const engine::Engine* engine = engine::Engine::current())
-        return QDir(engine->project().assetsPath).filePath(QStringLiteral("icons"));
-    const QString build = qEnvironmentVariable("VELK_BUILD_DIR");
-    if (!build.isEmpty())
-        return QDir(build).filePath(QStringLiteral("data/assets/icons"));
-    return QStringLiteral("assets/icons");
+    return QDir(engine::assetFolder()).filePath(QStringLiteral("icons"));
 }
 
 bool AppIcons::isAvailable(AppIcon icon)

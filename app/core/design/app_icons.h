@@ -20,8 +20,8 @@ enum class AppIcon {
 // The outline icon set: single-colour SVGs tinted when drawn, so one file serves every theme.
 struct AppIcons {
     static QString glyphName(AppIcon icon);
-    // Where the SVGs are read from: set by the application at start; otherwise the running engine's
-    // asset folder, or $VELK_BUILD_DIR/data/assets/icons.
+    // Where the SVGs are read from: the folder set here, else "icons" in the application's asset
+    // folder (engine::assetFolder).
     static void setDirectory(const QString& path);
     static QString directory();
     static bool isAvailable(AppIcon icon);

@@ -8,7 +8,7 @@
 #include "core/localization/localization.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/safe_text.h"
-#include "engine/engine.h"
+#include "engine/asset_folder.h"
 #include "features/ai/domain/model_endpoint_resolver.h"
 
 #include <QDir>
@@ -171,12 +171,7 @@ QString ModelIdentity::directory()
 {
     if (!modelIdentityDirectoryOverride().isEmpty())
         return modelIdentityDirectoryOverride();
-    if (const engine::Engine* engine = engine::Engine::current())
-        return QDir(engine->project().assetsPath).filePath(QStringLiteral("directory"));
-    const QString build = qEnvironmentVariable("VELK_BUILD_DIR");
-    if (!build.isEmpty())
-        return QDir(build).filePath(QStringLiteral("data/assets/directory"));
-    return QStringLiteral("assets/directory");
+    return QDir(engine::assetFolder()).filePath(QStringLiteral("directory"));
 }
 
 void ModelIdentity::changeEvent(QEvent* event)

@@ -3,7 +3,7 @@
 #include "core/design/app_icons.h"
 #include "core/design/bundled_image.h"
 #include "core/design/theme_context.h"
-#include "engine/engine.h"
+#include "engine/asset_folder.h"
 #include "features/web_directory/domain/website_uri.h"
 
 #include <QDir>
@@ -151,12 +151,7 @@ QString WebsiteFavicon::directory()
 {
     if (!websiteIconDirectoryOverride().isEmpty())
         return websiteIconDirectoryOverride();
-    if (const engine::Engine* engine = engine::Engine::current())
-        return QDir(engine->project().assetsPath).filePath(QStringLiteral("directory"));
-    const QString build = qEnvironmentVariable("VELK_BUILD_DIR");
-    if (!build.isEmpty())
-        return QDir(build).filePath(QStringLiteral("data/assets/directory"));
-    return QStringLiteral("assets/directory");
+    return QDir(engine::assetFolder()).filePath(QStringLiteral("directory"));
 }
 
 void WebsiteFavicon::clearCache()

@@ -28,8 +28,8 @@ public:
 
     // The icon name of the site's host ("chinanews"), or none without a row.
     static std::optional<QString> iconNameFor(const Website& website);
-    // Where the images are read from: set by tests; otherwise the running engine's asset folder,
-    // or $VELK_BUILD_DIR/data/assets/directory.
+    // Where the images are read from: set by tests; otherwise "directory" in the application's
+    // asset folder (engine::assetFolder).
     static void setDirectory(const QString& path);
     static QString directory();
     // Forgets decoded images (tests that change the folder).
