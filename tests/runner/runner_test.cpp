@@ -293,8 +293,10 @@ TEST(SingleInstance, ALaterClaimHandsOverPastConnectionsThatSendNothingOrGarbage
     EXPECT_EQ(received, (QList<QStringList>{{"one", "two words"}}));
 
     // The connection that sent something else was closed on it.
-    char byte = 0;
-    EXPECT_EQ(::recv(garbage, &byte, 1, 0), 0);
+    EXPECT_TRUE(velk::test::waitUntil([&] {
+        char byte = 0;
+        return ::recv(garbage, &byte, 1, MSG_DONTWAIT) == 0;
+    }));
     ::close(silent);
     ::close(garbage);
 }
