@@ -23,12 +23,15 @@
 #include "features/toolbox/presentation/dashboard/dashboard_page.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "features/toolbox/presentation/manage/dashboard_mode_title.h"
+#include "features/toolbox/presentation/tools/note_editor.h"
+#include "features/toolbox/presentation/tools/tool_text_fields.h"
 #include "shell/home/personal_menu_entry.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -798,6 +801,78 @@ TEST_F(AvailableScreensTest, TheToolboxScreensArePluggedIn)
     // A hand-over to the assistant closes it again.
     home.useInAssistant(QStringLiteral("from a tool"));
     EXPECT_EQ(navigator->depth(), 0);
+}
+
+// The stored note shows in the quick-note card however the record arrives: read ahead, before the
+// home page is made (as at start, while the splash plays), or only after the dashboard was
+// built. Until it has arrived nothing can be submitted, and a card never shows an empty field
+// over a stored note, so its Submit can never offer to delete a note the user cannot see.
+TEST_F(AvailableScreensTest, TheStoredNoteShowsInTheNoteCardHoweverTheRecordArrives)
+{
+    struct Case {
+        const char* name;
+        DashboardProfile mode;
+        bool readAhead;
+    };
+    const Case cases[] = {
+        {"business lead card, record read ahead", DashboardProfile::officeAdministration, true},
+        {"business lead card, record read after", DashboardProfile::officeAdministration, false},
+        {"everyday card, record read ahead", DashboardProfile::general, true},
+        {"everyday card, record read after", DashboardProfile::general, false},
+    };
+    const QString note = QStringLiteral("kept note\nsecond line");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences = std::make_shared<InMemoryPreferencesStore>();
+        {
+            // Saved by an earlier run.
+            HomePage::Services earlier = services();
+            DashboardController controller(earlier.dashboard);
+            ASSERT_TRUE(completes(controller.load()));
+            controller.record().selectProfile(c.mode);
+            ASSERT_TRUE(completes(controller.record().saveNote(note)));
+            ASSERT_TRUE(test::waitUntil([&] { return controller.record().pendingSaves() == 0; }));
+            controller.dispose();
+        }
+        screens = HomeScreens::available();
+        HomePage::Services s = services();
+        auto store = std::make_shared<DashboardStore>(*preferences);
+        s.dashboard.store = store;
+        if (c.readAhead) {
+            store->readAhead();
+            test::drainEvents();
+        } else {
+            preferences->setReadsHeld(true);
+        }
+        navigator = std::make_unique<PageNavigator>();
+        home = new HomePage(s);
+        navigator->setRootPage(home);
+        navigator->resize(1280, 720);
+        navigator->show();
+        test::drainEvents();
+        auto* dashboard = qobject_cast<DashboardPage*>(home->destinationScreen(HomeDestination::toolbox));
+        ASSERT_NE(dashboard, nullptr);
+        if (!c.readAhead) {
+            ASSERT_FALSE(home->dashboard()->record().loaded());
+            for (NoteEditor* editor : dashboard->findChildren<NoteEditor*>())
+                EXPECT_FALSE(editor->submitButton()->isEnabled());
+            preferences->setReadsHeld(false);
+            preferences->releaseReads();
+        }
+        ASSERT_TRUE(test::waitUntil([&] {
+            return home->dashboard()->record().loaded() && dashboard->pendingCards() == 0 &&
+                   !dashboard->findChildren<NoteEditor*>().isEmpty();
+        }));
+        test::drainEvents();
+        EXPECT_EQ(home->dashboard()->record().profile(), c.mode);
+        for (NoteEditor* editor : dashboard->findChildren<NoteEditor*>()) {
+            EXPECT_EQ(editor->field()->toPlainText(), note);
+            EXPECT_EQ(editor->counter()->text(), QStringLiteral("%1/20000").arg(note.size()));
+            EXPECT_FALSE(editor->submitButton()->isEnabled());
+        }
+        navigator.reset();
+        test::drainEvents();
+    }
 }
 
 TEST_F(AvailableScreensTest, AtFourHundredWideTheDashboardEndsWithRoomForTheFloatingBar)

@@ -11,6 +11,8 @@ QuickNoteSync::QuickNoteSync(DashboardController* controller, TextModel* input, 
 {
     if (controller)
         connect(controller, &DashboardController::changed, this, &QuickNoteSync::sync);
+    // A record read ahead of time may have arrived before this was made, with no change to come.
+    sync();
 }
 
 void QuickNoteSync::sync()
