@@ -168,6 +168,84 @@ TEST_F(ProductBriefStoreTest, ScheduleReadsAsDefaultsWhenUnreadable)
     EXPECT_EQ(finishTask(store.loadSchedule()), weekly);
 }
 
+// A schedule this version reads only in part (a cadence of a later version, a member of the wrong
+// kind) or not at all is kept as it was stored when a save replaces it, like the briefs that do
+// not read; a schedule that reads in full is simply replaced.
+TEST_F(ProductBriefStoreTest, AScheduleThatDoesNotReadInFullIsKeptVerbatimWhenReplaced)
+{
+    DiscoverySchedule monthly;
+    monthly.cadence = DiscoveryCadence::monthly;
+    struct Case {
+        const char* name;
+        QString stored;
+        bool asList; // a value of another kind under the key
+        bool kept;
+    };
+    const Case cases[] = {
+        {"unknown cadence", R"({"automatic":true,"cadence":"hourly","lastAttempt":null})", false, true},
+        {"cadence of the wrong kind", R"({"automatic":true,"cadence":3,"lastAttempt":null})", false, true},
+        {"automatic of the wrong kind", R"({"automatic":"yes","cadence":"weekly","lastAttempt":null})", false,
+         true},
+        {"a time that is no time", R"({"automatic":false,"cadence":"weekly","lastAttempt":"soon"})", false,
+         true},
+        {"a member of a later version", R"({"automatic":true,"cadence":"weekly","hour":9})", false, true},
+        {"not JSON", "{oops", false, true},
+        {"not an object", "[1]", false, true},
+        {"a list in place of the text", R"(["a"])", true, true},
+        {"reads in full", R"({"automatic":true,"cadence":"weekly","lastAttempt":"2026-03-05T08:00:00.000Z"})",
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences->clear();
+        if (c.asList)
+            preferences->putUnreadable(ProductBriefStore::scheduleKey, c.stored);
+        else
+            preferences->putString(ProductBriefStore::scheduleKey, c.stored);
+        finishTask(store.saveSchedule(monthly));
+        EXPECT_EQ(finishTask(store.loadSchedule()), monthly);
+        const std::optional<QStringList> copies =
+            preferences->stringList(ProductBriefStore::unreadableSchedulesKey);
+        if (c.kept) {
+            ASSERT_TRUE(copies);
+            EXPECT_EQ(*copies, QStringList{c.stored});
+        } else {
+            EXPECT_FALSE(copies);
+        }
+        // Saved again over a value that reads: the copy stays, once.
+        finishTask(store.saveSchedule(DiscoverySchedule()));
+        EXPECT_EQ(preferences->stringList(ProductBriefStore::unreadableSchedulesKey), copies);
+    }
+}
+
+TEST_F(ProductBriefStoreTest, EveryUnreadableScheduleIsKeptAndAFailedCopyWritesNothing)
+{
+    const QString hourly = R"({"automatic":true,"cadence":"hourly","lastAttempt":null})";
+    const QString yearly = R"({"automatic":false,"cadence":"yearly","lastAttempt":null})";
+    preferences->putString(ProductBriefStore::scheduleKey, hourly);
+    finishTask(store.saveSchedule(DiscoverySchedule()));
+    preferences->putString(ProductBriefStore::scheduleKey, yearly);
+    finishTask(store.saveSchedule(DiscoverySchedule()));
+    EXPECT_EQ(*preferences->stringList(ProductBriefStore::unreadableSchedulesKey),
+              (QStringList{hourly, yearly}));
+
+    // The copies' key holding something else: the schedule is not replaced, and nothing is lost.
+    preferences->clear();
+    preferences->putString(ProductBriefStore::scheduleKey, hourly);
+    preferences->putUnreadable(ProductBriefStore::unreadableSchedulesKey, "7");
+    EXPECT_TRUE(raised<PreferencesError>(runTask(store.saveSchedule(DiscoverySchedule())).error));
+    EXPECT_EQ(preferences->string(ProductBriefStore::scheduleKey), std::optional<QString>(hourly));
+    EXPECT_EQ(preferences->unreadable(ProductBriefStore::unreadableSchedulesKey),
+              std::optional<QString>("7"));
+
+    // A failed copy writes nothing either.
+    preferences->erase(ProductBriefStore::unreadableSchedulesKey);
+    preferences->setWritesFail(true);
+    EXPECT_TRUE(raised<PreferencesError>(runTask(store.saveSchedule(DiscoverySchedule())).error));
+    preferences->setWritesFail(false);
+    EXPECT_EQ(preferences->string(ProductBriefStore::scheduleKey), std::optional<QString>(hourly));
+}
+
 } // namespace
 
 // On the real preferences file: briefs that do not read, whole or in part, keep their bytes

@@ -186,6 +186,24 @@ QCoro::Task<> ProductBriefStore::saveSchedule(DiscoverySchedule schedule) const
 {
     const QString text = schedule.toStoredText();
     auto preferences = m_preferences;
+    std::optional<QString> stored;
+    try {
+        auto reading = preferences->getString(scheduleKey);
+        stored = co_await reading;
+    } catch (const PreferencesUnreadableError& error) {
+        stored = error.storedJson();
+    }
+    if (stored && *stored != text && !DiscoverySchedule::readsInFull(*stored)) {
+        // A list of another kind under the copies' key fails the read, and so the save.
+        auto readingCopies = preferences->getStringList(unreadableSchedulesKey);
+        const std::optional<QStringList> earlier = co_await readingCopies;
+        QStringList copies = earlier.value_or(QStringList());
+        if (!copies.contains(*stored)) {
+            copies.append(*stored);
+            auto keeping = preferences->setStringList(unreadableSchedulesKey, copies);
+            co_await keeping;
+        }
+    }
     auto writing = preferences->setString(scheduleKey, text);
     co_await writing;
 }

@@ -33,6 +33,9 @@ class ProductBriefStore {
 public:
     static inline const QString briefsKey = QStringLiteral("velk.discovery.briefs.v1");
     static inline const QString scheduleKey = QStringLiteral("velk.discovery.schedule.v1");
+    // Stored schedules that did not read in full, each kept as it was before a save replaced it.
+    static inline const QString unreadableSchedulesKey =
+        QStringLiteral("velk.discovery.schedule.v1.unreadable");
     // Unapproved briefs kept; approved ones are kept for good.
     static constexpr int unapprovedLimit = 30;
 
@@ -52,7 +55,9 @@ public:
     QCoro::Task<QList<ProductBrief>> applyDevelopmentReport(ProductBrief brief, ProductFinding finding,
                                                             DevelopmentReport report) const;
 
-    // Written directly (not queued), as one JSON text.
+    // Written directly (not queued), as one JSON text. A stored value that does not read in full
+    // (a cadence this version does not know, a value of another kind) is first added, verbatim,
+    // to the list under unreadableSchedulesKey; when that fails, nothing is written.
     QCoro::Task<> saveSchedule(DiscoverySchedule schedule) const;
     // Nothing stored, or a value that does not read, gives the defaults.
     QCoro::Task<DiscoverySchedule> loadSchedule() const;

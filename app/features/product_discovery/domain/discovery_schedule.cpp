@@ -74,6 +74,33 @@ JsonValue DiscoverySchedule::toJson() const
     });
 }
 
+bool DiscoverySchedule::readsInFull(const QString& text)
+{
+    const std::optional<JsonValue> value = JsonValue::parse(text);
+    if (!value)
+        return false;
+    if (value->isNull())
+        return true;
+    if (!value->isObject())
+        return false;
+    for (const QString& key : value->keys()) {
+        const JsonValue& member = (*value)[key];
+        if (key == u"automatic") {
+            if (!member.isBool())
+                return false;
+        } else if (key == u"cadence") {
+            if (!discoveryCadenceFromName(member.asString().value_or(QString())))
+                return false;
+        } else if (key == u"lastAttempt") {
+            if (!member.isNull() && !Instant::parse(member.asString().value_or(QString())))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 DiscoverySchedule DiscoverySchedule::fromStoredText(const std::optional<QString>& text)
 {
     DiscoverySchedule schedule;

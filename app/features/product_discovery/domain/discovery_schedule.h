@@ -46,6 +46,10 @@ struct DiscoverySchedule {
     // load, and nothing could rewrite it. "automatic" counts only when exactly true; an unknown
     // cadence is daily; a "lastAttempt" that is no time is none. Never throws.
     static DiscoverySchedule fromStoredText(const std::optional<QString>& text);
+    // Whether a stored text reads without losing anything: an object whose members are all known
+    // and of their kind (a cadence this version has, a time that parses), or null. Anything else
+    // would read as defaults, so writing over it would lose it.
+    static bool readsInFull(const QString& text);
 
     friend bool operator==(const DiscoverySchedule&, const DiscoverySchedule&) = default;
 };
