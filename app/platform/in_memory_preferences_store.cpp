@@ -13,6 +13,8 @@ struct InMemoryPreferencesStore::State {
     QHash<QString, Value> values;
     bool readsFail = false;
     bool writesFail = false;
+    PreferencesError::Cause writeFailureCause = PreferencesError::Cause::unknown;
+    QString writeFailurePath;
     bool readsHeld = false;
     bool writesHeld = false;
     int reads = 0;
@@ -66,7 +68,8 @@ QCoro::Task<> InMemoryPreferencesStore::passWrite(State* state)
     co_await passGateTask;
     ++state->writes;
     if (state->writesFail)
-        throw PreferencesError(QStringLiteral("The preferences could not be written."));
+        throw PreferencesError(QStringLiteral("The preferences could not be written."),
+                               state->writeFailureCause, state->writeFailurePath);
 }
 
 QCoro::Task<std::optional<QString>> InMemoryPreferencesStore::getString(QString key)
@@ -135,7 +138,16 @@ void InMemoryPreferencesStore::setReadsFail(bool fail)
 void InMemoryPreferencesStore::setWritesFail(bool fail)
 {
     m_state->writesFail = fail;
+    m_state->writeFailureCause = PreferencesError::Cause::unknown;
+    m_state->writeFailurePath.clear();
 }
+void InMemoryPreferencesStore::setWritesFail(PreferencesError::Cause cause, const QString& path)
+{
+    m_state->writesFail = true;
+    m_state->writeFailureCause = cause;
+    m_state->writeFailurePath = path;
+}
+
 void InMemoryPreferencesStore::setReadsHeld(bool held)
 {
     m_state->readsHeld = held;

@@ -36,6 +36,8 @@ public:
     // They are looked at when the operation completes (after a hold, when it is released).
     void setReadsFail(bool fail);
     void setWritesFail(bool fail);
+    // Writes fail as the file store's do when it can tell why.
+    void setWritesFail(PreferencesError::Cause cause, const QString& path);
 
     // Holding: while held, new operations of that kind wait until released. A write takes effect
     // only when it completes, so a held write is not yet visible.

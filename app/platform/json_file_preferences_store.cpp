@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -42,26 +43,98 @@ QThreadPool* fileThread()
     return pool;
 }
 
+// What went wrong; an empty message on success.
+struct PreferencesFailure {
+    QString message;
+    PreferencesError::Cause cause = PreferencesError::Cause::unknown;
+    QString path;
+
+    PreferencesFailure() = default;
+    PreferencesFailure(QString text, PreferencesError::Cause why = PreferencesError::Cause::unknown,
+                       const QString& where = {})
+        : message(std::move(text)), cause(why), path(QDir::toNativeSeparators(where))
+    {
+    }
+    bool failed() const { return !message.isEmpty(); }
+};
+
 struct Outcome {
-    QString error; // empty on success
+    PreferencesFailure error;
     JsonValue value;
 };
 
-// Reads the file into the cache if not done yet; an error text on failure.
-QString ensureLoaded(JsonFilePreferencesStore::State& state)
+[[noreturn]] void throwFailure(const PreferencesFailure& failure)
+{
+    throw PreferencesError(failure.message, failure.cause, failure.path);
+}
+
+PreferencesFailure notAFileFailure(const QString& path)
+{
+    return {QStringLiteral("%1 is not a regular file; it was not read and is left as it is.").arg(path),
+            PreferencesError::Cause::notAFile, path};
+}
+
+// The nearest folder at or above `folder` that exists.
+QString nearestExistingFolder(QString folder)
+{
+    while (!QFileInfo(folder).exists()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
+
+// Whether writing at `folder` fails for want of room: the disk reports too little for `bytes`.
+bool lacksRoomFor(const QString& folder, qint64 bytes)
+{
+    QStorageInfo storage(nearestExistingFolder(folder));
+    storage.refresh();
+    // A margin for the file system's own blocks.
+    constexpr qint64 margin = 8 * 1024;
+    return storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < bytes + margin;
+}
+
+// Why a file could not be made or written in `folder`, when it can be told.
+PreferencesFailure preferencesWriteFailure(const QString& message, const QString& folder, qint64 bytes,
+                                           bool resourceError)
+{
+    const QString existing = nearestExistingFolder(folder);
+    const QFileInfo info(existing);
+    if (info.isDir() && !info.isWritable())
+        return {message, PreferencesError::Cause::readOnly, existing};
+    if (resourceError || lacksRoomFor(folder, bytes))
+        return {message, PreferencesError::Cause::diskFull, existing};
+    if (!QStorageInfo(existing).isReadOnly())
+        return {message};
+    return {message, PreferencesError::Cause::readOnly, existing};
+}
+
+// Reads the file into the cache if not done yet; the failure, if any.
+PreferencesFailure ensureLoaded(JsonFilePreferencesStore::State& state)
 {
     if (state.data)
         return {};
-    QFile file(state.filePath);
-    if (!file.exists()) {
+    // exists() and isFile() follow links: a link to a file reads as the file, a broken one as
+    // absent.
+    const QFileInfo info(state.filePath);
+    if (!info.exists()) {
         state.data = JsonValue::object();
         return {};
     }
+    if (!info.isFile()) {
+        // A pipe would hold the worker until something writes to it, a device could feed it
+        // without end: what is no file is never opened, never moved and never replaced. Looked
+        // at again on every use, so it reads once it has been put right.
+        return notAFileFailure(state.filePath);
+    }
+    QFile file(state.filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("The preferences file could not be read: %1").arg(file.errorString());
+        return {QStringLiteral("The preferences file could not be read: %1").arg(file.errorString())};
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("The preferences file could not be read: %1").arg(file.errorString());
+        return {QStringLiteral("The preferences file could not be read: %1").arg(file.errorString())};
     JsonParseError parseError;
     auto value = JsonValue::parseUtf8(bytes, &parseError);
     if (!value || !value->isObject()) {
@@ -86,18 +159,20 @@ QString freeAsideName(const QString& path)
     return candidate;
 }
 
-// Moves the unreadable file aside; an error text when it stays where it is. `keptAs` gets the
+// Moves the unreadable file aside; the failure when it stays where it is. `keptAs` gets the
 // name it is kept under when it was moved.
-QString keepUnreadableAside(JsonFilePreferencesStore::State& state, QString* keptAs = nullptr)
+PreferencesFailure keepUnreadableAside(JsonFilePreferencesStore::State& state, QString* keptAs = nullptr)
 {
     if (!state.unreadable)
         return {};
     if (QFileInfo::exists(state.filePath)) {
         const QString aside = freeAsideName(state.filePath);
         if (!QFile::rename(state.filePath, aside)) {
-            return QStringLiteral(
-                       "The unreadable preferences file could not be kept as %1; it was left as it is.")
-                .arg(aside);
+            return preferencesWriteFailure(
+                QStringLiteral(
+                    "The unreadable preferences file could not be kept as %1; it was left as it is.")
+                    .arg(aside),
+                QFileInfo(state.filePath).absolutePath(), 0, false);
         }
         if (keptAs)
             *keptAs = aside;
@@ -106,23 +181,32 @@ QString keepUnreadableAside(JsonFilePreferencesStore::State& state, QString* kep
     return {};
 }
 
-QString writeFile(const QString& path, const JsonValue& data)
+PreferencesFailure writeFile(const QString& path, const JsonValue& data)
 {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return QStringLiteral("The preferences folder could not be created: %1").arg(info.absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("The preferences file could not be written: %1").arg(file.errorString());
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return preferencesWriteFailure(
+            QStringLiteral("The preferences folder could not be created: %1").arg(folder), folder, 0, false);
+    }
     // Numbers beyond a double's range ("1e999") read as infinite; they are written back as they
     // were read, so one such number never blocks every later save.
     const QByteArray bytes = jsonIndentedAsRead(data).toUtf8() + '\n';
+    QSaveFile file(path);
+    const auto failed = [&] {
+        return preferencesWriteFailure(
+            QStringLiteral("The preferences file could not be written: %1").arg(file.errorString()), folder,
+            bytes.size(), file.error() == QFileDevice::ResourceError);
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed();
     if (file.write(bytes) != bytes.size()) {
+        PreferencesFailure failure = failed();
         file.cancelWriting();
-        return QStringLiteral("The preferences file could not be written: %1").arg(file.errorString());
+        return failure;
     }
     if (!file.commit())
-        return QStringLiteral("The preferences file could not be written: %1").arg(file.errorString());
+        return failed();
     return {};
 }
 
@@ -134,12 +218,12 @@ template <typename Work> Outcome guarded(Work&& work)
         return work();
     } catch (const std::exception& error) {
         Outcome outcome;
-        outcome.error =
-            QStringLiteral("The preferences file could not be used: %1").arg(QString::fromUtf8(error.what()));
+        outcome.error = PreferencesFailure(QStringLiteral("The preferences file could not be used: %1")
+                                               .arg(QString::fromUtf8(error.what())));
         return outcome;
     } catch (...) {
         Outcome outcome;
-        outcome.error = QStringLiteral("The preferences file could not be used.");
+        outcome.error = PreferencesFailure(QStringLiteral("The preferences file could not be used."));
         return outcome;
     }
 }
@@ -149,7 +233,7 @@ Outcome readValue(const std::shared_ptr<JsonFilePreferencesStore::State>& state,
     QMutexLocker lock(&state->mutex);
     Outcome outcome;
     outcome.error = ensureLoaded(*state);
-    if (outcome.error.isEmpty())
+    if (!outcome.error.failed())
         outcome.value = (*state->data)[key];
     return outcome;
 }
@@ -160,14 +244,14 @@ Outcome change(const std::shared_ptr<JsonFilePreferencesStore::State>& state,
     QMutexLocker lock(&state->mutex);
     Outcome outcome;
     outcome.error = ensureLoaded(*state);
-    if (outcome.error.isEmpty())
+    if (!outcome.error.failed())
         outcome.error = keepUnreadableAside(*state);
-    if (!outcome.error.isEmpty())
+    if (outcome.error.failed())
         return outcome;
     JsonValue updated = *state->data;
     edit(updated);
     outcome.error = writeFile(state->filePath, updated);
-    if (outcome.error.isEmpty())
+    if (!outcome.error.failed())
         state->data = std::move(updated);
     return outcome;
 }
@@ -181,8 +265,8 @@ QCoro::Task<std::optional<T>> readTask(std::shared_ptr<JsonFilePreferencesStore:
     const auto work = [state, key] { return guarded([&] { return readValue(state, key); }); };
     QFuture<Outcome> future = QtConcurrent::run(fileThread(), work);
     const Outcome outcome = co_await future;
-    if (!outcome.error.isEmpty())
-        throw PreferencesError(outcome.error);
+    if (outcome.error.failed())
+        throwFailure(outcome.error);
     // Null holds nothing to lose, so it counts as absent.
     if (outcome.value.isNull())
         co_return std::nullopt;
@@ -198,8 +282,8 @@ QCoro::Task<> changeTask(std::shared_ptr<JsonFilePreferencesStore::State> state,
     const auto work = [state, edit] { return guarded([&] { return change(state, edit); }); };
     QFuture<Outcome> future = QtConcurrent::run(fileThread(), work);
     const Outcome outcome = co_await future;
-    if (!outcome.error.isEmpty())
-        throw PreferencesError(outcome.error);
+    if (outcome.error.failed())
+        throwFailure(outcome.error);
 }
 
 Outcome keepAside(const std::shared_ptr<JsonFilePreferencesStore::State>& state)
@@ -208,7 +292,7 @@ Outcome keepAside(const std::shared_ptr<JsonFilePreferencesStore::State>& state)
     Outcome outcome;
     outcome.error = ensureLoaded(*state);
     QString keptAs;
-    if (outcome.error.isEmpty())
+    if (!outcome.error.failed())
         outcome.error = keepUnreadableAside(*state, &keptAs);
     if (!keptAs.isEmpty())
         outcome.value = keptAs;
@@ -220,8 +304,8 @@ QCoro::Task<std::optional<QString>> keepAsideTask(std::shared_ptr<JsonFilePrefer
     const auto work = [state] { return guarded([&] { return keepAside(state); }); };
     QFuture<Outcome> future = QtConcurrent::run(fileThread(), work);
     const Outcome outcome = co_await future;
-    if (!outcome.error.isEmpty())
-        throw PreferencesError(outcome.error);
+    if (outcome.error.failed())
+        throwFailure(outcome.error);
     co_return outcome.value.asString();
 }
 

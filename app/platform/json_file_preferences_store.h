@@ -18,6 +18,10 @@ namespace velk {
 // writes a fresh file, so every setting and record saves again and nothing is lost silently.
 // The application moves it at start instead (keepUnreadableAside) to tell the user where it went.
 //
+// Anything else in the file's place (a pipe, a socket, a device, a folder) is never opened, moved
+// or replaced: every operation fails with the cause notAFile. A write that fails for a read-only
+// folder or a full disk says so through PreferencesError::cause().
+//
 // A key holding a value that is not a text or a list of texts fails its read with
 // PreferencesUnreadableError (null reads as absent); writes of other keys keep it as it is, and
 // numbers beyond a double's range are written back as they were read.

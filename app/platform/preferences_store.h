@@ -13,7 +13,26 @@ namespace velk {
 // A failed read or write of the preferences store; raised by the store's operations.
 class PreferencesError : public std::runtime_error {
 public:
-    explicit PreferencesError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    // Why it failed, when the store can tell: causes the user can see to, each told once with the
+    // place it concerns (`path`).
+    enum class Cause {
+        unknown,
+        readOnly, // the folder (or the file) may not be written
+        diskFull, // no room left where the file is kept
+        notAFile, // a pipe, socket, device or folder stands where the file belongs
+    };
+
+    explicit PreferencesError(const QString& message, Cause cause = Cause::unknown, QString path = {})
+        : std::runtime_error(message.toStdString()), m_cause(cause), m_path(std::move(path))
+    {
+    }
+    Cause cause() const { return m_cause; }
+    // The folder or file the cause concerns, in the system's own form; empty with an unknown cause.
+    const QString& path() const { return m_path; }
+
+private:
+    Cause m_cause;
+    QString m_path;
 };
 
 // The key holds a value, but not one of the kind asked for (a list where a text was asked for, a

@@ -24,8 +24,12 @@ void showOnStorageBar(QWidget* page, const QString& text)
     QWidget* window = page->window();
     auto* bar = window->findChild<PersistentMessageBar*>(QStringLiteral("storageNoticeBar"));
     QString shown = text;
-    if (bar && bar->isVisible() && !bar->text().isEmpty())
+    if (bar && bar->isVisible() && !bar->text().isEmpty()) {
+        // One notice per cause: a failure told already is not told twice.
+        if (bar->text().split(u'\n').contains(text))
+            return;
         shown = bar->text() + u'\n' + text;
+    }
     if (!bar) {
         // On the window, not the page, so it stays put while pages are pushed over the home page.
         bar = new PersistentMessageBar(window);
@@ -121,10 +125,37 @@ QString toolboxStorageNoticeText(const DashboardController& controller, const QS
         return {};
     case DashboardRecord::StorageProblem::recordUnreadable:
         return l10n().dashboardRecordUnreadable(location);
-    case DashboardRecord::StorageProblem::storeUnusable:
-        return l10n().preferencesFileUnusable(location);
+    case DashboardRecord::StorageProblem::storeUnusable: {
+        const DashboardRecord& record = controller.record();
+        const QString cause = storageCauseText(record.storageCause(), record.storagePath());
+        return cause.isEmpty() ? l10n().preferencesFileUnusable(location) : cause;
+    }
     }
     return {};
+}
+
+QString storageCauseText(PreferencesError::Cause cause, const QString& path)
+{
+    switch (cause) {
+    case PreferencesError::Cause::unknown:
+        return {};
+    case PreferencesError::Cause::readOnly:
+        return l10n().preferencesReadOnly(path);
+    case PreferencesError::Cause::diskFull:
+        return l10n().preferencesDiskFull(path);
+    case PreferencesError::Cause::notAFile:
+        return l10n().preferencesNotAFile(path);
+    }
+    return {};
+}
+
+bool showStorageCause(QWidget* context, PreferencesError::Cause cause, const QString& path)
+{
+    const QString text = storageCauseText(cause, path);
+    if (!context || text.isEmpty())
+        return false;
+    showOnStorageBar(context, text);
+    return true;
 }
 
 } // namespace velk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/preferences_store.h"
+
 #include <QString>
 
 class QWidget;
@@ -19,7 +21,15 @@ void showStorageNoticeWhenShown(QWidget* page, const QString& keptAsidePath);
 // reports the failure; the dashboard's own line goes on saying that saving failed.
 void showToolboxStorageNotice(QWidget* page, DashboardController* controller, const QString& location);
 
-// The words of that notice for the controller's current failure; empty while there is none.
+// The words of that notice for the controller's current failure; empty while there is none. A
+// store that told why it failed (a read-only folder, a full disk) has the cause named instead.
 QString toolboxStorageNoticeText(const DashboardController& controller, const QString& location);
+
+// The notice that names why the store failed and where; empty when it could not tell.
+QString storageCauseText(PreferencesError::Cause cause, const QString& path);
+
+// Puts that notice on the window's storage bar, unless the bar already shows it; false (and
+// nothing shown) when the cause is unknown, so the caller says what failed instead.
+bool showStorageCause(QWidget* context, PreferencesError::Cause cause, const QString& path);
 
 } // namespace velk

@@ -14,6 +14,7 @@
 #include "features/settings/presentation/theme_button.h"
 #include "shell/brand_splash.h"
 #include "shell/first_frame_notice.h"
+#include "shell/storage_notice.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -218,11 +219,17 @@ QCoro::Task<> VelkApp::saveThenApply(QWidget* context, bool VelkApp::*saving,
     QPointer<VelkApp> self(this);
     QPointer<QWidget> origin(context);
     bool saved = true;
+    PreferencesError::Cause cause = PreferencesError::Cause::unknown;
+    QString causePath;
     try {
         if (save) {
             auto saveTask = save();
             co_await saveTask;
         }
+    } catch (const PreferencesError& error) {
+        saved = false;
+        cause = error.cause();
+        causePath = error.path();
     } catch (const std::exception&) {
         saved = false;
     }
@@ -230,7 +237,7 @@ QCoro::Task<> VelkApp::saveThenApply(QWidget* context, bool VelkApp::*saving,
         co_return;
     if (saved)
         apply();
-    else if (origin)
+    else if (origin && !showStorageCause(origin, cause, causePath))
         showSaveError(origin, failureText());
     this->*saving = false;
 }

@@ -7,9 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velk;
 using velk::test::runTask;
@@ -282,6 +287,114 @@ TEST(JsonFilePreferencesStore, KeepsAnUnreadableFileAsideWhenAskedAndSaysWhere)
     JsonFilePreferencesStore absent(empty.filePath("preferences.json"));
     EXPECT_EQ(*runTask(absent.keepUnreadableAside()).value, std::nullopt);
     EXPECT_TRUE(QDir(empty.path()).entryList(QDir::Files).isEmpty());
+}
+
+// What stands in the file's place and is no file is never opened (a pipe would hold the store's
+// thread until something wrote to it), never moved aside and never replaced; every operation
+// fails and says why. A link to a file is the file.
+TEST(JsonFilePreferencesStore, WhatIsNoFileIsNeverOpenedMovedOrReplaced)
+{
+    enum class Kind { pipe, folder, linkToPipe, linkToFile };
+    struct Case {
+        const char* name;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"named pipe", Kind::pipe},
+        {"folder", Kind::folder},
+        {"link to a named pipe", Kind::linkToPipe},
+        {"link to a file", Kind::linkToFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        const QString target = dir.filePath("elsewhere");
+        const QByteArray nativeTarget = QFile::encodeName(target);
+        switch (c.kind) {
+        case Kind::pipe:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            break;
+        case Kind::folder:
+            ASSERT_TRUE(QDir().mkpath(path));
+            break;
+        case Kind::linkToPipe:
+            ASSERT_EQ(::mkfifo(nativeTarget.constData(), 0600), 0);
+            ASSERT_TRUE(QFile::link(target, path));
+            break;
+        case Kind::linkToFile:
+            writeAll(target, "{\"k\":\"v\"}");
+            ASSERT_TRUE(QFile::link(target, path));
+            break;
+        }
+        const QStringList before =
+            QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System, QDir::Name);
+        {
+            JsonFilePreferencesStore store(path);
+            const auto read = runTask(store.getString("k"), 5000);
+            const auto kept = runTask(store.keepUnreadableAside(), 5000);
+            const auto written = runTask(store.setString("k", "w"), 5000);
+            // A reader left waiting on a pipe would hold the store's thread: let it go first.
+            for (const QString& pipe : {path, target}) {
+                const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+            ASSERT_TRUE(read.done);
+            ASSERT_TRUE(kept.done);
+            ASSERT_TRUE(written.done);
+            if (c.kind == Kind::linkToFile) {
+                EXPECT_EQ(**read.value, QString("v"));
+                EXPECT_FALSE(written.error);
+                EXPECT_EQ(JsonValue::parseUtf8(readAll(target)), JsonValue::object({{"k", "w"}}));
+            } else {
+                for (const std::exception_ptr& error : {read.error, kept.error, written.error}) {
+                    try {
+                        ASSERT_TRUE(error);
+                        std::rethrow_exception(error);
+                    } catch (const PreferencesError& failure) {
+                        EXPECT_EQ(failure.cause(), PreferencesError::Cause::notAFile);
+                        EXPECT_EQ(failure.path(), QDir::toNativeSeparators(QDir::cleanPath(path)));
+                    } catch (...) {
+                        ADD_FAILURE() << "not a PreferencesError";
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System, QDir::Name),
+            before);
+        EXPECT_EQ(QFileInfo(path).isFile(), c.kind == Kind::linkToFile);
+        EXPECT_EQ(QFileInfo(path).isSymLink(), c.kind == Kind::linkToPipe || c.kind == Kind::linkToFile);
+    }
+}
+
+// The folder may not be written: the failure says so and names the folder. Permissions do not
+// bind the superuser, so this runs for other users only.
+TEST(JsonFilePreferencesStore, AReadOnlyFolderIsNamedAsTheCause)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("velk");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeAll(folder + "/preferences.json", "{\"k\":\"v\"}");
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    {
+        JsonFilePreferencesStore store(folder + "/preferences.json");
+        EXPECT_EQ(**runTask(store.getString("k")).value, QString("v"));
+        const auto written = runTask(store.setString("k", "w"));
+        try {
+            ASSERT_TRUE(written.error);
+            std::rethrow_exception(written.error);
+        } catch (const PreferencesError& failure) {
+            EXPECT_EQ(failure.cause(), PreferencesError::Cause::readOnly);
+            EXPECT_EQ(failure.path(), QDir::toNativeSeparators(QDir::cleanPath(folder)));
+        }
+        EXPECT_EQ(**runTask(store.getString("k")).value, QString("v"));
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(readAll(folder + "/preferences.json"), QByteArray("{\"k\":\"v\"}"));
 }
 
 TEST(JsonFilePreferencesStore, DefaultsToTheApplicationDataFolder)

@@ -4,7 +4,9 @@
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/dashboard_controller_services.h"
 #include "features/toolbox/application/dashboard_record.h"
+#include "features/toolbox/domain/dashboard_settings.h"
 #include "platform/http/http_client.h"
+#include "platform/in_memory_preferences_store.h"
 #include "platform/json_file_preferences_store.h"
 #include "shell/run_velk.h"
 #include "shell/storage_notice.h"
@@ -16,12 +18,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velk {
 namespace {
@@ -68,8 +75,9 @@ TEST(StorageNotice, ShowsTheNoticeAndTheKeptFileOnceThePageShows)
     EXPECT_FALSE(bar->isVisible());
 }
 
-// A folder where the preferences file belongs: every read and write of the toolbox's record
-// fails. The cause and the place are said once, on the storage bar, however many changes fail.
+// A folder where the preferences file belongs: it is never read, every write of the toolbox's
+// record fails. The cause and the place are said once, on the storage bar, however many changes
+// fail.
 TEST(StorageNotice, AFolderInPlaceOfThePreferencesFileIsNamedOnce)
 {
     QTemporaryDir dir;
@@ -95,7 +103,7 @@ TEST(StorageNotice, AFolderInPlaceOfThePreferencesFileIsNamedOnce)
     PersistentMessageBar* bar = storageNoticeBar(&window);
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_EQ(bar->text(), l10n().preferencesFileUnusable(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(bar->text(), l10n().preferencesNotAFile(QDir::toNativeSeparators(path)));
     EXPECT_TRUE(bar->text().contains(QDir::toNativeSeparators(path)));
 
     // Every further change fails as well; nothing more is said, also after the bar was closed.
@@ -107,6 +115,86 @@ TEST(StorageNotice, AFolderInPlaceOfThePreferencesFileIsNamedOnce)
     EXPECT_EQ(window.findChildren<PersistentMessageBar*>().size(), 1);
     EXPECT_FALSE(bar->isVisible());
     dashboard.dispose();
+}
+
+// A named pipe where the preferences file belongs: opening it would wait for a writer for good.
+// It is never opened: the record loads with defaults, the notice names it, and it stays.
+TEST(StorageNotice, APipeInPlaceOfThePreferencesFileIsNeverOpenedAndIsNamed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    auto preferences = std::make_shared<JsonFilePreferencesStore>(path);
+    DashboardController dashboard(applicationDashboardServices(preferences, HttpClient(), QString()));
+    const auto loading = test::runTask(dashboard.load(), 5000);
+    // A reader left waiting on the pipe would hold the store's thread: let it go before judging.
+    const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer);
+    ASSERT_TRUE(loading.done);
+    EXPECT_TRUE(dashboard.record().loaded());
+    EXPECT_EQ(dashboard.record().profile(), DashboardSettings().profile);
+    EXPECT_EQ(dashboard.record().storageProblem(), DashboardRecord::StorageProblem::storeUnusable);
+
+    QWidget window;
+    window.resize(800, 600);
+    auto* page = new QWidget(&window);
+    showToolboxStorageNotice(page, &dashboard, preferences->location());
+    window.show();
+    test::drainEvents();
+    PersistentMessageBar* bar = storageNoticeBar(&window);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), l10n().preferencesNotAFile(QDir::toNativeSeparators(path)));
+    EXPECT_FALSE(test::runTask(dashboard.record().toggleFavorite(DashboardTool::dice)).value.value_or(true));
+    const QFileInfo info(path);
+    EXPECT_TRUE(info.exists());
+    EXPECT_FALSE(info.isFile());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+              QStringList{QStringLiteral("preferences.json")});
+    dashboard.dispose();
+}
+
+// A store that tells why it failed: the notice names the cause and its place rather than
+// "cannot be read or written", and the same cause told again (a theme that did not save) adds
+// nothing to it.
+TEST(StorageNotice, ANamedCauseIsToldOnce)
+{
+    const QString folder = QStringLiteral("/home/me/.local/share/velk");
+    struct Case {
+        PreferencesError::Cause cause;
+        QString text;
+    };
+    const Case cases[] = {
+        {PreferencesError::Cause::readOnly, l10n().preferencesReadOnly(folder)},
+        {PreferencesError::Cause::diskFull, l10n().preferencesDiskFull(folder)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        auto preferences = std::make_shared<InMemoryPreferencesStore>();
+        preferences->setLocation(folder + QStringLiteral("/preferences.json"));
+        preferences->setWritesFail(c.cause, folder);
+        DashboardController dashboard(applicationDashboardServices(preferences, HttpClient(), QString()));
+        ASSERT_TRUE(test::runTask(dashboard.load()).done);
+        EXPECT_FALSE(
+            test::runTask(dashboard.record().toggleFavorite(DashboardTool::dice)).value.value_or(true));
+        EXPECT_EQ(dashboard.record().storageProblem(), DashboardRecord::StorageProblem::storeUnusable);
+        EXPECT_EQ(dashboard.record().storageCause(), c.cause);
+        EXPECT_EQ(dashboard.record().storagePath(), folder);
+
+        QWidget window;
+        window.resize(800, 600);
+        auto* page = new QWidget(&window);
+        showToolboxStorageNotice(page, &dashboard, preferences->location());
+        window.show();
+        test::drainEvents();
+        PersistentMessageBar* bar = storageNoticeBar(&window);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->text(), c.text);
+        EXPECT_TRUE(showStorageCause(page, c.cause, folder));
+        EXPECT_FALSE(showStorageCause(page, PreferencesError::Cause::unknown, folder));
+        EXPECT_EQ(bar->text(), c.text);
+        dashboard.dispose();
+    }
 }
 
 // A record and backup that do not read: the notice says so and where, once the page shows, even

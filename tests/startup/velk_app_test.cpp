@@ -7,6 +7,7 @@
 #include "core/desktop_window_kit/desktop_window_service.h"
 #include "core/desktop_window_kit/desktop_windows.h"
 #include "core/localization/localization.h"
+#include "core/widgets/persistent_message_bar.h"
 #include "features/settings/data/app_language_store.h"
 #include "features/settings/data/app_theme_store.h"
 #include "features/settings/presentation/language_button.h"
@@ -230,6 +231,45 @@ TEST(VelkApp, AFailedSaveKeepsTheOldValueAndSaysSo)
     ASSERT_TRUE(rig.select(AppLanguage::simplifiedChinese));
     EXPECT_EQ(rig.root->language(), AppLanguage::simplifiedChinese);
     EXPECT_EQ(rig.store->string(kLanguageKey), QStringLiteral("zh-Hans"));
+}
+
+// A save that fails for a cause the store can name (a read-only folder, a full disk) says that
+// cause and where, once: on the storage bar, in place of the "try again" message, however many
+// choices fail for it. A second cause is told besides the first.
+TEST(VelkApp, ASaveThatFailsForANamedCauseSaysItOnce)
+{
+    RootRig rig;
+    rig.root->show();
+    const QString folder = QStringLiteral("/home/me/.local/share/velk");
+    rig.store->setWritesFail(PreferencesError::Cause::diskFull, folder);
+    ASSERT_TRUE(rig.select(ThemeMode::dark));
+    ASSERT_TRUE(rig.select(AppLanguage::simplifiedChinese));
+    ASSERT_TRUE(rig.select(ThemeMode::dark));
+    EXPECT_EQ(rig.root->themeMode(), ThemeMode::light);
+    EXPECT_EQ(rig.root->language(), AppLanguage::english);
+    EXPECT_FALSE(rig.root->messageBar()->isShowing());
+    auto* bar = rig.root->findChild<PersistentMessageBar*>(QStringLiteral("storageNoticeBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->text(), l10n().preferencesDiskFull(folder));
+
+    rig.store->setWritesFail(PreferencesError::Cause::readOnly, folder);
+    ASSERT_TRUE(rig.select(ThemeMode::dark));
+    ASSERT_TRUE(rig.select(ThemeMode::dark));
+    EXPECT_EQ(bar->text(), l10n().preferencesDiskFull(folder) + u'\n' + l10n().preferencesReadOnly(folder));
+    EXPECT_FALSE(rig.root->messageBar()->isShowing());
+
+    // Closed, the notice comes back with the next failure, once.
+    bar->closeButton()->click();
+    ASSERT_TRUE(rig.select(ThemeMode::dark));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->text(), l10n().preferencesReadOnly(folder));
+
+    // A cause the store could not tell keeps the message of the choice.
+    rig.store->setWritesFail(true);
+    ASSERT_TRUE(rig.select(ThemeMode::dark));
+    EXPECT_TRUE(rig.root->messageBar()->isShowing());
+    EXPECT_EQ(rig.root->messageBar()->text(), QStringLiteral("Couldn’t save your theme. Try again."));
 }
 
 TEST(VelkApp, TheWindowTitleFollowsTheLanguageOncePerFrame)

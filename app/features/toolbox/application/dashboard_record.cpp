@@ -66,6 +66,8 @@ QCoro::Task<> DashboardRecord::load(std::function<void()> afterLoad)
     std::optional<DashboardSettings> settings;
     std::optional<Instant> startedAt;
     StorageProblem problem = StorageProblem::none;
+    PreferencesError::Cause cause = PreferencesError::Cause::unknown;
+    QString causePath;
     try {
         auto loadTask = store->load();
         settings = co_await loadTask;
@@ -76,6 +78,11 @@ QCoro::Task<> DashboardRecord::load(std::function<void()> afterLoad)
     } catch (const DashboardRecordError&) {
         settings.reset();
         problem = StorageProblem::recordUnreadable;
+    } catch (const PreferencesError& error) {
+        settings.reset();
+        problem = StorageProblem::storeUnusable;
+        cause = error.cause();
+        causePath = error.path();
     } catch (...) {
         settings.reset();
         problem = StorageProblem::storeUnusable;
@@ -120,6 +127,8 @@ QCoro::Task<> DashboardRecord::load(std::function<void()> afterLoad)
     } else {
         m_saveFailed = true;
         m_storageProblem = problem;
+        m_storageCause = cause;
+        m_storagePath = causePath;
     }
 
     m_loaded = true;
@@ -227,10 +236,22 @@ QCoro::Task<bool> DashboardRecord::runSaveStep(PersistOptions options)
         co_await saveTask;
     } catch (...) {
         if (self && !self->m_disposed) {
+            PreferencesError::Cause cause = PreferencesError::Cause::unknown;
+            QString causePath;
+            try {
+                throw;
+            } catch (const PreferencesError& error) {
+                cause = error.cause();
+                causePath = error.path();
+            } catch (...) {
+            }
             // A write that fails is the file's, whatever the load found before.
-            const bool told = self->m_saveFailed && self->m_storageProblem == StorageProblem::storeUnusable;
+            const bool told = self->m_saveFailed && self->m_storageProblem == StorageProblem::storeUnusable &&
+                              self->m_storageCause == cause && self->m_storagePath == causePath;
             self->m_saveFailed = true;
             self->m_storageProblem = StorageProblem::storeUnusable;
+            self->m_storageCause = cause;
+            self->m_storagePath = causePath;
             if (!told)
                 self->notify();
         }
@@ -255,6 +276,8 @@ QCoro::Task<bool> DashboardRecord::runSaveStep(PersistOptions options)
     const bool hadFailed = m_saveFailed;
     m_saveFailed = false;
     m_storageProblem = StorageProblem::none;
+    m_storageCause = PreferencesError::Cause::unknown;
+    m_storagePath.clear();
     if (changed || hadFailed)
         notify();
     co_return true;

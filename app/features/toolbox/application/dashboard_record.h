@@ -10,6 +10,7 @@
 #include "core/system/serial_queue.h"
 #include "core/time/clock.h"
 #include "core/time/instant.h"
+#include "platform/preferences_store.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -65,6 +66,9 @@ public:
     bool loaded() const { return m_loaded; }
     bool saveFailed() const { return m_saveFailed; }
     StorageProblem storageProblem() const { return m_saveFailed ? m_storageProblem : StorageProblem::none; }
+    // With storeUnusable: why the store failed, when it could tell, and the place concerned.
+    PreferencesError::Cause storageCause() const { return m_storageCause; }
+    const QString& storagePath() const { return m_storagePath; }
     bool disposed() const { return m_disposed; }
     // Saves queued and not yet finished; none once everything asked for has been written.
     int pendingSaves() const { return m_pendingSaves; }
@@ -168,6 +172,8 @@ private:
     bool m_loadStarted = false;
     bool m_saveFailed = false;
     StorageProblem m_storageProblem = StorageProblem::none;
+    PreferencesError::Cause m_storageCause = PreferencesError::Cause::unknown;
+    QString m_storagePath;
     bool m_disposed = false;
 
     // The save queue: one save after another. It is held until load has taken the stored
