@@ -198,7 +198,10 @@ PreferencesFailure writeFile(const QString& path, const JsonValue& data)
             QStringLiteral("The preferences file could not be written: %1").arg(file.errorString()), folder,
             bytes.size(), file.error() == QFileDevice::ResourceError);
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a write that finds no room fails here: buffered, the bytes would first go out
+    // as the file is committed, and a full disk could then leave an empty file in place of the
+    // old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed();
     if (file.write(bytes) != bytes.size()) {
         PreferencesFailure failure = failed();

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -395,6 +398,33 @@ TEST(JsonFilePreferencesStore, AReadOnlyFolderIsNamedAsTheCause)
     }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(readAll(folder + "/preferences.json"), QByteArray("{\"k\":\"v\"}"));
+}
+
+// A write that runs out of room (here a file size limit stands in for a full disk) fails and
+// leaves the file as it was; it never commits what little it wrote in place of the old file.
+TEST(JsonFilePreferencesStore, AWriteThatRunsOutOfRoomLeavesTheFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.json");
+    const QByteArray before = "{\"k\":\"v\"}";
+    writeAll(path, before);
+    JsonFilePreferencesStore store(path);
+    EXPECT_EQ(**runTask(store.getString("k")).value, QString("v"));
+
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = limit;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto written = runTask(store.setString("big", QString(4096, QLatin1Char('x'))));
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousSignal);
+
+    EXPECT_TRUE(failedWithPreferencesError(written.error));
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(*runTask(store.getString("big")).value, std::nullopt);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"preferences.json"});
 }
 
 TEST(JsonFilePreferencesStore, DefaultsToTheApplicationDataFolder)

@@ -828,9 +828,9 @@ TEST_F(AvailableScreensTest, TheStoredNoteShowsInTheNoteCardHoweverTheRecordArri
             // Saved by an earlier run.
             HomePage::Services earlier = services();
             DashboardController controller(earlier.dashboard);
-            ASSERT_TRUE(completes(controller.load()));
+            ASSERT_TRUE(test::completes(controller.load()));
             controller.record().selectProfile(c.mode);
-            ASSERT_TRUE(completes(controller.record().saveNote(note)));
+            ASSERT_TRUE(test::completes(controller.record().saveNote(note)));
             ASSERT_TRUE(test::waitUntil([&] { return controller.record().pendingSaves() == 0; }));
             controller.dispose();
         }
