@@ -36,6 +36,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 namespace velk {
@@ -839,8 +840,12 @@ TEST_F(AvailableScreensTest, TheStoredNoteShowsInTheNoteCardHoweverTheRecordArri
         auto store = std::make_shared<DashboardStore>(*preferences);
         s.dashboard.store = store;
         if (c.readAhead) {
+            // Read and decoded off this thread before the page is made.
             store->readAhead();
-            test::drainEvents();
+            for (int i = 0; i < 3; ++i) {
+                QThreadPool::globalInstance()->waitForDone();
+                test::drainEvents();
+            }
         } else {
             preferences->setReadsHeld(true);
         }
