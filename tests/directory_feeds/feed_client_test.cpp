@@ -3,6 +3,7 @@
 #include "features/web_directory/data/website_feed_client.h"
 #include "platform/http/http_error.h"
 #include "support/held_pools.h"
+#include "support/packed_bodies.h"
 #include "support/scripted_http_server.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,10 @@ TEST(WebsiteFeedClient, StatusSizeAndEncodingFailures)
          HttpScript::response(200, "<rss><channel><item><title>\xff\xfe</title></item></channel></rss>"),
          "Invalid feed encoding"},
         {"not a feed", HttpScript::response(200, "<html><body>x</body></html>"), "Invalid feed"},
+        {"packed small, unpacked past the limit",
+         HttpScript::response(200, packRepeated(QByteArray(1024, '\0'), 64 * 1024, PackedForm::gzip),
+                              {{"content-encoding", "gzip"}}),
+         "Feed too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +143,7 @@ TEST(WebsiteFeedClient, ReadsFeedsInTheEncodingTheyDeclare)
         const char* what;
         QByteArray body;
         QByteArray contentType;
+        bool packed = false;
     } cases[] = {
         {"declared ISO-8859-1",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss><channel><item><title>Caf\xe9 cr\xe8me</title>"
@@ -146,11 +152,19 @@ TEST(WebsiteFeedClient, ReadsFeedsInTheEncodingTheyDeclare)
         {"HTTP charset",
          "<rss><channel><item><title>Caf\xe9 cr\xe8me</title><link>/a</link></item></channel></rss>",
          "application/rss+xml; charset=\"iso-8859-1\""},
+        {"HTTP charset, packed",
+         "<rss><channel><item><title>Caf\xe9 cr\xe8me</title><link>/a</link></item></channel></rss>",
+         "application/rss+xml; charset=\"iso-8859-1\"", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedHttpServer server;
-        server.queueScript("/rss.xml", HttpScript::response(200, c.body, {{"content-type", c.contentType}}));
+        HttpHeaderList headers{{"content-type", c.contentType}};
+        if (c.packed)
+            headers.emplaceBack("content-encoding", "gzip");
+        server.queueScript(
+            "/rss.xml",
+            HttpScript::response(200, c.packed ? packBytes(c.body, PackedForm::gzip) : c.body, headers));
         WebsiteFeedClient client;
         const auto outcome = runTask(client.fetch(server.url(QStringLiteral("/rss.xml"))));
         ASSERT_TRUE(outcome.done);

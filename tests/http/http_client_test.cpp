@@ -1,6 +1,7 @@
 #include "http_test_support.h"
 
 #include "platform/qt_network.h"
+#include "support/packed_bodies.h"
 #include "support/qt_message_capture.h"
 #include "support/run_task.h"
 #include "support/scripted_http_server.h"
@@ -397,6 +398,192 @@ TEST(HttpClient, ABodyOfExactlyTheCapPasses)
     ASSERT_TRUE(outcome.response);
     EXPECT_EQ(outcome.response->body.size(), kMiB);
     EXPECT_TRUE(outcome.response->complete);
+}
+
+namespace {
+
+HttpScript httpTestPacked(const QByteArray& coding, const QByteArray& packed)
+{
+    return HttpScript::response(200, packed, {{"Content-Encoding", coding}});
+}
+
+} // namespace
+
+TEST(HttpClient, PackedBodiesArriveUnpackedAndCountedAsSuch)
+{
+    const QByteArray text = QByteArray("Some text that packs well. ").repeated(5000);
+    const struct {
+        const char* name;
+        HttpScript script;
+        QByteArray callersEncoding;
+        QByteArray body;
+    } cases[] = {
+        {"gzip", httpTestPacked("gzip", packBytes(text, PackedForm::gzip)), {}, text},
+        {"x-gzip", httpTestPacked("x-gzip", packBytes(text, PackedForm::gzip)), {}, text},
+        {"two gzip members",
+         httpTestPacked("gzip", packBytes("one ", PackedForm::gzip) + packBytes("two", PackedForm::gzip)),
+         {},
+         "one two"},
+        {"deflate in its zlib wrapper",
+         httpTestPacked("Deflate", packBytes(text, PackedForm::zlib)),
+         {},
+         text},
+        {"bare deflate", httpTestPacked("deflate", packBytes(text, PackedForm::rawDeflate)), {}, text},
+        {"identity", httpTestPacked("identity", text), {}, text},
+        {"an empty packed body", HttpScript::response(204, {}, {{"Content-Encoding", "gzip"}}), {}, {}},
+        {"an empty body in a coding nobody knows",
+         HttpScript::response(204, {}, {{"Content-Encoding", "br"}}),
+         {},
+         {}},
+        {"the caller names an encoding and gets the bytes as they came",
+         httpTestPacked("gzip", packBytes(text, PackedForm::gzip)), "gzip",
+         packBytes(text, PackedForm::gzip)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool streamed : {false, true}) {
+            SCOPED_TRACE(streamed ? "streamed" : "kept");
+            ScriptedHttpServer server;
+            server.setScript("/packed", c.script);
+            HttpRequest request = getRequest(server.url("/packed"));
+            if (!c.callersEncoding.isEmpty())
+                request.withHeader("accept-encoding", c.callersEncoding);
+            QByteArray handedOn;
+            if (streamed) {
+                request.onChunk = [&](const QByteArray& chunk) {
+                    EXPECT_LE(chunk.size(), HttpClient::chunkBytes);
+                    handedOn += chunk;
+                    return HttpFlow::proceed;
+                };
+            }
+            const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+            ASSERT_TRUE(outcome.response) << outcome.error->what();
+            EXPECT_TRUE(outcome.response->complete);
+            EXPECT_EQ(streamed ? handedOn : outcome.response->body, c.body);
+            EXPECT_EQ(outcome.response->bodyBytes, c.body.size());
+            ASSERT_EQ(server.requests().size(), 1);
+            EXPECT_EQ(server.requests().first().header("accept-encoding"),
+                      c.callersEncoding.isEmpty() ? QByteArray("gzip, deflate") : c.callersEncoding);
+        }
+    }
+}
+
+// Some 64 KB on the wire that unpack to 64 MiB: the cap counts what a body unpacks to, so the
+// exchange ends as too large once the cap is passed, long before any deadline.
+TEST(HttpClient, APackedBodyPastItsCapIsTooLargeByWhatItUnpacksTo)
+{
+    const struct {
+        const char* name;
+        QByteArray coding;
+        PackedForm form;
+    } cases[] = {
+        {"gzip", "gzip", PackedForm::gzip},
+        {"deflate", "deflate", PackedForm::zlib},
+        {"bare deflate", "deflate", PackedForm::rawDeflate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool streamed : {false, true}) {
+            SCOPED_TRACE(streamed ? "streamed" : "kept");
+            ScriptedHttpServer server;
+            server.setScript(
+                "/bomb", httpTestPacked(c.coding, packRepeated(QByteArray(1024, '\0'), 64 * 1024, c.form)));
+            HttpRequest request = getRequest(server.url("/bomb"));
+            request.maxBodyBytes = 2 * kMiB;
+            request.overallTimeout = 8s;
+            qint64 handedOn = 0;
+            if (streamed) {
+                request.onChunk = [&](const QByteArray& chunk) {
+                    handedOn += chunk.size();
+                    return HttpFlow::proceed;
+                };
+            }
+            const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->kind(), HttpErrorKind::tooLarge);
+            EXPECT_EQ(outcome.error->status(), 200);
+            EXPECT_GT(outcome.error->bodyBytes(), 2 * kMiB);
+            EXPECT_LE(outcome.error->bodyBytes(), 2 * kMiB + HttpClient::chunkBytes);
+            EXPECT_LE(handedOn, 2 * kMiB);
+        }
+    }
+}
+
+namespace {
+
+// Counts the events the application delivers, to any object of the thread.
+class HttpTestEventCount : public QObject {
+public:
+    HttpTestEventCount() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HttpTestEventCount() override { QCoreApplication::instance()->removeEventFilter(this); }
+    qint64 count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+// However much of a body is there at once (a packed one unpacks to many chunks from one read),
+// each chunk is handed on from an event of its own: other work runs in between.
+TEST(HttpClient, ABodyThatIsThereAtOnceIsHandedOnAChunkAnEvent)
+{
+    for (const QByteArray coding : {"gzip", "identity"}) {
+        SCOPED_TRACE(coding.constData());
+        const QByteArray body(kMiB, 'z');
+        ScriptedHttpServer server;
+        server.setScript("/body",
+                         httpTestPacked(coding, coding == "gzip" ? packBytes(body, PackedForm::gzip) : body));
+        HttpRequest request = getRequest(server.url("/body"));
+        request.maxBodyBytes = 2 * kMiB;
+        const HttpTestEventCount events;
+        int chunks = 0;
+        int chunksInTheSameEvent = 0;
+        qint64 lastEvent = -1;
+        request.onChunk = [&](const QByteArray&) {
+            ++chunks;
+            if (events.count == lastEvent)
+                ++chunksInTheSameEvent;
+            lastEvent = events.count;
+            return HttpFlow::proceed;
+        };
+        const HttpOutcome outcome = sendAndWait(HttpClient(), request);
+        ASSERT_TRUE(outcome.response);
+        EXPECT_EQ(outcome.response->bodyBytes, kMiB);
+        EXPECT_GE(chunks, kMiB / HttpClient::chunkBytes);
+        EXPECT_EQ(chunksInTheSameEvent, 0);
+    }
+}
+
+TEST(HttpClient, APackedBodyThatDoesNotUnpackIsANetworkFailure)
+{
+    const QByteArray packed =
+        packBytes(QByteArray("a body cut short before its end").repeated(100), PackedForm::gzip);
+    const struct {
+        const char* name;
+        HttpScript script;
+    } cases[] = {
+        {"not gzip at all", httpTestPacked("gzip", "plain text, not packed")},
+        {"cut before its end", httpTestPacked("gzip", packed.first(packed.size() - 6))},
+        {"bytes after the end of a deflate stream",
+         httpTestPacked("deflate", packBytes("fine", PackedForm::zlib) + "trailing")},
+        {"bytes after the end of gzip members", httpTestPacked("gzip", packed + "trailing")},
+        {"one byte of deflate", httpTestPacked("deflate", "x")},
+        {"a coding nobody knows", httpTestPacked("br", "\x1b\x03\x00\xf8\xa5\x02")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server;
+        server.setScript("/broken", c.script);
+        const HttpOutcome outcome = sendAndWait(HttpClient(), getRequest(server.url("/broken")));
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->kind(), HttpErrorKind::network);
+        EXPECT_EQ(outcome.error->status(), 200);
+    }
 }
 
 TEST(HttpClient, AnEventStreamArrivesChunkByChunkInOrder)

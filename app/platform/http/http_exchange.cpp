@@ -32,6 +32,16 @@ bool httpExchangeHeadersSafe(const HttpHeaderList& headers)
     return true;
 }
 
+bool httpExchangeNamesEncoding(const HttpHeaderList& headers)
+{
+    return std::any_of(headers.cbegin(), headers.cend(), [](const auto& field) {
+        return field.first.compare("accept-encoding", Qt::CaseInsensitive) == 0;
+    });
+}
+
+// Coded chunks read in one slice at most, whatever they unpack to.
+constexpr int httpExchangeReadsPerSlice = 4;
+
 void httpExchangeArm(QTimer& timer, std::chrono::milliseconds interval)
 {
     timer.setSingleShot(true);
@@ -127,6 +137,12 @@ void HttpExchange::start()
     outgoing.method = m_request.method.toUpper();
     outgoing.url = m_request.url;
     outgoing.headers = m_request.headers;
+    // Qt would unpack gzip and deflate on its own, where a body that unpacks to gigabytes is out of
+    // reach of our cap and our slices; asking for them ourselves leaves the bytes as they came.
+    if (!httpExchangeNamesEncoding(m_request.headers)) {
+        outgoing.headers.emplaceBack("Accept-Encoding", "gzip, deflate");
+        m_decodes = true;
+    }
     outgoing.body = m_request.body;
     outgoing.closeConnection = m_request.closeConnection;
     outgoing.extraCaPem = m_extraCaPem;
@@ -175,6 +191,11 @@ void HttpExchange::headArrived()
         m_idleTimer.start();
     if (m_request.bodyTimeout.count() > 0)
         m_bodyTimer.start();
+    if (m_decodes) {
+        if (const auto coding =
+                HttpContentDecoder::codingOf(m_response.header("content-encoding").value_or("")))
+            m_decoder.emplace(*coding);
+    }
     if (m_request.onHead && callHook(m_request.onHead, m_response) == HttpFlow::stop && !m_ended)
         succeed(false);
 }
@@ -189,25 +210,82 @@ void HttpExchange::bodyArrived()
         if (m_ended || !m_headSeen)
             return;
     }
-    while (!m_ended && m_transport->bytesAvailable() > 0) {
-        const QByteArray chunk =
-            m_transport->read(std::min(m_transport->bytesAvailable(), HttpClient::chunkBytes));
-        if (chunk.isEmpty())
-            break;
-        m_response.bodyBytes += chunk.size();
-        // The chunk that passes the cap is dropped here: held bytes never exceed the cap.
-        if (m_response.bodyBytes > m_request.maxBodyBytes) {
-            fail(HttpErrorKind::tooLarge);
+    if (!m_sliceQueued)
+        readSlice();
+}
+
+void HttpExchange::readSlice()
+{
+    m_sliceQueued = false;
+    if (m_ended)
+        return;
+    if (m_headSeen) {
+        int reads = 0;
+        const QByteArray chunk = nextChunk(reads);
+        if (!chunk.isEmpty())
+            deliver(chunk);
+        if (m_ended)
+            return;
+        if (bodyWaiting()) {
+            m_sliceQueued = true;
+            QMetaObject::invokeMethod(this, &HttpExchange::readSlice, Qt::QueuedConnection);
             return;
         }
-        if (m_request.idleTimeout.count() > 0)
-            m_idleTimer.start();
-        if (m_request.onChunk) {
-            if (callHook(m_request.onChunk, chunk) == HttpFlow::stop && !m_ended)
-                succeed(false);
-        } else {
-            m_response.body.append(chunk);
+    }
+    if (m_replyDone)
+        bodyEnded();
+}
+
+QByteArray HttpExchange::nextChunk(int& reads)
+{
+    for (;;) {
+        if (m_decoder && !m_decoder->wantsInput()) {
+            QByteArray chunk = m_decoder->take(HttpClient::chunkBytes);
+            // Damaged, or stuck without giving anything: either way the body cannot be read.
+            if (m_decoder->failed() || (chunk.isEmpty() && !m_decoder->wantsInput())) {
+                fail(HttpErrorKind::network);
+                return {};
+            }
+            if (!chunk.isEmpty())
+                return chunk;
         }
+        const qint64 available = m_transport->bytesAvailable();
+        if (reads >= httpExchangeReadsPerSlice || available <= 0)
+            return {};
+        QByteArray raw = m_transport->read(std::min(available, HttpClient::chunkBytes));
+        ++reads;
+        if (raw.isEmpty())
+            return {};
+        if (!m_decoder)
+            return raw;
+        m_decoder->feed(raw);
+        if (m_decoder->failed()) {
+            fail(HttpErrorKind::network);
+            return {};
+        }
+    }
+}
+
+bool HttpExchange::bodyWaiting() const
+{
+    return m_transport->bytesAvailable() > 0 || (m_decoder && !m_decoder->wantsInput());
+}
+
+void HttpExchange::deliver(const QByteArray& chunk)
+{
+    m_response.bodyBytes += chunk.size();
+    // The chunk that passes the cap is dropped here: held bytes never exceed the cap.
+    if (m_response.bodyBytes > m_request.maxBodyBytes) {
+        fail(HttpErrorKind::tooLarge);
+        return;
+    }
+    if (m_request.idleTimeout.count() > 0)
+        m_idleTimer.start();
+    if (m_request.onChunk) {
+        if (callHook(m_request.onChunk, chunk) == HttpFlow::stop && !m_ended)
+            succeed(false);
+    } else {
+        m_response.body.append(chunk);
     }
 }
 
@@ -219,12 +297,20 @@ void HttpExchange::replyFinished()
     headArrived();
     if (m_ended)
         return;
-    bodyArrived();
-    if (m_ended)
-        return;
+    m_replyDone = true;
+    if (!m_sliceQueued)
+        readSlice();
+}
+
+void HttpExchange::bodyEnded()
+{
     const QtHttpTransportEnd end = m_transport->end();
     if (end == QtHttpTransportEnd::success || (m_headSeen && end == QtHttpTransportEnd::statusError)) {
-        succeed(true);
+        // A coded body cut short, or with bytes after its end, is as broken as a short one.
+        if (m_decoder && !m_decoder->complete())
+            fail(HttpErrorKind::network);
+        else
+            succeed(true);
         return;
     }
     if (!m_tlsErrors.isEmpty() || end == QtHttpTransportEnd::tlsHandshake)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/http/http_cancel_token.h"
+#include "platform/http/http_content_decoder.h"
 #include "platform/http/http_error.h"
 #include "platform/http/http_request.h"
 #include "platform/http/http_response.h"
@@ -37,7 +38,17 @@ private:
     void connectionUp();
     void headArrived();
     void bodyArrived();
+    // Hands on at most one chunk of body (reading a few coded chunks for it at most) and leaves
+    // the rest to a later turn of the event loop: a body that is all there at once, or that
+    // unpacks to gigabytes, never holds the thread for more than a slice.
+    void readSlice();
+    // The next chunk of body as the caller gets it (unpacked), or an empty one when none is ready
+    // within this slice's reads.
+    QByteArray nextChunk(int& reads);
+    bool bodyWaiting() const;
+    void deliver(const QByteArray& chunk);
     void replyFinished();
+    void bodyEnded();
     void succeed(bool complete);
     void fail(HttpErrorKind kind);
     void finish();
@@ -65,6 +76,12 @@ private:
     bool m_connected = false;
     bool m_headSeen = false;
     bool m_ended = false;
+    // The reply finished; what it still holds is read before the exchange ends.
+    bool m_replyDone = false;
+    bool m_sliceQueued = false;
+    // We asked for gzip or deflate ourselves (the caller named no encoding) and undo it here.
+    bool m_decodes = false;
+    std::optional<HttpContentDecoder> m_decoder;
     HttpResponse m_response;
     QList<QSslError::SslError> m_tlsErrors;
     std::optional<HttpError> m_error;

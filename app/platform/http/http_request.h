@@ -26,8 +26,9 @@ struct HttpRequest {
     // An absolute http or https address with a host; anything else is refused before sending.
     QUrl url;
     // Sent in this order; a later entry with the same name replaces an earlier one. A name or
-    // value with CR, LF or NUL (or a name with ':') is refused. Setting "accept-encoding" turns
-    // Qt's own decompression off (so byte counts are bytes on the wire).
+    // value with CR, LF or NUL (or a name with ':') is refused. Without an "accept-encoding" here
+    // the exchange asks for gzip and deflate and unpacks the body itself (counting unpacked bytes);
+    // with one the body comes as it was sent (byte counts are bytes on the wire).
     HttpHeaderList headers;
     // Sent as given; a non-empty body with GET is sent too.
     QByteArray body;
@@ -45,7 +46,7 @@ struct HttpRequest {
     // The whole exchange, body included. Must be positive.
     std::chrono::milliseconds overallTimeout{12000};
 
-    // Bytes of body accepted. The chunk that takes the count past it ends the exchange with
+    // Bytes of body accepted, unpacked. The chunk that takes the count past it ends the exchange with
     // HttpErrorKind::tooLarge and is never kept or handed on; a body of exactly the cap passes.
     qint64 maxBodyBytes = 1024 * 1024;
 

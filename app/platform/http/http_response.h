@@ -37,7 +37,8 @@ struct HttpResponseHead {
 struct HttpResponse : HttpResponseHead {
     // The body read, unless the request delivered it to onChunk.
     QByteArray body;
-    // Body bytes received, whether kept here or handed to onChunk.
+    // Body bytes received (unpacked, when the exchange undid a gzip or deflate coding), whether
+    // kept here or handed to onChunk.
     qint64 bodyBytes = 0;
     // True when the body was read to its end; false when a hook stopped the exchange early.
     bool complete = false;
