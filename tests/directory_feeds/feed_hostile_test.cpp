@@ -1,5 +1,6 @@
 // Feeds as they are served in other encodings, and feeds made to exhaust the reader.
 #include "features/web_directory/domain/website_feed.h"
+#include "support/peak_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +157,26 @@ TEST(WebsiteFeedParse, MarkupNestedTensOfThousandsDeepIsFlattened)
     ASSERT_EQ(updates.size(), 1);
     EXPECT_EQ(updates[0].title, QStringLiteral("Title deep"));
     EXPECT_EQ(updates[0].summary, QStringLiteral("deep summary"));
+}
+
+TEST(WebsiteFeedParse, AFeedOfTensOfThousandsOfItemsIsReadInAFewTimesItsSize)
+{
+    // About 30,000 items in the most a fetch downloads (2 MiB), each with a summary in markup:
+    // what the reader holds at once stays within a small multiple of that.
+    const qsizetype cap = 2 * 1024 * 1024;
+    QString feed = QStringLiteral("<rss version=\"2.0\"><channel><title>Many</title>");
+    for (int i = 0; feed.size() < cap - 200; ++i)
+        feed += QStringLiteral("<item><title>Post %1</title><link>/p/%1</link><description>&lt;p&gt;Text "
+                               "%1&lt;/p&gt;</description></item>")
+                    .arg(i);
+    feed += QStringLiteral("</channel></rss>");
+    QList<WebsiteUpdate> updates;
+    const std::optional<qint64> growth =
+        velk::test::peakMemoryGrowth([&] { updates = parseWebsiteFeed(feed, feedHostileTestAddress); });
+    if (!growth)
+        GTEST_SKIP() << "this system does not tell the peak memory";
+    ASSERT_EQ(updates.size(), 8);
+    EXPECT_EQ(updates[0].title, QStringLiteral("Post 0"));
+    EXPECT_EQ(updates[0].summary, QStringLiteral("Text 0"));
+    EXPECT_LT(*growth, 16 * cap);
 }

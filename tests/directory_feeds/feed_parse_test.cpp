@@ -111,6 +111,53 @@ TEST(WebsiteFeedParse, NineDatedEntriesGiveTheEightNewestAndOneUndatedKeepsDocum
         EXPECT_EQ(updates[i].title, QStringLiteral("P") + QString::number(i));
 }
 
+TEST(WebsiteFeedParse, TheEightKeptAreTheSameWhereverTheDatesAndRepeatsFall)
+{
+    const auto item = [](int link, int day) {
+        const QString n = QString::number(link);
+        const QString date = day > 0 ? QStringLiteral("<pubDate>%1 Jan 2024 10:00:00 GMT</pubDate>").arg(day)
+                                     : QStringLiteral("<pubDate>someday</pubDate>");
+        return feedParseItem(QStringLiteral("/p") + n, QStringLiteral("P") + n, date);
+    };
+    const auto titles = [](std::initializer_list<int> numbers) {
+        QStringList list;
+        for (const int n : numbers)
+            list.append(QStringLiteral("P") + QString::number(n));
+        return list;
+    };
+    QString shuffled;
+    for (const int n : {7, 19, 3, 12, 1, 15, 9, 20, 5, 11, 17, 2, 14, 8, 18, 4, 10, 16, 6, 13})
+        shuffled += item(n, n);
+    QString sameDay;
+    for (int n = 1; n <= 10; ++n)
+        sameDay += item(n, 5);
+    QString undatedLast;
+    for (int n = 1; n <= 12; ++n)
+        undatedLast += item(n, n);
+    undatedLast += item(13, 0);
+    QString repeatNewest;
+    for (int n = 1; n <= 9; ++n)
+        repeatNewest += item(n, n);
+    repeatNewest += item(2, 28);
+    const struct {
+        const char* name;
+        QString items;
+        QStringList titles;
+    } cases[] = {
+        {"twenty dated, shuffled", shuffled, titles({20, 19, 18, 17, 16, 15, 14, 13})},
+        {"ten on the same day keep document order", sameDay, titles({1, 2, 3, 4, 5, 6, 7, 8})},
+        {"an undated entry last", undatedLast, titles({1, 2, 3, 4, 5, 6, 7, 8})},
+        {"a newest entry repeating a link", repeatNewest, titles({9, 8, 7, 6, 5, 4, 3, 2})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList got;
+        for (const WebsiteUpdate& update : feedParseRss(c.items))
+            got.append(update.title);
+        EXPECT_EQ(got, c.titles);
+    }
+}
+
 TEST(WebsiteFeedParse, SummariesAndBodiesKeepTheirLimits)
 {
     const QString longSummary(701, u's');

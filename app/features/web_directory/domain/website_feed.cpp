@@ -9,223 +9,108 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <memory>
+#include <iterator>
+#include <optional>
 #include <set>
+#include <utility>
 
 namespace velk {
 
 namespace {
 
-// A small tree of the feed, enough to read fields and to write an element's children back as
-// markup. Prefixes are kept as written: feeds use "content:" and "dc:" without declaring them.
-struct FeedXmlNode {
-    bool element = false;
-    QString name; // qualified name of an element
-    QXmlStreamAttributes attributes;
-    QString text; // of a text node
-    QList<FeedXmlNode*> children;
-};
-
-class FeedXmlTree {
-public:
-    FeedXmlNode* make()
-    {
-        m_nodes.push_back(std::make_unique<FeedXmlNode>());
-        return m_nodes.back().get();
-    }
-
-private:
-    std::vector<std::unique_ptr<FeedXmlNode>> m_nodes;
-};
-
-QStringView feedLocalName(const FeedXmlNode* node)
+QStringView feedLocalName(QStringView qualifiedName)
 {
-    const QStringView name(node->name);
-    const qsizetype colon = name.lastIndexOf(u':');
-    return colon < 0 ? name : name.mid(colon + 1);
+    const qsizetype colon = qualifiedName.lastIndexOf(u':');
+    return colon < 0 ? qualifiedName : qualifiedName.mid(colon + 1);
 }
 
-FeedXmlNode* feedReadTree(QStringView text, FeedXmlTree& tree)
+void feedAppendEscaped(QString& markup, QStringView text, bool attribute)
 {
-    QXmlStreamReader reader(text.toString());
-    reader.setNamespaceProcessing(false);
-    FeedXmlNode* root = nullptr;
-    QList<FeedXmlNode*> open;
-    // Without entities of its own a feed's text is never longer than the feed; this only guards
-    // against whatever else might expand.
-    const qsizetype textBudget = websiteFeed::maxExpandedTextFactor * qMax<qsizetype>(text.size(), 1);
-    qsizetype textRead = 0;
-    const auto spend = [&](qsizetype units) {
-        textRead += units;
-        if (textRead > textBudget)
-            throw WebsiteFeedFormatError("Feed too large");
-    };
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            // One internal entity of a few thousand characters, referenced a few thousand times,
-            // turns a small feed into gigabytes. Feeds have no use for entities of their own.
-            if (!reader.entityDeclarations().isEmpty() || reader.text().contains(u"<!ENTITY"))
-                throw WebsiteFeedFormatError("Feed declares entities");
-            break;
-        case QXmlStreamReader::StartElement: {
-            FeedXmlNode* node = tree.make();
-            node->element = true;
-            node->name = reader.qualifiedName().toString();
-            node->attributes = reader.attributes();
-            for (const QXmlStreamAttribute& attribute : node->attributes)
-                spend(attribute.value().size());
-            if (open.isEmpty())
-                root = node;
-            else
-                open.last()->children.append(node);
-            open.append(node);
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            if (!open.isEmpty())
-                open.removeLast();
-            break;
-        case QXmlStreamReader::Characters:
-            if (!open.isEmpty()) {
-                spend(reader.text().size());
-                FeedXmlNode* node = tree.make();
-                node->text = reader.text().toString();
-                open.last()->children.append(node);
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError())
-        throw WebsiteFeedFormatError(reader.errorString().toStdString());
-    if (!root)
-        throw WebsiteFeedFormatError("Invalid feed");
-    return root;
-}
-
-QString feedTextContent(const FeedXmlNode* node)
-{
-    QString text;
-    QList<const FeedXmlNode*> work{node};
-    while (!work.isEmpty()) {
-        const FeedXmlNode* current = work.takeLast();
-        if (!current->element) {
-            text.append(current->text);
-            continue;
-        }
-        for (qsizetype i = current->children.size() - 1; i >= 0; --i)
-            work.append(current->children[i]);
-    }
-    return text;
-}
-
-QString feedEscape(QStringView text, bool attribute)
-{
-    QString escaped;
-    escaped.reserve(text.size());
     for (const QChar c : text) {
         if (c == u'&')
-            escaped.append(u"&amp;");
+            markup.append(u"&amp;");
         else if (c == u'<')
-            escaped.append(u"&lt;");
+            markup.append(u"&lt;");
         else if (c == u'>')
-            escaped.append(u"&gt;");
+            markup.append(u"&gt;");
         else if (attribute && c == u'"')
-            escaped.append(u"&quot;");
+            markup.append(u"&quot;");
         else
-            escaped.append(c);
+            markup.append(c);
     }
-    return escaped;
 }
 
-// The children of an element written back as markup, without recursion.
-QString feedSerialiseChildren(const FeedXmlNode* node)
-{
+// One child element of an entry that a field may come from, taken down as the reader passes it:
+// its attributes, its text content (all descendant text joined) and its children written back as
+// markup. Prefixes are kept as written: feeds use "content:" and "dc:" without declaring them.
+struct FeedField {
+    QXmlStreamAttributes attributes;
+    QString text;
     QString markup;
-    struct Item {
-        const FeedXmlNode* node;
-        bool close;
-    };
-    QList<Item> work;
-    for (qsizetype i = node->children.size() - 1; i >= 0; --i)
-        work.append({node->children[i], false});
-    while (!work.isEmpty()) {
-        const Item item = work.takeLast();
-        if (item.close) {
-            markup.append(QStringLiteral("</") + item.node->name + u'>');
-            continue;
-        }
-        if (!item.node->element) {
-            markup.append(feedEscape(item.node->text, false));
-            continue;
-        }
-        markup.append(u'<' + item.node->name);
-        for (const QXmlStreamAttribute& attribute : item.node->attributes)
-            markup.append(u' ' + attribute.qualifiedName().toString() + QStringLiteral("=\"") +
-                          feedEscape(attribute.value(), true) + u'"');
-        markup.append(u'>');
-        work.append({item.node, true});
-        for (qsizetype i = item.node->children.size() - 1; i >= 0; --i)
-            work.append({item.node->children[i], false});
-    }
-    return markup;
-}
+    bool hasChildElements = false;
 
-QList<const FeedXmlNode*> feedChildElements(const FeedXmlNode* node)
-{
-    QList<const FeedXmlNode*> elements;
-    for (const FeedXmlNode* child : node->children) {
-        if (child->element)
-            elements.append(child);
-    }
-    return elements;
-}
+    bool blank() const { return text.trimmed().isEmpty(); }
+    // Markup in a field with child elements is the field's markup; plain text is trimmed.
+    QString fieldText() const { return hasChildElements ? markup : text.trimmed(); }
+};
 
-// For each name in turn, the first child with that local name, when its text is not blank.
-const FeedXmlNode* feedFieldElement(const FeedXmlNode* entry, std::initializer_list<QStringView> names)
-{
-    const QList<const FeedXmlNode*> children = feedChildElements(entry);
-    for (const QStringView name : names) {
-        for (const FeedXmlNode* child : children) {
-            if (feedLocalName(child) != name)
+// The child elements of an entry that its fields are read from. Of each name only the first child
+// counts (a second one is never looked at); of the links, the first whose "rel" is absent or
+// "alternate".
+enum class FeedFieldName { title, encoded, content, summary, description, published, pubDate, updated, date };
+
+constexpr QStringView feedFieldNames[] = {u"title",     u"encoded", u"content", u"summary", u"description",
+                                          u"published", u"pubDate", u"updated", u"date"};
+
+struct FeedEntryFields {
+    std::optional<FeedField> link;
+    std::optional<FeedField> named[std::size(feedFieldNames)];
+
+    // For each name in turn, the first child with that name, when its text is not blank.
+    const FeedField* field(std::initializer_list<FeedFieldName> names) const
+    {
+        for (const FeedFieldName name : names) {
+            const std::optional<FeedField>& child = named[std::size_t(name)];
+            if (child && !child->blank())
+                return &*child;
+        }
+        return nullptr;
+    }
+
+    // Where a child element with this qualified name and these attributes is taken down; none when
+    // no field reads it.
+    FeedField* take(QStringView qualifiedName, const QXmlStreamAttributes& attributes)
+    {
+        const QStringView local = feedLocalName(qualifiedName);
+        if (local == u"link") {
+            if (link)
+                return nullptr;
+            if (attributes.hasAttribute(QStringLiteral("rel")) &&
+                attributes.value(QStringLiteral("rel")) != u"alternate")
+                return nullptr;
+            link.emplace();
+            link->attributes = attributes;
+            return &*link;
+        }
+        for (std::size_t i = 0; i < std::size(feedFieldNames); ++i) {
+            if (local != feedFieldNames[i])
                 continue;
-            if (!feedTextContent(child).trimmed().isEmpty())
-                return child;
-            break;
+            if (named[i])
+                return nullptr;
+            named[i].emplace();
+            return &*named[i];
         }
+        return nullptr;
     }
-    return nullptr;
-}
+};
 
-QString feedFieldText(const FeedXmlNode* field)
-{
-    if (feedChildElements(field).isEmpty())
-        return feedTextContent(field).trimmed();
-    return feedSerialiseChildren(field);
-}
-
-QString feedHtmlText(const QString& html)
-{
-    if (html.isEmpty())
-        return {};
-    return websiteArticleText(HtmlDocument::parseFragment(html).root());
-}
-
-std::optional<QUrl> feedEntryLink(const FeedXmlNode* entry, const QUrl& feedAddress)
+std::optional<QUrl> feedEntryLink(const FeedEntryFields& fields, const QUrl& feedAddress)
 {
     QString link;
-    for (const FeedXmlNode* child : feedChildElements(entry)) {
-        if (feedLocalName(child) != u"link")
-            continue;
-        if (child->attributes.hasAttribute(QStringLiteral("rel")) &&
-            child->attributes.value(QStringLiteral("rel")) != u"alternate")
-            continue;
-        link = child->attributes.hasAttribute(QStringLiteral("href"))
-                   ? child->attributes.value(QStringLiteral("href")).toString()
-                   : feedTextContent(child);
-        break;
+    if (fields.link) {
+        link = fields.link->attributes.hasAttribute(QStringLiteral("href"))
+                   ? fields.link->attributes.value(QStringLiteral("href")).toString()
+                   : fields.link->text;
     }
     link = link.trimmed();
     if (link.isEmpty() || link.size() > websiteFeed::maxLinkUnits)
@@ -236,34 +121,91 @@ std::optional<QUrl> feedEntryLink(const FeedXmlNode* entry, const QUrl& feedAddr
     return websiteUri(websiteAddressText(feedAddress.resolved(parsed)));
 }
 
-QList<const FeedXmlNode*> feedEntries(const FeedXmlNode* root)
+QString feedHtmlText(const QString& html)
 {
-    const QStringView rootName = feedLocalName(root);
-    QList<const FeedXmlNode*> entries;
-    if (rootName == u"rss") {
-        for (const FeedXmlNode* child : feedChildElements(root)) {
-            if (child->name != u"channel")
-                continue;
-            for (const FeedXmlNode* item : feedChildElements(child)) {
-                if (item->name == u"item")
-                    entries.append(item);
-            }
-            break;
+    if (html.isEmpty())
+        return {};
+    return websiteArticleText(HtmlDocument::parseFragment(html).root());
+}
+
+// An entry that was taken (a usable link, a title, a link not seen before). Its body and summary
+// stay markup until the entry is among those returned: reading HTML is most of a feed's cost.
+struct FeedCandidate {
+    qsizetype order = 0;
+    QUrl url;
+    QString title;
+    std::optional<Instant> published;
+    QString bodyMarkup;
+    QString summaryMarkup;
+
+    WebsiteUpdate update() const
+    {
+        WebsiteUpdate update;
+        update.url = url;
+        update.title = title;
+        const QString body = feedHtmlText(bodyMarkup);
+        QString summary = feedHtmlText(summaryMarkup);
+        if (summary.isEmpty())
+            summary = body;
+        update.summary = websiteCollapsedAndCut(summary, websiteFeed::maxSummaryCodePoints);
+        if (!body.isEmpty() && body.size() <= websiteFeed::maxBodyUnits)
+            update.body = body;
+        update.published = published;
+        return update;
+    }
+};
+
+// The entries that can still be returned, as the feed is read: the first eight in document order,
+// and, while every entry so far is dated, the eight newest (equal times in document order).
+class FeedKeeper {
+public:
+    void offer(FeedCandidate candidate)
+    {
+        if (m_allDated && !candidate.published) {
+            m_allDated = false;
+            m_newest.clear();
         }
-        return entries;
+        if (m_allDated) {
+            const auto newer = [](const FeedCandidate& a, const FeedCandidate& b) {
+                return *a.published > *b.published;
+            };
+            const auto at = std::upper_bound(m_newest.begin(), m_newest.end(), candidate, newer);
+            if (at - m_newest.begin() < websiteFeed::maxEntries) {
+                m_newest.insert(at, candidate);
+                if (m_newest.size() > websiteFeed::maxEntries)
+                    m_newest.removeLast();
+            }
+        }
+        if (m_first.size() < websiteFeed::maxEntries)
+            m_first.append(std::move(candidate));
     }
-    QStringView entryName;
-    if (rootName == u"feed")
-        entryName = u"entry";
-    else if (rootName == u"RDF")
-        entryName = u"item";
-    else
-        throw WebsiteFeedFormatError("Invalid feed");
-    for (const FeedXmlNode* child : feedChildElements(root)) {
-        if (feedLocalName(child) == entryName)
-            entries.append(child);
+
+    QList<WebsiteUpdate> updates() const
+    {
+        QList<WebsiteUpdate> updates;
+        for (const FeedCandidate& candidate : m_allDated ? m_newest : m_first)
+            updates.append(candidate.update());
+        return updates;
     }
-    return entries;
+
+private:
+    bool m_allDated = true;
+    QList<FeedCandidate> m_first;
+    QList<FeedCandidate> m_newest;
+};
+
+enum class FeedKind { rss, atom, rdf, other };
+
+FeedKind feedKindOf(QStringView rootName)
+{
+    const QStringView local = feedLocalName(rootName);
+    if (local == u"rss")
+        return FeedKind::rss;
+    if (local == u"feed")
+        return FeedKind::atom;
+    if (local == u"RDF")
+        return FeedKind::rdf;
+    return FeedKind::other;
 }
 
 } // namespace
@@ -307,52 +249,138 @@ QString decodeWebsiteFeed(QByteArrayView bytes, QByteArrayView transportCharset)
 
 QList<WebsiteUpdate> parseWebsiteFeed(QStringView text, const QUrl& feedAddress)
 {
-    FeedXmlTree tree;
-    const FeedXmlNode* root = feedReadTree(text, tree);
-    QList<WebsiteUpdate> updates;
-    std::set<QString> seen;
-    for (const FeedXmlNode* entry : feedEntries(root)) {
-        const std::optional<QUrl> url = feedEntryLink(entry, feedAddress);
-        if (!url)
-            continue;
-        const FeedXmlNode* titleField = feedFieldElement(entry, {u"title"});
-        const QString title = titleField ? websitePlainText(feedTextContent(titleField).trimmed(),
-                                                            websiteFeed::maxTitleCodePoints)
-                                         : QString();
-        if (title.isEmpty())
-            continue;
-        const FeedXmlNode* bodyField = feedFieldElement(entry, {u"encoded", u"content"});
-        const QString body = bodyField ? feedHtmlText(feedFieldText(bodyField)) : QString();
-        const FeedXmlNode* summaryField = feedFieldElement(entry, {u"summary", u"description"});
-        QString summary = summaryField ? feedHtmlText(feedFieldText(summaryField)) : QString();
-        if (summary.isEmpty())
-            summary = body;
-        const FeedXmlNode* dateField =
-            feedFieldElement(entry, {u"published", u"pubDate", u"updated", u"date"});
+    // One pass over the text: only the entry being read is held, as the few child elements its
+    // fields come from, and only entries that can still be returned are kept.
+    QXmlStreamReader reader(text.toString());
+    reader.setNamespaceProcessing(false);
+    // Without entities of its own a feed's text is never longer than the feed; this only guards
+    // against whatever else might expand.
+    const qsizetype textBudget = websiteFeed::maxExpandedTextFactor * qMax<qsizetype>(text.size(), 1);
+    qsizetype textRead = 0;
+    const auto spend = [&](qsizetype units) {
+        textRead += units;
+        if (textRead > textBudget)
+            throw WebsiteFeedFormatError("Feed too large");
+    };
 
-        WebsiteUpdate update;
-        update.url = *url;
-        if (!seen.insert(update.address()).second)
-            continue;
-        update.title = title;
-        update.summary = websiteCollapsedAndCut(summary, websiteFeed::maxSummaryCodePoints);
-        if (!body.isEmpty() && body.size() <= websiteFeed::maxBodyUnits)
-            update.body = body;
-        if (dateField)
-            update.published = websiteFeedDate(feedTextContent(dateField).trimmed());
-        updates.append(update);
+    FeedKind kind = FeedKind::other;
+    bool rootSeen = false;
+    // Elements open around the reader: 1 inside the root.
+    int depth = 0;
+    bool channelSeen = false;
+    bool inChannel = false;
+    // The entry being read (its depth; 0 outside entries) and the field being taken down.
+    int entryDepth = 0;
+    std::optional<FeedEntryFields> entry;
+    FeedField* field = nullptr;
+    int fieldDepth = 0;
+
+    FeedKeeper keeper;
+    std::set<QString> seen;
+    qsizetype order = 0;
+    const auto endEntry = [&] {
+        const FeedEntryFields fields = *std::exchange(entry, std::nullopt);
+        const std::optional<QUrl> url = feedEntryLink(fields, feedAddress);
+        if (!url)
+            return;
+        const FeedField* titleField = fields.field({FeedFieldName::title});
+        const QString title =
+            titleField ? websitePlainText(titleField->text.trimmed(), websiteFeed::maxTitleCodePoints)
+                       : QString();
+        if (title.isEmpty())
+            return;
+        FeedCandidate candidate;
+        candidate.url = *url;
+        if (!seen.insert(websiteAddressText(candidate.url)).second)
+            return;
+        candidate.order = order++;
+        candidate.title = title;
+        if (const FeedField* body = fields.field({FeedFieldName::encoded, FeedFieldName::content}))
+            candidate.bodyMarkup = body->fieldText();
+        if (const FeedField* summary = fields.field({FeedFieldName::summary, FeedFieldName::description}))
+            candidate.summaryMarkup = summary->fieldText();
+        if (const FeedField* date = fields.field({FeedFieldName::published, FeedFieldName::pubDate,
+                                                  FeedFieldName::updated, FeedFieldName::date}))
+            candidate.published = websiteFeedDate(date->text.trimmed());
+        keeper.offer(std::move(candidate));
+    };
+
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            // One internal entity of a few thousand characters, referenced a few thousand times,
+            // turns a small feed into gigabytes. Feeds have no use for entities of their own.
+            if (!reader.entityDeclarations().isEmpty() || reader.text().contains(u"<!ENTITY"))
+                throw WebsiteFeedFormatError("Feed declares entities");
+            break;
+        case QXmlStreamReader::StartElement: {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            for (const QXmlStreamAttribute& attribute : attributes)
+                spend(attribute.value().size());
+            ++depth;
+            const QStringView name = reader.qualifiedName();
+            if (!rootSeen) {
+                rootSeen = true;
+                kind = feedKindOf(name);
+            } else if (field) {
+                if (depth == fieldDepth + 1)
+                    field->hasChildElements = true;
+                QString& markup = field->markup;
+                markup.append(u'<').append(name);
+                for (const QXmlStreamAttribute& attribute : attributes) {
+                    markup.append(u' ').append(attribute.qualifiedName()).append(u"=\"");
+                    feedAppendEscaped(markup, attribute.value(), true);
+                    markup.append(u'"');
+                }
+                markup.append(u'>');
+            } else if (entry) {
+                if (depth == entryDepth + 1 && (field = entry->take(name, attributes)))
+                    fieldDepth = depth;
+            } else if (kind == FeedKind::rss) {
+                if (depth == 2 && !channelSeen && name == u"channel")
+                    channelSeen = inChannel = true;
+                else if (depth == 3 && inChannel && name == u"item")
+                    entry.emplace();
+            } else if (depth == 2 && (kind == FeedKind::atom || kind == FeedKind::rdf)) {
+                if (feedLocalName(name) == (kind == FeedKind::atom ? u"entry" : u"item"))
+                    entry.emplace();
+            }
+            if (entry && !entryDepth)
+                entryDepth = depth;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (field) {
+                if (depth == fieldDepth)
+                    field = nullptr;
+                else
+                    field->markup.append(u"</").append(reader.qualifiedName()).append(u'>');
+            } else if (entry && depth == entryDepth) {
+                entryDepth = 0;
+                endEntry();
+            } else if (inChannel && depth == 2) {
+                inChannel = false;
+            }
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (depth > 0) {
+                spend(reader.text().size());
+                if (field) {
+                    field->text.append(reader.text());
+                    feedAppendEscaped(field->markup, reader.text(), false);
+                }
+            }
+            break;
+        default:
+            break;
+        }
     }
-    const bool allDated = std::all_of(updates.cbegin(), updates.cend(), [](const WebsiteUpdate& update) {
-        return update.published.has_value();
-    });
-    if (allDated) {
-        std::stable_sort(updates.begin(), updates.end(), [](const WebsiteUpdate& a, const WebsiteUpdate& b) {
-            return *a.published > *b.published;
-        });
-    }
-    if (updates.size() > websiteFeed::maxEntries)
-        updates.resize(websiteFeed::maxEntries);
-    return updates;
+    if (reader.hasError())
+        throw WebsiteFeedFormatError(reader.errorString().toStdString());
+    if (!rootSeen || kind == FeedKind::other)
+        throw WebsiteFeedFormatError("Invalid feed");
+    return keeper.updates();
 }
 
 } // namespace velk

@@ -38,7 +38,9 @@ QString decodeWebsiteFeed(QByteArrayView bytes, QByteArrayView transportCharset)
 // WebsiteFeedFormatError for text that is not XML or whose root is no feed, "Feed declares
 // entities" for a document type declaring entities of its own (expansion bombs), and "Feed too
 // large" should the text read ever pass four times the feed's length. External entities are never
-// loaded. Markup in titles and summaries goes through the HTML layer, nesting bounded.
+// loaded. Markup in titles and summaries goes through the HTML layer, nesting bounded. Reads in one
+// pass holding only the entry being read and those that can still be returned; the HTML of bodies
+// and summaries is read for the returned entries only.
 QList<WebsiteUpdate> parseWebsiteFeed(QStringView text, const QUrl& feedAddress);
 
 } // namespace velk
