@@ -41,6 +41,9 @@ TEST(EventStreamLineSplitter, EndsLinesAtLineFeedCarriageReturnOrBoth)
         {"UTF-8 passes untouched",
          {"data: \xe4\xbd", "\xa0\xe5\xa5\xbd\n"},
          {"data: \xe4\xbd\xa0\xe5\xa5\xbd"}},
+        {"a line in many pieces, the last unfinished",
+         {"da", "ta: lo", "ng\r\nda", "ta: ", "end"},
+         {"data: long", "data: end"}},
         {"nothing", {}, {}},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 #include "platform/http/event_stream_lines.h"
 
+#include <utility>
+
 namespace velk {
 
 QList<QByteArray> EventStreamLineSplitter::push(QByteArrayView chunk)
@@ -15,8 +17,7 @@ QList<QByteArray> EventStreamLineSplitter::push(QByteArrayView chunk)
         const char c = chunk[i];
         if (c != '\n' && c != '\r')
             continue;
-        m_pending.append(chunk.sliced(start, i - start));
-        lines.append(std::exchange(m_pending, QByteArray()));
+        lines.append(takeLine(chunk.sliced(start, i - start)));
         if (c == '\r') {
             if (i + 1 < chunk.size()) {
                 if (chunk[i + 1] == '\n')
@@ -27,9 +28,25 @@ QList<QByteArray> EventStreamLineSplitter::push(QByteArrayView chunk)
         }
         start = i + 1;
     }
-    if (start < chunk.size())
-        m_pending.append(chunk.sliced(start));
+    if (start < chunk.size()) {
+        m_pending.append(chunk.sliced(start).toByteArray());
+        m_pendingBytes += chunk.size() - start;
+    }
     return lines;
+}
+
+QByteArray EventStreamLineSplitter::takeLine(QByteArrayView tail)
+{
+    if (m_pending.isEmpty())
+        return tail.toByteArray();
+    QByteArray line;
+    line.reserve(m_pendingBytes + tail.size());
+    for (const QByteArray& piece : std::as_const(m_pending))
+        line.append(piece);
+    line.append(tail);
+    m_pending.clear();
+    m_pendingBytes = 0;
+    return line;
 }
 
 std::optional<QByteArray> EventStreamLineSplitter::finish()
@@ -37,7 +54,7 @@ std::optional<QByteArray> EventStreamLineSplitter::finish()
     m_skipLineFeed = false;
     if (m_pending.isEmpty())
         return std::nullopt;
-    return std::exchange(m_pending, QByteArray());
+    return takeLine({});
 }
 
 } // namespace velk
