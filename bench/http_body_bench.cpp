@@ -108,9 +108,8 @@ private:
                 request.append(buffer, std::size_t(got));
             }
             for (qsizetype sent = 0; sent < m_response.size();) {
-                const ssize_t wrote =
-                    ::send(connection, m_response.constData() + sent, std::size_t(m_response.size() - sent),
-                           MSG_NOSIGNAL);
+                const ssize_t wrote = ::send(connection, m_response.constData() + sent,
+                                             std::size_t(m_response.size() - sent), MSG_NOSIGNAL);
                 if (wrote <= 0)
                     break;
                 sent += wrote;
@@ -129,7 +128,8 @@ private:
     std::thread m_thread;
 };
 
-QByteArray httpBodyBenchResponse(const QByteArray& contentType, const QByteArray& encoding, const QByteArray& body)
+QByteArray httpBodyBenchResponse(const QByteArray& contentType, const QByteArray& encoding,
+                                 const QByteArray& body)
 {
     QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\n";
     if (!encoding.isEmpty())
@@ -280,7 +280,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList wanted = app.arguments().mid(1);
-    const auto wants = [&](const char* name) { return wanted.isEmpty() || wanted.contains(QLatin1String(name)); };
+    const auto wants = [&](const char* name) {
+        return wanted.isEmpty() || wanted.contains(QLatin1String(name));
+    };
     const qint64 bomb = 1024 * httpBodyBenchMiB;
 
     struct Shape {
@@ -288,7 +290,9 @@ int main(int argc, char** argv)
         std::function<QByteArray()> response;
         std::function<QCoro::Task<std::string>(QUrl)> read;
     };
-    const auto packed = [bomb](int windowBits) { return [=] { return httpBodyBenchPack(bomb, windowBits); }; };
+    const auto packed = [bomb](int windowBits) {
+        return [=] { return httpBodyBenchPack(bomb, windowBits); };
+    };
     const auto bombResponse = [](const char* type, const char* encoding, std::function<QByteArray()> pack) {
         return [=] { return httpBodyBenchResponse(type, encoding, pack()); };
     };
@@ -302,9 +306,13 @@ int main(int argc, char** argv)
          [](QUrl url) { return httpBodyBenchGet(url, 2 * httpBodyBenchMiB, true); }},
         {"model-gzip", bombResponse("text/event-stream", "gzip", packed(15 + 16)), httpBodyBenchModel},
         {"model-one-line",
-         [] { return httpBodyBenchResponse("text/event-stream", "", "data: " + QByteArray(100 * httpBodyBenchMiB, 'x')); },
+         [] {
+             return httpBodyBenchResponse("text/event-stream", "",
+                                          "data: " + QByteArray(100 * httpBodyBenchMiB, 'x'));
+         },
          httpBodyBenchModel},
-        {"feed-30000-items", [] { return httpBodyBenchResponse("application/rss+xml", "", httpBodyBenchFeedText(30000, false)); },
+        {"feed-30000-items",
+         [] { return httpBodyBenchResponse("application/rss+xml", "", httpBodyBenchFeedText(30000, false)); },
          httpBodyBenchFeed},
     };
     // The feed reader alone, on the calling thread, over the text of a feed of that many items.
@@ -319,8 +327,8 @@ int main(int argc, char** argv)
         const QList<WebsiteUpdate> updates =
             parseWebsiteFeed(text, QUrl(QStringLiteral("https://feeds.example.org/rss.xml")));
         std::printf("%-20s %8.1f MB of text  %9.1f ms  peak +%ld MiB  %lld entries\n", name.c_str(),
-                    text.size() * 2 / 1e6, clock.nsecsElapsed() / 1e6, (httpBodyBenchPeakKiB() - peakBefore) / 1024,
-                    static_cast<long long>(updates.size()));
+                    text.size() * 2 / 1e6, clock.nsecsElapsed() / 1e6,
+                    (httpBodyBenchPeakKiB() - peakBefore) / 1024, static_cast<long long>(updates.size()));
     }
     for (const Shape& shape : shapes) {
         if (!wants(shape.name))
@@ -329,11 +337,12 @@ int main(int argc, char** argv)
         HttpBodyBenchServer server(response);
         const long peakBefore = httpBodyBenchPeakKiB();
         const HttpBodyBenchRun run = httpBodyBenchTime([&] { return shape.read(server.url("/body")); });
-        std::printf("%-20s %8.1f MB on the wire  %9.1f ms  longest stall %6.1f ms (ended at %.0f ms, %lld bytes "
-                    "handed on)  peak +%ld MiB  %s\n",
-                    shape.name, response.size() / 1e6, run.totalMs, run.longestStallMs, run.longestStallEndMs,
-                    static_cast<long long>(run.longestStallBytes), (httpBodyBenchPeakKiB() - peakBefore) / 1024,
-                    run.outcome.c_str());
+        std::printf(
+            "%-20s %8.1f MB on the wire  %9.1f ms  longest stall %6.1f ms (ended at %.0f ms, %lld bytes "
+            "handed on)  peak +%ld MiB  %s\n",
+            shape.name, response.size() / 1e6, run.totalMs, run.longestStallMs, run.longestStallEndMs,
+            static_cast<long long>(run.longestStallBytes), (httpBodyBenchPeakKiB() - peakBefore) / 1024,
+            run.outcome.c_str());
         std::fflush(stdout);
     }
     return 0;

@@ -20,7 +20,9 @@ std::optional<HttpContentDecoder::Coding> HttpContentDecoder::codingOf(QByteArra
     return Coding::unknown;
 }
 
-HttpContentDecoder::HttpContentDecoder(Coding coding) : m_coding(coding), m_stream(std::make_unique<Stream>()) {}
+HttpContentDecoder::HttpContentDecoder(Coding coding) : m_coding(coding), m_stream(std::make_unique<Stream>())
+{
+}
 
 HttpContentDecoder::~HttpContentDecoder()
 {

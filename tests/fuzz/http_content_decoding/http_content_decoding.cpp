@@ -42,7 +42,8 @@ HttpDecodingFuzzResult httpDecodingFuzzRun(HttpContentDecoder::Coding coding, QB
         }
         const QByteArray got = decoder.take(take);
         check(got.size() <= take, "a take gave more than asked");
-        check(!got.isEmpty() || decoder.wantsInput() || decoder.failed(), "a take gave nothing and wants nothing");
+        check(!got.isEmpty() || decoder.wantsInput() || decoder.failed(),
+              "a take gave nothing and wants nothing");
         result.out += got;
         if (result.out.size() > httpDecodingFuzzCap) {
             result.capped = true;
@@ -63,10 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         return 0;
     // The first byte: the coding (low two bits), the piece size and the take size.
     const unsigned pick = bytes[0];
-    const HttpContentDecoder::Coding codings[] = {HttpContentDecoder::Coding::gzip,
-                                                  HttpContentDecoder::Coding::deflate,
-                                                  HttpContentDecoder::Coding::unknown,
-                                                  HttpContentDecoder::Coding::gzip};
+    const HttpContentDecoder::Coding codings[] = {
+        HttpContentDecoder::Coding::gzip, HttpContentDecoder::Coding::deflate,
+        HttpContentDecoder::Coding::unknown, HttpContentDecoder::Coding::gzip};
     const HttpContentDecoder::Coding coding = codings[pick & 3];
     const qsizetype piece = 1 + qsizetype((pick >> 2) & 7) * 7;
     const qint64 take = 1 + qint64(pick >> 5) * 9;
