@@ -17,7 +17,12 @@
 #endif
 
 #ifdef VELK_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocator interface, declared here: GCC does not install its header.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* block);
+}
 #endif
 
 namespace velk::test {
@@ -52,7 +57,7 @@ private:
     {
         PeakMemoryCount& count = instance();
         if (count.counting)
-            count.held -= qint64(__sanitizer_get_allocated_size(const_cast<const void*>(block)));
+            count.held -= qint64(__sanitizer_get_allocated_size(block));
     }
 };
 
