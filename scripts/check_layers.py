@@ -7,6 +7,8 @@ presentation; shell. A feature may use another feature's domain, data and applic
 screens of a feature earlier in the list, never of a later one. A host that shows a later feature's
 views gets them from a registry the shell fills at start. Every folder under features/ must be in
 the list. No two features include each other, directly or round a longer circle, at any layer.
+Only screen code includes Qt Widgets: the folders SCREENS below, which app/CMakeLists.txt builds into
+the screen library, the only one that links it.
 Usage: check_layers.py <app folder>
 """
 import pathlib
@@ -14,6 +16,17 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.M)
+# Screen code, relative to the app folder; the same folders as VELK_UI_PATTERN in app/CMakeLists.txt.
+SCREENS = re.compile(r"^(shell|features/[^/]+/presentation|tarvel/presentation|core/(design|widgets|app_services)"
+                     r"|platform/widgets)/")
+# Qt Widgets' headers: the installed module's, else the ones a widget most often starts from.
+WIDGET_HEADERS = {"QtWidgets", "QWidget", "QApplication", "QAbstractButton", "QPushButton", "QLabel", "QLayout",
+                  "QBoxLayout", "QVBoxLayout", "QHBoxLayout", "QGridLayout", "QDialog", "QMenu", "QFrame",
+                  "QScrollArea", "QLineEdit", "QTextEdit", "QPlainTextEdit", "QStyle", "QStyleOption"}
+for folder in sorted(pathlib.Path("/usr/include").glob("*/qt6/QtWidgets")) + [pathlib.Path("/usr/include/qt6/QtWidgets")]:
+    if folder.is_dir():
+        WIDGET_HEADERS |= {entry.name for entry in folder.iterdir() if entry.name.startswith("Q") and "." not in entry.name}
 RANKS = {"domain": 1, "data": 2, "application": 3, "presentation": 4}
 SHELL = 5
 # The order of features, lowest first. The environment has no screens of its own; the toolbox
@@ -109,6 +122,13 @@ def violations(app_dir):
             continue
         own_feature, own_rank = own
         text = path.read_text(encoding="utf-8", errors="replace")
+        relative = path.relative_to(app_dir).as_posix()
+        if not SCREENS.match(relative):
+            for match in SYSTEM_INCLUDE.finditer(text):
+                header = match.group(1)
+                if header.split("/")[-1] in WIDGET_HEADERS or header.startswith("QtWidgets/"):
+                    line = text.count("\n", 0, match.start()) + 1
+                    found.append(f"{relative}:{line}: includes <{header}> (Qt Widgets) outside the screen folders")
         for match in INCLUDE.finditer(text):
             target = layer_of(tuple(match.group(1).split("/")))
             if target is None:

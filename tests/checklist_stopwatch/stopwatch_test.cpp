@@ -5,8 +5,8 @@
 #include "support/run_task.h"
 
 #include "core/widgets/app_switch.h"
-#include "features/toolbox/application/clock/widgets/visible_clock.h"
 #include "features/toolbox/application/quick_note_sync.h"
+#include "features/toolbox/presentation/clock/visible_clock.h"
 #include "features/toolbox/presentation/stopwatch/stopwatch_content.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/quick_note_sync.h"
 #include "features/toolbox/application/tool_inputs.h"
-#include "features/toolbox/application/widgets/text_model_binding.h"
+#include "features/toolbox/presentation/shared/text_model_binding.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

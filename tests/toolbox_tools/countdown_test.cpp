@@ -1,7 +1,7 @@
 #include "features/toolbox/application/countdown_state.h"
 #include "tools_fixture.h"
 
-#include "features/toolbox/application/clock/widgets/visible_clock.h"
+#include "features/toolbox/presentation/clock/visible_clock.h"
 #include "features/toolbox/presentation/tools/countdown_duration_picker.h"
 #include "features/toolbox/presentation/tools/countdown_tool.h"
 

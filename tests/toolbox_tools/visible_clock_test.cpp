@@ -2,7 +2,7 @@
 
 #include "core/app_services/app_lifecycle.h"
 #include "features/toolbox/application/clock/visible_clock_ticker.h"
-#include "features/toolbox/application/clock/widgets/visible_clock.h"
+#include "features/toolbox/presentation/clock/visible_clock.h"
 
 #include <QLabel>
 

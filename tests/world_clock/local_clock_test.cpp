@@ -4,8 +4,8 @@
 #include "core/system/timer_source.h"
 #include "core/time/clock.h"
 #include "features/toolbox/application/clock/clock_services.h"
-#include "features/toolbox/application/clock/widgets/local_clock.h"
-#include "features/toolbox/application/clock/widgets/visible_clock.h"
+#include "features/toolbox/presentation/clock/local_clock.h"
+#include "features/toolbox/presentation/clock/visible_clock.h"
 
 #include <QLabel>
 

@@ -7,7 +7,7 @@
 #include "core/widgets/app_dropdown.h"
 #include "core/widgets/elided_label.h"
 #include "features/toolbox/application/clock/clock_services.h"
-#include "features/toolbox/application/clock/widgets/visible_clock.h"
+#include "features/toolbox/presentation/clock/visible_clock.h"
 #include "features/toolbox/presentation/world_clock/clock_card.h"
 #include "features/toolbox/presentation/world_clock/world_clock_dial.h"
 #include "features/toolbox/presentation/world_clock/world_clock_labels.h"

@@ -175,7 +175,8 @@ void NavigationEntry::paintTexts(QPainter& painter, int textStart, int textWidth
     const QFontMetrics subtitleMetrics(subtitleFont);
     const int top = (height() - titleMetrics.height() - subtitleMetrics.height()) / 2;
     painter.drawText(mirrored(QRect(textStart, top, textWidth, titleMetrics.height())),
-                     horizontal | Qt::AlignVCenter, titleMetrics.elidedText(m_title, Qt::ElideRight, textWidth));
+                     horizontal | Qt::AlignVCenter,
+                     titleMetrics.elidedText(m_title, Qt::ElideRight, textWidth));
     painter.setFont(subtitleFont);
     painter.setPen(s.onSurfaceVariant);
     painter.drawText(

@@ -6,8 +6,8 @@
 #include "core/text/text_measures.h"
 #include "core/widgets/accessibility_roles.h"
 #include "core/widgets/safe_text.h"
-#include "features/toolbox/application/widgets/text_model_binding.h"
 #include "features/toolbox/presentation/compass/compass_dial.h"
+#include "features/toolbox/presentation/shared/text_model_binding.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QHBoxLayout>

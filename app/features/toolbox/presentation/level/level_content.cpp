@@ -17,8 +17,8 @@
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
-#include "features/toolbox/application/widgets/text_model_binding.h"
 #include "features/toolbox/presentation/level/level_dial.h"
+#include "features/toolbox/presentation/shared/text_model_binding.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/environment/domain/dashboard_location.h"
-#include "features/toolbox/application/clock/widgets/local_clock.h"
+#include "features/toolbox/presentation/clock/local_clock.h"
 #include "features/toolbox/presentation/environment/weather_source_links.h"
 #include "features/toolbox/presentation/shared/mode_panel.h"
 

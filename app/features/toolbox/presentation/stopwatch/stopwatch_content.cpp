@@ -14,11 +14,11 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/tool_feedback.h"
-#include "features/toolbox/application/clock/widgets/visible_clock.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/stopwatch_state.h"
 #include "features/toolbox/application/text_model.h"
+#include "features/toolbox/presentation/clock/visible_clock.h"
 #include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 

@@ -2,11 +2,11 @@
 
 #include "core/design/platform_appearance.h"
 #include "features/toolbox/application/clock/clock_services.h"
-#include "features/toolbox/application/clock/widgets/visible_clock.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/dashboard_location_tracker.h"
 #include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/data/world_clock_system_zone.h"
+#include "features/toolbox/presentation/clock/visible_clock.h"
 #include "features/toolbox/presentation/world_clock/clock_card.h"
 
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "features/toolbox/presentation/world_clock/world_clock_summary.h"
 
 #include "core/localization/localization.h"
-#include "features/toolbox/application/clock/widgets/local_clock.h"
+#include "features/toolbox/presentation/clock/local_clock.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/world_clock/world_clock_labels.h"
 

@@ -1,4 +1,4 @@
-#include "features/toolbox/application/widgets/text_model_binding.h"
+#include "features/toolbox/presentation/shared/text_model_binding.h"
 
 #include "features/toolbox/application/text_model.h"
 

@@ -1,7 +1,7 @@
-#include "features/toolbox/application/clock/widgets/local_clock.h"
+#include "features/toolbox/presentation/clock/local_clock.h"
 
 #include "features/toolbox/application/clock/clock_services.h"
-#include "features/toolbox/application/clock/widgets/visible_clock.h"
+#include "features/toolbox/presentation/clock/visible_clock.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "features/toolbox/application/clock/widgets/visible_clock.h"
+#include "features/toolbox/presentation/clock/visible_clock.h"
 
 #include "core/app_services/app_lifecycle.h"
 #include "features/toolbox/application/clock/clock_services.h"
