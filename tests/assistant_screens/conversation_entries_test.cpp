@@ -1,4 +1,5 @@
 #include "core/app_services/transient_message_bar.h"
+#include "core/localization/localization.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/growing_text_view.h"
 #include "core/widgets/long_text_view.h"
@@ -855,6 +856,140 @@ TEST_F(EntriesTest, AResizeKeepsThePassageOfALongReplyAtTheTop)
         settle();
         EXPECT_EQ(entries->distanceFromBottom(), 0);
     }
+}
+
+// The number of the paragraph ("§12 ...") whose line is at the top of the conversation's view.
+int topParagraphOf(const LongTextView* text, QWidget* viewport)
+{
+    const LongTextView::Spot top = topSpotOf(text, viewport);
+    if (top.piece < 0)
+        return -1;
+    // Streamed plain text keeps the empty lines between paragraphs: the next one is read.
+    QTextBlock block = text->piece(top.piece)->findBlock(top.position);
+    qsizetype into = top.position - block.position();
+    while (block.isValid() && block.text().trimmed().isEmpty()) {
+        block = block.next();
+        into = 0;
+    }
+    // A block may hold several paragraphs: the one the top line is in.
+    const QString paragraph = block.text();
+    qsizetype sign = paragraph.lastIndexOf(u'§', into);
+    if (sign < 0)
+        sign = paragraph.indexOf(u'§');
+    if (sign < 0)
+        return -1;
+    qsizetype end = sign + 1;
+    while (end < paragraph.size() && paragraph[end].isDigit())
+        ++end;
+    return paragraph.mid(sign + 1, end - sign - 1).toInt();
+}
+
+// A long reply that ends while the reader is scrolled up into it keeps the passage read at the top:
+// the finished reply, written out in its own formats (marks gone, lines wrapped anew), shows the
+// same paragraph where the streamed text showed it, and the view does not run to the reply's end.
+TEST_F(EntriesTest, AReplyEndingWhileReadInsideItKeepsThePassageAtTheTop)
+{
+    seedLongChat(state->currentChat(), 4);
+    makeEntries();
+    auto outcome = send(QStringLiteral("a long answer, please"));
+    RequestPointer request = lastRequest();
+    ASSERT_TRUE(request);
+    QString content;
+    for (int i = 0; i < 1500; ++i)
+        content +=
+            QStringLiteral("§%1 has **marked** words and `code`, enough of them to wrap in the view.\n\n")
+                .arg(i);
+    request->update(content);
+    repaint();
+    AssistantMessage* live = entries->liveReply();
+    ASSERT_TRUE(live && live->textView());
+    const auto settle = [this] {
+        for (int round = 0; round < 5; ++round)
+            drainEvents();
+    };
+    settle();
+    QScrollBar* bar = entries->verticalScrollBar();
+    for (const double share : {0.5, 0.2}) {
+        SCOPED_TRACE(share);
+        bar->setValue(int(bar->maximum() * share));
+        settle();
+        ASSERT_TRUE(entries->liveReply());
+        const int read = topParagraphOf(entries->liveReply()->textView(), entries->viewport());
+        ASSERT_GT(read, 10);
+        ASSERT_LT(read, 1400);
+        if (share < 0.5)
+            break;
+        // Reading on while it streams keeps the place, as before.
+        request->update(QStringLiteral("§1500 one more.\n\n"));
+        repaint();
+        settle();
+        EXPECT_EQ(topParagraphOf(entries->liveReply()->textView(), entries->viewport()), read);
+    }
+    const int read = topParagraphOf(entries->liveReply()->textView(), entries->viewport());
+
+    request->answer(replyOf(content + QStringLiteral("§1500 one more.\n\n")));
+    ASSERT_TRUE(finishes(outcome));
+    drainEvents();
+    const MessagePointer answer = state->currentChat()->messages.last();
+    AssistantMessage* message = entries->messageOf(answer);
+    ASSERT_TRUE(message && message->body() && message->body()->markdown());
+    AssistantMarkdown* markdown = message->body()->markdown();
+    runUntilWritten(markdown);
+    ASSERT_TRUE(markdown->complete());
+    settle();
+    EXPECT_GT(entries->distanceFromBottom(), 0);
+    EXPECT_EQ(topParagraphOf(markdown, entries->viewport()), read);
+    // Still there once the heights around it have settled.
+    settle();
+    EXPECT_EQ(topParagraphOf(markdown, entries->viewport()), read);
+}
+
+// A language change writes every entry again; the line of a long reply at the top of the view is
+// still at the top once its reply is written anew, as across a resize.
+TEST_F(EntriesTest, ALanguageChangeKeepsThePassageOfALongReplyAtTheTop)
+{
+    makeEntries();
+    auto chat = std::make_shared<Chat>();
+    seedLongChat(chat, 4);
+    QString content;
+    for (int i = 0; i < 3000; ++i)
+        content += QStringLiteral("§%1: ").arg(i) +
+                   QStringLiteral("words that wrap over several lines of the view ").repeated(1 + i % 5) +
+                   QStringLiteral("\n\n");
+    const auto reply = std::make_shared<const Message>(Message::assistant(
+        replyOf(content), QUrl(QStringLiteral("http://127.0.0.1:1/v1")), std::nullopt, localTime(2, 9, 0)));
+    chat->messages.append(reply);
+    state->switchChat(chat);
+    AssistantMessage* message = entries->messageOf(reply);
+    ASSERT_TRUE(message && message->body() && message->body()->markdown());
+    runUntilWritten(message->body()->markdown());
+    const auto settle = [this] {
+        for (int round = 0; round < 5; ++round)
+            drainEvents();
+    };
+    settle();
+    QScrollBar* bar = entries->verticalScrollBar();
+    bar->setValue(bar->maximum() / 3);
+    settle();
+    const LongTextView::Spot read = topSpotOf(message->body()->markdown(), entries->viewport());
+    ASSERT_GE(read.piece, 1);
+
+    for (const AppLanguage language : {AppLanguage::german, AppLanguage::english}) {
+        SCOPED_TRACE(int(language));
+        Localization::instance().setLanguage(language);
+        drainEvents();
+        message = entries->messageOf(reply);
+        ASSERT_TRUE(message && message->body() && message->body()->markdown());
+        AssistantMarkdown* markdown = message->body()->markdown();
+        runUntilWritten(markdown);
+        ASSERT_TRUE(markdown->complete());
+        settle();
+        EXPECT_TRUE(onTopLine(markdown, entries->viewport(), read))
+            << "top " << topSpotOf(markdown, entries->viewport()).piece << ":"
+            << topSpotOf(markdown, entries->viewport()).position << ", read " << read.piece << ":"
+            << read.position;
+    }
+    Localization::instance().setLanguage(AppLanguage::english);
 }
 
 TEST_F(EntriesTest, KeyboardWalksTheBuiltEntriesTopToBottom)

@@ -808,6 +808,128 @@ QRect LongTextView::keptArea(const QRect& shown, int total)
     return kept.isEmpty() ? shown : kept;
 }
 
+std::optional<LongTextView::Spot> LongTextView::spotAtPageTop(int* onScreen) const
+{
+    if (!m_viewport || !m_viewport->isAncestorOf(this))
+        return std::nullopt;
+    const int place = mapFrom(m_viewport.data(), QPoint(0, 0)).y();
+    for (int index = 0; index < pieceCount(); ++index) {
+        const Piece& piece = *m_pieces[std::size_t(index)];
+        if (!piece.view || place < piece.top || place >= piece.top + piece.view->height())
+            continue;
+        piece.view->layOutForWidth(piece.view->width());
+        const int position = piece.view->cursorForPosition(QPoint(0, place - piece.top)).position();
+        int start = position;
+        const std::optional<int> line = lineTop(piece, position, &start);
+        if (onScreen)
+            *onScreen = line ? piece.top + *line - place : 0;
+        return Spot{index, line ? start : position};
+    }
+    return std::nullopt;
+}
+
+void LongTextView::showSpotAt(Spot spot, int onScreen)
+{
+    if (spot.piece < 0 || spot.piece >= pieceCount())
+        return;
+    // The reader's place, as a resize keeps it: laid out where the page will show it, then scrolled
+    // to, and kept while the pieces around it are measured.
+    m_place = {};
+    m_place.piece = spot.piece;
+    m_place.of = pieceCount();
+    m_place.position = std::clamp(spot.position, 0, std::max(0, pieceLength(spot.piece) - 1));
+    m_place.onScreen = onScreen;
+    m_place.top = placeTop();
+    m_place.owed = true;
+    placePieces();
+}
+
+QString LongTextView::textFrom(Spot from, int length) const
+{
+    if (from.piece < 0 || from.piece >= pieceCount())
+        return {};
+    const int end = pieceLength(from.piece) - 1;
+    const int start = std::clamp(from.position, 0, end);
+    return pieceText(from.piece, start, std::min(end, start + std::max(0, length)));
+}
+
+std::optional<int> LongTextView::lineOnScreen(Spot spot) const
+{
+    if (!m_viewport || spot.piece < 0 || spot.piece >= pieceCount())
+        return std::nullopt;
+    const Piece& piece = *m_pieces[std::size_t(spot.piece)];
+    if (!piece.view)
+        return std::nullopt;
+    piece.view->layOutForWidth(piece.view->width());
+    const std::optional<int> line = lineTop(piece, spot.position);
+    if (!line)
+        return std::nullopt;
+    return piece.top + *line - mapFrom(m_viewport.data(), QPoint(0, 0)).y();
+}
+
+namespace {
+
+// `text` without the characters in `ignored`, every run of white space as one blank, and for each
+// character left the position it came from.
+QString withoutIgnored(QStringView text, QStringView ignored, std::vector<int>* from = nullptr)
+{
+    QString plain;
+    plain.reserve(text.size());
+    if (from) {
+        from->clear();
+        from->reserve(std::size_t(text.size()));
+    }
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar character = text[at];
+        if (ignored.contains(character))
+            continue;
+        const bool blank = character.isSpace();
+        if (blank && (plain.isEmpty() || plain.back() == u' '))
+            continue;
+        plain += blank ? QChar(u' ') : character;
+        if (from)
+            from->push_back(int(at));
+    }
+    return plain;
+}
+
+} // namespace
+
+std::optional<LongTextView::Spot> LongTextView::find(QStringView needle, Spot near, QStringView ignored) const
+{
+    const QString sought = withoutIgnored(needle, ignored).trimmed();
+    if (sought.isEmpty() || m_pieces.empty())
+        return std::nullopt;
+    const int count = pieceCount();
+    const int middle = std::clamp(near.piece, 0, count - 1);
+    std::vector<int> from;
+    for (int step = 0; step < 2 * count; ++step) {
+        const int index = middle + (step % 2 ? -(step + 1) / 2 : step / 2);
+        if (index < 0 || index >= count)
+            continue;
+        // Positions as the documents number them: the raw text, paragraph ends and all.
+        const Piece& piece = *m_pieces[std::size_t(index)];
+        const QString raw =
+            piece.text ? piece.text->toRawText() : piece.kept->text(0, piece.kept->characterCount() - 1);
+        const QString plain = withoutIgnored(raw, ignored, &from);
+        qsizetype best = -1;
+        for (qsizetype at = plain.indexOf(sought); at >= 0; at = plain.indexOf(sought, at + 1)) {
+            // In the piece asked about, the occurrence nearest the position; elsewhere the one
+            // nearest that piece.
+            const int position = from[std::size_t(at)];
+            if (index == middle
+                    ? best < 0 || std::abs(position - near.position) < std::abs(best - near.position)
+                    : index < middle || best < 0)
+                best = position;
+            if (index > middle)
+                break;
+        }
+        if (best >= 0)
+            return Spot{index, int(best)};
+    }
+    return std::nullopt;
+}
+
 void LongTextView::followScrollArea()
 {
     QAbstractScrollArea* found = nullptr;

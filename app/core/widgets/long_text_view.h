@@ -146,6 +146,23 @@ public:
         int position = 0;
         friend auto operator<=>(const Spot&, const Spot&) = default;
     };
+    // The first character of the line at the top of the page's view and, in `onScreen`, how far
+    // that line's top is below the view's top (at most 0); none when no piece with a view is there.
+    std::optional<Spot> spotAtPageTop(int* onScreen = nullptr) const;
+    // How far below the top of the page's view the line holding `spot` starts; none when its piece
+    // has no view.
+    std::optional<int> lineOnScreen(Spot spot) const;
+    // Scrolls the page so that the line holding `spot` starts `onScreen` below the view's top, and
+    // keeps it there while the heights around it settle, as a resize keeps the reader's place.
+    void showSpotAt(Spot spot, int onScreen);
+    // Up to `length` characters of the text from `from`, folds joined again.
+    QString textFrom(Spot from, int length) const;
+    // Where `needle` occurs nearest to `near`, searching piece by piece outwards from it, where it
+    // starts. The characters in `ignored` are passed over on both sides and any run of white space
+    // (line and paragraph ends too) matches any other. The text is read from what the pieces keep,
+    // so far pieces are not written again.
+    std::optional<Spot> find(QStringView needle, Spot near, QStringView ignored = {}) const;
+
     // The selection, from where it started (anchor) to where it was extended to (head).
     Spot selectionAnchor() const { return m_selectionAnchor; }
     Spot selectionHead() const { return m_selectionHead; }

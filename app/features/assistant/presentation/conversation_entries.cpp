@@ -6,8 +6,10 @@
 #include "core/localization/app_date_time_format.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
+#include "core/widgets/long_text_view.h"
 #include "core/widgets/safe_text.h"
 #include "core/widgets/scroll_into_view.h"
+#include "features/ai/presentation/assistant_markdown.h"
 #include "features/ai/presentation/model_usage_format.h"
 #include "features/ai/presentation/model_usage_views.h"
 #include "features/assistant/application/assistant_workspace_state.h"
@@ -137,6 +139,66 @@ public:
 };
 
 // One shown entry (or the live reply, which has no message) and where it sits.
+namespace {
+
+// The long text an entry's view shows: a finished reply's Markdown, else its plain text.
+LongTextView* entryText(QWidget* content)
+{
+    auto* message = qobject_cast<AssistantMessage*>(content);
+    if (!message)
+        return nullptr;
+    if (message->body() && message->body()->markdown())
+        return message->body()->markdown();
+    return message->textView();
+}
+
+// The marks Markdown takes away when it writes a text out (and the characters a written text holds
+// for its frames and objects): passed over when a passage of the source is sought in the text.
+constexpr QStringView kFormattingMarks = u"*_`#>|[]()<>!~\\\ufdd0\ufdd1\ufffc";
+
+// The first words of `text`, a passage of Markdown source or of text written out, as both read
+// them: line by line without a list item's number or bullet, enough of them to tell the passage
+// from others. `skipped` tells how many characters come before the first word.
+QString passageWords(QStringView text, qsizetype* skipped)
+{
+    constexpr qsizetype kMost = 40;
+    QString words;
+    *skipped = -1;
+    qsizetype lineStart = 0;
+    for (qsizetype at = 0; at <= text.size() && words.size() < kMost; ++at) {
+        if (at < text.size() && text[at] != u'\n' && text[at] != QChar::LineSeparator &&
+            text[at] != QChar::ParagraphSeparator)
+            continue;
+        QStringView line = text.sliced(lineStart, at - lineStart);
+        const qsizetype lineAt = lineStart;
+        lineStart = at + 1;
+        qsizetype lead = 0;
+        while (lead < line.size() && (line[lead].isSpace() || kFormattingMarks.contains(line[lead])))
+            ++lead;
+        line = line.sliced(lead);
+        qsizetype digits = 0;
+        while (digits < line.size() && line[digits].isDigit())
+            ++digits;
+        qsizetype marker = 0;
+        if (digits > 0 && digits + 1 < line.size() && (line[digits] == u'.' || line[digits] == u')') &&
+            line[digits + 1] == u' ')
+            marker = digits + 2;
+        else if (line.size() > 2 && (line[0] == u'-' || line[0] == u'+') && line[1] == u' ')
+            marker = 2;
+        line = line.sliced(marker);
+        if (line.trimmed().isEmpty())
+            continue;
+        if (*skipped < 0)
+            *skipped = lineAt + lead + marker;
+        if (!words.isEmpty())
+            words += u' ';
+        words += line.trimmed();
+    }
+    return words.left(kMost);
+}
+
+} // namespace
+
 struct ConversationEntries::Item {
     const void* key = nullptr;
     MessagePointer message;
@@ -204,6 +266,8 @@ ConversationEntries::ConversationEntries(AssistantWorkspaceState* state, Convers
         }
         relayout();
     });
+    // The reader moved on: a passage owed from before is no longer what is read.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_textPlace.reset(); });
     m_marginTimer.setSingleShot(true);
     m_marginTimer.setInterval(0);
     connect(&m_marginTimer, &QTimer::timeout, this, [this] {
@@ -215,7 +279,11 @@ ConversationEntries::ConversationEntries(AssistantWorkspaceState* state, Convers
     });
     connect(state, &AssistantWorkspaceState::changed, this, [this] { refresh(); });
     bindRetranslate(this, [this] {
-        // Every text may change its height: the built rows are made again in the new language.
+        // Every text may change its height: the built rows are made again in the new language,
+        // and the passage read is shown again at the top once its entry is written anew.
+        if (m_anchor && m_distance > 0 && !m_atTop)
+            takeTextPlace(m_standIn && m_standInFor == m_anchor ? m_standIn : m_built.value(m_anchor),
+                          m_anchor);
         for (const Item& item : m_items)
             dropRow(item.key);
         dropStandIn();
@@ -323,6 +391,7 @@ void ConversationEntries::refresh()
         m_distance = m_distances.value(chat.get(), 0);
         m_atTop = false;
         m_anchor = nullptr;
+        m_textPlace.reset();
         m_shownChat = chat;
     }
     PendingReply* pending = chat == m_state->sendingChat() ? m_state->pendingReply() : nullptr;
@@ -429,6 +498,12 @@ void ConversationEntries::refresh()
             m_standIn = m_built.take(key);
             m_standInFor = answer->key;
             m_standInHeld = true;
+            // A reader inside the reply keeps the passage read: first where it is (the answer
+            // takes the stand-in's place and height), then in the answer's own text once written.
+            if (m_anchor == key) {
+                m_anchor = answer->key;
+                takeTextPlace(m_standIn, answer->key);
+            }
             continue;
         }
         dropRow(key);
@@ -552,6 +627,53 @@ void ConversationEntries::rememberAnchor()
         return;
     m_anchor = found->key;
     m_anchorOffset = viewTop - found->top;
+}
+
+void ConversationEntries::takeTextPlace(EntryRow* row, const void* to)
+{
+    m_textPlace.reset();
+    LongTextView* text = row ? entryText(row->content) : nullptr;
+    int onScreen = 0;
+    std::optional<LongTextView::Spot> top =
+        text && text->isVisible() ? text->spotAtPageTop(&onScreen) : std::nullopt;
+    if (!top)
+        return;
+    qsizetype skipped = 0;
+    const QString words = passageWords(text->textFrom(*top, 400), &skipped);
+    // The line the words start on (past empty lines and marks) is the one to show where it was.
+    if (skipped > 0) {
+        const LongTextView::Spot first{top->piece, top->position + int(skipped)};
+        if (const std::optional<int> line = text->lineOnScreen(first)) {
+            top = first;
+            onScreen = *line;
+        }
+    }
+    m_textPlace = TextPlace{to, words, top->piece, std::max(1, text->pieceCount()), top->position, onScreen};
+}
+
+void ConversationEntries::showTextPlace(const void* key)
+{
+    if (!m_textPlace || m_textPlace->key != key)
+        return;
+    EntryRow* row = m_built.value(key);
+    LongTextView* text = row ? entryText(row->content) : nullptr;
+    if (!text || text->pieceCount() == 0)
+        return;
+    const TextPlace place = *std::exchange(m_textPlace, std::nullopt);
+    // Where the old text's place would fall in the new one, by its share of the pieces: the search
+    // for the words starts there.
+    const int pieces = text->pieceCount();
+    const int near = std::clamp(int(std::lround(double(place.piece) * pieces / place.pieces)), 0, pieces - 1);
+    LongTextView::Spot spot{near, place.pieces == pieces ? place.position : 0};
+    // The whole of the words, else their start.
+    for (const qsizetype length : {qsizetype(40), qsizetype(16)}) {
+        if (const std::optional<LongTextView::Spot> found =
+                text->find(QStringView(place.words).left(length), spot, kFormattingMarks)) {
+            spot = *found;
+            break;
+        }
+    }
+    text->showSpotAt(spot, place.onScreen);
 }
 
 std::optional<int> ConversationEntries::anchoredValue() const
@@ -743,6 +865,19 @@ ConversationEntries::EntryRow* ConversationEntries::makeRow(const Item& item)
         });
         row->setContent(messageContent(m_state->currentChat(), message, row));
         showTime(row, item);
+        if (m_textPlace && m_textPlace->key == item.key) {
+            // Shown once the text is written whole and the row has taken its height.
+            const void* key = item.key;
+            const auto show = [this, key] {
+                QTimer::singleShot(0, this, [this, key] { showTextPlace(key); });
+            };
+            auto* content = qobject_cast<AssistantMessage*>(row->content);
+            AssistantMarkdown* markdown = content && content->body() ? content->body()->markdown() : nullptr;
+            if (markdown && !markdown->complete())
+                connect(markdown, &AssistantMarkdown::completed, this, show, Qt::SingleShotConnection);
+            else
+                show();
+        }
         if (const auto open = m_openReasoning.constFind(item.key);
             open != m_openReasoning.cend() && open->lock() == message) {
             m_openReasoning.remove(item.key);

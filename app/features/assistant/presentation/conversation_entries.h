@@ -118,6 +118,10 @@ private:
     // that shows it there again.
     void rememberAnchor();
     std::optional<int> anchoredValue() const;
+    // The passage of the anchor's text at the top of the view, to show again in the text that
+    // replaces it (a finished reply's, or one written again in another language) once it is written.
+    void takeTextPlace(EntryRow* row, const void* to);
+    void showTextPlace(const void* key);
 
     QPointer<AssistantWorkspaceState> m_state;
     ConversationEntryServices m_services;
@@ -144,6 +148,18 @@ private:
     // Away from the end: the entry the view's top is in and the view's offset into it.
     const void* m_anchor = nullptr;
     int m_anchorOffset = 0;
+    // A passage to show again at the top once the entry's new text is written: words of it to find
+    // there, where they were in the old text (a piece of so many), and how far its line started
+    // below the view's top. Dropped when the reader scrolls.
+    struct TextPlace {
+        const void* key = nullptr;
+        QString words;
+        int piece = 0;
+        int pieces = 1;
+        int position = 0;
+        int onScreen = 0;
+    };
+    std::optional<TextPlace> m_textPlace;
     int m_bottomInset = 0;
     // Where the first entry starts: the column is pushed down when it is short.
     int m_offset = 0;
