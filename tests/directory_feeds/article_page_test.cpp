@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -192,6 +193,73 @@ TEST(WebsiteArticlePage, LoadsThenShowsTheText)
     // The page grows with the text and scrolls as a whole.
     QCoreApplication::processEvents();
     EXPECT_GE(article->view()->height(), article->view()->heightForWidth(article->view()->width()) - 1);
+}
+
+// The number of the paragraph ("¶12 ...") whose line is at the top of the reader's page; -1 when
+// no laid out text is drawn there.
+int articleParagraphAtTop(const LongTextView* text, QWidget* viewport)
+{
+    for (int index = 0; index < text->pieceCount(); ++index) {
+        LongTextPiece* piece = text->pieceView(index);
+        if (!piece || !piece->isVisible())
+            continue;
+        const QPoint at = piece->viewport()->mapFrom(
+            viewport, QPoint(piece->viewport()->mapTo(viewport, QPoint(4, 0)).x(), 0));
+        if (!piece->viewport()->rect().contains(at))
+            continue;
+        const QString paragraph =
+            piece->document()->findBlock(piece->cursorForPosition(at).position()).text();
+        const qsizetype end = paragraph.indexOf(u' ');
+        return paragraph.startsWith(u'¶') && end > 1 ? paragraph.mid(1, end - 1).toInt() : -1;
+    }
+    return -1;
+}
+
+// Narrowed (or widened) while it shows the middle of an article, the reader keeps the paragraph at
+// the top of its page and draws it in the turns that follow, with no scroll of the reader's own.
+TEST(WebsiteArticlePage, AResizedReaderKeepsItsPlaceAndDrawsAtOnce)
+{
+    QStringList paragraphs;
+    for (int i = 0; i < 40; ++i)
+        paragraphs.append(
+            QStringLiteral("¶%1 ").arg(i) +
+            QStringLiteral("A sentence of the article that goes on for a while. ").repeated(1 + i % 7));
+    for (const int width : {400, 600, 800, 1280}) {
+        SCOPED_TRACE(width);
+        ArticlePageTestRig rig;
+        rig.open(articlePageTestEntry(QStringLiteral("https://news.example.org/a")));
+        rig.answer(paragraphs.join(QStringLiteral("\n\n")));
+        auto* article = rig.page->findChild<ArticleText*>(QStringLiteral("articleText"));
+        ASSERT_NE(article, nullptr);
+        auto* scroll = rig.page->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        const auto settle = [] {
+            for (int turn = 0; turn < 5; ++turn)
+                QApplication::processEvents();
+        };
+        rig.page->resize(1000, 720);
+        settle();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+        settle();
+        const int read = articleParagraphAtTop(article->view(), scroll->viewport());
+        ASSERT_GT(read, 5);
+        ASSERT_LT(read, 35);
+
+        rig.page->resize(width, 720);
+        settle();
+        EXPECT_EQ(articleParagraphAtTop(article->view(), scroll->viewport()), read);
+        // The part of the text the page shows is drawn: pieces with their views cover it.
+        LongTextView* view = article->view();
+        const QRect shown = QRect(view->mapFrom(scroll->viewport(), QPoint(0, 0)), scroll->viewport()->size())
+                                .intersected(view->rect());
+        ASSERT_FALSE(shown.isEmpty());
+        QRegion drawn;
+        for (LongTextPiece* piece : view->pieceViews()) {
+            if (piece->isVisible())
+                drawn += piece->geometry();
+        }
+        EXPECT_TRUE((QRegion(shown) - drawn).isEmpty());
+    }
 }
 
 TEST(WebsiteArticlePage, UnavailableOffersRetryAndTheSummary)

@@ -678,7 +678,10 @@ void LongTextView::placePieces()
             m_place.owed = true;
         }
     }
-    if (total != height() && shown)
+    // A page whose layout gives the view other than the height asked for (a heading above it that
+    // wraps at the new width, say) has answered once the height asked is the same again: the place
+    // is kept in the height the view has, or it would wait for a height that never comes.
+    if (total != height() && shown && total != placedBefore)
         updateGeometry();
     else if (m_place.owed && !m_resizing)
         keepPlace();
