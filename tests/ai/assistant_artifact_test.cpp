@@ -55,6 +55,13 @@ TEST(AssistantArtifact, AcceptsOnlyAddressesTheReplyMayUse)
         {"https://127.0.0.1:11434/i.png", kLocal, false},
         {"http://localhost/i.png", QUrl("http://localhost:80/v1"), true},
         {"file:///etc/passwd", kCloud, false},
+        // Link-local addresses are the local network's, like the private ranges: never fetched for
+        // a cloud service's reply.
+        {"https://192.168.1.1/x.png", kCloud, false},
+        {"https://169.254.169.254/x.png", kCloud, false},
+        {"https://[fe80::1]/x.png", kCloud, false},
+        {"https://[::ffff:169.254.169.254]/x.png", kCloud, false},
+        {"http://169.254.10.1:11434/i.png", QUrl("http://169.254.10.1:11434/v1/chat/completions"), true},
     };
     for (const auto& [address, endpoint, valid] : table)
         EXPECT_EQ(AssistantArtifact::validRemote(QUrl(address), endpoint), valid) << address;
@@ -167,6 +174,17 @@ TEST(AssistantArtifacts, CollectsPartsThenMarkdownOncePerAddressUpToTwenty)
     const auto first20 = AssistantArtifacts::collect(many, {}, kCloud);
     ASSERT_EQ(first20.size(), 20);
     EXPECT_EQ(first20.back().uri.toString(), "https://h.example/19.png");
+}
+
+TEST(AssistantArtifacts, LeavesOutImagesOnTheLocalNetworkOfACloudReply)
+{
+    const auto artifacts = AssistantArtifacts::collect("![meta](https://169.254.169.254/x.png) "
+                                                       "![lan](https://192.168.1.1/y.png) "
+                                                       "![v6](https://[fe80::1]/z.png) "
+                                                       "![ok](https://h.example/ok.png)",
+                                                       {}, kCloud);
+    ASSERT_EQ(artifacts.size(), 1);
+    EXPECT_EQ(artifacts[0].uri.toString(), "https://h.example/ok.png");
 }
 
 TEST(MarkdownTree, KeepsLineBreaksImagesLinksAndNoHtml)

@@ -183,6 +183,14 @@ ModelEndpointMatch ModelEndpointResolver::resolve(const QString& address, bool e
 
 bool ModelEndpointResolver::isLocalHost(const QString& host)
 {
+    const auto localIpv4 = [](const std::array<quint8, 4>& address) {
+        const int first = address[0];
+        const int second = address[1];
+        // Link-local 169.254/16 reaches the same network (and the cloud metadata services) as the
+        // private ranges do.
+        return first == 127 || first == 10 || (first == 172 && second >= 16 && second <= 31) ||
+               (first == 192 && second == 168) || (first == 169 && second == 254);
+    };
     const QString lower = host.toLower();
     if (lower == QStringLiteral("localhost"))
         return true;
@@ -191,22 +199,19 @@ bool ModelEndpointResolver::isLocalHost(const QString& host)
         if (!address)
             return false;
         static constexpr std::array<quint8, 16> loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-        // An IPv4-mapped address is the IPv4 one: ::ffff:127.0.0.1 is the loopback too.
+        if (*address == loopback)
+            return true;
+        // An IPv4-mapped address is the IPv4 one: ::ffff:192.168.1.1 is as local as 192.168.1.1.
         const bool mapped =
             std::all_of(address->begin(), address->begin() + 10, [](quint8 b) { return b == 0; }) &&
             (*address)[10] == 0xFF && (*address)[11] == 0xFF;
-        if (*address == loopback || (mapped && (*address)[12] == 127))
-            return true;
-        // Unique-local fc00::/7 only; link-local and everything else are not.
-        return ((*address)[0] & 0xFE) == 0xFC;
+        if (mapped)
+            return localIpv4({(*address)[12], (*address)[13], (*address)[14], (*address)[15]});
+        // Unique-local fc00::/7 and link-local fe80::/10.
+        return ((*address)[0] & 0xFE) == 0xFC || ((*address)[0] == 0xFE && ((*address)[1] & 0xC0) == 0x80);
     }
     const std::optional<std::array<quint8, 4>> address = parseIpv4DottedQuad(lower);
-    if (!address)
-        return false;
-    const int first = (*address)[0];
-    const int second = (*address)[1];
-    return first == 127 || first == 10 || (first == 172 && second >= 16 && second <= 31) ||
-           (first == 192 && second == 168);
+    return address && localIpv4(*address);
 }
 
 QString ModelEndpointResolver::prepareAddress(const QString& typed)

@@ -58,8 +58,9 @@ public:
     // `exactPath`: the address is the request address as it stands (the model's custom protocol).
     static ModelEndpointMatch resolve(const QString& address, bool exactPath, const QString& modelName);
 
-    // "localhost", a loopback address, or a private-network one (10/8, 172.16/12, 192.168/16,
-    // fc00::/7). IPv4 must be written as four dotted decimal parts; IPv6 without brackets.
+    // "localhost", a loopback address, or a private-network or link-local one (10/8, 172.16/12,
+    // 192.168/16, 169.254/16, fc00::/7, fe80::/10; an IPv4-mapped IPv6 address as its IPv4 one).
+    // IPv4 must be written as four dotted decimal parts; IPv6 without brackets.
     static bool isLocalHost(const QString& host);
 
     // Adds the scheme a typed address lacks: plain HTTP for a local host, HTTPS otherwise. Text
