@@ -125,7 +125,17 @@ TEST(ChatRequest, EndsOfStreamsAndErrorsInside)
          std::nullopt},
         {"broken off after content",
          {"data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}],\"usage\":{\"prompt_tokens\":4}}\n\n"},
-         ModelFailure::invalidResponse},
+         ModelFailure::incomplete},
+        {"broken off inside an event",
+         {"data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n", "data: {\"choices\":[{\"del"},
+         ModelFailure::incomplete},
+        {"broken off inside a character",
+         {"data: {\"choices\":[{\"delta\":{\"content\":\"\xc3"},
+         ModelFailure::incomplete},
+        {"no event at all", {": keep-alive\n\n"}, ModelFailure::incomplete},
+        {"a last event that is whole but not ended by a blank line",
+         {"data: {\"choices\":[{\"delta\":{\"content\":\"a\"},\"finish_reason\":\"stop\"}]}"},
+         std::nullopt},
         {"an error member", {"data: {\"error\":{\"message\":\"x\"}}\n\n"}, ModelFailure::server},
         {"a choice finishing with error",
          {"data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"error\"}]}\n\n"},
@@ -149,6 +159,46 @@ TEST(ChatRequest, EndsOfStreamsAndErrorsInside)
             EXPECT_EQ(rig.records[0].input, 4);
         }
     }
+}
+
+// The service closes the connection while the reply is being written: the failure says so, the
+// pieces already shown stay with the caller, and the request is recorded as failed with the usage
+// seen so far.
+TEST(ChatRequest, AConnectionClosedMidReplyIsAnIncompleteReply)
+{
+    const QByteArray first = "data: {\"choices\":[{\"delta\":{\"content\":\"Hel\"}}],"
+                             "\"usage\":{\"prompt_tokens\":4}}\n\n";
+    const std::vector<std::pair<const char*, HttpScript>> cases{
+        {"chunked, closed without the last chunk",
+         HttpScript()
+             .head(200, {{"content-type", "text/event-stream"}, {"transfer-encoding", "chunked"}})
+             .chunk(first)
+             .chunk("data: {\"choices\":[{\"delta\":{\"content\":\"lo")},
+        {"declared length, closed early",
+         HttpScript()
+             .head(200, {{"content-type", "text/event-stream"},
+                         {"content-length", QByteArray::number(first.size() + 100)}})
+             .write(first)},
+        {"no length, closed after an event",
+         HttpScript()
+             .head(200, {{"content-type", "text/event-stream"}, {"connection", "close"}})
+             .write(first)},
+    };
+    for (const auto& [what, script] : cases) {
+        ChatRig rig;
+        rig.server.setScript(kChatRequestPath, script);
+        const auto outcome = rig.chat(rig.model());
+        EXPECT_EQ(chatFailureOf(outcome.error), ModelFailure::incomplete)
+            << what << ": " << errorMessage(outcome.error);
+        EXPECT_EQ(rig.updates, (QList<std::pair<QString, QString>>{{"Hel", ""}})) << what;
+        ASSERT_EQ(rig.records.size(), 1) << what;
+        EXPECT_EQ(rig.records[0].status, ModelUsageStatus::failed) << what;
+        EXPECT_EQ(rig.records[0].input, 4) << what;
+    }
+    // Cut off before any reply began: the service could not be reached, as before.
+    ChatRig refused;
+    refused.server.setScript(kChatRequestPath, HttpScript());
+    EXPECT_EQ(chatFailureOf(refused.chat(refused.model()).error), ModelFailure::network);
 }
 
 TEST(ChatRequest, ReadsAWholeJsonAnswerToAStreamedRequest)

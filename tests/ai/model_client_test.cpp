@@ -228,6 +228,18 @@ TEST(ModelClient, TakesOnlyStrictUtf8JsonObjects)
     }
 }
 
+TEST(ModelClient, ABodyCutShortAfterASuccessIsAnIncompleteReply)
+{
+    ClientRig rig;
+    rig.server.queueScript(kChatPath, HttpScript::closeMidBody(200, 100, "{\"choices\":["));
+    EXPECT_EQ(failureOf(rig.request(rig.model()).error), ModelFailure::incomplete);
+    // An error status is what the service meant, however its body ends.
+    rig.server.queueScript(kChatPath, HttpScript::closeMidBody(503, 100, "{"));
+    EXPECT_EQ(failureOf(rig.request(rig.model()).error), ModelFailure::server);
+    rig.server.queueScript(kChatPath, HttpScript());
+    EXPECT_EQ(failureOf(rig.request(rig.model()).error), ModelFailure::network);
+}
+
 TEST(ModelClient, ReadsARepliesUpToTheCapAndNotOneByteMore)
 {
     ClientRig rig;

@@ -48,6 +48,9 @@ ModelFailure modelClientFailureOf(const HttpError& error)
     case HttpErrorKind::tls:
         return ModelFailure::certificate;
     case HttpErrorKind::network:
+        // After a success status the service was answering: the reply was cut off, not unreachable.
+        if (error.status() && *error.status() >= 200 && *error.status() <= 299)
+            return ModelFailure::incomplete;
         return ModelFailure::network;
     case HttpErrorKind::tooLarge:
         return ModelFailure::invalidResponse;

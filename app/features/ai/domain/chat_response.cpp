@@ -143,6 +143,7 @@ void ChatEventReader::finish()
         const QByteArray start = std::exchange(m_start, QByteArray());
         push(start);
     }
+    m_ending = true;
     if (!m_sawDone) {
         if (const auto last = m_lines.finish())
             line(*last);
@@ -150,7 +151,7 @@ void ChatEventReader::finish()
             dispatch();
     }
     if (!m_sawDone && !m_response.done())
-        chatResponseFail(ModelFailure::invalidResponse);
+        chatResponseFail(ModelFailure::incomplete);
 }
 
 void ChatEventReader::line(const QByteArray& bytes)
@@ -165,7 +166,7 @@ void ChatEventReader::line(const QByteArray& bytes)
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(QByteArrayView(bytes).sliced(5));
     if (decoder.hasError())
-        chatResponseFail(ModelFailure::invalidResponse);
+        chatResponseFail(m_ending ? ModelFailure::incomplete : ModelFailure::invalidResponse);
     if (text.startsWith(u' '))
         text.remove(0, 1);
     m_data.append(text);
@@ -183,7 +184,7 @@ void ChatEventReader::dispatch()
     }
     const auto object = JsonValue::parse(data);
     if (!object || !object->isObject())
-        chatResponseFail(ModelFailure::invalidResponse);
+        chatResponseFail(m_ending ? ModelFailure::incomplete : ModelFailure::invalidResponse);
     m_response.read(*object, true);
 }
 

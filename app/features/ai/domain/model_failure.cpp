@@ -6,9 +6,9 @@ namespace velk {
 
 QString modelFailureName(ModelFailure failure)
 {
-    static const std::array<const char*, 12> names{
-        "cancelled", "timeout",   "network",        "certificate", "authentication", "permission",
-        "notFound",  "rateLimit", "invalidRequest", "server",      "redirect",       "invalidResponse"};
+    static const std::array<const char*, 13> names{
+        "cancelled", "timeout",        "network", "certificate", "authentication",  "permission", "notFound",
+        "rateLimit", "invalidRequest", "server",  "redirect",    "invalidResponse", "incomplete"};
     return QString::fromLatin1(names.at(static_cast<size_t>(failure)));
 }
 

@@ -27,6 +27,8 @@ QString ModelFailureLabel::label(ModelFailure failure, const AppLocalizations& l
         return l.modelErrorServer();
     case ModelFailure::redirect:
         return l.modelErrorRedirect();
+    case ModelFailure::incomplete:
+        return l.modelErrorIncomplete();
     case ModelFailure::invalidResponse:
         break;
     }
