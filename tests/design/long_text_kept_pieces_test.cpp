@@ -270,6 +270,13 @@ TEST(LongTextSnapshot, APieceWrittenAgainFromWhatItKeptIsTheSame)
     EXPECT_EQ(kept.blockCount(), original.blockCount());
     EXPECT_EQ(kept.unfoldedText(), unfoldedText(original));
     EXPECT_EQ(kept.unfoldedText(12, 60), unfoldedText(original, 12, 60));
+    // A table reads as rows of tab-separated cells, a joined cell once.
+    EXPECT_TRUE(unfoldedText(original).contains(
+        u"\ncell 0,0\tcell 0,1\tcell 0,2\ncell 1,0\tcell 1,2\ncell 2,0\tcell 2,1\n"_qs))
+        << unfoldedText(original).toStdString();
+    const int row1 = int(original.toPlainText().indexOf(u"cell 1,0"_qs));
+    EXPECT_EQ(kept.unfoldedText(row1, row1 + 17), u"cell 1,0\tcell 1,2"_qs);
+    EXPECT_EQ(kept.unfoldedText(row1, row1 + 17), unfoldedText(original, row1, row1 + 17));
     EXPECT_FALSE(kept.continuesParagraph());
     const int linkBlock = original.findBlock(original.toPlainText().indexOf(u"a link"_qs)).blockNumber();
     EXPECT_EQ(kept.blockAt(original.toPlainText().indexOf(u"a link"_qs)), linkBlock);

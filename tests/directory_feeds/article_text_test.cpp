@@ -33,6 +33,10 @@ TEST(WebsiteArticleText, BlocksBecomeParagraphsAndNoiseIsLeftOut)
         {"<p>正文<a href=\"/x\"> 阅读全文 </a></p>", "正文"},
         {"<p>see <a href=\"/x\">more reading</a></p>", "see more reading"},
         {"<div><div><div>deep</div></div></div>", "deep"},
+        // A table row is a paragraph of tab-separated cells, an empty cell keeping its place.
+        {"<table><tr><th>h0</th> <th> h1 </th></tr><tr><td>r1c0<td><b>r1</b>c1<td>r1c2</table>",
+         "h0\th1\n\nr1c0\tr1c1\tr1c2"},
+        {"<table><tr><td>a</td><td></td><td>c</td></tr></table>", "a\t\tc"},
         {"", ""},
     };
     for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
+#include <QTextTable>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -27,6 +28,15 @@ constexpr int kFoldSlack = 80;
 bool continuesParagraph(const QTextBlock& block)
 {
     return block.blockFormat().boolProperty(kFoldedParagraphProperty);
+}
+
+bool startsCellInRow(const QTextBlock& block)
+{
+    const auto* table = qobject_cast<QTextTable*>(block.document()->frameAt(block.position()));
+    if (!table)
+        return false;
+    const QTextTableCell cell = table->cellAt(block.position());
+    return cell.isValid() && cell.column() > 0 && cell.firstPosition() == block.position();
 }
 
 QTextBlockFormat continuedParagraph(QTextCursor& cursor, bool fold)
@@ -175,14 +185,18 @@ QString unfoldedText(const QTextDocument& text, int from, int to)
     out.reserve(to - from);
     int at = from;
     // A fold's paragraph end is the character before its first position.
+    // A cell after the first of its row follows a tab: a copied table is rows of tab-separated cells.
     for (QTextBlock block = text.findBlock(from).next(); block.isValid() && block.position() <= to;
          block = block.next()) {
-        if (!continuesParagraph(block))
+        const bool fold = continuesParagraph(block);
+        if (!fold && !startsCellInRow(block))
             continue;
         const int end = block.position() - 1;
         if (end < at)
             continue;
         out += QStringView(plain).sliced(at, end - at);
+        if (!fold)
+            out += u'\t';
         at = end + 1;
     }
     out += QStringView(plain).sliced(at, to - at);

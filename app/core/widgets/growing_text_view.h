@@ -112,6 +112,8 @@ inline constexpr int kFoldedParagraphProperty = QTextFormat::UserProperty + 0x0f
 
 // Whether `block` is a fold of the paragraph before it.
 bool continuesParagraph(const QTextBlock& block);
+// Whether `block` starts a table cell that has another cell before it in its row.
+bool startsCellInRow(const QTextBlock& block);
 
 // Inserts `text` at the cursor in `format`, its line ends as paragraph ends, and folds a paragraph
 // that would run past `fold` UTF-16 units into the next one, after a space near the end when there
@@ -128,7 +130,7 @@ void insertFoldedText(QTextCursor& cursor, QStringView text, const QTextCharForm
 QTextBlockFormat continuedParagraph(QTextCursor& cursor, bool fold);
 
 // The plain text of `text` from `from` to `to` (document positions), as toPlainText gives it but with
-// the folds joined again: the text as it was inserted.
+// the folds joined again (the text as it was inserted) and the cells of a table row apart by tabs.
 QString unfoldedText(const QTextDocument& text, int from = 0, int to = -1);
 
 } // namespace velk

@@ -133,6 +133,7 @@ private:
                 if (cell.row() != row || cell.column() != column)
                     continue;
                 step({Step::Kind::cell, 0, 0, row, column});
+                m_cellInRow = column > 0;
                 walk(cell.begin());
             }
         }
@@ -172,6 +173,7 @@ private:
         kept.format = format(block.blockFormatIndex(), block.blockFormat(), true);
         kept.charFormat = format(block.charFormatIndex(), block.charFormat(), false);
         kept.fold = velk::continuesParagraph(block);
+        kept.cellInRow = std::exchange(m_cellInRow, false);
         kept.firstRun = int(m_into.m_runs.size());
         for (auto at = block.begin(); !at.atEnd(); ++at)
             m_into.m_runs.push_back(run(at.fragment()));
@@ -192,6 +194,8 @@ private:
     std::map<std::pair<int, bool>, int> m_formats;
     std::map<int, std::pair<int, QString>> m_runFormats;
     std::map<const QTextList*, int> m_lists;
+    // The next block starts a cell after the first of its row.
+    bool m_cellInRow = false;
 };
 
 LongTextSnapshot LongTextSnapshot::take(const QTextDocument& text, std::shared_ptr<LongTextFormats> formats)
@@ -340,12 +344,15 @@ QString LongTextSnapshot::unfoldedText(int from, int to) const
     // A fold's paragraph end is the character before its first position.
     for (int block = blockAt(from) + 1; block < blockCount() && m_blocks[std::size_t(block)].position <= to;
          ++block) {
-        if (!m_blocks[std::size_t(block)].fold)
+        const Block& kept = m_blocks[std::size_t(block)];
+        if (!kept.fold && !kept.cellInRow)
             continue;
-        const int end = m_blocks[std::size_t(block)].position - 1;
+        const int end = kept.position - 1;
         if (end < at)
             continue;
         append(at, end);
+        if (!kept.fold)
+            out += u'\t';
         at = end + 1;
     }
     append(at, to);

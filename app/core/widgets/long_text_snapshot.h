@@ -54,7 +54,8 @@ public:
     int blockAt(int position) const;
     // Whether the first paragraph is a fold of the piece before.
     bool continuesParagraph() const;
-    // The plain text from `from` to `to` (-1: the end), folds joined again, as unfoldedText gives it.
+    // The plain text from `from` to `to` (-1: the end), folds joined again and cells of a row apart
+    // by tabs, as unfoldedText gives it.
     QString unfoldedText(int from = 0, int to = -1) const;
     // The anchors of paragraph `block`, a link whose words change style split in its runs.
     std::vector<Anchor> anchorsIn(int block) const;
@@ -78,6 +79,8 @@ private:
         // The list it belongs to (an index into the lists made so far), -1 for none.
         int list = -1;
         bool fold = false;
+        // It starts a table cell after the first of its row.
+        bool cellInRow = false;
     };
     // One step of making the structure again, taken after the blocks before it are written.
     struct Step {

@@ -45,6 +45,8 @@ QString websiteArticleText(const HtmlNode& node)
     struct Item {
         HtmlNode node;
         bool closeBlock = false;
+        // A table cell after the first of its row: a tab keeps it apart from the one before.
+        bool cellAfterFirst = false;
     };
     QList<Item> work;
     work.append({node, false});
@@ -56,6 +58,8 @@ QString websiteArticleText(const HtmlNode& node)
             continue;
         }
         const HtmlNode& current = item.node;
+        if (item.cellAfterFirst)
+            buffer.append(u'\t');
         bool block = false;
         if (current.isText()) {
             buffer.append(htmlCollapseWhiteSpace(current.text()));
@@ -80,12 +84,23 @@ QString websiteArticleText(const HtmlNode& node)
             work.append({current, true});
         }
         const QList<HtmlNode> children = current.children();
+        const bool row = current.isElement() && current.hasTag(u"tr");
+        const auto isCell = [](const HtmlNode& child) {
+            return child.isElement() && (child.hasTag(u"td") || child.hasTag(u"th"));
+        };
+        qsizetype firstCell = children.size();
+        for (qsizetype i = 0; row && i < children.size() && firstCell == children.size(); ++i) {
+            if (isCell(children[i]))
+                firstCell = i;
+        }
         for (qsizetype i = children.size() - 1; i >= 0; --i)
-            work.append({children[i], false});
+            work.append({children[i], false, row && i > firstCell && isCell(children[i])});
     }
     static const QRegularExpression spacedBreak(QStringLiteral(" *\n *"));
     static const QRegularExpression manyBreaks(QStringLiteral("\n{3,}"));
+    static const QRegularExpression spacedTab(QStringLiteral(" *\t *"));
     buffer.replace(spacedBreak, QStringLiteral("\n"));
+    buffer.replace(spacedTab, QStringLiteral("\t"));
     buffer.replace(manyBreaks, QStringLiteral("\n\n"));
     return buffer.trimmed();
 }
