@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -24,6 +25,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -85,7 +87,7 @@ TEST(AssistantMarkdownView, LinksActOnlyThroughTheHandler)
     EXPECT_TRUE(markdownAnchors(inert).isEmpty());
     EXPECT_TRUE(inert.links().isEmpty());
     EXPECT_EQ(inert.textInteractionFlags(), Qt::NoTextInteraction);
-    EXPECT_EQ(inert.toPlainText(), QStringLiteral("see docs now"));
+    EXPECT_EQ(inert.toPlainText(), QStringLiteral("see \u2068docs\u2069 now"));
 
     QList<QStringList> taps;
     AssistantMarkdown live(
@@ -108,13 +110,158 @@ TEST(AssistantMarkdownView, LinksActOnlyThroughTheHandler)
     LongTextPiece* shown = live.pieceView(0);
     ASSERT_NE(shown, nullptr);
     QTextCursor onLink(shown->document());
-    onLink.setPosition(int(QStringLiteral("see do").size()));
+    onLink.setPosition(int(QStringLiteral("see \u2068do").size()));
     QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->cursorRect(onLink).center());
     QTextCursor beside(shown->document());
     beside.setPosition(1);
     QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->cursorRect(beside).center());
     ASSERT_EQ(taps.size(), 2);
     EXPECT_EQ(taps[1], (QStringList{"docs", "https://h.example/d", "Docs"}));
+}
+
+// A link's words are isolated: a right-to-left override inside them ends with them, and the text
+// after the link reads on left to right, with or without a link handler.
+TEST(AssistantMarkdownView, ALinksWordsCannotReorderTheTextAfterIt)
+{
+    const QString source = QStringLiteral("see [\u202Etxt.exe looks](https://evil.example/a.exe) like after");
+    for (const bool handled : {false, true}) {
+        SCOPED_TRACE(handled);
+        AssistantMarkdown view(
+            source, handled ? AssistantMarkdown::TapLink([](const QString&, const auto&, const auto&) {})
+                            : AssistantMarkdown::TapLink());
+        ASSERT_TRUE(markdownWritten(view));
+        QTextDocument* text = view.piece(0);
+        text->setTextWidth(2000);
+        text->documentLayout()->documentSize();
+        const QTextBlock block = text->begin();
+        const QString words = block.text();
+        QTextLayout* layout = block.layout();
+        ASSERT_EQ(layout->lineCount(), 1);
+        const QTextLine line = layout->lineAt(0);
+        const int after = int(words.indexOf(QStringLiteral("like after")));
+        ASSERT_GT(after, 0);
+        for (int at = after; at + 1 < words.size(); ++at)
+            EXPECT_LT(line.cursorToX(at), line.cursorToX(at + 1)) << at;
+        // The words before the link too; the link's own run the way its override says.
+        EXPECT_LT(line.cursorToX(0), line.cursorToX(1));
+        const int inside = int(words.indexOf(QStringLiteral("txt")));
+        EXPECT_GT(line.cursorToX(inside), line.cursorToX(inside + 1));
+    }
+}
+
+// Only a link the view could open is drawn and acts as one; the others read as the words around
+// them. Without a say of its owner, the view opens web addresses only.
+TEST(AssistantMarkdownView, LinksThatOpenNothingArePlainText)
+{
+    const std::vector<std::pair<QString, std::optional<QString>>> cases{
+        {"https://h.example/a?b=1", "https://h.example/a?b=1"},
+        {"HTTP://H.example/x y", "http://h.example/x%20y"},
+        {"javascript:alert(1)", std::nullopt},
+        {"file:///etc/passwd", std::nullopt},
+        {"data:text/html,x", std::nullopt},
+        {"/relative/page", std::nullopt},
+        {"page.html", std::nullopt},
+        {"mailto:a@h.example", std::nullopt},
+        {"https:///no-host", std::nullopt},
+    };
+    for (const auto& [href, destination] : cases) {
+        SCOPED_TRACE(href.toStdString());
+        EXPECT_EQ(AssistantMarkdown::webDestination(href), destination);
+        int taps = 0;
+        AssistantMarkdown view(QStringLiteral("a [link](<%1>) b").arg(href),
+                               [&](const QString&, const auto&, const auto&) { ++taps; });
+        ASSERT_TRUE(markdownWritten(view));
+        ASSERT_EQ(view.links().size(), 1);
+        EXPECT_EQ(view.links()[0].destination, destination);
+        EXPECT_EQ(markdownAnchors(view).size(), destination ? 1 : 0);
+        view.activateAnchor(AssistantMarkdown::linkAnchor(0));
+        EXPECT_EQ(taps, destination ? 1 : 0);
+    }
+    // The owner says where links lead.
+    AssistantMarkdown owned(
+        "[x](https://h.example/) [y](https://other.example/)",
+        [](const QString&, const auto&, const auto&) {}, {},
+        [](const QString& href) -> std::optional<QString> {
+            return href.contains(u"other") ? std::optional<QString>(QStringLiteral("elsewhere"))
+                                           : std::nullopt;
+        });
+    ASSERT_TRUE(markdownWritten(owned));
+    EXPECT_EQ(markdownAnchors(owned), QStringList{AssistantMarkdown::linkAnchor(1)});
+}
+
+// Where a link leads shows before it is followed: in a tip while the pointer rests on it and while
+// the keyboard marks it (then also as the view's description); nothing over plain words.
+TEST(AssistantMarkdownView, WhereALinkLeadsShowsOnHoverAndOnKeyboardFocus)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Before"));
+    column->addWidget(before);
+    const QString far = QStringLiteral("https://h.example/") + QString(200, u'p') + QStringLiteral("?q=1");
+    auto* view = new AssistantMarkdown(QStringLiteral("go [\u202Ehere](%1) or there").arg(far),
+                                       [](const QString&, const auto&, const auto&) {});
+    column->addWidget(view);
+    window.resize(500, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(markdownWritten(*view));
+    QApplication::processEvents();
+    LongTextPiece* shown = view->pieceView(0);
+    ASSERT_NE(shown, nullptr);
+    const auto hover = [&](int position) {
+        QTextCursor at(shown->document());
+        at.setPosition(position);
+        const QPoint point = shown->cursorRect(at).center() + QPoint(2, 0);
+        QHelpEvent help(QEvent::ToolTip, point, shown->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(shown->viewport(), &help);
+        QApplication::processEvents();
+    };
+    // The tip holds the whole address, in lines.
+    const auto tipHoldsTheAddress = [&] {
+        QTextDocument tip;
+        tip.setHtml(QToolTip::text());
+        return QToolTip::isVisible() && tip.toPlainText().remove(u'\n') == far;
+    };
+    const int link = int(shown->document()->toPlainText().indexOf(QStringLiteral("here")));
+    hover(link + 1);
+    EXPECT_TRUE(tipHoldsTheAddress()) << QToolTip::text().toStdString();
+    hover(int(shown->document()->toPlainText().indexOf(QStringLiteral("there"))) + 1);
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->hasFocus());
+    EXPECT_EQ(view->focusedLinkText(), QStringLiteral("\u202Ehere"));
+    EXPECT_EQ(view->accessibleDescription(), far);
+    EXPECT_TRUE(tipHoldsTheAddress()) << QToolTip::text().toStdString();
+    before->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(view->accessibleDescription().isEmpty());
+    EXPECT_FALSE(QToolTip::isVisible());
+}
+
+// A copied table is rows of tab-separated cells, over every piece and part it was written in.
+TEST(AssistantMarkdownView, ACopiedTableIsRowsOfTabSeparatedCells)
+{
+    QString source = QStringLiteral("Before.\n\n| name | value |\n|---|---|\n");
+    QStringList rows{QStringLiteral("name\tvalue")};
+    for (int row = 0; row < 300; ++row) {
+        source += QStringLiteral("| r%1 | %2 |\n").arg(row).arg(row * 7);
+        rows.append(QStringLiteral("r%1\t%2").arg(row).arg(row * 7));
+    }
+    source += QStringLiteral("\nAfter.");
+    AssistantMarkdown view(source);
+    ASSERT_TRUE(markdownWritten(view));
+    ASSERT_GT(view.pieceCount(), 1);
+    view.selectAll();
+    const QString copied = view.selectedText();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("Before.\n")));
+    EXPECT_TRUE(copied.endsWith(QStringLiteral("\nAfter.")));
+    QStringList lines = copied.split(u'\n', Qt::SkipEmptyParts);
+    lines.removeFirst();
+    lines.removeLast();
+    EXPECT_EQ(lines, rows);
 }
 
 TEST(AssistantMarkdownView, ImagesAreTextOrTheBuildersAnchorsAndNothingLoads)
@@ -154,7 +301,7 @@ TEST(AssistantMarkdownView, CodeTablesQuotesAndHeadingsRenderInOneDocument)
         QWidget root;
         root.resize(420, 900);
         auto* view = new AssistantMarkdown(
-            source, [](const QString&, const auto&, const auto&) {}, {}, &root);
+            source, [](const QString&, const auto&, const auto&) {}, {}, {}, &root);
         view->setGeometry(8, 8, 404, view->heightForWidth(404));
         root.show();
         QApplication::processEvents();
@@ -184,7 +331,7 @@ TEST(AssistantMarkdownView, CodeTablesQuotesAndHeadingsRenderInOneDocument)
         QWidget root;
         root.resize(420, 900);
         auto* view = new AssistantMarkdown(
-            QString::fromUtf8("# نتيجة\n\nسطر أول\nسطر ثان\n\nEnglish line\n\n") + source, {}, {}, &root);
+            QString::fromUtf8("# نتيجة\n\nسطر أول\nسطر ثان\n\nEnglish line\n\n") + source, {}, {}, {}, &root);
         view->setGeometry(8, 8, 404, view->heightForWidth(404));
         ModelIdentity::setDirectory(QStringLiteral(VELK_SOURCE_DIR "/assets/directory"));
         auto* identity = new ModelIdentity("deepseek-chat", "DeepSeek", "Fireworks", "deepseek-v3", &root);
@@ -402,9 +549,11 @@ TEST(ModelLabels, EveryFailureAndKindHasItsText)
               "The service redirected the request. Enter its final URL.");
     EXPECT_EQ(ModelKindLabel::label(ModelKind::internet, english), "Cloud model");
     QSet<QString> failures;
-    for (int i = 0; i <= int(ModelFailure::invalidResponse); ++i)
+    EXPECT_EQ(ModelFailureLabel::label(ModelFailure::incomplete, english),
+              "The connection ended before the reply was complete.");
+    for (int i = 0; i <= int(ModelFailure::incomplete); ++i)
         failures.insert(ModelFailureLabel::label(ModelFailure(i), english));
-    EXPECT_EQ(failures.size(), 12);
+    EXPECT_EQ(failures.size(), 13);
     QSet<QString> kinds;
     for (ModelKind kind : allModelKinds)
         kinds.insert(ModelKindLabel::label(kind, english));
@@ -631,7 +780,7 @@ TEST(AssistantMarkdownView, APieceComingOnScreenIsLaidOutOnlyAtItsWidth)
     const QString source = QStringLiteral("word ").repeated(150) + QStringLiteral("\n\n") + wide;
     QWidget window;
     window.resize(500, 800);
-    auto* view = new AssistantMarkdown(source, {}, {}, &window);
+    auto* view = new AssistantMarkdown(source, {}, {}, {}, &window);
     ASSERT_TRUE(markdownWritten(*view));
     ASSERT_EQ(view->pieceViews().size(), 0);
     QList<qreal> widths;

@@ -122,6 +122,27 @@ TEST_F(ArtifactsTest, LinksOpenOnlyArtifactsAndAddressesTheEndpointMayPointAt)
     AssistantResponseBody* view = body(reply);
     ASSERT_TRUE(view->markdown());
     EXPECT_TRUE(view->markdown()->selectable());
+    // Only the links that open something are links, each saying where it leads; the others are
+    // plain text.
+    QList<std::optional<QString>> destinations;
+    for (const AssistantMarkdown::Link& link : view->markdown()->links())
+        destinations.append(link.destination);
+    EXPECT_EQ(destinations,
+              (QList<std::optional<QString>>{artifactAddress, QStringLiteral("https://example.org/page"),
+                                             std::nullopt, std::nullopt}));
+    const std::vector<std::pair<QString, std::optional<QString>>> targets{
+        {QStringLiteral("http://example.org/page"), std::nullopt},
+        {QStringLiteral("javascript:alert(1)"), std::nullopt},
+        {QStringLiteral("file:///etc/passwd"), std::nullopt},
+        {QStringLiteral("data:text/html,<b>x</b>"), std::nullopt},
+        {QStringLiteral("/relative/page"), std::nullopt},
+        {QStringLiteral("https://169.254.169.254/latest"), std::nullopt},
+        {QStringLiteral("https://example.org/a b"), QStringLiteral("https://example.org/a%20b")},
+        {QString::fromUtf8("https://example.org/\u202Eexe.txt"),
+         QStringLiteral("https://example.org/%E2%80%AEexe.txt")},
+    };
+    for (const auto& [target, destination] : targets)
+        EXPECT_EQ(view->linkDestination(target), destination) << target.toStdString();
 
     view->activateLink(otherPort);
     view->activateLink(QStringLiteral("not a url"));

@@ -26,7 +26,7 @@ TEST(AssistantMarkdownShots, CodeTablesQuotesAndHeadings)
         QWidget root;
         root.resize(420, 900);
         auto* view = new AssistantMarkdown(
-            source, [](const QString&, const auto&, const auto&) {}, {}, &root);
+            source, [](const QString&, const auto&, const auto&) {}, {}, {}, &root);
         view->setGeometry(8, 8, 404, view->heightForWidth(404));
         root.show();
         QApplication::processEvents();
@@ -40,7 +40,7 @@ TEST(AssistantMarkdownShots, CodeTablesQuotesAndHeadings)
         QWidget root;
         root.resize(420, 900);
         auto* view = new AssistantMarkdown(
-            QString::fromUtf8("# نتيجة\n\nسطر أول\nسطر ثان\n\nEnglish line\n\n") + source, {}, {}, &root);
+            QString::fromUtf8("# نتيجة\n\nسطر أول\nسطر ثان\n\nEnglish line\n\n") + source, {}, {}, {}, &root);
         view->setGeometry(8, 8, 404, view->heightForWidth(404));
         ModelIdentity::setDirectory(QStringLiteral(VELK_SOURCE_DIR "/assets/directory"));
         auto* identity = new ModelIdentity("deepseek-chat", "DeepSeek", "Fireworks", "deepseek-v3", &root);

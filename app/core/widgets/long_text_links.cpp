@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QScrollBar>
@@ -16,6 +17,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFormat>
+#include <QToolTip>
 
 #include <algorithm>
 #include <limits>
@@ -27,6 +29,31 @@ namespace long_text_links_style {
 // Room kept around a link the keyboard moves to, and how strong its mark is.
 constexpr int kRevealMargin = 24;
 constexpr qreal kMarkAlpha = 0.35;
+// A hint (a long address) is shown whole in lines this long, up to a bound that keeps its tip
+// on a screen.
+constexpr qsizetype kHintLine = 72;
+constexpr qsizetype kHintMost = 2048;
+
+// The hint as the tip shows it: plain text in lines of kHintLine characters (never between the
+// halves of one), cut with "…" past kHintMost.
+QString hintTipText(const QString& hint)
+{
+    const bool cut = hint.size() > kHintMost;
+    const QStringView shown = QStringView(hint).first(std::min(hint.size(), kHintMost));
+    QString lines;
+    for (qsizetype at = 0; at < shown.size();) {
+        qsizetype take = std::min(kHintLine, shown.size() - at);
+        if (at + take < shown.size() && shown[at + take - 1].isHighSurrogate())
+            --take;
+        if (at > 0)
+            lines += u'\n';
+        lines += shown.sliced(at, take);
+        at += take;
+    }
+    if (cut)
+        lines += u'…';
+    return Qt::convertFromPlainText(lines, Qt::WhiteSpaceNoWrap);
+}
 } // namespace long_text_links_style
 
 bool LongTextView::hasLinks() const
@@ -108,17 +135,62 @@ void LongTextView::showMark(LongTextPiece* view, int piece) const
     view->setExtraSelections(marks);
 }
 
+bool LongTextView::showAnchorHint(const QString& anchor, QWidget* over, QPoint at, const QRect& area) const
+{
+    const QString hint = m_anchorHint && !anchor.isEmpty() ? m_anchorHint(anchor) : QString();
+    if (hint.isEmpty())
+        return false;
+    QToolTip::showText(at, long_text_links_style::hintTipText(hint), over, area);
+    return true;
+}
+
+bool LongTextView::anchorToolTip(LongTextPiece* view, QHelpEvent* event) const
+{
+    if (!m_anchorHint || !(m_flags & Qt::LinksAccessibleByMouse))
+        return false;
+    const QString anchor = view->anchorAt(event->pos());
+    // The tip goes when the pointer leaves the lines the link is on.
+    QRect area;
+    if (!anchor.isEmpty()) {
+        const QTextCursor under = view->cursorForPosition(event->pos());
+        const QTextBlock block = under.block();
+        for (auto at = block.begin(); !at.atEnd(); ++at) {
+            const QTextFragment run = at.fragment();
+            if (run.charFormat().anchorHref() != anchor)
+                continue;
+            QTextCursor edge(view->document());
+            edge.setPosition(run.position());
+            area = area.united(view->cursorRect(edge));
+            edge.setPosition(run.position() + run.length());
+            area = area.united(view->cursorRect(edge));
+        }
+        if (area.top() != view->cursorRect(under).top() || area.height() > view->cursorRect(under).height())
+            area = QRect(0, area.top(), view->viewport()->width(), area.height());
+    }
+    if (!showAnchorHint(anchor, view->viewport(), event->globalPos(), area)) {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
+}
+
 void LongTextView::markLink(std::optional<Link> link)
 {
     const int before = m_link ? m_link->piece : -1;
-    if (!m_link && link)
+    if (!m_link && link) {
         m_ownAccessibleName = accessibleName();
+        m_ownAccessibleDescription = accessibleDescription();
+    }
     m_link = std::move(link);
     if (LongTextPiece* view = pieceView(before))
         showMark(view, before);
     if (!m_link) {
-        if (before >= 0)
+        if (before >= 0) {
             setAccessibleName(m_ownAccessibleName);
+            setAccessibleDescription(m_ownAccessibleDescription);
+            if (m_anchorHint)
+                QToolTip::hideText();
+        }
         return;
     }
     const int index = m_link->piece;
@@ -134,6 +206,14 @@ void LongTextView::markLink(std::optional<Link> link)
         reveal(linkArea());
     }
     setAccessibleName(focusedLinkText());
+    // Where the marked link leads is on screen before Enter follows it.
+    const QString hint = m_anchorHint ? m_anchorHint(m_link->href) : QString();
+    setAccessibleDescription(hint.isEmpty() ? m_ownAccessibleDescription : hint);
+    const QRect area = linkArea();
+    if (!showAnchorHint(m_link->href, this, mapToGlobal(area.isEmpty() ? QPoint() : area.bottomLeft()),
+                        area) &&
+        m_anchorHint)
+        QToolTip::hideText();
     update();
 }
 
@@ -220,6 +300,7 @@ bool LongTextView::focusNextPrevChild(bool next)
         // Marked first, so taking the focus keeps this link rather than starting over.
         m_link = found;
         m_ownAccessibleName = accessibleName();
+        m_ownAccessibleDescription = accessibleDescription();
         setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     }
     markLink(found);

@@ -51,6 +51,11 @@ LongTextView* LongTextPiece::selectingOwner() const
 
 bool LongTextPiece::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        if (LongTextView* owner = selectingOwner();
+            owner && owner->anchorToolTip(this, static_cast<QHelpEvent*>(event)))
+            return true;
+    }
     // A tap: pressed and released on the same anchor, without dragging a selection on the way.
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);

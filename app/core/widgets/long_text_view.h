@@ -22,6 +22,7 @@
 class QAbstractScrollArea;
 class QMimeData;
 class QContextMenuEvent;
+class QHelpEvent;
 class QMouseEvent;
 class QTextDocument;
 
@@ -183,6 +184,10 @@ public:
     void setWriting(bool writing);
     bool writing() const { return m_writing; }
 
+    // The words shown for an anchor (where a link leads, say) in a tip while the pointer rests on
+    // it and while the keyboard marks it, and as the view's accessible description then; empty for
+    // none.
+    void setAnchorHint(std::function<QString(const QString& anchor)> hint) { m_anchorHint = std::move(hint); }
     // Whether the text holds a link (an anchor) the keyboard can reach.
     bool hasLinks() const;
     // The text of the link the keyboard marks, empty when none is.
@@ -267,6 +272,11 @@ private:
     // last one ending at or before it in `piece` or an earlier one.
     std::optional<Link> adjacentLink(int piece, int position, bool next) const;
     void markLink(std::optional<Link> link);
+    // The anchor's hint as a tip over `area` (in `over`'s coordinates) at `at` (global); false when
+    // the anchor has none (long_text_links.cpp).
+    bool showAnchorHint(const QString& anchor, QWidget* over, QPoint at, const QRect& area) const;
+    // A tip for the anchor under a piece view's pointer; true when the view need not show its own.
+    bool anchorToolTip(LongTextPiece* view, QHelpEvent* event) const;
     void showMark(LongTextPiece* view, int piece) const;
     // Where the marked link is shown, in the view's coordinates (empty when it has no view).
     QRect linkArea() const;
@@ -325,6 +335,8 @@ private:
     std::optional<Link> m_link;
     mutable int m_linkBlocksRead = 0;
     QString m_ownAccessibleName;
+    QString m_ownAccessibleDescription;
+    std::function<QString(const QString&)> m_anchorHint;
     // How many pieces the last placing gave a place and how high they were.
     int m_placedCount = 0;
     int m_placedHeight = 0;

@@ -31,11 +31,20 @@ const char* const kImagePrefix = "image:";
 } // namespace
 
 AssistantMarkdown::AssistantMarkdown(QString data, TapLink onTapLink, ImageBuilder imageBuilder,
-                                     QWidget* parent)
+                                     LinkDestination linkDestination, QWidget* parent)
     : LongTextView(parent), m_data(std::move(data)), m_onTapLink(std::move(onTapLink)),
-      m_imageBuilder(std::move(imageBuilder))
+      m_imageBuilder(std::move(imageBuilder)), m_linkDestination(std::move(linkDestination))
 {
     setObjectName(QStringLiteral("assistantMarkdown"));
+    setAnchorHint([this](const QString& anchor) -> QString {
+        bool ok = false;
+        if (!anchor.startsWith(QLatin1String(kLinkPrefix)))
+            return {};
+        const int index = anchor.mid(int(qstrlen(kLinkPrefix))).toInt(&ok);
+        if (!ok || index < 0 || index >= m_links.size())
+            return {};
+        return m_links[index].destination.value_or(QString());
+    });
     // Our own signs, drawn here: no piece ever loads a picture.
     setPieceSetup([this](QTextDocument& text) { addSigns(text); });
     m_slices = new QTimer(this);
@@ -77,6 +86,17 @@ QString AssistantMarkdown::linkAnchor(int index)
 QString AssistantMarkdown::imageAnchor(int index)
 {
     return QString::fromLatin1(kImagePrefix) + QString::number(index);
+}
+
+std::optional<QString> AssistantMarkdown::webDestination(const QString& href)
+{
+    const QUrl address(href.trimmed(), QUrl::StrictMode);
+    if (!address.isValid() || address.isRelative() || address.host().isEmpty())
+        return std::nullopt;
+    const QString scheme = address.scheme();
+    if (scheme != u"https" && scheme != u"http")
+        return std::nullopt;
+    return address.toString(QUrl::FullyEncoded);
 }
 
 void AssistantMarkdown::drawSigns()
@@ -213,7 +233,7 @@ void AssistantMarkdown::activateAnchor(const QString& anchor)
     bool ok = false;
     if (anchor.startsWith(QLatin1String(kLinkPrefix))) {
         const int index = anchor.mid(int(qstrlen(kLinkPrefix))).toInt(&ok);
-        if (ok && index >= 0 && index < m_links.size() && m_onTapLink) {
+        if (ok && index >= 0 && index < m_links.size() && m_links[index].destination && m_onTapLink) {
             const Link link = m_links[index];
             m_onTapLink(link.text, link.href, link.title);
         }

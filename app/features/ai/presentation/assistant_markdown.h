@@ -39,14 +39,20 @@ public:
     };
     using ImageBuilder = std::function<ImageAnchor(const QString& src, const std::optional<QString>& title,
                                                    const std::optional<QString>& alt)>;
+    // Where following a link's target leads, as the reader is shown it before following it; none
+    // when following it opens nothing, and the link is then drawn as plain text.
+    using LinkDestination = std::function<std::optional<QString>(const QString& href)>;
     struct Link {
         QString text;
         std::optional<QString> href;
         std::optional<QString> title;
+        // Where it leads (shown on hover and when the keyboard marks it); none: not a link.
+        std::optional<QString> destination = std::nullopt;
     };
 
+    // Without `linkDestination`, links lead to web addresses only (webDestination).
     explicit AssistantMarkdown(QString data, TapLink onTapLink = {}, ImageBuilder imageBuilder = {},
-                               QWidget* parent = nullptr);
+                               LinkDestination linkDestination = {}, QWidget* parent = nullptr);
     ~AssistantMarkdown() override;
 
     const QString& data() const { return m_data; }
@@ -65,6 +71,10 @@ public:
     // The anchor names, for tests.
     static QString linkAnchor(int index);
     static QString imageAnchor(int index);
+    // An absolute http or https address with a host, written out in full in ASCII (so no character
+    // of it can hide or reorder another); none for anything else (relative, javascript:, file:,
+    // data:, mailto:).
+    static std::optional<QString> webDestination(const QString& href);
 
 signals:
     void completed();
@@ -84,6 +94,7 @@ private:
     QString m_data;
     TapLink m_onTapLink;
     ImageBuilder m_imageBuilder;
+    LinkDestination m_linkDestination;
     bool m_selectable = false;
     std::shared_ptr<const MarkdownTree> m_tree;
     mutable bool m_imagesCounted = false;

@@ -30,6 +30,15 @@
 
 namespace velk {
 
+namespace assistant_markdown_writer_marks {
+// The marks of a first-strong isolate and of its end.
+constexpr QChar kFirstStrongIsolate(0x2068);
+constexpr QChar kPopIsolate(0x2069);
+} // namespace assistant_markdown_writer_marks
+
+using assistant_markdown_writer_marks::kFirstStrongIsolate;
+using assistant_markdown_writer_marks::kPopIsolate;
+
 class AssistantMarkdown::Writer::Impl {
 public:
     Impl(AssistantMarkdown& view, std::shared_ptr<const MarkdownTree> tree)
@@ -159,6 +168,10 @@ private:
         int next;
         QTextCharFormat chars;
         int depth;
+        // A link's words are isolated: the mark that closes them goes after its last child, in the
+        // format around the link.
+        bool isolated = false;
+        QTextCharFormat around = {};
     };
 
     // Runs still to be written, and where writing stands in them. A paragraph's runs come from a
@@ -736,6 +749,8 @@ private:
             Inline& top = text.walk.back();
             const QList<int>& children = m_tree->node(top.node).children;
             if (top.next >= children.size()) {
+                if (top.isolated)
+                    text.runs.push_back({QString(kPopIsolate), top.around});
                 text.walk.pop_back();
                 continue;
             }
@@ -760,7 +775,10 @@ private:
         }
         const QString& name = node.name;
         if (depth >= assistant_markdown_style::maxInlineDepth) {
-            out.push_back({m_tree->plainText(index).replace(u'\n', QChar::LineSeparator), chars});
+            QString flat = m_tree->plainText(index).replace(u'\n', QChar::LineSeparator);
+            if (name == u"a")
+                flat = kFirstStrongIsolate + flat + kPopIsolate;
+            out.push_back({std::move(flat), chars});
             return;
         }
         if (name == u"br" || name == u"softbr") {
@@ -772,16 +790,29 @@ private:
             return;
         }
         if (name == u"a") {
+            if (node.children.isEmpty())
+                return;
+            const QTextCharFormat around = chars;
+            // Without a handler, or going nowhere it could open, a link looks and acts like the
+            // text around it.
             if (m_view.m_onTapLink) {
-                // Without a handler a link looks and acts like the text around it.
-                const QTextCharFormat link = m_link.charFormat();
-                chars.setForeground(link.foreground());
-                chars.setProperty(kInkProperty, int(colourLink));
-                chars.setFontUnderline(m_link.underline);
-                chars.setAnchor(true);
-                chars.setAnchorHref(AssistantMarkdown::linkAnchor(linkNumber(index)));
+                const int number = linkNumber(index);
+                if (m_view.m_links[number].destination) {
+                    const QTextCharFormat link = m_link.charFormat();
+                    chars.setForeground(link.foreground());
+                    chars.setProperty(kInkProperty, int(colourLink));
+                    chars.setFontUnderline(m_link.underline);
+                    chars.setAnchor(true);
+                    chars.setAnchorHref(AssistantMarkdown::linkAnchor(number));
+                }
             }
-        } else if (name == u"strong") {
+            // The link's words are isolated, so that a direction mark inside them cannot reorder
+            // the text after the link.
+            out.push_back({QString(kFirstStrongIsolate), around});
+            text.walk.push_back({index, 0, chars, depth + 1, true, around});
+            return;
+        }
+        if (name == u"strong") {
             chars.setFontWeight(QFont::Bold);
         } else if (name == u"em") {
             chars.setFontItalic(true);
@@ -805,8 +836,12 @@ private:
             return *known;
         const MarkdownTree::Node& node = m_tree->node(index);
         const int number = int(m_view.m_links.size());
-        m_view.m_links.append(Link{m_tree->plainText(index), node.attribute(QStringLiteral("href")),
-                                   node.attribute(QStringLiteral("title"))});
+        Link link{m_tree->plainText(index), node.attribute(QStringLiteral("href")),
+                  node.attribute(QStringLiteral("title"))};
+        if (link.href)
+            link.destination = m_view.m_linkDestination ? m_view.m_linkDestination(*link.href)
+                                                        : AssistantMarkdown::webDestination(*link.href);
+        m_view.m_links.append(std::move(link));
         m_linkNumbers.insert(index, number);
         return number;
     }
@@ -851,7 +886,8 @@ private:
         sign.setHeight(assistant_markdown_style::imageSign);
         sign.setVerticalAlignment(QTextCharFormat::AlignMiddle);
         out.push_back({QString(), sign, true});
-        out.push_back({QStringLiteral("\u00a0") + anchor.label, label});
+        // The label comes from the reply too: isolated like a link's words.
+        out.push_back({QStringLiteral("\u00a0") + kFirstStrongIsolate + anchor.label + kPopIsolate, label});
     }
 
     AssistantMarkdown& m_view;

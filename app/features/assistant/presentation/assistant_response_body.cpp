@@ -24,7 +24,7 @@ AssistantResponseBody::AssistantResponseBody(AssistantReply reply, QUrl endpoint
             [this](const QString& source, const std::optional<QString>&, const std::optional<QString>& alt) {
                 return imageAnchor(source, alt);
             },
-            this);
+            [this](const QString& target) { return linkDestination(target); }, this);
         m_markdown->setSelectable(true);
         column->addWidget(m_markdown);
     }
@@ -57,6 +57,22 @@ void AssistantResponseBody::activateLink(const std::optional<QString>& target)
     }
     if (AssistantArtifact::validRemote(address, m_endpoint) && m_services.openWebsite)
         m_services.openWebsite(this, address);
+}
+
+std::optional<QString> AssistantResponseBody::linkDestination(const QString& target) const
+{
+    const QUrl address(target.trimmed(), QUrl::StrictMode);
+    if (!address.isValid() || address.isEmpty())
+        return std::nullopt;
+    if (const std::optional<AssistantArtifact> artifact = artifactAt(address)) {
+        // Bytes carried in the reply itself open in the preview, under their file name.
+        if (artifact->uri.scheme() == u"data")
+            return artifact->fileName;
+        return artifact->uri.toString(QUrl::FullyEncoded);
+    }
+    if (AssistantArtifact::validRemote(address, m_endpoint) && m_services.openWebsite)
+        return address.toString(QUrl::FullyEncoded);
+    return std::nullopt;
 }
 
 AssistantMarkdown::ImageAnchor AssistantResponseBody::imageAnchor(const QString& source,

@@ -15,7 +15,8 @@ namespace velk {
 
 // The body of a finished reply: its Markdown (selectable, with links kept), then one card per
 // artifact. A link opens only when it names one of the reply's artifacts (the preview) or an
-// address the reply's endpoint may point at (the browser); anything else does nothing. Images in
+// address the reply's endpoint may point at (the browser), and shows where it leads before it is
+// followed; anything else is drawn as plain text and does nothing. Images in
 // the text are never drawn: each is an anchor with an image sign and its alternative text, live
 // only for the reply's own artifacts.
 class AssistantResponseBody : public QWidget {
@@ -30,6 +31,9 @@ public:
 
     // What a tap on a link of the text does.
     void activateLink(const std::optional<QString>& target);
+    // Where following a link of the text leads, as the reader is shown it; none when it opens
+    // nothing.
+    std::optional<QString> linkDestination(const QString& target) const;
 
 private:
     std::optional<AssistantArtifact> artifactAt(const QUrl& address) const;

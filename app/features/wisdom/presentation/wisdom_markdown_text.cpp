@@ -218,7 +218,9 @@ private:
     {
         const Level level(m_depth);
         if (tooDeep()) {
-            m_cursor.insertText(flatText(index), chars);
+            const bool link = m_tree.node(index).name == u"a";
+            m_cursor.insertText(link ? QChar(0x2068) + flatText(index) + QChar(0x2069) : flatText(index),
+                                chars);
             return;
         }
         const MarkdownTree::Node& node = m_tree.node(index);
@@ -256,7 +258,14 @@ private:
             chars.setFontUnderline(true);
         else if (name == u"code" || name == u"math")
             chars.setFontFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
-        // "a": the words only; the target is never kept, so nothing can follow it.
+        if (name == u"a" && !node.children.isEmpty()) {
+            // "a": the words only; the target is never kept, so nothing can follow it. The words
+            // are isolated, so that a direction mark inside them cannot reorder the text after.
+            m_cursor.insertText(QString(QChar(0x2068)), chars);
+            inlines(node.children, chars);
+            m_cursor.insertText(QString(QChar(0x2069)), chars);
+            return;
+        }
         inlines(node.children, chars);
     }
 
