@@ -197,7 +197,7 @@ TEST(ChatRequest, AConnectionClosedMidReplyIsAnIncompleteReply)
     }
     // Cut off before any reply began: the service could not be reached, as before.
     ChatRig refused;
-    refused.server.setScript(kChatRequestPath, HttpScript());
+    refused.server.setScript(kChatRequestPath, HttpScript().write("not a status line\r\n\r\n"));
     EXPECT_EQ(chatFailureOf(refused.chat(refused.model()).error), ModelFailure::network);
 }
 

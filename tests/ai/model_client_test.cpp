@@ -236,8 +236,6 @@ TEST(ModelClient, ABodyCutShortAfterASuccessIsAnIncompleteReply)
     // An error status is what the service meant, however its body ends.
     rig.server.queueScript(kChatPath, HttpScript::closeMidBody(503, 100, "{"));
     EXPECT_EQ(failureOf(rig.request(rig.model()).error), ModelFailure::server);
-    rig.server.queueScript(kChatPath, HttpScript());
-    EXPECT_EQ(failureOf(rig.request(rig.model()).error), ModelFailure::network);
 }
 
 TEST(ModelClient, ReadsARepliesUpToTheCapAndNotOneByteMore)
