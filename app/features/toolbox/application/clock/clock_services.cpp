@@ -1,5 +1,6 @@
 #include "features/toolbox/application/clock/clock_services.h"
 
+#include "core/system/log_categories.h"
 #include "features/toolbox/data/world_clock_holiday_store.h"
 
 #include <QLocale>
@@ -74,6 +75,21 @@ void ClockServices::reset()
 void ClockServices::setHolidayFile(const QString& path)
 {
     holidayFile() = path;
+}
+
+QCoro::Task<> loadClockHolidays(QPointer<QObject> receiver, ClockServices::HolidayLoader load,
+                                std::function<void(WorldClockHolidays)> apply)
+{
+    WorldClockHolidays holidays;
+    try {
+        auto loadTask = load();
+        holidays = co_await loadTask;
+    } catch (const std::exception& error) {
+        qCWarning(logToolbox, "World clock holidays not loaded: %s", error.what());
+        co_return;
+    }
+    if (receiver)
+        apply(std::move(holidays));
 }
 
 } // namespace velk

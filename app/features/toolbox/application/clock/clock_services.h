@@ -5,6 +5,8 @@
 #include "features/toolbox/domain/clock/world_clock_holidays.h"
 
 #include <QCoroTask>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -36,5 +38,10 @@ struct ClockServices {
     // from its assets folder. Without it the clocks run on empty calendars.
     static void setHolidayFile(const QString& path);
 };
+
+// Loads the holiday calendars with `load` and hands them to `apply` while `receiver` still lives. A
+// file that cannot be read never stops a clock: it runs without holiday data, and a warning says why.
+QCoro::Task<> loadClockHolidays(QPointer<QObject> receiver, ClockServices::HolidayLoader load,
+                                std::function<void(WorldClockHolidays)> apply);
 
 } // namespace velk

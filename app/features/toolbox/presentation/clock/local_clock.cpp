@@ -8,23 +8,6 @@
 
 namespace velk {
 
-struct LocalClockLoad {
-    static QCoro::Task<> run(QPointer<LocalClock> clock, ClockServices::HolidayLoader load)
-    {
-        WorldClockHolidays holidays;
-        try {
-            auto loadTask = load();
-            holidays = co_await loadTask;
-        } catch (const std::exception& error) {
-            // A malformed file never stops the clock: it runs without holiday data.
-            qWarning("World clock holidays not loaded: %s", error.what());
-            co_return;
-        }
-        if (clock)
-            clock->setCalendar(std::move(holidays));
-    }
-};
-
 LocalClock::LocalClock(std::optional<DashboardLocation> location, VisibleClockTicker::Interval interval,
                        QWidget* content, QWidget* parent)
     : QWidget(parent), m_location(std::move(location))
@@ -39,7 +22,8 @@ LocalClock::LocalClock(std::optional<DashboardLocation> location, VisibleClockTi
     layout->addWidget(m_clock);
     connect(m_clock->ticker(), &VisibleClockTicker::nowChanged, this, &LocalClock::refresh);
     refresh();
-    LocalClockLoad::run(QPointer<LocalClock>(this), services.holidays);
+    loadClockHolidays(this, services.holidays,
+                      [this](WorldClockHolidays holidays) { setCalendar(std::move(holidays)); });
 }
 
 LocalClock::~LocalClock() = default;

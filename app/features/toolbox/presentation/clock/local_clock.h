@@ -47,7 +47,6 @@ signals:
 private:
     void setCalendar(WorldClockHolidays holidays);
     void refresh();
-    friend struct LocalClockLoad;
 
     std::optional<DashboardLocation> m_location;
     VisibleClock* m_clock;

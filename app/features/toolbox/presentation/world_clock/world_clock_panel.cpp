@@ -35,22 +35,6 @@ constexpr int kCardsPerTurn = 1;
 
 namespace wcps = world_clock_panel_style;
 
-struct WorldClockPanelLoad {
-    static QCoro::Task<> run(QPointer<WorldClockPanel> panel, ClockServices::HolidayLoader load)
-    {
-        WorldClockHolidays holidays;
-        try {
-            auto loadTask = load();
-            holidays = co_await loadTask;
-        } catch (const std::exception& error) {
-            qWarning("World clock holidays not loaded: %s", error.what());
-            co_return;
-        }
-        if (panel)
-            panel->setCalendar(std::move(holidays));
-    }
-};
-
 ClockGridLayout clockGridLayout(qreal width, bool compact, qreal textScale)
 {
     const qreal minimum = compact ? wcps::kCompactMinCard * textScale
@@ -102,7 +86,8 @@ WorldClockPanel::WorldClockPanel(std::optional<DashboardLocation> location, QLis
     refresh();
     // The dashboard card runs without calendars; only the full form loads them.
     if (!m_compact)
-        WorldClockPanelLoad::run(QPointer<WorldClockPanel>(this), ClockServices::current().holidays);
+        loadClockHolidays(this, ClockServices::current().holidays,
+                          [this](WorldClockHolidays holidays) { setCalendar(std::move(holidays)); });
 }
 
 void WorldClockPanel::setInputs(std::optional<DashboardLocation> location, QList<WorldClockCity> cities,

@@ -72,7 +72,6 @@ private:
     void holdGridHeight(bool hold);
     static qint64 minuteOf(const Instant& instant);
     void setCalendar(WorldClockHolidays holidays);
-    friend struct WorldClockPanelLoad;
 
     std::optional<DashboardLocation> m_location;
     QList<WorldClockCity> m_cities;
