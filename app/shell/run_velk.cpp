@@ -4,6 +4,7 @@
 #include "core/desktop_window_kit/desktop_windows.h"
 #include "core/desktop_window_kit/window_errors.h"
 #include "core/desktop_window_kit/window_launch.h"
+#include "core/system/log_categories.h"
 #include "features/settings/data/app_language_store.h"
 #include "features/settings/data/app_theme_store.h"
 #include "features/toolbox/application/clock/clock_services.h"
@@ -50,7 +51,7 @@ QCoro::Task<> reportReady(QPointer<DesktopWindowService> service, WindowLaunch l
         co_await markReadyTask;
     } catch (const std::exception& error) {
         // Not retried: the opener's own wait ends by its time-out.
-        qWarning("Desktop window ready report failed: %s", error.what());
+        qCWarning(logShell, "Desktop window ready report failed: %s", error.what());
     }
 }
 
@@ -62,7 +63,7 @@ QCoro::Task<> applyTitle(QPointer<DesktopWindowService> service, QString title)
         auto setTitleTask = service->setTitle(std::move(title));
         co_await setTitleTask;
     } catch (const std::exception& error) {
-        qWarning("Setting the window title failed: %s", error.what());
+        qCWarning(logShell, "Setting the window title failed: %s", error.what());
     }
 }
 
@@ -98,7 +99,7 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
     std::shared_ptr<PreferencesStore> preferences = entry.preferences;
     if (!preferences) {
         // The store could not be registered: run with choices that last until the process ends.
-        qWarning("No preferences store; theme and language choices will not be kept");
+        qCWarning(logPrefs, "No preferences store; theme and language choices will not be kept");
         preferences = std::make_shared<InMemoryPreferencesStore>();
     }
     const AppThemeStore themeStore(*preferences);
@@ -122,7 +123,7 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
             keptAside = co_await kept;
         } catch (const PreferencesError& error) {
             // Left in place: the first save tries again and reports its failure.
-            qWarning("%s", error.what());
+            qCWarning(logShell, "%s", error.what());
         }
     }
 

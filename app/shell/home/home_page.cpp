@@ -4,6 +4,7 @@
 #include "core/design/app_layout.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/system/log_categories.h"
 #include "features/ai/presentation/model_settings_page.h"
 #include "features/ai/presentation/user_center_page.h"
 #include "features/assistant/presentation/assistant_workspace.h"
@@ -53,7 +54,7 @@ HomePage::Services HomePage::servicesFor(VelkApp& root)
     Services services;
     services.preferences = root.services().preferences;
     if (!services.preferences) {
-        qWarning("No preferences store; the toolbox will not be kept");
+        qCWarning(logPrefs, "No preferences store; the toolbox will not be kept");
         services.preferences = std::make_shared<InMemoryPreferencesStore>();
     }
     services.httpClient = root.services().httpClient;
