@@ -10,6 +10,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "features/ai/presentation/model_usage_page.h"
+#include "features/assistant/application/assistant_composer_inputs.h"
 #include "features/assistant/presentation/analysis_record_list.h"
 #include "features/assistant/presentation/assistant_message.h"
 #include "features/assistant/presentation/assistant_tool_preview.h"
@@ -24,6 +25,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -305,6 +308,76 @@ TEST_F(AssistantWorkspaceTest, PastedTextReplacesTheSelection)
     EXPECT_EQ(field->textCursor().position(), 5);
     EXPECT_EQ(state().draft()->selectionStart(), 5);
     EXPECT_TRUE(pending().isEmpty());
+}
+
+// A megabyte without a space is cut to the draft's room before it goes in, whichever way it comes:
+// the field never holds more than the room, the cursor ends after what went in, and the notice
+// near the composer says so.
+TEST_F(AssistantWorkspaceTest, TextPastDraftRoomIsCutBeforeItGoesIn)
+{
+    create();
+    QPlainTextEdit* field = workspace->composerField();
+    field->setFocus();
+    const qsizetype room = AssistantComposerInputs::kDraftRoom;
+    const QString huge(1 << 20, u'w');
+    const QString told = QStringLiteral("The text was cut to its first 100,000 characters.");
+    const auto length = [field] { return field->document()->characterCount() - 1; };
+    const auto clearNotice = [this] {
+        state().currentChat()->error.reset();
+        emit state().changed();
+        ASSERT_FALSE(workspace->conversation()->noticeShown());
+    };
+
+    // Ctrl+V: the workspace's paste, at the cursor.
+    field->setPlainText(QStringLiteral("abc"));
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(2);
+    field->setTextCursor(cursor);
+    clipboard->current = huge;
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return length() > 3; }));
+    EXPECT_EQ(length(), room);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("ab") + QString(room - 3, u'w') + QStringLiteral("c"));
+    EXPECT_EQ(field->textCursor().position(), room - 1);
+    EXPECT_EQ(state().draft()->text().size(), room);
+    // A run that long has no words to keep whole: it wraps anywhere, which lays out quickly.
+    EXPECT_EQ(field->wordWrapMode(), QTextOption::WrapAnywhere);
+    ASSERT_TRUE(workspace->conversation()->noticeShown());
+    EXPECT_EQ(workspace->conversation()->notice()->text(), told);
+
+    // Full: a typed key is refused and told again.
+    clearNotice();
+    QTest::keyClick(field, Qt::Key_X);
+    EXPECT_EQ(length(), room);
+    EXPECT_FALSE(field->toPlainText().contains(u'x'));
+    EXPECT_TRUE(workspace->conversation()->noticeShown());
+
+    // The field's own paste (Shift+Insert) over a selection.
+    clearNotice();
+    field->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("z").repeated(1 << 20));
+    QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(field->toPlainText(), QString(room, u'z'));
+    EXPECT_EQ(field->textCursor().position(), room);
+    EXPECT_TRUE(workspace->conversation()->noticeShown());
+    QGuiApplication::clipboard()->clear();
+
+    // A text dropped on the conversation.
+    clearNotice();
+    field->setPlainText(QString());
+    drop({textItem("text/plain", huge)});
+    EXPECT_EQ(field->toPlainText(), QString(room, u'w'));
+    EXPECT_EQ(field->textCursor().position(), room);
+    EXPECT_TRUE(workspace->conversation()->noticeShown());
+
+    // What fits is taken whole and tells nothing.
+    clearNotice();
+    field->setPlainText(QString());
+    clipboard->current = QStringLiteral("short");
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([field] { return field->toPlainText() == QStringLiteral("short"); }));
+    EXPECT_FALSE(workspace->conversation()->noticeShown());
+    EXPECT_EQ(field->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 TEST_F(AssistantWorkspaceTest, DividersResizeTheirPanes)

@@ -13,6 +13,7 @@ ChatError ChatError::of(ChatNotice notice, std::optional<ModelFailure> failure)
     case ChatNotice::webSearchNoSources:
     case ChatNotice::attachmentLimit:
     case ChatNotice::attachmentFailed:
+    case ChatNotice::draftCut:
         settings = false;
         break;
     default:

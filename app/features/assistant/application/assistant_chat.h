@@ -44,6 +44,8 @@ enum class ChatNotice {
     attachmentLimit,
     // A file, image or paste could not become an attachment.
     attachmentFailed,
+    // Text put into the draft was cut to the draft's room.
+    draftCut,
 };
 
 // A chat's notice: its kind, the failure of a failed request, and whether the notice carries the

@@ -21,6 +21,11 @@ class AssistantWorkspaceState;
 // which owns it and emits changed() for it.
 class AssistantComposerInputs {
 public:
+    // The most characters the draft holds. A message of a model takes far less than this (a
+    // hundred thousand characters is a short book), and the field stays quick to lay out; without
+    // a bound, a megabyte pasted without a space holds the window for a minute.
+    static constexpr qsizetype kDraftRoom = 100000;
+
     explicit AssistantComposerInputs(AssistantWorkspaceState& state) : m_state(state) {}
 
     bool preparingAttachments() const { return m_preparingAttachments; }
@@ -41,8 +46,11 @@ public:
     // Takes a pending attachment out of the chat on screen; not while its request is in flight or
     // an attachment action runs.
     void removeAttachment(qsizetype index);
-    // Replaces the selection (or appends) and puts the cursor after the text.
+    // Replaces the selection (or appends) with what of the text fits the draft's room, and puts
+    // the cursor after it; text cut to fit sets the chat's draftCut notice.
     void insertDraftText(const QString& text);
+    // The field cut text of its own (a paste, drop or typing) to the draft's room.
+    void draftCut();
     // Return sends, Ctrl/Meta+V pastes; repeats and releases of those are swallowed. Other keys,
     // and every key while an input method composes, are left to the field (false).
     bool handleComposerKey(const ComposerKey& key);

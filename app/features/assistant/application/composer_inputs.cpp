@@ -2,6 +2,7 @@
 #include "features/assistant/application/assistant_composer_inputs.h"
 #include "features/assistant/application/assistant_workspace_state.h"
 
+#include "core/text/limited_text.h"
 #include "tarvel/domain/drop_paths.h"
 
 #include <QFileInfo>
@@ -271,8 +272,22 @@ void AssistantComposerInputs::insertDraftText(const QString& text)
     qsizetype to = std::max(draft->selectionStart(), draft->selectionEnd());
     if (from < 0 || to > current.size())
         from = to = current.size();
-    const qsizetype cursor = from + text.size();
-    draft->setText(current.left(from) + text + current.mid(to), cursor, cursor);
+    // Cut before it goes in: only the room left is looked at, however long the text.
+    const qsizetype fits = fittingInsertion(current, from, to, text, kDraftRoom);
+    const qsizetype cursor = from + fits;
+    QString next;
+    next.reserve(current.size() - (to - from) + fits);
+    next.append(QStringView(current).first(from))
+        .append(QStringView(text).first(fits))
+        .append(QStringView(current).sliced(to));
+    draft->setText(next, cursor, cursor);
+    if (fits < text.size())
+        draftCut();
+}
+
+void AssistantComposerInputs::draftCut()
+{
+    m_state.setNotice(m_state.m_currentChat, ChatError::of(ChatNotice::draftCut));
 }
 
 bool AssistantComposerInputs::handleComposerKey(const ComposerKey& key)

@@ -6,6 +6,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
+#include "core/text/limited_text.h"
 #include "core/widgets/backdrop_blur.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/persistent_message_bar.h"
@@ -84,7 +85,36 @@ QString attachmentKey(const AssistantAttachment& attachment)
 
 } // namespace
 
-ComposerField::ComposerField(QWidget* parent) : GuardedPlainTextEdit(parent) {}
+ComposerField::ComposerField(QWidget* parent) : GuardedPlainTextEdit(parent)
+{
+    setPasteLimit(AssistantComposerInputs::kDraftRoom);
+}
+
+namespace {
+
+// Looking for a word boundary in a run of thousands of letters costs Qt seconds; such a run has no
+// words to keep whole anyway, so text holding one wraps anywhere.
+bool holdsLongRun(QStringView text)
+{
+    constexpr qsizetype longRun = 1000;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > longRun)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ComposerField::fitWrap(QStringView text)
+{
+    const QTextOption::WrapMode mode =
+        holdsLongRun(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode)
+        setWordWrapMode(mode);
+}
 
 std::optional<QByteArray> ComposerField::insertedImage(const QMimeData* source)
 {
@@ -118,6 +148,12 @@ void ComposerField::insertFromMimeData(const QMimeData* source)
             m_imageHandler(std::move(*image));
             return;
         }
+    }
+    // The wrap fits what comes before it is laid out.
+    if (const std::optional<QString> text = pastedText(source)) {
+        if (holdsLongRun(
+                QStringView(*text).first(std::min(text->size(), AssistantComposerInputs::kDraftRoom))))
+            setWordWrapMode(QTextOption::WrapAnywhere);
     }
     GuardedPlainTextEdit::insertFromMimeData(source);
 }
@@ -247,13 +283,34 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
 
     // The field and the draft: the field owns its text and cursor, the model mirrors them.
     DraftModel* draft = state->draft();
+    m_field->fitWrap(draft->text());
     m_field->setPlainText(draft->text());
+    connect(m_field, &ComposerField::cut, this, [this] {
+        if (m_state)
+            m_state->inputs().draftCut();
+    });
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (m_applyingDraft || !m_state)
             return;
-        const QTextCursor cursor = m_field->textCursor();
+        QString text = m_field->toPlainText();
         m_applyingDraft = true;
-        m_state->draft()->setText(m_field->toPlainText(), cursor.anchor(), cursor.position());
+        // Typing and input methods go in before they can be looked at: what passed the room is
+        // taken out again. No more units than the room means no more characters either.
+        if (text.size() > AssistantComposerInputs::kDraftRoom) {
+            const LimitedEdit edit =
+                limitEdit(m_state->draft()->text(), text, AssistantComposerInputs::kDraftRoom);
+            if (edit.limited) {
+                text = edit.text;
+                m_field->setPlainText(text);
+                QTextCursor cursor = m_field->textCursor();
+                cursor.setPosition(int(edit.cursor));
+                m_field->setTextCursor(cursor);
+                m_state->inputs().draftCut();
+            }
+        }
+        m_field->fitWrap(text);
+        const QTextCursor cursor = m_field->textCursor();
+        m_state->draft()->setText(text, cursor.anchor(), cursor.position());
         m_applyingDraft = false;
     });
     connect(m_field, &QPlainTextEdit::cursorPositionChanged, this, [this] {
@@ -278,6 +335,7 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
                 all.removeSelectedText();
                 m_field->document()->clearUndoRedoStacks();
             } else if (m_field->toPlainText() != model->text()) {
+                m_field->fitWrap(model->text());
                 m_field->setPlainText(model->text());
             }
             QTextCursor cursor = m_field->textCursor();

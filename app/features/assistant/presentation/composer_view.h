@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QStringView>
 #include <QWidget>
 
 #include <functional>
@@ -23,7 +24,8 @@ class BackdropBlur;
 class ElidedLabel;
 class WorkspaceDivider;
 
-// The composer's text field: the workspace's own Paste in its selection menu.
+// The composer's text field: the workspace's own Paste in its selection menu. Its own pastes and
+// drops are cut to the draft's room before they go in.
 class ComposerField : public GuardedPlainTextEdit {
     Q_OBJECT
 public:
@@ -41,9 +43,16 @@ public:
 
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    // Wraps anywhere while the text holds a long run without a space, else at word boundaries.
+    void fitWrap(QStringView text);
+
+signals:
+    // A paste or drop was cut to the room left.
+    void cut();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void pasteCut() override { emit cut(); }
 
 private:
     bool takesImages() const;

@@ -23,6 +23,7 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -86,6 +87,8 @@ QString chatNoticeText(const ChatError& error)
         return texts.chatAttachmentLimit();
     case ChatNotice::attachmentFailed:
         return texts.chatAttachmentFailed();
+    case ChatNotice::draftCut:
+        return texts.toolTextCut(QLocale().toString(AssistantComposerInputs::kDraftRoom));
     }
     return texts.chatModelSendFailed();
 }
