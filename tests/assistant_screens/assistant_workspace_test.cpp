@@ -347,9 +347,11 @@ TEST_F(AssistantWorkspaceTest, TextPastDraftRoomIsCutBeforeItGoesIn)
 
     // Full: a typed key is refused and told again.
     clearNotice();
+    const QString full = field->toPlainText();
     QTest::keyClick(field, Qt::Key_X);
-    EXPECT_EQ(length(), room);
-    EXPECT_FALSE(field->toPlainText().contains(u'x'));
+    EXPECT_EQ(field->toPlainText(), full);
+    EXPECT_EQ(field->textCursor().position(), room - 1);
+    EXPECT_EQ(state().draft()->text(), full);
     EXPECT_TRUE(workspace->conversation()->noticeShown());
 
     // The field's own paste (Shift+Insert) over a selection.

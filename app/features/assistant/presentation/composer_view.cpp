@@ -300,11 +300,15 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
             const LimitedEdit edit =
                 limitEdit(m_state->draft()->text(), text, AssistantComposerInputs::kDraftRoom);
             if (edit.limited) {
-                text = edit.text;
-                m_field->setPlainText(text);
+                // What did not fit follows what was kept of the insertion: taking it out in place
+                // keeps the rest of the document and its layout.
                 QTextCursor cursor = m_field->textCursor();
                 cursor.setPosition(int(edit.cursor));
+                cursor.setPosition(int(edit.cursor + text.size() - edit.text.size()),
+                                   QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
                 m_field->setTextCursor(cursor);
+                text = edit.text;
                 m_state->inputs().draftCut();
             }
         }
