@@ -346,5 +346,28 @@ TEST_F(IChingPageTest, ThePlaceholderAndTheQuestionRunInTheirOwnDirection)
     EXPECT_EQ(field->layoutDirection(), Qt::RightToLeft);
 }
 
+// Space on the cast button casts a line each time: the keyboard stays on the button through the
+// cast, its save and the history it adds, so six presses cast the six lines.
+TEST_F(IChingPageTest, TheKeyboardStaysOnTheCastButtonFromLineToLine)
+{
+    IChingContent* content = open();
+    type(content, QStringLiteral("Will it rain?"));
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    content->castButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(content->castButton()->hasFocus());
+    for (int line = 1; line <= 6; ++line) {
+        SCOPED_TRACE(line);
+        queueLine(7);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return content->throws().size() == line && !content->isBusy(); }));
+        drainEvents();
+        if (line < 6) {
+            EXPECT_EQ(QApplication::focusWidget(), content->castButton());
+        }
+    }
+    EXPECT_EQ(content->throws().size(), 6);
+}
+
 } // namespace
 } // namespace velk::test

@@ -612,10 +612,22 @@ void IChingContent::refresh()
         chip->setChecked(allWisdomThemes.at(i) == m_theme);
         chip->setEnabled(!locked && !started);
     }
+    // A cast hides or disables the button that started it, which hands the keyboard to whatever
+    // follows; it comes back to the cast or cancel button as soon as one can take it.
+    if (m_castButton->hasFocus() || m_cancelButton->hasFocus())
+        m_castKeyboard = true;
     const bool complete = m_throws.size() >= IChingSession::maxThrows;
     m_cancelButton->setVisible(!complete && m_pending.has_value());
     m_castButton->setVisible(!complete && !m_pending.has_value());
     m_castButton->setEnabled(!locked);
+    if (m_castKeyboard) {
+        QPushButton* shown = m_cancelButton->isVisibleTo(this) ? m_cancelButton : m_castButton;
+        if (complete || (shown->isVisibleTo(this) && shown->isEnabled())) {
+            m_castKeyboard = false;
+            if (!complete)
+                shown->setFocus(Qt::OtherFocusReason);
+        }
+    }
     m_castButton->setText(
         escapeMnemonic(ichingPageText("Cast line {1} of 6", "投第 {1} 爻（共 6 爻）")
                            .replace(QStringLiteral("{1}"), QString::number(m_throws.size() + 1))));

@@ -130,6 +130,8 @@ private:
     IChingCastPreview* m_preview = nullptr;
     QPushButton* m_castButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
+    // The cast or cancel button had the keyboard when a cast took it away.
+    bool m_castKeyboard = false;
     QToolButton* m_resetButton = nullptr;
     CollapsibleSection* m_history = nullptr;
     QVBoxLayout* m_column = nullptr;
