@@ -12,8 +12,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -504,6 +506,63 @@ TEST_F(ThemeChange, AScreensOwnSheetStillOutranksTheThemesAfterAChange)
         EXPECT_EQ(buttonText(button), own);
     for (QPushButton* button : {beside, laterBeside})
         EXPECT_EQ(buttonText(button), onPrimary());
+}
+
+// A screen marks a widget by a property after a change (a card that appears on a save, a field
+// that turns to an error) and polishes it again: the sheet it takes must be the new theme's, though
+// nothing of the old theme's reached it at the change.
+TEST_F(ThemeChange, AWidgetMarkedAndPolishedAgainAfterAChangeTakesTheNewTheme)
+{
+    StackWindow::Page& shown = *rig->pages[0];
+    auto* card = new QFrame(shown.widget);
+    auto* field = new QLineEdit(shown.widget);
+    shown.widget->layout()->addWidget(card);
+    shown.widget->layout()->addWidget(field);
+    drainEvents();
+    ThemeContext::instance().apply(Brightness::dark);
+    drainEvents();
+    const AppTheme& dark = ThemeContext::instance().theme();
+    ASSERT_NE(dark.card.color, AppTheme::build(Brightness::light).card.color);
+
+    card->setProperty("appCard", QStringLiteral("true"));
+    card->style()->unpolish(card);
+    card->style()->polish(card);
+    field->setProperty("appError", QStringLiteral("true"));
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+    drainEvents();
+    EXPECT_EQ(card->palette().color(card->backgroundRole()), dark.card.color);
+    const QImage fieldLook = field->grab().toImage();
+    QWidget reference;
+    auto* fresh = new QLineEdit(&reference);
+    fresh->setProperty("appError", QStringLiteral("true"));
+    reference.setStyleSheet(appStyleSheet(dark));
+    fresh->resize(field->size());
+    fresh->ensurePolished();
+    EXPECT_EQ(fieldLook, fresh->grab().toImage());
+}
+
+// A menu a screen makes when it is asked for, with a sheet of its own for its rows, long after the
+// theme changed.
+TEST_F(ThemeChange, AMenuMadeAfterAChangeTakesTheNewTheme)
+{
+    ThemeContext::instance().apply(Brightness::dark);
+    drainEvents();
+    const AppTheme& dark = ThemeContext::instance().theme();
+    ASSERT_NE(dark.menu.background, AppTheme::build(Brightness::light).menu.background);
+    for (const bool ownSheet : {false, true}) {
+        SCOPED_TRACE(ownSheet);
+        auto* menu = new QMenu(rig->pages[0]->widget);
+        if (ownSheet)
+            menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 40px; padding: 0 16px; }"));
+        menu->addAction(QStringLiteral("Open"));
+        menu->popup(rig->window.mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        drainEvents();
+        EXPECT_EQ(menu->palette().color(menu->backgroundRole()), dark.menu.background);
+        EXPECT_EQ(menu->palette().color(menu->foregroundRole()), dark.scheme.onSurface);
+        delete menu;
+    }
 }
 
 // A widget no rule with a colour, an icon or a text size reaches keeps through a theme change what

@@ -73,6 +73,8 @@ int themeMark(const QWidget* widget)
 
 // The sheet the theme put on a root, to tell it from one the screen set itself since.
 const char* const kSheetProperty = "velkThemeSheet";
+// What a screen set on a widget itself, kept after the theme's rules on it so that it still outranks them.
+const char* const kScreenSheetProperty = "velkScreenSheet";
 
 bool carriesThemeSheet(const QWidget* widget)
 {
@@ -340,6 +342,8 @@ protected:
         // set then sends events to a half-made widget. Show still comes before the first paint.
         if (event->type() == QEvent::Show)
             ensureStyled(widget);
+        else if (event->type() == QEvent::DynamicPropertyChange)
+            marked(widget, static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName());
         else if (event->type() == QEvent::ParentChange)
             moved(widget);
         else if (event->type() == QEvent::Paint && !m_deferred.isEmpty() && !m_deferredDue &&
@@ -455,8 +459,10 @@ private:
                 child->setPalette(ThemeContext::instance().dashboardTheme().palette());
                 setRootSheet(child, dashboard());
             } else if (carriesThemeSheet(child)) {
+                const QString screen = child->property(kScreenSheetProperty).toString();
                 child->setProperty(kSheetProperty, QVariant());
-                child->setStyleSheet(QString());
+                child->setProperty(kScreenSheetProperty, QVariant());
+                child->setStyleSheet(screen);
             }
             if (!isScopeRoot(child))
                 setThemeMark(child, generation * 2);
@@ -466,11 +472,20 @@ private:
 
     // The rules of the sheet that reach a widget, on the widget itself. Set again only when they
     // differ: Qt polishes everything under a widget whose sheet is set.
+    // A sheet the screen set on the widget itself (a menu's row heights) follows them: the theme's
+    // rules must outrank the old theme's sheet above, and the screen's still outrank the theme's.
     static void setOwnSheet(QWidget* widget, const SheetRules& rules)
     {
-        const QString& own = rules.rulesFor(widget);
+        QString screen;
+        if (carriesThemeSheet(widget))
+            screen = widget->property(kScreenSheetProperty).toString();
+        else if (!isScopeRoot(widget))
+            screen = widget->styleSheet();
+        const QString& themed = rules.rulesFor(widget);
+        const QString own = screen.isEmpty() ? themed : themed + screen;
         if (widget->styleSheet() == own)
             return;
+        widget->setProperty(kScreenSheetProperty, screen.isEmpty() ? QVariant() : QVariant(screen));
         widget->setProperty(kSheetProperty, own);
         widget->setStyleSheet(own);
     }
@@ -505,7 +520,7 @@ private:
                 setRootSheet(widget, dashboard());
                 return;
             }
-        } else if (!isForeign(widget) && !isEmbeddedEditor(widget) && rules.themes(widget)) {
+        } else if (!isEmbeddedEditor(widget) && rules.themes(widget)) {
             // Under the fade's picture, one out of sight waits until the first frame is drawn.
             deferred = m_covered && outOfSight(widget);
             if (deferred)
@@ -530,6 +545,36 @@ private:
             if (object->isWidgetType())
                 style(static_cast<QWidget*>(object), scoped);
         }
+    }
+
+    // A screen marks a widget by a property and polishes it again (a card that appears, a field in
+    // error): a rule of the old theme's sheet above it may reach it now, so it takes the new
+    // theme's rules on itself, unless a root of this change's whole sheet lies above it.
+    void marked(QWidget* widget, const QByteArray& property)
+    {
+        if (m_styling || generation == 0 || property.startsWith("velk") || isInert(widget) ||
+            isScopeRoot(widget) || isEmbeddedEditor(widget))
+            return;
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+            if (isInert(w))
+                return;
+            const int mark = themeMark(w);
+            if (mark >= 0 && (mark & 1)) {
+                if ((mark >> 1) == generation)
+                    return;
+                break;
+            }
+        }
+        if (waitsForShow(widget) && !isStyledForCurrentTheme(widget))
+            return;
+        const SheetRules& rules = rulesFor(ThemeContext::isDashboardScoped(widget));
+        if (!rules.themes(widget))
+            return;
+        m_styling = true;
+        setOwnSheet(widget, rules);
+        takeNewPalette(widget);
+        setThemeMark(widget, generation * 2);
+        m_styling = false;
     }
 
     // A widget styled where it stood before (made apart, then put in its place) carries the rules of
