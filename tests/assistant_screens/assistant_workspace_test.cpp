@@ -1,6 +1,8 @@
 #include "features/toolbox/application/dashboard_record.h"
 #include "workspace_rig.h"
 
+#include "support/contrast.h"
+
 #include "core/design/app_layout.h"
 #include "core/design/theme_context.h"
 #include "core/json/json_value.h"
@@ -10,6 +12,7 @@
 #include "core/widgets/elided_label.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "features/ai/presentation/model_usage_page.h"
+#include "features/ai/presentation/model_usage_views.h"
 #include "features/assistant/application/assistant_composer_inputs.h"
 #include "features/assistant/presentation/analysis_record_list.h"
 #include "features/assistant/presentation/assistant_message.h"
@@ -676,6 +679,37 @@ TEST_F(AssistantWorkspaceTest, HistoryShowsTheTimeOfTheMessageBeingAnswered)
     const Instant asked = state().pendingReply()->message()->time;
     ASSERT_TRUE(row->time());
     EXPECT_EQ(*row->time(), AppDateTimeFormat::of(englishLocalizations()).conversation(asked.toDateTime()));
+    held->release();
+    ASSERT_TRUE(waitUntil([this] { return state().pendingReply() == nullptr; }));
+}
+
+// The time on the chat's row is body text on the selected row's fill: it reads in either theme,
+// started in it or switched to with the row on screen.
+TEST_F(AssistantWorkspaceTest, TheSelectedHistoryRowsTimeReadsOnItsFill)
+{
+    create();
+    typeAndSend("hello there");
+    ASSERT_EQ(workspace->historyPane()->rows().size(), 1);
+    HistoryRow* row = workspace->historyPane()->rows()[0];
+    ASSERT_TRUE(row->selected());
+    ASSERT_TRUE(row->time());
+    auto* text = row->timeLabel()->findChild<QLabel*>(QStringLiteral("aiMetadataText"));
+    ASSERT_NE(text, nullptr);
+    for (const Brightness brightness : {Brightness::light, Brightness::dark, Brightness::light}) {
+        SCOPED_TRACE(int(brightness));
+        ThemeContext::instance().apply(brightness);
+        drainEvents();
+        const QColor fill = row->fill();
+        EXPECT_GE(test::contrastRatio(row->timeLabel()->textColor(), fill), 4.5);
+        // What is drawn: the text's strongest pixel against the fill.
+        const QImage shot = row->grab().toImage();
+        const QRect box(text->mapTo(row, QPoint(0, 0)), text->size());
+        double strongest = 1.0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                strongest = std::max(strongest, test::contrastRatio(QColor(shot.pixel(x, y)), fill));
+        EXPECT_GE(strongest, 4.5);
+    }
     held->release();
     ASSERT_TRUE(waitUntil([this] { return state().pendingReply() == nullptr; }));
 }

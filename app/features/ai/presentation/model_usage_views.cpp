@@ -77,6 +77,9 @@ QLabel* usageViewsText(const QString& text, QWidget* parent, const char* name)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Inside a button (a history row) a label would draw with the button's text colour, not the
+    // colour its style gives it.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 
