@@ -429,6 +429,72 @@ TEST_F(ThemeChange, AChangeRestylesWhatTheSheetColoursAndLooksAsTheWholeSheetWou
     EXPECT_EQ(differing, 0);
 }
 
+// A bar with a sheet of its own over the window (a message after a save) shows for the first time
+// after a change: what lies under it keeps the new theme's look, the toolbox part and the text a
+// screen colours itself too.
+TEST_F(ThemeChange, ABarWithItsOwnSheetShownAfterAChangeLeavesTheWindowInTheNewTheme)
+{
+    const auto addBar = [](QWidget& window) {
+        auto* bar = new QWidget(&window);
+        bar->setObjectName(QStringLiteral("bar"));
+        bar->setStyleSheet(QStringLiteral("#bar { background: #102030; } #bar QLabel { color: #F0F0F0; }"
+                                          " #bar QPushButton { color: #A0C0FF; background: transparent; }"));
+        auto* row = new QHBoxLayout(bar);
+        row->addWidget(new QLabel(QStringLiteral("Saved")));
+        row->addWidget(new QPushButton(QStringLiteral("Undo")));
+        bar->setGeometry(0, 0, 200, 40);
+        bar->hide();
+        // A card whose text a screen colours itself at every change.
+        auto* card = new QFrame;
+        card->setProperty("appCard", "true");
+        auto* intro = new QLabel(QStringLiteral("Intro"), card);
+        (new QVBoxLayout(card))->addWidget(intro);
+        onThemeChanged(intro, [intro] {
+            QPalette palette = intro->palette();
+            palette.setColor(QPalette::WindowText, ThemeContext::of(intro).scheme.onSurfaceVariant);
+            intro->setPalette(palette);
+        });
+        window.layout()->addWidget(card);
+        return bar;
+    };
+    QWidget window;
+    Gallery shown(window);
+    QWidget* bar = addBar(window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    drainEvents();
+    ThemeContext::instance().apply(Brightness::dark);
+    drainEvents();
+    bar->show();
+    bar->raise();
+    drainEvents();
+
+    QWidget whole;
+    markThemeInert(&whole);
+    whole.setStyleSheet(appStyleSheet(ThemeContext::instance().theme()));
+    Gallery reference(whole);
+    QWidget* referenceBar = addBar(whole);
+    whole.show();
+    referenceBar->show();
+    referenceBar->raise();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&whole));
+    drainEvents();
+    for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&whole)}) {
+        if (QWidget* focused = w->focusWidget())
+            focused->clearFocus();
+    }
+    drainEvents();
+    const QImage restyled = window.grab().toImage();
+    const QImage expected = whole.grab().toImage();
+    ASSERT_EQ(restyled.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x)
+            differing += restyled.pixel(x, y) != expected.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 // Under the fade's picture, a widget out of sight is restyled once the change's first frame is
 // drawn; with no fade, at once.
 TEST_F(ThemeChange, UnderTheFadeWhatIsOutOfSightIsRestyledAfterTheFirstFrame)

@@ -269,6 +269,9 @@ bool ThemeContext::isDashboardScoped(const QWidget* widget)
 
 namespace {
 
+// Runs again the styling code of the widgets at and under a widget, as at a theme change.
+void restyleWatchedUnder(QWidget* widget);
+
 // The state of theme changes after the first: one for the application, like the theme context.
 class ThemeRoots : public QObject {
 public:
@@ -294,6 +297,7 @@ public:
             qApp->installEventFilter(this);
         }
         m_deferred.clear();
+        m_changing = true;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top->parentWidget())
                 continue;
@@ -301,6 +305,7 @@ public:
             styleTree(top);
             m_covered = false;
         }
+        m_changing = false;
         // Should the fade never paint (its window not exposed), the rest comes anyway.
         if (!m_deferred.isEmpty())
             QTimer::singleShot(kDeferredAtLatestMs, this, [this, at = generation] {
@@ -445,6 +450,11 @@ private:
     {
         setRootSheet(widget, scoped ? dashboard() : sheet);
         dropSheetsBelow(widget);
+        // Polished again, each widget below took back the palette of its last polish, older than
+        // what its screen gave it at the change (a card's grey text): outside a change, whose
+        // handlers run after it, the screens colour them again.
+        if (!m_changing)
+            restyleWatchedUnder(widget);
     }
 
     void dropSheetsBelow(QWidget* widget)
@@ -456,8 +466,8 @@ private:
             if (isInert(child))
                 continue;
             if (isScopeRoot(child)) {
-                child->setPalette(ThemeContext::instance().dashboardTheme().palette());
                 setRootSheet(child, dashboard());
+                keepPalette(child, ThemeContext::instance().dashboardTheme().palette());
             } else if (carriesThemeSheet(child)) {
                 const QString screen = child->property(kScreenSheetProperty).toString();
                 child->setProperty(kSheetProperty, QVariant());
@@ -490,6 +500,21 @@ private:
         widget->setStyleSheet(own);
     }
 
+    // A widget under a sheet takes back, when it is polished again, the palette it had at its
+    // last polish: a palette given between an unpolish and a polish is the one it keeps, so that
+    // a sheet set later above it (a bar with its own sheet shown over the page) leaves it.
+    static void keepPalette(QWidget* widget, const QPalette& palette)
+    {
+        if (!widget->testAttribute(Qt::WA_StyleSheet) || !widget->testAttribute(Qt::WA_WState_Polished)) {
+            widget->setPalette(palette);
+            return;
+        }
+        QStyle* style = widget->style();
+        style->unpolish(widget);
+        widget->setPalette(palette);
+        style->polish(widget);
+    }
+
     // Qt hands a new application palette to no widget under a sheet: each keeps the one it was
     // polished with. Set again, the roles nobody set come from the new one.
     static void takeNewPalette(QWidget* widget)
@@ -513,7 +538,7 @@ private:
         const SheetRules& rules = rulesFor(scoped);
         bool deferred = false;
         if (scope) {
-            widget->setPalette(ThemeContext::instance().dashboardTheme().palette());
+            keepPalette(widget, ThemeContext::instance().dashboardTheme().palette());
             widget->setAutoFillBackground(true);
             // A scope the sheet styles itself (a dialog) takes the whole sheet, its inside with it.
             if (rules.themes(widget)) {
@@ -628,6 +653,7 @@ private:
 
     bool m_filtering = false;
     bool m_styling = false;
+    bool m_changing = false;
     const SheetRules* m_appRules = nullptr;
     const SheetRules* m_dashboardRules = nullptr;
     bool m_covered = false;
@@ -761,8 +787,11 @@ public:
         : QObject(widget), m_widget(widget), m_fn(std::move(fn)),
           m_scoped(ThemeContext::isDashboardScoped(widget))
     {
+        setObjectName(QLatin1String(kWatchName));
         widget->installEventFilter(this);
     }
+
+    static constexpr const char* kWatchName = "velkThemeWatch";
 
     void run()
     {
@@ -794,6 +823,20 @@ private:
     bool m_scoped;
     bool m_due = false;
 };
+
+void restyleWatchedUnder(QWidget* widget)
+{
+    QList<QPointer<ThemeScopeWatch>> watches;
+    for (QObject* object : widget->findChildren<QObject*>(QLatin1String(ThemeScopeWatch::kWatchName))) {
+        if (auto* watch = dynamic_cast<ThemeScopeWatch*>(object))
+            watches.append(watch);
+    }
+    // A screen's code may drop widgets of its own; each watch is asked only while it lives.
+    for (const QPointer<ThemeScopeWatch>& watch : std::as_const(watches)) {
+        if (watch)
+            watch->themeChanged();
+    }
+}
 
 } // namespace
 
