@@ -3,6 +3,7 @@
 
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "features/web_directory/application/website_updates.h"
 #include "features/web_directory/presentation/article_text.h"
 #include "features/web_directory/presentation/website_article_page.h"
@@ -308,6 +309,65 @@ TEST(WebsiteArticlePage, ClosingCancelsAndReducedMotionHidesTheBar)
     rig.shared->answer = QStringLiteral("late");
     rig.shared->gate->arrive();
     QCoreApplication::processEvents();
+}
+
+// A reader who never touches the mouse: Tab reaches the text after the page's buttons, it shows
+// its ring, Ctrl+A selects all of it and the page keys move the page.
+TEST(WebsiteArticlePage, TheTextIsReachedAndReadByKeyboard)
+{
+    KeyboardNavigation::install();
+    ArticlePageTestRig rig;
+    QStringList paragraphs;
+    for (int i = 0; i < 80; ++i)
+        paragraphs.append(
+            QStringLiteral("Paragraph %1 of a long article that the page has to scroll through.").arg(i));
+    rig.open(articlePageTestEntry(QStringLiteral("https://news.example.org/a")));
+    rig.answer(paragraphs.join(QStringLiteral("\n\n")));
+    QApplication::setActiveWindow(rig.page.get());
+    QCoreApplication::processEvents();
+    auto* article = rig.page->findChild<ArticleText*>(QStringLiteral("articleText"));
+    ASSERT_NE(article, nullptr);
+    LongTextView* text = article->view();
+    auto* back = rig.page->findChild<QWidget*>(QStringLiteral("back"));
+    auto* open = rig.page->findChild<QWidget*>(QStringLiteral("openOriginal"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(open, nullptr);
+    back->setFocus(Qt::TabFocusReason);
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    };
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), open);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), text);
+
+    // The ring: the text's left edge takes the on-surface colour of every focus mark.
+    const QImage shot = text->grab().toImage();
+    const QColor ring = ThemeContext::of(text).scheme.onSurface;
+    EXPECT_EQ(shot.pixelColor(1, shot.height() / 2).rgb(), ring.rgb());
+
+    press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(text->selectedText(), text->toPlainText());
+
+    QScrollBar* bar = rig.page->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int top = bar->value();
+    press(Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), top);
+    EXPECT_EQ(QApplication::focusWidget(), text);
+    press(Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    press(Qt::Key_Home);
+    EXPECT_EQ(bar->value(), bar->minimum());
+    // The selection stays as Ctrl+A left it while the page moves.
+    EXPECT_EQ(text->selectedText(), text->toPlainText());
+
+    // Shift+Tab goes back to the page's buttons, and the ring goes with the keyboard.
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), open);
+    const QImage after = text->grab().toImage();
+    EXPECT_NE(after.pixelColor(1, after.height() / 2).rgb(), ring.rgb());
 }
 
 TEST(WebsiteMetadataTest, DateTimeIsInTheGivenZoneAndFollowsTheHourPreference)

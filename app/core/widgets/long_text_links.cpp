@@ -4,6 +4,7 @@
 
 #include "core/widgets/long_text_view.h"
 
+#include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/scroll_into_view.h"
 
 #include <QAbstractScrollArea>
@@ -70,8 +71,9 @@ bool LongTextView::hasLinks() const
 
 void LongTextView::updateFocusPolicy()
 {
-    // Only a text with links is a stop on the way through the page.
-    setFocusPolicy(hasLinks() ? Qt::TabFocus : Qt::NoFocus);
+    // Only a text with links, or one made a stop of its own, is a stop on the way through the page.
+    const bool readable = m_keyboardStop && m_flags != Qt::NoTextInteraction && !m_pieces.empty();
+    setFocusPolicy(hasLinks() || readable ? Qt::TabFocus : Qt::NoFocus);
     if (!hasLinks() && m_link)
         markLink(std::nullopt);
 }
@@ -260,6 +262,11 @@ void LongTextView::reveal(const QRect& area)
 void LongTextView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                      reason == Qt::ShortcutFocusReason ||
+                      (reason == Qt::OtherFocusReason && KeyboardNavigation::keysLast());
+    update();
     if (m_link)
         return;
     if (event->reason() == Qt::TabFocusReason)
@@ -271,6 +278,7 @@ void LongTextView::focusInEvent(QFocusEvent* event)
 void LongTextView::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
+    update();
     // A popup or another window takes the focus for a while; the mark stays for when it comes back.
     if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
         markLink(std::nullopt);
@@ -317,9 +325,48 @@ void LongTextView::keyPressEvent(QKeyEvent* event)
         emit anchorActivated(href);
         return;
     }
-    if (selectionKeyEvent(event))
+    // Plain arrows and page keys read on; with Shift they extend the selection.
+    if (scrollPage(event) || selectionKeyEvent(event))
         return;
     QWidget::keyPressEvent(event);
+}
+
+void LongTextView::setKeyboardStop(bool stop)
+{
+    m_keyboardStop = stop;
+    updateFocusPolicy();
+}
+
+bool LongTextView::scrollPage(const QKeyEvent* event)
+{
+    if (!m_keyboardStop || !m_scrollArea || (event->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        action = QAbstractSlider::SliderSingleStepSub;
+        break;
+    case Qt::Key_Down:
+        action = QAbstractSlider::SliderSingleStepAdd;
+        break;
+    case Qt::Key_PageUp:
+        action = QAbstractSlider::SliderPageStepSub;
+        break;
+    case Qt::Key_PageDown:
+        action = QAbstractSlider::SliderPageStepAdd;
+        break;
+    case Qt::Key_Home:
+        action = QAbstractSlider::SliderToMinimum;
+        break;
+    case Qt::Key_End:
+        action = QAbstractSlider::SliderToMaximum;
+        break;
+    default:
+        return false;
+    }
+    bar->triggerAction(action);
+    return true;
 }
 
 } // namespace velk

@@ -1,5 +1,6 @@
 #include "core/widgets/long_text_view.h"
 
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/long_text_view_piece.h"
 #include "core/widgets/scroll_into_view.h"
 
@@ -12,6 +13,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSizeF>
 #include <QTextBlock>
@@ -26,6 +28,8 @@
 namespace velk {
 
 namespace long_text_view_style {
+// The corners of the ring around the text while it holds the keyboard.
+constexpr qreal kFocusRingRadius = 8;
 // Pieces this far above and below the part on screen (at least) are laid out ahead of it.
 constexpr int kMinAhead = 300;
 // How far back a full piece looks for a line end, then for a space, to end at.
@@ -1054,8 +1058,14 @@ void LongTextView::paintEvent(QPaintEvent* event)
             continue;
         if (piece->top + heightAt(*piece, width()) > exposed.top()) {
             schedulePlacing();
-            return;
+            break;
         }
+    }
+    // Reached by Tab, the text itself holds the keyboard (a marked link shows its own mark); the
+    // pieces' ground is clear, so the ring shows around them.
+    if (m_keyboardFocus && !m_link && hasFocus()) {
+        QPainter painter(this);
+        paintFocusRing(painter, this, rect(), long_text_view_style::kFocusRingRadius);
     }
 }
 

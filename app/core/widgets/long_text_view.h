@@ -75,6 +75,9 @@ private:
 // the last), Tab and Shift+Tab walk the links from piece to piece, Enter or Space follows the marked
 // one as a tap does, and past the last link Tab goes on to the next widget. The marked link's text
 // is the view's accessible name while it is marked.
+//
+// A reader's main text is a keyboard stop even without links (setKeyboardStop): Tab onto it rings
+// it, Ctrl+A and Copy work from there, and the arrows and page keys scroll the page it is in.
 class LongTextView : public QWidget {
     Q_OBJECT
 public:
@@ -133,6 +136,9 @@ public:
 
     void setTextInteractionFlags(Qt::TextInteractionFlags flags);
     Qt::TextInteractionFlags textInteractionFlags() const { return m_flags; }
+    // Whether the text is a Tab stop of its own while it can be selected, links or not.
+    void setKeyboardStop(bool stop);
+    bool keyboardStop() const { return m_keyboardStop; }
 
     // The piece views in being, top to bottom (pieces far from the screen have none), and the one of
     // a piece.
@@ -316,6 +322,8 @@ private:
     void stopDragging();
     // Moves the selection's head as a key says (extending it with Shift); false for other keys.
     bool moveHead(QKeyEvent* event);
+    // Scrolls the page as a plain arrow or page key says, while the view itself holds the keyboard.
+    bool scrollPage(const QKeyEvent* event);
     void revealHead();
 
     std::vector<std::unique_ptr<Piece>> m_pieces;
@@ -333,6 +341,9 @@ private:
     int m_averageCharWidth = 1;
     int m_lineSpacing = 1;
     std::optional<Link> m_link;
+    bool m_keyboardStop = false;
+    // The view took the focus by a key (Tab), so it shows its ring.
+    bool m_keyboardFocus = false;
     mutable int m_linkBlocksRead = 0;
     QString m_ownAccessibleName;
     QString m_ownAccessibleDescription;

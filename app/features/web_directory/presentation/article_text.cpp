@@ -48,6 +48,8 @@ ArticleText::ArticleText(const QString& text, QWidget* parent) : QWidget(parent)
     column->setSpacing(article_text_style::kNoteGap);
     m_view = new LongTextView(this);
     m_view->setObjectName(QStringLiteral("articleTextView"));
+    // The text is what the page is for: the keyboard reaches it to select and to read on.
+    m_view->setKeyboardStop(true);
     column->addWidget(m_view);
 
     QStringList lines;
