@@ -1,4 +1,6 @@
 #include "core/app_services/page_navigator.h"
+#include "core/design/app_button_styles.h"
+#include "core/design/app_style_sheet.h"
 #include "core/design/theme_context.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/keyboard_navigation.h"
@@ -424,6 +426,48 @@ TEST(KeyboardNavigation, TabGoesOnFromAControlThatGaveTheFocusUp)
 }
 
 // A sheet follows its content: a part shown on a choice gets room instead of squeezing the rest.
+// The ring shows where the keyboard is: a button a click focused shows none, the same button
+// reached by Tab does, and so does one a click focused once the keyboard comes back to it.
+TEST(KeyboardNavigation, AButtonShowsItsFocusRingOnlyForTheKeyboard)
+{
+    KeysWindow keys;
+    keys.window->setStyleSheet(appStyleSheet(ThemeContext::instance().theme()));
+    keys.tool->setText(QStringLiteral("Tool"));
+    // Buttons that a click focuses, as a screen's icon buttons may be.
+    keys.tool->setFocusPolicy(Qt::StrongFocus);
+    auto* outlined = new QPushButton(QStringLiteral("Outlined"), keys.root);
+    AppButtonStyles::setKind(outlined, ButtonKind::outlined);
+    keys.root->layout()->addWidget(outlined);
+    drainEvents();
+    const QRgb ring = ThemeContext::instance().theme().scheme.onSurface.rgb();
+    const auto edge = [](QWidget* button) {
+        const QImage shot = button->grab().toImage();
+        return shot.pixelColor(1, shot.height() / 2).rgb();
+    };
+    for (QWidget* button : std::initializer_list<QWidget*>{keys.push, keys.tool, outlined}) {
+        SCOPED_TRACE(button->metaObject()->className());
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() / 2));
+        drainEvents();
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_NE(edge(button), ring);
+        keys.field->setFocus(Qt::MouseFocusReason);
+        drainEvents();
+        button->setFocus(Qt::TabFocusReason);
+        drainEvents();
+        EXPECT_EQ(edge(button), ring);
+        // Clicked again, then left and reached by Shift+Tab from the next control.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() / 2));
+        drainEvents();
+        EXPECT_NE(edge(button), ring);
+        QTest::keyClick(button, Qt::Key_Tab);
+        drainEvents();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        drainEvents();
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_EQ(edge(button), ring);
+    }
+}
+
 TEST(BottomSheetLayout, GrowsWhenItsContentGrows)
 {
     KeysWindow w;

@@ -139,6 +139,8 @@ QString appStyleSheet(const AppTheme& theme)
          QStringLiteral("background-color: %1;").arg(c(overlay(s.primary, s.onPrimary, 0.12))));
     rule(QStringLiteral("QPushButton:focus"),
          QStringLiteral("outline: none; border-color: %1;").arg(c(focusRing)));
+    rule(QStringLiteral("QPushButton[mouseFocus=\"true\"]:focus"),
+         QStringLiteral("border-color: transparent;"));
 
     rule(QStringLiteral("QPushButton[appButton=\"tonal\"]"),
          QStringLiteral("color: %1; background-color: %2;")
@@ -154,6 +156,8 @@ QString appStyleSheet(const AppTheme& theme)
          QStringLiteral("background-color: %1;").arg(c(faded(s.primary, 0.08))));
     rule(QStringLiteral("QPushButton[appButton=\"outlined\"]:focus"),
          buttonShape(base, ring) + QStringLiteral(" border: %1px solid %2;").arg(ring).arg(c(focusRing)));
+    rule(QStringLiteral("QPushButton[appButton=\"outlined\"][mouseFocus=\"true\"]:focus"),
+         buttonShape(base, 1) + QStringLiteral(" border: 1px solid %1;").arg(c(s.outline)));
     rule(QStringLiteral("QPushButton[appButton=\"text\"]"),
          buttonShape(text, ring) +
              QStringLiteral(" color: %1; background-color: transparent;").arg(c(s.primary)));
@@ -179,6 +183,8 @@ QString appStyleSheet(const AppTheme& theme)
              .arg(ring)
              .arg(4 - ring));
     rule(QStringLiteral("QToolButton:focus"), QStringLiteral("border-color: %1;").arg(c(focusRing)));
+    rule(QStringLiteral("QToolButton[mouseFocus=\"true\"]:focus"),
+         QStringLiteral("border-color: transparent;"));
     rule(QStringLiteral("QToolButton:hover"),
          QStringLiteral("background-color: %1;").arg(c(faded(s.onSurface, 0.08))));
     rule(QStringLiteral("QToolButton:pressed, QToolButton:checked"),

@@ -1,16 +1,20 @@
 #include "core/widgets/keyboard_navigation.h"
 
+#include "core/design/app_style_sheet.h"
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
 namespace velk {
@@ -389,6 +393,25 @@ void KeyboardNavigation::replacementShown(QWidget* shown)
     shown->setFocus(Qt::OtherFocusReason);
 }
 
+void KeyboardNavigation::noteFocusReason(QWidget* widget, const QFocusEvent* event)
+{
+    // Buttons only: a field a click focused shows its focused outline as the place typing goes.
+    if (!qobject_cast<QAbstractButton*>(widget))
+        return;
+    markMouseFocus(widget, event->gotFocus() && event->reason() == Qt::MouseFocusReason);
+}
+
+void KeyboardNavigation::markMouseFocus(QWidget* widget, bool byMouse)
+{
+    if (widget->property(kMouseFocusProperty).toBool() == byMouse)
+        return;
+    widget->setProperty(kMouseFocusProperty, byMouse);
+    // The sheet reads the property when the button is polished.
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
 bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
 {
     if (!watched->isWidgetType())
@@ -416,6 +439,10 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        noteFocusReason(widget, static_cast<QFocusEvent*>(event));
+        return false;
     case QEvent::EnabledChange:
         if (widget == m_displaced)
             returnDisplaced(widget);
@@ -428,6 +455,10 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress: {
         if (event->spontaneous())
             m_keysLast = false;
+        // A click on the button that holds the keyboard moves no focus, yet the user is on the mouse now.
+        if (widget->hasFocus() && qobject_cast<QAbstractButton*>(widget) &&
+            (widget->focusPolicy() & Qt::ClickFocus))
+            markMouseFocus(widget, true);
         // A press travels up to the parents that ignore it; only its first receiver counts.
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (event == m_lastPress && mouse->timestamp() == m_lastPressTime)

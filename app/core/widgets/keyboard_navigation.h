@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+class QFocusEvent;
 class QKeyEvent;
 
 namespace velk {
@@ -60,6 +61,9 @@ protected:
 private:
     explicit KeyboardNavigation(QObject* parent);
     void noteFocus(QWidget* old, QWidget* now);
+    // Marks a button focused by a mouse press, whose ring then stays hidden (kMouseFocusProperty).
+    void noteFocusReason(QWidget* widget, const QFocusEvent* event);
+    void markMouseFocus(QWidget* widget, bool byMouse);
     void returnDisplaced(QWidget* enabled);
     void notePress(QWidget* pressed);
     bool pressWithEnter(QWidget* receiver, QKeyEvent* event);
