@@ -1,9 +1,14 @@
 #include "discovery_screens_rig.h"
 
+#include "core/localization/bidi_isolate.h"
 #include "features/ai/presentation/model_usage_format.h"
 #include "features/product_discovery/presentation/development_pages.h"
 
+#include "features/product_discovery/domain/development/development_status.h"
+
+#include <QGlyphRun>
 #include <QPlainTextEdit>
+#include <QTextLayout>
 
 using namespace velk;
 using namespace velk::test;
@@ -25,12 +30,12 @@ TEST(DiscoveryEstimate, RangesAreGroupedAndJoinedByAnEnDash)
         QString expected;
     };
     const Case cases[] = {
-        {ChangeEffort::small,
-         QStringLiteral("Development estimate · 5,000–20,000 input and output tokens · 15–45 min")},
-        {ChangeEffort::medium,
-         QStringLiteral("Development estimate · 20,000–65,000 input and output tokens · 45–180 min")},
-        {ChangeEffort::large,
-         QStringLiteral("Development estimate · 65,000–200,000 input and output tokens · 180–720 min")},
+        {ChangeEffort::small, QStringLiteral("Development estimate · \u20685,000–20,000\u2069 input and "
+                                             "output tokens · \u206815–45\u2069 min")},
+        {ChangeEffort::medium, QStringLiteral("Development estimate · \u206820,000–65,000\u2069 input and "
+                                              "output tokens · \u206845–180\u2069 min")},
+        {ChangeEffort::large, QStringLiteral("Development estimate · \u206865,000–200,000\u2069 input and "
+                                             "output tokens · \u2068180–720\u2069 min")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(discoveryEstimate(c.effort), c.expected);
@@ -40,7 +45,97 @@ TEST(DiscoveryEstimate, RangesAreGroupedAndJoinedByAnEnDash)
     }
     // Another number locale groups its own way.
     EXPECT_EQ(discoveryEstimate(englishLocalizations(), ChangeEffort::large, QLocale(QStringLiteral("de"))),
-              QStringLiteral("Development estimate · 65.000–200.000 input and output tokens · 180–720 min"));
+              QStringLiteral("Development estimate · \u206865.000–200.000\u2069 input and output tokens · "
+                             "\u2068180–720\u2069 min"));
+}
+
+namespace {
+
+// Where the glyphs of a stretch of the laid out text sit.
+QRectF glyphSpan(const QTextLayout& layout, qsizetype from, qsizetype length)
+{
+    QRectF span;
+    for (const QGlyphRun& run : layout.glyphRuns(int(from), int(length)))
+        span = span.united(run.boundingRect());
+    return span;
+}
+
+} // namespace
+
+TEST(DiscoveryArabicText, NumbersDatesAndRangesLayOutAsUnits)
+{
+    Localization::instance().setLanguage(AppLanguage::arabic);
+    const AppLocalizations texts = l10n();
+    const QLocale numbers = modelUsageNumberLocale(texts.localeTag());
+    const QDate day(2026, 12, 17);
+    const QString month = QLocale(QStringLiteral("ar_EG")).monthName(12, QLocale::ShortFormat);
+    const QString dash(QChar(0x2013));
+    const auto range = [&](int low, int high) {
+        return QStringList{numbers.toString(low), dash, numbers.toString(high)};
+    };
+    struct Case {
+        QString text;
+        QString lead;     // the words before the unit
+        QStringList unit; // the unit's parts in reading order
+        bool leftToRight; // how the unit's parts run on screen
+    };
+    const QString estimate = discoveryEstimate(ChangeEffort::small);
+    const Case cases[] = {
+        {developmentStatusLabel(texts, DevelopmentStatus::pending) + QStringLiteral(" · ") +
+             isolatedUnit(discoveryMediumDate(day)),
+         developmentStatusLabel(texts, DevelopmentStatus::pending),
+         {QStringLiteral("17"), month, QStringLiteral("2026")},
+         false},
+        {texts.discoveryRecent() + QStringLiteral(" · ") + isolatedUnit(discoveryMediumDate(day)),
+         texts.discoveryRecent(),
+         {QStringLiteral("17"), month, QStringLiteral("2026")},
+         false},
+        {texts.discoveryNextCheck(isolatedUnit(discoveryMediumDate(day))),
+         QString(),
+         {QStringLiteral("17"), month, QStringLiteral("2026")},
+         false},
+        {estimate, estimate.left(estimate.indexOf(QChar(0x2068))), range(5000, 20000), true},
+        {estimate, estimate.left(estimate.indexOf(QChar(0x2068), estimate.indexOf(QChar(0x2069)))),
+         range(15, 45), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QString joined = c.unit.join(c.unit[1] == dash ? QString() : QStringLiteral(" "));
+        const qsizetype start = c.text.indexOf(QChar(0x2068) + joined + QChar(0x2069), c.lead.size());
+        ASSERT_GE(start, 0);
+
+        QTextLayout layout(c.text);
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        ASSERT_TRUE(line.isValid());
+        line.setLineWidth(10000);
+        layout.endLayout();
+
+        QList<QRectF> parts;
+        qsizetype at = start + 1;
+        for (const QString& part : c.unit) {
+            at = c.text.indexOf(part, at);
+            ASSERT_GE(at, 0);
+            parts.append(glyphSpan(layout, at, part.size()));
+            at += part.size();
+        }
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            if (c.leftToRight)
+                EXPECT_LT(parts[i - 1].center().x(), parts[i].center().x()) << i;
+            else
+                EXPECT_GT(parts[i - 1].center().x(), parts[i].center().x()) << i;
+        }
+        // The unit stays whole: nothing of the words before it lands among its parts.
+        const QRectF unit = glyphSpan(layout, start, joined.size() + 2);
+        if (!c.lead.trimmed().isEmpty()) {
+            const QRectF lead = glyphSpan(layout, 0, c.lead.trimmed().size());
+            EXPECT_FALSE(lead.intersects(unit));
+        }
+    }
+    Localization::instance().setLanguage(AppLanguage::english);
 }
 
 TEST(DiscoveryTaskText, BlocksInOrderJoinedByBlankLines)
@@ -64,9 +159,8 @@ TEST(DiscoveryTaskText, BlocksInOrderJoinedByBlankLines)
         EXPECT_EQ(blocks[1], QStringLiteral("Add a tally mode"));
         EXPECT_EQ(blocks[2], c.third);
         EXPECT_EQ(blocks[3], QStringLiteral("Acceptance check\nTapping twice shows 2"));
-        EXPECT_EQ(
-            blocks[4],
-            QStringLiteral("Development estimate · 20,000–65,000 input and output tokens · 45–180 min"));
+        EXPECT_EQ(blocks[4], QStringLiteral("Development estimate · \u206820,000–65,000\u2069 input and "
+                                            "output tokens · \u206845–180\u2069 min"));
         EXPECT_EQ(blocks[5], QStringLiteral("Tally counter\n") + url);
     }
 }

@@ -180,7 +180,7 @@ TEST_F(DevelopmentPagesTest, ProgressPageListsApprovedTasks)
     EXPECT_TRUE(page->emptyState()->isHidden());
     EXPECT_TRUE(page->importButton()->isEnabled());
     EXPECT_EQ(page->taskCards().first()->accessibleDescription(),
-              QStringLiteral("Awaiting development · Mar 5, 2026"));
+              QStringLiteral("Awaiting development · \u2068Mar 5, 2026\u2069"));
     // A refresh keeps the row; a new status remakes it with the new label.
     DiscoveryCardButton* row = page->taskCards().first();
     page->refresh();
@@ -190,7 +190,7 @@ TEST_F(DevelopmentPagesTest, ProgressPageListsApprovedTasks)
     drainEvents();
     ASSERT_EQ(page->taskCards().size(), 1);
     EXPECT_EQ(page->taskCards().first()->accessibleDescription(),
-              QStringLiteral("In development · Mar 5, 2026"));
+              QStringLiteral("In development · \u2068Mar 5, 2026\u2069"));
     rig.click(page->connectButton());
     ASSERT_EQ(rig.nearbyOpened.size(), 1);
     EXPECT_FALSE(rig.nearbyOpened.first().has_value());
@@ -206,7 +206,8 @@ TEST_F(DevelopmentPagesTest, StatusDialogOffersFourAndSavesAnother)
     EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("Awaiting development"));
     EXPECT_TRUE(page->reportLabel()->isHidden());
     EXPECT_EQ(page->estimateLabel()->text(),
-              QStringLiteral("Development estimate · 5,000–20,000 input and output tokens · 15–45 min"));
+              QStringLiteral("Development estimate · \u20685,000–20,000\u2069 input and output tokens · "
+                             "\u206815–45\u2069 min"));
     rig.click(page->updateButton());
     QDialog* dialog = rig.waitForDialog(discoveryDialogNames::updateStatus);
     ASSERT_NE(dialog, nullptr);

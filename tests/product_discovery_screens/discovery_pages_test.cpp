@@ -1,6 +1,7 @@
 #include "discovery_screens_rig.h"
 
 #include "core/design/app_theme.h"
+#include "core/design/theme_context.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_switch.h"
 #include "core/widgets/app_text_link.h"
@@ -290,8 +291,8 @@ TEST_F(BriefPageTest, FindingTextAndActions)
     EXPECT_TRUE(
         text.startsWith(QStringLiteral("Useful tool\n\nPublic evidence\nStore listing and changelog")));
     EXPECT_TRUE(text.contains(QStringLiteral("New Velk tool\nAdd a tally mode")));
-    EXPECT_TRUE(text.endsWith(
-        QStringLiteral("Development estimate · 5,000–20,000 input and output tokens · 15–45 min")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral(
+        "Development estimate · \u20685,000–20,000\u2069 input and output tokens · \u206815–45\u2069 min")));
     rig.click(page->findingAction(gp1, QStringLiteral("discoveryOpenSource")));
     ASSERT_EQ(rig.websitesOpened.size(), 1);
     EXPECT_EQ(rig.websitesOpened.first().toString(QUrl::FullyEncoded), gp1);
@@ -367,12 +368,12 @@ TEST_F(SettingsPageTest, NextCheckOnlyWhileAutomaticAndDue)
     rig.settle();
     EXPECT_TRUE(rig.controller->schedule().automatic);
     EXPECT_FALSE(page->nextCheckLabel()->isHidden());
-    EXPECT_EQ(page->nextCheckLabel()->text(), QStringLiteral("Next check due Mar 12, 2026"));
+    EXPECT_EQ(page->nextCheckLabel()->text(), QStringLiteral("Next check due \u2068Mar 12, 2026\u2069"));
     QRadioButton* monthly = page->cadenceChoices().at(4);
     QTest::mouseClick(monthly, Qt::LeftButton, {}, QPoint(8, monthly->height() / 2));
     rig.settle();
     EXPECT_EQ(rig.controller->schedule().cadence, DiscoveryCadence::monthly);
-    EXPECT_EQ(page->nextCheckLabel()->text(), QStringLiteral("Next check due Apr 5, 2026"));
+    EXPECT_EQ(page->nextCheckLabel()->text(), QStringLiteral("Next check due \u2068Apr 5, 2026\u2069"));
     EXPECT_TRUE(page->retryButton()->isHidden());
     EXPECT_TRUE(page->errorLabel()->isHidden());
 }
@@ -564,6 +565,60 @@ TEST(ApproveQuestion, AShortQuestionKeepsItsLinesWhole)
     dialog->reject();
     drainEvents();
     Localization::instance().setLanguage(AppLanguage::english);
+}
+
+// The rightmost column of ink in a widget's picture, or -1 for none.
+int rightmostInk(QWidget* widget)
+{
+    const QImage picture = widget->grab().toImage();
+    const QColor ground = picture.pixelColor(0, 0);
+    int rightmost = -1;
+    for (int x = 0; x < picture.width(); ++x)
+        for (int y = 0; y < picture.height(); ++y)
+            if (picture.pixelColor(x, y) != ground)
+                rightmost = x;
+    return rightmost;
+}
+
+// In Arabic the lines that fall back to English start at the right edge with the Arabic lines
+// around them, and the chevron that leads on to the progress points left.
+TEST(DiscoveryArabic, EnglishLinesStartAtTheRightAndTheChevronPointsLeft)
+{
+    DiscoveryScreensRig rig;
+    Localization::instance().setLanguage(AppLanguage::arabic);
+    drainEvents();
+    const ProductBrief shown = brief("2026-03-05T09:00:00Z", DashboardTool::countdown, {gp1});
+    rig.storeBriefs({shown});
+    rig.load();
+    auto* page = rig.push(new ProductDiscoveryPage(rig.controller.get(), rig.services()));
+    ASSERT_EQ(page->layoutDirection(), Qt::RightToLeft);
+    QList<QWidget*> lines{page->topicLabel(), page->progressCard()->findChild<QLabel*>()};
+    for (AppHeading* heading : page->findChildren<AppHeading*>())
+        if (heading->text() == l10n().discoverySearchSources() ||
+            heading->text() == l10n().discoveryArchive())
+            lines.append(heading);
+    for (ElidedLabel* title : page->findChildren<ElidedLabel*>(QStringLiteral("discoveryBriefTitle")))
+        lines.append(title);
+    ASSERT_EQ(lines.size(), 5);
+    for (QWidget* line : lines) {
+        ASSERT_NE(line, nullptr);
+        SCOPED_TRACE(line->objectName().toStdString() + " " + line->metaObject()->className());
+        EXPECT_GE(rightmostInk(line), line->width() - 8);
+    }
+
+    auto* briefPage = rig.push(new BriefPage(rig.controller.get(), rig.services(), shown));
+    QPushButton* progress = briefPage->findingAction(gp1, QStringLiteral("discoveryViewProgress"));
+    ASSERT_NE(progress, nullptr);
+    const AppTheme& theme = ThemeContext::of(progress);
+    const QSize side(18, 18);
+    const QImage forward = AppIcons::icon(AppIcon::forward, theme.scheme.primary, theme.scheme.onSurface, 18)
+                               .pixmap(side)
+                               .toImage();
+    EXPECT_EQ(progress->icon().pixmap(side).toImage(), forward.mirrored(true, false));
+    // Back in English it points right again.
+    Localization::instance().setLanguage(AppLanguage::english);
+    drainEvents();
+    EXPECT_EQ(progress->icon().pixmap(side).toImage(), forward);
 }
 
 } // namespace

@@ -90,6 +90,19 @@ void followTextDirection(QLabel* label)
     label->setLayoutDirection(paragraphDirection(label->text(), window));
 }
 
+void placeAtWindowStart(QLabel* label)
+{
+    const QWidget* parent = label->parentWidget();
+    const Qt::LayoutDirection window =
+        parent ? parent->layoutDirection() : QGuiApplication::layoutDirection();
+    const Qt::LayoutDirection own = paragraphDirection(label->text(), window);
+    label->setLayoutDirection(own);
+    // Leading and trailing are taken in the label's own direction, so the window's start edge is
+    // its leading edge when the two agree and its trailing edge when they differ.
+    const Qt::Alignment vertical = label->alignment() & Qt::AlignVertical_Mask;
+    label->setAlignment(vertical | (own == window ? Qt::AlignLeading : Qt::AlignTrailing));
+}
+
 } // namespace velk
 
 #include <QEvent>

@@ -45,6 +45,10 @@ namespace velk {
 // to English in an Arabic window starts at the left with its punctuation in place. Call it again
 // after each setText.
 void followTextDirection(QLabel* label);
+// The same, yet the label keeps to the window's start edge like the lines around it: an English
+// fallback in an Arabic window reads left to right from the right edge. The label's vertical
+// alignment stays. Call it again after each setText.
+void placeAtWindowStart(QLabel* label);
 
 } // namespace velk
 

@@ -70,6 +70,7 @@ QDialog* makeModelDialog(QWidget* context, const char* name, const QString& titl
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
     heading->setFont(theme.text.headlineSmall.font());
+    placeAtWindowStart(heading);
     column->addWidget(heading);
     return dialog;
 }

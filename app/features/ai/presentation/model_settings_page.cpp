@@ -212,21 +212,6 @@ void ModelListRow::paintEvent(QPaintEvent*)
                      subMetrics.elidedText(m_subtitle, Qt::ElideMiddle, textWidth));
 }
 
-namespace {
-
-// Texts this language lacks show in English: read left to right even in an Arabic window, yet
-// they start at the page's start edge like the rows under them, so the page keeps one edge.
-void placeAtPageStart(QLabel* label)
-{
-    followTextDirection(label);
-    const QWidget* page = label->parentWidget();
-    const Qt::LayoutDirection direction = page ? page->layoutDirection() : QGuiApplication::layoutDirection();
-    label->setAlignment(Qt::AlignTop | Qt::AlignAbsolute |
-                        (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
-}
-
-} // namespace
-
 ModelSettingsPage::ModelSettingsPage(ModelPageServices services, QWidget* parent)
     : AiFullPage(parent), m_services(std::move(services))
 {
@@ -236,6 +221,7 @@ ModelSettingsPage::ModelSettingsPage(ModelPageServices services, QWidget* parent
     m_description->setObjectName(QStringLiteral("modelConnectionDescription"));
     m_description->setTextFormat(Qt::PlainText);
     m_description->setWordWrap(true);
+    m_description->setAlignment(Qt::AlignTop);
     column()->addWidget(m_description);
     column()->addSpacing(kDescriptionGap);
 
@@ -261,6 +247,7 @@ ModelSettingsPage::ModelSettingsPage(ModelPageServices services, QWidget* parent
     m_failure->setObjectName(QStringLiteral("modelLoadFailed"));
     m_failure->setTextFormat(Qt::PlainText);
     m_failure->setWordWrap(true);
+    m_failure->setAlignment(Qt::AlignTop);
     m_retry = new QPushButton(m_failureRow);
     m_retry->setObjectName(QStringLiteral("modelRetry"));
     AppButtonStyles::setKind(m_retry, ButtonKind::text);
@@ -306,10 +293,10 @@ void ModelSettingsPage::retranslate()
     const AppLocalizations texts = l10n();
     setTitle(texts.modelSettings());
     m_description->setText(texts.modelConnectionDescription());
-    placeAtPageStart(m_description);
+    placeAtWindowStart(m_description);
     m_usageEntry->setTitle(texts.modelUsage());
     m_failure->setText(texts.chatModelLoadFailed());
-    placeAtPageStart(m_failure);
+    placeAtWindowStart(m_failure);
     m_retry->setText(escapeMnemonic(texts.toolRetry()));
     rebuildSections();
 }
@@ -318,8 +305,8 @@ void ModelSettingsPage::changeEvent(QEvent* event)
 {
     AiFullPage::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange) {
-        placeAtPageStart(m_description);
-        placeAtPageStart(m_failure);
+        placeAtWindowStart(m_description);
+        placeAtWindowStart(m_failure);
     }
 }
 

@@ -77,6 +77,7 @@ QWidget* AssistantModelSheet::content(const QList<ModelChoice>& choices,
     column->setContentsMargins(kPadding, 0, kPadding, 0);
     column->setSpacing(kRowGap);
     auto* heading = new AppHeading(l10n().chatChooseModel(), 2, 1, content);
+    heading->setPlacedByWindow(true);
     column->addWidget(heading);
 
     // The rows scroll under the heading; Cancel stays in view below them.
@@ -102,6 +103,7 @@ QWidget* AssistantModelSheet::content(const QList<ModelChoice>& choices,
         line->setContentsMargins(kPadding, 0, kPadding, 0);
         auto* name = new ElidedLabel(choice.model.name, row);
         name->setObjectName(QStringLiteral("modelName"));
+        name->setPlacedByWindow(true);
         name->setMaxLines(1);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(name, 1, Qt::AlignVCenter);

@@ -7,6 +7,7 @@
 #include "core/design/app_typography.h"
 #include "core/design/directional_icon.h"
 #include "core/design/theme_context.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/app_empty_state.h"
@@ -456,7 +457,7 @@ void DevelopmentProgressPage::refresh()
                 keys.append(key);
                 rows.insert(key, Row{brief, finding,
                                      developmentStatusLabel(texts, status) + QStringLiteral(" · ") +
-                                         discoveryMediumDate(briefDate(brief, *m_controller))});
+                                         isolatedUnit(discoveryMediumDate(briefDate(brief, *m_controller)))});
             }
         }
     }
@@ -467,6 +468,7 @@ void DevelopmentProgressPage::refresh()
         auto* title = new ElidedLabel(card);
         title->setMaxLines(2);
         title->setTextStyle(theme.text.titleMedium);
+        title->setPlacedByWindow(true);
         title->setText(row.finding.proposal());
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         card->content()->addWidget(title);
@@ -474,6 +476,7 @@ void DevelopmentProgressPage::refresh()
             card, AppTypography::technicalText(theme).withColor(theme.scheme.onSurfaceVariant));
         subtitle->setObjectName(QStringLiteral("discoveryTaskSubtitle"));
         subtitle->setText(row.subtitle);
+        placeAtWindowStart(subtitle);
         subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
         card->content()->addWidget(subtitle);
         card->setAccessibleName(row.finding.proposal());
@@ -530,6 +533,7 @@ DevelopmentTaskPage::DevelopmentTaskPage(ProductDiscoveryController* controller,
     cardColumn->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     cardColumn->setSpacing(kCardGap);
     m_heading = new AppHeading(QString(), 2, 0, card);
+    m_heading->setPlacedByWindow(true);
     cardColumn->addWidget(m_heading);
     m_proposal = discoveryLabel(card, theme.text.bodyLarge, true);
     cardColumn->addWidget(m_proposal);
@@ -632,6 +636,7 @@ void DevelopmentTaskPage::refresh()
     if (m_status->text() != statusText) {
         m_status->setText(statusText);
         m_status->setAccessibleName(statusText);
+        placeAtWindowStart(m_status);
     }
     const std::optional<DevelopmentReport> report = stored->developmentReport(m_finding);
     m_report->setVisible(bool(report));
@@ -639,6 +644,7 @@ void DevelopmentTaskPage::refresh()
     m_update->setEnabled(m_controller->idle());
     m_acceptance->setText(m_finding.acceptance());
     m_estimate->setText(discoveryEstimate(m_finding.effort()));
+    placeAtWindowStart(m_estimate);
 }
 
 QCoro::Task<> DevelopmentTaskPage::update(DevelopmentStatus current)

@@ -4,6 +4,7 @@
 #include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/theme_context.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/date_patterns.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
@@ -53,7 +54,7 @@ const QChar kEstimateDash(0x2013);
 
 QString estimateRange(const QLocale& numbers, std::pair<int, int> range)
 {
-    return numbers.toString(range.first) + kEstimateDash + numbers.toString(range.second);
+    return isolatedUnit(numbers.toString(range.first) + kEstimateDash + numbers.toString(range.second));
 }
 
 QLocale discoveryNumberLocale()

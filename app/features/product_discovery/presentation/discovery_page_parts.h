@@ -49,7 +49,8 @@ struct DiscoveryPageServices {
 using DiscoveryScaffold = AiFullPage;
 
 // "Development estimate · 20,000–65,000 input and output tokens · 45–180 min": the ranges of the
-// effort with grouping in the number locale, low and high joined by an en dash.
+// effort with grouping in the number locale, low and high joined by an en dash, each range isolated
+// as one unit.
 QString discoveryEstimate(const AppLocalizations& texts, ChangeEffort effort, const QLocale& numbers);
 // The same in the UI language's number locale.
 QString discoveryEstimate(ChangeEffort effort);
@@ -73,7 +74,8 @@ QCoro::Task<> copyDevelopmentTask(QWidget* context, std::shared_ptr<Clipboard> c
 QString briefTitle(const ProductBrief& brief, const AppLocalizations& texts);
 // The label a source is shown with (the two Chinese stores by their catalog names).
 QString discoverySourceLabel(ProductSource source, const AppLocalizations& texts);
-// A date in the UI language's medium form ("Mar 5, 2026").
+// A date in the UI language's medium form ("Mar 5, 2026"); set into a sentence it goes through
+// isolatedUnit.
 QString discoveryMediumDate(const QDate& date);
 // The brief's day, or the local date it was made when its day text does not read.
 QDate briefDate(const ProductBrief& brief, const ProductDiscoveryController& controller);

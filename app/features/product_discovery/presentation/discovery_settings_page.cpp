@@ -3,6 +3,7 @@
 #include "core/design/app_button_styles.h"
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/localization.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/app_switch.h"
@@ -167,7 +168,8 @@ void DiscoverySettingsPage::refresh()
     const std::optional<Instant> next = controller.nextCheck();
     m_nextCheck->setVisible(schedule.automatic && bool(next));
     if (schedule.automatic && next)
-        m_nextCheck->setText(texts.discoveryNextCheck(discoveryMediumDate(controller.localDate(*next))));
+        m_nextCheck->setText(
+            texts.discoveryNextCheck(isolatedUnit(discoveryMediumDate(controller.localDate(*next)))));
     const std::optional<DiscoveryError> error = controller.error();
     m_error->setVisible(bool(error));
     if (error) {

@@ -6,7 +6,9 @@
 #include "core/design/app_icons.h"
 #include "core/design/app_typography.h"
 #include "core/design/bundled_image.h"
+#include "core/design/directional_icon.h"
 #include "core/design/theme_context.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/app_empty_state.h"
@@ -197,6 +199,7 @@ ProductDiscoveryPage::ProductDiscoveryPage(ProductDiscoveryController* controlle
             selectTool(allDashboardTools()[size_t(index)]);
     });
     m_sourcesHeading = new AppHeading(QString(), 3, 0, researchCard);
+    m_sourcesHeading->setPlacedByWindow(true);
     research->addWidget(m_sourcesHeading);
     auto* sources = new QWidget(researchCard);
     auto* sourceFlow = new FlowLayout(sources, kChipGap, kChipGap);
@@ -273,6 +276,7 @@ ProductDiscoveryPage::ProductDiscoveryPage(ProductDiscoveryController* controlle
 
     // The kept briefs.
     m_archiveHeading = new AppHeading(QString(), 2, 0, this);
+    m_archiveHeading->setPlacedByWindow(true);
     column()->addWidget(m_archiveHeading);
     m_empty = new AppEmptyState(AppIcon::empty, QString(), nullptr, this);
     column()->addWidget(m_empty);
@@ -314,6 +318,7 @@ void ProductDiscoveryPage::retranslate()
     m_cancel->setText(escapeMnemonic(toolkitTexts::cancel()));
     m_openToday->setText(escapeMnemonic(texts.discoveryViewToday()));
     m_progressTitle->setText(texts.discoveryProgress());
+    placeAtWindowStart(m_progressTitle);
     m_progress->setAccessibleName(texts.discoveryProgress());
     m_archiveHeading->setText(texts.discoveryArchive());
     m_empty->setMessage(texts.discoveryEmpty());
@@ -381,6 +386,7 @@ void ProductDiscoveryPage::refresh()
     m_topic->setVisible(m_mode == DiscoveryTopicMode::random);
     if (m_mode == DiscoveryTopicMode::random && topic && *topic)
         m_topic->setText(texts.discoveryTopic(DashboardToolLabels::label(**topic, texts)));
+    placeAtWindowStart(m_topic);
     m_exploreHelp->setVisible(m_mode == DiscoveryTopicMode::newApps);
     m_toolLabel->setVisible(m_mode == DiscoveryTopicMode::tool);
     m_toolChoice->setVisible(m_mode == DiscoveryTopicMode::tool);
@@ -444,6 +450,7 @@ void ProductDiscoveryPage::refresh()
         auto* card = new DiscoveryCardButton(m_briefList);
         auto* title = new ElidedLabel(card);
         title->setObjectName(QStringLiteral("discoveryBriefTitle"));
+        title->setPlacedByWindow(true);
         title->setMaxLines(1);
         title->setTextStyle(theme.text.titleMedium);
         title->setText(briefTitle(brief, texts));
@@ -678,7 +685,15 @@ QWidget* BriefPage::makeCard(const ProductFinding& finding)
         ProductSourceFavicon::pixmap(finding.identity().source, kSourceIcon, theme, devicePixelRatioF())));
     QPushButton* addTask = add("discoveryAddTask", ButtonKind::text, AppIcon::modeChecklistAdd);
     QPushButton* copyTask = add("discoveryCopyTask", ButtonKind::text, AppIcon::copy);
-    QPushButton* progress = add("discoveryViewProgress", ButtonKind::text, AppIcon::forward);
+    QPushButton* progress = add("discoveryViewProgress", ButtonKind::text, std::nullopt);
+    // Its chevron points on, the way the text reads: mirrored right to left.
+    const auto pointProgress = [progress] {
+        const AppTheme& now = ThemeContext::of(progress);
+        progress->setIcon(directionalIcon(AppIcon::forward, progress->layoutDirection(), now.scheme.primary,
+                                          now.scheme.onSurface, product_discovery_page_style::kSourceIcon));
+    };
+    pointProgress();
+    onLayoutDirectionChanged(progress, pointProgress);
     QPushButton* copyContent = add("discoveryCopyContent", ButtonKind::text, AppIcon::copy);
     column->addWidget(actions);
 
@@ -713,7 +728,7 @@ void BriefPage::fillCard(QWidget* card, const ProductBrief& brief, const Product
     QString signal =
         finding.signal() == ProductSignal::recent ? texts.discoveryRecent() : texts.discoveryUseful();
     if (finding.published())
-        signal += QStringLiteral(" · ") + discoveryMediumDate(*finding.published());
+        signal += QStringLiteral(" · ") + isolatedUnit(discoveryMediumDate(*finding.published()));
     const QString proposalLabel =
         finding.target() ? texts.discoveryImproveTool(DashboardToolLabels::label(*finding.target(), texts))
                          : texts.discoveryNewTool();

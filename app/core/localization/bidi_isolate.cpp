@@ -1,0 +1,14 @@
+#include "core/localization/bidi_isolate.h"
+
+namespace velk {
+
+QString isolatedUnit(const QString& unit)
+{
+    if (unit.isEmpty())
+        return unit;
+    // FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE; digits alone find no strong letter and so
+    // lay out left to right.
+    return QChar(0x2068) + unit + QChar(0x2069);
+}
+
+} // namespace velk
