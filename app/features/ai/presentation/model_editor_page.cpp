@@ -378,6 +378,10 @@ void ModelEditorPage::retranslate()
     m_outputRow->label->setText(texts.modelOutputLimit());
     m_inputLimit->setPlaceholderText(texts.modelProviderDefault());
     m_outputLimit->setPlaceholderText(texts.modelProviderDefault());
+    for (QLabel* label :
+         {m_endpointRow->label, m_resolvedCaption, m_keyRow->label, m_nameRow->label, m_timeoutRow->label,
+          m_imageNote, m_parametersRow->label, m_inputRow->label, m_outputRow->label})
+        placeAtWindowStart(label);
     refresh();
 }
 
