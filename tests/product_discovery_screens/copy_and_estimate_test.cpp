@@ -30,12 +30,15 @@ TEST(DiscoveryEstimate, RangesAreGroupedAndJoinedByAnEnDash)
         QString expected;
     };
     const Case cases[] = {
-        {ChangeEffort::small, QStringLiteral("Development estimate · \u20685,000–20,000\u2069 input and "
-                                             "output tokens · \u206815–45\u2069 min")},
-        {ChangeEffort::medium, QStringLiteral("Development estimate · \u206820,000–65,000\u2069 input and "
-                                              "output tokens · \u206845–180\u2069 min")},
-        {ChangeEffort::large, QStringLiteral("Development estimate · \u206865,000–200,000\u2069 input and "
-                                             "output tokens · \u2068180–720\u2069 min")},
+        {ChangeEffort::small,
+         QStringLiteral("Development estimate · \u20685,000\u200e–\u200e20,000\u2069 input and "
+                        "output tokens · \u206815\u200e–\u200e45\u2069 min")},
+        {ChangeEffort::medium,
+         QStringLiteral("Development estimate · \u206820,000\u200e–\u200e65,000\u2069 input and "
+                        "output tokens · \u206845\u200e–\u200e180\u2069 min")},
+        {ChangeEffort::large,
+         QStringLiteral("Development estimate · \u206865,000\u200e–\u200e200,000\u2069 input and "
+                        "output tokens · \u2068180\u200e–\u200e720\u2069 min")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(discoveryEstimate(c.effort), c.expected);
@@ -45,8 +48,9 @@ TEST(DiscoveryEstimate, RangesAreGroupedAndJoinedByAnEnDash)
     }
     // Another number locale groups its own way.
     EXPECT_EQ(discoveryEstimate(englishLocalizations(), ChangeEffort::large, QLocale(QStringLiteral("de"))),
-              QStringLiteral("Development estimate · \u206865.000–200.000\u2069 input and output tokens · "
-                             "\u2068180–720\u2069 min"));
+              QStringLiteral(
+                  "Development estimate · \u206865.000\u200e–\u200e200.000\u2069 input and output tokens · "
+                  "\u2068180\u200e–\u200e720\u2069 min"));
 }
 
 namespace {
@@ -100,7 +104,8 @@ TEST(DiscoveryArabicText, NumbersDatesAndRangesLayOutAsUnits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        const QString joined = c.unit.join(c.unit[1] == dash ? QString() : QStringLiteral(" "));
+        const QString joined =
+            c.unit.join(c.unit[1] == dash ? QStringLiteral("\u200e") : QStringLiteral(" "));
         const qsizetype start = c.text.indexOf(QChar(0x2068) + joined + QChar(0x2069), c.lead.size());
         ASSERT_GE(start, 0);
 
@@ -159,8 +164,9 @@ TEST(DiscoveryTaskText, BlocksInOrderJoinedByBlankLines)
         EXPECT_EQ(blocks[1], QStringLiteral("Add a tally mode"));
         EXPECT_EQ(blocks[2], c.third);
         EXPECT_EQ(blocks[3], QStringLiteral("Acceptance check\nTapping twice shows 2"));
-        EXPECT_EQ(blocks[4], QStringLiteral("Development estimate · \u206820,000–65,000\u2069 input and "
-                                            "output tokens · \u206845–180\u2069 min"));
+        EXPECT_EQ(blocks[4],
+                  QStringLiteral("Development estimate · \u206820,000\u200e–\u200e65,000\u2069 input and "
+                                 "output tokens · \u206845\u200e–\u200e180\u2069 min"));
         EXPECT_EQ(blocks[5], QStringLiteral("Tally counter\n") + url);
     }
 }

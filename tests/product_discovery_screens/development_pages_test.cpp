@@ -206,8 +206,9 @@ TEST_F(DevelopmentPagesTest, StatusDialogOffersFourAndSavesAnother)
     EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("Awaiting development"));
     EXPECT_TRUE(page->reportLabel()->isHidden());
     EXPECT_EQ(page->estimateLabel()->text(),
-              QStringLiteral("Development estimate · \u20685,000–20,000\u2069 input and output tokens · "
-                             "\u206815–45\u2069 min"));
+              QStringLiteral(
+                  "Development estimate · \u20685,000\u200e–\u200e20,000\u2069 input and output tokens · "
+                  "\u206815\u200e–\u200e45\u2069 min"));
     rig.click(page->updateButton());
     QDialog* dialog = rig.waitForDialog(discoveryDialogNames::updateStatus);
     ASSERT_NE(dialog, nullptr);

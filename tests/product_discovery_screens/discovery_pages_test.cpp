@@ -291,8 +291,8 @@ TEST_F(BriefPageTest, FindingTextAndActions)
     EXPECT_TRUE(
         text.startsWith(QStringLiteral("Useful tool\n\nPublic evidence\nStore listing and changelog")));
     EXPECT_TRUE(text.contains(QStringLiteral("New Velk tool\nAdd a tally mode")));
-    EXPECT_TRUE(text.endsWith(QStringLiteral(
-        "Development estimate · \u20685,000–20,000\u2069 input and output tokens · \u206815–45\u2069 min")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Development estimate · \u20685,000\u200e–\u200e20,000\u2069 "
+                                             "input and output tokens · \u206815\u200e–\u200e45\u2069 min")));
     rig.click(page->findingAction(gp1, QStringLiteral("discoveryOpenSource")));
     ASSERT_EQ(rig.websitesOpened.size(), 1);
     EXPECT_EQ(rig.websitesOpened.first().toString(QUrl::FullyEncoded), gp1);
@@ -592,7 +592,10 @@ TEST(DiscoveryArabic, EnglishLinesStartAtTheRightAndTheChevronPointsLeft)
     rig.load();
     auto* page = rig.push(new ProductDiscoveryPage(rig.controller.get(), rig.services()));
     ASSERT_EQ(page->layoutDirection(), Qt::RightToLeft);
-    QList<QWidget*> lines{page->topicLabel(), page->progressCard()->findChild<QLabel*>()};
+    QList<QWidget*> lines{page->topicLabel()};
+    for (QLabel* label : page->progressCard()->findChildren<QLabel*>())
+        if (label->text() == l10n().discoveryProgress())
+            lines.append(label);
     for (AppHeading* heading : page->findChildren<AppHeading*>())
         if (heading->text() == l10n().discoverySearchSources() ||
             heading->text() == l10n().discoveryArchive())
@@ -607,7 +610,8 @@ TEST(DiscoveryArabic, EnglishLinesStartAtTheRightAndTheChevronPointsLeft)
     }
 
     auto* briefPage = rig.push(new BriefPage(rig.controller.get(), rig.services(), shown));
-    QPushButton* progress = briefPage->findingAction(gp1, QStringLiteral("discoveryViewProgress"));
+    // Shown once the finding is approved; its glyph is set from the start.
+    auto* progress = briefPage->findChild<QPushButton*>(QStringLiteral("discoveryViewProgress"));
     ASSERT_NE(progress, nullptr);
     const AppTheme& theme = ThemeContext::of(progress);
     const QSize side(18, 18);
@@ -615,9 +619,11 @@ TEST(DiscoveryArabic, EnglishLinesStartAtTheRightAndTheChevronPointsLeft)
                                .pixmap(side)
                                .toImage();
     EXPECT_EQ(progress->icon().pixmap(side).toImage(), forward.mirrored(true, false));
-    // Back in English it points right again.
+    // Back in English it points right again (the cards may be made anew).
     Localization::instance().setLanguage(AppLanguage::english);
     drainEvents();
+    progress = briefPage->findChild<QPushButton*>(QStringLiteral("discoveryViewProgress"));
+    ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->icon().pixmap(side).toImage(), forward);
 }
 

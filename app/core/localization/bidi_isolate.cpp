@@ -11,4 +11,10 @@ QString isolatedUnit(const QString& unit)
     return QChar(0x2068) + unit + QChar(0x2069);
 }
 
+QString isolatedRange(const QString& low, QChar dash, const QString& high)
+{
+    const QChar leftToRightMark(0x200E);
+    return isolatedUnit(low + leftToRightMark + dash + leftToRightMark + high);
+}
+
 } // namespace velk

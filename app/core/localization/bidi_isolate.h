@@ -10,4 +10,9 @@ namespace velk {
 // turns around.
 QString isolatedUnit(const QString& unit);
 
+// A range of two numbers, isolated the same way, that reads low to high from the left in any window:
+// a dash between two Arabic-Indic numbers would otherwise take the right-to-left side and turn the
+// range around, so left-to-right marks hold it.
+QString isolatedRange(const QString& low, QChar dash, const QString& high);
+
 } // namespace velk

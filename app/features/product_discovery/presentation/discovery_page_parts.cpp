@@ -54,7 +54,7 @@ const QChar kEstimateDash(0x2013);
 
 QString estimateRange(const QLocale& numbers, std::pair<int, int> range)
 {
-    return isolatedUnit(numbers.toString(range.first) + kEstimateDash + numbers.toString(range.second));
+    return isolatedRange(numbers.toString(range.first), kEstimateDash, numbers.toString(range.second));
 }
 
 QLocale discoveryNumberLocale()
