@@ -70,7 +70,7 @@ TEST_F(CatalogGeneratorTest, TheRepositoryCatalogGenerates)
     const Result result = runIn(QStringLiteral(VELK_SOURCE_DIR "/app/l10n"), out.path());
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     EXPECT_TRUE(QFile::exists(out.filePath("app_localizations_data.cpp")));
-    // 809 accessors: 777 plain texts and 32 messages.
+    // 813 accessors: 778 plain texts and 35 messages.
     QFile members(out.filePath("app_localizations_members.inc"));
     ASSERT_TRUE(members.open(QIODevice::ReadOnly));
     int plain = 0;
@@ -81,8 +81,8 @@ TEST_F(CatalogGeneratorTest, TheRepositoryCatalogGenerates)
         else if (line.startsWith("QString "))
             ++messages;
     }
-    EXPECT_EQ(plain, 777);
-    EXPECT_EQ(messages, 32);
+    EXPECT_EQ(plain, 778);
+    EXPECT_EQ(messages, 35);
 }
 
 TEST_F(CatalogGeneratorTest, TheChecksHoldTheRandomCategoryEqualToDiscoveryInPartialLocales)
