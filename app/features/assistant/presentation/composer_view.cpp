@@ -369,7 +369,11 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     refresh();
 }
 
-AssistantComposer::~AssistantComposer() = default;
+AssistantComposer::~AssistantComposer()
+{
+    // Deleting the children below moves the keyboard; the watcher must not see a half-gone composer.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void AssistantComposer::refocusReturnedDraft()
 {
