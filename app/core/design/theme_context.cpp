@@ -580,6 +580,10 @@ private:
         if (m_styling || generation == 0 || property.startsWith("velk") || isInert(widget) ||
             isScopeRoot(widget) || isEmbeddedEditor(widget))
             return;
+        // A widget the screen styles itself (a sheet of its own, set again as it changes) outranks
+        // the theme's rules anyway; rules put before its sheet would change what it measures.
+        if (!widget->styleSheet().isEmpty() && !carriesThemeSheet(widget))
+            return;
         for (const QWidget* w = widget; w; w = w->parentWidget()) {
             if (isInert(w))
                 return;
@@ -831,11 +835,18 @@ void restyleWatchedUnder(QWidget* widget)
         if (auto* watch = dynamic_cast<ThemeScopeWatch*>(object))
             watches.append(watch);
     }
-    // A screen's code may drop widgets of its own; each watch is asked only while it lives.
-    for (const QPointer<ThemeScopeWatch>& watch : std::as_const(watches)) {
-        if (watch)
-            watch->themeChanged();
-    }
+    // On a later turn, not inside the show or polish that set the sheet: a screen's handler may
+    // rebuild or drop widgets (a reply writing itself again) while their own code is still running.
+    // Each watch is asked only while it lives.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [watches] {
+            for (const QPointer<ThemeScopeWatch>& watch : watches) {
+                if (watch)
+                    watch->themeChanged();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
