@@ -629,7 +629,9 @@ TEST_F(ChecklistTest, AddButtonDropsItsLabelWhenNarrow)
 {
     load();
     auto* button = host(new ChecklistAddButton(controller.get(), 400));
-    // Where the label shows, the button gets the whole width it asks for, so nothing is cut.
+    // Where the label shows, the button gets the whole width it asks for, so nothing is cut. What it
+    // asks for is the outlined button's with its label (the filled one's may differ by its font).
+    button->setAvailableWidth(10000);
     const int needed = button->button()->sizeHint().width();
     EXPECT_GT(needed, std::ceil(button->labelWidth()) + 16);
     button->setAvailableWidth(needed);
