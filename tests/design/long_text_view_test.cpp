@@ -343,6 +343,84 @@ TEST(LongTextView, OnlyThePiecesNearTheScreenAreLaidOut)
         QStringLiteral("Paragraph 5999 of a long text, with a few words in it.")));
 }
 
+// The pieces' places are running sums of their heights: each piece starts where the one before it
+// ends, the views stand where their pieces are, the sum is the view's height, and only pieces near
+// the screen have views. A placing looks at those pieces only, so a text ten times as long costs a
+// scroll or a resize no more.
+TEST(LongTextView, APlacingLooksOnlyAtThePiecesNearTheScreen)
+{
+    struct Looked {
+        int pieces = 0;
+        int mostAScroll = 0;
+        int mostAResize = 0;
+    };
+    const auto placeAndLook = [](int paragraphs) {
+        LongTextPage page;
+        page.view->appendPlainText(longTextParagraphs(paragraphs));
+        page.show();
+        page.area.setFocus();
+        for (int turn = 0; turn < 10; ++turn)
+            QApplication::processEvents();
+        Looked looked;
+        looked.pieces = page.view->pieceCount();
+        const auto expectPlacedInOrder = [&](const char* step) {
+            const int count = page.view->pieceCount();
+            EXPECT_EQ(page.view->pieceTop(0), 0) << step;
+            for (int piece = 0; piece < count; ++piece)
+                ASSERT_EQ(page.view->pieceTop(piece) + page.view->pieceHeight(piece),
+                          page.view->pieceTop(piece + 1))
+                    << step << ", piece " << piece;
+            EXPECT_EQ(page.view->pieceTop(count), page.view->height()) << step;
+            EXPECT_EQ(page.view->heightForWidth(page.view->width()), page.view->height()) << step;
+            const QRect shown(page.view->mapFrom(page.area.viewport(), QPoint(0, 0)),
+                              page.area.viewport()->size());
+            // Views only near the screen (a screen and some room above and below), and at their pieces.
+            const int room = std::max(300, shown.height());
+            for (int piece = 0; piece < count; ++piece) {
+                LongTextPiece* view = page.view->pieceView(piece);
+                if (!view)
+                    continue;
+                EXPECT_EQ(view->geometry(), QRect(0, page.view->pieceTop(piece), page.view->width(),
+                                                  page.view->pieceHeight(piece)))
+                    << step << ", piece " << piece;
+                EXPECT_LT(page.view->pieceTop(piece), shown.bottom() + room + 1)
+                    << step << ", piece " << piece;
+                EXPECT_GT(page.view->pieceTop(piece + 1), shown.top() - room) << step << ", piece " << piece;
+            }
+            EXPECT_TRUE(longTextViewsSeen(page).screenCovered) << step;
+        };
+        expectPlacedInOrder("shown");
+        QScrollBar* bar = page.area.verticalScrollBar();
+        for (const int share : {2, 3, 7, 1}) {
+            const int before = page.view->piecesLookedAt();
+            page.scrollTo(bar->maximum() * share / 8);
+            // The heights measured there settle over a few turns.
+            for (int turn = 0; turn < 10; ++turn)
+                QApplication::processEvents();
+            looked.mostAScroll = std::max(looked.mostAScroll, page.view->piecesLookedAt() - before);
+            expectPlacedInOrder("scrolled");
+        }
+        for (const int width : {300, 460}) {
+            const int before = page.view->piecesLookedAt();
+            page.area.resize(width, 300);
+            for (int turn = 0; turn < 10; ++turn)
+                QApplication::processEvents();
+            looked.mostAResize = std::max(looked.mostAResize, page.view->piecesLookedAt() - before);
+            expectPlacedInOrder("resized");
+        }
+        return looked;
+    };
+    const Looked shorter = placeAndLook(3000);
+    const Looked longer = placeAndLook(30000);
+    ASSERT_GT(longer.pieces, 8 * shorter.pieces);
+    ASSERT_GT(shorter.pieces, 40);
+    EXPECT_GT(shorter.mostAScroll, 0);
+    EXPECT_LE(longer.mostAScroll, 2 * shorter.mostAScroll + 10);
+    EXPECT_LE(longer.mostAResize, 2 * shorter.mostAResize + 10);
+    EXPECT_LT(longer.mostAScroll, longer.pieces / 4);
+    EXPECT_LT(longer.mostAResize, longer.pieces / 4);
+}
+
 // Blocks given whole keep their formats, piece after piece, and anchors tapped in any piece reach
 // the view's owner.
 TEST(LongTextView, BlocksKeepTheirFormatsAndAnchorsReachTheOwner)

@@ -62,11 +62,7 @@ bool LongTextView::hasLinks() const
 {
     if (!(m_flags & (Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard)))
         return false;
-    for (int index = 0; index < pieceCount(); ++index) {
-        if (anchorsIn(index) > 0)
-            return true;
-    }
-    return false;
+    return m_linkedPieces > 0;
 }
 
 void LongTextView::updateFocusPolicy()
@@ -295,7 +291,7 @@ bool LongTextView::focusNextPrevChild(bool next)
             found = next ? adjacentLink(0, 0, true)
                          : adjacentLink(pieceCount() - 1, std::numeric_limits<int>::max(), false);
     } else if (hasLinks()) {
-        for (int index = 0; index < pieceCount(); ++index) {
+        for (const int index : m_viewed) {
             LongTextPiece* view = pieceView(index);
             if (view && view->hasFocus()) {
                 found = adjacentLink(index, view->textCursor().position(), next);

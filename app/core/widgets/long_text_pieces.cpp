@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 namespace velk {
 
@@ -26,6 +27,7 @@ QTextDocument& LongTextView::documentOf(Piece& piece) const
         if (piece.kept)
             piece.kept->writeInto(*piece.text);
         piece.kept.reset();
+        m_written.insert(piece.index);
     }
     return *piece.text;
 }
@@ -38,21 +40,23 @@ void LongTextView::dropDocument(Piece& piece)
         m_keptFormats = std::make_shared<LongTextFormats>();
     piece.kept = std::make_unique<LongTextSnapshot>(LongTextSnapshot::take(*piece.text, m_keptFormats));
     piece.text.reset();
+    m_written.erase(piece.index);
 }
 
 void LongTextView::dropFarDocuments(int from, int to)
 {
-    for (std::size_t index = 0; index + 1 < m_pieces.size(); ++index) {
-        Piece& piece = *m_pieces[index];
-        if (piece.text && !piece.view && (piece.top > to || piece.top + heightAt(piece, width()) < from))
+    // Only the pieces holding a document: a few near the screen, and those written or read since.
+    for (const int index : std::set<int>(m_written)) {
+        Piece& piece = *m_pieces[std::size_t(index)];
+        const int top = m_heights.top(index);
+        if (index + 1 < pieceCount() && !piece.view && (top > to || top + m_heights.height(index) < from))
             dropDocument(piece);
     }
 }
 
 int LongTextView::documentCount() const
 {
-    return int(std::count_if(m_pieces.begin(), m_pieces.end(),
-                             [](const std::unique_ptr<Piece>& piece) { return piece->text != nullptr; }));
+    return int(m_written.size());
 }
 
 int LongTextView::keptFormatCount() const

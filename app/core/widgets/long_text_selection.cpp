@@ -127,10 +127,8 @@ void LongTextView::showSelection(LongTextPiece* view, int piece) const
 
 void LongTextView::showSelectionInViews() const
 {
-    for (int index = 0; index < pieceCount(); ++index) {
-        if (LongTextPiece* view = pieceView(index))
-            showSelection(view, index);
-    }
+    for (const int index : m_viewed)
+        showSelection(pieceView(index), index);
 }
 
 void LongTextView::clampSelection(int from)
@@ -148,15 +146,14 @@ LongTextView::Spot LongTextView::spotAt(QPoint point) const
 {
     if (m_pieces.empty() || point.y() < 0)
         return {};
-    for (int index = 0; index < pieceCount(); ++index) {
-        const QRect area = pieceArea(index);
-        if (point.y() > area.bottom())
-            continue;
-        if (LongTextPiece* view = pieceView(index))
-            return {index, view->cursorForPosition(view->viewport()->mapFrom(this, point)).position()};
-        return {index, point.y() < area.center().y() ? 0 : pieceLength(index) - 1};
-    }
-    return textEnd();
+    // The first piece that ends below the point.
+    const int index = m_heights.firstStartingBelow(point.y()) - 1;
+    if (index < 0 || index >= std::min(pieceCount(), m_heights.size()))
+        return textEnd();
+    const QRect area = pieceArea(index);
+    if (LongTextPiece* view = pieceView(index))
+        return {index, view->cursorForPosition(view->viewport()->mapFrom(this, point)).position()};
+    return {index, point.y() < area.center().y() ? 0 : pieceLength(index) - 1};
 }
 
 bool LongTextView::selectionMouseEvent(LongTextPiece* view, QMouseEvent* event)

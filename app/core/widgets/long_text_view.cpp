@@ -166,8 +166,8 @@ LongTextView::LongTextView(QWidget* parent) : QWidget(parent)
 LongTextView::~LongTextView()
 {
     // The views go first: each shows a document of ours.
-    for (const std::unique_ptr<Piece>& piece : m_pieces)
-        delete piece->view.data();
+    for (const int index : m_viewed)
+        delete m_pieces[std::size_t(index)]->view.data();
 }
 
 void LongTextView::setUpDocument(QTextDocument& text) const
@@ -189,8 +189,11 @@ LongTextView::Piece& LongTextView::addPiece()
     auto piece = std::make_unique<Piece>();
     piece->text = std::make_unique<QTextDocument>();
     piece->style = m_style;
+    piece->index = pieceCount();
     setUpDocument(*piece->text);
+    m_written.insert(piece->index);
     m_pieces.push_back(std::move(piece));
+    heightChanged(pieceCount() - 1);
     return *m_pieces.back();
 }
 
@@ -198,10 +201,8 @@ void LongTextView::restylePieces(std::function<void(QTextDocument&)> restyle)
 {
     m_restyle = std::move(restyle);
     ++m_style;
-    for (const std::unique_ptr<Piece>& piece : m_pieces) {
-        if (piece->view)
-            restyleIfOwed(*piece);
-    }
+    for (const int index : std::set<int>(m_viewed))
+        restyleIfOwed(*m_pieces[std::size_t(index)]);
 }
 
 void LongTextView::restyleIfOwed(Piece& piece)
@@ -239,9 +240,19 @@ QTextDocument* LongTextView::piece(int index) const
 
 void LongTextView::clear()
 {
-    for (const std::unique_ptr<Piece>& piece : m_pieces)
-        dropView(*piece);
+    for (const int index : std::set<int>(m_viewed))
+        dropView(index);
     m_pieces.clear();
+    m_viewed.clear();
+    m_written.clear();
+    m_heights.clear();
+    m_heightsWidth = -1;
+    m_heightsStale = true;
+    m_changedHeights.clear();
+    ++m_heightsGeneration;
+    m_measuredSum = 0;
+    m_measuredGuessSum = 0;
+    m_linkedPieces = 0;
     m_keptFormats.reset();
     m_placedCount = 0;
     m_place = {};
@@ -253,8 +264,10 @@ void LongTextView::clear()
     update();
 }
 
-void LongTextView::dropView(Piece& piece)
+void LongTextView::dropView(int index)
 {
+    Piece& piece = *m_pieces[std::size_t(index)];
+    m_viewed.erase(index);
     LongTextPiece* view = piece.view.data();
     piece.view = nullptr;
     if (!view)
@@ -272,6 +285,7 @@ void LongTextView::dropView(Piece& piece)
 
 void LongTextView::countPiece(Piece& piece) const
 {
+    m_linkedPieces -= piece.anchors > 0 ? 1 : 0;
     piece.blockLengths.clear();
     piece.margins = 0;
     piece.anchors = 0;
@@ -285,6 +299,7 @@ void LongTextView::countPiece(Piece& piece) const
                 ++piece.anchors;
         }
     }
+    m_linkedPieces += piece.anchors > 0 ? 1 : 0;
 }
 
 double LongTextView::guess(const Piece& piece, int width) const
@@ -310,21 +325,103 @@ int LongTextView::estimate(const Piece& piece, int width) const
         return int(std::lround(here * m_scale));
     // The measure at another width, scaled as the guess scales: what the guess leaves out (frames,
     // tables, other fonts) scales with it.
-    const double there = guess(piece, piece.lastWidth);
+    const double there = piece.lastGuess;
     return there > 0 ? int(std::lround(piece.lastHeight * here / there)) : piece.lastHeight;
 }
 
 void LongTextView::rescale()
 {
-    double measured = 0;
-    double guessed = 0;
-    for (const std::unique_ptr<Piece>& piece : m_pieces) {
-        if (piece->lastWidth > 0) {
-            measured += piece->lastHeight;
-            guessed += guess(*piece, piece->lastWidth);
+    const double scale =
+        m_measuredGuessSum > 0 ? std::clamp(m_measuredSum / m_measuredGuessSum, 0.25, 4.0) : 1.0;
+    if (scale != m_scale)
+        ++m_heightsGeneration;
+    m_scale = scale;
+}
+
+std::pair<int, qint64> LongTextView::heightsOf(const Piece& piece, int width) const
+{
+    if (piece.measuredWidth == width)
+        return {piece.height, 0};
+    if (piece.lastWidth > 0)
+        return {estimate(piece, width), 0};
+    return {0, qint64(std::llround(guess(piece, width)))};
+}
+
+void LongTextView::heightChanged(int index)
+{
+    ++m_heightsGeneration;
+    Piece& piece = *m_pieces[std::size_t(index)];
+    if (!std::exchange(piece.heightOwed, true))
+        m_changedHeights.push_back(index);
+}
+
+void LongTextView::setMeasure(int index, int width, int height)
+{
+    Piece& piece = *m_pieces[std::size_t(index)];
+    forgetMeasure(piece);
+    piece.height = height;
+    piece.measuredWidth = width;
+    piece.lastWidth = width;
+    piece.lastHeight = height;
+    piece.lastGuess = guess(piece, width);
+    m_measuredSum += height;
+    m_measuredGuessSum += piece.lastGuess;
+    heightChanged(index);
+}
+
+void LongTextView::forgetMeasure(Piece& piece)
+{
+    if (piece.lastWidth > 0) {
+        m_measuredSum -= piece.lastHeight;
+        m_measuredGuessSum -= piece.lastGuess;
+    }
+    piece.measuredWidth = -1;
+    piece.lastWidth = -1;
+    heightChanged(piece.index);
+}
+
+void LongTextView::syncHeights(int width)
+{
+    if (width != m_heightsWidth || m_heightsStale) {
+        // Every piece has another height at another width: one pass over them.
+        std::vector<int> known;
+        std::vector<qint64> guessed;
+        known.reserve(m_pieces.size());
+        guessed.reserve(m_pieces.size());
+        for (const std::unique_ptr<Piece>& piece : m_pieces) {
+            const auto [height, guessHeight] = heightsOf(*piece, width);
+            known.push_back(height);
+            guessed.push_back(guessHeight);
+            piece->heightOwed = false;
+        }
+        m_heights.assign(std::move(known), std::move(guessed));
+        m_changedHeights.clear();
+        m_heightsWidth = width;
+        m_heightsStale = false;
+    } else {
+        for (const int index : std::exchange(m_changedHeights, {})) {
+            Piece& piece = *m_pieces[std::size_t(index)];
+            piece.heightOwed = false;
+            const auto [height, guessHeight] = heightsOf(piece, width);
+            while (m_heights.size() <= index)
+                m_heights.append(0, 0);
+            m_heights.set(index, height, guessHeight);
         }
     }
-    m_scale = guessed > 0 ? std::clamp(measured / guessed, 0.25, 4.0) : 1.0;
+    m_heights.setScale(m_scale);
+}
+
+template <typename Visit> void LongTextView::forPiecesIn(int from, int to, Visit visit) const
+{
+    // The pieces before the one starting at or above `from` end above it (a piece of no height
+    // at `from` counts as overlapping it).
+    const int count = m_heights.size();
+    for (int index = std::max(0, m_heights.firstStartingBelow(from - 1) - 1);
+         index < count && m_heights.top(index) <= to; ++index) {
+        ++m_looked;
+        if (!visit(index))
+            return;
+    }
 }
 
 int LongTextView::gapAfter(int index) const
@@ -337,16 +434,27 @@ int LongTextView::gapAfter(int index) const
     return piece.text ? int(std::lround(piece.text->lastBlock().blockFormat().bottomMargin())) : 0;
 }
 
-int LongTextView::heightAt(const Piece& piece, int width) const
-{
-    return piece.measuredWidth == width ? piece.height : estimate(piece, width);
-}
-
 int LongTextView::heightForWidth(int width) const
 {
-    int total = 0;
-    for (const std::unique_ptr<Piece>& piece : m_pieces)
-        total += heightAt(*piece, width);
+    if (width == m_heightsWidth && !m_heightsStale && m_changedHeights.empty() &&
+        m_heights.size() == pieceCount() && m_heights.scale() == m_scale)
+        return m_heights.total();
+    // Another width (a page trying its widths), or changes the next placing takes in: summed once
+    // for each such width.
+    for (const auto& [generation, asked, total] : m_totals) {
+        if (generation == m_heightsGeneration && asked == width)
+            return total;
+    }
+    qint64 known = 0;
+    qint64 guessed = 0;
+    for (const std::unique_ptr<Piece>& piece : m_pieces) {
+        const auto [height, guessHeight] = heightsOf(*piece, width);
+        known += height;
+        guessed += guessHeight;
+    }
+    const int total = int(known + std::llround(m_scale * double(guessed)));
+    m_totals[std::size_t(m_nextTotal)] = {m_heightsGeneration, width, total};
+    m_nextTotal ^= 1;
     return total;
 }
 
@@ -369,8 +477,7 @@ void LongTextView::piecesChanged(int from)
         // A piece without its document was not written to: its measures stand.
         if (piece.text)
             countPiece(piece);
-        piece.measuredWidth = -1;
-        piece.lastWidth = -1;
+        forgetMeasure(piece);
     }
     clampSelection(from);
     // A rewritten piece may no longer hold the marked link.
@@ -505,10 +612,8 @@ void LongTextView::setTextInteractionFlags(Qt::TextInteractionFlags flags)
 QList<LongTextPiece*> LongTextView::pieceViews() const
 {
     QList<LongTextPiece*> views;
-    for (const std::unique_ptr<Piece>& piece : m_pieces) {
-        if (piece->view)
-            views.append(piece->view);
-    }
+    for (const int index : m_viewed)
+        views.append(m_pieces[std::size_t(index)]->view);
     return views;
 }
 
@@ -526,8 +631,7 @@ QRect LongTextView::pieceArea(int index) const
 {
     if (index < 0 || index >= pieceCount())
         return {};
-    const Piece& piece = *m_pieces[std::size_t(index)];
-    return {0, piece.top, width(), heightAt(piece, width())};
+    return {0, m_heights.top(index), width(), m_heights.height(index)};
 }
 
 LongTextPiece* LongTextView::pieceView(int index) const
@@ -571,11 +675,8 @@ void LongTextView::placePieces()
     int aheadViews = 0;
     bool aheadOwed = false;
     for (int round = 0; round < kPlacingRounds; ++round) {
-        int top = 0;
-        for (const std::unique_ptr<Piece>& piece : m_pieces) {
-            piece->top = top;
-            top += heightAt(*piece, width);
-        }
+        syncHeights(width);
+        const int top = m_heights.total();
         if (!shown)
             break;
         const QRect area = keptArea(shownArea(), top);
@@ -590,14 +691,24 @@ void LongTextView::placePieces()
         // Pieces on screen (now, or once the place is kept) get their views now; those ahead only
         // in a placing that made none there.
         const QRect shownNow = shownArea();
-        const auto onScreen = [&](const Piece& piece, int height) {
-            const int bottom = piece.top + std::max(1, height);
-            return (piece.top <= area.bottom() && bottom > area.top()) ||
-                   (piece.top <= shownNow.bottom() && bottom > shownNow.top());
+        const auto overlaps = [&](int pieceTop, int height, const QRect& part) {
+            return !part.isEmpty() && pieceTop <= part.bottom() &&
+                   pieceTop + std::max(1, height) > part.top();
         };
-        const bool screenWanting = std::any_of(m_pieces.begin(), m_pieces.end(), [&](const auto& piece) {
-            return !piece->view && onScreen(*piece, heightAt(*piece, width));
-        });
+        const auto onScreen = [&](int index) {
+            const int pieceTop = m_heights.top(index);
+            const int height = m_heights.height(index);
+            return overlaps(pieceTop, height, area) || overlaps(pieceTop, height, shownNow);
+        };
+        bool screenWanting = false;
+        for (const QRect& part : {area, shownNow}) {
+            if (part.isEmpty())
+                continue;
+            forPiecesIn(part.top(), part.bottom(), [&](int index) {
+                screenWanting = screenWanting || (!m_pieces[std::size_t(index)]->view && onScreen(index));
+                return !screenWanting;
+            });
+        }
         // While the text is being written, a page that shows where its end is (or was when last
         // placed: the page may not have followed the new end yet) waits for the writing to end.
         // A page scrolled to its end follows the text's end, a placing or more behind it, so it
@@ -605,25 +716,33 @@ void LongTextView::placePieces()
         const QScrollBar* pageBar = m_scrollArea ? m_scrollArea->verticalScrollBar() : nullptr;
         const bool pageAtEnd = pageBar && pageBar->maximum() > 0 && pageBar->value() >= pageBar->maximum();
         const bool holdEnd = m_writing && !m_pieces.empty() &&
-                             (pageAtEnd || to >= std::min(m_pieces.back()->top, m_placedHeight));
-        for (const std::unique_ptr<Piece>& owned : m_pieces) {
-            Piece& piece = *owned;
-            const int height = heightAt(piece, width);
-            const bool near = !holdEnd && piece.top <= to && piece.top + std::max(1, height) > from;
-            if (!near) {
-                // The piece holding the focus stays, wherever it is, and the one holding a drag.
-                if (piece.view &&
-                    !(focused && (piece.view == focused || piece.view->isAncestorOf(focused))) &&
-                    piece.view != m_dragView.data())
-                    dropView(piece);
-                continue;
-            }
+                             (pageAtEnd || to >= std::min(m_heights.top(pieceCount() - 1), m_placedHeight));
+        const auto near = [&](int index) {
+            const int pieceTop = m_heights.top(index);
+            return !holdEnd && pieceTop <= to && pieceTop + std::max(1, m_heights.height(index)) > from;
+        };
+        // Views far from the screen go; the one holding the focus stays, wherever it is, and the one
+        // holding a drag.
+        for (const int index : std::set<int>(m_viewed)) {
+            ++m_looked;
+            const Piece& piece = *m_pieces[std::size_t(index)];
+            if (!near(index) && !(focused && (piece.view == focused || piece.view->isAncestorOf(focused))) &&
+                piece.view != m_dragView.data())
+                dropView(index);
+        }
+        if (holdEnd)
+            continue;
+        forPiecesIn(from, to, [&](int index) {
+            Piece& piece = *m_pieces[std::size_t(index)];
+            if (!near(index))
+                return true;
+            const int height = m_heights.height(index);
             if (!piece.view) {
-                const bool shownPiece = onScreen(piece, height);
+                const bool shownPiece = onScreen(index);
                 if (!shownPiece &&
                     (!aheadTurn || screenWanting || madeOnScreen || aheadViews >= kAheadViewsPerPlacing)) {
                     aheadOwed = true;
-                    continue;
+                    return true;
                 }
                 ++(shownPiece ? madeOnScreen : aheadViews);
                 ++m_newViews;
@@ -635,7 +754,7 @@ void LongTextView::placePieces()
                 // width it had, or unbounded, before the view sets its own). A table laid out at
                 // another width first cost as much again as at its own.
                 auto* view = new LongTextPiece(this);
-                view->setGeometry(0, piece.top, width, std::max(1, height));
+                view->setGeometry(0, m_heights.top(index), width, std::max(1, height));
                 view->show();
                 text.setPageSize(QSizeF(0, 0));
                 view->adoptDocument(&text);
@@ -643,35 +762,30 @@ void LongTextView::placePieces()
                 view->setFocusPolicy(pieceFocus(m_flags));
                 connect(view, &LongTextPiece::anchorActivated, this, &LongTextView::anchorActivated);
                 piece.view = view;
-                showMark(view, int(&owned - m_pieces.data()));
-                showSelection(view, int(&owned - m_pieces.data()));
+                m_viewed.insert(index);
+                showMark(view, index);
+                showSelection(view, index);
             }
             if (piece.measuredWidth != width) {
-                const int measured =
-                    piece.view->heightForWidth(width) + gapAfter(int(&owned - m_pieces.data()));
+                const int measured = piece.view->heightForWidth(width) + gapAfter(index);
                 changed = changed || measured != height;
-                piece.height = measured;
-                piece.measuredWidth = width;
-                piece.lastWidth = width;
-                piece.lastHeight = measured;
+                setMeasure(index, width, measured);
             }
-        }
+            return true;
+        });
         if (!changed)
             break;
     }
     // The pieces never measured follow the measured ones only now: within the rounds above they
     // would move the pieces near the screen on every measure.
     rescale();
-    int total = 0;
-    for (const std::unique_ptr<Piece>& piece : m_pieces) {
-        const int height = heightAt(*piece, width);
-        piece->top = total;
-        if (piece->view) {
-            const QRect place(0, total, width, height);
-            if (piece->view->geometry() != place)
-                piece->view->setGeometry(place);
-        }
-        total += height;
+    syncHeights(width);
+    const int total = m_heights.total();
+    for (const int index : m_viewed) {
+        LongTextPiece* view = m_pieces[std::size_t(index)]->view.data();
+        const QRect place(0, m_heights.top(index), width, m_heights.height(index));
+        if (view->geometry() != place)
+            view->setGeometry(place);
     }
     // Far pieces keep only their text and formats: memory follows what is near the screen.
     dropFarDocuments(keepFrom, keepTo);
@@ -700,14 +814,11 @@ void LongTextView::takePlace(bool shown)
 {
     m_place = {};
     const int place = m_viewport ? mapFrom(m_viewport.data(), QPoint(0, 0)).y() : 0;
-    const int placed = std::min(m_placedCount, pieceCount());
+    const int placed = std::min({m_placedCount, pieceCount(), m_heights.size()});
     if (!shown || !m_scrollArea || place <= 0 || placed <= 0)
         return;
-    int kept = 0;
     // A view wholly above the place keeps the place of what follows it: its end.
-    while (kept < placed &&
-           (kept + 1 < placed ? m_pieces[std::size_t(kept + 1)]->top : m_placedHeight) <= place)
-        ++kept;
+    const int kept = std::min(placed, m_heights.firstStartingBelow(place) - 1);
     m_place.piece = kept;
     m_place.of = placed;
     m_place.top = m_placedHeight;
@@ -716,23 +827,23 @@ void LongTextView::takePlace(bool shown)
     // into its height, made exact once the piece is laid out.
     if (kept < placed) {
         const Piece& piece = *m_pieces[std::size_t(kept)];
-        const int into = place - piece.top;
+        const int pieceTop = m_heights.top(kept);
+        const int into = place - pieceTop;
         const int characters = pieceLength(kept);
-        m_place.top = piece.top + into;
+        m_place.top = pieceTop + into;
         if (piece.view) {
             // As shown: a height asked at another width may have left the text laid out there.
             piece.view->layOutForWidth(piece.view->width());
             m_place.position = piece.view->cursorForPosition(QPoint(0, into)).position();
             if (const std::optional<int> line = lineTop(piece, m_place.position))
-                m_place.top = piece.top + *line;
+                m_place.top = pieceTop + *line;
         } else {
-            const int height =
-                (kept + 1 < placed ? m_pieces[std::size_t(kept + 1)]->top : m_placedHeight) - piece.top;
+            const int height = m_heights.height(kept);
             m_place.position = std::clamp(int(double(characters) * into / std::max(1, height)), 0,
                                           std::max(0, characters - 1));
             m_place.rough = true;
         }
-        m_place.offset = m_place.top - piece.top;
+        m_place.offset = m_place.top - pieceTop;
     }
     m_place.onScreen = m_place.top - place;
     // A reader at the very end of the page stays at its end, however the heights settle.
@@ -758,13 +869,14 @@ int LongTextView::placeTop()
     if (m_place.piece >= std::min(m_place.of, pieceCount()))
         return m_placedHeight;
     const Piece& piece = *m_pieces[std::size_t(m_place.piece)];
+    const int pieceTop = m_heights.top(m_place.piece);
     const int characters = pieceLength(m_place.piece);
     if (m_place.position < 0 || m_place.position >= characters)
-        return piece.top + m_place.offset;
+        return pieceTop + m_place.offset;
     if (!piece.view) {
         // Not laid out here (yet): as far into the piece as the character is into its text, so
         // that the piece comes near the screen and gets laid out.
-        return piece.top + int(double(heightAt(piece, width())) * m_place.position / characters);
+        return pieceTop + int(double(m_heights.height(m_place.piece)) * m_place.position / characters);
     }
     piece.view->layOutForWidth(width());
     int start = m_place.position;
@@ -774,7 +886,7 @@ int LongTextView::placeTop()
         if (std::exchange(m_place.rough, false))
             m_place.position = start;
     }
-    return piece.top + m_place.offset;
+    return pieceTop + m_place.offset;
 }
 
 void LongTextView::keepPlace()
@@ -825,16 +937,17 @@ std::optional<LongTextView::Spot> LongTextView::spotAtPageTop(int* onScreen) con
     if (!m_viewport || !m_viewport->isAncestorOf(this))
         return std::nullopt;
     const int place = mapFrom(m_viewport.data(), QPoint(0, 0)).y();
-    for (int index = 0; index < pieceCount(); ++index) {
+    for (const int index : m_viewed) {
         const Piece& piece = *m_pieces[std::size_t(index)];
-        if (!piece.view || place < piece.top || place >= piece.top + piece.view->height())
+        const int pieceTop = m_heights.top(index);
+        if (place < pieceTop || place >= pieceTop + piece.view->height())
             continue;
         piece.view->layOutForWidth(piece.view->width());
-        const int position = piece.view->cursorForPosition(QPoint(0, place - piece.top)).position();
+        const int position = piece.view->cursorForPosition(QPoint(0, place - pieceTop)).position();
         int start = position;
         const std::optional<int> line = lineTop(piece, position, &start);
         if (onScreen)
-            *onScreen = line ? piece.top + *line - place : 0;
+            *onScreen = line ? pieceTop + *line - place : 0;
         return Spot{index, line ? start : position};
     }
     return std::nullopt;
@@ -876,7 +989,7 @@ std::optional<int> LongTextView::lineOnScreen(Spot spot) const
     const std::optional<int> line = lineTop(piece, spot.position);
     if (!line)
         return std::nullopt;
-    return piece.top + *line - mapFrom(m_viewport.data(), QPoint(0, 0)).y();
+    return m_heights.top(spot.piece) + *line - mapFrom(m_viewport.data(), QPoint(0, 0)).y();
 }
 
 namespace {
@@ -1006,9 +1119,9 @@ bool LongTextView::event(QEvent* event)
     if (event->type() == QEvent::LayoutRequest) {
         // A piece on screen changed its height: the views in being are measured again (each
         // keeps its measures while its text stays as it is).
-        for (const std::unique_ptr<Piece>& piece : m_pieces) {
-            if (piece->view)
-                piece->measuredWidth = -1;
+        for (const int index : m_viewed) {
+            m_pieces[std::size_t(index)]->measuredWidth = -1;
+            heightChanged(index);
         }
         placePieces();
         return true;
@@ -1053,14 +1166,13 @@ void LongTextView::paintEvent(QPaintEvent* event)
     // The page moved this view without a scroll (a row above it grew): pieces that came into
     // sight without a view get one on the next turn.
     const QRect exposed = event->rect();
-    for (const std::unique_ptr<Piece>& piece : m_pieces) {
-        if (piece->view || piece->top > exposed.bottom())
-            continue;
-        if (piece->top + heightAt(*piece, width()) > exposed.top()) {
-            schedulePlacing();
-            break;
-        }
-    }
+    forPiecesIn(exposed.top(), exposed.bottom(), [&](int index) {
+        if (m_pieces[std::size_t(index)]->view || m_heights.height(index) <= 0 ||
+            m_heights.top(index) + m_heights.height(index) <= exposed.top())
+            return true;
+        schedulePlacing();
+        return false;
+    });
     // Reached by Tab, the text itself holds the keyboard (a marked link shows its own mark); the
     // pieces' ground is clear, so the ring shows around them.
     if (m_keyboardFocus && !m_link && hasFocus()) {
@@ -1077,14 +1189,20 @@ void LongTextView::changeEvent(QEvent* event)
         const QFontMetrics metrics(font());
         m_averageCharWidth = std::max(1, metrics.averageCharWidth());
         m_lineSpacing = std::max(1, metrics.lineSpacing());
+        for (const int index : m_written)
+            m_pieces[std::size_t(index)]->text->setDefaultFont(font());
+        // A piece without its document takes the font when it is written again.
         for (const std::unique_ptr<Piece>& piece : m_pieces) {
-            // A piece without its document takes the font when it is written again.
-            if (piece->text)
-                piece->text->setDefaultFont(font());
             piece->measuredWidth = -1;
             piece->lastWidth = -1;
             piece->guesses = {{{-1, 0.0}, {-1, 0.0}}};
+            piece->heightOwed = false;
         }
+        m_measuredSum = 0;
+        m_measuredGuessSum = 0;
+        m_changedHeights.clear();
+        m_heightsStale = true;
+        ++m_heightsGeneration;
         placePieces();
         updateGeometry();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/widgets/growing_text_view.h"
+#include "core/widgets/long_text_heights.h"
 
 #include <QBasicTimer>
 #include <QList>
@@ -13,10 +14,13 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <array>
 #include <compare>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 class QAbstractScrollArea;
@@ -202,6 +206,12 @@ public:
     int linkBlocksRead() const { return m_linkBlocksRead; }
     // How many piece views the view has made so far (for tests).
     int newViewCount() const { return m_newViews; }
+    // How many pieces placings have looked at so far (for tests): a placing looks at the pieces near
+    // the screen and those with views, whatever the length of the text.
+    int piecesLookedAt() const { return m_looked; }
+    // Where a piece starts and how high it is, as last placed (for tests).
+    int pieceTop(int index) const { return m_heights.top(index); }
+    int pieceHeight(int index) const { return m_heights.height(index); }
 
 signals:
     void anchorActivated(const QString& anchor);
@@ -239,7 +249,7 @@ private:
     void appendFolded(QStringView text, const QTextCharFormat& format);
     // Starts a new piece that goes on with the last one's paragraph (a fold) or after a line end.
     void continueInNewPiece(bool fold);
-    void dropView(Piece& piece);
+    void dropView(int index);
     // The piece's document, written again from what it kept when it had none.
     QTextDocument& documentOf(Piece& piece) const;
     // Keeps only what writes the piece again, when it has no view.
@@ -258,10 +268,23 @@ private:
     void countPiece(Piece& piece) const;
     // The height the piece's paragraphs would take at `width` in the view's own font, unscaled.
     double guess(const Piece& piece, int width) const;
+    // A measured piece's height at another width, scaled as its guess scales.
     int estimate(const Piece& piece, int width) const;
     // How the measured pieces compare with their guesses, for the pieces never measured.
     void rescale();
-    int heightAt(const Piece& piece, int width) const;
+    // The piece's height at `width` as the running sums keep it: known (measured, or scaled from a
+    // measure), else a guess the sums scale.
+    std::pair<int, qint64> heightsOf(const Piece& piece, int width) const;
+    // The piece's height is to be taken again at the next placing.
+    void heightChanged(int index);
+    // The piece was measured at `width`; or its measures no longer hold.
+    void setMeasure(int index, int width, int height);
+    void forgetMeasure(Piece& piece);
+    // Brings the running sums to the pieces as they are now, at `width`.
+    void syncHeights(int width);
+    // Calls `visit` with each piece that overlaps `from`..`to` (as last placed), top to bottom, while
+    // it returns true.
+    template <typename Visit> void forPiecesIn(int from, int to, Visit visit) const;
     int gapAfter(int index) const;
     // The part of the view the page shows, in the view's coordinates (empty when none).
     QRect shownArea() const;
@@ -327,6 +350,25 @@ private:
     void revealHead();
 
     std::vector<std::unique_ptr<Piece>> m_pieces;
+    // Where each piece starts, at m_heightsWidth: the placing's own, brought up to date at the
+    // start of each placing (pieces whose height changed since are listed in m_changedHeights).
+    LongTextHeights m_heights;
+    int m_heightsWidth = -1;
+    bool m_heightsStale = true;
+    std::vector<int> m_changedHeights;
+    // Counts every change a height of the text may follow, for the totals asked at other widths.
+    int m_heightsGeneration = 0;
+    mutable std::array<std::array<int, 3>, 2> m_totals{{{-1, -1, 0}, {-1, -1, 0}}};
+    mutable int m_nextTotal = 0;
+    // The measured pieces' last heights and their guesses at those widths, summed (for rescale).
+    double m_measuredSum = 0;
+    double m_measuredGuessSum = 0;
+    // The pieces with a view, and those holding a document.
+    std::set<int> m_viewed;
+    mutable std::set<int> m_written;
+    // How many pieces hold a link.
+    mutable int m_linkedPieces = 0;
+    mutable int m_looked = 0;
     // The formats the pieces without a document keep, each once for all of them.
     std::shared_ptr<LongTextFormats> m_keptFormats;
     std::function<void(QTextDocument&)> m_setup;

@@ -20,10 +20,13 @@ struct LongTextView::Piece {
     std::unique_ptr<QTextDocument> text;
     std::unique_ptr<LongTextSnapshot> kept;
     QPointer<LongTextPiece> view;
-    // The height at measuredWidth (-1 while it is an estimate) and where the piece starts.
+    // Its place among the pieces.
+    int index = 0;
+    // The height at measuredWidth (-1 while it is an estimate).
     int height = 0;
     int measuredWidth = -1;
-    int top = 0;
+    // Waiting in m_changedHeights for the next placing.
+    bool heightOwed = false;
     // What the estimate is made of: each paragraph's length and the margins around them.
     std::vector<int> blockLengths;
     int margins = 0;
@@ -32,6 +35,7 @@ struct LongTextView::Piece {
     // The last measure, to scale the estimate at other widths.
     int lastWidth = -1;
     int lastHeight = 0;
+    double lastGuess = 0;
     // The last two guesses by width: a placing asks for the current width and lastWidth again and
     // again, and each guess walks every paragraph. Cleared when the measures under them change.
     mutable std::array<std::pair<int, double>, 2> guesses{{{-1, 0.0}, {-1, 0.0}}};
