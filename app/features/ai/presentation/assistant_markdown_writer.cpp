@@ -611,10 +611,18 @@ private:
         using namespace assistant_markdown_style;
         collapseStanding();
         QTextTableFormat format;
-        format.setBorder(1);
-        format.setBorderBrush(m_rule);
-        format.setProperty(kFillProperty, int(colourRule));
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        if (table.columns > tableColumns) {
+            // A table wider than a group goes in many tables of a group each: drawn without rules,
+            // since the layout paints every cell's four edges apart, looking up the cells around
+            // each, and that came to a quarter of a screen's time. Its padding keeps cells apart.
+            format.setBorder(0);
+            format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+        } else {
+            format.setBorder(1);
+            format.setBorderBrush(m_rule);
+            format.setProperty(kFillProperty, int(colourRule));
+            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        }
         format.setBorderCollapse(true);
         format.setCellSpacing(0);
         format.setCellPadding(cellPadding);
