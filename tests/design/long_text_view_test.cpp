@@ -8,7 +8,9 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -618,6 +620,46 @@ TEST(LongTextView, TabReadsOnlyTheBlocksUpToTheNextLink)
         EXPECT_EQ(view->focusedLinkText(), QStringLiteral("link %1").arg(link));
         EXPECT_LE(view->linkBlocksRead() - before, 2) << link;
     }
+}
+
+// What a widget was asked to paint.
+class LongTextPaintWatch : public QObject {
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Tab from one link to the next draws the two marks again, not every line on screen: each line
+// with its links is shaped again as it is drawn.
+TEST(LongTextView, TabFromLinkToLinkRedrawsOnlyTheMarks)
+{
+    LongTextWindow shown;
+    LongTextView* view = shown.page->view;
+    QList<std::pair<int, QString>> links;
+    for (int block = 0; block < 40; ++block)
+        links.append({block, QString::number(block)});
+    longTextWithLinks(*view, 400, links);
+    shown.show();
+    shown.before->setFocus(Qt::OtherFocusReason);
+    shown.press(Qt::Key_Tab);
+    shown.press(Qt::Key_Tab);
+    ASSERT_EQ(view->focusedLinkText(), u"link 1"_qs);
+    LongTextPiece* first = view->pieceView(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_GT(first->height(), shown.page->area.viewport()->height());
+    LongTextPaintWatch watch;
+    first->viewport()->installEventFilter(&watch);
+    shown.press(Qt::Key_Tab);
+    ASSERT_EQ(view->focusedLinkText(), u"link 2"_qs);
+    EXPECT_FALSE(watch.painted.isEmpty());
+    EXPECT_LE(watch.painted.boundingRect().height(), 4 * first->fontMetrics().lineSpacing());
 }
 
 // A text without links, or whose links do not act, is no stop: Tab goes past it.

@@ -213,7 +213,10 @@ void LongTextView::markLink(std::optional<Link> link)
                         area) &&
         m_anchorHint)
         QToolTip::hideText();
-    update();
+    // The ring around the view goes once a link is marked; from one link to the next only the two
+    // marks are drawn again (the piece's own update), not every line on screen.
+    if (before < 0)
+        update();
 }
 
 QRect LongTextView::linkArea() const
