@@ -1,5 +1,6 @@
 #include "directory_page_rig.h"
 
+#include "core/design/app_button_styles.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/elided_label.h"
 #include "features/web_directory/data/website_store.h"
@@ -445,6 +446,8 @@ TEST(DirectoryPageState, EmptyResultsOfferAWayBack)
     auto* action = qobject_cast<QPushButton*>(empty->action());
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), l10n().directoryAll());
+    // Text buttons, as the block's ways back are, not filled ones.
+    EXPECT_EQ(action->property("appButton").toString(), AppButtonStyles::kindName(ButtonKind::text));
     QTest::mouseClick(action, Qt::LeftButton);
     EXPECT_EQ(page.view(), DirectoryPage::View::all);
 
@@ -454,6 +457,7 @@ TEST(DirectoryPageState, EmptyResultsOfferAWayBack)
     EXPECT_EQ(empty->message(), l10n().directoryNoMatches());
     action = qobject_cast<QPushButton*>(empty->action());
     ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->property("appButton").toString(), AppButtonStyles::kindName(ButtonKind::text));
     QTest::mouseClick(action, Qt::LeftButton);
     EXPECT_TRUE(page.searchText().isEmpty());
     EXPECT_EQ(page.emptyBlock(), nullptr);

@@ -1,5 +1,6 @@
 #include "directory_page_rig.h"
 
+#include "core/design/app_layout.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/limited_line_edit.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -284,6 +287,45 @@ TEST(DirectoryLayout, APageShownAfterTheWindowResizedFitsTheNewWidth)
             EXPECT_GT(field.width(), 400);
         }
     }
+}
+
+// On a narrow window the home page's floating bar lies over the page's bottom edge: the list ends
+// with room for it, so the last card scrolls wholly above it; the insets are the narrow ones.
+TEST(DirectoryLayout, TheLastCardScrollsClearOfWhatFloatsOverTheBottomEdge)
+{
+    DirectoryRig rig;
+    DirectoryPage& page = rig.start();
+    rig.window->resize(400, 700);
+    constexpr int obstruction = 80;
+    page.setProperty(AppLayout::kBottomObstructionProperty, obstruction);
+    drainEvents();
+    const QStringList ids = rig.listedIds();
+    ASSERT_FALSE(ids.isEmpty());
+    auto* list = page.findChild<QScrollArea*>(QStringLiteral("directoryList"));
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] {
+        bar->setValue(bar->maximum());
+        return page.builtCards() == ids.size() && !page.isBuildingCards();
+    }));
+    drainEvents();
+    bar->setValue(bar->maximum());
+    drainEvents();
+    SiteCard* last = page.cardFor(ids.last());
+    ASSERT_NE(last, nullptr);
+    const int bottom = last->mapTo(&page, QPoint(0, last->height())).y();
+    EXPECT_LE(bottom, page.height() - obstruction);
+    auto* filter = page.findChild<QWidget*>(QStringLiteral("directoryFilter"));
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->mapTo(&page, QPoint(0, 0)).x(), 16);
+    EXPECT_EQ(last->mapTo(&page, QPoint(0, 0)).x(), 16);
+
+    // Nothing floats over it any more: the end comes back to the list's own margin.
+    page.setProperty(AppLayout::kBottomObstructionProperty, 0);
+    drainEvents();
+    bar->setValue(bar->maximum());
+    drainEvents();
+    EXPECT_GT(last->mapTo(&page, QPoint(0, last->height())).y(), page.height() - obstruction);
 }
 
 // A whole task by keyboard: add a site, open its details, go back; Enter confirms the one-line

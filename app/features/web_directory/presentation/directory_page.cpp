@@ -132,8 +132,8 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     m_column->installEventFilter(this);
     auto* column = new QVBoxLayout(m_column);
     column->setSpacing(0);
-    const int inset = int(AppLayout::pageInsets(width()));
-    column->setContentsMargins(inset, directory_page_style::gap, inset, 24);
+    m_columnLayout = column;
+    applyInsets();
 
     // The search row.
     auto* row = new QHBoxLayout;
@@ -220,7 +220,8 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     sources->addLayout(switchRow);
     auto* sourcesRetry = new QPushButton(m_sourcesBlock);
     sourcesRetry->setObjectName(QStringLiteral("directorySourcesRetry"));
-    sourcesRetry->setFlat(true);
+    AppButtonStyles::setKind(sourcesRetry, ButtonKind::text);
+    sourcesRetry->setAutoDefault(false);
     connect(sourcesRetry, &QPushButton::clicked, this, [this] { loadSources(); });
     sourcesRetry->hide();
     m_sourcesRetry = sourcesRetry;
@@ -241,7 +242,8 @@ DirectoryPage::DirectoryPage(DirectoryPageInputs inputs, DirectoryPageServices s
     column->addWidget(m_loadFailure);
     auto* retry = new QPushButton(m_column);
     retry->setObjectName(QStringLiteral("directoryRetry"));
-    retry->setFlat(true);
+    AppButtonStyles::setKind(retry, ButtonKind::text);
+    retry->setAutoDefault(false);
     connect(retry, &QPushButton::clicked, this, [this] { load(); });
     retry->hide();
     m_retry = retry;
@@ -335,8 +337,28 @@ void DirectoryPage::hideEvent(QHideEvent* event)
 void DirectoryPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    applyInsets();
     placeImport();
     scheduleCards();
+}
+
+bool DirectoryPage::event(QEvent* event)
+{
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() ==
+            AppLayout::kBottomObstructionProperty)
+        applyInsets();
+    return QWidget::event(event);
+}
+
+void DirectoryPage::applyInsets()
+{
+    // The insets follow the width the page is shown at, and the list ends with room for whatever
+    // floats over the page's bottom edge, so its last card scrolls clear of it.
+    const int inset = int(AppLayout::pageInsets(m_scroll->viewport()->width()));
+    const int obstruction = qMax(0, property(AppLayout::kBottomObstructionProperty).toInt());
+    m_columnLayout->setContentsMargins(inset, directory_page_style::gap, inset,
+                                       directory_page_style::listEnd + obstruction);
 }
 
 bool DirectoryPage::eventFilter(QObject* watched, QEvent* event)
@@ -688,7 +710,9 @@ void DirectoryPage::rebuildEmpty(bool show)
     auto textButton = [this](const QString& label, auto run) {
         auto* button = new QPushButton(escapeMnemonic(label));
         button->setObjectName(QStringLiteral("directoryEmptyAction"));
-        button->setFlat(true);
+        // A flat button is still a filled one under the application's style sheet.
+        AppButtonStyles::setKind(button, ButtonKind::text);
+        button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, run);
         return button;
     };

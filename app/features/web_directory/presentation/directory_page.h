@@ -165,6 +165,7 @@ signals:
     void stateChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -201,6 +202,7 @@ private:
     // (they are built again as the list comes towards them).
     void dropFarCards();
     void placeImport();
+    void applyInsets();
 
     DirectoryPageInputs m_inputs;
     DirectoryPageServices m_services;
@@ -232,6 +234,7 @@ private:
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_column = nullptr;
+    QVBoxLayout* m_columnLayout = nullptr;
     QToolButton* m_filter = nullptr;
     QLineEdit* m_search = nullptr;
     QAction* m_searchIcon = nullptr;

@@ -22,6 +22,8 @@ constexpr int cardMinHeight = 64;
 // Cards are made this many at a time, for at most this long per turn of the event loop.
 constexpr int cardBatch = 2;
 constexpr int cardSliceMs = 8;
+// Room under the last card.
+constexpr int listEnd = 24;
 } // namespace directory_page_style
 
 // The five views in menu order.
