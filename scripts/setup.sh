@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache git lld clang clang-format libclang-rt-dev
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxcb1-dev qt6-translations-l10n
   qt6-svg-dev qt6-connectivity-dev qt6-positioning-dev qt6-multimedia-dev
   qt6-image-formats-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev

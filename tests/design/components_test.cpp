@@ -4,6 +4,7 @@
 #include "core/design/app_style.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
+#include "core/design/window_compositing.h"
 #include "core/widgets/app_dropdown.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_heading.h"
@@ -607,6 +608,44 @@ TEST(AppDropdown, ALongLabelInAScrollingMenuIsNotCut)
     // Label, the paddings at both ends, the check mark and its gap.
     EXPECT_GE(naija->width(), metrics.horizontalAdvance(labels.at(10)) + 2 * 16 + 20 + 12);
     dropdown->menu()->close();
+}
+
+// Without a compositor an X server shows a translucent window's clear pixels black: the menu is
+// opaque there, its corners filled, and rounded over what lies behind only where it is composited.
+TEST(AppDropdown, TheMenuIsSquareAndOpaqueWhereWindowsAreNotComposited)
+{
+    test::useBuiltIcons();
+    QWidget window;
+    auto* dropdown = new AppDropdown<int>(
+        QStringLiteral("Pick"), 0, {1, 2, 3}, [](const int& v) { return QString::number(v); },
+        [](const int&) {}, &window);
+    window.resize(300, 200);
+    window.show();
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited);
+        setTranslucentWindowsCompositedOverride(composited);
+        ASSERT_TRUE(dropdown->openMenu());
+        test::drainEvents();
+        QWidget* menu = dropdown->menu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->testAttribute(Qt::WA_TranslucentBackground), composited);
+        const QImage look = menu->grab().toImage();
+        const QColor corner = look.pixelColor(0, 0);
+        if (composited) {
+            EXPECT_EQ(corner.alpha(), 0);
+        } else {
+            EXPECT_EQ(corner.alpha(), 255);
+            // The outline runs through the corner (antialiased by a shade).
+            const QColor outline = ThemeContext::instance().theme().scheme.outlineVariant;
+            EXPECT_LE(std::abs(corner.red() - outline.red()) + std::abs(corner.green() - outline.green()) +
+                          std::abs(corner.blue() - outline.blue()),
+                      12)
+                << corner.name().toStdString();
+        }
+        menu->close();
+        ASSERT_TRUE(test::waitUntil([&] { return dropdown->menu() == nullptr; }));
+    }
+    setTranslucentWindowsCompositedOverride(std::nullopt);
 }
 
 // Tabbed to, the face draws the ring the other buttons draw; the faint state layer alone was

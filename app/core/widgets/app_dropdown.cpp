@@ -2,6 +2,7 @@
 
 #include "core/design/app_fonts.h"
 #include "core/design/theme_context.h"
+#include "core/design/window_compositing.h"
 #include "core/widgets/focus_ring.h"
 #include "core/widgets/safe_text.h"
 
@@ -139,7 +140,9 @@ public:
         : QFrame(owner, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     {
         setAttribute(Qt::WA_DeleteOnClose);
-        setAttribute(Qt::WA_TranslucentBackground);
+        // Rounded over what lies behind only where a compositor blends the clear corners in.
+        m_rounded = translucentWindowsComposited();
+        setAttribute(Qt::WA_TranslucentBackground, m_rounded);
         setLayoutDirection(owner->layoutDirection());
         setObjectName(QStringLiteral("appDropdownMenu"));
         auto* outer = new QVBoxLayout(this);
@@ -221,8 +224,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(theme.scheme.outlineVariant, 1));
         painter.setBrush(theme.menu.background);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme.menu.radius,
-                                theme.menu.radius);
+        const qreal radius = m_rounded ? theme.menu.radius : 0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -302,6 +305,7 @@ private:
     QList<DropdownEntry*> m_entries;
     int m_contentHeight = 0;
     int m_chosen = -1;
+    bool m_rounded = true;
     std::function<void(int)> m_onClosed;
 };
 
