@@ -1,5 +1,6 @@
 #include "dashboard_fixture.h"
 
+#include "core/widgets/dialog_scrim.h"
 #include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/domain/checklist/checklist_reminder.h"
 #include "features/toolbox/presentation/checklist/checklist_content.h"
@@ -527,6 +528,12 @@ TEST_F(DashboardTest, OverdueReminderOpensOnResumeAndNothingWhileInactive)
     EXPECT_EQ(page->reminderAlert()->findChild<QLabel*>(QStringLiteral("toolbox.reminderAlert.text"))->text(),
               QStringLiteral("Call back"));
     EXPECT_EQ(page->reminderAlert()->snoozeButton(), nullptr) << "no snooze with 0 snooze minutes";
+    // Inside the window on the dimmed layer every other dialog has, not in a window of its own.
+    EXPECT_FALSE(page->reminderAlert()->isWindow());
+    auto* scrim = qobject_cast<DialogScrim*>(page->reminderAlert()->parentWidget());
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_TRUE(scrim->isVisible());
+    EXPECT_EQ(scrim->geometry(), page->window()->rect());
     // Escape does not close it.
     QTest::keyClick(page->reminderAlert(), Qt::Key_Escape);
     EXPECT_TRUE(page->reminderAlert()->isVisible());

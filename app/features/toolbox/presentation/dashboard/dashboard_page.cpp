@@ -7,6 +7,7 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/dashboard_location_tracker.h"
@@ -67,6 +68,8 @@ constexpr qreal transitionStartOpacity = 0.8;
 constexpr int transitionShift = 8;
 // An alert closed unanswered comes back after this long.
 constexpr qint64 deferredReminderMicros = 60LL * 1000 * 1000;
+// How far the reminder alert stays from the window's edges.
+constexpr int dialogWindowMargin = 16;
 } // namespace dashboard_page_style
 
 namespace {
@@ -919,7 +922,9 @@ void DashboardPage::showReminder(ChecklistItem item)
             co_return co_await acknowledgeReminderTask;
         },
         window());
-    alert->setAttribute(Qt::WA_DeleteOnClose);
+    // Inside the window on the dimmed layer the other dialogs use, in the toolbox's colours.
+    if (ThemeContext::isDashboardScoped(this))
+        ThemeContext::instance().scopeToDashboard(alert);
     m_alert = alert;
     connect(alert, &QDialog::finished, this, [this, item](int code) {
         m_reminderShowing = false;
@@ -930,7 +935,9 @@ void DashboardPage::showReminder(ChecklistItem item)
             m_deferral.reset();
         scheduleReminder();
     });
-    alert->open();
+    DialogScrim::open(this, alert,
+                      {ChecklistReminderAlert::kMaxWidth, dashboard_page_style::dialogWindowMargin,
+                       /*pressBesideRejects=*/false, ChecklistReminderAlert::kMinWidth});
 }
 
 QCoro::Task<bool> DashboardPage::acknowledgeReminder(ChecklistItem item, bool snooze)

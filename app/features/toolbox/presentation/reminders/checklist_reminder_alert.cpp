@@ -21,8 +21,6 @@ namespace checklist_reminder_alert_style {
 constexpr int padding = 24;
 constexpr int gap = 16;
 constexpr int actionGap = 8;
-constexpr int minWidth = 320;
-constexpr int maxWidth = 520;
 constexpr int maxContentHeight = 320;
 } // namespace checklist_reminder_alert_style
 
@@ -46,8 +44,6 @@ ChecklistReminderAlert::ChecklistReminderAlert(const QString& itemText, bool sno
 {
     setObjectName(QStringLiteral("toolbox.reminderAlert"));
     setModal(true);
-    setMinimumWidth(checklist_reminder_alert_style::minWidth);
-    setMaximumWidth(checklist_reminder_alert_style::maxWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(
         checklist_reminder_alert_style::padding, checklist_reminder_alert_style::padding,

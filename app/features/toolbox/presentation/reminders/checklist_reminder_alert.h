@@ -24,6 +24,9 @@ public:
     using Acknowledge = std::function<QCoro::Task<bool>(bool snooze)>;
     // Result codes: Accepted after a stored answer, this one after closing unanswered.
     static constexpr int ClosedUnanswered = 2;
+    // Its width range on the window's dimmed layer.
+    static constexpr int kMinWidth = 320;
+    static constexpr int kMaxWidth = 520;
 
     ChecklistReminderAlert(const QString& itemText, bool snoozeOffered, Acknowledge acknowledge,
                            QWidget* parent = nullptr);
