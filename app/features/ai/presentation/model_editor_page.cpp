@@ -22,6 +22,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -197,6 +198,11 @@ void ModelEditorPage::buildForm()
     m_resolvedValue->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     resolved->addWidget(m_resolvedCaption);
     resolved->addWidget(m_resolvedValue);
+    // It comes and goes as the address is typed; its room stays, so the fields under it never
+    // jump away from the pointer.
+    QSizePolicy keepRoom = m_resolved->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_resolved->setSizePolicy(keepRoom);
     form->addWidget(m_resolved);
 
     // The key: hidden as it is typed, never offered to prediction, shown only on request.
@@ -397,6 +403,8 @@ void ModelEditorPage::restyle()
     }
     editorLabelStyle(m_resolvedCaption, AppTypography::supportingText(theme));
     editorLabelStyle(m_resolvedValue, AppTypography::technicalText(theme));
+    // A line's room before there is an address to show.
+    m_resolvedValue->setMinimumHeight(QFontMetrics(m_resolvedValue->font()).height());
     editorLabelStyle(m_imageNote, AppTypography::supportingText(theme));
     if (m_providerPresets)
         m_providerPresets->setIcon(
