@@ -125,6 +125,46 @@ TEST_F(PositionTest, ReadingsAndDetailsFollowTheirPatterns)
                   QStringLiteral("Surface pressure = 1012.8 hPa"), QStringLiteral("Visibility = 9.9 km")}));
 }
 
+// The card stands in a dashboard column (about 376 wide at 1280) or across a narrow window: no
+// reading's label is cut, in a word ("Temperat…") or after one ("Country / re…").
+TEST_F(PositionTest, NoReadingLabelIsCutAtTheWidthsACardIsShownAt)
+{
+    DashboardLocation place = panelPlace(48.8686, 2.3314, DashboardLocationSource::device);
+    place.name = QStringLiteral("Paris");
+    place.country = QStringLiteral("France");
+    place.timezone = QStringLiteral("Europe/Paris");
+    place.accuracy = 12.3;
+    place.elevation = 35.25;
+    place.locatedAt = clock->now();
+    DashboardEnvironment environment(place);
+    environment.temperature = 21.04;
+    environment.aqi = 42;
+    environment.humidity = 64.45;
+    environment.metrics = {
+        {DashboardWeatherMetric::visibility, 9870}, {DashboardWeatherMetric::windDirection, 45},
+        {DashboardWeatherMetric::pressure, 1012.8}, {DashboardWeatherMetric::precipitation, 0.4},
+        {DashboardWeatherMetric::gusts, 30},        {DashboardWeatherMetric::wind, 11.96}};
+    startWith(environment);
+    for (const int width : {300, 376, 400, 560}) {
+        SCOPED_TRACE(width);
+        ModePosition* view = card();
+        view->window()->resize(width, 900);
+        ASSERT_NE(view->detailsSection(), nullptr);
+        view->detailsSection()->setExpanded(true);
+        drainEvents();
+        for (const LocationGrid* grid : {view->readingGrid(), view->detailGrid()}) {
+            ASSERT_NE(grid, nullptr);
+            for (LocationReading* reading : grid->readings()) {
+                auto* label = reading->findChild<ElidedLabel*>(QStringLiteral("reading.label"));
+                ASSERT_NE(label, nullptr);
+                EXPECT_FALSE(label->isElided())
+                    << reading->label().toStdString() << " at " << reading->width();
+                EXPECT_LE(reading->mapTo(view, QPoint(reading->width(), 0)).x(), view->width());
+            }
+        }
+    }
+}
+
 TEST_F(PositionTest, NoElevationShowsADashAndZeroAccuracyNoRow)
 {
     DashboardLocation place = panelPlace(10, 20);

@@ -6,10 +6,15 @@
 #include "core/widgets/responsive_masonry.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace velk {
 
@@ -19,6 +24,9 @@ constexpr int readingGap = 4;
 constexpr int iconSize = 16;
 constexpr qreal readingRadius = 12;
 constexpr double minTileWidth = 88;
+constexpr int labelLines = 2;
+// Antialiased ink may reach a pixel past a text's advance.
+constexpr int inkSlack = 2;
 constexpr double tileSpacing = 8;
 constexpr int badgePaddingH = 8;
 constexpr int badgePaddingV = 3;
@@ -39,11 +47,12 @@ LocationReading::LocationReading(const QString& label, const QString& value, std
         m_icon = new IconView(*icon, location_parts_style::iconSize, this);
         top->addWidget(m_icon);
     }
-    // Tiles are as narrow as 88 pixels on a narrow window: a label that does not fit ends in an
-    // ellipsis and shows itself whole in its tool tip.
+    // Labels wrap between words onto a second line ("Country / region"); the grid keeps its tiles
+    // wide enough for the widest word, so a word is never cut.
     m_label = new ElidedLabel(label, this);
     m_label->setObjectName(QStringLiteral("reading.label"));
-    m_label->setMaxLines(1);
+    m_label->setMaxLines(location_parts_style::labelLines);
+    m_label->setWordsWhole(true);
     m_label->setMinimumWidth(0);
     top->addWidget(m_label, 1);
     column->addLayout(top);
@@ -67,6 +76,28 @@ QString LocationReading::label() const
 QString LocationReading::value() const
 {
     return m_value->text();
+}
+
+int LocationReading::wholeWordsWidth(const AppTheme& theme) const
+{
+    // The widest piece between two places a line may break, in the style it is drawn in.
+    const auto widestPiece = [](const QString& text, const QFont& font) {
+        const QFontMetricsF metrics(font);
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+        qreal widest = 0;
+        qsizetype start = 0;
+        for (qsizetype at = breaks.toNextBoundary(); at > 0; at = breaks.toNextBoundary()) {
+            widest = std::max(widest, metrics.horizontalAdvance(text.mid(start, at - start).trimmed()));
+            start = at;
+        }
+        return int(std::ceil(widest));
+    };
+    TextStyle valueStyle = theme.text.titleSmall.withWeight(600);
+    valueStyle.tabularFigures = true;
+    const int icon = m_icon ? location_parts_style::iconSize + location_parts_style::readingGap : 0;
+    const int label = icon + widestPiece(m_label->text(), theme.text.labelMedium.font());
+    const int value = widestPiece(m_value->text(), valueStyle.font());
+    return 2 * location_parts_style::readingPadding + std::max(label, value) + location_parts_style::inkSlack;
 }
 
 void LocationReading::restyle()
@@ -111,6 +142,16 @@ LocationGrid::LocationGrid(QList<LocationReading*> readings, int maxColumns, QWi
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    onThemeChanged(this, [this] { fitTileWidth(); });
+}
+
+void LocationGrid::fitTileWidth()
+{
+    const AppTheme& theme = ThemeContext::of(this);
+    double width = location_parts_style::minTileWidth * PlatformAppearance::instance().textScale();
+    for (const LocationReading* reading : std::as_const(m_readings))
+        width = std::max(width, double(reading->wholeWordsWidth(theme)));
+    m_masonry->setMinTileWidth(width);
 }
 
 LocationBadge::LocationBadge(const QString& text, QWidget* parent) : QWidget(parent)

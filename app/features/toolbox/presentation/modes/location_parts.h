@@ -14,6 +14,7 @@ namespace velk {
 
 class ElidedLabel;
 class ResponsiveMasonry;
+struct AppTheme;
 
 // One value of the position card: its label (with an optional icon) over the value. A
 // highlighted reading sits on a primary tint and always writes its value left to right.
@@ -26,6 +27,8 @@ public:
     QString label() const;
     QString value() const;
     bool highlighted() const { return m_highlight; }
+    // The narrowest the tile may be with no word of its label or value cut, in the theme's styles.
+    int wholeWordsWidth(const AppTheme& theme) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,7 +42,8 @@ private:
     QLabel* m_value;
 };
 
-// Readings in masonry columns: as many as fit at 88 pixels (scaled with the text) up to a maximum.
+// Readings in masonry columns: as many as fit at 88 pixels (scaled with the text) up to a maximum,
+// and no narrower than the widest word of a reading needs, so no label is cut inside a word.
 class LocationGrid : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +53,8 @@ public:
     ResponsiveMasonry* masonry() const { return m_masonry; }
 
 private:
+    void fitTileWidth();
+
     QList<LocationReading*> m_readings;
     ResponsiveMasonry* m_masonry;
 };
