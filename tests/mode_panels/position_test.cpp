@@ -5,6 +5,7 @@
 #include "core/widgets/collapsible_section.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/page_storage.h"
+#include "core/widgets/responsive_masonry.h"
 #include "core/widgets/safe_text.h"
 #include "features/environment/domain/weather_label.h"
 #include "features/toolbox/presentation/modes/location_parts.h"
@@ -409,9 +410,9 @@ TEST_F(PositionTest, UpdatedTimeShowsInTheDetails)
     EXPECT_TRUE(view->updatedLine()->text().endsWith(local.time().toString(QStringLiteral("HH:mm"))));
 }
 
-// At 400 pixels the readings stand three to a row in tiles of about 88: a label too long for its
-// tile ends in an ellipsis and tells itself whole in a tool tip, instead of being cut at the edge.
-TEST(LocationGridNarrow, ALabelTooLongForItsTileEndsInAnEllipsis)
+// At 400 pixels three tiles of about 88 would leave "Temperature" no room beside its icon: the
+// grid takes fewer, wider columns, so every label reads whole and stays inside its tile.
+TEST(LocationGridNarrow, TilesStayWideEnoughForTheirLabelsWords)
 {
     const QString labels[] = {QStringLiteral("Elevation"), QStringLiteral("Temperature"),
                               QStringLiteral("Air quality")};
@@ -429,15 +430,12 @@ TEST(LocationGridNarrow, ALabelTooLongForItsTileEndsInAnEllipsis)
         EXPECT_LE(label->geometry().right(), reading->rect().right());
         const QFontMetrics metrics(label->font());
         const QStringList lines = label->visibleLines();
-        ASSERT_EQ(lines.size(), 1);
-        EXPECT_LE(metrics.horizontalAdvance(lines.first()), label->width());
-        if (lines.first() != reading->label()) {
-            EXPECT_TRUE(lines.first().endsWith(QChar(0x2026)));
-            EXPECT_EQ(label->toolTip(), plainToolTip(reading->label()));
-        }
+        ASSERT_FALSE(lines.isEmpty());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), label->width());
+        EXPECT_FALSE(label->isElided());
     }
-    // "Temperature" does not fit beside its icon in such a tile.
-    EXPECT_TRUE(grid.readings().at(1)->findChild<ElidedLabel*>(QStringLiteral("reading.label"))->isElided());
+    EXPECT_LT(grid.masonry()->columnCountFor(280), 3);
 }
 
 } // namespace
