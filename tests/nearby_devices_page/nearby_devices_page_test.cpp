@@ -6,6 +6,7 @@
 #include "core/system/timer_source.h"
 #include "core/time/instant.h"
 #include "core/widgets/app_empty_state.h"
+#include "core/widgets/app_heading.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/filter_chip.h"
 #include "features/product_discovery/data/nearby_inbox.h"
@@ -274,6 +275,57 @@ TEST_F(NearbyDevicesPageTest, ATaskImportedIntoALargeInboxTakesItsPlace)
     EXPECT_EQ(after->first(), (NearbyInboxEntry{next, std::nullopt}.toStoredText()));
     EXPECT_EQ(after->mid(1), stored);
     EXPECT_NE(lastMessage(), u"This task file could not be read."_qs);
+}
+
+// A long inbox builds its cards over a few turns: at every turn each card shown stands in the
+// list, below the one before it and as tall as its wrapped proposal, and no card is drawn where
+// the list has not placed it.
+TEST_F(NearbyDevicesPageTest, ALongInboxListsItsCardsOneUnderAnotherWhileTheyAreBuilt)
+{
+    QStringList stored;
+    for (int i = 0; i < 151; ++i)
+        stored.append(NearbyInboxEntry{
+            pageTask(u"Task "_qs + QString::number(i) +
+                     u": export the tally of every counter as a file the "
+                     u"spreadsheet opens, with one column per counter"_qs.repeated(1 + i % 3)),
+            std::nullopt}
+                          .toStoredText());
+    preferences->putStringList(NearbyInbox::key, stored);
+    window->resize(640, 900);
+    // While the inbox is read the page does not say it is empty.
+    preferences->setReadsHeld(true);
+    NearbyDevicesPage* page = open();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->emptyState()->isHidden());
+    preferences->setReadsHeld(false);
+    preferences->releaseReads();
+    const auto checkCards = [page](const char* when) {
+        SCOPED_TRACE(when);
+        const QList<QWidget*> placed = page->entryCards();
+        QWidget* list = placed.isEmpty() ? nullptr : placed.first()->parentWidget();
+        int previousBottom = -1;
+        for (QWidget* card : placed) {
+            EXPECT_GE(card->y(), previousBottom);
+            previousBottom = card->geometry().bottom();
+            auto* heading = card->findChild<AppHeading*>();
+            ASSERT_NE(heading, nullptr);
+            EXPECT_GE(heading->height(), heading->heightForWidth(heading->width()));
+            EXPECT_LE(heading->geometry().bottom(), card->height());
+        }
+        if (!list)
+            return;
+        // Nothing else drawn in the list: every shown card is one of those placed.
+        for (QWidget* child : list->findChildren<QWidget*>(u"nearby.entry"_qs, Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(child->isHidden() || placed.contains(child)) << child->geometry().y();
+    };
+    for (int turn = 0; turn < 40 && page->entryCards().size() < 151; ++turn) {
+        QApplication::processEvents();
+        checkCards("building");
+    }
+    ASSERT_TRUE(waitUntil([page] { return page->entryCards().size() == 151; }));
+    drainEvents();
+    checkCards("built");
+    EXPECT_TRUE(page->emptyState()->isHidden());
 }
 
 TEST_F(NearbyDevicesPageTest, TheRememberedPairingResumesWithoutACodeAndCanBeForgotten)

@@ -10,6 +10,7 @@
 #include "core/widgets/page_top_bar.h"
 #include "core/widgets/safe_text.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -79,6 +80,16 @@ void AiFullPage::setUnderBar(QWidget* widget)
 {
     widget->setParent(this);
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, widget);
+}
+
+void AiFullPage::settleColumn()
+{
+    m_columnLayout->activate();
+    if (QLayout* centre = m_scroll->widget()->layout())
+        centre->activate();
+    // The scroll area sizes its widget for the new height on a layout request of its own.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
 }
 
 void AiFullPage::restyleFrame()

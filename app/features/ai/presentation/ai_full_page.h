@@ -33,6 +33,10 @@ public:
     void addTopBarAction(QWidget* action);
     // A widget right under the top bar, outside the scrolling column (a progress line).
     void setUnderBar(QWidget* widget);
+    // Lays the column out at once, down to the room the scroll area gives it, instead of over the
+    // event-loop turns its layout requests take: a column that grew by many widgets would be drawn
+    // squeezed into its old height in between.
+    void settleColumn();
 
 protected:
     void changeEvent(QEvent* event) override;

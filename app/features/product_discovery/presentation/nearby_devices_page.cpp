@@ -343,7 +343,8 @@ void NearbyDevicesPage::refresh()
     if (busy && !wasWorking)
         announce(m_working);
 
-    m_empty->setVisible(model.entries().isEmpty());
+    // Not while the inbox is still being read: a long one would open on the empty block.
+    m_empty->setVisible(model.entriesRead() && model.entries().isEmpty());
     if (!m_entriesBuilt || m_shownEntries != model.entries())
         rebuildEntries();
 }
@@ -411,6 +412,11 @@ void NearbyDevicesPage::placeEntries()
         }
     }
     m_cards = std::move(placed);
+    // Every card placed and as tall as its text before anything is drawn.
+    for (const EntryCard& card : std::as_const(m_cards))
+        card.widget->show();
+    m_entriesLayout->activate();
+    settleColumn();
     if (more && !m_placeQueued) {
         m_placeQueued = true;
         QTimer::singleShot(0, this, [this] {
@@ -453,7 +459,7 @@ QWidget* NearbyDevicesPage::makeEntryCard(const NearbyInboxEntry& entry)
     connect(save, &QPushButton::clicked, this,
             [this, task] { saveDevelopmentTask(this, *m_services.fileDialogs, task); });
     connect(attach, &QPushButton::clicked, this, [this, entry] { attachReport(entry); });
-    card->show();
+    // Shown once the list has placed it, never at its corner first.
     return card;
 }
 

@@ -130,6 +130,7 @@ QCoro::Task<> NearbyDevicesModel::loadInbox()
         co_return;
     }
     self->m_entries = *entries;
+    self->m_entriesRead = true;
     emit self->changed();
 }
 
@@ -191,6 +192,7 @@ QCoro::Task<> NearbyDevicesModel::receive(std::optional<NearbyInvitation> resume
                 if (!self || self->m_disposed || self->m_generation != generation)
                     return;
                 self->m_entries = entries;
+                self->m_entriesRead = true;
                 emit self->changed();
             },
             *services.random);
@@ -348,6 +350,7 @@ QCoro::Task<> NearbyDevicesModel::importTask(DevelopmentTask task)
         co_return;
     }
     self->m_entries = *entries;
+    self->m_entriesRead = true;
     emit self->changed();
 }
 
@@ -372,6 +375,7 @@ QCoro::Task<> NearbyDevicesModel::attachReport(NearbyInboxEntry entry, Developme
         co_return;
     }
     self->m_entries = *entries;
+    self->m_entriesRead = true;
     emit self->changed();
     emit self->notice(NearbyDevicesNotice::reportApplied);
 }

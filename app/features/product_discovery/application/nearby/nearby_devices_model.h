@@ -79,6 +79,8 @@ public:
     // The invitation of the open session; none while no session is open.
     const std::optional<NearbyInvitation>& invitation() const { return m_invitation; }
     const QList<NearbyInboxEntry>& entries() const { return m_entries; }
+    // Whether the inbox has been read (or written) yet: until then no entries says nothing.
+    bool entriesRead() const { return m_entriesRead; }
     bool busy() const { return m_busy; }
     // Whether the open session was started for a new pairing (its code is shown).
     bool showCode() const { return m_showCode; }
@@ -132,6 +134,7 @@ private:
     std::function<QCoro::Task<>()> m_closeOperation;
     std::shared_ptr<PendingClose> m_pendingClose;
     QList<NearbyInboxEntry> m_entries;
+    bool m_entriesRead = false;
     bool m_busy = false;
     bool m_showCode = false;
     int m_generation = 0;
