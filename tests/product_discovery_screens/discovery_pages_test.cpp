@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 
 using namespace velk;
 using namespace velk::test;
@@ -325,6 +327,16 @@ TEST_F(BriefPageTest, ApprovingTurnsAddTaskIntoTheTaskActions)
     EXPECT_NE(page->findingAction(gp1, QStringLiteral("discoveryCopyTask")), nullptr);
     EXPECT_NE(page->findingAction(gp1, QStringLiteral("discoveryViewProgress")), nullptr);
     EXPECT_TRUE(page->findingText(gp1).endsWith(QStringLiteral("\n\nAwaiting development")));
+    {
+        // Status text, not drawn in the links' colour.
+        auto* text = page->findingCard(gp1)->findChild<FindingText*>();
+        ASSERT_NE(text, nullptr);
+        QTextCursor cursor(text->document());
+        cursor.movePosition(QTextCursor::End);
+        const AppTheme& theme = ThemeContext::of(page);
+        EXPECT_EQ(cursor.charFormat().foreground().color(), theme.scheme.onSurfaceVariant);
+        EXPECT_NE(cursor.charFormat().foreground().color(), theme.scheme.primary);
+    }
     rig.click(page->findingAction(gp1, QStringLiteral("discoveryViewProgress")));
     EXPECT_NE(qobject_cast<DevelopmentTaskPage*>(rig.navigator->topPage()), nullptr);
 }

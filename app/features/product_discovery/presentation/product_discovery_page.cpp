@@ -761,9 +761,10 @@ void BriefPage::fillCard(QWidget* card, const ProductBrief& brief, const Product
         body.setForeground(theme.scheme.onSurface);
         QTextCharFormat supporting = body;
         supporting.setForeground(theme.scheme.onSurfaceVariant);
+        // A state, not something to press: in the supporting colour, never in the links' colour.
         QTextCharFormat statusFormat;
         statusFormat.setFont(theme.text.labelLarge.font());
-        statusFormat.setForeground(theme.scheme.primary);
+        statusFormat.setForeground(theme.scheme.onSurfaceVariant);
         // Plain insertion only: the texts come from a model.
         cursor.insertText(signal, small);
         for (const auto& [name, value] : sections) {
