@@ -495,6 +495,50 @@ TEST_F(ChecklistTest, ALongChecklistBuildsNoWidgetPerItem)
     EXPECT_TRUE(page->viewport()->rect().contains(last)) << last.y() << " in " << page->viewport()->height();
 }
 
+// The list is as tall as all its rows: its own page was the whole list, so Page Down from the
+// first item went to the last. A page is what the page around the list shows.
+TEST_F(ChecklistTest, PageKeysMoveByWhatThePageShows)
+{
+    load();
+    QStringList texts;
+    for (int i = 0; i < 150; ++i)
+        texts.append(QStringLiteral("Item %1").arg(i + 1));
+    ASSERT_TRUE(finishTask(controller->record().addChecklistItems(texts)));
+    auto* page = new QScrollArea;
+    page->setWidgetResizable(true);
+    auto* view = new ChecklistContent(controller.get(), true);
+    page->setWidget(view);
+    host(page);
+    ChecklistListView* list = view->list();
+    view->addButton()->button()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus());
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    const int shown = page->viewport()->height() / ChecklistListView::kMinimumRowHeight;
+    ASSERT_GT(shown, 2);
+
+    QTest::keyClick(list, Qt::Key_PageDown);
+    const int first = list->currentIndex().row();
+    EXPECT_GT(first, 1);
+    EXPECT_LE(first, shown + 1);
+    // The row it went to is on screen.
+    const QRect box(list->mapTo(page->viewport(), list->rowRect(first).topLeft()),
+                    list->rowRect(first).size());
+    EXPECT_TRUE(page->viewport()->rect().contains(box)) << box.y() << " in " << page->viewport()->height();
+    QTest::keyClick(list, Qt::Key_PageDown);
+    const int second = list->currentIndex().row();
+    EXPECT_GT(second, first);
+    EXPECT_LT(second, 149);
+
+    QTest::keyClick(list, Qt::Key_PageUp);
+    EXPECT_LT(list->currentIndex().row(), second);
+    EXPECT_GT(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_PageUp);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_PageUp);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+}
+
 // What the list had measured when it first painted, and the order of its slices and the keys
 // it handled.
 class ChecklistPaintProbe : public QObject {

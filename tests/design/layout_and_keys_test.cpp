@@ -131,6 +131,47 @@ struct ReasonKeepingOpener : QToolButton {
     }
 };
 
+// A page opened from the keyboard showed no focus mark until the first Tab: its first control
+// takes the keyboard as Tab gives it, with its mark. Opened by the mouse, the page holds it.
+TEST(KeyboardNavigation, APageOpenedFromTheKeyboardHandsItsFirstControlTheKeyboard)
+{
+    KeysWindow w;
+    QPointer<QWidget> page;
+    QPointer<QToolButton> back;
+    QObject::connect(w.push, &QPushButton::clicked, w.navigator, [&] {
+        page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->addWidget(new QLabel(QStringLiteral("Title"), page));
+        back = new QToolButton(page);
+        back->setFocusPolicy(Qt::TabFocus);
+        column->addWidget(back);
+        column->addWidget(new QPushButton(QStringLiteral("Inside"), page));
+        // As a tool's page opens: the keyboard leaves the control that opened it first.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        w.navigator->push(QStringLiteral("/page"), page);
+    });
+    for (const bool byKeys : {true, false}) {
+        SCOPED_TRACE(byKeys);
+        w.push->setFocus(Qt::TabFocusReason);
+        if (byKeys)
+            QTest::keyClick(w.push, Qt::Key_Return);
+        else
+            QTest::mouseClick(w.push, Qt::LeftButton);
+        drainEvents();
+        ASSERT_EQ(w.navigator->depth(), 1);
+        if (byKeys) {
+            ASSERT_EQ(QApplication::focusWidget(), back.data());
+            EXPECT_FALSE(back->property(kMouseFocusProperty).toBool());
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), page.data());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+        drainEvents();
+        ASSERT_EQ(w.navigator->depth(), 0);
+    }
+}
+
 // Left by the back keys, the page hands the keyboard back as a keyboard move, so the opener shows
 // its focus mark (controls that mark only keyboard focus); left by the mouse, as any other move.
 TEST(KeyboardNavigation, TheBackKeysReturnTheKeyboardAsAKeyboardMove)

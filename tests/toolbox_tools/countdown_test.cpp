@@ -5,6 +5,7 @@
 #include "features/toolbox/presentation/tools/countdown_duration_picker.h"
 #include "features/toolbox/presentation/tools/countdown_tool.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +146,36 @@ TEST_F(CountdownToolTest, CustomEntryOpensTheDialogAndUsesItsDuration)
     ASSERT_TRUE(waitUntil([&] { return controller->countdown().timerDuration() == microseconds(450s); }));
     EXPECT_EQ(tool->remainingText(), QStringLiteral("07:30"));
     EXPECT_EQ(tool->selectedChoice(), CountdownTool::customEntry);
+}
+
+// Keys on the closed list step through its entries; End reached "Custom duration" and opened its
+// dialog. The dialog opens only when the entry is picked from the open list.
+TEST_F(CountdownToolTest, KeysOnTheClosedListNeverOpenTheDialog)
+{
+    load();
+    CountdownTool* tool = make(true);
+    QComboBox* list = tool->choiceList();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(controller->countdown().timerDuration(), microseconds(10min));
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_End}) {
+        QTest::keyClick(list, key);
+        drainEvents();
+        EXPECT_EQ(openDialog(), nullptr) << key;
+        EXPECT_EQ(controller->countdown().timerDuration(), microseconds(10min)) << key;
+        EXPECT_EQ(tool->selectedChoice(), 10) << key;
+    }
+
+    // Opened, the list takes the entry with Return.
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return list->view()->isVisible(); }));
+    QTest::keyClick(list->view(), Qt::Key_End);
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([] { return openDialog() != nullptr; }));
+    EXPECT_NE(qobject_cast<CountdownDurationPicker*>(openDialog()), nullptr);
+    openDialog()->reject();
+    drainEvents();
 }
 
 TEST_F(CountdownToolTest, DurationDialogValidation)

@@ -20,6 +20,20 @@ bool& pageNavigatorPoppingByKeys()
     return byKeys;
 }
 
+// The first control inside the page that Tab would reach.
+QWidget* pageNavigatorFirstControl(QWidget* page)
+{
+    for (QWidget* widget = page->nextInFocusChain(); widget && widget != page;
+         widget = widget->nextInFocusChain()) {
+        if (!page->isAncestorOf(widget))
+            continue;
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) &&
+            !widget->focusProxy())
+            return widget;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 PageNavigator::PageNavigator(QWidget* parent) : QWidget(parent), m_stack(new QStackedLayout(this))
@@ -69,8 +83,15 @@ void PageNavigator::push(const QString& name, QWidget* page, PopHandler onPopped
     m_stack->setCurrentWidget(page);
     // A page that put the keyboard somewhere on showing (a search field) keeps it there; the
     // others hold it themselves, so the back keys and scroll keys work at once.
-    if (QWidget* focused = QApplication::focusWidget(); !focused || !page->isAncestorOf(focused))
+    if (QWidget* focused = QApplication::focusWidget(); !focused || !page->isAncestorOf(focused)) {
         page->setFocus();
+        // Opened from the keyboard, the page's first control takes it as Tab would give it, so
+        // its focus mark shows where the keyboard is at once.
+        if (KeyboardNavigation::keysLast()) {
+            if (QWidget* first = pageNavigatorFirstControl(page))
+                first->setFocus(Qt::TabFocusReason);
+        }
+    }
     emit changed();
 }
 

@@ -2,7 +2,10 @@
 
 #include "core/widgets/safe_text.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QWheelEvent>
 
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -42,6 +45,18 @@ void ElidingComboBox::resizeEvent(QResizeEvent* event)
 {
     QComboBox::resizeEvent(event);
     refreshToolTip();
+}
+
+void ElidingComboBox::keyPressEvent(QKeyEvent* event)
+{
+    const QScopedValueRollback<bool> stepping(m_steppingWhileClosed, true);
+    QComboBox::keyPressEvent(event);
+}
+
+void ElidingComboBox::wheelEvent(QWheelEvent* event)
+{
+    const QScopedValueRollback<bool> stepping(m_steppingWhileClosed, true);
+    QComboBox::wheelEvent(event);
 }
 
 void ElidingComboBox::refreshToolTip()

@@ -220,8 +220,9 @@ void KeyboardNavigation::noteFocus(QWidget* old, QWidget* now)
         m_lostTo.clear();
     }
     // A menu taking the keyboard is not what the user acted on: its entries open things on
-    // behalf of the control that showed it.
-    if (now && !keyboardInPopup(now))
+    // behalf of the control that showed it. Nor is the control the keyboard goes back to as the
+    // menu closes: a tool button that showed it took no focus from its click.
+    if (now && !keyboardInPopup(now) && !(old && keyboardInPopup(old)))
         m_opener = now;
 }
 

@@ -777,6 +777,29 @@ void ChecklistListView::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+QModelIndex ChecklistListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action != MovePageUp && action != MovePageDown)
+        return QListView::moveCursor(action, modifiers);
+    // The list is as tall as all its rows, so its own page was the whole list: a page is what the
+    // page around it shows.
+    const int count = m_model->rowCount();
+    if (count == 0)
+        return {};
+    const int row = std::clamp(currentIndex().row(), 0, count - 1);
+    const QPair<int, int> visible = visibleRange();
+    const QRect box = rowRect(row);
+    const int page = std::max(visible.second - visible.first - box.height(), box.height());
+    const int y = action == MovePageDown ? box.top() + page : box.top() - page;
+    int target = rowAt(std::clamp(y, 0, std::max(0, height() - 1)));
+    if (target < 0)
+        target = action == MovePageDown ? count - 1 : 0;
+    // Always at least one row on, as the arrows would go.
+    if (target == row)
+        target = std::clamp(action == MovePageDown ? row + 1 : row - 1, 0, count - 1);
+    return m_model->index(target);
+}
+
 void ChecklistListView::wheelEvent(QWheelEvent* event)
 {
     // Every row is always in the list's own view: the turn scrolls the page.

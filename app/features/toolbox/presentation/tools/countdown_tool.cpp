@@ -324,6 +324,12 @@ void CountdownTool::choose(int index)
         return;
     }
     const int value = m_values.at(index);
+    // Keys on the closed list step through it: the dialog opens only when the entry is picked
+    // from the open list.
+    if (value == customEntry && m_choices->steppingWhileClosed()) {
+        refresh();
+        return;
+    }
     if (value == customEntry) {
         chooseCustom();
     } else if (value != targetEntry) {

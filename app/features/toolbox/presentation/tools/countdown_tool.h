@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/eliding_combo_box.h"
 #include "features/toolbox/domain/dashboard_profile.h"
 
 #include <QCoroTask>
@@ -66,7 +67,7 @@ private:
     ElidedLabel* m_description;
     ToolReadout* m_remaining;
     QLabel* m_finished;
-    QComboBox* m_choices;
+    ElidingComboBox* m_choices;
     QPushButton* m_start;
     QToolButton* m_reset;
     QWidget* m_actions = nullptr;
