@@ -9,9 +9,13 @@
 #include "features/web_directory/presentation/website_details.h"
 #include "features/web_directory/presentation/website_editor.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QUuid>
 
 namespace velk {
@@ -71,6 +75,40 @@ TEST(WebsiteDetailsPage, CitedSourcesHaveNoFavouriteNorEditAndStayDeletableWhile
     rig.store->releaseWrites();
     ASSERT_TRUE(waitUntil([&] { return rig.navigator->depth() == 0; }));
     EXPECT_TRUE(rig.history->sources().isEmpty());
+}
+
+// The menu dots take no focus from a click; as their menu closed the keyboard went back to the
+// back arrow, and Escape on the delete confirmation left it there. It goes back to the dots.
+TEST(WebsiteDetailsPage, EscapeOnTheDeleteConfirmationReturnsTheKeyboardToTheMenuDots)
+{
+    DirectoryRig rig;
+    rig.storePreferences({{},
+                          {customSite(QStringLiteral("c1"), QStringLiteral("Mine"),
+                                      QStringLiteral("https://mine.example/"))}});
+    DirectoryPage& page = rig.start();
+    page.chooseView(DirectoryPage::View::custom);
+    WebsiteDetails* details = openDetailsByClick(rig, QStringLiteral("c1"));
+    ASSERT_NE(details, nullptr);
+    drainEvents();
+    auto* dots = details->findChild<QToolButton*>(QStringLiteral("websiteDetailsMenu"));
+    ASSERT_NE(dots, nullptr);
+    QTest::mouseClick(dots, Qt::LeftButton);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    }));
+    // Delete is the last entry.
+    QTest::keyClick(menu, Qt::Key_Up);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QPointer<QDialog> confirm = shownConfirmation(rig);
+    ASSERT_NE(confirm, nullptr);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : confirm.data(),
+                    Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !confirm || !confirm->isVisible(); }));
+    drainEvents();
+    EXPECT_EQ(rig.window->focusWidget(), dots);
+    EXPECT_EQ(page.preferences().custom.size(), 1);
 }
 
 TEST(WebsiteDetailsPage, EditingShowsTheNewNameOnceSavedAndAFailedSaveChangesNothing)

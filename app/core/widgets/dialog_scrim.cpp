@@ -1,5 +1,6 @@
 #include "core/widgets/dialog_scrim.h"
 
+#include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/modal_layer.h"
 
 #include <QApplication>
@@ -19,7 +20,11 @@ constexpr int dimAlpha = 82;
 DialogScrim::DialogScrim(QWidget* window, QDialog* dialog, Placement placement)
     : QWidget(window), m_dialog(dialog), m_placement(placement)
 {
-    if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == window->window())
+    // The control the user acted on, also a tool button that takes no focus from a click (the
+    // keyboard itself may still sit on the page's back arrow).
+    if (QWidget* acted = KeyboardNavigation::opener(window->window()))
+        m_opener = acted;
+    else if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == window->window())
         m_opener = focused;
     setAttribute(Qt::WA_NoMousePropagation);
     new ModalLayer(this, dialog);
