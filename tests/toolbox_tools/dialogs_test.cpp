@@ -1,5 +1,6 @@
 #include "tools_fixture.h"
 
+#include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
@@ -11,6 +12,8 @@
 #include "features/toolbox/presentation/tools/text_tool.h"
 #include "features/toolbox/presentation/tools/tool_text_fields.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
@@ -145,6 +148,48 @@ TEST_F(ToolDialogs, ATypedYearIsTheYearTheDatePickerGives)
         ASSERT_TRUE(picked->value && picked->value->has_value());
         EXPECT_EQ(picked->value->value(), QDate(1990, 12, 1));
     }
+}
+
+// The day grid drew no focus mark of its own: it shows one while it holds the keyboard, and none
+// once a click on a day took it.
+TEST_F(ToolDialogs, TheDayGridMarksTheKeyboardFocus)
+{
+    QWidget* context = show(new QWidget);
+    auto picked = startTask(pickDate(context, QDate(2001, 12, 1), QDate(1900, 1, 1), QDate(2026, 3, 2)));
+    ASSERT_TRUE(waitUntil([] { return openDialog() != nullptr; }));
+    QPointer<DatePickerDialog> picker = qobject_cast<DatePickerDialog*>(openDialog());
+    ASSERT_TRUE(picker);
+    auto* grid =
+        picker->calendar()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(grid, nullptr);
+    drainEvents();
+    const QColor ring = ThemeContext::of(picker).scheme.onSurface;
+    const auto marked = [&] {
+        const QImage image = grid->grab().toImage();
+        return image.pixelColor(0, image.height() / 2).rgb() == ring.rgb();
+    };
+    ASSERT_TRUE(grid->hasFocus());
+    EXPECT_TRUE(marked());
+    QTest::keyClick(grid, Qt::Key_Tab);
+    drainEvents();
+    ASSERT_FALSE(grid->hasFocus());
+    EXPECT_FALSE(marked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    drainEvents();
+    ASSERT_TRUE(grid->hasFocus());
+    EXPECT_TRUE(marked());
+    QTest::keyClick(grid, Qt::Key_Right);
+    EXPECT_EQ(picker->selectedDate(), QDate(2001, 12, 2));
+    EXPECT_TRUE(marked());
+    // A click on a day: the ring is for the keyboard.
+    const QRect day = grid->visualRect(grid->currentIndex());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, day.center());
+    drainEvents();
+    if (picker && picker->isVisible()) {
+        EXPECT_FALSE(marked());
+        picker->reject();
+    }
+    ASSERT_TRUE(waitUntil([&] { return picked->done; }));
 }
 
 // A month turned to takes the chosen day along, kept inside the month and the allowed range.

@@ -8,13 +8,16 @@
 #include "core/design/theme_context.h"
 #include "core/widgets/dialog_scrim.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QTransform>
@@ -88,6 +91,11 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidg
     m_yearEdit = m_calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
     if (m_yearEdit)
         m_yearEdit->installEventFilter(this);
+    if (auto* grid = m_calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"))) {
+        m_grid = grid;
+        grid->installEventFilter(this);
+        grid->viewport()->installEventFilter(this);
+    }
     onThemeChanged(this, [this] { restyle(); });
 }
 
@@ -102,7 +110,24 @@ bool DatePickerDialog::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (m_grid && watched == m_grid && event->type() == QEvent::FocusIn)
+        markGridMouseFocus(static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason);
+    else if (m_grid && watched != m_grid && event->type() == QEvent::MouseButtonPress)
+        markGridMouseFocus(true);
+    else if (m_grid && watched == m_grid && event->type() == QEvent::KeyPress)
+        markGridMouseFocus(false);
     return QDialog::eventFilter(watched, event);
+}
+
+void DatePickerDialog::markGridMouseFocus(bool byMouse)
+{
+    if (m_grid->property(kMouseFocusProperty).toBool() == byMouse)
+        return;
+    m_grid->setProperty(kMouseFocusProperty, byMouse);
+    // The sheet reads the property when the grid is polished.
+    m_grid->style()->unpolish(m_grid);
+    m_grid->style()->polish(m_grid);
+    m_grid->update();
 }
 
 void DatePickerDialog::changeEvent(QEvent* event)
@@ -145,7 +170,10 @@ void DatePickerDialog::restyle()
             "border: none; }"
             "QCalendarWidget QAbstractItemView { background-color: %8; color: %3; "
             "selection-background-color: %11; "
-            "selection-color: %12; outline: none; }"
+            "selection-color: %12; outline: none; border: 2px solid transparent; border-radius: 8px; }"
+            // The day grid's own focus mark, for the keyboard only.
+            "QCalendarWidget QAbstractItemView:focus { border-color: %3; }"
+            "QCalendarWidget QAbstractItemView[mouseFocus=\"true\"]:focus { border-color: transparent; }"
             "QCalendarWidget QAbstractItemView:disabled { color: %13; }"
             "QCalendarWidget QMenu { background-color: %14; color: %3; }")
             .arg(cssColor(scheme.surfaceContainerHigh))

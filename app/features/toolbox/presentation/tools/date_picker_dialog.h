@@ -28,9 +28,12 @@ protected:
 
 private:
     void restyle();
+    // The day grid's ring is for the keyboard: a press on a day hides it until keys move it.
+    void markGridMouseFocus(bool byMouse);
 
     QCalendarWidget* m_calendar;
     QWidget* m_yearEdit = nullptr;
+    QWidget* m_grid = nullptr;
     QPushButton* m_ok;
     QPushButton* m_cancel;
 };
