@@ -28,6 +28,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHash>
@@ -863,6 +864,54 @@ TEST_F(AssistantWorkspaceTest, AnalysisListsRecordsNewestFirstAndFollowsNewOnes)
     EXPECT_EQ(sheetPane->recordName(0), "third");
     EXPECT_EQ(sheetPane->totalLine()->text(), "1,200");
     sheet->close();
+    drainEvents();
+}
+
+// The Analysis sheet's record row took Tab with no ring, and only Space opened its details: the
+// row the keyboard is on shows the ring, and Return opens "Request details" as Space does.
+TEST_F(AssistantWorkspaceTest, TheAnalysisSheetsRecordRowShowsARingAndOpensWithReturn)
+{
+    create({400, 720});
+    ModelUsageRecord record;
+    record.model = QStringLiteral("m-1");
+    record.provider = QStringLiteral("p");
+    record.total = 12;
+    state().currentChat()->usageRecords = {record};
+    state().usageRevision()->setValue(2);
+    drainEvents();
+    headerButton(2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(headerButton(2), Qt::Key_Return);
+    drainEvents();
+    BottomSheet* sheet = BottomSheet::openIn(workspace);
+    ASSERT_NE(sheet, nullptr);
+    auto* pane = qobject_cast<AnalysisPane*>(sheet->content());
+    ASSERT_NE(pane, nullptr);
+    AnalysisRecordList* list = pane->recordList();
+    ASSERT_NE(list, nullptr);
+    for (int tab = 0; tab < 10 && !list->hasFocus(); ++tab)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(list->hasFocus());
+    drainEvents();
+    const QRect row = pane->recordRect(0);
+    const QColor ring = ThemeContext::of(list).scheme.onSurface;
+    const QImage shot = list->viewport()->grab().toImage();
+    bool ringShown = false;
+    for (int x = row.left(); x <= row.right() && !ringShown; ++x)
+        ringShown = shot.pixelColor(x, row.bottom() - 1).rgb() == ring.rgb() ||
+                    shot.pixelColor(x, row.bottom()).rgb() == ring.rgb();
+    EXPECT_TRUE(ringShown) << "the row the keyboard is on shows the ring";
+
+    QTest::keyClick(list, Qt::Key_Return);
+    QLabel* title = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        title = window->findChild<QLabel*>(QStringLiteral("usageSheetTitle"));
+        return title && title->isVisible();
+    }));
+    if (BottomSheet* details = BottomSheet::openIn(workspace))
+        details->close();
+    drainEvents();
+    if (BottomSheet* open = BottomSheet::openIn(workspace))
+        open->close();
     drainEvents();
 }
 

@@ -10,8 +10,10 @@
 #include "features/ai/presentation/model_usage_views.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
@@ -325,7 +327,7 @@ int AnalysisRecordList::rowHeightAt(int row, int width) const
 }
 
 void AnalysisRecordList::paintRecord(QPainter& painter, const ModelUsageRecord& record, const QRect& box,
-                                     bool lit) const
+                                     bool lit, bool ring) const
 {
     using namespace analysis_record_list_style;
     const AppTheme& theme = ThemeContext::of(this);
@@ -362,6 +364,13 @@ void AnalysisRecordList::paintRecord(QPainter& painter, const ModelUsageRecord& 
         painter.drawPixmap(meta.iconBox, AppIcons::pixmap(meta.icon, kMetaIcon, metaIcon, ratio));
         paintBlock(painter, meta.text);
     }
+    if (ring) {
+        // Where the keyboard is, drawn as every focused control's ring.
+        painter.setPen(QPen(theme.scheme.onSurface, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(1, kRowGap + 1, box.width() - 2, laid.height - kRowGap - 2),
+                                kRowRadius, kRowRadius);
+    }
     painter.restore();
 }
 
@@ -383,7 +392,8 @@ public:
             return;
         const bool lit = (option.state & QStyle::State_MouseOver) ||
                          ((option.state & QStyle::State_HasFocus) && m_list->hasFocus());
-        m_list->paintRecord(*painter, *record, option.rect, lit);
+        const bool ring = m_list->hasFocus() && m_list->m_keyboardFocus && index == m_list->currentIndex();
+        m_list->paintRecord(*painter, *record, option.rect, lit, ring);
     }
 
 private:
@@ -482,6 +492,10 @@ void AnalysisRecordList::open(const QModelIndex& index)
 
 void AnalysisRecordList::keyPressEvent(QKeyEvent* event)
 {
+    if (!m_keyboardFocus) {
+        m_keyboardFocus = true;
+        viewport()->update();
+    }
     const bool opens = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
                        (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier);
     if (opens && currentIndex().isValid() && currentIndex().row() > 0) {
@@ -493,6 +507,29 @@ void AnalysisRecordList::keyPressEvent(QKeyEvent* event)
     // The total is no stop for the keyboard.
     if (currentIndex().row() == 0 && m_model->rowCount() > 1)
         setCurrentIndex(m_model->index(1));
+}
+
+void AnalysisRecordList::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
+    QListView::focusInEvent(event);
+    // Tab lands on the first record (the total is no stop), so Return opens it at once.
+    if ((!currentIndex().isValid() || currentIndex().row() == 0) && m_model->rowCount() > 1)
+        setCurrentIndex(m_model->index(1));
+    viewport()->update();
+}
+
+void AnalysisRecordList::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void AnalysisRecordList::mousePressEvent(QMouseEvent* event)
+{
+    m_keyboardFocus = false;
+    QListView::mousePressEvent(event);
+    viewport()->update();
 }
 
 void AnalysisRecordList::resizeEvent(QResizeEvent* event)

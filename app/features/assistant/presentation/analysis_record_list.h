@@ -76,6 +76,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
@@ -85,7 +88,8 @@ private:
     // The row laid out at `width` (its own box from 0, 0).
     Laid layOutRecord(const ModelUsageRecord& record, int width) const;
     int rowHeightAt(int row, int width) const;
-    void paintRecord(QPainter& painter, const ModelUsageRecord& record, const QRect& box, bool lit) const;
+    void paintRecord(QPainter& painter, const ModelUsageRecord& record, const QRect& box, bool lit,
+                     bool ring) const;
     void open(const QModelIndex& index);
 
     AnalysisRecordModel* m_model;
@@ -97,6 +101,8 @@ private:
     mutable int m_otherWidth = -1;
     mutable int m_measured = 0;
     bool m_followsRows = false;
+    // The keyboard brought the focus (or moved it since): the current row shows the focus ring.
+    bool m_keyboardFocus = false;
 };
 
 } // namespace velk
