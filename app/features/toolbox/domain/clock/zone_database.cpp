@@ -1,5 +1,8 @@
 #include "features/toolbox/domain/clock/zone_database.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
 
 #include <algorithm>
@@ -54,9 +57,20 @@ std::optional<QTimeZone> ZoneDatabase::zone(const QString& id)
 {
     if (!knows(id))
         return std::nullopt;
+    // Making a zone reads and parses its rules, each time: the clocks ask for the same few zones
+    // at every tick, so each is made once and shared after.
+    static QMutex lock;
+    static QHash<QString, QTimeZone> made;
+    {
+        const QMutexLocker locked(&lock);
+        if (const auto found = made.constFind(id); found != made.constEnd())
+            return *found;
+    }
     QTimeZone zone(id.toLatin1());
     if (!zone.isValid())
         throw ZoneDatabaseError("time zone data missing for " + id.toStdString());
+    const QMutexLocker locked(&lock);
+    made.insert(id, zone);
     return zone;
 }
 

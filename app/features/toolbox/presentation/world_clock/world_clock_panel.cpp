@@ -189,7 +189,13 @@ void WorldClockPanel::refresh()
         model.place = place;
         entries.append({QStringLiteral("clock.location"), model});
     }
+    // Only the cards due so far are worked out: a city's zone is read when its card is made.
+    bool more = false;
     for (WorldClockCity city : shown) {
+        if (!m_compact && entries.size() >= m_cardBudget) {
+            more = true;
+            break;
+        }
         const qsizetype slot = m_cities.indexOf(city);
         const ClockRegion region = ClockRegion::forCity(city, calendars);
         ClockCardModel model = base(city, region, region.timeAt(now, localZone));
@@ -204,10 +210,11 @@ void WorldClockPanel::refresh()
 
     if (!m_compact && entries.size() > m_cardBudget) {
         entries.resize(m_cardBudget);
-        if (!m_moreCardsDue) {
-            m_moreCardsDue = true;
-            QTimer::singleShot(0, this, &WorldClockPanel::makeMoreCards);
-        }
+        more = true;
+    }
+    if (more && !m_moreCardsDue) {
+        m_moreCardsDue = true;
+        QTimer::singleShot(0, this, &WorldClockPanel::makeMoreCards);
     }
 
     QStringList keys;
