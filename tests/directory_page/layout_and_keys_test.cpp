@@ -1,6 +1,7 @@
 #include "directory_page_rig.h"
 
 #include "core/design/app_layout.h"
+#include "core/design/theme_context.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/limited_line_edit.h"
@@ -11,6 +12,7 @@
 #include "features/web_directory/presentation/website_favicon.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -373,6 +375,42 @@ TEST(DirectoryKeys, AddOpenAndLeaveASiteWithTheKeyboardAlone)
 
 // Arabic has no words of its own for the editor: its English title and labels start at the left,
 // and at 400 pixels they wrap rather than being cut.
+// A site card draws its focus ring in a sheet of its own, which showed it after a click too: the
+// ring is for the keyboard.
+TEST(DirectoryKeys, ASiteCardShowsItsFocusRingOnlyForTheKeyboard)
+{
+    DirectoryRig rig;
+    rig.storePreferences(
+        {{},
+         {customSite(QStringLiteral("c1"), QStringLiteral("Mine"), QStringLiteral("https://mine.example/")),
+          customSite(QStringLiteral("c2"), QStringLiteral("Other"),
+                     QStringLiteral("https://other.example/"))}});
+    DirectoryPage& page = rig.start();
+    page.chooseView(DirectoryPage::View::custom);
+    drainEvents();
+    SiteCard* card = page.cardFor(QStringLiteral("c1"));
+    ASSERT_NE(card, nullptr);
+    const QColor ring = ThemeContext::of(card).scheme.primary;
+    const auto ringShown = [&] {
+        const QImage image = card->grab().toImage();
+        return image.pixelColor(1, image.height() / 2).rgb() == ring.rgb();
+    };
+    // Pressed and let go outside, so the details stay shut.
+    QTest::mousePress(card, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(-5, -5));
+    drainEvents();
+    ASSERT_TRUE(card->hasFocus());
+    ASSERT_EQ(rig.navigator->depth(), 0);
+    EXPECT_FALSE(ringShown());
+    QTest::keyClick(card, Qt::Key_Tab);
+    drainEvents();
+    ASSERT_FALSE(card->hasFocus());
+    QTest::keyClick(rig.window->focusWidget(), Qt::Key_Backtab);
+    drainEvents();
+    ASSERT_TRUE(card->hasFocus());
+    EXPECT_TRUE(ringShown());
+}
+
 TEST(DirectoryLayout, TheAddDialogsEnglishFallbackStartsAtTheLeftInArabic)
 {
     Localization::instance().setLanguage(AppLanguage::arabic);

@@ -74,7 +74,9 @@ void TransientMessageBar::restyle()
                                  "#transientMessageBar QPushButton { color: %4; background: transparent;"
                                  " border: 2px solid transparent; border-radius: 4px; font-weight: 600;"
                                  " padding: 2px 6px; }"
-                                 "#transientMessageBar QPushButton:focus { border-color: %3; }")
+                                 "#transientMessageBar QPushButton:focus { border-color: %3; }"
+                                 "#transientMessageBar QPushButton[mouseFocus=\"true\"]:focus {"
+                                 " border-color: transparent; }")
                       .arg(cssColor(s.inverseSurface))
                       .arg(transient_message_bar_style::kRadius)
                       .arg(cssColor(s.onInverseSurface), cssColor(s.inversePrimary)));

@@ -4,17 +4,22 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace velk {
@@ -103,6 +108,20 @@ bool keyboardCanTake(const QWidget* widget)
 }
 
 const char* const keyboardFocusKey = "focusKey";
+
+// Whose focus ring a click should leave hidden: buttons, and the controls whose screen draws the
+// ring in a style sheet of their own (a card). A field a click focused keeps its focused outline
+// as the place typing goes.
+bool keyboardMarksMouseFocus(const QWidget* widget)
+{
+    if (qobject_cast<const QAbstractButton*>(widget))
+        return true;
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+        qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+        qobject_cast<const QComboBox*>(widget))
+        return false;
+    return widget->styleSheet().contains(QLatin1String(":focus"));
+}
 
 } // namespace
 
@@ -396,8 +415,7 @@ void KeyboardNavigation::replacementShown(QWidget* shown)
 
 void KeyboardNavigation::noteFocusReason(QWidget* widget, const QFocusEvent* event)
 {
-    // Buttons only: a field a click focused shows its focused outline as the place typing goes.
-    if (!qobject_cast<QAbstractButton*>(widget))
+    if (!keyboardMarksMouseFocus(widget))
         return;
     markMouseFocus(widget, event->gotFocus() && event->reason() == Qt::MouseFocusReason);
 }
@@ -457,8 +475,7 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
         if (event->spontaneous())
             m_keysLast = false;
         // A click on the button that holds the keyboard moves no focus, yet the user is on the mouse now.
-        if (widget->hasFocus() && qobject_cast<QAbstractButton*>(widget) &&
-            (widget->focusPolicy() & Qt::ClickFocus))
+        if (widget->hasFocus() && keyboardMarksMouseFocus(widget) && (widget->focusPolicy() & Qt::ClickFocus))
             markMouseFocus(widget, true);
         // A press travels up to the parents that ignore it; only its first receiver counts.
         const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -61,7 +61,8 @@ protected:
 private:
     explicit KeyboardNavigation(QObject* parent);
     void noteFocus(QWidget* old, QWidget* now);
-    // Marks a button focused by a mouse press, whose ring then stays hidden (kMouseFocusProperty).
+    // Marks a button (or a card whose screen draws its ring in a sheet of its own) focused by a mouse
+    // press, whose ring then stays hidden (kMouseFocusProperty).
     void noteFocusReason(QWidget* widget, const QFocusEvent* event);
     void markMouseFocus(QWidget* widget, bool byMouse);
     void returnDisplaced(QWidget* enabled);

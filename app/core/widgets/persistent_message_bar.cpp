@@ -53,18 +53,20 @@ void PersistentMessageBar::restyle()
     const ColorScheme& s = ThemeContext::of(this).scheme;
     m_label->setTextStyle(ThemeContext::of(this).text.bodyMedium.withColor(s.onInverseSurface));
     // On the inverse surface the ring takes the inverse ink, or it would vanish.
-    m_action->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; }"
-                                           "QPushButton:hover { background: %2; }"
-                                           "QPushButton:focus { border-color: %3; }")
-                                .arg(cssColor(s.inversePrimary),
-                                     cssColor(overlay(s.inverseSurface, s.inversePrimary, 0.08)),
-                                     cssColor(s.onInverseSurface)));
+    m_action->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:focus { border-color: %3; }"
+                       "QPushButton[mouseFocus=\"true\"]:focus { border-color: transparent; }")
+            .arg(cssColor(s.inversePrimary), cssColor(overlay(s.inverseSurface, s.inversePrimary, 0.08)),
+                 cssColor(s.onInverseSurface)));
     m_close->setIcon(AppIcons::icon(AppIcon::close, s.onInverseSurface, QColor(), 20));
     m_close->setStyleSheet(
         QStringLiteral(
             "QToolButton { background: transparent; border: 2px solid transparent; border-radius: 20px; }"
             "QToolButton:hover { background: %1; }"
-            "QToolButton:focus { border-color: %2; }")
+            "QToolButton:focus { border-color: %2; }"
+            "QToolButton[mouseFocus=\"true\"]:focus { border-color: transparent; }")
             .arg(cssColor(overlay(s.inverseSurface, s.onInverseSurface, 0.08)),
                  cssColor(s.onInverseSurface)));
     update();

@@ -77,7 +77,8 @@ AttachmentPreview::AttachmentPreview(const AssistantAttachment& attachment, std:
                 QStringLiteral(
                     "QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; padding: 0px; }"
                     "QToolButton:hover { background: %4; }"
-                    "QToolButton:focus { border: 2px solid %5; }")
+                    "QToolButton:focus { border: 2px solid %5; }"
+                    "QToolButton[mouseFocus=\"true\"]:focus { border: 1px solid %2; }")
                     .arg(cssColor(withOpacity(theme.scheme.inverseSurface,
                                               attachment_preview_style::kBackdropOpacity)),
                          cssColor(withOpacity(theme.scheme.onInverseSurface,

@@ -681,13 +681,15 @@ void AssistantComposer::restyle()
     // A transparent border until the keyboard arrives, so the ring moves nothing.
     m_model->setStyleSheet(
         QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 8px; "
-                       "background: transparent; } QPushButton:focus { border-color: %1; }")
+                       "background: transparent; } QPushButton:focus { border-color: %1; }"
+                       "QPushButton[mouseFocus=\"true\"]:focus { border-color: transparent; }")
             .arg(theme.scheme.onSurface.name(QColor::HexArgb)));
     QColor disabled = theme.scheme.onSurface;
     disabled.setAlphaF(0.12);
     m_send->setStyleSheet(
         QStringLiteral("QToolButton { background: %1; border-radius: %2px; border: 2px solid transparent; }"
                        "QToolButton:focus { border-color: %4; }"
+                       "QToolButton[mouseFocus=\"true\"]:focus { border-color: transparent; }"
                        "QToolButton:disabled { background: %3; }")
             .arg(theme.scheme.primary.name(QColor::HexArgb))
             .arg(composer_view_style::kButton / 2)

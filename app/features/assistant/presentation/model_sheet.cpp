@@ -48,6 +48,7 @@ QString modelRowStyle(const AppTheme& theme)
                           "QPushButton#modelRow:hover { background: %3; }"
                           "QPushButton#modelRow:checked { background: %4; }"
                           "QPushButton#modelRow:focus { border-color: %5; }"
+                          "QPushButton#modelRow[mouseFocus=\"true\"]:focus { border-color: transparent; }"
                           "QPushButton#modelRow:disabled { background: transparent; }")
         .arg(kFocusRing)
         .arg(kRowRadius)

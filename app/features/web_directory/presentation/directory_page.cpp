@@ -646,7 +646,8 @@ void DirectoryPage::refresh()
     // A filled tonal button; a style sheet is set only when it changes, as setting one restyles.
     const QString refreshSheet =
         QStringLiteral("QToolButton { background: %1; border: 2px solid transparent; border-radius: %2px; }"
-                       "QToolButton:focus { border-color: %3; }")
+                       "QToolButton:focus { border-color: %3; }"
+                       "QToolButton[mouseFocus=\"true\"]:focus { border-color: transparent; }")
             .arg(theme.scheme.secondaryContainer.name(QColor::HexArgb))
             .arg(directory_page_style::buttonSize / 2)
             .arg(theme.scheme.onSurface.name(QColor::HexArgb));

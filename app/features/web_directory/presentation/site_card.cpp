@@ -358,7 +358,8 @@ void SiteCard::restyle()
     const AppTheme& theme = ThemeContext::of(this);
     const QString sheet =
         (QStringLiteral("QFrame#siteCard { border: 1px solid %1; border-radius: %2px; background: %3; }"
-                        "QFrame#siteCard:focus { border: 2px solid %4; }")
+                        "QFrame#siteCard:focus { border: 2px solid %4; }"
+                        "QFrame#siteCard[mouseFocus=\"true\"]:focus { border: 1px solid %1; }")
              .arg(theme.scheme.outlineVariant.name(QColor::HexArgb))
              .arg(site_card_style::radius)
              .arg(theme.scheme.surface.name(QColor::HexArgb))

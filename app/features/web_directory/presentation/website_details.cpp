@@ -261,7 +261,8 @@ void WebsiteDetails::rebuildBody()
     // A transparent border until the keyboard arrives, so the ring moves nothing.
     link->setStyleSheet(
         QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 8px; padding: 0; "
-                       "text-align: left; background: transparent; } QPushButton:focus { border-color: %1; }")
+                       "text-align: left; background: transparent; } QPushButton:focus { border-color: %1; }"
+                       "QPushButton[mouseFocus=\"true\"]:focus { border-color: transparent; }")
             .arg(theme.scheme.onSurface.name(QColor::HexArgb)));
     connect(link, &QPushButton::clicked, this, [this] {
         if (m_inputs.onOpen)

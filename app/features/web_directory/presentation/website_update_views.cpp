@@ -292,7 +292,8 @@ void UpdateCard::restyle()
     const AppTheme& theme = ThemeContext::of(this);
     const QString sheet =
         QStringLiteral("QFrame#updateCard { border: 1px solid %1; border-radius: %2px; background: %3; }"
-                       "QFrame#updateCard:focus { border: 2px solid %4; }")
+                       "QFrame#updateCard:focus { border: 2px solid %4; }"
+                       "QFrame#updateCard[mouseFocus=\"true\"]:focus { border: 1px solid %1; }")
             .arg(theme.scheme.outlineVariant.name(QColor::HexArgb))
             .arg(website_update_views_style::radius)
             .arg(theme.scheme.surface.name(QColor::HexArgb))

@@ -71,7 +71,8 @@ QToolButton* iconButton(QWidget* parent, const QString& objectName, AppIcon icon
             button->setStyleSheet(
                 QStringLiteral(
                     "QToolButton { background: %1; border: 2px solid transparent; border-radius: %2px; }"
-                    "QToolButton:focus { border-color: %3; }")
+                    "QToolButton:focus { border-color: %3; }"
+                    "QToolButton[mouseFocus=\"true\"]:focus { border-color: transparent; }")
                     .arg(tint.name(QColor::HexArgb))
                     .arg(mode_parts_style::iconButtonSize / 2)
                     .arg(theme.scheme.onSurface.name(QColor::HexArgb)));
