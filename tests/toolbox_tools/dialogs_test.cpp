@@ -170,6 +170,7 @@ TEST_F(ToolDialogs, TheDayGridMarksTheKeyboardFocus)
     };
     ASSERT_TRUE(grid->hasFocus());
     EXPECT_TRUE(marked());
+    saveDialogShot(picker, QStringLiteral("date-picker-grid-focus"));
     QTest::keyClick(grid, Qt::Key_Tab);
     drainEvents();
     ASSERT_FALSE(grid->hasFocus());

@@ -14,10 +14,10 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QTransform>
@@ -53,6 +53,33 @@ QIcon datePickerChevron(bool towardStart, Qt::LayoutDirection direction, const Q
 }
 
 } // namespace
+
+// The day grid's focus ring, over the grid so it moves no day.
+class DatePickerGridRing : public QWidget {
+public:
+    explicit DatePickerGridRing(QWidget* grid) : QWidget(grid), m_grid(grid)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    // A press on a day took the keyboard: no ring until keys move it.
+    bool byMouse = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_grid->hasFocus() || byMouse)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ThemeContext::of(this).scheme.onSurface, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+
+private:
+    QWidget* m_grid;
+};
 
 DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidget* parent) : QDialog(parent)
 {
@@ -95,6 +122,10 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidg
         m_grid = grid;
         grid->installEventFilter(this);
         grid->viewport()->installEventFilter(this);
+        // Drawn over the grid rather than as a border, which would take room from the days.
+        m_gridRing = new DatePickerGridRing(grid);
+        m_gridRing->setGeometry(grid->rect());
+        m_gridRing->raise();
     }
     onThemeChanged(this, [this] { restyle(); });
 }
@@ -110,7 +141,11 @@ bool DatePickerDialog::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (m_grid && watched == m_grid && event->type() == QEvent::FocusIn)
+    if (m_grid && watched == m_grid && event->type() == QEvent::Resize && m_gridRing)
+        m_gridRing->setGeometry(m_grid->rect());
+    else if (m_grid && watched == m_grid && event->type() == QEvent::FocusOut && m_gridRing)
+        m_gridRing->update();
+    else if (m_grid && watched == m_grid && event->type() == QEvent::FocusIn)
         markGridMouseFocus(static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason);
     else if (m_grid && watched != m_grid && event->type() == QEvent::MouseButtonPress)
         markGridMouseFocus(true);
@@ -121,13 +156,10 @@ bool DatePickerDialog::eventFilter(QObject* watched, QEvent* event)
 
 void DatePickerDialog::markGridMouseFocus(bool byMouse)
 {
-    if (m_grid->property(kMouseFocusProperty).toBool() == byMouse)
+    if (!m_gridRing)
         return;
-    m_grid->setProperty(kMouseFocusProperty, byMouse);
-    // The sheet reads the property when the grid is polished.
-    m_grid->style()->unpolish(m_grid);
-    m_grid->style()->polish(m_grid);
-    m_grid->update();
+    m_gridRing->byMouse = byMouse;
+    m_gridRing->update();
 }
 
 void DatePickerDialog::changeEvent(QEvent* event)
@@ -170,10 +202,7 @@ void DatePickerDialog::restyle()
             "border: none; }"
             "QCalendarWidget QAbstractItemView { background-color: %8; color: %3; "
             "selection-background-color: %11; "
-            "selection-color: %12; outline: none; border: 2px solid transparent; border-radius: 8px; }"
-            // The day grid's own focus mark, for the keyboard only.
-            "QCalendarWidget QAbstractItemView:focus { border-color: %3; }"
-            "QCalendarWidget QAbstractItemView[mouseFocus=\"true\"]:focus { border-color: transparent; }"
+            "selection-color: %12; outline: none; }"
             "QCalendarWidget QAbstractItemView:disabled { color: %13; }"
             "QCalendarWidget QMenu { background-color: %14; color: %3; }")
             .arg(cssColor(scheme.surfaceContainerHigh))

@@ -11,6 +11,8 @@ class QPushButton;
 
 namespace velk {
 
+class DatePickerGridRing;
+
 // A calendar in a dialog: one day between a first and a last selectable day.
 class DatePickerDialog : public QDialog {
     Q_OBJECT
@@ -34,6 +36,7 @@ private:
     QCalendarWidget* m_calendar;
     QWidget* m_yearEdit = nullptr;
     QWidget* m_grid = nullptr;
+    DatePickerGridRing* m_gridRing = nullptr;
     QPushButton* m_ok;
     QPushButton* m_cancel;
 };
