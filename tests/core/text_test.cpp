@@ -45,6 +45,19 @@ TEST(TextMeasures, TrimmingAndWordSplittingUseTheirOwnWhiteSpace)
     EXPECT_EQ(wordCount(QString::fromUtf8("你好世界")), 1);
 }
 
+TEST(TextMeasures, ALongRunIsOnePastTheLongestWithoutWhiteSpace)
+{
+    const struct {
+        QString text;
+        bool holds;
+    } cases[] = {
+        {"", false},         {"abc", false},          {"abcd", true},   {"ab cd ef", false},
+        {"abc\nabc", false}, {"abc\u3000abc", false}, {"x abcd", true}, {QString(4, u'\u00A0'), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(holdsLongRun(c.text, 3), c.holds) << c.text.toStdString();
+}
+
 TEST(LimitedText, KeepsEditsWithinTheLimitAndCutsOnlyTheInsertedPiece)
 {
     const struct {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextOption>
 #include <QtMath>
 
 namespace velk::test {
@@ -162,6 +163,31 @@ TEST_F(TextToolTest, APasteCutAtTheLimitIsToldUnderTheField)
     page->field()->paste();
     EXPECT_EQ(model->text().size(), 16000);
     EXPECT_TRUE(page->cutLine()->isHidden());
+}
+
+// A run without a space has no words to keep whole, and looking for a word boundary in thousands
+// of letters takes Qt a long while: every view of the text wraps it anywhere while it is there.
+TEST_F(TextToolTest, ALongRunWrapsAnywhereInEveryView)
+{
+    load();
+    TextTool* card = make(DashboardTool::text);
+    TextTool* page = make(DashboardTool::text, true);
+    TextModel* model = inputs->textInput(DashboardTool::text)->controller();
+    EXPECT_EQ(page->field()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    QApplication::clipboard()->setText(QString(1 << 20, QLatin1Char('w')));
+    page->field()->setFocus();
+    page->field()->paste();
+    EXPECT_EQ(model->text().size(), 16000);
+    EXPECT_EQ(page->field()->wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(card->field()->wordWrapMode(), QTextOption::WrapAnywhere);
+
+    // Words again: wrapped at their boundaries.
+    page->field()->selectAll();
+    QTest::keyClicks(page->field(), QStringLiteral("two words"));
+    EXPECT_EQ(model->text(), QStringLiteral("two words"));
+    EXPECT_EQ(page->field()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_EQ(card->field()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 class JsonToolTest : public TextToolTest {};

@@ -113,4 +113,15 @@ qsizetype wordCount(QStringView text)
     return words;
 }
 
+bool holdsLongRun(QStringView text, qsizetype longest)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > longest)
+            return true;
+    }
+    return false;
+}
+
 } // namespace velk

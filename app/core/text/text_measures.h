@@ -33,5 +33,8 @@ QStringView trimWhiteSpace(QStringView text);
 bool isBlank(QStringView text);
 // The number of maximal runs of characters that are not word white space.
 qsizetype wordCount(QStringView text);
+// True when the text holds more than `longest` UTF-16 units in a row without white space: a run a
+// word-wrapping layout finds no place to break.
+bool holdsLongRun(QStringView text, qsizetype longest);
 
 } // namespace velk

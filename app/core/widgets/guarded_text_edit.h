@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/limited_text.h"
+#include "core/text/text_measures.h"
 
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -19,6 +20,11 @@ namespace velk {
 // A field with a limit cuts what a paste or drop brings to the room left before it goes in: put in
 // whole and cut afterwards, a long line without a space is laid out whole first, which holds the
 // window for as long as a minute.
+//
+// Looking for a word boundary in a run of thousands of letters costs Qt a long while, and such a
+// run has no words to keep whole anyway: a field that calls fitWrap() with its text after each
+// change wraps anywhere while the text holds one, and a paste bringing one switches before the
+// pasted text is laid out.
 template <typename Edit> class PasteGuarded : public Edit {
 public:
     using Edit::Edit;
@@ -30,6 +36,19 @@ public:
         m_pasteUnit = unit;
     }
     qsizetype pasteLimit() const { return m_pasteLimit; }
+
+    // The run without a space past which the field wraps anywhere.
+    static constexpr qsizetype kLongRun = 1000;
+    // Wraps anywhere when the text holds a long run, else at word boundaries.
+    void fitWrap(QStringView text)
+    {
+        m_fitsWrap = true;
+        const QTextOption::WrapMode mode = holdsLongRun(text, kLongRun)
+                                               ? QTextOption::WrapAnywhere
+                                               : QTextOption::WrapAtWordBoundaryOrAnywhere;
+        if (this->wordWrapMode() != mode)
+            this->setWordWrapMode(mode);
+    }
 
     // The text a paste or drop of `source` inserts; none when it holds no text.
     static std::optional<QString> pastedText(const QMimeData* source)
@@ -62,6 +81,9 @@ protected:
                 cut = true;
             }
         }
+        // The wrap fits what comes before it is laid out.
+        if (m_fitsWrap && holdsLongRun(*text, kLongRun))
+            this->setWordWrapMode(QTextOption::WrapAnywhere);
         // The cursor ends after what went in.
         if (!text->isEmpty())
             this->insertPlainText(*text);
@@ -74,6 +96,7 @@ protected:
 private:
     qsizetype m_pasteLimit = -1;
     TextLimitUnit m_pasteUnit = TextLimitUnit::graphemes;
+    bool m_fitsWrap = false;
 };
 
 using GuardedPlainTextEdit = PasteGuarded<QPlainTextEdit>;

@@ -90,32 +90,6 @@ ComposerField::ComposerField(QWidget* parent) : GuardedPlainTextEdit(parent)
     setPasteLimit(AssistantComposerInputs::kDraftRoom);
 }
 
-namespace {
-
-// Looking for a word boundary in a run of thousands of letters costs Qt seconds; such a run has no
-// words to keep whole anyway, so text holding one wraps anywhere.
-bool holdsLongRun(QStringView text)
-{
-    constexpr qsizetype longRun = 1000;
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        run = c.isSpace() ? 0 : run + 1;
-        if (run > longRun)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-void ComposerField::fitWrap(QStringView text)
-{
-    const QTextOption::WrapMode mode =
-        holdsLongRun(text) ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
-    if (wordWrapMode() != mode)
-        setWordWrapMode(mode);
-}
-
 std::optional<QByteArray> ComposerField::insertedImage(const QMimeData* source)
 {
     if (!source || pastedText(source))
@@ -148,12 +122,6 @@ void ComposerField::insertFromMimeData(const QMimeData* source)
             m_imageHandler(std::move(*image));
             return;
         }
-    }
-    // The wrap fits what comes before it is laid out.
-    if (const std::optional<QString> text = pastedText(source)) {
-        if (holdsLongRun(
-                QStringView(*text).first(std::min(text->size(), AssistantComposerInputs::kDraftRoom))))
-            setWordWrapMode(QTextOption::WrapAnywhere);
     }
     GuardedPlainTextEdit::insertFromMimeData(source);
 }

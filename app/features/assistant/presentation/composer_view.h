@@ -43,8 +43,6 @@ public:
 
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
-    // Wraps anywhere while the text holds a long run without a space, else at word boundaries.
-    void fitWrap(QStringView text);
 
 signals:
     // A paste or drop was cut to the room left.

@@ -71,6 +71,7 @@ void ToolTextEdit::apply(const QString& text)
 {
     const int position = textCursor().position();
     m_applying = true;
+    fitWrap(text);
     setPlainText(text);
     m_applying = false;
     // The field may show it otherwise ("\r\n" reads back as "\n"); that is no edit.
@@ -91,6 +92,7 @@ void ToolTextEdit::onEdited()
     const LimitedEdit edit = limitEdit(m_shown, now, m_limit);
     if (edit.limited) {
         m_applying = true;
+        fitWrap(edit.text);
         setPlainText(edit.text);
         m_applying = false;
         QTextCursor cursor = textCursor();
@@ -98,6 +100,7 @@ void ToolTextEdit::onEdited()
         setTextCursor(cursor);
     }
     m_shown = toPlainText();
+    fitWrap(m_shown);
     if (m_shown != m_model->text())
         m_model->setTextFromUser(m_shown);
     if (edit.limited)
