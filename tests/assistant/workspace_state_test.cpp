@@ -1,4 +1,5 @@
 #include "assistant_fixture.h"
+#include "features/assistant/application/assistant_composer_inputs.h"
 
 #include <QSignalSpy>
 
@@ -212,6 +213,35 @@ TEST_F(AssistantTest, DraftHandOverAlwaysOpensANewChat)
     EXPECT_EQ(state->draft()->text(), QStringLiteral("12 × 7 = 84"));
     EXPECT_EQ(state->draft()->selectionStart(), state->draft()->text().size());
     EXPECT_TRUE(state->chats().isEmpty());
+}
+
+// A text handed over from a tool is held to the draft's room like a paste: the rest is cut off
+// and the new chat says so, while a text that fits says nothing.
+TEST_F(AssistantTest, DraftHandOverPastTheRoomIsCutAndTold)
+{
+    create();
+    const qsizetype room = AssistantComposerInputs::kDraftRoom;
+    const auto notice = [this]() -> std::optional<ChatNotice> {
+        const auto& error = state->currentChat()->error;
+        return error ? std::optional(error->notice) : std::nullopt;
+    };
+
+    draftImport->setValue(QString(room, u'w'));
+    EXPECT_EQ(state->draft()->text().size(), room);
+    EXPECT_EQ(notice(), std::nullopt);
+
+    // A megabyte without a space; the flag after the room stays out whole.
+    const QString flag = QString::fromUtf8("🇯🇵");
+    draftImport->setValue(QString(room - 1, u'w') + flag + QString(1 << 20, u'x'));
+    EXPECT_EQ(state->draft()->text(), QString(room - 1, u'w') + flag);
+    EXPECT_EQ(state->draft()->selectionStart(), room - 1 + flag.size());
+    EXPECT_EQ(notice(), ChatNotice::draftCut);
+
+    // A website added to a full draft is cut off the same way.
+    state->currentChat()->error.reset();
+    websiteInsert->setValue(QStringLiteral("https://a.example/"));
+    EXPECT_EQ(state->draft()->text(), QString(room - 1, u'w') + flag);
+    EXPECT_EQ(notice(), ChatNotice::draftCut);
 }
 
 TEST_F(AssistantTest, WebsiteHandOverIntoTheDraft)

@@ -1,5 +1,6 @@
 #include "features/assistant/application/assistant_workspace_state.h"
 
+#include "core/text/limited_text.h"
 #include "core/text/text_measures.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/dashboard_record.h"
@@ -131,7 +132,15 @@ void AssistantWorkspaceState::toggleTimestamp(const MessagePointer& message)
 
 void AssistantWorkspaceState::setDraft(const QString& text)
 {
-    m_draft->setText(text);
+    // A text handed over from elsewhere (a tool's result, a website) is held to the draft's room
+    // like a paste, and the chat says so.
+    const qsizetype fits = fittingInsertion(QStringView(), 0, 0, text, AssistantComposerInputs::kDraftRoom);
+    if (fits == text.size()) {
+        m_draft->setText(text);
+        return;
+    }
+    m_draft->setText(text.first(fits));
+    m_inputs->draftCut();
 }
 
 void AssistantWorkspaceState::rememberActive()

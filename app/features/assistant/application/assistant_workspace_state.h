@@ -130,7 +130,8 @@ public:
     void toggleTimestamp(const MessagePointer& message);
 
     // ---- chats
-    // The composer shows the text with the cursor at its end.
+    // The composer shows the text with the cursor at its end; what passes the draft's room is cut
+    // off and the chat told.
     void setDraft(const QString& text);
     // Puts the chat on screen at the front of the remembered chats unless it is there already.
     void rememberActive();
