@@ -111,6 +111,10 @@ TEST(LimitedText, AnInsertionKeepsTheWholeCharactersThatFit)
         {"far past the limit", "", 0, 0, QString(1 << 20, u'w'), 16000, 16000},
         {"a long character past the stretch looked at", "", 0, 0,
          u'a' + QString(200000, QChar(0x0301)) + u'b', 1, 200001},
+        {"characters of several units past the first stretch", "", 0, 0, flag.repeated(1000), 100,
+         100 * flag.size()},
+        {"marks running over the first stretch's end", "", 0, 0,
+         QString(99, u'a') + u'e' + QString(70, QChar(0x0301)) + "zz", 100, 170},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -52,14 +52,18 @@ qsizetype fittingInsertion(QStringView current, qsizetype selectionStart, qsizet
     const qsizetype room = std::max(limit - kept, selected);
     if (room <= 0)
         return 0;
-    // The characters past the room are never counted: a bounded stretch is enough to find where
-    // the room ends, unless a character runs longer than the stretch (marks piled on a letter).
-    const qsizetype stretch = std::min(inserted.size(), room * 8 + 64);
-    const QStringView looked = inserted.first(stretch);
-    qsizetype end = prefixEnd(looked, room, unit);
-    if (end == looked.size() && stretch < inserted.size())
-        end = prefixEnd(inserted, room, unit);
-    return end;
+    // The characters past the room are never counted: a stretch a little longer than the room is
+    // enough to find where the room ends (the grapheme finder reads all it is given first). It
+    // grows only while the room's end is not inside it: characters of several units, or marks
+    // piled on a letter.
+    qsizetype stretch = std::min(inserted.size(), room + 64);
+    for (;;) {
+        const QStringView looked = inserted.first(stretch);
+        const qsizetype end = prefixEnd(looked, room, unit);
+        if (end < looked.size() || stretch == inserted.size())
+            return end;
+        stretch = std::min(inserted.size(), stretch * 4);
+    }
 }
 
 LimitedEdit limitEdit(QStringView before, QStringView after, qsizetype limit, TextLimitUnit unit)
