@@ -37,14 +37,24 @@ TEST(ModelUsageFormatTest, CountsDurationsAndCostsInEnglish)
         EXPECT_EQ(formatUsageCost(kEnglish, c.amount), QString::fromLatin1(c.text)) << c.amount;
 }
 
-TEST(ModelUsageFormatTest, EgyptianArabicUsesItsOwnDigits)
+// Usage figures stand beside clock times and catalog counts, which are ASCII in every language, so
+// they are too; the locales that write their own digits take the "." and "," of their Latin form.
+TEST(ModelUsageFormatTest, ArabicFiguresUseAsciiDigits)
 {
-    const QLocale number = modelUsageNumberLocale(QStringLiteral("arz"));
-    const QString cost = formatUsageCost(number, 1.25);
-    EXPECT_TRUE(cost.endsWith(QStringLiteral(" USD")));
-    EXPECT_FALSE(cost.contains(QLatin1Char('1')));
-    EXPECT_TRUE(cost.contains(number.zeroDigit() == QStringLiteral("0") ? QStringLiteral("1")
-                                                                        : QString(QChar(0x0661))));
+    for (const char* tag : {"ar", "arz", "bn"}) {
+        SCOPED_TRACE(tag);
+        const QLocale number = modelUsageNumberLocale(QString::fromLatin1(tag));
+        const QLocale ui = number;
+        const bool bengali = QLatin1String(tag) == QLatin1String("bn");
+        EXPECT_EQ(formatUsageCost(number, 1.25), QStringLiteral("1.25 USD"));
+        EXPECT_EQ(formatTokenCount(ui, 4022), QStringLiteral("4,022"));
+        EXPECT_EQ(formatTokenTotal(ui, 1234567),
+                  bengali ? QStringLiteral("12,34,567 Tokens") : QStringLiteral("1,234,567 Tokens"));
+        EXPECT_EQ(formatUsageDuration(ui, number, 45), QStringLiteral("45 ms"));
+        EXPECT_EQ(formatUsageDuration(ui, number, 1234), QStringLiteral("1.2 s"));
+        EXPECT_EQ(formatUsageCost(number, 5e-13),
+                  QStringLiteral("5E") + number.negativeSign() + QStringLiteral("13 USD"));
+    }
 }
 
 } // namespace

@@ -79,7 +79,14 @@ TEST(FuelNumbers, WritesValues)
     EXPECT_EQ(en.volume(1.234567), QStringLiteral("1.23457"));
     EXPECT_EQ(en.volume(12.61803928), QStringLiteral("12.61804"));
     EXPECT_EQ(en.volume(0.000004), QStringLiteral("0.000004000000"));
-    EXPECT_EQ(bn.volume(8), QStringLiteral("\u09EE"));
+    // Locales with digits of their own show ASCII ones, with the signs of their Latin-digit form.
+    const FuelNumbers arz(QStringLiteral("arz"));
+    EXPECT_EQ(bn.volume(8), QStringLiteral("8"));
+    EXPECT_EQ(bn.cost(std::nullopt, 1234567), QStringLiteral("12,34,567.00"));
+    EXPECT_EQ(arz.cost(QStringLiteral("EUR"), 1234.5), QStringLiteral("1,234.50"));
+    EXPECT_EQ(arz.volume(2.5), QStringLiteral("2.5"));
+    EXPECT_EQ(arz.inputValue(12.5), QStringLiteral("12.5"));
+    EXPECT_EQ(arz.parse(arz.inputValue(12.5)), 12.5);
 }
 
 } // namespace

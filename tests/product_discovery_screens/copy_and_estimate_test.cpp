@@ -1,6 +1,7 @@
 #include "discovery_screens_rig.h"
 
 #include "core/localization/bidi_isolate.h"
+#include "core/localization/display_numbers.h"
 #include "features/ai/presentation/model_usage_format.h"
 #include "features/product_discovery/presentation/development_pages.h"
 
@@ -75,7 +76,7 @@ TEST(DiscoveryArabicText, NumbersDatesAndRangesLayOutAsUnits)
     const QString month = QLocale(QStringLiteral("ar_EG")).monthName(12, QLocale::ShortFormat);
     const QString dash(QChar(0x2013));
     const auto range = [&](int low, int high) {
-        return QStringList{numbers.toString(low), dash, numbers.toString(high)};
+        return QStringList{displayInteger(low, numbers), dash, displayInteger(high, numbers)};
     };
     struct Case {
         QString text;

@@ -588,8 +588,8 @@ TEST(WisdomRequestMetricsLayout, TheFiguresStartLevel)
 namespace velk {
 namespace {
 
-// In Arabic the numbers are Arabic-Indic digits, drawn from a font that rises higher than Latin
-// words: a step's number still sits on its step's first line, whatever script the model answered in.
+// In Arabic a step's number (in ASCII digits, as every number on screen) still sits on its step's
+// first line, whatever script the model answered in.
 TEST(WisdomAiReplyCard, InArabicEachStepsNumberSitsOnItsFirstLine)
 {
     ThemeContext::instance().apply(Brightness::light);
@@ -617,7 +617,7 @@ TEST(WisdomAiReplyCard, InArabicEachStepsNumberSitsOnItsFirstLine)
             SCOPED_TRACE(row);
             const QTextBlock number = table->cellAt(row, 0).firstCursorPosition().block();
             const QTextBlock step = table->cellAt(row, 1).firstCursorPosition().block();
-            EXPECT_EQ(number.text(), QLocale(QLocale::Arabic).toString(row + 1) + QLatin1Char('.'));
+            EXPECT_EQ(number.text(), QString::number(row + 1) + QLatin1Char('.'));
             EXPECT_NEAR(baseline(number), baseline(step), 1.0);
         }
     }

@@ -1,5 +1,7 @@
 #include "features/ai/presentation/model_usage_format.h"
 
+#include "core/localization/display_numbers.h"
+
 #include <cmath>
 
 namespace velk {
@@ -29,7 +31,7 @@ QLocale modelUsageNumberLocale(const QString& uiLocaleTag)
 
 QString formatTokenCount(const QLocale& ui, qint64 count)
 {
-    return ui.toString(count);
+    return asciiDigits(ui.toString(count), ui);
 }
 
 QString formatTokenTotal(const QLocale& ui, qint64 count)
@@ -40,8 +42,8 @@ QString formatTokenTotal(const QLocale& ui, qint64 count)
 QString formatUsageDuration(const QLocale& ui, const QLocale& number, qint64 milliseconds)
 {
     if (milliseconds < 1000)
-        return ui.toString(milliseconds) + QStringLiteral(" ms");
-    return number.toString(double(milliseconds) / 1000.0, 'f', 1) + QStringLiteral(" s");
+        return asciiDigits(ui.toString(milliseconds), ui) + QStringLiteral(" ms");
+    return asciiDigits(number.toString(double(milliseconds) / 1000.0, 'f', 1), number) + QStringLiteral(" s");
 }
 
 QString formatUsageCost(const QLocale& number, double amount)
@@ -52,8 +54,10 @@ QString formatUsageCost(const QLocale& number, double amount)
         const int exponent = int(std::floor(std::log10(amount)));
         const double mantissa = amount / std::pow(10.0, exponent);
         QString text = number.toString(mantissa, 'g', QLocale::FloatingPointShortest);
-        const QString symbol = number.exponential().toUpper();
-        return text + symbol + number.toString(exponent) + QStringLiteral(" USD");
+        // Beside ASCII digits a locale with its own takes the Latin form's "E" too.
+        const QString symbol =
+            number.zeroDigit() == QLatin1String("0") ? number.exponential().toUpper() : QStringLiteral("E");
+        return asciiDigits(text + symbol + number.toString(exponent), number) + QStringLiteral(" USD");
     }
     QString text = number.toString(amount, 'f', 12);
     // Cut trailing zeros down to two fraction digits.
@@ -65,7 +69,7 @@ QString formatUsageCost(const QLocale& number, double amount)
         while (text.size() > keep && text.endsWith(zero))
             text.chop(zero.size());
     }
-    return text + QStringLiteral(" USD");
+    return asciiDigits(text, number) + QStringLiteral(" USD");
 }
 
 } // namespace velk

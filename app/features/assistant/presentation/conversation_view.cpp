@@ -4,6 +4,7 @@
 #include "core/design/app_button_styles.h"
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
+#include "core/localization/display_numbers.h"
 #include "core/localization/localization.h"
 #include "core/widgets/accessibility_roles.h"
 #include "core/widgets/app_empty_state.h"
@@ -88,7 +89,7 @@ QString chatNoticeText(const ChatError& error)
     case ChatNotice::attachmentFailed:
         return texts.chatAttachmentFailed();
     case ChatNotice::draftCut:
-        return texts.toolTextCut(QLocale().toString(AssistantComposerInputs::kDraftRoom));
+        return texts.toolTextCut(displayInteger(AssistantComposerInputs::kDraftRoom));
     }
     return texts.chatModelSendFailed();
 }

@@ -6,6 +6,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/bidi_isolate.h"
 #include "core/localization/date_patterns.h"
+#include "core/localization/display_numbers.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/await_dialog.h"
@@ -54,7 +55,8 @@ const QChar kEstimateDash(0x2013);
 
 QString estimateRange(const QLocale& numbers, std::pair<int, int> range)
 {
-    return isolatedRange(numbers.toString(range.first), kEstimateDash, numbers.toString(range.second));
+    return isolatedRange(displayInteger(range.first, numbers), kEstimateDash,
+                         displayInteger(range.second, numbers));
 }
 
 QLocale discoveryNumberLocale()

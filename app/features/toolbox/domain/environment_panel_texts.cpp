@@ -1,5 +1,6 @@
 #include "features/toolbox/domain/environment_panel_texts.h"
 
+#include "core/localization/display_numbers.h"
 #include "features/environment/domain/weather_label.h"
 #include "features/toolbox/domain/clock/clock_region.h"
 
@@ -44,9 +45,7 @@ QString environmentCoordinatesText(double latitude, double longitude)
 
 QString environmentRoundedValue(const QLocale& locale, double value, const QString& unit)
 {
-    QLocale grouped = locale;
-    grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return grouped.toString(qint64(std::llround(value))) + unit;
+    return displayInteger(qint64(std::llround(value)), locale) + unit;
 }
 
 QUrl weatherLicenceAddress()
@@ -134,8 +133,9 @@ EnvironmentPanelTexts environmentPanelTexts(const AppLocalizations& l10n, const 
         texts.status = l10n.environmentLocationUnset();
     } else if (environment && environment->hasConditions() && environment->updatedAt) {
         const QDateTime at = environment->updatedAt->toDateTime().toTimeZone(zone);
-        texts.status = l10n.environmentUpdated() + u' ' + locale.toString(at.date(), QLocale::ShortFormat) +
-                       u' ' + formatClockTime(at.time(), use24Hour, locale);
+        texts.status = l10n.environmentUpdated() + u' ' +
+                       displayDate(at.date(), QLocale::ShortFormat, locale) + u' ' +
+                       formatClockTime(at.time(), use24Hour, locale);
     }
 
     texts.showCredits = environment && environment->hasConditions();

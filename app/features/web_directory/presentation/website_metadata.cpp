@@ -3,6 +3,7 @@
 #include "core/design/app_theme.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
+#include "core/localization/display_numbers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,8 +96,8 @@ QString websiteDateTime(const Instant& time, const QTimeZone& zone)
         timeFormat.replace(u'H', u'h');
         timeFormat += QStringLiteral(" AP");
     }
-    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' +
-           locale.toString(local.time(), timeFormat);
+    return displayDate(local.date(), QLocale::ShortFormat, locale) + u' ' +
+           displayTime(local.time(), timeFormat, locale);
 }
 
 } // namespace velk

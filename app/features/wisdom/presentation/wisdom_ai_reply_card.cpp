@@ -4,6 +4,7 @@
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
 #include "core/localization/app_date_time_format.h"
+#include "core/localization/display_numbers.h"
 #include "core/localization/localization.h"
 #include "core/widgets/flow_layout.h"
 #include "features/ai/domain/model_endpoint_resolver.h"
@@ -126,7 +127,7 @@ void alignStepNumbers(QTextDocument* document, QTextTable* table)
 
 QString wisdomReplyNumber(int n)
 {
-    return modelUsageNumberLocale(l10n().localeTag()).toString(n) + QLatin1Char('.');
+    return displayInteger(n, modelUsageNumberLocale(l10n().localeTag())) + QLatin1Char('.');
 }
 
 } // namespace

@@ -150,7 +150,7 @@ QString FuelNumbers::inputValue(double value) const
     // Fourteen significant digits first, so a converted value does not drag binary noise along.
     const std::optional<double> rounded = parseDecimal(precisionText(value, 14));
     QString text = shortestNumberText(rounded.value_or(value));
-    text.replace(QLatin1Char('.'), m_symbols.decimal);
+    text.replace(QLatin1Char('.'), shownDecimal());
     return text;
 }
 
@@ -166,6 +166,18 @@ QString FuelNumbers::cost(const std::optional<QString>& currency, double value) 
     if (value >= 1e15)
         return formatToolNumber(value);
     return localize(fixedDecimalText(value, costDecimals(currency)), true);
+}
+
+// Shown numbers keep ASCII digits in every language; beside them a locale with digits of its own
+// writes the signs of its Latin-digit form.
+QChar FuelNumbers::shownDecimal() const
+{
+    return m_symbols.zero == QLatin1Char('0') ? m_symbols.decimal : QLatin1Char('.');
+}
+
+QChar FuelNumbers::shownGroup() const
+{
+    return m_symbols.zero == QLatin1Char('0') ? m_symbols.group : QLatin1Char(',');
 }
 
 QString FuelNumbers::localize(const QString& plain, bool grouped) const
@@ -185,7 +197,7 @@ QString FuelNumbers::localize(const QString& plain, bool grouped) const
         for (qsizetype i = whole.size(); i > 0;) {
             const qsizetype start = qMax<qsizetype>(0, i - size);
             const QString part = whole.mid(start, i - start);
-            out = taken == 0 ? part : part + m_symbols.group + out;
+            out = taken == 0 ? part : part + shownGroup() + out;
             ++taken;
             i = start;
             if (m_symbols.indianGrouping)
@@ -195,13 +207,7 @@ QString FuelNumbers::localize(const QString& plain, bool grouped) const
     }
     QString text = (negative ? QStringLiteral("-") : QString()) + whole;
     if (!fraction.isEmpty())
-        text += m_symbols.decimal + fraction;
-    if (m_symbols.zero != QLatin1Char('0')) {
-        for (QChar& c : text) {
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                c = QChar(m_symbols.zero.unicode() + (c.unicode() - u'0'));
-        }
-    }
+        text += shownDecimal() + fraction;
     return text;
 }
 

@@ -20,8 +20,8 @@ struct NumberSymbols {
 
 // Reads and writes the fuel tool's numbers in the UI language's notation: typed numbers with the
 // locale's separators, grouping and digits (ASCII digits always read too), and the texts written
-// back into the fields and shown as results. The symbols come from a small table of our own for
-// the UI locales; any other tag reads as English.
+// back into the fields and shown as results, in ASCII digits with the locale's grouping. The symbols come
+// from a small table of our own for the UI locales; any other tag reads as English.
 class FuelNumbers {
 public:
     // A UI locale name as the catalog gives it ("en", "de", "zh_Hant"); "arz" reads as "ar_EG".
@@ -46,8 +46,10 @@ public:
     bool operator==(const FuelNumbers& other) const { return locale() == other.locale(); }
 
 private:
-    // Plain ASCII "-1234.5" written in the locale's symbols, grouped.
+    // Plain ASCII "-1234.5" written with the locale's signs and grouping.
     QString localize(const QString& plain, bool grouped) const;
+    QChar shownDecimal() const;
+    QChar shownGroup() const;
 
     NumberSymbols m_symbols;
 };

@@ -2,6 +2,7 @@
 
 #include "core/json/json_value.h"
 #include "core/localization/date_patterns.h"
+#include "core/localization/display_numbers.h"
 #include "features/toolbox/domain/clock/zone_database.h"
 
 #include <algorithm>
@@ -112,8 +113,8 @@ QString checklistReminderTime(const QString& localeTag, bool use24HourTime, cons
     const QString date =
         locale.dayName(local.date().dayOfWeek(), QLocale::ShortFormat) + u' ' +
         formatDatePattern(datePatternsFor(dateLocale).monthDay, local.date(), local.time(), locale);
-    const QString time =
-        use24HourTime ? local.time().toString(u"HH:mm") : locale.toString(local.time(), QLocale::ShortFormat);
+    const QString time = use24HourTime ? local.time().toString(u"HH:mm")
+                                       : displayTime(local.time(), QLocale::ShortFormat, locale);
     return date + u" · "_qs + time;
 }
 

@@ -1,5 +1,6 @@
 #include "features/toolbox/domain/clock/clock_region.h"
 
+#include "core/localization/display_numbers.h"
 #include "features/environment/domain/dashboard_location.h"
 #include "features/toolbox/domain/clock/zone_database.h"
 #include "l10n/app_localizations.h"
@@ -157,7 +158,7 @@ QString formatClockTime(const QTime& time, bool use24Hour, const QLocale& locale
     const QTime minute(time.hour(), time.minute());
     if (use24Hour)
         return minute.toString(QStringLiteral("HH:mm"));
-    return locale.toString(minute, locale.timeFormat(QLocale::ShortFormat));
+    return displayTime(minute, QLocale::ShortFormat, locale);
 }
 
 QString formatClockOfficeHours(const ClockRegion& region, bool use24Hour, const QLocale& locale)

@@ -2,6 +2,7 @@
 
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
+#include "core/localization/display_numbers.h"
 #include "core/localization/localization.h"
 #include "core/widgets/accessibility_roles.h"
 #include "core/widgets/elided_label.h"
@@ -131,7 +132,7 @@ QString bluetoothFinderStrength(const AppLocalizations& l10n, int dbm)
 
 QString bluetoothFinderReadingText(int dbm)
 {
-    return QLocale().toString(dbm) + QStringLiteral(" dBm");
+    return displayInteger(dbm) + QStringLiteral(" dBm");
 }
 
 namespace bluetooth_finder_parts {

@@ -5,6 +5,7 @@
 #include "core/design/app_icons.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
+#include "core/localization/display_numbers.h"
 #include "core/localization/localization.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/app_switch.h"
@@ -60,7 +61,7 @@ QString reminderTimeOfDay(QTime time, bool use24Hour)
 {
     if (use24Hour)
         return time.toString(u"HH:mm");
-    return QLocale().toString(time, QLocale::ShortFormat);
+    return displayTime(time);
 }
 
 // A switch with its label before it, the whole row one line.
@@ -268,7 +269,7 @@ ChecklistReminderDialog::ChecklistReminderDialog(const QString& itemText,
         for (int minutes : ChecklistReminder::snoozeChoices) {
             const QString label =
                 minutes == 0 ? l10n().checklistReminderOff()
-                             : QLocale().toString(minutes) + QLatin1Char(' ') + l10n().toolTimerMinutes();
+                             : displayInteger(minutes) + QLatin1Char(' ') + l10n().toolTimerMinutes();
             m_snoozeChooser->addItem(label, minutes);
         }
         refresh();

@@ -1,4 +1,5 @@
 #include "features/toolbox/presentation/dashboard/tool_card.h"
+#include "core/localization/display_numbers.h"
 #include "features/toolbox/application/dashboard_record.h"
 #include "features/toolbox/application/date_range_state.h"
 #include "features/toolbox/presentation/shared/tool_accent.h"
@@ -282,7 +283,7 @@ void ToolCard::refresh()
     if (m_badge && m_config.controller) {
         const qint64 days = calendarDaysBetween(m_config.controller->dates().startDate(),
                                                 m_config.controller->dates().endDate());
-        m_badge->setText(QLocale().toString(days) + QLatin1Char(' ') + l10n().toolDays());
+        m_badge->setText(displayInteger(days) + QLatin1Char(' ') + l10n().toolDays());
     }
 }
 

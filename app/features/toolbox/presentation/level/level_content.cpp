@@ -6,6 +6,7 @@
 #include "core/design/app_icons.h"
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
+#include "core/localization/display_numbers.h"
 #include "core/localization/localization.h"
 #include "core/number/fixed_decimal_text.h"
 #include "core/number/number_text.h"
@@ -161,9 +162,8 @@ void LevelRecordCard::setRecord(const LevelRecord& record, bool busy)
     m_record = record;
     const QDateTime local =
         QDateTime::fromMSecsSinceEpoch(record.at.millisecondsSinceEpoch(), QTimeZone::systemTimeZone());
-    const QString time = PlatformAppearance::instance().use24HourFormat()
-                             ? local.time().toString(u"HH:mm")
-                             : QLocale().toString(local.time(), QLocale::ShortFormat);
+    const QString time = PlatformAppearance::instance().use24HourFormat() ? local.time().toString(u"HH:mm")
+                                                                          : displayTime(local.time());
     m_time->setText(toolparts::compactDate(local.date()) + QStringLiteral(" · ") + time);
     QStringList lines;
     if (record.angles.x)

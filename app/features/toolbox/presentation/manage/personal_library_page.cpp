@@ -6,6 +6,7 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/date_patterns.h"
+#include "core/localization/display_numbers.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/app_empty_state.h"
@@ -49,8 +50,8 @@ QString personalRecordTimestamp(const Instant& at)
     const QLocale locale(dateLocaleFor(l10n().localeTag()));
     const QString time = PlatformAppearance::instance().use24HourFormat()
                              ? local.time().toString(QStringLiteral("HH:mm"))
-                             : locale.toString(local.time(), QLocale::ShortFormat);
-    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+                             : displayTime(local.time(), QLocale::ShortFormat, locale);
+    return displayDate(local.date(), QLocale::ShortFormat, locale) + QLatin1Char(' ') + time;
 }
 
 PersonalRecordCard::PersonalRecordCard(const ToolRecord& record, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include "core/app_services/transient_message_bar.h"
 #include "core/design/theme_context.h"
+#include "core/localization/display_numbers.h"
 #include "core/localization/localization.h"
 #include "core/number/number_text.h"
 #include "core/widgets/accessibility_roles.h"
@@ -62,7 +63,7 @@ QString localTime(const Instant& at)
 {
     const ClockTextContext context = ClockTextContext::current();
     const QDateTime local = at.toLocal().toDateTime();
-    return context.locale.toString(local.date(), QLocale::ShortFormat) + u' ' +
+    return displayDate(local.date(), QLocale::ShortFormat, context.locale) + u' ' +
            formatClockTime(local.time(), context.use24Hour, context.locale);
 }
 

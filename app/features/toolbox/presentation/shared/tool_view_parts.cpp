@@ -1,6 +1,7 @@
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 
 #include "core/design/app_button_styles.h"
+#include "core/localization/display_numbers.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/limited_line_edit.h"
 #include "core/widgets/safe_text.h"
@@ -216,13 +217,7 @@ QString compactDate(const QDate& date)
 
 QString groupedInteger(qint64 value)
 {
-    QLocale locale;
-    // ASCII digits in every locale, like the dates and counts beside them on the same screen; a
-    // locale that writes other digits groups ASCII ones with a comma, as its Latin form does.
-    if (locale.zeroDigit() != QLatin1String("0"))
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(value);
+    return displayInteger(value);
 }
 
 DialogButtons addDialogButtons(QDialog* dialog, QBoxLayout* column, int spacing, const QString& namePrefix,
