@@ -454,6 +454,39 @@ TEST_F(ComposerTest, TheSendArrowPointsTheWayTheTextReads)
     EXPECT_EQ(send->icon().pixmap(size).toImage(), leftToRight);
 }
 
+// An empty field's caret stands where its hint starts: at the right edge in a right-to-left window
+// (Qt alone puts an empty line's caret at the left whatever the direction), and it is drawn there.
+TEST_F(ComposerTest, TheEmptyFieldsCaretStandsAtTheStartEdge)
+{
+    makeComposer();
+    ComposerField* field = composer->field();
+    const int margin = int(field->document()->documentMargin());
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        window->setLayoutDirection(direction);
+        field->setFocus();
+        drainEvents();
+        ASSERT_TRUE(field->toPlainText().isEmpty());
+        const QRect caret = field->caretRect();
+        const int width = field->viewport()->width();
+        if (direction == Qt::RightToLeft) {
+            EXPECT_EQ(caret.right(), width - margin - 1);
+            EXPECT_EQ(field->cursorWidth(), 0); // Qt's own, at the left, is not drawn
+            const QImage shot = field->viewport()->grab().toImage();
+            EXPECT_EQ(shot.pixelColor(caret.center()), field->palette().color(QPalette::Text));
+        } else {
+            EXPECT_LE(caret.left(), margin + 1);
+            EXPECT_GT(field->cursorWidth(), 0);
+        }
+        // Typed text places the caret as Qt does.
+        QTest::keyClicks(field, QStringLiteral("a"));
+        EXPECT_EQ(field->caretRect(), field->cursorRect());
+        EXPECT_GT(field->cursorWidth(), 0);
+        field->clear();
+    }
+    window->setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(ComposerTest, AnEnglishHintKeepsItsEllipsisAtItsEndInARightToLeftWindow)
 {
     makeComposer();

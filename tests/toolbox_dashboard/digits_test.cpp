@@ -43,11 +43,13 @@ TEST_F(DashboardTest, NumbersShowInOneDigitSystemInEveryLanguage)
         ASSERT_NE(dates, nullptr);
         drainEvents();
         ASSERT_NE(dates->daysBadge(), nullptr);
-        EXPECT_TRUE(dates->daysBadge()->text().startsWith(QStringLiteral("0 "))) << dates->daysBadge()->text().toStdString();
+        EXPECT_TRUE(dates->daysBadge()->text().startsWith(QStringLiteral("0 ")))
+            << dates->daysBadge()->text().toStdString();
         page->cards(); // the rest of the cards, built at once
         drainEvents();
         const QStringList texts = shownTexts(root.get());
-        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return hasDigit(t, true); }));
+        EXPECT_TRUE(
+            std::any_of(texts.begin(), texts.end(), [](const QString& t) { return hasDigit(t, true); }));
         for (const QString& text : texts)
             EXPECT_FALSE(hasDigit(text, false)) << text.toStdString();
         navigator->setRootPage(new QWidget());

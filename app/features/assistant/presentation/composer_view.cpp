@@ -88,6 +88,52 @@ QString attachmentKey(const AssistantAttachment& attachment)
 ComposerField::ComposerField(QWidget* parent) : GuardedPlainTextEdit(parent)
 {
     setPasteLimit(AssistantComposerInputs::kDraftRoom);
+    m_caretWidth = cursorWidth();
+    connect(this, &QPlainTextEdit::textChanged, this, &ComposerField::placeCaret);
+    // The blink repaints where Qt's own caret would be; the drawn one is repainted with it.
+    connect(this, &QPlainTextEdit::updateRequest, this, [this] {
+        if (drawsStartCaret())
+            viewport()->update(caretRect().adjusted(-1, 0, 1, 0));
+    });
+}
+
+bool ComposerField::drawsStartCaret() const
+{
+    return layoutDirection() == Qt::RightToLeft && document()->isEmpty();
+}
+
+void ComposerField::placeCaret()
+{
+    const int width = drawsStartCaret() ? 0 : m_caretWidth;
+    if (cursorWidth() != width)
+        setCursorWidth(width);
+}
+
+QRect ComposerField::caretRect() const
+{
+    if (!drawsStartCaret())
+        return cursorRect();
+    const QRect own = cursorRect();
+    const int margin = int(document()->documentMargin());
+    const int right = viewport()->width() - margin;
+    return QRect(right - m_caretWidth, own.top(), m_caretWidth, own.height());
+}
+
+void ComposerField::paintEvent(QPaintEvent* event)
+{
+    GuardedPlainTextEdit::paintEvent(event);
+    // The context's caret position is none while the blink hides it and while the field is not focused.
+    if (!drawsStartCaret() || isReadOnly() || getPaintContext().cursorPosition < 0)
+        return;
+    QPainter painter(viewport());
+    painter.fillRect(caretRect(), palette().color(QPalette::Text));
+}
+
+void ComposerField::changeEvent(QEvent* event)
+{
+    GuardedPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeCaret();
 }
 
 std::optional<QByteArray> ComposerField::insertedImage(const QMimeData* source)

@@ -43,6 +43,9 @@ public:
 
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    // Where the caret is drawn in the viewport: at the start edge, where the placeholder starts,
+    // while the field is empty in a right-to-left window.
+    QRect caretRect() const;
 
 signals:
     // A paste or drop was cut to the room left.
@@ -51,12 +54,19 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void pasteCut() override { emit cut(); }
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool takesImages() const;
+    // Qt places the caret of an empty line at the line's left end whatever the direction, so in a
+    // right-to-left window the field hides it and draws its own at the right end.
+    bool drawsStartCaret() const;
+    void placeCaret();
 
     MenuFactory m_menuFactory;
     ImageHandler m_imageHandler;
+    int m_caretWidth = 1;
 };
 
 // The floating panel where the next message is written: the resize handle, the strip of
