@@ -118,8 +118,27 @@ TEST(DirectoryLayout, TheDetailsBarIconsHaveTheTopBarSize)
     }
 }
 
+// The columns of a widget's ink, in the coordinates of an ancestor: [first, last].
+std::pair<int, int> inkColumns(QWidget* widget, QWidget* ancestor)
+{
+    const QImage ink = widget->grab().toImage();
+    const QRgb ground = ink.pixel(0, 0);
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < ink.width(); ++x)
+        for (int y = 0; y < ink.height(); ++y)
+            if (ink.pixel(x, y) != ground) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    const int offset = widget->mapTo(ancestor, QPoint(0, 0)).x();
+    return {first + offset, last + offset};
+}
+
 // A bare host name ("127.0.0.1") has no direction of its own: in a right-to-left window it
-// lines up with the site's Latin name above it instead of the window's start edge.
+// lines up with the site's Latin name above it, at the window's start edge.
 TEST(DirectoryLayout, AHostLineFollowsTheSiteNamesDirection)
 {
     DirectoryRig rig;
@@ -136,9 +155,10 @@ TEST(DirectoryLayout, AHostLineFollowsTheSiteNamesDirection)
     SiteCard* card = page.cardFor(QStringLiteral("c1"));
     ASSERT_NE(card, nullptr);
     auto* host = card->findChild<ElidedLabel*>(QStringLiteral("siteCardDescription"));
-    ASSERT_NE(host, nullptr);
+    auto* name = card->findChild<ElidedLabel*>(QStringLiteral("siteCardName"));
+    ASSERT_TRUE(host && name);
     EXPECT_EQ(host->text(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(host->layoutDirection(), Qt::LeftToRight);
+    EXPECT_LE(std::abs(inkColumns(host, card).second - inkColumns(name, card).second), 4);
 
     // Its details title sits beside the back arrow, at the right.
     WebsiteDetails* details = openDetailsByClick(rig, QStringLiteral("c1"));
@@ -160,27 +180,8 @@ TEST(DirectoryLayout, AHostLineFollowsTheSiteNamesDirection)
     EXPECT_GT(last, ink.width() - 8) << last << " of " << ink.width();
 }
 
-// The columns of a widget's ink, in the coordinates of an ancestor: [first, last].
-std::pair<int, int> inkColumns(QWidget* widget, QWidget* ancestor)
-{
-    const QImage ink = widget->grab().toImage();
-    const QRgb ground = ink.pixel(0, 0);
-    int first = -1;
-    int last = -1;
-    for (int x = 0; x < ink.width(); ++x)
-        for (int y = 0; y < ink.height(); ++y)
-            if (ink.pixel(x, y) != ground) {
-                if (first < 0)
-                    first = x;
-                last = x;
-                break;
-            }
-    const int offset = widget->mapTo(ancestor, QPoint(0, 0)).x();
-    return {first + offset, last + offset};
-}
-
-// A custom site shows its host under its name; in a right-to-left window a Latin host under an
-// Arabic name sits at the name's side (the right), and under a Latin name at the left.
+// A custom site shows its host under its name; in a right-to-left window a Latin host sits at the
+// name's side, the window's start edge (the right), under an Arabic name and a Latin one alike.
 TEST(DirectoryLayout, AHostLineSitsOnTheSideOfItsSiteName)
 {
     const QString arabicName = QStringLiteral("\u0645\u0648\u0642\u0639\u064a");
@@ -206,49 +207,48 @@ TEST(DirectoryLayout, AHostLineSitsOnTheSideOfItsSiteName)
         ASSERT_EQ(host->text(), QStringLiteral("example.com"));
         const auto [nameFirst, nameLast] = inkColumns(name, card);
         const auto [hostFirst, hostLast] = inkColumns(host, card);
-        if (arabic)
-            EXPECT_LE(std::abs(nameLast - hostLast), 4) << nameLast << " / " << hostLast;
-        else
-            EXPECT_LE(std::abs(nameFirst - hostFirst), 4) << nameFirst << " / " << hostFirst;
+        EXPECT_LE(std::abs(nameLast - hostLast), 4) << nameLast << " / " << hostLast;
+        EXPECT_GT(hostFirst, card->width() / 2);
+        EXPECT_GT(nameFirst, card->width() / 2);
     }
 }
 
-// The icon stays beside its site's name in a right-to-left window: before a Latin name, at its
-// left, and after an Arabic one, at its right; the buttons keep to the window's end either way.
-TEST(DirectoryLayout, ASiteIconSitsBesideItsName)
+// A card mirrors with the window: in right to left the icon stands at the start edge (the right)
+// with the card's padding, the name ends beside it whatever its own direction, and the buttons keep
+// to the end edge; at 400 pixels too.
+TEST(DirectoryLayout, ASiteCardMirrorsInARightToLeftWindow)
 {
     const QString arabicName = QStringLiteral("\u0645\u0648\u0642\u0639\u064a");
-    for (const bool arabic : {true, false}) {
-        SCOPED_TRACE(arabic);
-        DirectoryRig rig;
-        rig.storePreferences(
-            {{},
-             {customSite(QStringLiteral("c1"), arabic ? arabicName : QStringLiteral("Team wiki"),
-                         QStringLiteral("https://example.com/wiki"))}});
-        DirectoryPage& page = rig.start(true, false);
-        rig.window->setLayoutDirection(Qt::RightToLeft);
-        rig.window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window.get()));
-        ASSERT_TRUE(waitUntil([&] { return page.isLoaded(); }));
-        page.chooseView(DirectoryPage::View::custom);
-        drainEvents();
-        SiteCard* card = page.cardFor(QStringLiteral("c1"));
-        ASSERT_NE(card, nullptr);
-        auto* name = card->findChild<ElidedLabel*>(QStringLiteral("siteCardName"));
-        auto* icon = card->findChild<WebsiteFavicon*>();
-        ASSERT_TRUE(name && icon);
-        const QRect iconBox(icon->mapTo(card, QPoint(0, 0)), icon->size());
-        const auto [nameFirst, nameLast] = inkColumns(name, card);
-        if (arabic) {
+    for (const int width : {800, 400}) {
+        for (const bool arabic : {true, false}) {
+            SCOPED_TRACE(testing::Message() << width << (arabic ? " arabic" : " latin"));
+            DirectoryRig rig;
+            rig.storePreferences(
+                {{},
+                 {customSite(QStringLiteral("c1"), arabic ? arabicName : QStringLiteral("Team wiki"),
+                             QStringLiteral("https://example.com/wiki"))}});
+            DirectoryPage& page = rig.start(true, false);
+            rig.window->setLayoutDirection(Qt::RightToLeft);
+            rig.window->resize(width, 700);
+            rig.window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window.get()));
+            ASSERT_TRUE(waitUntil([&] { return page.isLoaded(); }));
+            page.chooseView(DirectoryPage::View::custom);
+            drainEvents();
+            SiteCard* card = page.cardFor(QStringLiteral("c1"));
+            ASSERT_NE(card, nullptr);
+            auto* name = card->findChild<ElidedLabel*>(QStringLiteral("siteCardName"));
+            auto* icon = card->findChild<WebsiteFavicon*>();
+            ASSERT_TRUE(name && icon);
+            const QRect iconBox(icon->mapTo(card, QPoint(0, 0)), icon->size());
+            const auto [nameFirst, nameLast] = inkColumns(name, card);
+            EXPECT_EQ(card->width() - 1 - iconBox.right(), 12 + 1); // the padding inside the outline
             EXPECT_GT(iconBox.left(), nameLast);
             EXPECT_LE(iconBox.left() - nameLast, 24) << iconBox.left() << " / " << nameLast;
-        } else {
-            EXPECT_LT(iconBox.right(), nameFirst);
-            EXPECT_LE(nameFirst - iconBox.right(), 24) << iconBox.right() << " / " << nameFirst;
+            // The open button stays at the window's end, the left, clear of the texts.
+            EXPECT_LT(card->openButton()->x() + card->openButton()->width(), nameFirst);
+            EXPECT_GE(card->openButton()->x(), 4);
         }
-        // The open button stays at the window's end, the left.
-        EXPECT_LT(card->openButton()->x(), iconBox.left());
-        EXPECT_LT(card->openButton()->x(), nameFirst);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "manage_fixture.h"
 
 #include "core/design/theme_context.h"
+#include "core/localization/localization.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/app_heading.h"
 #include "core/widgets/elided_label.h"
@@ -12,6 +13,7 @@
 #include "features/toolbox/presentation/manage/tool_browser_page.h"
 #include "features/toolbox/presentation/manage/tool_catalog.h"
 #include "features/toolbox/presentation/manage/tool_maintenance_page.h"
+#include "features/toolbox/presentation/shared/favorite_tool_button.h"
 #include "features/toolbox/presentation/shared/tool_readout.h"
 #include "support/reparent_watch.h"
 
@@ -89,6 +91,47 @@ TEST_F(PagesTest, RecentlyUsedListsTheSixNewestAndTheSelectedChipTogglesBack)
     drainEvents();
     EXPECT_TRUE(page->chips().at(0)->isChecked());
     EXPECT_EQ(page->results().size(), dashboardToolCount);
+}
+
+// A row mirrors with the window: in Arabic the icon stands at the start edge (the right) with the
+// card's padding, the title ends beside it, and the favourite button keeps to the end edge; at 400
+// pixels too.
+TEST_F(PagesTest, BrowserRowsMirrorInARightToLeftWindow)
+{
+    Localization::instance().setLanguage(AppLanguage::arabic);
+    DashboardController& dashboard = createLoaded();
+    auto* page = new ToolBrowserPage(&dashboard, recorder());
+    push(page);
+    host->setLayoutDirection(Qt::RightToLeft);
+    for (const int width : {900, 400}) {
+        SCOPED_TRACE(width);
+        host->resize(width, 700);
+        drainEvents();
+        for (const T tool : {T::calculator, T::json}) {
+            ToolCatalogRow* row = page->catalog()->row(tool);
+            ASSERT_NE(row, nullptr);
+            const QRect tile(row->iconTile()->mapTo(row, QPoint(0, 0)), row->iconTile()->size());
+            EXPECT_EQ(row->width() - 1 - tile.right(), 12 + 1); // the padding inside the outline
+            const QImage ink = row->title()->grab().toImage();
+            int last = -1;
+            for (int x = 0; x < ink.width(); ++x) {
+                for (int y = 0; y < ink.height(); ++y) {
+                    if (ink.pixel(x, y) != ink.pixel(0, 0)) {
+                        last = x;
+                        break;
+                    }
+                }
+            }
+            ASSERT_GE(last, 0);
+            last += row->title()->mapTo(row, QPoint(0, 0)).x();
+            EXPECT_LT(last, tile.left());
+            EXPECT_LE(tile.left() - last, 24) << tile.left() << " / " << last;
+            EXPECT_LT(row->favoriteButton()->geometry().right(), row->width() / 2);
+            EXPECT_GE(row->favoriteButton()->x(), 4);
+        }
+    }
+    host->setLayoutDirection(Qt::LeftToRight);
+    Localization::instance().setLanguage(AppLanguage::english);
 }
 
 TEST_F(PagesTest, BrowserEmptyStatesAndCategorySearch)

@@ -145,10 +145,10 @@ SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWi
     setAccessibleName(m_site.name);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(site_card_style::padding, site_card_style::padding, 4, site_card_style::padding);
     row->setSpacing(site_card_style::gap);
-    // The icon and the texts read in the name's direction, so the icon stays beside its name: a
-    // Latin name in a right-to-left window starts at the left, and so does its icon.
+    // The icon and the texts keep to the window's start edge, mirrored with it, and every line
+    // starts beside the icon whatever its own direction: a Latin name in a right-to-left window
+    // ends at the icon on its right.
     m_identity = new QWidget(this);
     m_identity->setObjectName(QStringLiteral("siteCardIdentity"));
     auto* identityRow = new QHBoxLayout(m_identity);
@@ -164,6 +164,7 @@ SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWi
     titleRow->setSpacing(site_card_style::pillGap);
     m_name = new ElidedLabel(m_site.name, m_identity);
     m_name->setMaxLines(1);
+    m_name->setPlacedByWindow(true);
     m_name->setObjectName(QStringLiteral("siteCardName"));
     titleRow->addWidget(m_name, 1);
     m_pill = new UnreachablePill(m_identity);
@@ -171,20 +172,22 @@ SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWi
     titleRow->addWidget(m_pill, 0, Qt::AlignVCenter);
     text->addLayout(titleRow);
     QString summary = m_site.summary(languageCode);
-    m_showsHost = summary.isEmpty();
-    if (m_showsHost)
+    if (summary.isEmpty())
         summary = m_site.uri().host();
     m_description = new ElidedLabel(summary, m_identity);
     m_description->setMaxLines(2);
+    m_description->setPlacedByWindow(true);
     m_description->setObjectName(QStringLiteral("siteCardDescription"));
     text->addWidget(m_description);
     m_noUpdates = new ElidedLabel(m_identity);
     m_noUpdates->setMaxLines(2);
+    m_noUpdates->setPlacedByWindow(true);
     m_noUpdates->setObjectName(QStringLiteral("siteCardNoUpdates"));
     m_noUpdates->hide();
     text->addWidget(m_noUpdates);
     m_latest = new ElidedLabel(m_identity);
     m_latest->setMaxLines(2);
+    m_latest->setPlacedByWindow(true);
     m_latest->setObjectName(QStringLiteral("siteCardLatest"));
     m_latest->hide();
     text->addWidget(m_latest);
@@ -298,8 +301,13 @@ bool SiteCard::eventFilter(QObject* watched, QEvent* event)
 
 void SiteCard::placeIdentity()
 {
-    m_identity->setLayoutDirection(paragraphDirection(m_site.name, layoutDirection()));
-    placeHostLine();
+    // Layout margins do not mirror: the card's padding goes on its start side, the buttons' small
+    // one on its end side.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int start = site_card_style::padding;
+    const int end = 4;
+    layout()->setContentsMargins(rtl ? end : start, site_card_style::padding, rtl ? start : end,
+                                 site_card_style::padding);
 }
 
 void SiteCard::mousePressEvent(QMouseEvent* event)
@@ -338,16 +346,6 @@ void SiteCard::changeEvent(QEvent* event)
         restyle();
     if (event->type() == QEvent::LayoutDirectionChange)
         placeIdentity();
-}
-
-void SiteCard::placeHostLine()
-{
-    // A host name has no direction of its own ("127.0.0.1"), and a Latin one ("example.com")
-    // would start at its own side under an Arabic name: it aligns with the site's name above it.
-    if (m_showsHost) {
-        m_description->setLayoutDirection(paragraphDirection(m_site.name, layoutDirection()));
-        m_description->setPlacedByWindow(true);
-    }
 }
 
 void SiteCard::restyle()

@@ -93,12 +93,11 @@ protected:
 private:
     void restyle();
     void placeIdentity();
-    void placeHostLine();
     void placeBadge();
 
     Website m_site;
     bool m_isSource;
-    // The icon and the texts, in the name's direction.
+    // The icon and the texts.
     QWidget* m_identity;
     WebsiteFavicon* m_icon;
     ElidedLabel* m_name;
@@ -112,7 +111,6 @@ private:
     SiteFavorite* m_favorite = nullptr;
     bool m_restyling = false;
     // The description line shows the bare host name (a site without notes or summary).
-    bool m_showsHost = false;
 };
 
 } // namespace velk

@@ -14,6 +14,7 @@
 #include "features/toolbox/presentation/shared/dashboard_tool_labels.h"
 #include "features/toolbox/presentation/shared/favorite_tool_button.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -34,6 +35,7 @@ constexpr int kTile = 36;
 constexpr int kTileRadius = 10;
 constexpr int kTileAlphaPercent = 12;
 constexpr int kRowPadding = 12;
+constexpr int kRowEndPadding = 4;
 constexpr int kRowGap = 12;
 constexpr int kGuideLines = 2;
 // A row shapes its title and guide and is polished by the style sheet: twenty at once held the UI
@@ -84,9 +86,8 @@ ToolCatalogRow::ToolCatalogRow(DashboardTool tool, DashboardController* controll
     setAccessibleDescription(QString());
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(tool_catalog_style::kRowPadding, tool_catalog_style::kRowPadding, 4,
-                            tool_catalog_style::kRowPadding);
     row->setSpacing(tool_catalog_style::kRowGap);
+    placeRow();
 
     m_tile = new CatalogIconTile(this);
     m_tile->setObjectName(QStringLiteral("iconTile"));
@@ -100,8 +101,11 @@ ToolCatalogRow::ToolCatalogRow(DashboardTool tool, DashboardController* controll
     texts->setSpacing(2);
     m_title = new ElidedLabel(this);
     m_title->setMaxLines(1);
+    // Both lines start beside the icon, also a title that falls back to English in right to left.
+    m_title->setPlacedByWindow(true);
     m_guide = new ElidedLabel(this);
     m_guide->setMaxLines(tool_catalog_style::kGuideLines);
+    m_guide->setPlacedByWindow(true);
     texts->addWidget(m_title);
     texts->addWidget(m_guide);
     row->addLayout(texts, 1);
@@ -114,6 +118,24 @@ ToolCatalogRow::ToolCatalogRow(DashboardTool tool, DashboardController* controll
     onThemeChanged(this, [this] { restyle(); });
     bindRetranslate(this, [this] { retranslate(); });
     refresh();
+}
+
+void ToolCatalogRow::placeRow()
+{
+    // Layout margins do not mirror: the card's padding goes on its start side, the favourite
+    // button's small one on its end side.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int start = tool_catalog_style::kRowPadding;
+    const int end = tool_catalog_style::kRowEndPadding;
+    layout()->setContentsMargins(rtl ? end : start, tool_catalog_style::kRowPadding, rtl ? start : end,
+                                 tool_catalog_style::kRowPadding);
+}
+
+void ToolCatalogRow::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeRow();
 }
 
 void ToolCatalogRow::restyle()

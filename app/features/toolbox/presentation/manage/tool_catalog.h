@@ -35,14 +35,18 @@ public:
     // What a tap does now: open the tool, or nothing before loading.
     void activate();
     FavoriteToolButton* favoriteButton() const { return m_favorite; }
+    QWidget* iconTile() const { return m_tile; }
+    ElidedLabel* title() const { return m_title; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void placeRow();
     void restyle();
     void retranslate();
     void refresh();
