@@ -10,6 +10,7 @@
 #include "features/toolbox/presentation/tools/quick_note_tool.h"
 #include "features/toolbox/presentation/tools/simple_tool_views.h"
 #include "features/toolbox/presentation/tools/text_tool.h"
+#include "features/wisdom/presentation/wisdom_tool_glyph.h"
 #include "features/wisdom/presentation/wisdom_tool_views.h"
 
 #include <QImage>
@@ -129,6 +130,45 @@ TEST_F(ToolHostTest, WisdomButtonsFollowALanguageSwitchAndTheTrigramStaysClearOf
         for (int x = band.left(); x <= band.right(); ++x)
             marked += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
     EXPECT_EQ(marked, 0);
+}
+
+} // namespace
+} // namespace velk::test
+
+namespace velk::test {
+namespace {
+
+// The zodiac's wide star field stays clear of the guide's words on a card, in either direction
+// and at a narrow card: it stands in the room beside the button under them.
+TEST_F(ToolHostTest, TheZodiacMotifStaysClearOfTheGuidesText)
+{
+    installWisdomToolViews(ToolViewRegistry::instance());
+    load();
+    ToolContentArgs args;
+    args.tool = DashboardTool::zodiacDaily;
+    args.controller = controller.get();
+    args.inputs = inputs.get();
+    auto* card = show(new ToolContent(args), 380);
+    auto* guide = card->findChild<QWidget*>(QStringLiteral("toolbox.wisdom.guide"));
+    auto* button = card->findChild<QPushButton*>(QStringLiteral("toolbox.wisdom.open"));
+    auto* watermark = card->findChild<WisdomWatermark*>(QStringLiteral("toolbox.wisdom.preview"));
+    ASSERT_TRUE(guide && button && watermark);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const int width : {380, 700}) {
+            SCOPED_TRACE(testing::Message() << width << (direction == Qt::RightToLeft ? " rtl" : " ltr"));
+            card->parentWidget()->setLayoutDirection(direction);
+            card->parentWidget()->resize(width, 600);
+            card->resize(width, card->sizeHint().height());
+            drainEvents();
+            const std::optional<QRectF> motif = watermark->motifBox();
+            ASSERT_TRUE(motif);
+            const QRectF text(guide->mapTo(watermark, QPoint(0, 0)), guide->size());
+            const QRectF press(button->mapTo(watermark, QPoint(0, 0)), button->size());
+            EXPECT_FALSE(motif->intersects(text)) << motif->top() << " / " << text.bottom();
+            EXPECT_FALSE(motif->intersects(press));
+        }
+    }
+    card->parentWidget()->setLayoutDirection(Qt::LeftToRight);
 }
 
 } // namespace

@@ -69,8 +69,13 @@ ToolMotif wisdomMotif(WisdomWatermarkKind kind)
                          QWidget* parent) -> QWidget* {
         return new WisdomToolGlyph(kind, color, size, framed, parent);
     };
-    motif.watermark = [kind](QWidget* child, QWidget* parent) -> QWidget* {
-        return new WisdomWatermark(kind, child, parent);
+    motif.watermark = [kind](QWidget* child, QWidget* text, QWidget* parent) -> QWidget* {
+        auto* watermark = new WisdomWatermark(kind, child, parent);
+        // The zodiac's star field spans most of the width and would lie behind the words; the coins
+        // and the trigrams keep to the panel's faded end.
+        if (kind == WisdomWatermarkKind::zodiac && text)
+            watermark->keepClearOf(text);
+        return watermark;
     };
     return motif;
 }

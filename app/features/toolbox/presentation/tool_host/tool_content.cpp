@@ -203,7 +203,7 @@ QWidget* ToolContent::buildWisdomPreview()
     };
     onThemeChanged(button, styleButton);
     onLayoutDirectionChanged(guide, styleButton);
-    QWidget* watermark = motif.watermark(inner, this);
+    QWidget* watermark = motif.watermark(inner, guide, this);
     watermark->setObjectName(QStringLiteral("toolbox.wisdom.preview"));
     return watermark;
 }

@@ -31,8 +31,9 @@ struct ToolMotif {
     std::function<QWidget*(std::optional<QColor> color, std::optional<int> size, bool framed,
                            QWidget* parent)>
         glyph;
-    // `child` with the tool's motif behind it; the child alone decides the size.
-    std::function<QWidget*(QWidget* child, QWidget* parent)> watermark;
+    // `child` with the tool's motif behind it; the child alone decides the size. `text` is the part
+    // of the child that holds words, which a motif that would cover them keeps clear of.
+    std::function<QWidget*(QWidget* child, QWidget* text, QWidget* parent)> watermark;
 };
 
 // Makes the host's page frame around a tool page's content; `beforeFavorite` joins its actions.
