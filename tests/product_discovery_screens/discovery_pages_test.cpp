@@ -592,6 +592,49 @@ int rightmostInk(QWidget* widget)
     return rightmost;
 }
 
+// On a brief page in Arabic the source headings and the findings' titles and texts, English from
+// the model and the sources, start at the right edge with the page; in English at the left.
+TEST(DiscoveryArabic, FindingCardsAndSourceHeadingsStartAtTheWindowsStartEdge)
+{
+    DiscoveryScreensRig rig;
+    const ProductBrief shown = brief("2026-03-05T09:00:00Z", DashboardTool::countdown, {gp1});
+    rig.storeBriefs({shown});
+    rig.load();
+    for (const AppLanguage language : {AppLanguage::arabic, AppLanguage::english}) {
+        const bool arabic = language == AppLanguage::arabic;
+        SCOPED_TRACE(arabic ? "arabic" : "english");
+        Localization::instance().setLanguage(language);
+        drainEvents();
+        auto* briefPage = rig.push(new BriefPage(rig.controller.get(), rig.services(), shown));
+        drainEvents();
+        QList<QWidget*> lines;
+        for (AppHeading* heading : briefPage->findChildren<AppHeading*>()) {
+            if (briefPage->sectionTitles().contains(heading->text()) ||
+                heading->objectName() == QLatin1String("discoveryFindingTitle"))
+                lines.append(heading);
+        }
+        auto* text = briefPage->findChild<FindingText*>();
+        ASSERT_NE(text, nullptr);
+        lines.append(text->viewport());
+        ASSERT_GE(lines.size(), 3);
+        for (QWidget* line : lines) {
+            SCOPED_TRACE(line->objectName().toStdString() + " " + line->metaObject()->className());
+            if (arabic) {
+                EXPECT_GE(rightmostInk(line), line->width() - 8);
+            } else {
+                // Mirrored, the leftmost ink is the rightmost one.
+                auto* mirror = new QLabel;
+                mirror->setPixmap(QPixmap::fromImage(line->grab().toImage().mirrored(true, false)));
+                mirror->resize(line->size());
+                EXPECT_GE(rightmostInk(mirror), line->width() - 8);
+                delete mirror;
+            }
+        }
+        rig.navigator->pop();
+        drainEvents();
+    }
+}
+
 // In Arabic the lines that fall back to English start at the right edge with the Arabic lines
 // around them, and the chevron that leads on to the progress points left.
 TEST(DiscoveryArabic, EnglishLinesStartAtTheRightAndTheChevronPointsLeft)

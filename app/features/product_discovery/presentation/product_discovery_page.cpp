@@ -40,6 +40,7 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -485,7 +486,29 @@ void ProductDiscoveryPage::openModelSettings()
 
 // ---- finding text
 
-FindingText::FindingText(QWidget* parent) : GrowingTextView(parent) {}
+FindingText::FindingText(QWidget* parent) : GrowingTextView(parent)
+{
+    alignToWindow();
+}
+
+void FindingText::alignToWindow()
+{
+    // Each paragraph keeps its own reading order, yet all start at the window's start edge, so a
+    // finding or a label that falls back to English lines up with the Arabic around it.
+    QTextOption option = document()->defaultTextOption();
+    const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    if (option.alignment() == (start | Qt::AlignAbsolute))
+        return;
+    option.setAlignment(start | Qt::AlignAbsolute);
+    document()->setDefaultTextOption(option);
+}
+
+void FindingText::changeEvent(QEvent* event)
+{
+    GrowingTextView::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        alignToWindow();
+}
 
 QPoint FindingText::menuPosition(const QPoint& requested, const QRect& screen) const
 {
@@ -625,6 +648,8 @@ void BriefPage::refresh()
         if (!productSourcePrimary(source) && findings.isEmpty())
             continue;
         auto* heading = new AppHeading(discoverySourceLabel(source, texts), 2, 0, m_sections);
+        // A source's name is a Latin product name: it still starts at the window's start edge.
+        heading->setPlacedByWindow(true);
         m_sectionParts.append(heading);
         m_sectionsLayout->addWidget(heading);
         if (findings.isEmpty()) {
@@ -664,6 +689,7 @@ QWidget* BriefPage::makeCard(const ProductFinding& finding)
     card->setObjectName(QStringLiteral("discoveryFindingCard"));
     auto* title = new AppHeading(finding.title(), 3, 0, card);
     title->setObjectName(QStringLiteral("discoveryFindingTitle"));
+    title->setPlacedByWindow(true);
     column->addWidget(title);
     auto* text = new FindingText(card);
     column->addWidget(text);

@@ -137,6 +137,10 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void alignToWindow();
 };
 
 // The findings of one brief by source, with approval, copying and development progress.
