@@ -24,6 +24,7 @@
 #include "platform/widgets/qt_file_dialogs.h"
 
 #include <QCoroSignal>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHash>
@@ -39,8 +40,9 @@ constexpr int panelPadding = 16;
 constexpr int panelSpacing = 8;
 constexpr int sectionSpacing = 16;
 constexpr int chipSpacing = 8;
-// New received-task cards built in one event-loop turn.
+// New received-task cards built in one event-loop turn: at most this many, for about this long.
 constexpr int cardsPerTurn = 24;
+constexpr qint64 cardSliceMs = 12;
 constexpr int qrMargin = 10;
 constexpr int qrMaxSide = 256;
 constexpr int iconSize = 18;
@@ -372,8 +374,11 @@ void NearbyDevicesPage::placeEntries()
     while (QLayoutItem* item = m_entriesLayout->takeAt(0))
         delete item;
     // The inbox keeps every task it received, so a long one builds its new cards a few a turn,
-    // from the top; a received task adds one card and keeps the others.
+    // from the top, for at most a slice of each turn (making and styling a card is the cost); a
+    // received task adds one card and keeps the others.
     int budget = cardsPerTurn;
+    QElapsedTimer slice;
+    slice.start();
     bool more = false;
     QHash<QString, EntryCard> placed;
     for (const NearbyInboxEntry& entry : std::as_const(m_shownEntries)) {
@@ -384,9 +389,11 @@ void NearbyDevicesPage::placeEntries()
         QWidget* widget = nullptr;
         if (kept != m_cards.cend() && kept->entry == entry) {
             widget = kept->widget;
-        } else if (budget > 0) {
+        } else if (budget > 0 && (budget == cardsPerTurn || slice.elapsed() < cardSliceMs)) {
             --budget;
             widget = makeEntryCard(entry);
+            // Styled now, within the slice; nothing is drawn before the list has placed it.
+            widget->show();
             if (kept != m_cards.cend()) {
                 kept->widget->hide();
                 kept->widget->deleteLater();
