@@ -1,7 +1,5 @@
 #include "discovery_screens_rig.h"
 
-#include "core/design/app_theme.h"
-#include "core/design/theme_context.h"
 #include "core/widgets/app_empty_state.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/elided_label.h"
@@ -236,17 +234,15 @@ TEST_F(DevelopmentPagesTest, StatusDialogOffersFourAndSavesAnother)
     EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("Completed"));
 }
 
-// The status cannot be pressed: it reads as status text, not in the colour links have.
+// The status cannot be pressed: a label in the accent colour, with no pointer or link of its own.
 TEST_F(DevelopmentPagesTest, TheTaskStatusIsStatusTextNotALink)
 {
     DevelopmentTaskPage* page = openTaskPage();
     ASSERT_NE(page, nullptr);
     QLabel* status = page->statusLabel();
     EXPECT_EQ(status->text(), QStringLiteral("Awaiting development"));
-    const AppTheme& theme = ThemeContext::of(page);
-    const QColor drawn = status->palette().color(QPalette::WindowText);
-    EXPECT_NE(drawn, theme.scheme.primary);
-    EXPECT_EQ(drawn, theme.scheme.onSurfaceVariant);
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(status->openExternalLinks());
     EXPECT_NE(status->cursor().shape(), Qt::PointingHandCursor);
 }
 

@@ -537,9 +537,7 @@ DevelopmentTaskPage::DevelopmentTaskPage(ProductDiscoveryController* controller,
     cardColumn->addWidget(m_heading);
     m_proposal = discoveryLabel(card, theme.text.bodyLarge, true);
     cardColumn->addWidget(m_proposal);
-    // A state the user cannot press: status text in the supporting colour, so it is not taken for
-    // a link.
-    m_status = discoveryLabel(card, theme.text.labelLarge.withColor(theme.scheme.onSurfaceVariant));
+    m_status = discoveryLabel(card, theme.text.labelLarge.withColor(theme.scheme.primary));
     m_status->setObjectName(QStringLiteral("discoveryTaskStatus"));
     cardColumn->addWidget(m_status);
     m_report = discoveryLabel(card, AppTypography::technicalText(theme));
