@@ -8,10 +8,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,21 @@ const Field fields[] = {
     {"plain", [] { return std::make_unique<GuardedPlainTextEdit>(); }, plainTextOf},
     {"rich", [] { return std::make_unique<GuardedTextEdit>(); }, plainTextOf},
     {"limited", [] { return std::make_unique<LimitedPlainTextEdit>(100); }, plainTextOf},
+};
+
+// Calls back on each resize of the watched widget.
+class ResizeWatch : public QObject {
+public:
+    explicit ResizeWatch(std::function<void()> resized) : m_resized(std::move(resized)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return false;
+    }
+
+private:
+    std::function<void()> m_resized;
 };
 
 } // namespace
@@ -162,5 +180,46 @@ TEST(GuardedTextEdit, ALimitedFieldCutsAPasteOrDropBeforeItGoesIn)
     QGuiApplication::clipboard()->setText(QStringLiteral("x").repeated(20000));
     open.paste();
     EXPECT_EQ(open.toPlainText().size(), 20000);
+    QGuiApplication::clipboard()->clear();
+}
+
+// A paste that overflows the field goes in with the scroll bar already shown: a bar that shows
+// only after the text is laid out narrows the field, and the whole text is laid out again.
+TEST(GuardedTextEdit, APasteThatOverflowsIsLaidOutAtTheFieldsFinalWidth)
+{
+    const auto limited = [](auto edit) {
+        edit->setPasteLimit(16000);
+        QTextDocument* document = edit->document();
+        return std::pair<std::unique_ptr<QAbstractScrollArea>, QTextDocument*>(std::move(edit), document);
+    };
+    const struct {
+        const char* name;
+        std::function<std::pair<std::unique_ptr<QAbstractScrollArea>, QTextDocument*>()> make;
+    } cases[] = {
+        {"plain", [&] { return limited(std::make_unique<GuardedPlainTextEdit>()); }},
+        {"rich", [&] { return limited(std::make_unique<GuardedTextEdit>()); }},
+    };
+    QGuiApplication::clipboard()->setText(QString(1 << 20, u'w'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [edit, document] = c.make();
+        edit->resize(200, 100);
+        edit->show();
+        edit->setFocus();
+        QCoreApplication::processEvents();
+        bool inserted = false;
+        QObject::connect(document, &QTextDocument::contentsChange, edit.get(),
+                         [&inserted] { inserted = true; });
+        int narrowedAfter = 0;
+        ResizeWatch watch([&] { narrowedAfter += inserted; });
+        edit->viewport()->installEventFilter(&watch);
+
+        QTest::keySequence(edit.get(), QKeySequence::Paste);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(plainTextOf(edit.get()).size(), 16000);
+        EXPECT_TRUE(edit->verticalScrollBar()->isVisible());
+        EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        EXPECT_EQ(narrowedAfter, 0);
+    }
     QGuiApplication::clipboard()->clear();
 }

@@ -3,11 +3,14 @@
 #include "core/text/limited_text.h"
 #include "core/text/text_measures.h"
 
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <optional>
 
 namespace velk {
@@ -61,6 +64,22 @@ public:
         return text;
     }
 
+    // Runs `edit`, which leaves `length` UTF-16 units in the field, with the vertical scroll bar
+    // shown first when that surely overflows the field: a bar that shows only once the text is
+    // laid out narrows the field, and the whole text is laid out a second time (a long line
+    // without a break takes that twice).
+    template <typename Change> void editWithScrollBar(qsizetype length, Change&& edit)
+    {
+        const Qt::ScrollBarPolicy policy = this->verticalScrollBarPolicy();
+        const bool early = policy == Qt::ScrollBarAsNeeded && this->isVisible() &&
+                           !this->verticalScrollBar()->isVisible() && length > roughCapacity();
+        if (early)
+            this->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        edit();
+        if (early)
+            this->setVerticalScrollBarPolicy(policy);
+    }
+
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override
     {
@@ -85,8 +104,10 @@ protected:
         if (m_fitsWrap && holdsLongRun(*text, kLongRun))
             this->setWordWrapMode(QTextOption::WrapAnywhere);
         // The cursor ends after what went in.
-        if (!text->isEmpty())
-            this->insertPlainText(*text);
+        if (!text->isEmpty()) {
+            editWithScrollBar(this->document()->characterCount() + text->size(),
+                              [this, &text] { this->insertPlainText(*text); });
+        }
         if (cut)
             pasteCut();
     }
@@ -94,6 +115,15 @@ protected:
     virtual void pasteCut() {}
 
 private:
+    // About the most characters the viewport shows.
+    qsizetype roughCapacity() const
+    {
+        const QFontMetrics metrics(this->font());
+        const qsizetype columns = this->viewport()->width() / std::max(1, metrics.averageCharWidth()) + 1;
+        const qsizetype rows = this->viewport()->height() / std::max(1, metrics.lineSpacing()) + 1;
+        return columns * rows;
+    }
+
     qsizetype m_pasteLimit = -1;
     TextLimitUnit m_pasteUnit = TextLimitUnit::graphemes;
     bool m_fitsWrap = false;

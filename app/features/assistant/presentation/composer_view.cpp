@@ -354,7 +354,8 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
                 m_field->document()->clearUndoRedoStacks();
             } else if (m_field->toPlainText() != model->text()) {
                 m_field->fitWrap(model->text());
-                m_field->setPlainText(model->text());
+                m_field->editWithScrollBar(model->text().size(),
+                                           [this, model] { m_field->setPlainText(model->text()); });
             }
             QTextCursor cursor = m_field->textCursor();
             cursor.setPosition(int(model->selectionStart()));
