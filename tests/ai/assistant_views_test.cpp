@@ -73,7 +73,7 @@ bool markdownWritten(const AssistantMarkdown& view)
 TEST(AssistantMarkdownView, KeepsLineBreaksAndEscapesEverything)
 {
     AssistantMarkdown view("one\ntwo <img src=\"https://h.example/x.png\"> &lt;b&gt;");
-    ASSERT_TRUE(view.complete());
+    ASSERT_TRUE(markdownWritten(view));
     // A soft break stays a line break inside the one paragraph; markup stays text.
     EXPECT_EQ(markdownBlocks(view).size(), 1);
     EXPECT_EQ(view.toPlainText(), QStringLiteral("one\ntwo <img src=\"https://h.example/x.png\"> <b>"));
