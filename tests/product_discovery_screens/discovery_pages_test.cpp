@@ -592,8 +592,9 @@ int rightmostInk(QWidget* widget)
     return rightmost;
 }
 
-// On a brief page in Arabic the source headings and the findings' titles and texts, English from
-// the model and the sources, start at the right edge with the page; in English at the left.
+// On a brief page in Arabic the source headings, the findings' titles and texts (English from the
+// model and the sources) and the notes of sources without results start at the right edge with the
+// page; in English at the left.
 TEST(DiscoveryArabic, FindingCardsAndSourceHeadingsStartAtTheWindowsStartEdge)
 {
     DiscoveryScreensRig rig;
@@ -616,7 +617,9 @@ TEST(DiscoveryArabic, FindingCardsAndSourceHeadingsStartAtTheWindowsStartEdge)
         auto* text = briefPage->findChild<FindingText*>();
         ASSERT_NE(text, nullptr);
         lines.append(text->viewport());
-        ASSERT_GE(lines.size(), 3);
+        for (QLabel* note : briefPage->findChildren<QLabel*>(QStringLiteral("discoveryNoSource")))
+            lines.append(note);
+        ASSERT_GE(lines.size(), 5);
         for (QWidget* line : lines) {
             SCOPED_TRACE(line->objectName().toStdString() + " " + line->metaObject()->className());
             if (arabic) {

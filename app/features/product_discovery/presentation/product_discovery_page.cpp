@@ -656,6 +656,7 @@ void BriefPage::refresh()
             auto* note = discoveryLabel(m_sections, AppTypography::supportingText(theme));
             note->setObjectName(QStringLiteral("discoveryNoSource"));
             note->setText(texts.discoveryNoSource());
+            placeAtWindowStart(note);
             m_sectionParts.append(note);
             m_sectionsLayout->addWidget(note);
         }
