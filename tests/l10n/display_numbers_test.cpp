@@ -95,5 +95,29 @@ TEST(DisplayNumbers, AsciiDigitsTouchesOnlyTheLocalesDigitsAndSigns)
         EXPECT_EQ(asciiDigits(c.text, c.locale), c.shown) << c.text.toStdString();
 }
 
+// Qt's calendar and time fields write their numbers themselves: they get a locale of the same
+// language with ASCII digits and the same month and weekday names, or the locale itself.
+TEST(DisplayNumbers, AsciiDigitLocaleKeepsTheNames)
+{
+    for (const char* name : {"ar", "ar_EG", "de", "bn", "hi"}) {
+        SCOPED_TRACE(name);
+        const QLocale locale(QString::fromLatin1(name));
+        const QLocale ascii = asciiDigitLocale(locale);
+        EXPECT_EQ(ascii.language(), locale.language());
+        for (int month = 1; month <= 12; ++month)
+            EXPECT_EQ(ascii.monthName(month), locale.monthName(month));
+        EXPECT_EQ(ascii.dayName(6, QLocale::ShortFormat), locale.dayName(6, QLocale::ShortFormat));
+        if (locale.zeroDigit() == QLatin1String("0")) {
+            EXPECT_EQ(ascii, locale);
+        }
+        if (locale.language() == QLocale::Arabic) {
+            EXPECT_EQ(ascii.zeroDigit(), QStringLiteral("0"));
+            EXPECT_EQ(ascii.decimalPoint(), QStringLiteral("."));
+        }
+    }
+    // No Bengali locale writes ASCII digits: Bengali stays as it is.
+    EXPECT_EQ(asciiDigitLocale(QLocale(QStringLiteral("bn"))), QLocale(QStringLiteral("bn")));
+}
+
 } // namespace
 } // namespace velk

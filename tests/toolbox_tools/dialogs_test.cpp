@@ -103,9 +103,12 @@ TEST_F(ToolDialogs, TheDatePickerTakesTheDesignSystemsColoursAndShowsTheWholeYea
         auto* yearButton =
             picker.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
         ASSERT_TRUE(year && yearButton);
+        // The year in ASCII digits like every number on screen, also in Arabic.
+        EXPECT_EQ(yearButton->text(), QStringLiteral("2026"));
         QTest::mouseClick(yearButton, Qt::LeftButton);
         drainEvents();
         ASSERT_TRUE(year->isVisible());
+        EXPECT_EQ(year->text(), QStringLiteral("2026"));
         const int digits = year->fontMetrics().horizontalAdvance(QStringLiteral("2026"));
         EXPECT_GE(year->width(), digits + 8);
         saveDialogShot(&picker, QStringLiteral("date-picker-year-%1").arg(QLatin1String(look.name)));

@@ -1,5 +1,7 @@
 #include "core/localization/display_numbers.h"
 
+#include <optional>
+
 namespace velk {
 
 namespace {
@@ -78,6 +80,40 @@ QString displayTime(const QTime& time, QLocale::FormatType format, const QLocale
 QString displayTime(const QTime& time, const QString& format, const QLocale& locale)
 {
     return asciiDigits(locale.toString(time, format), locale);
+}
+
+QLocale asciiDigitLocale(const QLocale& locale)
+{
+    if (firstCodePoint(locale.zeroDigit()) == U'0')
+        return locale;
+    const auto sameNames = [&locale](const QLocale& other) {
+        for (int month = 1; month <= 12; ++month) {
+            for (const auto format : {QLocale::LongFormat, QLocale::ShortFormat}) {
+                if (other.monthName(month, format) != locale.monthName(month, format) ||
+                    other.standaloneMonthName(month, format) != locale.standaloneMonthName(month, format))
+                    return false;
+            }
+        }
+        for (int day = 1; day <= 7; ++day) {
+            for (const auto format : {QLocale::LongFormat, QLocale::ShortFormat, QLocale::NarrowFormat}) {
+                if (other.dayName(day, format) != locale.dayName(day, format))
+                    return false;
+            }
+        }
+        return true;
+    };
+    std::optional<QLocale> found;
+    for (const QLocale& other :
+         QLocale::matchingLocales(locale.language(), locale.script(), QLocale::AnyTerritory)) {
+        if (firstCodePoint(other.zeroDigit()) != U'0' || !sameNames(other))
+            continue;
+        // The Latin-digit form's signs, where a locale has them.
+        if (other.decimalPoint() == QLatin1String(".") && other.groupSeparator() == QLatin1String(","))
+            return other;
+        if (!found)
+            found = other;
+    }
+    return found.value_or(locale);
 }
 
 } // namespace velk

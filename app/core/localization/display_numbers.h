@@ -33,4 +33,9 @@ QString displayTime(const QTime& time, QLocale::FormatType format = QLocale::Sho
 // A time in one of the locale's own formats or an explicit Qt format ("HH:mm").
 QString displayTime(const QTime& time, const QString& format, const QLocale& locale = QLocale());
 
+// For Qt's own widgets that write numbers themselves (the calendar, time fields): a locale of the
+// same language with ASCII digits and the same month and weekday names ("ar" gives "ar_AE"); the
+// locale itself when its digits are ASCII or no such locale exists (Bengali).
+QLocale asciiDigitLocale(const QLocale& locale = QLocale());
+
 } // namespace velk

@@ -1,5 +1,6 @@
 #include "features/toolbox/presentation/checklist/time_picker_dialog.h"
 
+#include "core/localization/display_numbers.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 
@@ -28,6 +29,7 @@ TimePickerDialog::TimePickerDialog(QTime initial, bool use24Hour, QWidget* paren
     m_edit->setObjectName(QStringLiteral("timePicker.time"));
     // The digits always run left to right, also in a right-to-left interface.
     m_edit->setLayoutDirection(Qt::LeftToRight);
+    m_edit->setLocale(asciiDigitLocale());
     m_edit->setDisplayFormat(use24Hour ? QStringLiteral("HH:mm") : QStringLiteral("h:mm AP"));
     column->addWidget(m_edit);
 

@@ -1,5 +1,6 @@
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
 
+#include "core/localization/display_numbers.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 
@@ -90,7 +91,8 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, QWidg
     column->setSpacing(date_picker_dialog_style::gap);
     m_calendar = new QCalendarWidget(this);
     m_calendar->setObjectName(QStringLiteral("datePicker.calendar"));
-    m_calendar->setLocale(QLocale());
+    // The day numbers and the year in ASCII digits, as every number on screen.
+    m_calendar->setLocale(asciiDigitLocale());
     m_calendar->setFirstDayOfWeek(QLocale().firstDayOfWeek());
     m_calendar->setGridVisible(false);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
