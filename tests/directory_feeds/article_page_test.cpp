@@ -3,6 +3,7 @@
 
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
+#include "core/localization/localization.h"
 #include "core/widgets/keyboard_navigation.h"
 #include "features/web_directory/application/website_updates.h"
 #include "features/web_directory/presentation/article_text.h"
@@ -395,6 +396,28 @@ TEST(WebsiteMetadataTest, DateTimeIsInTheGivenZoneAndFollowsTheHourPreference)
         EXPECT_TRUE(text.contains(c.shows)) << text.toStdString();
         EXPECT_FALSE(text.contains(c.notShown)) << text.toStdString();
     }
+    PlatformAppearance::instance().setOverrides({});
+}
+
+// The site updates' dates and times are ASCII digits in every language, as the toolbox's are: in
+// Arabic, whose locale writes Arabic-Indic digits, too, with its own date order kept.
+TEST(WebsiteMetadataTest, DateTimeIsInAsciiDigitsInArabic)
+{
+    const Instant time = *Instant::fromCivil(2024, 3, 5, 9, 22, 0, 0, Instant::Utc);
+    PlatformAppearance::Overrides overrides;
+    overrides.use24HourFormat = true;
+    PlatformAppearance::instance().setOverrides(overrides);
+    for (const AppLanguage language :
+         {AppLanguage::arabic, AppLanguage::egyptianArabic, AppLanguage::bengali}) {
+        SCOPED_TRACE(appLanguageName(language).toStdString());
+        Localization::instance().setLanguage(language);
+        const QString text = websiteDateTime(time, QTimeZone::utc());
+        EXPECT_TRUE(text.contains(QStringLiteral("9:22"))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("5"))) << text.toStdString();
+        for (const QChar c : text)
+            EXPECT_FALSE(c.isDigit() && c.unicode() > 0x7f) << text.toStdString();
+    }
+    Localization::instance().setLanguage(AppLanguage::english);
     PlatformAppearance::instance().setOverrides({});
 }
 
