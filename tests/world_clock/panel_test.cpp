@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QScrollArea>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace velk::test {
@@ -376,6 +377,41 @@ TEST_F(PanelTest, FullPanelMakesItsCardsAFewATurnInOrder)
     // The compact form is small enough to make at once.
     WorldClockPanel compact(vienna, slotCities, {}, true);
     EXPECT_EQ(compact.cards().size(), 4);
+}
+
+// The page's first paint comes in a turn of its own: no card is made in the turn that paints the
+// panel first (it would lay out and paint with it), and the cards still all come after it.
+TEST_F(PanelTest, FirstPaintTakesATurnWithoutANewCard)
+{
+    struct FirstPaint : QObject {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted = true;
+            return false;
+        }
+    } watch;
+    // As the page opens: a window on screen already, the panel added to it.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    window.resize(1280, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    drainEvents();
+    auto* view = new WorldClockPanel(std::nullopt, slotCities, {}, false);
+    view->installEventFilter(&watch);
+    column->addWidget(view);
+    for (int turn = 0; turn < 20 && !watch.painted; ++turn) {
+        const qsizetype before = view->cards().size();
+        QCoreApplication::processEvents();
+        if (watch.painted) {
+            EXPECT_EQ(view->cards().size(), before) << "turn " << turn;
+        }
+    }
+    ASSERT_TRUE(watch.painted);
+    drainEvents(30);
+    EXPECT_EQ(view->cards().size(), 12);
 }
 
 // Counts the country labels' own shows and hides (not those that come with their card's) made

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 #include <utility>
@@ -31,6 +32,8 @@ constexpr int kCompactCities = 3;
 // Each card lays out a dial, a flag and several wrapped texts and shows them: about 20 ms on a
 // quiet machine, so two a turn still passed 50 ms and the full form's dozen in one turn 150 ms.
 constexpr int kCardsPerTurn = 1;
+// How long the next card waits at most for the panel's first paint.
+constexpr std::chrono::milliseconds kFirstPaintWait{100};
 } // namespace world_clock_panel_style
 
 namespace wcps = world_clock_panel_style;
@@ -309,9 +312,41 @@ bool WorldClockPanel::eventFilter(QObject* watched, QEvent* event)
 
 void WorldClockPanel::makeMoreCards()
 {
+    // The page's first paint lays out and draws every card made so far, the dials' faces and
+    // wheels among them: a card made in the same turn doubled it. On screen and not painted yet,
+    // the panel makes its next card after that paint, behind whatever the paint held up.
+    if (!m_painted && isVisible() && !visibleRegion().isEmpty() && window()->windowHandle() &&
+        window()->windowHandle()->isExposed()) {
+        if (!std::exchange(m_awaitingFirstPaint, true)) {
+            // A panel the window never paints (scrolled away) still makes its cards.
+            QTimer::singleShot(wcps::kFirstPaintWait, this, [this] {
+                if (std::exchange(m_awaitingFirstPaint, false)) {
+                    m_painted = true; // waits no longer
+                    makeMoreCards();
+                }
+            });
+        }
+        return;
+    }
+    m_awaitingFirstPaint = false;
     m_moreCardsDue = false;
     m_cardBudget += wcps::kCardsPerTurn;
     refresh();
+}
+
+void WorldClockPanel::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    m_painted = true;
+    if (std::exchange(m_awaitingFirstPaint, false)) {
+        // Queued twice: the second call lands behind every event posted while the paint ran.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QMetaObject::invokeMethod(this, &WorldClockPanel::makeMoreCards, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 int WorldClockPanel::heightForWidth(int width) const

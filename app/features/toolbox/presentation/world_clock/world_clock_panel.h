@@ -63,6 +63,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -89,6 +90,9 @@ private:
     // The grid's width when its height was last held.
     int m_heldWidth = -1;
     bool m_moreCardsDue = false;
+    // The panel has painted since it was made; the next card waits for that first paint.
+    bool m_painted = false;
+    bool m_awaitingFirstPaint = false;
     // What cards show besides the time (cities, place, calendars, text size) changed since the
     // last refresh.
     bool m_inputsChanged = false;
