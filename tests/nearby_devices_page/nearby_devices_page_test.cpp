@@ -328,6 +328,79 @@ TEST_F(NearbyDevicesPageTest, ALongInboxListsItsCardsOneUnderAnotherWhileTheyAre
     EXPECT_TRUE(page->emptyState()->isHidden());
 }
 
+// A received task makes its own card on top and a report remakes only its task's card: every
+// other card stays the same widget in its place, and Tab still goes through the cards in order.
+TEST_F(NearbyDevicesPageTest, ANewTaskOrReportMakesOnlyItsOwnCardAndTabKeepsTheListOrder)
+{
+    QStringList stored;
+    for (int i = 0; i < 30; ++i)
+        stored.append(
+            NearbyInboxEntry{pageTask(u"Task "_qs + QString::number(i)), std::nullopt}.toStoredText());
+    preferences->putStringList(NearbyInbox::key, stored);
+    QTemporaryDir folder;
+    const QString taskPath = folder.filePath(u"task.json"_qs);
+    QFile taskFile(taskPath);
+    ASSERT_TRUE(taskFile.open(QIODevice::WriteOnly));
+    taskFile.write(pageTask(u"One more"_qs).encode());
+    taskFile.close();
+    const DevelopmentReport report(pageTask(u"Task 4"_qs).id(), u"Step"_qs,
+                                   *Instant::fromCivil(2026, 2, 1, 0, 0, 0, 0, Instant::Utc),
+                                   DevelopmentRunStatus::coding, DevelopmentBuildTarget::android);
+    const QString reportPath = folder.filePath(u"report.json"_qs);
+    QFile reportFile(reportPath);
+    ASSERT_TRUE(reportFile.open(QIODevice::WriteOnly));
+    reportFile.write(report.encode());
+    reportFile.close();
+
+    NearbyDevicesPage* page = open();
+    ASSERT_TRUE(waitUntil([page] { return page->entryCards().size() == 30; }));
+    const QList<QWidget*> before = page->entryCards();
+    QList<QPointer<QWidget>> watched;
+    for (QWidget* card : before)
+        watched.append(card);
+
+    dialogs->answer(taskPath);
+    page->importButton()->click();
+    ASSERT_TRUE(waitUntil([] { return confirmDialog() != nullptr; }));
+    confirmDialog()->accept();
+    ASSERT_TRUE(waitUntil([page] { return page->entryCards().size() == 31; }));
+    drainEvents();
+    QList<QWidget*> cards = page->entryCards();
+    EXPECT_EQ(cards.first()->findChild<AppHeading*>()->text(), u"One more"_qs);
+    EXPECT_EQ(cards.mid(1), before);
+    for (const QPointer<QWidget>& card : watched)
+        EXPECT_FALSE(card.isNull());
+
+    dialogs->answer(reportPath);
+    cards.at(5)->findChild<QPushButton*>(u"nearby.attachReport"_qs)->click();
+    ASSERT_TRUE(waitUntil([page] {
+        return page->entryCards().at(5)->findChild<QWidget*>(u"nearby.entryStatus"_qs) != nullptr;
+    }));
+    drainEvents();
+    const QList<QWidget*> after = page->entryCards();
+    ASSERT_EQ(after.size(), 31);
+    EXPECT_EQ(after.at(5)->findChild<AppHeading*>()->text(), u"Task 4"_qs);
+    for (int i = 0; i < after.size(); ++i) {
+        if (i != 5) {
+            EXPECT_EQ(after.at(i), cards.at(i)) << i;
+        }
+    }
+    EXPECT_TRUE(watched.at(4).isNull());
+
+    // Tab from the new card on top goes down the list, each card's two buttons in turn.
+    window->activateWindow();
+    after.first()->findChild<QPushButton*>(u"nearby.saveTask"_qs)->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 7; ++i) {
+        for (const char* name : {"nearby.saveTask", "nearby.attachReport"}) {
+            if (i == 0 && QLatin1String(name) == u"nearby.saveTask"_qs)
+                continue;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), after.at(i)->findChild<QPushButton*>(QLatin1String(name)))
+                << i << ' ' << name;
+        }
+    }
+}
+
 TEST_F(NearbyDevicesPageTest, TheRememberedPairingResumesWithoutACodeAndCanBeForgotten)
 {
     const NearbyInvitation saved(NearbyMethod::bluetooth, u"workbench"_qs, QByteArray(32, 'k'), {},

@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velk {
 
 namespace nearby_devices_page_style {
@@ -195,6 +197,10 @@ NearbyDevicesPage::NearbyDevicesPage(NearbyDevicesPageServices services, QWidget
     m_entriesLayout->setSpacing(panelSpacing);
     column->addWidget(m_entries);
     column->addStretch(1);
+    m_buildTimer = new QTimer(this);
+    m_buildTimer->setSingleShot(true);
+    m_buildTimer->setInterval(0);
+    connect(m_buildTimer, &QTimer::timeout, this, [this] { buildPendingCards(); });
 
     NearbyDevicesModel* model = m_model.get();
     connect(m_receiveSaved, &QPushButton::clicked, this, [model] { model->receiveSaved(); });
@@ -307,7 +313,14 @@ void NearbyDevicesPage::restyle()
     m_working->setTextStyle(supporting);
     m_showCode->setIcon(
         AppIcons::icon(AppIcon::toolQr, theme.scheme.onPrimary, theme.scheme.onSurface, iconSize));
-    m_entriesBuilt = false;
+    // The cards follow the theme on their own but for the status line; a restyle that leaves its
+    // style as it was (a sheet set elsewhere in the window) keeps every card.
+    const QFont statusFont = supporting.font();
+    if (statusFont != m_statusFont || supporting.color != m_statusColor) {
+        m_statusFont = statusFont;
+        m_statusColor = supporting.color;
+        m_entriesBuilt = false;
+    }
     refresh();
 }
 
@@ -353,83 +366,142 @@ void NearbyDevicesPage::refresh()
 
 void NearbyDevicesPage::rebuildEntries()
 {
-    // A change of language or theme makes every card anew; otherwise the cards of unchanged
-    // entries stay.
-    if (!m_entriesBuilt) {
-        for (const EntryCard& card : std::as_const(m_cards)) {
-            card.widget->hide();
-            card.widget->deleteLater();
-        }
-        m_cards.clear();
-    }
+    // A change of language or theme makes every card anew, each in the place of its old one;
+    // otherwise only the cards of new and changed entries are made. The list itself is never
+    // refilled: a card goes in or out at its own place.
+    const bool allAnew = !m_entriesBuilt;
     m_shownEntries = m_model->entries();
     m_entriesBuilt = true;
-    placeEntries();
+    m_rank.clear();
+    m_pending.clear();
+    m_pendingAt = 0;
+    for (const NearbyInboxEntry& entry : std::as_const(m_shownEntries)) {
+        const QString id = entry.task.id();
+        if (m_rank.contains(id))
+            continue;
+        m_rank.insert(id, int(m_rank.size()));
+        const auto card = m_cards.constFind(id);
+        if (allAnew || card == m_cards.cend() || !(card->entry == entry))
+            m_pending.append(entry);
+    }
+
+    // Cards of tasks no longer listed go.
+    bool listChanged = false;
+    bool inOrder = true;
+    int lastRank = -1;
+    for (qsizetype i = m_cardOrder.size() - 1; i >= 0; --i) {
+        const QString& id = m_cardOrder.at(i);
+        const auto rank = m_rank.constFind(id);
+        if (rank != m_rank.cend())
+            continue;
+        delete m_entriesLayout->takeAt(int(i));
+        const auto card = m_cards.find(id);
+        card->widget->hide();
+        card->widget->deleteLater();
+        m_cards.erase(card);
+        m_cardOrder.removeAt(i);
+        listChanged = true;
+    }
+    for (const QString& id : std::as_const(m_cardOrder)) {
+        const int rank = m_rank.value(id);
+        inOrder = inOrder && rank > lastRank;
+        lastRank = rank;
+    }
+    // The inbox adds on top and drops from anywhere, so the kept cards are already in its order;
+    // should it ever reorder, the list is put in its new order once.
+    if (!inOrder) {
+        std::sort(m_cardOrder.begin(), m_cardOrder.end(),
+                  [this](const QString& a, const QString& b) { return m_rank.value(a) < m_rank.value(b); });
+        while (QLayoutItem* item = m_entriesLayout->takeAt(0))
+            delete item;
+        for (int i = 0; i < m_cardOrder.size(); ++i) {
+            m_entriesLayout->addWidget(m_cards.constFind(m_cardOrder.at(i))->widget);
+            orderTabs(i);
+        }
+        listChanged = true;
+    }
+    buildPendingCards(listChanged);
 }
 
-void NearbyDevicesPage::placeEntries()
+int NearbyDevicesPage::cardIndex(const QString& id) const
+{
+    const int rank = m_rank.value(id);
+    const auto at =
+        std::lower_bound(m_cardOrder.cbegin(), m_cardOrder.cend(), rank,
+                         [this](const QString& card, int wanted) { return m_rank.value(card) < wanted; });
+    return int(at - m_cardOrder.cbegin());
+}
+
+void NearbyDevicesPage::orderTabs(int index)
+{
+    // Tab goes through the cards in the list's order, whenever each was made.
+    const EntryCard& card = *m_cards.constFind(m_cardOrder.at(index));
+    QWidget* before = nullptr;
+    if (index > 0)
+        before = m_cards.constFind(m_cardOrder.at(index - 1))->lastStop;
+    else if (index + 1 < m_cardOrder.size()) {
+        // The stop before the list: the chain also holds the widgets that take no focus, which
+        // cannot anchor an order.
+        QWidget* next = m_cards.constFind(m_cardOrder.at(index + 1))->firstStop;
+        before = next->previousInFocusChain();
+        while (before != next && !(before->focusPolicy() & Qt::TabFocus))
+            before = before->previousInFocusChain();
+        if (before == next)
+            before = nullptr;
+    }
+    if (before && before != card.firstStop)
+        QWidget::setTabOrder(before, card.firstStop);
+    QWidget::setTabOrder(card.firstStop, card.lastStop);
+}
+
+void NearbyDevicesPage::buildPendingCards(bool listChanged)
 {
     using namespace nearby_devices_page_style;
-    m_placeQueued = false;
-    while (QLayoutItem* item = m_entriesLayout->takeAt(0))
-        delete item;
-    // The inbox keeps every task it received, so a long one builds its new cards a few a turn,
-    // from the top, for at most a slice of each turn (making and styling a card is the cost); a
-    // received task adds one card and keeps the others.
+    // The inbox keeps every task it received, so a long one makes its cards a few a turn, from
+    // the top, for at most a slice of each turn (making and styling a card is the cost). A changed
+    // entry shows its earlier card until its own is made.
     int budget = cardsPerTurn;
     QElapsedTimer slice;
     slice.start();
-    bool more = false;
-    QHash<QString, EntryCard> placed;
-    for (const NearbyInboxEntry& entry : std::as_const(m_shownEntries)) {
+    while (m_pendingAt < m_pending.size() && budget > 0 &&
+           (budget == cardsPerTurn || slice.elapsed() < cardSliceMs)) {
+        --budget;
+        const NearbyInboxEntry& entry = m_pending.at(m_pendingAt++);
         const QString id = entry.task.id();
-        if (placed.contains(id))
-            continue;
-        const auto kept = m_cards.constFind(id);
-        QWidget* widget = nullptr;
-        if (kept != m_cards.cend() && kept->entry == entry) {
-            widget = kept->widget;
-        } else if (budget > 0 && (budget == cardsPerTurn || slice.elapsed() < cardSliceMs)) {
-            --budget;
-            widget = makeEntryCard(entry);
-            // Styled now, within the slice; nothing is drawn before the list has placed it.
-            widget->show();
-            if (kept != m_cards.cend()) {
-                kept->widget->hide();
-                kept->widget->deleteLater();
-            }
+        QWidget* widget = makeEntryCard(entry);
+        // Styled now, within the slice; nothing is drawn before the list has placed it.
+        widget->show();
+        EntryCard card{
+            entry, widget,
+            widget->findChild<QWidget*>(QStringLiteral("nearby.saveTask"), Qt::FindDirectChildrenOnly),
+            widget->findChild<QWidget*>(QStringLiteral("nearby.attachReport"), Qt::FindDirectChildrenOnly)};
+        const int index = cardIndex(id);
+        const auto old = m_cards.find(id);
+        if (old != m_cards.end()) {
+            QLayoutItem* item = m_entriesLayout->replaceWidget(old->widget, widget);
+            delete item;
+            old->widget->hide();
+            old->widget->deleteLater();
+            *old = card;
         } else {
-            more = true;
-            // A changed entry shows its earlier card until its own is built.
-            if (kept == m_cards.cend())
-                continue;
-            widget = kept->widget;
-            placed.insert(id, *kept);
-            m_entriesLayout->addWidget(widget);
-            continue;
+            m_entriesLayout->insertWidget(index, widget);
+            m_cardOrder.insert(index, id);
+            m_cards.insert(id, card);
         }
-        placed.insert(id, EntryCard{entry, widget});
-        m_entriesLayout->addWidget(widget);
+        orderTabs(index);
+        listChanged = true;
     }
-    // Cards of tasks no longer listed go (replaced ones went as their new card was made).
-    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
-        if (!placed.contains(it.key())) {
-            it->widget->hide();
-            it->widget->deleteLater();
-        }
+    if (listChanged) {
+        // Every card placed and as tall as its text before anything is drawn.
+        m_entriesLayout->activate();
+        settleColumn();
     }
-    m_cards = std::move(placed);
-    // Every card placed and as tall as its text before anything is drawn.
-    for (const EntryCard& card : std::as_const(m_cards))
-        card.widget->show();
-    m_entriesLayout->activate();
-    settleColumn();
-    if (more && !m_placeQueued) {
-        m_placeQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            if (m_placeQueued)
-                placeEntries();
-        });
+    if (m_pendingAt < m_pending.size()) {
+        m_buildTimer->start();
+    } else {
+        m_buildTimer->stop();
+        m_pending.clear();
+        m_pendingAt = 0;
     }
 }
 

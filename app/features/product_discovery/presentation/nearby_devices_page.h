@@ -3,7 +3,9 @@
 #include "features/ai/presentation/ai_full_page.h"
 #include "features/product_discovery/application/nearby/nearby_devices_model.h"
 
+#include <QColor>
 #include <QCoroTask>
+#include <QFont>
 #include <QHash>
 #include <QPointer>
 
@@ -11,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace velk {
@@ -83,7 +86,9 @@ private:
     void retranslate();
     void restyle();
     void rebuildEntries();
-    void placeEntries();
+    void buildPendingCards(bool listChanged = false);
+    int cardIndex(const QString& id) const;
+    void orderTabs(int index);
     QWidget* makeEntryCard(const NearbyInboxEntry& entry);
     void showNotice(NearbyDevicesNotice notice);
     QWidget* panel(QVBoxLayout*& layout);
@@ -117,14 +122,26 @@ private:
     QWidget* m_entries = nullptr;
     QVBoxLayout* m_entriesLayout = nullptr;
     QList<NearbyInboxEntry> m_shownEntries;
-    // The card shown for each task, with the entry it was built for.
+    // The card shown for each task, with the entry it was built for and its first and last stop.
     struct EntryCard {
         NearbyInboxEntry entry;
         QWidget* widget = nullptr;
+        QWidget* firstStop = nullptr;
+        QWidget* lastStop = nullptr;
     };
     QHash<QString, EntryCard> m_cards;
+    // The tasks of the cards in the list, in its order, which is always the inbox's.
+    QStringList m_cardOrder;
+    // Each listed task's place in the inbox.
+    QHash<QString, int> m_rank;
+    // Entries whose cards are still to be made, from the top; those before m_pendingAt are done.
+    QList<NearbyInboxEntry> m_pending;
+    qsizetype m_pendingAt = 0;
+    // The status line's style the cards were made with.
+    QFont m_statusFont;
+    QColor m_statusColor;
     bool m_entriesBuilt = false;
-    bool m_placeQueued = false;
+    QTimer* m_buildTimer = nullptr;
 };
 
 } // namespace velk
