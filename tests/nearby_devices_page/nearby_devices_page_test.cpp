@@ -302,20 +302,19 @@ TEST_F(NearbyDevicesPageTest, ALongInboxListsItsCardsOneUnderAnotherWhileTheyAre
     const auto checkCards = [page](const char* when) {
         SCOPED_TRACE(when);
         const QList<QWidget*> placed = page->entryCards();
-        QWidget* list = placed.isEmpty() ? nullptr : placed.first()->parentWidget();
         int previousBottom = -1;
         for (QWidget* card : placed) {
-            EXPECT_GE(card->y(), previousBottom);
-            previousBottom = card->geometry().bottom();
+            // On the page: the list may stand its cards in groups of its own.
+            const int top = card->mapTo(page, QPoint(0, 0)).y();
+            EXPECT_GE(top, previousBottom);
+            previousBottom = top + card->height() - 1;
             auto* heading = card->findChild<AppHeading*>();
             ASSERT_NE(heading, nullptr);
             EXPECT_GE(heading->height(), heading->heightForWidth(heading->width()));
             EXPECT_LE(heading->geometry().bottom(), card->height());
         }
-        if (!list)
-            return;
         // Nothing else drawn in the list: every shown card is one of those placed.
-        for (QWidget* child : list->findChildren<QWidget*>(u"nearby.entry"_qs, Qt::FindDirectChildrenOnly))
+        for (QWidget* child : page->findChildren<QWidget*>(u"nearby.entry"_qs))
             EXPECT_TRUE(child->isHidden() || placed.contains(child)) << child->geometry().y();
     };
     for (int turn = 0; turn < 40 && page->entryCards().size() < 151; ++turn) {

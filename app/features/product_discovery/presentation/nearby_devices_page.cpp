@@ -30,6 +30,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -44,6 +45,7 @@ constexpr int sectionSpacing = 16;
 constexpr int chipSpacing = 8;
 // New received-task cards built in one event-loop turn: at most this many, for about this long.
 constexpr int cardsPerTurn = 24;
+constexpr int cardsPerGroup = 32;
 constexpr qint64 cardSliceMs = 12;
 constexpr int qrMargin = 10;
 constexpr int qrMaxSide = 256;
@@ -271,9 +273,11 @@ QWidget* NearbyDevicesPage::panel(QVBoxLayout*& layout)
 QList<QWidget*> NearbyDevicesPage::entryCards() const
 {
     QList<QWidget*> cards;
-    for (int i = 0; i < m_entriesLayout->count(); ++i) {
-        if (QWidget* widget = m_entriesLayout->itemAt(i)->widget())
-            cards.append(widget);
+    for (QWidget* group : m_groups) {
+        for (int i = 0; i < group->layout()->count(); ++i) {
+            if (QWidget* widget = group->layout()->itemAt(i)->widget())
+                cards.append(widget);
+        }
     }
     return cards;
 }
@@ -373,28 +377,19 @@ void NearbyDevicesPage::rebuildEntries()
     m_shownEntries = m_model->entries();
     m_entriesBuilt = true;
     m_rank.clear();
-    m_pending.clear();
-    m_pendingAt = 0;
     for (const NearbyInboxEntry& entry : std::as_const(m_shownEntries)) {
         const QString id = entry.task.id();
-        if (m_rank.contains(id))
-            continue;
-        m_rank.insert(id, int(m_rank.size()));
-        const auto card = m_cards.constFind(id);
-        if (allAnew || card == m_cards.cend() || !(card->entry == entry))
-            m_pending.append(entry);
+        if (!m_rank.contains(id))
+            m_rank.insert(id, int(m_rank.size()));
     }
 
     // Cards of tasks no longer listed go.
     bool listChanged = false;
-    bool inOrder = true;
-    int lastRank = -1;
     for (qsizetype i = m_cardOrder.size() - 1; i >= 0; --i) {
-        const QString& id = m_cardOrder.at(i);
-        const auto rank = m_rank.constFind(id);
-        if (rank != m_rank.cend())
+        const QString id = m_cardOrder.at(i);
+        if (m_rank.contains(id))
             continue;
-        delete m_entriesLayout->takeAt(int(i));
+        takeCard(int(i));
         const auto card = m_cards.find(id);
         card->widget->hide();
         card->widget->deleteLater();
@@ -402,25 +397,86 @@ void NearbyDevicesPage::rebuildEntries()
         m_cardOrder.removeAt(i);
         listChanged = true;
     }
+    // The inbox adds on top and drops from anywhere, so the kept cards are already in its order;
+    // should it ever reorder, every card is made anew in the new order.
+    int lastRank = -1;
+    bool inOrder = true;
     for (const QString& id : std::as_const(m_cardOrder)) {
         const int rank = m_rank.value(id);
         inOrder = inOrder && rank > lastRank;
         lastRank = rank;
     }
-    // The inbox adds on top and drops from anywhere, so the kept cards are already in its order;
-    // should it ever reorder, the list is put in its new order once.
     if (!inOrder) {
-        std::sort(m_cardOrder.begin(), m_cardOrder.end(),
-                  [this](const QString& a, const QString& b) { return m_rank.value(a) < m_rank.value(b); });
-        while (QLayoutItem* item = m_entriesLayout->takeAt(0))
-            delete item;
-        for (int i = 0; i < m_cardOrder.size(); ++i) {
-            m_entriesLayout->addWidget(m_cards.constFind(m_cardOrder.at(i))->widget);
-            orderTabs(i);
+        for (QWidget* group : std::as_const(m_groups)) {
+            group->hide();
+            group->deleteLater();
+            delete m_entriesLayout->takeAt(0);
         }
+        m_groups.clear();
+        m_cards.clear();
+        m_cardOrder.clear();
         listChanged = true;
     }
+
+    m_pending.clear();
+    m_pendingAt = 0;
+    QSet<QString> queued;
+    for (const NearbyInboxEntry& entry : std::as_const(m_shownEntries)) {
+        const QString id = entry.task.id();
+        if (queued.contains(id))
+            continue;
+        queued.insert(id);
+        const auto card = m_cards.constFind(id);
+        if (allAnew || card == m_cards.cend() || !(card->entry == entry))
+            m_pending.append(entry);
+    }
     buildPendingCards(listChanged);
+}
+
+QWidget* NearbyDevicesPage::groupFor(int index, int& local)
+{
+    using namespace nearby_devices_page_style;
+    // The cards stand in groups of a few dozen, so a card put in lays out its group and the list
+    // of groups, not every card.
+    int start = 0;
+    for (QWidget* group : std::as_const(m_groups)) {
+        const int count = group->layout()->count();
+        if (index < start + count || (index == start + count && count < cardsPerGroup)) {
+            local = index - start;
+            return group;
+        }
+        start += count;
+    }
+    auto* group = new QWidget(m_entries);
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(panelSpacing);
+    m_entriesLayout->addWidget(group);
+    group->show();
+    m_groups.append(group);
+    local = 0;
+    return group;
+}
+
+void NearbyDevicesPage::takeCard(int index)
+{
+    int start = 0;
+    for (int g = 0; g < m_groups.size(); ++g) {
+        QWidget* group = m_groups.at(g);
+        const int count = group->layout()->count();
+        if (index >= start + count) {
+            start += count;
+            continue;
+        }
+        delete group->layout()->takeAt(index - start);
+        if (group->layout()->count() == 0) {
+            delete m_entriesLayout->takeAt(g);
+            group->hide();
+            group->deleteLater();
+            m_groups.removeAt(g);
+        }
+        return;
+    }
 }
 
 int NearbyDevicesPage::cardIndex(const QString& id) const
@@ -468,26 +524,28 @@ void NearbyDevicesPage::buildPendingCards(bool listChanged)
         --budget;
         const NearbyInboxEntry& entry = m_pending.at(m_pendingAt++);
         const QString id = entry.task.id();
-        QWidget* widget = makeEntryCard(entry);
+        const int index = cardIndex(id);
+        const auto old = m_cards.find(id);
+        int local = 0;
+        QWidget* group = old != m_cards.end() ? old->widget->parentWidget() : groupFor(index, local);
+        QWidget* widget = makeEntryCard(entry, group);
         // Styled now, within the slice; nothing is drawn before the list has placed it.
         widget->show();
         EntryCard card{
             entry, widget,
             widget->findChild<QWidget*>(QStringLiteral("nearby.saveTask"), Qt::FindDirectChildrenOnly),
             widget->findChild<QWidget*>(QStringLiteral("nearby.attachReport"), Qt::FindDirectChildrenOnly)};
-        const int index = cardIndex(id);
-        const auto old = m_cards.find(id);
         if (old != m_cards.end()) {
-            QLayoutItem* item = m_entriesLayout->replaceWidget(old->widget, widget);
-            delete item;
+            delete group->layout()->replaceWidget(old->widget, widget);
             old->widget->hide();
             old->widget->deleteLater();
             *old = card;
         } else {
-            m_entriesLayout->insertWidget(index, widget);
+            static_cast<QVBoxLayout*>(group->layout())->insertWidget(local, widget);
             m_cardOrder.insert(index, id);
             m_cards.insert(id, card);
         }
+        group->layout()->activate();
         orderTabs(index);
         listChanged = true;
     }
@@ -505,12 +563,12 @@ void NearbyDevicesPage::buildPendingCards(bool listChanged)
     }
 }
 
-QWidget* NearbyDevicesPage::makeEntryCard(const NearbyInboxEntry& entry)
+QWidget* NearbyDevicesPage::makeEntryCard(const NearbyInboxEntry& entry, QWidget* group)
 {
     using namespace nearby_devices_page_style;
     const AppLocalizations texts = l10n();
     const AppTheme& theme = ThemeContext::of(this);
-    auto* card = new QFrame(m_entries);
+    auto* card = new QFrame(group);
     card->setObjectName(QStringLiteral("nearby.entry"));
     card->setProperty("appCard", "outlined");
     auto* layout = new QVBoxLayout(card);

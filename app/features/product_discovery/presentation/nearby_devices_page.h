@@ -89,7 +89,9 @@ private:
     void buildPendingCards(bool listChanged = false);
     int cardIndex(const QString& id) const;
     void orderTabs(int index);
-    QWidget* makeEntryCard(const NearbyInboxEntry& entry);
+    QWidget* makeEntryCard(const NearbyInboxEntry& entry, QWidget* group);
+    QWidget* groupFor(int index, int& local);
+    void takeCard(int index);
     void showNotice(NearbyDevicesNotice notice);
     QWidget* panel(QVBoxLayout*& layout);
 
@@ -132,6 +134,8 @@ private:
     QHash<QString, EntryCard> m_cards;
     // The tasks of the cards in the list, in its order, which is always the inbox's.
     QStringList m_cardOrder;
+    // The groups the cards stand in, in the list's order.
+    QList<QWidget*> m_groups;
     // Each listed task's place in the inbox.
     QHash<QString, int> m_rank;
     // Entries whose cards are still to be made, from the top; those before m_pendingAt are done.
