@@ -2,9 +2,10 @@
 // (and as much reasoning) streamed into the live reply at the workspace's repaint rate, 1 MiB of
 // reasoning alone (the open reasoning pane following its end), then
 // finished replies of 20,000 short paragraphs and of one 1,000,000-character line shown and
-// resized, the long and wide shapes (tables of thousands of columns, a code block of 20,000 lines,
-// a paragraph of 50,000 links, a table cell of a million characters, a letter with 100,000
-// combining marks; Tab through the first links of each) and ordinary replies of 1, 4 and 10 MiB. A timer that
+// resized, the long and wide shapes (tables of 20,000 and 100,000 rows and of thousands of
+// columns, a code block of 20,000 lines, a paragraph of 50,000 links, a table cell of a million
+// characters, a letter with 100,000 combining marks; Tab through the first links of each) and
+// ordinary replies of 1, 4 and 10 MiB. A timer that
 // should fire every 2 ms measures how long the event loop could not answer. Run by hand on a release build:
 //   QT_QPA_PLATFORM=offscreen build-rel/bench/assistant_reply_bench
 #include "core/design/theme_context.h"
@@ -284,6 +285,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < 20000; ++i)
         table += QStringLiteral("| %1 | x |\n").arg(i);
     finished(QStringLiteral("20,000 table rows"), table);
+    for (int i = 20000; i < 100000; ++i)
+        table += QStringLiteral("| %1 | x |\n").arg(i);
+    finished(QStringLiteral("100,000 table rows"), table);
 
     // Shapes that once went whole into one piece, or laid out a table wider than the reply.
     const auto wideTable = [](int columns) {
