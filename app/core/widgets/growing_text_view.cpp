@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QWheelEvent>
 
@@ -175,6 +176,31 @@ void insertFoldedText(QTextCursor& cursor, QStringView text, const QTextCharForm
     flush(size);
 }
 
+qsizetype layoutWeight(QStringView text)
+{
+    qsizetype weight = text.size();
+    for (qsizetype at = 0; at + 1 < text.size(); ++at) {
+        if (text[at].isHighSurrogate() && text[at + 1].isLowSurrogate())
+            weight += kWideCharacterWeight - 2;
+    }
+    return weight;
+}
+
+qsizetype unitsWithinWeight(QStringView text, qsizetype room)
+{
+    qsizetype at = 0;
+    qsizetype weight = 0;
+    while (at < text.size()) {
+        const bool wide = at + 1 < text.size() && text[at].isHighSurrogate() && text[at + 1].isLowSurrogate();
+        const qsizetype next = weight + (wide ? kWideCharacterWeight : 1);
+        if (next > room)
+            break;
+        weight = next;
+        at += wide ? 2 : 1;
+    }
+    return at;
+}
+
 QString unfoldedText(const QTextDocument& text, int from, int to)
 {
     const QString plain = text.toPlainText();
@@ -226,8 +252,27 @@ GrowingTextView::GrowingTextView(QWidget* parent) : GuardedTextEdit(parent)
     connect(&m_fillTimer, &QTimer::timeout, this, &GrowingTextView::fillSlice);
 }
 
+namespace {
+
+// Each paragraph keeps its shaped glyphs after its layout: a paint otherwise shapes every line it
+// draws again, and shaping colour emoji decodes each one's picture (for its advance) each time.
+void keepGlyphs(const QTextDocument& text, int from, int to)
+{
+    for (QTextBlock block = text.findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (QTextLayout* layout = block.layout())
+            layout->setCacheEnabled(true);
+    }
+}
+
+} // namespace
+
 void GrowingTextView::watchDocument()
 {
+    QTextDocument* text = document();
+    keepGlyphs(*text, 0, text->characterCount());
+    connect(text, &QTextDocument::contentsChange, this,
+            [text](int position, int, int added) { keepGlyphs(*text, position, position + added); });
     // A changed text (not a changed width: the layout asked for that one) may need another height.
     connect(document(), &QTextDocument::contentsChanged, this, [this] { m_measured.clear(); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,

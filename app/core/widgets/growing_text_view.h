@@ -107,6 +107,15 @@ inline constexpr int kFoldedParagraph = 1000;
 // under thousands of marks, or emoji joined by thousands of joiners, is one unit the layout measures
 // again and again, so the rest of a longer one goes on in the next paragraph.
 inline constexpr qsizetype kFoldedCluster = 64;
+// What a character outside the basic plane weighs against a piece's bound, in UTF-16 units: mostly
+// emoji, whose colour pictures the shaping of Qt 6.4 decodes again for their advances at every
+// layout, so a piece of them costs many times a piece of letters as long.
+inline constexpr qsizetype kWideCharacterWeight = 16;
+// How much laying out `text` weighs: its UTF-16 units, a character outside the basic plane as
+// kWideCharacterWeight.
+qsizetype layoutWeight(QStringView text);
+// How many UTF-16 units from the start of `text` weigh at most `room` (never half a character).
+qsizetype unitsWithinWeight(QStringView text, qsizetype room);
 // Set on a paragraph that goes on from the one before it (a fold, not a line end of the text).
 inline constexpr int kFoldedParagraphProperty = QTextFormat::UserProperty + 0x0f01;
 

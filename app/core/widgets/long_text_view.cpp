@@ -223,7 +223,8 @@ bool LongTextView::lastPieceFull() const
     if (m_pieces.empty())
         return false;
     const QTextDocument& last = documentOf(*m_pieces.back());
-    return last.characterCount() > kPieceCharacters || last.blockCount() > kPieceBlocks;
+    return last.characterCount() + m_pieces.back()->wideWeight > kPieceCharacters ||
+           last.blockCount() > kPieceBlocks;
 }
 
 QTextDocument* LongTextView::lastPiece()
@@ -502,7 +503,8 @@ void LongTextView::appendFolded(QStringView text, const QTextCharFormat& format)
     using namespace long_text_view_style;
     while (!text.isEmpty()) {
         QTextDocument* last = lastPiece();
-        const qsizetype room = kPieceCharacters - (last->characterCount() - 1);
+        Piece& piece = *m_pieces.back();
+        const qsizetype room = kPieceCharacters - (last->characterCount() - 1) - piece.wideWeight;
         if (room <= 0 || last->blockCount() > kPieceBlocks) {
             // The paragraph goes on in the next piece.
             continueInNewPiece(true);
@@ -510,24 +512,23 @@ void LongTextView::appendFolded(QStringView text, const QTextCharFormat& format)
         }
         qsizetype take = text.size();
         qsizetype skip = 0;
-        if (take > room) {
+        // What a piece holds is bounded by what it costs to lay out, emoji weighing more than letters.
+        const qsizetype fits = unitsWithinWeight(text, room);
+        if (fits < take) {
             // A full piece ends at a line end near its bound, else after a space, else right there
             // (never between the halves of one character).
-            take = room;
-            const qsizetype lineEnd = text.first(room).lastIndexOf(u'\n');
-            if (lineEnd >= 0 && room - lineEnd <= kLineEndSlack) {
+            take = fits;
+            const qsizetype lineEnd = text.first(fits).lastIndexOf(u'\n');
+            if (lineEnd >= 0 && fits - lineEnd <= kLineEndSlack) {
                 take = lineEnd;
                 skip = 1;
             } else {
-                for (qsizetype at = room; at > 0 && room - at < kSpaceSlack; --at) {
+                for (qsizetype at = fits; at > 0 && fits - at < kSpaceSlack; --at) {
                     if (text[at - 1].isSpace()) {
                         take = at;
                         break;
                     }
                 }
-                if (take == room && take > 1 && text[take - 1].isHighSurrogate() &&
-                    text[take].isLowSurrogate())
-                    --take;
             }
         }
         QTextCursor end(last);
@@ -536,6 +537,7 @@ void LongTextView::appendFolded(QStringView text, const QTextCharFormat& format)
         end.beginEditBlock();
         insertFoldedText(end, text.first(take), format);
         end.endEditBlock();
+        piece.wideWeight += layoutWeight(text.first(take)) - take;
         text = text.sliced(take + skip);
         if (!text.isEmpty())
             continueInNewPiece(skip == 0);
@@ -569,11 +571,13 @@ void LongTextView::setBlocks(const QStringList& blocks, const QTextBlockFormat& 
             end.setBlockFormat(shape);
         else
             end.insertBlock(shape);
-        // A paragraph stays in one piece; a long one is folded, and goes on in the next piece once
-        // this one is full.
-        if (blocks[index].size() <= kFoldedParagraph)
+        // A paragraph stays in one piece; a long one (or one of many emoji) is folded, and goes on
+        // in the next piece once this one is full.
+        const qsizetype weight = layoutWeight(blocks[index]);
+        if (weight <= kFoldedParagraph) {
             insertFoldedText(end, blocks[index], {});
-        else
+            m_pieces.back()->wideWeight += weight - blocks[index].size();
+        } else
             appendFolded(blocks[index], {});
     }
     piecesChanged(0);
@@ -737,6 +741,16 @@ void LongTextView::placePieces()
             if (!near(index))
                 return true;
             const int height = m_heights.height(index);
+            const bool focusHere =
+                focused && piece.view && (piece.view == focused || piece.view->isAncestorOf(focused));
+            if (piece.view && piece.lastWidth > 0 && piece.lastWidth != width && !onScreen(index) &&
+                !focusHere && piece.view != m_dragView.data()) {
+                // A view ahead laid out at another width goes, and comes back a turn at a time as the
+                // ones ahead do: a resize lays out what is on screen, not the screens around it.
+                dropView(index);
+                aheadOwed = true;
+                return true;
+            }
             if (!piece.view) {
                 const bool shownPiece = onScreen(index);
                 if (!shownPiece &&
@@ -1221,3 +1235,4 @@ int LongTextView::anchorsIn(int index) const
 }
 
 } // namespace velk
+
