@@ -161,6 +161,43 @@ TEST(LongTextView, LongParagraphsSetWholeAreFolded)
     EXPECT_EQ(gaps, QList<int>({0, 1, 2}));
 }
 
+// A chain of emoji joined by joiners is one character to the text, and each emoji costs its
+// picture's decode whenever a line of it is laid out: set whole or streamed, it goes on in several
+// pieces, each no heavier to lay out than a piece of letters, and the pieces copy back to the text
+// as it was, with no line end where a piece or a fold cuts the chain.
+TEST(LongTextView, AnEmojiChainGoesIntoPiecesAsHeavyAsAPieceOfLetters)
+{
+    const QString chain = QString::fromUtf8("\U0001F468") +
+                          (QString(QChar(0x200D)) + QString::fromUtf8("\U0001F469")).repeated(2000);
+    const QStringList paragraphs{QStringLiteral("before"), chain, QStringLiteral("after")};
+    const QString text = paragraphs.join(u'\n');
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "set whole");
+        LongTextPage page;
+        if (streamed) {
+            for (qsizetype at = 0; at < text.size(); at += 1000)
+                page.view->appendPlainText(QStringView(text).mid(at, 1000));
+        } else {
+            page.view->setBlocks(paragraphs);
+        }
+        page.show();
+        int chainPieces = 0;
+        for (int piece = 0; piece < page.view->pieceCount(); ++piece) {
+            const QString held = page.view->piece(piece)->toPlainText();
+            EXPECT_LE(layoutWeight(held), LongTextView::kPieceCharacters + kFoldedParagraph)
+                << "piece " << piece;
+            EXPECT_FALSE(!held.isEmpty() && held.front().isLowSurrogate());
+            chainPieces += held.contains(QChar(0x200D)) ? 1 : 0;
+        }
+        EXPECT_GE(chainPieces, 5);
+        EXPECT_EQ(page.view->toPlainText().toStdString(), text.toStdString());
+        page.view->selectAll();
+        EXPECT_EQ(page.view->selectedText().toStdString(), text.toStdString());
+        page.view->copy();
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text.toStdString());
+    }
+}
+
 // A piece that ends a paragraph keeps the gap before the next piece's paragraph (a document's
 // height leaves its last bottom margin out); a paragraph going on in the next piece gets none.
 TEST(LongTextView, PiecesKeepTheGapBetweenParagraphsAtTheirSeams)
@@ -289,6 +326,46 @@ TEST(LongTextView, ViewsAheadOfTheScreenComeOnePerPlacing)
     EXPECT_TRUE(settled.screenCovered);
     EXPECT_GE(settled.offScreen, 2);
     EXPECT_LE(settled.offScreen, offScreen + 2);
+}
+
+// A resize lays out the pieces on screen at the new width; the views ahead of the screen go, and
+// come back one a turn as they came when the page opened, so a turn never lays out more than the
+// screen and one piece.
+TEST(LongTextView, AResizeLaysOutOnlyThePiecesOnScreen)
+{
+    LongTextPage page(1600, 400);
+    QStringList paragraphs;
+    for (int i = 0; i < 600; ++i)
+        paragraphs.append(QStringLiteral("Paragraph %1 %2").arg(i).arg(QStringLiteral("word ").repeated(80)));
+    page.view->appendPlainText(paragraphs.join(u'\n'));
+    page.show();
+    page.area.verticalScrollBar()->setValue(page.area.verticalScrollBar()->maximum() / 2);
+    for (int turn = 0; turn < 20; ++turn)
+        QApplication::processEvents();
+    ASSERT_GE(longTextViewsSeen(page).offScreen, 2);
+
+    const auto laidOutOffScreen = [&] {
+        const QRect shown(page.view->mapFrom(page.area.viewport(), QPoint(0, 0)),
+                          page.area.viewport()->size());
+        int count = 0;
+        for (LongTextPiece* view : page.view->pieceViews()) {
+            count += !view->geometry().intersects(shown) &&
+                     qRound(view->document()->textWidth()) == page.view->width();
+        }
+        return count;
+    };
+    for (const int width : {1200, 1600}) {
+        SCOPED_TRACE(width);
+        page.area.resize(width, 400);
+        QApplication::processEvents();
+        const LongTextViewsSeen resized = longTextViewsSeen(page);
+        EXPECT_TRUE(resized.screenCovered);
+        EXPECT_LE(laidOutOffScreen(), 1);
+        for (int turn = 0; turn < 20; ++turn)
+            QApplication::processEvents();
+        EXPECT_GE(longTextViewsSeen(page).offScreen, 2);
+        EXPECT_EQ(page.view->height(), page.view->heightForWidth(page.view->width()));
+    }
 }
 
 // A long text in a page costs what is on screen: only the pieces in and near the view are laid

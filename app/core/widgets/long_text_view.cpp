@@ -1235,4 +1235,3 @@ int LongTextView::anchorsIn(int index) const
 }
 
 } // namespace velk
-
