@@ -4,9 +4,9 @@
 // finished replies of 20,000 short paragraphs and of one 1,000,000-character line shown and
 // resized, the long and wide shapes (tables of 20,000 and 100,000 rows and of thousands of
 // columns, a code block of 20,000 lines, a paragraph of 50,000 links, a table cell of a million
-// characters, a letter with 100,000 combining marks; Tab through the first links of each) and
-// ordinary replies of 1, 4 and 10 MiB. A timer that
-// should fire every 2 ms measures how long the event loop could not answer. Run by hand on a release build:
+// characters, a letter with 100,000 combining marks, an emoji chain of 30,000 joiners; Tab through
+// the first links of each) and ordinary replies of 1, 4 and 10 MiB. A timer that should fire every
+// 2 ms measures how long the event loop could not answer. Run by hand on a release build:
 //   QT_QPA_PLATFORM=offscreen build-rel/bench/assistant_reply_bench
 #include "core/design/theme_context.h"
 #include "features/ai/presentation/assistant_markdown.h"
@@ -317,6 +317,9 @@ int main(int argc, char** argv)
                  QStringLiteral(" | y |\n"));
     finished(QStringLiteral("one letter with 100,000 combining marks"),
              u'a' + QString(100'000, QChar(0x0301)));
+    finished(QStringLiteral("an emoji chain of 30,000 joiners"),
+             QString::fromUtf8("\U0001F468") +
+                 (QString(QChar(0x200D)) + QString::fromUtf8("\U0001F469")).repeated(30'000));
 
     // Ordinary replies of growing size: paragraphs, a list, code and a table, again and again.
     const QString mixed = QStringLiteral(

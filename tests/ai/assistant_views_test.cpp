@@ -692,6 +692,19 @@ TEST(AssistantMarkdownView, LongBlocksGoInBoundedParts)
                   .trimmed());
     EXPECT_EQ(markdownAnchors(links).size(), 50000);
 
+    // An emoji chain is one character; its emoji weigh more than letters, so it goes on in more
+    // pieces, and comes back unchanged.
+    const QString chain = QString::fromUtf8("\U0001F468") +
+                          (QString(QChar(0x200D)) + QString::fromUtf8("\U0001F469")).repeated(3000);
+    AssistantMarkdown emoji(chain);
+    ASSERT_TRUE(markdownWritten(emoji));
+    expectBoundedMarkdownPieces(emoji);
+    for (int piece = 0; piece < emoji.pieceCount(); ++piece)
+        EXPECT_LE(layoutWeight(emoji.piece(piece)->toPlainText()),
+                  LongTextView::kPieceCharacters + 3 * kFoldedParagraph);
+    EXPECT_GE(emoji.pieceCount(), 8);
+    EXPECT_EQ(emoji.toPlainText().toStdString(), chain.toStdString());
+
     const QString marks = u'a' + QString(100000, QChar(0x0301));
     AssistantMarkdown letter(marks);
     ASSERT_TRUE(markdownWritten(letter));

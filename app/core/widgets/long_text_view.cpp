@@ -223,8 +223,27 @@ bool LongTextView::lastPieceFull() const
     if (m_pieces.empty())
         return false;
     const QTextDocument& last = documentOf(*m_pieces.back());
-    return last.characterCount() + m_pieces.back()->wideWeight > kPieceCharacters ||
-           last.blockCount() > kPieceBlocks;
+    return pieceWeight(*m_pieces.back()) + 1 > kPieceCharacters || last.blockCount() > kPieceBlocks;
+}
+
+qsizetype LongTextView::pieceWeight(Piece& piece) const
+{
+    const QTextDocument& text = documentOf(piece);
+    const int length = text.characterCount() - 1;
+    if (length < piece.weighedTo) {
+        // Written again: weighed again.
+        piece.wideWeight = 0;
+        piece.weighedTo = 0;
+    }
+    if (length > piece.weighedTo) {
+        QTextCursor added(const_cast<QTextDocument*>(&text));
+        added.setPosition(piece.weighedTo);
+        added.setPosition(length, QTextCursor::KeepAnchor);
+        const QString tail = added.selectedText();
+        piece.wideWeight += layoutWeight(tail) - tail.size();
+        piece.weighedTo = length;
+    }
+    return length + piece.wideWeight;
 }
 
 QTextDocument* LongTextView::lastPiece()
@@ -504,7 +523,7 @@ void LongTextView::appendFolded(QStringView text, const QTextCharFormat& format)
     while (!text.isEmpty()) {
         QTextDocument* last = lastPiece();
         Piece& piece = *m_pieces.back();
-        const qsizetype room = kPieceCharacters - (last->characterCount() - 1) - piece.wideWeight;
+        const qsizetype room = kPieceCharacters - pieceWeight(piece);
         if (room <= 0 || last->blockCount() > kPieceBlocks) {
             // The paragraph goes on in the next piece.
             continueInNewPiece(true);
@@ -537,7 +556,6 @@ void LongTextView::appendFolded(QStringView text, const QTextCharFormat& format)
         end.beginEditBlock();
         insertFoldedText(end, text.first(take), format);
         end.endEditBlock();
-        piece.wideWeight += layoutWeight(text.first(take)) - take;
         text = text.sliced(take + skip);
         if (!text.isEmpty())
             continueInNewPiece(skip == 0);
@@ -576,7 +594,6 @@ void LongTextView::setBlocks(const QStringList& blocks, const QTextBlockFormat& 
         const qsizetype weight = layoutWeight(blocks[index]);
         if (weight <= kFoldedParagraph) {
             insertFoldedText(end, blocks[index], {});
-            m_pieces.back()->wideWeight += weight - blocks[index].size();
         } else
             appendFolded(blocks[index], {});
     }

@@ -264,6 +264,8 @@ private:
     int pieceBlockAt(int index, int position) const;
     QString pieceText(int index, int from = 0, int to = -1) const;
     bool pieceContinues(int index) const;
+    // How much laying out the piece's text weighs (see layoutWeight).
+    qsizetype pieceWeight(Piece& piece) const;
     // The text measures a piece's estimate comes from.
     void countPiece(Piece& piece) const;
     // The height the piece's paragraphs would take at `width` in the view's own font, unscaled.

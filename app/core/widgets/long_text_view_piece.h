@@ -30,9 +30,11 @@ struct LongTextView::Piece {
     // What the estimate is made of: each paragraph's length and the margins around them.
     std::vector<int> blockLengths;
     int margins = 0;
-    // What the characters outside the basic plane the view wrote into it weigh beyond their units
-    // (see kWideCharacterWeight): they fill a piece sooner.
+    // What the characters outside the basic plane in its first weighedTo characters weigh beyond
+    // their units (see kWideCharacterWeight): they fill a piece sooner. Pieces grow at their end,
+    // so only what came since is read.
     qsizetype wideWeight = 0;
+    int weighedTo = 0;
     // How many runs of anchor text it holds.
     int anchors = 0;
     // The last measure, to scale the estimate at other widths.

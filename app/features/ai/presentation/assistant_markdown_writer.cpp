@@ -461,7 +461,8 @@ private:
                 continue;
             }
             const QStringView rest = QStringView(run.text).sliced(text.at);
-            qsizetype take = std::min(rest.size(), chars);
+            // Emoji weigh more than letters (see kWideCharacterWeight): a part of them is shorter.
+            qsizetype take = unitsWithinWeight(rest, chars);
             bool stop = take < rest.size();
             bool lineEnd = false;
             for (qsizetype at = 0; at < take; ++at) {
@@ -484,7 +485,7 @@ private:
             if (take > 0)
                 insertFoldedText(m_cursor, rest.first(take), run.chars);
             text.at += take + (lineEnd ? 1 : 0);
-            chars -= take;
+            chars -= layoutWeight(rest.first(take));
             if (text.at >= run.text.size()) {
                 ++text.run;
                 text.at = 0;
