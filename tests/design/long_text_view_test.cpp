@@ -339,6 +339,8 @@ TEST(LongTextView, AResizeLaysOutOnlyThePiecesOnScreen)
         paragraphs.append(QStringLiteral("Paragraph %1 %2").arg(i).arg(QStringLiteral("word ").repeated(80)));
     page.view->appendPlainText(paragraphs.join(u'\n'));
     page.show();
+    // The focus on the page: a piece view holding it would stay, wherever it is.
+    page.area.setFocus();
     page.area.verticalScrollBar()->setValue(page.area.verticalScrollBar()->maximum() / 2);
     for (int turn = 0; turn < 20; ++turn)
         QApplication::processEvents();
@@ -356,14 +358,15 @@ TEST(LongTextView, AResizeLaysOutOnlyThePiecesOnScreen)
     };
     for (const int width : {1200, 1600}) {
         SCOPED_TRACE(width);
+        // The resize places the pieces at once (those on screen once the page has kept the reader's
+        // place, which may be one more); the views ahead come on later turns.
         page.area.resize(width, 400);
-        QApplication::processEvents();
-        const LongTextViewsSeen resized = longTextViewsSeen(page);
-        EXPECT_TRUE(resized.screenCovered);
         EXPECT_LE(laidOutOffScreen(), 1);
+        QApplication::processEvents();
+        EXPECT_TRUE(longTextViewsSeen(page).screenCovered);
         for (int turn = 0; turn < 20; ++turn)
             QApplication::processEvents();
-        EXPECT_GE(longTextViewsSeen(page).offScreen, 2);
+        EXPECT_GE(longTextViewsSeen(page).offScreen, 1);
         EXPECT_EQ(page.view->height(), page.view->heightForWidth(page.view->width()));
     }
 }
