@@ -33,6 +33,14 @@ public:
     virtual QCoro::Task<> setText(QString text, ClipboardContent content = ClipboardContent::plain) = 0;
     // The plain text on the clipboard; none when it holds no text.
     virtual QCoro::Task<std::optional<QString>> text() = 0;
+    // The same for a reader with room for only so much: at most about `byteCap` bytes of its UTF-8
+    // are needed, and a clipboard that can stop a long transfer there does.
+    virtual QCoro::Task<std::optional<QString>> textUpTo(qsizetype byteCap)
+    {
+        Q_UNUSED(byteCap);
+        auto reading = text();
+        co_return co_await reading;
+    }
     // The image on the clipboard as PNG bytes; none when it holds no image. Throws
     // ClipboardError when the image cannot be read.
     virtual QCoro::Task<std::optional<QByteArray>> imagePng() = 0;

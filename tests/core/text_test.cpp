@@ -1,5 +1,8 @@
+#include "core/text/capped_transfer.h"
 #include "core/text/limited_text.h"
 #include "core/text/text_measures.h"
+
+#include <QList>
 
 #include <gtest/gtest.h>
 
@@ -136,4 +139,62 @@ TEST(LimitedText, AJoiningMarkCountsWithItsBase)
     // A surrogate pair is never split.
     const LimitedEdit pair = limitEdit(u"a", QString("a") + thumbs, 2, TextLimitUnit::codePoints);
     EXPECT_EQ(pair.text, QString("a") + thumbs.left(2));
+}
+
+// Pieces from another program are kept up to the cap and no further; a character the cap splits is
+// left out rather than shown broken.
+TEST(CappedTransfer, KeepsPiecesUpToTheCap)
+{
+    const QByteArray snowman = QByteArray("\xE2\x98\x83");
+    const struct {
+        const char* name;
+        qsizetype cap;
+        QList<QByteArray> pieces;
+        bool wantsMore; // what the last append said
+        bool cut;
+        QString text;
+    } cases[] = {
+        {"fits", 10, {"abc", "def"}, true, false, "abcdef"},
+        {"exactly the cap", 6, {"abc", "def"}, false, false, "abcdef"},
+        {"past the cap", 4, {"abc", "def"}, false, true, "abcd"},
+        {"nothing after a cut", 4, {"abcdef", "gh"}, false, true, "abcd"},
+        {"an empty piece", 4, {"ab", ""}, true, false, "ab"},
+        {"a character split by the cap", 4, {"ab" + snowman}, false, true, "ab"},
+        {"a character whole at the cap", 5, {"ab" + snowman, "x"}, false, true, "ab\u2603"},
+        {"a character split between pieces", 10, {"a\xE2\x98", "\x83z"}, true, false, "a\u2603z"},
+        {"no cap", 0, {"a"}, false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CappedTransfer transfer(c.cap);
+        bool more = true;
+        for (const QByteArray& piece : c.pieces)
+            more = transfer.append(piece);
+        EXPECT_EQ(more, c.wantsMore);
+        EXPECT_EQ(transfer.cut(), c.cut);
+        EXPECT_LE(transfer.size(), c.cap);
+        EXPECT_EQ(transfer.text(CappedTransfer::Encoding::utf8), c.text);
+    }
+    CappedTransfer latin(8);
+    latin.append("caf\xE9");
+    EXPECT_EQ(latin.text(CappedTransfer::Encoding::latin1), QString::fromUtf8("café"));
+}
+
+TEST(CappedTransfer, FindsTheEndOfTheLastWholeCharacter)
+{
+    const struct {
+        QByteArray bytes;
+        qsizetype whole;
+    } cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"a\xC3", 1},
+        {"a\xC3\xA9", 3},
+        {"a\xF0\x9F", 1},
+        {"a\xF0\x9F\x99", 1},
+        {"a\xF0\x9F\x99\x82", 5},
+        {"\x80\x80\x80\x80\x80", 5},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wholeUtf8Length(c.bytes), c.whole) << c.bytes.toHex().toStdString();
 }

@@ -1,5 +1,6 @@
 #include "platform/widgets/qt_clipboard.h"
 #include "platform/widgets/qt_url_launcher.h"
+#include "platform/widgets/x11_clipboard_reader.h"
 
 #include "platform_tasks.h"
 #include "support/fake_clipboard.h"
@@ -11,6 +12,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +31,16 @@ public:
 public slots:
     void openUrl(const QUrl& url) { urls.append(url); }
 };
+
+// Reads the X clipboard on a thread of its own while this one answers it, as the application does.
+X11ClipboardText readX11ClipboardTextOffThread(qsizetype byteCap)
+{
+    QFuture<X11ClipboardText> reading =
+        QtConcurrent::run([byteCap] { return readX11ClipboardText(byteCap, std::chrono::seconds(10)); });
+    while (!reading.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return reading.result();
+}
 
 } // namespace
 
@@ -68,6 +82,58 @@ TEST(QtClipboard, GivesTheImageAsPngAndNoneWithoutOne)
     const QImage back = QImage::fromData(png.value->value(), "PNG");
     EXPECT_EQ(back.size(), QSize(3, 2));
     EXPECT_EQ(back.pixelColor(1, 1), QColor(10, 200, 30));
+}
+
+// Where the X clipboard cannot be read aside (here, the offscreen platform) the text comes from Qt.
+TEST(QtClipboard, ReadsAPasteFromQtWhereThereIsNoXServer)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        GTEST_SKIP() << "on X the read goes aside";
+    QtClipboard clipboard;
+    const QString text = QStringLiteral("Grüße 🙂");
+    QGuiApplication::clipboard()->setText(text);
+    EXPECT_EQ(finish(clipboard.textUpTo(clipboardByteCap(3))).value, std::optional<QString>(text));
+    QGuiApplication::clipboard()->clear();
+    const auto none = finish(clipboard.textUpTo(64));
+    ASSERT_TRUE(none.value);
+    EXPECT_FALSE(none.value->has_value());
+
+    QGuiApplication::clipboard()->setText(text);
+    QObject receiver;
+    std::optional<QString> delivered;
+    readClipboardText(&receiver, 64, [&delivered](QString pasted) { delivered = pasted; });
+    // Nothing to wait for without an X server: the text is there at once.
+    EXPECT_EQ(delivered, std::optional<QString>(text));
+    QGuiApplication::clipboard()->clear();
+}
+
+// Run with QT_QPA_PLATFORM=xcb and DISPLAY on an X server: the test program owns the clipboard, so
+// the worker's request is answered by Qt on this thread's event loop while the read waits aside; a
+// text of 1 MiB comes in chunks and is held to the cap.
+TEST(QtClipboard, ReadsTheXClipboardAsideAndHoldsItToTheCap)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb)";
+    QtClipboard clipboard;
+    const QString small = QStringLiteral("Grüße 🙂");
+    QGuiApplication::clipboard()->setText(small);
+    const X11ClipboardText direct = readX11ClipboardTextOffThread(1000);
+    EXPECT_EQ(direct.outcome, X11ClipboardText::Outcome::text);
+    EXPECT_EQ(direct.text, small);
+    EXPECT_FALSE(direct.cut);
+
+    const QString huge(1 << 20, u'a');
+    QGuiApplication::clipboard()->setText(huge);
+    const X11ClipboardText whole = readX11ClipboardTextOffThread(2 << 20);
+    EXPECT_EQ(whole.outcome, X11ClipboardText::Outcome::text);
+    EXPECT_EQ(whole.text.size(), huge.size());
+    EXPECT_FALSE(whole.cut);
+    const X11ClipboardText held = readX11ClipboardTextOffThread(clipboardByteCap(16000));
+    EXPECT_EQ(held.outcome, X11ClipboardText::Outcome::text);
+    EXPECT_EQ(held.text, huge.left(clipboardByteCap(16000)));
+    EXPECT_TRUE(held.cut);
+    EXPECT_EQ(finish(clipboard.textUpTo(100)).value, std::optional<QString>(huge.left(100)));
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST(FakeClipboard, ReportsARefusedOrRewrittenWriteAsFailed)

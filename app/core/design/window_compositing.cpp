@@ -5,11 +5,9 @@
 #include <QtGui/qtgui-config.h>
 
 #if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
-#include "core/system/on_demand_library.h"
+#include "platform/widgets/lib_xcb.h"
 
 #include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
 
 #include <cstdlib>
 #endif
@@ -25,15 +23,6 @@ std::optional<bool>& compositedOverride()
 }
 
 #if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
-
-// The X connection's library is already loaded by Qt's platform plugin; the application does not
-// link it so that it starts the same on platforms without it.
-#define VELK_LIB_XCB_FUNCTIONS(X)                                                                            \
-    X(xcb_intern_atom) X(xcb_intern_atom_reply) X(xcb_get_selection_owner) X(xcb_get_selection_owner_reply)
-struct LibXcb {
-    VELK_LIB_XCB_FUNCTIONS(VELK_ON_DEMAND_MEMBER)
-};
-VELK_DEFINE_ON_DEMAND_TABLE(LibXcb, libXcb, VELK_LIB_XCB_FUNCTIONS, "libxcb.so.1")
 
 // The screen number of the display name ("host:display.screen"); 0 when it names none.
 int x11ScreenNumber()

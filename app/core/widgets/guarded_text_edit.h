@@ -2,8 +2,13 @@
 
 #include "core/text/limited_text.h"
 #include "core/text/text_measures.h"
+#include "platform/widgets/qt_clipboard.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -28,6 +33,9 @@ namespace velk {
 // run has no words to keep whole anyway: a field that calls fitWrap() with its text after each
 // change wraps anywhere while the text holds one, and a paste bringing one switches before the
 // pasted text is laid out.
+//
+// A field with a limit reads a paste (Ctrl+V and the context menu's Paste) off the UI thread and no
+// more of it than it has room for: waiting for a large clipboard on the UI thread holds the window.
 template <typename Edit> class PasteGuarded : public Edit {
 public:
     using Edit::Edit;
@@ -80,7 +88,62 @@ public:
             this->setVerticalScrollBarPolicy(policy);
     }
 
+    // Pastes the clipboard's text as Ctrl+V does: a field with a limit reads it off the UI thread, and
+    // a result that arrives after a newer paste is dropped.
+    void pasteFromClipboard()
+    {
+        if (m_pasteLimit < 0 || !pastesOffThread()) {
+            this->paste();
+            return;
+        }
+        const quint64 request = ++m_pasteRequest;
+        readClipboardText(this, clipboardByteCap(m_pasteLimit), [this, request](QString text) {
+            if (request != m_pasteRequest || this->isReadOnly())
+                return;
+            QMimeData data;
+            data.setText(text);
+            insertFromMimeData(&data);
+        });
+    }
+
 protected:
+    // Whether a paste reads only the clipboard's text; a field that takes other data says no.
+    virtual bool pastesOffThread() const { return true; }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (m_pasteLimit >= 0 && !this->isReadOnly() && event->matches(QKeySequence::Paste)) {
+            event->accept();
+            pasteFromClipboard();
+            return;
+        }
+        Edit::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        if (m_pasteLimit < 0) {
+            Edit::contextMenuEvent(event);
+            return;
+        }
+        QMenu* menu = this->createStandardContextMenu(event->pos());
+        routePaste(menu);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+        event->accept();
+    }
+    // Points the standard menu's Paste at pasteFromClipboard().
+    void routePaste(QMenu* menu)
+    {
+        if (!menu || m_pasteLimit < 0)
+            return;
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() != QLatin1String("edit-paste"))
+                continue;
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            QObject::connect(action, &QAction::triggered, this, [this] { pasteFromClipboard(); });
+        }
+    }
+
     bool canInsertFromMimeData(const QMimeData* source) const override
     {
         return pastedText(source).has_value();
@@ -127,6 +190,7 @@ private:
     qsizetype m_pasteLimit = -1;
     TextLimitUnit m_pasteUnit = TextLimitUnit::graphemes;
     bool m_fitsWrap = false;
+    quint64 m_pasteRequest = 0;
 };
 
 using GuardedPlainTextEdit = PasteGuarded<QPlainTextEdit>;

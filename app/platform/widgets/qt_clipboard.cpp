@@ -1,12 +1,18 @@
 #include "platform/widgets/qt_clipboard.h"
 
+#include "platform/widgets/x11_clipboard_reader.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QCoroFuture>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace velk {
 
@@ -29,7 +35,45 @@ QByteArray encodeClipboardPng(const QImage& image)
     return bytes;
 }
 
+// Reads of the X clipboard wait on the owner for up to their deadline: a pool of their own so that a
+// slow owner holds no other work.
+QThreadPool& clipboardReadPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(2);
+        return created;
+    }();
+    return *pool;
+}
+
+QCoro::Task<> deliverClipboardText(QPointer<QObject> receiver, qsizetype byteCap,
+                                   std::function<void(QString)> done)
+{
+    std::optional<QString> text;
+    try {
+        QtClipboard clipboard;
+        auto reading = clipboard.textUpTo(byteCap);
+        text = co_await reading;
+    } catch (const ClipboardError&) {
+        co_return;
+    }
+    if (receiver && text && !text->isEmpty())
+        done(std::move(*text));
+}
+
 } // namespace
+
+qsizetype clipboardByteCap(qsizetype characters)
+{
+    // A character takes at most four bytes of UTF-8 (and at most two UTF-16 units).
+    return std::max<qsizetype>(0, characters) * 4 + 64;
+}
+
+void readClipboardText(QObject* receiver, qsizetype byteCap, std::function<void(QString)> done)
+{
+    deliverClipboardText(receiver, byteCap, std::move(done));
+}
 
 QCoro::Task<> QtClipboard::setText(QString text, ClipboardContent content)
 {
@@ -58,6 +102,21 @@ QCoro::Task<std::optional<QString>> QtClipboard::text()
     if (!data || !data->hasText())
         co_return std::nullopt;
     co_return data->text();
+}
+
+QCoro::Task<std::optional<QString>> QtClipboard::textUpTo(qsizetype byteCap)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        auto reading = QtConcurrent::run(
+            &clipboardReadPool(), [byteCap] { return readX11ClipboardText(byteCap, x11ReadDeadline); });
+        X11ClipboardText read = co_await reading;
+        if (read.outcome == X11ClipboardText::Outcome::text)
+            co_return read.text.isEmpty() ? std::nullopt : std::optional<QString>(std::move(read.text));
+        if (read.outcome == X11ClipboardText::Outcome::none)
+            co_return std::nullopt;
+    }
+    auto reading = text();
+    co_return co_await reading;
 }
 
 QCoro::Task<std::optional<QByteArray>> QtClipboard::imagePng()

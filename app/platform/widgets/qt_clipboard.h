@@ -2,10 +2,17 @@
 
 #include "platform/clipboard.h"
 
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+
 namespace velk {
 
-// The clipboard of the running QGuiApplication (QClipboard). A written text counts only when
-// reading the clipboard back gives it; a secret carries the "x-kde-passwordManagerHint"
+// The clipboard of the running QGuiApplication (QClipboard). On X11 textUpTo() reads the selection
+// on a worker thread over a connection of its own: QClipboard waits for the owner on the UI thread,
+// which a large text holds for longer than a frame. Elsewhere, or when that read fails, it asks Qt. A written
+// text counts only when reading the clipboard back gives it; a secret carries the "x-kde-passwordManagerHint"
 // entry "secret", which clipboard managers take as a sign not to keep it.
 class QtClipboard : public Clipboard {
 public:
@@ -13,7 +20,18 @@ public:
 
     QCoro::Task<> setText(QString text, ClipboardContent content = ClipboardContent::plain) override;
     QCoro::Task<std::optional<QString>> text() override;
+    QCoro::Task<std::optional<QString>> textUpTo(qsizetype byteCap) override;
     QCoro::Task<std::optional<QByteArray>> imagePng() override;
+
+    // How long the X read may take before Qt is asked instead.
+    static constexpr std::chrono::milliseconds x11ReadDeadline{2000};
 };
+
+// The UTF-8 bytes that surely hold `characters` characters of a paste, with a little to spare.
+qsizetype clipboardByteCap(qsizetype characters);
+
+// Reads the clipboard's text (at most `byteCap` bytes of it) without holding the UI thread and
+// hands a non-empty one to `done` on the UI thread, unless `receiver` is gone by then.
+void readClipboardText(QObject* receiver, qsizetype byteCap, std::function<void(QString)> done);
 
 } // namespace velk

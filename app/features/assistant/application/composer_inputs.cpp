@@ -239,7 +239,8 @@ QCoro::Task<> AssistantComposerInputs::pasteDraft(bool imageOnly)
             co_return oneImage(imageName, *image, freeSlots);
         if (imageOnly)
             throw AttachmentFormatError("No image on clipboard");
-        auto reading = clipboard->text();
+        // The draft takes no more than its room; a longer text is cut when it goes in.
+        auto reading = clipboard->textUpTo(kDraftRoom * 4 + 64);
         const std::optional<QString> pasted = co_await reading;
         if (pasted && !pasted->isEmpty() && unchanged())
             self->m_inputs->insertDraftText(*pasted);

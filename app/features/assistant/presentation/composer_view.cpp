@@ -22,15 +22,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -159,6 +162,21 @@ bool ComposerField::canInsertFromMimeData(const QMimeData* source) const
     if (takesImages() && insertedImage(source))
         return true;
     return GuardedPlainTextEdit::canInsertFromMimeData(source);
+}
+
+bool ComposerField::pastesOffThread() const
+{
+    if (!takesImages())
+        return true;
+    // An image goes in as an attachment through Qt's own paste; asking which kinds the clipboard
+    // offers is quick, only reading a large text is not.
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+    if (!data || data->hasText())
+        return true;
+    const QStringList formats = data->formats();
+    return std::none_of(formats.begin(), formats.end(),
+                        [](const QString& format) { return format.startsWith(QLatin1String("image/")); });
 }
 
 void ComposerField::insertFromMimeData(const QMimeData* source)

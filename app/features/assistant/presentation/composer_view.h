@@ -54,6 +54,7 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void pasteCut() override { emit cut(); }
+    bool pastesOffThread() const override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 

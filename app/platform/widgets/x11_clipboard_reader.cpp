@@ -1,0 +1,221 @@
+#include "platform/widgets/x11_clipboard_reader.h"
+
+#include "core/text/capped_transfer.h"
+#include "platform/widgets/lib_xcb.h"
+
+#if defined(VELK_HAS_XCB)
+#include <QByteArrayView>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#endif
+
+namespace velk {
+
+#if defined(VELK_HAS_XCB)
+
+namespace {
+
+using X11Clock = std::chrono::steady_clock;
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T> using X11Reply = std::unique_ptr<T, FreeReply>;
+
+// One read: its own connection, a small unmapped window to receive the transfer on.
+class SelectionRead {
+public:
+    SelectionRead(const LibXcb& xcb, qsizetype byteCap, X11Clock::time_point deadline)
+        : m_xcb(xcb), m_transfer(byteCap), m_deadline(deadline)
+    {
+    }
+    ~SelectionRead()
+    {
+        if (m_connection)
+            m_xcb.xcb_disconnect(m_connection);
+    }
+
+    X11ClipboardText run()
+    {
+        int screenNumber = 0;
+        m_connection = m_xcb.xcb_connect(nullptr, &screenNumber);
+        if (!m_connection || m_xcb.xcb_connection_has_error(m_connection))
+            return {};
+        xcb_screen_iterator_t screens = m_xcb.xcb_setup_roots_iterator(m_xcb.xcb_get_setup(m_connection));
+        for (int skip = 0; skip < screenNumber && screens.rem > 0; ++skip)
+            m_xcb.xcb_screen_next(&screens);
+        if (screens.rem <= 0)
+            return {};
+        m_window = m_xcb.xcb_generate_id(m_connection);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        m_xcb.xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screens.data->root, 0, 0, 1, 1, 0,
+                                XCB_WINDOW_CLASS_INPUT_OUTPUT, screens.data->root_visual, XCB_CW_EVENT_MASK,
+                                &events);
+        m_clipboard = atom("CLIPBOARD");
+        m_property = atom("VELK_CLIPBOARD_TEXT");
+        m_incr = atom("INCR");
+        const xcb_atom_t utf8 = atom("UTF8_STRING");
+        if (!m_clipboard || !m_property || !m_incr || !utf8)
+            return {};
+
+        // UTF-8 first; an owner that offers only Latin-1 answers the older STRING.
+        const struct {
+            xcb_atom_t target;
+            CappedTransfer::Encoding encoding;
+        } targets[] = {{utf8, CappedTransfer::Encoding::utf8},
+                       {XCB_ATOM_STRING, CappedTransfer::Encoding::latin1}};
+        for (const auto& target : targets) {
+            const Answer answer = convert(target.target);
+            if (answer == Answer::failed)
+                return {};
+            if (answer == Answer::refused)
+                continue;
+            X11ClipboardText result;
+            result.outcome = X11ClipboardText::Outcome::text;
+            result.text = m_transfer.text(target.encoding);
+            result.cut = m_transfer.cut();
+            return result;
+        }
+        return {X11ClipboardText::Outcome::none, {}, false};
+    }
+
+private:
+    enum class Answer { received, refused, failed };
+
+    xcb_atom_t atom(const char* name)
+    {
+        X11Reply<xcb_intern_atom_reply_t> reply(m_xcb.xcb_intern_atom_reply(
+            m_connection, m_xcb.xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    // The next event, or nullptr when the deadline passed or the connection broke.
+    X11Reply<xcb_generic_event_t> nextEvent()
+    {
+        for (;;) {
+            if (xcb_generic_event_t* event = m_xcb.xcb_poll_for_event(m_connection))
+                return X11Reply<xcb_generic_event_t>(event);
+            if (m_xcb.xcb_connection_has_error(m_connection))
+                return nullptr;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - X11Clock::now()).count();
+            if (left <= 0)
+                return nullptr;
+            pollfd wait{m_xcb.xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            if (::poll(&wait, 1, int(std::min<long long>(left, 100))) < 0 && errno != EINTR)
+                return nullptr;
+        }
+    }
+
+    // Reads and deletes the property; none when the server gave no reply.
+    X11Reply<xcb_get_property_reply_t> takeProperty()
+    {
+        // Asks for at most what still fits, plus a word to learn whether more was there.
+        const qsizetype room = m_transfer.cap() - m_transfer.size();
+        const uint32_t words = uint32_t(std::min<qsizetype>(room / 4 + 1, 0x3FFFFFFF));
+        return X11Reply<xcb_get_property_reply_t>(m_xcb.xcb_get_property_reply(
+            m_connection, m_xcb.xcb_get_property(m_connection, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY,
+                                                 0, words),
+            nullptr));
+    }
+
+    bool appendReply(const xcb_get_property_reply_t& reply)
+    {
+        const int length = m_xcb.xcb_get_property_value_length(&reply);
+        const auto* bytes = static_cast<const char*>(m_xcb.xcb_get_property_value(&reply));
+        const bool more = m_transfer.append(QByteArrayView(bytes, length < 0 ? 0 : length));
+        return more && reply.bytes_after == 0;
+    }
+
+    Answer convert(xcb_atom_t target)
+    {
+        m_xcb.xcb_convert_selection(m_connection, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
+        m_xcb.xcb_flush(m_connection);
+        for (;;) {
+            const X11Reply<xcb_generic_event_t> event = nextEvent();
+            if (!event)
+                return Answer::failed;
+            if ((event->response_type & 0x7F) != XCB_SELECTION_NOTIFY)
+                continue;
+            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+            if (notify->requestor != m_window || notify->selection != m_clipboard)
+                continue;
+            if (notify->property == XCB_ATOM_NONE)
+                return Answer::refused;
+            break;
+        }
+        const X11Reply<xcb_get_property_reply_t> first = takeProperty();
+        if (!first)
+            return Answer::failed;
+        if (first->type == m_incr)
+            return receiveIncrements();
+        if (first->type == XCB_ATOM_NONE)
+            return Answer::refused;
+        appendReply(*first);
+        return Answer::received;
+    }
+
+    // A large text comes as chunks: each is put on the property, taken (which deletes it and asks for
+    // the next), and a chunk of no bytes ends the transfer.
+    Answer receiveIncrements()
+    {
+        m_xcb.xcb_flush(m_connection);
+        for (;;) {
+            const X11Reply<xcb_generic_event_t> event = nextEvent();
+            if (!event)
+                return m_transfer.size() > 0 ? Answer::received : Answer::failed;
+            if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+                continue;
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+            if (notify->window != m_window || notify->atom != m_property ||
+                notify->state != XCB_PROPERTY_NEW_VALUE)
+                continue;
+            const X11Reply<xcb_get_property_reply_t> chunk = takeProperty();
+            if (!chunk)
+                return Answer::failed;
+            if (m_xcb.xcb_get_property_value_length(chunk.get()) <= 0)
+                return Answer::received;
+            // Past the cap the rest is not wanted: the owner gives up on its own once nobody takes it.
+            if (!appendReply(*chunk) && m_transfer.cut())
+                return Answer::received;
+            m_xcb.xcb_flush(m_connection);
+        }
+    }
+
+    const LibXcb& m_xcb;
+    CappedTransfer m_transfer;
+    X11Clock::time_point m_deadline;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_clipboard = 0;
+    xcb_atom_t m_property = 0;
+    xcb_atom_t m_incr = 0;
+};
+
+} // namespace
+
+X11ClipboardText readX11ClipboardText(qsizetype byteCap, std::chrono::milliseconds deadline)
+{
+    const LibXcb* xcb = libXcb();
+    if (!xcb || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return {};
+    SelectionRead read(*xcb, byteCap, X11Clock::now() + deadline);
+    return read.run();
+}
+
+#else
+
+X11ClipboardText readX11ClipboardText(qsizetype, std::chrono::milliseconds)
+{
+    return {};
+}
+
+#endif
+
+} // namespace velk
