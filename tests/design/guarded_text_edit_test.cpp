@@ -223,3 +223,37 @@ TEST(GuardedTextEdit, APasteThatOverflowsIsLaidOutAtTheFieldsFinalWidth)
     }
     QGuiApplication::clipboard()->clear();
 }
+
+// Run with QT_QPA_PLATFORM=xcb and DISPLAY on an X server. The paste is read aside while the UI
+// thread answers the X server for the clipboard this program owns; of two pastes in a row only the
+// later goes in, and a field closed before its text arrives is left alone.
+TEST(GuardedTextEdit, OnXAPasteIsReadAsideAndOnlyTheLatestGoesIn)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb)";
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int turn = 0; turn < 1000 && !done(); ++turn)
+            QTest::qWait(10);
+    };
+    QGuiApplication::clipboard()->setText(QString(1 << 20, u'w'));
+
+    LimitedPlainTextEdit edit(10);
+    edit.resize(200, 100);
+    edit.show();
+    edit.setFocus();
+    int told = 0;
+    QObject::connect(&edit, &LimitedPlainTextEdit::limitReached, [&told] { ++told; });
+    QTest::keySequence(&edit, QKeySequence::Paste);
+    edit.pasteFromClipboard();
+    EXPECT_TRUE(edit.toPlainText().isEmpty()); // nothing yet: the read is still aside
+    waitFor([&edit] { return !edit.toPlainText().isEmpty(); });
+    QTest::qWait(200);
+    EXPECT_EQ(edit.toPlainText(), QString(10, u'w'));
+    EXPECT_EQ(told, 1);
+
+    auto closing = std::make_unique<LimitedPlainTextEdit>(10);
+    closing->pasteFromClipboard();
+    closing.reset();
+    QTest::qWait(300);
+    QGuiApplication::clipboard()->clear();
+}

@@ -54,9 +54,9 @@ public:
             return {};
         m_window = m_xcb.xcb_generate_id(m_connection);
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        m_xcb.xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screens.data->root, 0, 0, 1, 1, 0,
-                                XCB_WINDOW_CLASS_INPUT_OUTPUT, screens.data->root_visual, XCB_CW_EVENT_MASK,
-                                &events);
+        m_xcb.xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screens.data->root, 0, 0, 1, 1,
+                                0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screens.data->root_visual,
+                                XCB_CW_EVENT_MASK, &events);
         m_clipboard = atom("CLIPBOARD");
         m_property = atom("VELK_CLIPBOARD_TEXT");
         m_incr = atom("INCR");
@@ -91,7 +91,8 @@ private:
     xcb_atom_t atom(const char* name)
     {
         X11Reply<xcb_intern_atom_reply_t> reply(m_xcb.xcb_intern_atom_reply(
-            m_connection, m_xcb.xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+            m_connection, m_xcb.xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name),
+            nullptr));
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
@@ -119,10 +120,11 @@ private:
         // Asks for at most what still fits, plus a word to learn whether more was there.
         const qsizetype room = m_transfer.cap() - m_transfer.size();
         const uint32_t words = uint32_t(std::min<qsizetype>(room / 4 + 1, 0x3FFFFFFF));
-        return X11Reply<xcb_get_property_reply_t>(m_xcb.xcb_get_property_reply(
-            m_connection, m_xcb.xcb_get_property(m_connection, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY,
-                                                 0, words),
-            nullptr));
+        return X11Reply<xcb_get_property_reply_t>(
+            m_xcb.xcb_get_property_reply(m_connection,
+                                         m_xcb.xcb_get_property(m_connection, 1, m_window, m_property,
+                                                                XCB_GET_PROPERTY_TYPE_ANY, 0, words),
+                                         nullptr));
     }
 
     bool appendReply(const xcb_get_property_reply_t& reply)
@@ -135,7 +137,8 @@ private:
 
     Answer convert(xcb_atom_t target)
     {
-        m_xcb.xcb_convert_selection(m_connection, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
+        m_xcb.xcb_convert_selection(m_connection, m_window, m_clipboard, target, m_property,
+                                    XCB_CURRENT_TIME);
         m_xcb.xcb_flush(m_connection);
         for (;;) {
             const X11Reply<xcb_generic_event_t> event = nextEvent();
