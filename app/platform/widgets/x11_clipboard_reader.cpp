@@ -171,8 +171,9 @@ private:
         m_xcb.xcb_flush(m_connection);
         for (;;) {
             const X11Reply<xcb_generic_event_t> event = nextEvent();
+            // A transfer that stops short is not the text the user copied: Qt's own read is asked.
             if (!event)
-                return m_transfer.size() > 0 ? Answer::received : Answer::failed;
+                return Answer::failed;
             if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
                 continue;
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
