@@ -413,37 +413,6 @@ TEST_F(ModelEditorPageTest, TheProviderDialogAppliesTheChosenPreset)
     EXPECT_EQ(page->keyField()->text(), QStringLiteral("sk-2"));
 }
 
-// The provider lists take the room the window has: in a 900 high window most of the fourteen
-// international providers show at once; a short window keeps the dialog inside it, scrolling.
-TEST_F(ModelEditorPageTest, TheProviderListsUseTheWindowsHeight)
-{
-    ModelEditorPage* page = open(ModelKind::internet);
-    for (const int height : {900, 420}) {
-        SCOPED_TRACE(height);
-        rig.window->resize(640, height);
-        drainEvents();
-        page->providerPresetsButton()->click();
-        ASSERT_TRUE(rig.waitForDialog(modelDialogNames::presets));
-        QDialog* dialog = rig.dialog(modelDialogNames::presets);
-        auto* tabs = dialog->findChild<QTabWidget*>(QString::fromLatin1(modelDialogNames::presetTabs));
-        ASSERT_NE(tabs, nullptr);
-        tabs->setCurrentIndex(1);
-        drainEvents();
-        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("modelPresetList1"));
-        ASSERT_NE(list, nullptr);
-        const QRect box(dialog->mapTo(rig.window.get(), QPoint(0, 0)), dialog->size());
-        EXPECT_TRUE(rig.window->rect().contains(box));
-        if (height == 900) {
-            EXPECT_GE(list->viewport()->height(), 12 * 48);
-        } else {
-            EXPECT_GE(list->viewport()->height(), 2 * 48);
-            EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
-        }
-        rig.dismissDialog(modelDialogNames::presets);
-        drainEvents();
-    }
-}
-
 // The pixels of a box that are the theme's focus ring colour (on-surface), give or take a little.
 int ringPixels(const QImage& shot, const QRect& box, const QColor& ring)
 {

@@ -23,8 +23,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include <functional>
 #include <memory>
 #include <utility>
@@ -39,9 +37,8 @@ constexpr int kMaxChoiceWidth = 560;
 // How far a choice stays from the window's edges on a narrow window.
 constexpr int kWindowMargin = 16;
 constexpr int kPresetWidth = 288;
-// The provider lists ask for room for every row and take what the window has; at the least they
-// show this many rows.
-constexpr int kPresetListMinRows = 3;
+// The provider lists' room, so the whole dialog is about 416 high.
+constexpr int kPresetListHeight = 224;
 constexpr int kModelListWidth = 400;
 constexpr int kModelListHeight = 320;
 // List rows as tall as menu entries, so a name is an easy target.
@@ -106,25 +103,10 @@ public:
     }
 };
 
-// A list that asks for the height of all its rows, so its dialog grows to show them as far as the
-// window has room; a shorter window gets a scrolling list.
-class WholeList : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-
-    QSize sizeHint() const override
-    {
-        const int frame = 2 * frameWidth();
-        return {QListWidget::sizeHint().width(), count() * model_dialogs_style::kListRowHeight + frame};
-    }
-};
-
-// Picking a row (click or keyboard) hands its index over and accepts the dialog. A whole list asks
-// for the room of all its rows.
-QListWidget* makeModelDialogList(QDialog* dialog, const QStringList& items, std::function<void(int)> onChosen,
-                                 bool whole = false)
+// Picking a row (click or keyboard) hands its index over and accepts the dialog.
+QListWidget* makeModelDialogList(QDialog* dialog, const QStringList& items, std::function<void(int)> onChosen)
 {
-    auto* list = whole ? new WholeList(dialog) : new QListWidget(dialog);
+    auto* list = new QListWidget(dialog);
     list->setFrameShape(QFrame::NoFrame);
     list->setUniformItemSizes(true);
     list->setItemDelegate(new PaddedRowDelegate(list));
@@ -236,15 +218,12 @@ QCoro::Task<std::optional<ModelServicePreset>> chooseModelPreset(QWidget* contex
         QStringList labels;
         for (const ModelServicePreset& preset : *groups[tab])
             labels.append(preset.label);
-        QListWidget* list = makeModelDialogList(
-            dialog, labels,
-            [chosen, group = groups[tab]](int row) {
-                if (row >= 0 && row < group->size())
-                    *chosen = group->at(row);
-            },
-            /*whole=*/true);
+        QListWidget* list = makeModelDialogList(dialog, labels, [chosen, group = groups[tab]](int row) {
+            if (row >= 0 && row < group->size())
+                *chosen = group->at(row);
+        });
         list->setObjectName(QStringLiteral("modelPresetList%1").arg(tab));
-        list->setMinimumHeight(std::min(int(labels.size()), kPresetListMinRows) * kListRowHeight);
+        list->setMinimumHeight(kPresetListHeight);
         tabs->addTab(list, titles[tab]);
     }
     addCancelRow(dialog, column, modelDialogNames::presetCancel);
