@@ -1,6 +1,7 @@
 #include "design_test_support.h"
 
 #include "core/widgets/guarded_text_edit.h"
+#include "core/widgets/kept_text_layout.h"
 #include "core/widgets/limited_line_edit.h"
 
 #include <QClipboard>
@@ -10,7 +11,9 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <functional>
 #include <memory>
@@ -256,4 +259,35 @@ TEST(GuardedTextEdit, OnXAPasteIsReadAsideAndOnlyTheLatestGoesIn)
     closing.reset();
     QTest::qWait(300);
     QGuiApplication::clipboard()->clear();
+}
+
+// The field's own document is swapped for one whose paragraphs stay shaped: what the field was set up
+// with stays, and every paragraph, also one made later by typing, keeps its layout.
+TEST(KeptTextLayout, TheFieldKeepsItsSetUpAndEveryParagraphStaysShaped)
+{
+    GuardedPlainTextEdit field;
+    QFont font = field.font();
+    font.setPointSize(17);
+    field.setFont(font);
+    field.document()->setDocumentMargin(9);
+    field.setWordWrapMode(QTextOption::WrapAnywhere);
+    keepShapedParagraphs(&field);
+    EXPECT_EQ(field.document()->defaultFont().pointSize(), 17);
+    EXPECT_EQ(field.document()->documentMargin(), 9);
+    EXPECT_EQ(field.wordWrapMode(), QTextOption::WrapAnywhere);
+
+    field.resize(300, 200);
+    field.show();
+    field.setPlainText(QString(20000, u'x'));
+    field.moveCursor(QTextCursor::End);
+    QTest::keyClick(&field, Qt::Key_Return);
+    QTest::keyClicks(&field, QStringLiteral("next"));
+    ASSERT_EQ(field.document()->blockCount(), 2);
+    for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
+        EXPECT_TRUE(block.layout()->cacheEnabled()) << block.blockNumber();
+        EXPECT_GT(block.layout()->lineCount(), 0) << block.blockNumber();
+    }
+    EXPECT_EQ(field.toPlainText(), QString(20000, u'x') + QStringLiteral("\nnext"));
+    field.undo();
+    EXPECT_FALSE(field.toPlainText().contains(u"next"));
 }

@@ -136,6 +136,41 @@ TEST(QtClipboard, ReadsTheXClipboardAsideAndHoldsItToTheCap)
     QGuiApplication::clipboard()->clear();
 }
 
+// Same set-up: the owner's formats are listed aside, and a text's owner gives no picture without Qt
+// being asked; a picture's owner still gives its PNG.
+TEST(QtClipboard, ListsTheXClipboardsFormatsAside)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb)";
+    auto listOffThread = [] {
+        QFuture<X11ClipboardTargets> reading =
+            QtConcurrent::run([] { return readX11ClipboardTargets(std::chrono::seconds(10)); });
+        while (!reading.isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return reading.result();
+    };
+    QtClipboard clipboard;
+    QGuiApplication::clipboard()->setText(QStringLiteral("no picture"));
+    const X11ClipboardTargets text = listOffThread();
+    EXPECT_EQ(text.outcome, X11ClipboardTargets::Outcome::listed);
+    EXPECT_TRUE(text.names.contains(QStringLiteral("UTF8_STRING"))) << text.names.join(u' ').toStdString();
+    EXPECT_FALSE(std::any_of(text.names.cbegin(), text.names.cend(),
+                             [](const QString& name) { return name.startsWith(u"image/"); }));
+    const auto none = finish(clipboard.imagePng());
+    ASSERT_FALSE(none.error) << errorMessage(none.error);
+    EXPECT_FALSE(none.value->has_value());
+
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(QColor(10, 200, 30));
+    QGuiApplication::clipboard()->setImage(image);
+    EXPECT_TRUE(listOffThread().names.contains(QStringLiteral("image/png")));
+    const auto png = finish(clipboard.imagePng());
+    ASSERT_FALSE(png.error) << errorMessage(png.error);
+    ASSERT_TRUE(png.value->has_value());
+    EXPECT_TRUE(png.value->value().startsWith("\x89PNG\r\n\x1a\n"));
+    QGuiApplication::clipboard()->clear();
+}
+
 TEST(FakeClipboard, ReportsARefusedOrRewrittenWriteAsFailed)
 {
     struct Case {

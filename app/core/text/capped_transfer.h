@@ -22,6 +22,7 @@ public:
     bool cut() const { return m_cut; }
     qsizetype size() const { return m_bytes.size(); }
     qsizetype cap() const { return m_cap; }
+    const QByteArray& bytes() const { return m_bytes; }
 
     // The text of the bytes kept. After a cut a character split by the cap is left out rather than
     // shown as a replacement mark.

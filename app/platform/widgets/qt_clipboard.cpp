@@ -62,6 +62,13 @@ QCoro::Task<> deliverClipboardText(QPointer<QObject> receiver, qsizetype byteCap
         done(std::move(*text));
 }
 
+bool offersImage(const QStringList& targets)
+{
+    return std::any_of(targets.cbegin(), targets.cend(), [](const QString& name) {
+        return name.startsWith(u"image/") || name == u"PIXMAP" || name == u"BITMAP";
+    });
+}
+
 } // namespace
 
 qsizetype clipboardByteCap(qsizetype characters)
@@ -121,6 +128,17 @@ QCoro::Task<std::optional<QString>> QtClipboard::textUpTo(qsizetype byteCap)
 
 QCoro::Task<std::optional<QByteArray>> QtClipboard::imagePng()
 {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Asking Qt whether there is a picture waits on the owner on this thread and loads every image
+        // plugin: a text's owner is told apart aside first.
+        auto listing =
+            QtConcurrent::run(&clipboardReadPool(), [] { return readX11ClipboardTargets(x11ReadDeadline); });
+        const X11ClipboardTargets targets = co_await listing;
+        if (targets.outcome == X11ClipboardTargets::Outcome::none)
+            co_return std::nullopt;
+        if (targets.outcome == X11ClipboardTargets::Outcome::listed && !offersImage(targets.names))
+            co_return std::nullopt;
+    }
     QClipboard* clipboard = systemClipboard();
     if (!clipboard)
         throw ClipboardError(QStringLiteral("No clipboard is available"));

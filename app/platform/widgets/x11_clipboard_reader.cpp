@@ -5,6 +5,7 @@
 
 #if defined(VELK_HAS_XCB)
 #include <QByteArrayView>
+#include <QList>
 
 #include <poll.h>
 
@@ -41,29 +42,13 @@ public:
             m_xcb.xcb_disconnect(m_connection);
     }
 
-    X11ClipboardText run()
+    X11ClipboardText readText()
     {
-        int screenNumber = 0;
-        m_connection = m_xcb.xcb_connect(nullptr, &screenNumber);
-        if (!m_connection || m_xcb.xcb_connection_has_error(m_connection))
+        if (!open())
             return {};
-        xcb_screen_iterator_t screens = m_xcb.xcb_setup_roots_iterator(m_xcb.xcb_get_setup(m_connection));
-        for (int skip = 0; skip < screenNumber && screens.rem > 0; ++skip)
-            m_xcb.xcb_screen_next(&screens);
-        if (screens.rem <= 0)
-            return {};
-        m_window = m_xcb.xcb_generate_id(m_connection);
-        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        m_xcb.xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screens.data->root, 0, 0, 1, 1,
-                                0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screens.data->root_visual,
-                                XCB_CW_EVENT_MASK, &events);
-        m_clipboard = atom("CLIPBOARD");
-        m_property = atom("VELK_CLIPBOARD_TEXT");
-        m_incr = atom("INCR");
         const xcb_atom_t utf8 = atom("UTF8_STRING");
-        if (!m_clipboard || !m_property || !m_incr || !utf8)
+        if (!utf8)
             return {};
-
         // UTF-8 first; an owner that offers only Latin-1 answers the older STRING.
         const struct {
             xcb_atom_t target;
@@ -85,8 +70,64 @@ public:
         return {X11ClipboardText::Outcome::none, {}, false};
     }
 
+    X11ClipboardTargets readTargets()
+    {
+        if (!open())
+            return {};
+        const xcb_atom_t targets = atom("TARGETS");
+        if (!targets)
+            return {};
+        // An owner that does not list its formats is left to Qt's own read.
+        if (convert(targets) != Answer::received)
+            return {};
+        // Atoms come as 32-bit values in this machine's order; a part-word at a cut is left out.
+        const QByteArray& bytes = m_transfer.bytes();
+        const qsizetype count = bytes.size() / qsizetype(sizeof(xcb_atom_t));
+        if (count == 0)
+            return {X11ClipboardTargets::Outcome::none, {}};
+        QList<xcb_get_atom_name_cookie_t> asked;
+        asked.reserve(count);
+        for (qsizetype index = 0; index < count; ++index) {
+            xcb_atom_t value = 0;
+            std::memcpy(&value, bytes.constData() + index * qsizetype(sizeof(value)), sizeof(value));
+            asked.append(m_xcb.xcb_get_atom_name(m_connection, value));
+        }
+        X11ClipboardTargets result{X11ClipboardTargets::Outcome::listed, {}};
+        for (const xcb_get_atom_name_cookie_t& cookie : std::as_const(asked)) {
+            X11Reply<xcb_get_atom_name_reply_t> name(
+                m_xcb.xcb_get_atom_name_reply(m_connection, cookie, nullptr));
+            if (!name)
+                continue;
+            result.names.append(QString::fromLatin1(m_xcb.xcb_get_atom_name_name(name.get()),
+                                                    m_xcb.xcb_get_atom_name_name_length(name.get())));
+        }
+        return result;
+    }
+
 private:
     enum class Answer { received, refused, failed };
+
+    bool open()
+    {
+        int screenNumber = 0;
+        m_connection = m_xcb.xcb_connect(nullptr, &screenNumber);
+        if (!m_connection || m_xcb.xcb_connection_has_error(m_connection))
+            return false;
+        xcb_screen_iterator_t screens = m_xcb.xcb_setup_roots_iterator(m_xcb.xcb_get_setup(m_connection));
+        for (int skip = 0; skip < screenNumber && screens.rem > 0; ++skip)
+            m_xcb.xcb_screen_next(&screens);
+        if (screens.rem <= 0)
+            return false;
+        m_window = m_xcb.xcb_generate_id(m_connection);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        m_xcb.xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screens.data->root, 0, 0, 1, 1,
+                                0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screens.data->root_visual,
+                                XCB_CW_EVENT_MASK, &events);
+        m_clipboard = atom("CLIPBOARD");
+        m_property = atom("VELK_CLIPBOARD_TEXT");
+        m_incr = atom("INCR");
+        return m_clipboard && m_property && m_incr;
+    }
 
     xcb_atom_t atom(const char* name)
     {
@@ -210,12 +251,28 @@ X11ClipboardText readX11ClipboardText(qsizetype byteCap, std::chrono::millisecon
     if (!xcb || qEnvironmentVariableIsEmpty("DISPLAY"))
         return {};
     SelectionRead read(*xcb, byteCap, X11Clock::now() + deadline);
-    return read.run();
+    return read.readText();
+}
+
+X11ClipboardTargets readX11ClipboardTargets(std::chrono::milliseconds deadline)
+{
+    const LibXcb* xcb = libXcb();
+    if (!xcb || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return {};
+    // Owners list a few dozen formats; more than this many is not a list worth reading.
+    constexpr qsizetype targetCap = 1024 * qsizetype(sizeof(xcb_atom_t));
+    SelectionRead read(*xcb, targetCap, X11Clock::now() + deadline);
+    return read.readTargets();
 }
 
 #else
 
 X11ClipboardText readX11ClipboardText(qsizetype, std::chrono::milliseconds)
+{
+    return {};
+}
+
+X11ClipboardTargets readX11ClipboardTargets(std::chrono::milliseconds)
 {
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 
@@ -26,5 +27,18 @@ struct X11ClipboardText {
 // larger transfer is stopped there) and the whole read ends by `deadline`. Gives `failed` where there
 // is no X server to ask.
 X11ClipboardText readX11ClipboardText(qsizetype byteCap, std::chrono::milliseconds deadline);
+
+// The formats the X clipboard's owner offers (its TARGETS), read the same way.
+struct X11ClipboardTargets {
+    enum class Outcome {
+        listed,
+        // The owner lists nothing.
+        none,
+        failed,
+    };
+    Outcome outcome = Outcome::failed;
+    QStringList names;
+};
+X11ClipboardTargets readX11ClipboardTargets(std::chrono::milliseconds deadline);
 
 } // namespace velk

@@ -9,6 +9,7 @@
 #include "core/text/limited_text.h"
 #include "core/widgets/backdrop_blur.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/kept_text_layout.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "core/widgets/safe_text.h"
 #include "features/assistant/application/assistant_composer_inputs.h"
@@ -90,6 +91,7 @@ QString attachmentKey(const AssistantAttachment& attachment)
 
 ComposerField::ComposerField(QWidget* parent) : GuardedPlainTextEdit(parent)
 {
+    keepShapedParagraphs(this);
     setPasteLimit(AssistantComposerInputs::kDraftRoom);
     m_caretWidth = cursorWidth();
     connect(this, &QPlainTextEdit::textChanged, this, &ComposerField::placeCaret);
