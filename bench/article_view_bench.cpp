@@ -5,6 +5,8 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/article_view_bench
 #include "features/web_directory/presentation/article_text.h"
 
+#include "bench/lag_probe.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -95,21 +97,22 @@ int main(int argc, char** argv)
           std::pair{"zero-width and combining characters mixed",
                     (u'a' + QStringLiteral("\u200B\u0301\u200C\u0302\u200D").repeated(200) + u'\n')
                         .repeated(100)}}) {
-        QElapsedTimer timer;
-        timer.start();
+        // The longest turn from the start until the page has settled, pieces left for later included.
+        BenchLagProbe probe;
+        probe.start();
         QScrollArea page;
         page.setWidgetResizable(true);
         page.setWidget(new ArticleText(text));
         page.resize(720, 800);
         page.show();
-        QCoreApplication::processEvents();
-        const double open = timer.nsecsElapsed() / 1e6;
+        benchSettle();
+        const double open = probe.stop();
         double worstResize = 0;
         for (const int width : {480, 720, 400, 720}) {
-            timer.restart();
+            probe.start();
             page.resize(width, 800);
-            QCoreApplication::processEvents();
-            worstResize = std::max(worstResize, timer.nsecsElapsed() / 1e6);
+            benchSettle();
+            worstResize = std::max(worstResize, probe.stop());
         }
         std::printf("article view, %s: open %.1f ms, worst resize %.1f ms\n", label, open, worstResize);
     }

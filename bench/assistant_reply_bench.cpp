@@ -13,6 +13,8 @@
 #include "features/assistant/presentation/assistant_message.h"
 #include "features/assistant/presentation/assistant_progress.h"
 
+#include "bench/lag_probe.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,39 +33,6 @@
 using namespace velk;
 
 namespace {
-
-// The longest time the event loop took to answer a 2 ms timer while it ran.
-class ReplyBenchLagProbe {
-public:
-    ReplyBenchLagProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const double now = m_clock.nsecsElapsed() / 1e6;
-            m_worst = std::max(m_worst, now - m_last - 2.0);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_worst = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        return std::max(0.0, m_worst);
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0;
-    double m_worst = 0;
-};
 
 // The UI thread's own processor time, which other processes on a busy machine do not stretch.
 double replyBenchCpuMs()
@@ -123,7 +92,7 @@ void benchStreaming(const QString& label, const QString& piece, qsizetype total,
     shown.column->addWidget(live);
     shown.column->addStretch(1);
     QCoreApplication::processEvents();
-    ReplyBenchLagProbe probe;
+    BenchLagProbe probe;
     QString content;
     QString reasoning;
     QElapsedTimer clock;
@@ -176,7 +145,7 @@ void benchFinished(const QString& label, const QString& markdown)
     const double before = replyBenchResidentMiB();
     const double heapBefore = replyBenchHeapMiB();
     ReplyBenchColumn shown;
-    ReplyBenchLagProbe probe;
+    BenchLagProbe probe;
     probe.start();
     QElapsedTimer clock;
     clock.start();
@@ -195,24 +164,25 @@ void benchFinished(const QString& label, const QString& markdown)
     const double heldWritten = replyBenchHeapMiB() - heapBefore;
     double worstResize = 0;
     double worstResizeCpu = 0;
+    // The longest turn from the resize until the view has settled (the pieces left for later turns
+    // are laid out by then), and the processor time of the resize's own turn.
     for (const int width : {520, 760, 400, 760}) {
-        QElapsedTimer resize;
-        resize.start();
+        probe.start();
         const double cpu = replyBenchCpuMs();
         shown.area.resize(width, 900);
         QCoreApplication::processEvents();
-        worstResize = std::max(worstResize, resize.nsecsElapsed() / 1e6);
         worstResizeCpu = std::max(worstResizeCpu, replyBenchCpuMs() - cpu);
+        benchSettle();
+        worstResize = std::max(worstResize, probe.stop());
     }
     // Down the whole reply a screen at a time, as a reader scrolls through it.
     double worstScroll = 0;
     QScrollBar* bar = shown.area.verticalScrollBar();
     for (int value = 0; value <= bar->maximum(); value += shown.area.viewport()->height()) {
-        QElapsedTimer scroll;
-        scroll.start();
+        probe.start();
         bar->setValue(value);
-        QCoreApplication::processEvents();
-        worstScroll = std::max(worstScroll, scroll.nsecsElapsed() / 1e6);
+        benchSettle();
+        worstScroll = std::max(worstScroll, probe.stop());
         // The piece views left behind go as the app's event loop lets them go (this loop runs none).
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

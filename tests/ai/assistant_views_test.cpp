@@ -699,9 +699,11 @@ TEST(AssistantMarkdownView, LongBlocksGoInBoundedParts)
     AssistantMarkdown emoji(chain);
     ASSERT_TRUE(markdownWritten(emoji));
     expectBoundedMarkdownPieces(emoji);
+    // A piece goes past its bound by at most what a part of a long character weighs.
     for (int piece = 0; piece < emoji.pieceCount(); ++piece)
-        EXPECT_LE(layoutWeight(emoji.piece(piece)->toPlainText()),
-                  LongTextView::kPieceCharacters + 3 * kFoldedParagraph);
+        EXPECT_LE(layoutWeight(emoji.piece(piece)->toPlainText()), LongTextView::kPieceCharacters +
+                                                                       3 * kFoldedParagraph +
+                                                                       kFoldedCluster * kWideCharacterWeight);
     EXPECT_GE(emoji.pieceCount(), 8);
     EXPECT_EQ(emoji.toPlainText().toStdString(), chain.toStdString());
 

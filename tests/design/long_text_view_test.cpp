@@ -212,6 +212,9 @@ TEST(LongTextView, PiecesKeepTheGapBetweenParagraphsAtTheirSeams)
     gap.setBottomMargin(12);
     page.view->setBlocks(blocks, gap, QTextBlockFormat());
     page.show();
+    // A tall page's pieces come a few a turn.
+    for (int turn = 0; turn < 50 && page.view->pieceViews().size() < page.view->pieceCount(); ++turn)
+        QCoreApplication::processEvents();
     ASSERT_GT(page.view->pieceCount(), 4);
     int seams = 0;
     int folds = 0;
@@ -369,6 +372,54 @@ TEST(LongTextView, AResizeLaysOutOnlyThePiecesOnScreen)
         EXPECT_GE(longTextViewsSeen(page).offScreen, 1);
         EXPECT_EQ(page.view->height(), page.view->heightForWidth(page.view->width()));
     }
+}
+
+// A screen of emoji costs far more to lay out than one of letters: a turn lays out about two pieces'
+// weight of them and the rest of the screen follows on the next turns; a view still laid out at the
+// old width keeps that width until its turn (a new width would lay it out there and then).
+TEST(LongTextView, AScreenOfEmojiIsLaidOutOverSeveralTurns)
+{
+    LongTextPage page(400, 900);
+    const QString chain = QString::fromUtf8("\U0001F468") +
+                          (QString(QChar(0x200D)) + QString::fromUtf8("\U0001F469")).repeated(6000);
+    page.view->appendPlainText(chain);
+    const auto laidOutWeight = [&] {
+        qsizetype weight = 0;
+        for (LongTextPiece* view : page.view->pieceViews()) {
+            if (view->laidOutAt(page.view->width()))
+                weight += layoutWeight(view->document()->toPlainText());
+        }
+        return weight;
+    };
+    const auto settle = [&] {
+        for (int turn = 0; turn < 60; ++turn)
+            QApplication::processEvents();
+    };
+    page.area.show();
+    // The show's own turn: a couple of pieces, not the screen.
+    const qsizetype turnBound = 2 * LongTextView::kPieceCharacters + kFoldedCluster * kWideCharacterWeight;
+    EXPECT_LE(laidOutWeight(), turnBound);
+    EXPECT_FALSE(longTextViewsSeen(page).screenCovered);
+    settle();
+    EXPECT_TRUE(longTextViewsSeen(page).screenCovered);
+    EXPECT_GT(laidOutWeight(), turnBound);
+
+    page.area.resize(300, 900);
+    EXPECT_LE(laidOutWeight(), turnBound);
+    const QList<LongTextPiece*> waiting = page.view->pieceViews();
+    int keptWidth = 0;
+    for (LongTextPiece* view : waiting) {
+        if (!view->laidOutAt(page.view->width())) {
+            EXPECT_GT(view->width(), page.view->width());
+            ++keptWidth;
+        }
+    }
+    EXPECT_GT(keptWidth, 0);
+    settle();
+    EXPECT_TRUE(longTextViewsSeen(page).screenCovered);
+    for (LongTextPiece* view : page.view->pieceViews())
+        EXPECT_EQ(view->width(), page.view->width());
+    EXPECT_EQ(page.view->toPlainText(), chain);
 }
 
 // A long text in a page costs what is on screen: only the pieces in and near the view are laid

@@ -292,6 +292,9 @@ void GrowingTextView::adoptDocument(QTextDocument* text)
     disconnect(document(), nullptr, this, nullptr);
     if (document()->documentLayout())
         disconnect(document()->documentLayout(), nullptr, this, nullptr);
+    // Marked before the view lays it out, so that this layout's glyphs are the ones painted.
+    if (text)
+        keepGlyphs(*text, 0, text->characterCount());
     setDocument(text);
     m_measured.clear();
     watchDocument();

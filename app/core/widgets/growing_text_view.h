@@ -36,6 +36,9 @@ public:
     // Lays the text out at `width` unless it is laid out there already: heights may have been taken
     // at other widths since, each leaving its layout behind.
     void layOutForWidth(int width) const { layOutAt(textWidthFor(width)); }
+    // Whether the text is laid out at `width` now (a height kept from an earlier layout there is not
+    // enough: the text is laid out again before it is painted).
+    bool laidOutAt(int width) const { return qRound(document()->textWidth()) == textWidthFor(width); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -109,8 +112,8 @@ inline constexpr int kFoldedParagraph = 1000;
 inline constexpr qsizetype kFoldedCluster = 64;
 // What a character outside the basic plane weighs against a piece's bound, in UTF-16 units: mostly
 // emoji, whose colour pictures the shaping of Qt 6.4 decodes again for their advances at every
-// layout, so a piece of them costs many times a piece of letters as long.
-inline constexpr qsizetype kWideCharacterWeight = 16;
+// layout, so one costs about what a hundred letters do.
+inline constexpr qsizetype kWideCharacterWeight = 64;
 // How much laying out `text` weighs: its UTF-16 units, a character outside the basic plane as
 // kWideCharacterWeight.
 qsizetype layoutWeight(QStringView text);

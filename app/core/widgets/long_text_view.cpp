@@ -44,6 +44,10 @@ constexpr int kKeptUnshown = 3000;
 // New views a placing of its own gives pieces near the screen but not on it: a view's first layout and paint
 // cost a table or a long paragraph tens of ms, so the ones ahead come a turn each.
 constexpr int kAheadViewsPerPlacing = 1;
+// What the pieces laid out between two turns of their own may weigh (see layoutWeight), the first
+// piece always going: the rest of a screen of emoji, whose shaping costs far more than letters,
+// is laid out on the next turns, the pieces waiting drawn as they were until then.
+constexpr qsizetype kLaidOutPerTurn = 2 * LongTextView::kPieceCharacters;
 } // namespace long_text_view_style
 
 LongTextPiece::LongTextPiece(QWidget* parent) : GrowingTextView(parent) {}
@@ -692,6 +696,9 @@ void LongTextView::placePieces()
     int keepTo = kKeptUnshown;
     // Only a placing of its own gives the pieces ahead views: a turn may place several times.
     const bool aheadTurn = std::exchange(m_aheadTurn, false);
+    if (aheadTurn)
+        m_laidOutWeight = 0;
+    int laidOut = 0;
     int madeOnScreen = 0;
     int aheadViews = 0;
     bool aheadOwed = false;
@@ -726,7 +733,9 @@ void LongTextView::placePieces()
             if (part.isEmpty())
                 continue;
             forPiecesIn(part.top(), part.bottom(), [&](int index) {
-                screenWanting = screenWanting || (!m_pieces[std::size_t(index)]->view && onScreen(index));
+                const Piece& piece = *m_pieces[std::size_t(index)];
+                screenWanting =
+                    screenWanting || ((!piece.view || piece.measuredWidth != width) && onScreen(index));
                 return !screenWanting;
             });
         }
@@ -768,6 +777,21 @@ void LongTextView::placePieces()
                 aheadOwed = true;
                 return true;
             }
+            // Past what a turn lays out, the piece waits for the next (a view keeps its width).
+            // What laying it out weighs, taken before a new view lays it out.
+            std::optional<qsizetype> weight;
+            const auto cost = [&] {
+                if (!weight)
+                    weight = piece.view && piece.view->laidOutAt(width) ? 0 : pieceWeight(piece);
+                return *weight;
+            };
+            const auto waits = [&] {
+                const qsizetype needed = cost();
+                if (m_laidOutWeight == 0 || m_laidOutWeight + needed <= kLaidOutPerTurn)
+                    return false;
+                aheadOwed = true;
+                return true;
+            };
             if (!piece.view) {
                 const bool shownPiece = onScreen(index);
                 if (!shownPiece &&
@@ -775,6 +799,8 @@ void LongTextView::placePieces()
                     aheadOwed = true;
                     return true;
                 }
+                if (waits())
+                    return true;
                 ++(shownPiece ? madeOnScreen : aheadViews);
                 ++m_newViews;
                 QTextDocument& text = documentOf(piece);
@@ -798,6 +824,10 @@ void LongTextView::placePieces()
                 showSelection(view, index);
             }
             if (piece.measuredWidth != width) {
+                if (waits())
+                    return true;
+                ++laidOut;
+                m_laidOutWeight += cost();
                 const int measured = piece.view->heightForWidth(width) + gapAfter(index);
                 changed = changed || measured != height;
                 setMeasure(index, width, measured);
@@ -813,8 +843,11 @@ void LongTextView::placePieces()
     syncHeights(width);
     const int total = m_heights.total();
     for (const int index : m_viewed) {
-        LongTextPiece* view = m_pieces[std::size_t(index)]->view.data();
-        const QRect place(0, m_heights.top(index), width, m_heights.height(index));
+        const Piece& piece = *m_pieces[std::size_t(index)];
+        LongTextPiece* view = piece.view.data();
+        // One still laid out at another width keeps it until its turn: a new width lays it out.
+        const int viewWidth = piece.measuredWidth == width || view->width() <= 0 ? width : view->width();
+        const QRect place(0, m_heights.top(index), viewWidth, m_heights.height(index));
         if (view->geometry() != place)
             view->setGeometry(place);
     }
@@ -824,6 +857,8 @@ void LongTextView::placePieces()
     // Input and paint come between the views ahead.
     if (aheadOwed)
         m_aheadPlacing.start(0, this);
+    else
+        m_laidOutWeight = 0;
     m_placedCount = pieceCount();
     const int placedBefore = std::exchange(m_placedHeight, total);
     if (m_place.piece >= 0) {

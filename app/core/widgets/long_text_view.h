@@ -429,6 +429,8 @@ private:
     // Places the pieces again for the views ahead of the screen a placing left for later.
     QBasicTimer m_aheadPlacing;
     bool m_aheadTurn = false;
+    // What the pieces laid out since the last placing of its own weigh.
+    qsizetype m_laidOutWeight = 0;
     int m_newViews = 0;
     // The height last reported, to tell the page only of a change.
     mutable int m_reportedWidth = -1;
