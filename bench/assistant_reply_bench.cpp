@@ -206,14 +206,23 @@ void benchFinished(const QString& label, const QString& markdown)
             worstTabCpu = std::max(worstTabCpu, replyBenchCpuMs() - cpu);
         }
     }
+    // A theme change to dark and back, the page in the middle of the reply.
+    bar->setValue(bar->maximum() / 2);
+    benchSettle();
+    double worstTheme = 0;
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        probe.start();
+        ThemeContext::instance().apply(brightness);
+        benchSettle();
+        worstTheme = std::max(worstTheme, probe.stop());
+    }
     std::printf(
         "%s: first part shown after %.0f ms, all written after %.0f ms, worst stall %.1f ms, "
         "%.1f MiB added (heap holds %.1f MiB more once written, %.1f MiB after scrolling through), worst "
         "resize %.1f ms (%.1f ms of processor time), worst screen scrolled %.1f ms, worst Tab %.1f ms (%.1f "
-        "ms of "
-        "processor time)\n",
+        "ms of processor time), worst theme change %.1f ms\n",
         qPrintable(label), first, whole, stall, added, heldWritten, heldScrolled, worstResize, worstResizeCpu,
-        worstScroll, worstTab, worstTabCpu);
+        worstScroll, worstTab, worstTabCpu, worstTheme);
 }
 
 } // namespace

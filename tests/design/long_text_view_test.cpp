@@ -420,6 +420,15 @@ TEST(LongTextView, AScreenOfEmojiIsLaidOutOverSeveralTurns)
     for (LongTextPiece* view : page.view->pieceViews())
         EXPECT_EQ(view->width(), page.view->width());
     EXPECT_EQ(page.view->toPlainText(), chain);
+
+    // A restyle lays each piece out again: the screen takes it over several turns too.
+    int restyled = 0;
+    const int shown = longTextViewsSeen(page).onScreen;
+    page.view->restylePieces([&restyled](QTextDocument&) { ++restyled; });
+    EXPECT_GE(restyled, 1);
+    EXPECT_LT(restyled, shown);
+    settle();
+    EXPECT_GE(restyled, shown);
 }
 
 // A long text in a page costs what is on screen: only the pieces in and near the view are laid

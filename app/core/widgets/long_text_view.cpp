@@ -205,8 +205,14 @@ void LongTextView::restylePieces(std::function<void(QTextDocument&)> restyle)
 {
     m_restyle = std::move(restyle);
     ++m_style;
-    for (const int index : std::set<int>(m_viewed))
-        restyleIfOwed(*m_pieces[std::size_t(index)]);
+    // The pieces with views take it as a placing reaches them: those on screen first, as much as a
+    // turn lays out (a restyle lays a piece out again), the rest on the next turns.
+    placePieces();
+}
+
+bool LongTextView::owesRestyle(const Piece& piece) const
+{
+    return m_restyle && piece.style != m_style;
 }
 
 void LongTextView::restyleIfOwed(Piece& piece)
@@ -734,8 +740,8 @@ void LongTextView::placePieces()
                 continue;
             forPiecesIn(part.top(), part.bottom(), [&](int index) {
                 const Piece& piece = *m_pieces[std::size_t(index)];
-                screenWanting =
-                    screenWanting || ((!piece.view || piece.measuredWidth != width) && onScreen(index));
+                const bool owed = !piece.view || piece.measuredWidth != width || owesRestyle(piece);
+                screenWanting = screenWanting || (owed && onScreen(index));
                 return !screenWanting;
             });
         }
@@ -822,6 +828,16 @@ void LongTextView::placePieces()
                 m_viewed.insert(index);
                 showMark(view, index);
                 showSelection(view, index);
+            }
+            if (owesRestyle(piece)) {
+                // Laid out again in its new style: it weighs as a new layout does.
+                if ((!onScreen(index) && (!aheadTurn || screenWanting)) ||
+                    (m_laidOutWeight != 0 && m_laidOutWeight + pieceWeight(piece) > kLaidOutPerTurn)) {
+                    aheadOwed = true;
+                    return true;
+                }
+                m_laidOutWeight += pieceWeight(piece);
+                restyleIfOwed(piece);
             }
             if (piece.measuredWidth != width) {
                 if (waits())

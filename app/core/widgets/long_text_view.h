@@ -119,10 +119,10 @@ public:
     void piecesChanged(int from);
     // Runs for every new piece before anything is written into it (resources, defaults).
     void setPieceSetup(std::function<void(QTextDocument&)> setup) { m_setup = std::move(setup); }
-    // Runs `restyle` (new colours, say) on every piece written so far: now on those near the
-    // screen, on each other one once it comes near, before it is shown. So a theme change costs
-    // what is on screen. A later call takes over what is still owed; pieces started after it owe
-    // nothing.
+    // Runs `restyle` (new colours, say) on every piece written so far: on those on the screen now (as
+    // much as a turn lays out, the rest on the next turns), on each other one once it comes near,
+    // before it is shown. So a theme change costs what is on screen. A later call takes over what is
+    // still owed; pieces started after it owe nothing.
     void restylePieces(std::function<void(QTextDocument&)> restyle);
     // How many pieces still owe the last restyle (for tests).
     int piecesOwingRestyle() const;
@@ -243,6 +243,7 @@ private:
 
     Piece& addPiece();
     // Gives a piece coming near the restyle it still owes.
+    bool owesRestyle(const Piece& piece) const;
     void restyleIfOwed(Piece& piece);
     // Writes `text` after the last piece's end, folding long paragraphs, and goes on in a new piece
     // (at a line end when one is near, else as a fold) whenever the last one is full.
