@@ -9,6 +9,7 @@
 // 2 ms measures how long the event loop could not answer. Run by hand on a release build:
 //   QT_QPA_PLATFORM=offscreen build-rel/bench/assistant_reply_bench
 #include "core/design/theme_context.h"
+#include "core/localization/localization.h"
 #include "features/ai/presentation/assistant_markdown.h"
 #include "features/assistant/presentation/assistant_message.h"
 #include "features/assistant/presentation/assistant_progress.h"
@@ -216,13 +217,22 @@ void benchFinished(const QString& label, const QString& markdown)
         benchSettle();
         worstTheme = std::max(worstTheme, probe.stop());
     }
+    // A language change to Arabic (right to left), to Simplified Chinese (another font) and back.
+    double worstLanguage = 0;
+    for (const AppLanguage language : {AppLanguage::arabic, AppLanguage::simplifiedChinese, AppLanguage::english}) {
+        probe.start();
+        Localization::instance().setLanguage(language);
+        QApplication::setLayoutDirection(Localization::instance().layoutDirection());
+        benchSettle();
+        worstLanguage = std::max(worstLanguage, probe.stop());
+    }
     std::printf(
         "%s: first part shown after %.0f ms, all written after %.0f ms, worst stall %.1f ms, "
         "%.1f MiB added (heap holds %.1f MiB more once written, %.1f MiB after scrolling through), worst "
         "resize %.1f ms (%.1f ms of processor time), worst screen scrolled %.1f ms, worst Tab %.1f ms (%.1f "
-        "ms of processor time), worst theme change %.1f ms\n",
+        "ms of processor time), worst theme change %.1f ms, worst language change %.1f ms\n",
         qPrintable(label), first, whole, stall, added, heldWritten, heldScrolled, worstResize, worstResizeCpu,
-        worstScroll, worstTab, worstTabCpu, worstTheme);
+        worstScroll, worstTab, worstTabCpu, worstTheme, worstLanguage);
 }
 
 } // namespace
