@@ -219,7 +219,8 @@ void benchFinished(const QString& label, const QString& markdown)
     }
     // A language change to Arabic (right to left), to Simplified Chinese (another font) and back.
     double worstLanguage = 0;
-    for (const AppLanguage language : {AppLanguage::arabic, AppLanguage::simplifiedChinese, AppLanguage::english}) {
+    for (const AppLanguage language :
+         {AppLanguage::arabic, AppLanguage::simplifiedChinese, AppLanguage::english}) {
         probe.start();
         Localization::instance().setLanguage(language);
         QApplication::setLayoutDirection(Localization::instance().layoutDirection());
