@@ -704,6 +704,8 @@ void LongTextView::placePieces()
     const bool aheadTurn = std::exchange(m_aheadTurn, false);
     if (aheadTurn)
         m_laidOutWeight = 0;
+    // A text showing nothing yet shows its first piece at once; the rest of the screen follows.
+    const qsizetype turnRoom = m_viewed.empty() ? 0 : kLaidOutPerTurn;
     int laidOut = 0;
     int madeOnScreen = 0;
     int aheadViews = 0;
@@ -793,7 +795,7 @@ void LongTextView::placePieces()
             };
             const auto waits = [&] {
                 const qsizetype needed = cost();
-                if (m_laidOutWeight == 0 || m_laidOutWeight + needed <= kLaidOutPerTurn)
+                if (m_laidOutWeight == 0 || m_laidOutWeight + needed <= turnRoom)
                     return false;
                 aheadOwed = true;
                 return true;
@@ -832,7 +834,7 @@ void LongTextView::placePieces()
             if (owesRestyle(piece)) {
                 // Laid out again in its new style: it weighs as a new layout does.
                 if ((!onScreen(index) && (!aheadTurn || screenWanting)) ||
-                    (m_laidOutWeight != 0 && m_laidOutWeight + pieceWeight(piece) > kLaidOutPerTurn)) {
+                    (m_laidOutWeight != 0 && m_laidOutWeight + pieceWeight(piece) > turnRoom)) {
                     aheadOwed = true;
                     return true;
                 }
