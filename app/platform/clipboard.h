@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -22,6 +23,13 @@ enum class ClipboardContent {
     // A key, pairing code or the like: marked so that clipboard histories do not keep it.
     secret,
 };
+
+// The UTF-8 bytes that surely hold `characters` characters of a paste, with a little to spare: a
+// character takes at most four bytes of UTF-8 (and at most two UTF-16 units).
+inline qsizetype clipboardByteCap(qsizetype characters)
+{
+    return std::max<qsizetype>(0, characters) * 4 + 64;
+}
 
 // The system clipboard as the application uses it: texts out, texts and images in.
 class Clipboard {

@@ -277,18 +277,24 @@ LongTextViewsSeen longTextViewsSeen(const LongTextPage& page)
     return seen;
 }
 
+// Six hundred paragraphs of eighty words: in a wide page a piece is a few lines, a screen holds
+// several and more are near it.
+void appendWideParagraphs(LongTextPage& page)
+{
+    QStringList paragraphs;
+    for (int i = 0; i < 600; ++i)
+        paragraphs.append(QStringLiteral("Paragraph %1 %2").arg(i).arg(QStringLiteral("word ").repeated(80)));
+    page.view->appendPlainText(paragraphs.join(u'\n'));
+}
+
 } // namespace
 
 // A scroll gives the pieces it brings on screen their views at once, and the pieces ahead of the
 // screen one a placing, each on a later turn: one turn never lays out a screen and more.
 TEST(LongTextView, ViewsAheadOfTheScreenComeOnePerPlacing)
 {
-    // Wide lines: a piece is a few lines, a screen holds several and more are near it.
     LongTextPage page(1600, 400);
-    QStringList paragraphs;
-    for (int i = 0; i < 600; ++i)
-        paragraphs.append(QStringLiteral("Paragraph %1 %2").arg(i).arg(QStringLiteral("word ").repeated(80)));
-    page.view->appendPlainText(paragraphs.join(u'\n'));
+    appendWideParagraphs(page);
     page.show();
     page.area.setFocus();
     for (int turn = 0; turn < 10; ++turn)
@@ -337,10 +343,7 @@ TEST(LongTextView, ViewsAheadOfTheScreenComeOnePerPlacing)
 TEST(LongTextView, AResizeLaysOutOnlyThePiecesOnScreen)
 {
     LongTextPage page(1600, 400);
-    QStringList paragraphs;
-    for (int i = 0; i < 600; ++i)
-        paragraphs.append(QStringLiteral("Paragraph %1 %2").arg(i).arg(QStringLiteral("word ").repeated(80)));
-    page.view->appendPlainText(paragraphs.join(u'\n'));
+    appendWideParagraphs(page);
     page.show();
     // The focus on the page: a piece view holding it would stay, wherever it is.
     page.area.setFocus();

@@ -32,6 +32,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace velk;
@@ -45,6 +47,26 @@ DevelopmentTask pageTask(const QString& proposal)
                            QUrl(QStringLiteral("https://example.com/apps/tally")),
                            QStringLiteral("Tally export"), proposal, QStringLiteral("An acceptance"),
                            QStringLiteral("checklist"));
+}
+
+// An inbox of `count` tasks ("Task 0" on) as the inbox stores it.
+QStringList storedTasks(int count)
+{
+    QStringList stored;
+    for (int i = 0; i < count; ++i)
+        stored.append(
+            NearbyInboxEntry{pageTask(u"Task "_qs + QString::number(i)), std::nullopt}.toStoredText());
+    return stored;
+}
+
+// Writes `bytes` to the file `name` in `folder`; its path, or none when it could not be written.
+std::optional<QString> writtenFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return std::nullopt;
+    return path;
 }
 
 class NearbyDevicesPageTest : public ::testing::Test {
@@ -210,19 +232,15 @@ TEST_F(NearbyDevicesPageTest, ImportedTasksAreListedAndReportsOfOtherTasksAreRef
 {
     QTemporaryDir folder;
     const DevelopmentTask task = pageTask(u"Export the tally as CSV"_qs);
-    const QString taskPath = folder.filePath(u"task.json"_qs);
-    QFile taskFile(taskPath);
-    ASSERT_TRUE(taskFile.open(QIODevice::WriteOnly));
-    taskFile.write(task.encode());
-    taskFile.close();
+    const std::optional<QString> taskFile = writtenFile(folder, u"task.json"_qs, task.encode());
+    ASSERT_TRUE(taskFile);
+    const QString taskPath = *taskFile;
     const DevelopmentReport other(pageTask(u"Other"_qs).id(), u"Step"_qs,
                                   *Instant::fromCivil(2026, 2, 1, 0, 0, 0, 0, Instant::Utc),
                                   DevelopmentRunStatus::coding, DevelopmentBuildTarget::android);
-    const QString reportPath = folder.filePath(u"report.json"_qs);
-    QFile reportFile(reportPath);
-    ASSERT_TRUE(reportFile.open(QIODevice::WriteOnly));
-    reportFile.write(other.encode());
-    reportFile.close();
+    const std::optional<QString> reportFile = writtenFile(folder, u"report.json"_qs, other.encode());
+    ASSERT_TRUE(reportFile);
+    const QString reportPath = *reportFile;
 
     NearbyDevicesPage* page = open();
     dialogs->answer(taskPath);
@@ -249,18 +267,13 @@ TEST_F(NearbyDevicesPageTest, ImportedTasksAreListedAndReportsOfOtherTasksAreRef
 // Past the hundred tasks an earlier version held, an imported task still takes its card on top.
 TEST_F(NearbyDevicesPageTest, ATaskImportedIntoALargeInboxTakesItsPlace)
 {
-    QStringList stored;
-    for (int i = 0; i < 120; ++i)
-        stored.append(
-            NearbyInboxEntry{pageTask(u"Task "_qs + QString::number(i)), std::nullopt}.toStoredText());
+    const QStringList stored = storedTasks(120);
     preferences->putStringList(NearbyInbox::key, stored);
     QTemporaryDir folder;
-    const QString taskPath = folder.filePath(u"task.json"_qs);
-    QFile taskFile(taskPath);
-    ASSERT_TRUE(taskFile.open(QIODevice::WriteOnly));
     const DevelopmentTask next = pageTask(u"One more"_qs);
-    taskFile.write(next.encode());
-    taskFile.close();
+    const std::optional<QString> taskFile = writtenFile(folder, u"task.json"_qs, next.encode());
+    ASSERT_TRUE(taskFile);
+    const QString taskPath = *taskFile;
 
     NearbyDevicesPage* page = open();
     ASSERT_TRUE(waitUntil([page] { return page->entryCards().size() == 120; }));
@@ -331,25 +344,18 @@ TEST_F(NearbyDevicesPageTest, ALongInboxListsItsCardsOneUnderAnotherWhileTheyAre
 // other card stays the same widget in its place, and Tab still goes through the cards in order.
 TEST_F(NearbyDevicesPageTest, ANewTaskOrReportMakesOnlyItsOwnCardAndTabKeepsTheListOrder)
 {
-    QStringList stored;
-    for (int i = 0; i < 30; ++i)
-        stored.append(
-            NearbyInboxEntry{pageTask(u"Task "_qs + QString::number(i)), std::nullopt}.toStoredText());
-    preferences->putStringList(NearbyInbox::key, stored);
+    preferences->putStringList(NearbyInbox::key, storedTasks(30));
     QTemporaryDir folder;
-    const QString taskPath = folder.filePath(u"task.json"_qs);
-    QFile taskFile(taskPath);
-    ASSERT_TRUE(taskFile.open(QIODevice::WriteOnly));
-    taskFile.write(pageTask(u"One more"_qs).encode());
-    taskFile.close();
+    const std::optional<QString> taskFile =
+        writtenFile(folder, u"task.json"_qs, pageTask(u"One more"_qs).encode());
+    ASSERT_TRUE(taskFile);
+    const QString taskPath = *taskFile;
     const DevelopmentReport report(pageTask(u"Task 4"_qs).id(), u"Step"_qs,
                                    *Instant::fromCivil(2026, 2, 1, 0, 0, 0, 0, Instant::Utc),
                                    DevelopmentRunStatus::coding, DevelopmentBuildTarget::android);
-    const QString reportPath = folder.filePath(u"report.json"_qs);
-    QFile reportFile(reportPath);
-    ASSERT_TRUE(reportFile.open(QIODevice::WriteOnly));
-    reportFile.write(report.encode());
-    reportFile.close();
+    const std::optional<QString> reportFile = writtenFile(folder, u"report.json"_qs, report.encode());
+    ASSERT_TRUE(reportFile);
+    const QString reportPath = *reportFile;
 
     NearbyDevicesPage* page = open();
     ASSERT_TRUE(waitUntil([page] { return page->entryCards().size() == 30; }));

@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,27 @@ public slots:
     void openUrl(const QUrl& url) { urls.append(url); }
 };
 
-// Reads the X clipboard on a thread of its own while this one answers it, as the application does.
-X11ClipboardText readX11ClipboardTextOffThread(qsizetype byteCap)
+// Runs `read` of the X clipboard on a thread of its own while this one answers it, as the
+// application does.
+template <typename Read> auto offThread(Read read)
 {
-    QFuture<X11ClipboardText> reading =
-        QtConcurrent::run([byteCap] { return readX11ClipboardText(byteCap, std::chrono::seconds(10)); });
+    auto reading = QtConcurrent::run(std::move(read));
     while (!reading.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return reading.result();
+}
+
+X11ClipboardText readX11ClipboardTextOffThread(qsizetype byteCap)
+{
+    return offThread([byteCap] { return readX11ClipboardText(byteCap, std::chrono::seconds(10)); });
+}
+
+// Puts a small green picture on the clipboard.
+void putPicture()
+{
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(QColor(10, 200, 30));
+    QGuiApplication::clipboard()->setImage(image);
 }
 
 } // namespace
@@ -72,9 +86,7 @@ TEST(QtClipboard, GivesTheImageAsPngAndNoneWithoutOne)
     ASSERT_FALSE(none.error) << errorMessage(none.error);
     EXPECT_FALSE(none.value->has_value());
 
-    QImage image(3, 2, QImage::Format_ARGB32);
-    image.fill(QColor(10, 200, 30));
-    QGuiApplication::clipboard()->setImage(image);
+    putPicture();
     const auto png = finish(clipboard.imagePng());
     ASSERT_FALSE(png.error) << errorMessage(png.error);
     ASSERT_TRUE(png.value->has_value());
@@ -142,12 +154,8 @@ TEST(QtClipboard, ListsTheXClipboardsFormatsAside)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb)";
-    auto listOffThread = [] {
-        QFuture<X11ClipboardTargets> reading =
-            QtConcurrent::run([] { return readX11ClipboardTargets(std::chrono::seconds(10)); });
-        while (!reading.isFinished())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return reading.result();
+    const auto listOffThread = [] {
+        return offThread([] { return readX11ClipboardTargets(std::chrono::seconds(10)); });
     };
     QtClipboard clipboard;
     QGuiApplication::clipboard()->setText(QStringLiteral("no picture"));
@@ -160,9 +168,7 @@ TEST(QtClipboard, ListsTheXClipboardsFormatsAside)
     ASSERT_FALSE(none.error) << errorMessage(none.error);
     EXPECT_FALSE(none.value->has_value());
 
-    QImage image(3, 2, QImage::Format_ARGB32);
-    image.fill(QColor(10, 200, 30));
-    QGuiApplication::clipboard()->setImage(image);
+    putPicture();
     EXPECT_TRUE(listOffThread().names.contains(QStringLiteral("image/png")));
     const auto png = finish(clipboard.imagePng());
     ASSERT_FALSE(png.error) << errorMessage(png.error);

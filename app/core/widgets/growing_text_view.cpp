@@ -2,6 +2,7 @@
 
 #include "core/design/theme_context.h"
 #include "core/text/text_measures.h"
+#include "core/widgets/kept_text_layout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
@@ -10,7 +11,6 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
-#include <QTextLayout>
 #include <QTextTable>
 #include <QWheelEvent>
 
@@ -176,11 +176,21 @@ void insertFoldedText(QTextCursor& cursor, QStringView text, const QTextCharForm
     flush(size);
 }
 
+namespace {
+
+// Whether a character outside the basic plane (a surrogate pair) starts at `at`.
+bool wideAt(QStringView text, qsizetype at)
+{
+    return at + 1 < text.size() && text[at].isHighSurrogate() && text[at + 1].isLowSurrogate();
+}
+
+} // namespace
+
 qsizetype layoutWeight(QStringView text)
 {
     qsizetype weight = text.size();
     for (qsizetype at = 0; at + 1 < text.size(); ++at) {
-        if (text[at].isHighSurrogate() && text[at + 1].isLowSurrogate())
+        if (wideAt(text, at))
             weight += kWideCharacterWeight - 2;
     }
     return weight;
@@ -191,7 +201,7 @@ qsizetype unitsWithinWeight(QStringView text, qsizetype room)
     qsizetype at = 0;
     qsizetype weight = 0;
     while (at < text.size()) {
-        const bool wide = at + 1 < text.size() && text[at].isHighSurrogate() && text[at + 1].isLowSurrogate();
+        const bool wide = wideAt(text, at);
         const qsizetype next = weight + (wide ? kWideCharacterWeight : 1);
         if (next > room)
             break;
@@ -252,27 +262,13 @@ GrowingTextView::GrowingTextView(QWidget* parent) : GuardedTextEdit(parent)
     connect(&m_fillTimer, &QTimer::timeout, this, &GrowingTextView::fillSlice);
 }
 
-namespace {
-
-// Each paragraph keeps its shaped glyphs after its layout: a paint otherwise shapes every line it
-// draws again, and shaping colour emoji decodes each one's picture (for its advance) each time.
-void keepGlyphs(const QTextDocument& text, int from, int to)
-{
-    for (QTextBlock block = text.findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next()) {
-        if (QTextLayout* layout = block.layout())
-            layout->setCacheEnabled(true);
-    }
-}
-
-} // namespace
-
 void GrowingTextView::watchDocument()
 {
+    // Each paragraph keeps its shaped glyphs after its layout, for the paint.
     QTextDocument* text = document();
-    keepGlyphs(*text, 0, text->characterCount());
+    keepShapedGlyphs(*text, 0, text->characterCount());
     connect(text, &QTextDocument::contentsChange, this,
-            [text](int position, int, int added) { keepGlyphs(*text, position, position + added); });
+            [text](int position, int, int added) { keepShapedGlyphs(*text, position, position + added); });
     // A changed text (not a changed width: the layout asked for that one) may need another height.
     connect(document(), &QTextDocument::contentsChanged, this, [this] { m_measured.clear(); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -294,7 +290,7 @@ void GrowingTextView::adoptDocument(QTextDocument* text)
         disconnect(document()->documentLayout(), nullptr, this, nullptr);
     // Marked before the view lays it out, so that this layout's glyphs are the ones painted.
     if (text)
-        keepGlyphs(*text, 0, text->characterCount());
+        keepShapedGlyphs(*text, 0, text->characterCount());
     setDocument(text);
     m_measured.clear();
     watchDocument();

@@ -18,15 +18,21 @@ protected:
     void documentChanged(int from, int removed, int added) override
     {
         // Marked before the base class lays the changed paragraphs out, so that layout is kept.
-        const int end = from + added;
-        for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= end;
-             block = block.next())
-            block.layout()->setCacheEnabled(true);
+        keepShapedGlyphs(*document(), from, from + added);
         QPlainTextDocumentLayout::documentChanged(from, removed, added);
     }
 };
 
 } // namespace
+
+void keepShapedGlyphs(const QTextDocument& text, int from, int to)
+{
+    for (QTextBlock block = text.findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (QTextLayout* layout = block.layout())
+            layout->setCacheEnabled(true);
+    }
+}
 
 void keepShapedParagraphs(QPlainTextEdit* field)
 {

@@ -1,8 +1,14 @@
 #pragma once
 
 class QPlainTextEdit;
+class QTextDocument;
 
 namespace velk {
+
+// Has the paragraphs of `text` from position `from` to `to` keep their shaped glyphs after their next
+// layout: Qt otherwise drops them, and a paint shapes every line it draws again (colour emoji have
+// their pictures decoded again for their advances each time).
+void keepShapedGlyphs(const QTextDocument& text, int from, int to);
 
 // Has the field's paragraphs keep their shaped glyphs from being laid out until they change. Qt drops
 // them after each use, so a long pasted paragraph was shaped again to place the caret and again to

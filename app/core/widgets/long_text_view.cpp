@@ -706,7 +706,6 @@ void LongTextView::placePieces()
         m_laidOutWeight = 0;
     // A text showing nothing yet shows its first piece at once; the rest of the screen follows.
     const qsizetype turnRoom = m_viewed.empty() ? 0 : kLaidOutPerTurn;
-    int laidOut = 0;
     int madeOnScreen = 0;
     int aheadViews = 0;
     bool aheadOwed = false;
@@ -785,16 +784,16 @@ void LongTextView::placePieces()
                 aheadOwed = true;
                 return true;
             }
-            // Past what a turn lays out, the piece waits for the next (a view keeps its width).
-            // What laying it out weighs, taken before a new view lays it out.
+            // What laying the piece out weighs, taken before a new view lays it out.
             std::optional<qsizetype> weight;
             const auto cost = [&] {
                 if (!weight)
                     weight = piece.view && piece.view->laidOutAt(width) ? 0 : pieceWeight(piece);
                 return *weight;
             };
-            const auto waits = [&] {
-                const qsizetype needed = cost();
+            // Past what a turn lays out, a piece waits for the next (a view keeps its width); the
+            // first always goes.
+            const auto waits = [&](qsizetype needed) {
                 if (m_laidOutWeight == 0 || m_laidOutWeight + needed <= turnRoom)
                     return false;
                 aheadOwed = true;
@@ -807,7 +806,7 @@ void LongTextView::placePieces()
                     aheadOwed = true;
                     return true;
                 }
-                if (waits())
+                if (waits(cost()))
                     return true;
                 ++(shownPiece ? madeOnScreen : aheadViews);
                 ++m_newViews;
@@ -832,19 +831,20 @@ void LongTextView::placePieces()
                 showSelection(view, index);
             }
             if (owesRestyle(piece)) {
-                // Laid out again in its new style: it weighs as a new layout does.
-                if ((!onScreen(index) && (!aheadTurn || screenWanting)) ||
-                    (m_laidOutWeight != 0 && m_laidOutWeight + pieceWeight(piece) > turnRoom)) {
+                // Laid out again in its new style: it weighs as a new layout does. One ahead of the
+                // screen takes it in a placing of its own, once the screen owes nothing.
+                if (!onScreen(index) && (!aheadTurn || screenWanting)) {
                     aheadOwed = true;
                     return true;
                 }
+                if (waits(pieceWeight(piece)))
+                    return true;
                 m_laidOutWeight += pieceWeight(piece);
                 restyleIfOwed(piece);
             }
             if (piece.measuredWidth != width) {
-                if (waits())
+                if (waits(cost()))
                     return true;
-                ++laidOut;
                 m_laidOutWeight += cost();
                 const int measured = piece.view->heightForWidth(width) + gapAfter(index);
                 changed = changed || measured != height;

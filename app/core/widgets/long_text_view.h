@@ -242,7 +242,7 @@ private:
     };
 
     Piece& addPiece();
-    // Gives a piece coming near the restyle it still owes.
+    // Whether a piece still owes the last restyle; gives a piece coming near the restyle it owes.
     bool owesRestyle(const Piece& piece) const;
     void restyleIfOwed(Piece& piece);
     // Writes `text` after the last piece's end, folding long paragraphs, and goes on in a new piece

@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace velk {
 
@@ -47,6 +48,17 @@ QThreadPool& clipboardReadPool()
     return *pool;
 }
 
+// Whether the clipboard is X's, which the worker reads over its own connection.
+bool readsX11Aside()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+template <typename Read> auto readAside(Read read)
+{
+    return QtConcurrent::run(&clipboardReadPool(), std::move(read));
+}
+
 QCoro::Task<> deliverClipboardText(QPointer<QObject> receiver, qsizetype byteCap,
                                    std::function<void(QString)> done)
 {
@@ -70,12 +82,6 @@ bool offersImage(const QStringList& targets)
 }
 
 } // namespace
-
-qsizetype clipboardByteCap(qsizetype characters)
-{
-    // A character takes at most four bytes of UTF-8 (and at most two UTF-16 units).
-    return std::max<qsizetype>(0, characters) * 4 + 64;
-}
 
 void readClipboardText(QObject* receiver, qsizetype byteCap, std::function<void(QString)> done)
 {
@@ -113,9 +119,8 @@ QCoro::Task<std::optional<QString>> QtClipboard::text()
 
 QCoro::Task<std::optional<QString>> QtClipboard::textUpTo(qsizetype byteCap)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        auto reading = QtConcurrent::run(
-            &clipboardReadPool(), [byteCap] { return readX11ClipboardText(byteCap, x11ReadDeadline); });
+    if (readsX11Aside()) {
+        auto reading = readAside([byteCap] { return readX11ClipboardText(byteCap, x11ReadDeadline); });
         X11ClipboardText read = co_await reading;
         if (read.outcome == X11ClipboardText::Outcome::text)
             co_return read.text.isEmpty() ? std::nullopt : std::optional<QString>(std::move(read.text));
@@ -128,11 +133,10 @@ QCoro::Task<std::optional<QString>> QtClipboard::textUpTo(qsizetype byteCap)
 
 QCoro::Task<std::optional<QByteArray>> QtClipboard::imagePng()
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (readsX11Aside()) {
         // Asking Qt whether there is a picture waits on the owner on this thread and loads every image
         // plugin: a text's owner is told apart aside first.
-        auto listing =
-            QtConcurrent::run(&clipboardReadPool(), [] { return readX11ClipboardTargets(x11ReadDeadline); });
+        auto listing = readAside([] { return readX11ClipboardTargets(x11ReadDeadline); });
         const X11ClipboardTargets targets = co_await listing;
         if (targets.outcome == X11ClipboardTargets::Outcome::none)
             co_return std::nullopt;

@@ -9,9 +9,10 @@
 
 namespace velk {
 
-// The clipboard of the running QGuiApplication (QClipboard). On X11 textUpTo() reads the selection
-// on a worker thread over a connection of its own: QClipboard waits for the owner on the UI thread,
-// which a large text holds for longer than a frame. Elsewhere, or when that read fails, it asks Qt. A written
+// The clipboard of the running QGuiApplication (QClipboard). On X11 textUpTo() reads the selection,
+// and imagePng() first lists the owner's formats, on a worker thread over a connection of its own:
+// QClipboard waits for the owner on the UI thread, which a large text holds for longer than a frame.
+// Elsewhere, or when that read fails, it asks Qt. A written
 // text counts only when reading the clipboard back gives it; a secret carries the "x-kde-passwordManagerHint"
 // entry "secret", which clipboard managers take as a sign not to keep it.
 class QtClipboard : public Clipboard {
@@ -26,9 +27,6 @@ public:
     // How long the X read may take before Qt is asked instead.
     static constexpr std::chrono::milliseconds x11ReadDeadline{2000};
 };
-
-// The UTF-8 bytes that surely hold `characters` characters of a paste, with a little to spare.
-qsizetype clipboardByteCap(qsizetype characters);
 
 // Reads the clipboard's text (at most `byteCap` bytes of it) without holding the UI thread and
 // hands a non-empty one to `done` on the UI thread, unless `receiver` is gone by then.

@@ -155,6 +155,18 @@ private:
         }
     }
 
+    // The next event of `type` that `mine` takes as ours, or nullptr when the deadline passed or the
+    // connection broke.
+    template <typename Event, typename Mine> X11Reply<xcb_generic_event_t> nextOf(uint8_t type, Mine mine)
+    {
+        for (;;) {
+            X11Reply<xcb_generic_event_t> event = nextEvent();
+            if (!event ||
+                ((event->response_type & 0x7F) == type && mine(*reinterpret_cast<const Event*>(event.get()))))
+                return event;
+        }
+    }
+
     // Reads and deletes the property; none when the server gave no reply.
     X11Reply<xcb_get_property_reply_t> takeProperty()
     {
@@ -181,19 +193,14 @@ private:
         m_xcb.xcb_convert_selection(m_connection, m_window, m_clipboard, target, m_property,
                                     XCB_CURRENT_TIME);
         m_xcb.xcb_flush(m_connection);
-        for (;;) {
-            const X11Reply<xcb_generic_event_t> event = nextEvent();
-            if (!event)
-                return Answer::failed;
-            if ((event->response_type & 0x7F) != XCB_SELECTION_NOTIFY)
-                continue;
-            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
-            if (notify->requestor != m_window || notify->selection != m_clipboard)
-                continue;
-            if (notify->property == XCB_ATOM_NONE)
-                return Answer::refused;
-            break;
-        }
+        const X11Reply<xcb_generic_event_t> event =
+            nextOf<xcb_selection_notify_event_t>(XCB_SELECTION_NOTIFY, [this](const auto& notify) {
+                return notify.requestor == m_window && notify.selection == m_clipboard;
+            });
+        if (!event)
+            return Answer::failed;
+        if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_ATOM_NONE)
+            return Answer::refused;
         const X11Reply<xcb_get_property_reply_t> first = takeProperty();
         if (!first)
             return Answer::failed;
@@ -211,16 +218,14 @@ private:
     {
         m_xcb.xcb_flush(m_connection);
         for (;;) {
-            const X11Reply<xcb_generic_event_t> event = nextEvent();
+            const X11Reply<xcb_generic_event_t> event =
+                nextOf<xcb_property_notify_event_t>(XCB_PROPERTY_NOTIFY, [this](const auto& notify) {
+                    return notify.window == m_window && notify.atom == m_property &&
+                           notify.state == XCB_PROPERTY_NEW_VALUE;
+                });
             // A transfer that stops short is not the text the user copied: Qt's own read is asked.
             if (!event)
                 return Answer::failed;
-            if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
-                continue;
-            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-            if (notify->window != m_window || notify->atom != m_property ||
-                notify->state != XCB_PROPERTY_NEW_VALUE)
-                continue;
             const X11Reply<xcb_get_property_reply_t> chunk = takeProperty();
             if (!chunk)
                 return Answer::failed;
@@ -243,26 +248,32 @@ private:
     xcb_atom_t m_incr = 0;
 };
 
+// Runs `read` on a SelectionRead held to `byteCap`; what a failed read gives where there is no X
+// server to ask.
+template <typename Result, typename Read>
+Result readSelection(qsizetype byteCap, std::chrono::milliseconds deadline, Read read)
+{
+    const LibXcb* xcb = libXcb();
+    if (!xcb || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return {};
+    SelectionRead selection(*xcb, byteCap, X11Clock::now() + deadline);
+    return read(selection);
+}
+
 } // namespace
 
 X11ClipboardText readX11ClipboardText(qsizetype byteCap, std::chrono::milliseconds deadline)
 {
-    const LibXcb* xcb = libXcb();
-    if (!xcb || qEnvironmentVariableIsEmpty("DISPLAY"))
-        return {};
-    SelectionRead read(*xcb, byteCap, X11Clock::now() + deadline);
-    return read.readText();
+    return readSelection<X11ClipboardText>(byteCap, deadline,
+                                           [](SelectionRead& read) { return read.readText(); });
 }
 
 X11ClipboardTargets readX11ClipboardTargets(std::chrono::milliseconds deadline)
 {
-    const LibXcb* xcb = libXcb();
-    if (!xcb || qEnvironmentVariableIsEmpty("DISPLAY"))
-        return {};
     // Owners list a few dozen formats; more than this many is not a list worth reading.
     constexpr qsizetype targetCap = 1024 * qsizetype(sizeof(xcb_atom_t));
-    SelectionRead read(*xcb, targetCap, X11Clock::now() + deadline);
-    return read.readTargets();
+    return readSelection<X11ClipboardTargets>(targetCap, deadline,
+                                              [](SelectionRead& read) { return read.readTargets(); });
 }
 
 #else

@@ -3,6 +3,7 @@
 #include "features/assistant/application/assistant_workspace_state.h"
 
 #include "core/text/limited_text.h"
+#include "platform/clipboard.h"
 #include "tarvel/domain/drop_paths.h"
 
 #include <QFileInfo>
@@ -240,7 +241,7 @@ QCoro::Task<> AssistantComposerInputs::pasteDraft(bool imageOnly)
         if (imageOnly)
             throw AttachmentFormatError("No image on clipboard");
         // The draft takes no more than its room; a longer text is cut when it goes in.
-        auto reading = clipboard->textUpTo(kDraftRoom * 4 + 64);
+        auto reading = clipboard->textUpTo(clipboardByteCap(kDraftRoom));
         const std::optional<QString> pasted = co_await reading;
         if (pasted && !pasted->isEmpty() && unchanged())
             self->m_inputs->insertDraftText(*pasted);
