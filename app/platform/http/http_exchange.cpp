@@ -256,6 +256,7 @@ QByteArray HttpExchange::nextChunk(int& reads)
         ++reads;
         if (raw.isEmpty())
             return {};
+        m_rawBytes += raw.size();
         if (!m_decoder)
             return raw;
         m_decoder->feed(raw);
@@ -306,8 +307,10 @@ void HttpExchange::bodyEnded()
 {
     const QtHttpTransportEnd end = m_transport->end();
     if (end == QtHttpTransportEnd::success || (m_headSeen && end == QtHttpTransportEnd::statusError)) {
-        // A coded body cut short, or with bytes after its end, is as broken as a short one.
-        if (m_decoder && !m_decoder->complete())
+        // A coded body cut short, or with bytes after its end, is as broken as a short one; so is a
+        // success's body that ends before the length its head declared (Qt does not always say so
+        // when the connection closes early). An error status means what it says however its body ends.
+        if ((m_decoder && !m_decoder->complete()) || endsShort())
             fail(HttpErrorKind::network);
         else
             succeed(true);
@@ -317,6 +320,15 @@ void HttpExchange::bodyEnded()
         fail(HttpErrorKind::tls);
     else
         fail(HttpErrorKind::network);
+}
+
+bool HttpExchange::endsShort() const
+{
+    if (!m_response.isSuccess() || m_response.status == 204 ||
+        m_request.method.compare("HEAD", Qt::CaseInsensitive) == 0)
+        return false;
+    const std::optional<qint64> declared = m_response.declaredLength();
+    return declared && m_rawBytes < *declared;
 }
 
 std::optional<int> HttpExchange::statusSoFar() const

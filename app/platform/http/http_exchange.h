@@ -58,6 +58,8 @@ private:
     // Runs a caller's hook; an exception from it ends the exchange and is passed on by takeResult.
     template <typename Hook, typename Argument> HttpFlow callHook(const Hook& hook, const Argument& argument);
     std::optional<int> statusSoFar() const;
+    // Whether a success's body ended before the length its head declared.
+    bool endsShort() const;
 
     HttpRequest m_request;
     HttpCancelToken m_cancel;
@@ -81,6 +83,8 @@ private:
     bool m_sliceQueued = false;
     // We asked for gzip or deflate ourselves (the caller named no encoding) and undo it here.
     bool m_decodes = false;
+    // The body's bytes as they came off the connection (before any unpacking).
+    qint64 m_rawBytes = 0;
     std::optional<HttpContentDecoder> m_decoder;
     HttpResponse m_response;
     QList<QSslError::SslError> m_tlsErrors;
