@@ -125,14 +125,14 @@ TEST(ChatRequest, EndsOfStreamsAndErrorsInside)
          std::nullopt},
         {"broken off after content",
          {"data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}],\"usage\":{\"prompt_tokens\":4}}\n\n"},
-         ModelFailure::incomplete},
+         ModelFailure::invalidResponse},
         {"broken off inside an event",
          {"data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n", "data: {\"choices\":[{\"del"},
-         ModelFailure::incomplete},
+         ModelFailure::invalidResponse},
         {"broken off inside a character",
          {"data: {\"choices\":[{\"delta\":{\"content\":\"\xc3"},
-         ModelFailure::incomplete},
-        {"no event at all", {": keep-alive\n\n"}, ModelFailure::incomplete},
+         ModelFailure::invalidResponse},
+        {"no event at all", {": keep-alive\n\n"}, ModelFailure::invalidResponse},
         {"a last event that is whole but not ended by a blank line",
          {"data: {\"choices\":[{\"delta\":{\"content\":\"a\"},\"finish_reason\":\"stop\"}]}"},
          std::nullopt},
@@ -179,10 +179,6 @@ TEST(ChatRequest, AConnectionClosedMidReplyIsAnIncompleteReply)
              .head(200, {{"content-type", "text/event-stream"},
                          {"content-length", QByteArray::number(first.size() + 100)}})
              .write(first)},
-        {"no length, closed after an event",
-         HttpScript()
-             .head(200, {{"content-type", "text/event-stream"}, {"connection", "close"}})
-             .write(first)},
     };
     for (const auto& [what, script] : cases) {
         ChatRig rig;
@@ -195,6 +191,14 @@ TEST(ChatRequest, AConnectionClosedMidReplyIsAnIncompleteReply)
         EXPECT_EQ(rig.records[0].status, ModelUsageStatus::failed) << what;
         EXPECT_EQ(rig.records[0].input, 4) << what;
     }
+    // A body that ends with the connection (no length declared) ended as far as the transport can
+    // tell: a stream without its end is a malformed answer, not a cut-off one.
+    ChatRig unmarked;
+    unmarked.server.setScript(kChatRequestPath,
+                              HttpScript()
+                                  .head(200, {{"content-type", "text/event-stream"}, {"connection", "close"}})
+                                  .write(first));
+    EXPECT_EQ(chatFailureOf(unmarked.chat(unmarked.model()).error), ModelFailure::invalidResponse);
     // Cut off before any reply began: the service could not be reached, as before.
     ChatRig refused;
     refused.server.setScript(kChatRequestPath, HttpScript().write("not a status line\r\n\r\n"));

@@ -143,15 +143,16 @@ void ChatEventReader::finish()
         const QByteArray start = std::exchange(m_start, QByteArray());
         push(start);
     }
-    m_ending = true;
     if (!m_sawDone) {
         if (const auto last = m_lines.finish())
             line(*last);
         if (!m_sawDone)
             dispatch();
     }
+    // The body ended as the transport saw it; a stream that stops without its end is a malformed
+    // answer (a connection cut mid-body is reported by the transport as a cut-off reply instead).
     if (!m_sawDone && !m_response.done())
-        chatResponseFail(ModelFailure::incomplete);
+        chatResponseFail(ModelFailure::invalidResponse);
 }
 
 void ChatEventReader::line(const QByteArray& bytes)
@@ -166,7 +167,7 @@ void ChatEventReader::line(const QByteArray& bytes)
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(QByteArrayView(bytes).sliced(5));
     if (decoder.hasError())
-        chatResponseFail(m_ending ? ModelFailure::incomplete : ModelFailure::invalidResponse);
+        chatResponseFail(ModelFailure::invalidResponse);
     if (text.startsWith(u' '))
         text.remove(0, 1);
     m_data.append(text);
@@ -184,7 +185,7 @@ void ChatEventReader::dispatch()
     }
     const auto object = JsonValue::parse(data);
     if (!object || !object->isObject())
-        chatResponseFail(m_ending ? ModelFailure::incomplete : ModelFailure::invalidResponse);
+        chatResponseFail(ModelFailure::invalidResponse);
     m_response.read(*object, true);
 }
 

@@ -70,7 +70,7 @@ public:
     // Feeds a chunk; false once "[DONE]" arrived (the rest is to be dropped). Throws
     // ModelFailureError(invalidResponse) for bad UTF-8 or an event that is not a JSON object.
     bool push(QByteArrayView chunk);
-    // At the end of the body; throws incomplete when the stream broke off mid-answer (no "[DONE]",
+    // At the end of the body; throws invalidResponse when the stream ended mid-answer (no "[DONE]",
     // no finish reason, or a last event cut off before its end).
     void finish();
     bool finished() const { return m_sawDone; }
@@ -86,8 +86,6 @@ private:
     bool m_startChecked = false;
     QStringList m_data;
     bool m_sawDone = false;
-    // The body has ended: an event that does not read was cut off.
-    bool m_ending = false;
 };
 
 } // namespace velk

@@ -32,8 +32,8 @@ enum class ModelFailure {
     redirect,
     // Malformed UTF-8 or JSON, the wrong shape, over the size cap, content missing.
     invalidResponse,
-    // The reply had begun (a success status came) but the connection ended before it was complete:
-    // a body cut short, or an event stream that stops without its end.
+    // The reply had begun (a success status came) but the transport reports the connection cut
+    // before the body's end (shorter than declared, a missing last chunk, a reset).
     incomplete,
 };
 
