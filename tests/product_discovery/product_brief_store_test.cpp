@@ -178,7 +178,7 @@ TEST_F(ProductBriefStoreTest, AScheduleThatDoesNotReadInFullIsKeptVerbatimWhenRe
     struct Case {
         const char* name;
         QString stored;
-        bool asList; // a value of another kind under the key
+        bool asOther; // the JSON value itself under the key, not a text holding it
         bool kept;
     };
     const Case cases[] = {
@@ -192,13 +192,21 @@ TEST_F(ProductBriefStoreTest, AScheduleThatDoesNotReadInFullIsKeptVerbatimWhenRe
         {"not JSON", "{oops", false, true},
         {"not an object", "[1]", false, true},
         {"a list in place of the text", R"(["a"])", true, true},
+        {"a list of numbers in place of the text", "[1,2]", true, true},
+        // The schedule's own JSON form stored as an object: it reads as a text would, but no text
+        // is there to read.
+        {"an object in place of the text", R"({"automatic":true,"cadence":"weekly","lastAttempt":null})",
+         true, true},
+        {"an empty object in place of the text", "{}", true, true},
+        {"a number in place of the text", "7", true, true},
+        {"a boolean in place of the text", "true", true, true},
         {"reads in full", R"({"automatic":true,"cadence":"weekly","lastAttempt":"2026-03-05T08:00:00.000Z"})",
          false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         preferences->clear();
-        if (c.asList)
+        if (c.asOther)
             preferences->putUnreadable(ProductBriefStore::scheduleKey, c.stored);
         else
             preferences->putString(ProductBriefStore::scheduleKey, c.stored);
@@ -307,4 +315,27 @@ TEST(ProductBriefStoreFile, UnreadableBriefsKeepTheirBytesThroughTheNextWrite)
     EXPECT_EQ((*changed)["findings"], partialJson["findings"]);
     EXPECT_EQ((*changed)["approvedUrls"], partialJson["approvedUrls"]);
     EXPECT_EQ((*changed)["developmentStatuses"][storedB].asString(), QStringLiteral("failed"));
+}
+
+// On the real preferences file: a schedule written by hand as a JSON object (not a text) does not
+// read, so a save keeps it aside before replacing it.
+TEST(ProductBriefStoreFile, AScheduleStoredAsAnObjectIsKeptAsideBeforeASave)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            R"({"velk.discovery.schedule.v1":{"automatic":true,"cadence":"weekly","lastAttempt":null}})");
+    }
+    auto preferences = std::make_shared<JsonFilePreferencesStore>(path);
+    const ProductBriefStore store(preferences);
+    DiscoverySchedule monthly;
+    monthly.cadence = DiscoveryCadence::monthly;
+    finishTask(store.saveSchedule(monthly));
+    EXPECT_EQ(finishTask(store.loadSchedule()), monthly);
+    EXPECT_EQ(finishTask(preferences->getStringList(ProductBriefStore::unreadableSchedulesKey)),
+              std::optional<QStringList>(
+                  QStringList{R"({"automatic":true,"cadence":"weekly","lastAttempt":null})"}));
 }

@@ -187,13 +187,17 @@ QCoro::Task<> ProductBriefStore::saveSchedule(DiscoverySchedule schedule) const
     const QString text = schedule.toStoredText();
     auto preferences = m_preferences;
     std::optional<QString> stored;
+    // A value that is no text (an object, a number, a list, whatever its JSON type) never reads as
+    // a schedule, even when its JSON text would.
+    bool storedAsText = true;
     try {
         auto reading = preferences->getString(scheduleKey);
         stored = co_await reading;
     } catch (const PreferencesUnreadableError& error) {
         stored = error.storedJson();
+        storedAsText = false;
     }
-    if (stored && *stored != text && !DiscoverySchedule::readsInFull(*stored)) {
+    if (stored && (!storedAsText || (*stored != text && !DiscoverySchedule::readsInFull(*stored)))) {
         // A list of another kind under the copies' key fails the read, and so the save.
         auto readingCopies = preferences->getStringList(unreadableSchedulesKey);
         const std::optional<QStringList> earlier = co_await readingCopies;
