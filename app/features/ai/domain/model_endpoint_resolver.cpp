@@ -183,35 +183,42 @@ ModelEndpointMatch ModelEndpointResolver::resolve(const QString& address, bool e
 
 bool ModelEndpointResolver::isLocalHost(const QString& host)
 {
-    const auto localIpv4 = [](const std::array<quint8, 4>& address) {
-        const int first = address[0];
-        const int second = address[1];
-        // Link-local 169.254/16 reaches the same network (and the cloud metadata services) as the
-        // private ranges do.
-        return first == 127 || first == 10 || (first == 172 && second >= 16 && second <= 31) ||
-               (first == 192 && second == 168) || (first == 169 && second == 254);
+    const auto localIpv4 = [](quint8 first, quint8 second) {
+        // 0/8 is "this network" (0.0.0.0 reaches the machine itself); 100.64/10 is the carrier's
+        // shared space, private to the provider's network; link-local 169.254/16 reaches the same
+        // network (and the cloud metadata services) as the private ranges do.
+        return first == 0 || first == 127 || first == 10 || (first == 172 && second >= 16 && second <= 31) ||
+               (first == 192 && second == 168) || (first == 169 && second == 254) ||
+               (first == 100 && (second & 0xC0) == 0x40);
     };
-    const QString lower = host.toLower();
-    if (lower == QStringLiteral("localhost"))
+    QString lower = host.toLower();
+    // A name with its final dot is the same name; "localhost" and every name under it stay on the
+    // machine.
+    if (lower.endsWith(u'.') && !lower.contains(u':'))
+        lower.chop(1);
+    if (lower == QStringLiteral("localhost") || lower.endsWith(QStringLiteral(".localhost")))
         return true;
     if (lower.contains(u':')) {
-        const std::optional<std::array<quint8, 16>> address = parseIpv6Literal(lower);
-        if (!address)
+        const std::optional<std::array<quint8, 16>> parsed = parseIpv6Literal(lower);
+        if (!parsed)
             return false;
-        static constexpr std::array<quint8, 16> loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-        if (*address == loopback)
-            return true;
-        // An IPv4-mapped address is the IPv4 one: ::ffff:192.168.1.1 is as local as 192.168.1.1.
-        const bool mapped =
-            std::all_of(address->begin(), address->begin() + 10, [](quint8 b) { return b == 0; }) &&
-            (*address)[10] == 0xFF && (*address)[11] == 0xFF;
-        if (mapped)
-            return localIpv4({(*address)[12], (*address)[13], (*address)[14], (*address)[15]});
+        const std::array<quint8, 16>& a = *parsed;
+        const auto zeros = [&a](int from, int to) {
+            return std::all_of(a.begin() + from, a.begin() + to, [](quint8 b) { return b == 0; });
+        };
+        // Forms that carry an IPv4 address are as local as that address: mapped ::ffff:0:0/96,
+        // compatible ::/96 (:: and ::1 among them), NAT64 64:ff9b::/96 and 6to4 2002::/16.
+        if (zeros(0, 10) && ((a[10] == 0xFF && a[11] == 0xFF) || (a[10] == 0 && a[11] == 0)))
+            return localIpv4(a[12], a[13]);
+        if (a[0] == 0x00 && a[1] == 0x64 && a[2] == 0xFF && a[3] == 0x9B && zeros(4, 12))
+            return localIpv4(a[12], a[13]);
+        if (a[0] == 0x20 && a[1] == 0x02)
+            return localIpv4(a[2], a[3]);
         // Unique-local fc00::/7 and link-local fe80::/10.
-        return ((*address)[0] & 0xFE) == 0xFC || ((*address)[0] == 0xFE && ((*address)[1] & 0xC0) == 0x80);
+        return (a[0] & 0xFE) == 0xFC || (a[0] == 0xFE && (a[1] & 0xC0) == 0x80);
     }
     const std::optional<std::array<quint8, 4>> address = parseIpv4DottedQuad(lower);
-    return address && localIpv4(*address);
+    return address && localIpv4((*address)[0], (*address)[1]);
 }
 
 QString ModelEndpointResolver::prepareAddress(const QString& typed)

@@ -58,9 +58,12 @@ public:
     // `exactPath`: the address is the request address as it stands (the model's custom protocol).
     static ModelEndpointMatch resolve(const QString& address, bool exactPath, const QString& modelName);
 
-    // "localhost", a loopback address, or a private-network or link-local one (10/8, 172.16/12,
-    // 192.168/16, 169.254/16, fc00::/7, fe80::/10; an IPv4-mapped IPv6 address as its IPv4 one).
-    // IPv4 must be written as four dotted decimal parts; IPv6 without brackets.
+    // "localhost" or a name under it (a final dot or not), the unspecified, loopback, private-network,
+    // shared or link-local addresses (0/8, 127/8, 10/8, 100.64/10, 172.16/12, 192.168/16, 169.254/16,
+    // ::, ::1, fc00::/7, fe80::/10), and IPv6 forms that carry a local IPv4 address (mapped,
+    // compatible, NAT64 64:ff9b::/96, 6to4 2002::/16). The one test of a local address: the endpoint
+    // rules, plain HTTP and the artifact checks all ask it. IPv4 must be written as four dotted
+    // parts; IPv6 without brackets.
     static bool isLocalHost(const QString& host);
 
     // Adds the scheme a typed address lacks: plain HTTP for a local host, HTTPS otherwise. Text
