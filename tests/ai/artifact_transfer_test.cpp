@@ -123,9 +123,9 @@ TEST(ArtifactTransfer, AReadAfterCancelWorks)
     server.setScript("/ok", HttpScript::response(200, "fine"));
     ArtifactTransfer transfer(server.url("/v1/chat/completions"));
     auto pending = startTask(transfer.read(transferArtifact(server.url("/slow"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     transfer.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pending->done; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return pending->done; }));
     EXPECT_TRUE(raised<HttpError>(pending->error));
     const auto again = transferRead(transfer, server.url("/ok"));
     ASSERT_FALSE(again.error) << errorMessage(again.error);

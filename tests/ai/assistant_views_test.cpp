@@ -65,7 +65,7 @@ QStringList markdownAnchors(const AssistantMarkdown& view)
 
 bool markdownWritten(const AssistantMarkdown& view)
 {
-    return QTest::qWaitFor([&] { return view.complete(); }, 60000);
+    return test::waitUntil([&] { return view.complete(); });
 }
 
 } // namespace
@@ -230,7 +230,7 @@ TEST(AssistantMarkdownView, WhereALinkLeadsShowsOnHoverAndOnKeyboardFocus)
     EXPECT_TRUE(tipHoldsTheAddress()) << QToolTip::text().toStdString();
     hover(false);
     // Over plain words the tip goes (fading out).
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+    EXPECT_TRUE(test::waitUntil([] { return !QToolTip::isVisible(); }));
 
     before->setFocus();
     QApplication::processEvents();
@@ -341,7 +341,7 @@ TEST(AssistantMarkdownView, CodeTablesQuotesAndHeadingsRenderInOneDocument)
         auto* identity = new ModelIdentity("deepseek-chat", "DeepSeek", "Fireworks", "deepseek-v3", &root);
         identity->setGeometry(8, 840, 404, 56);
         root.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return identity->showsImage(); }, 30000));
+        EXPECT_TRUE(test::waitUntil([&] { return identity->showsImage(); }));
         // Each paragraph runs in its own direction.
         const QTextBlock arabic = view->piece(0)->findBlockByNumber(1);
         const QTextBlock english = view->piece(0)->findBlockByNumber(2);
@@ -482,14 +482,14 @@ TEST(ModelIdentityView, PicksTheProviderImageOrTheGenericGlyph)
 
     ModelIdentity::setDirectory(QStringLiteral(VELK_SOURCE_DIR "/assets/directory"));
     ModelIdentity shown("deepseek-chat", " DeepSeek ");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.showsImage(); }, 30000));
+    EXPECT_TRUE(test::waitUntil([&] { return shown.showsImage(); }));
 
     QTemporaryDir empty;
     ModelIdentity::setDirectory(empty.path());
     ModelIdentity missing("deepseek-chat", "DeepSeek");
     // The decode of the missing file has to end before its absence says anything.
     ASSERT_TRUE(missing.isDecoding());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !missing.isDecoding(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return !missing.isDecoding(); }));
     EXPECT_FALSE(missing.showsImage());
     const auto* icon = missing.findChild<QLabel*>("modelIdentity.icon");
     ASSERT_NE(icon, nullptr);
@@ -652,7 +652,7 @@ TEST(AssistantMarkdownView, ALongParagraphMakesItsRunsAsItIsWritten)
     for (int i = 0; i < 50000; ++i)
         linked += QStringLiteral("[l%1](https://h.example/%1) ").arg(i % 10);
     AssistantMarkdown links(linked, [](const QString&, const auto&, const auto&) {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !links.links().isEmpty(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return !links.links().isEmpty(); }));
     ASSERT_FALSE(links.complete());
     const qsizetype written = markdownAnchors(links).size();
     EXPECT_GT(written, 0);

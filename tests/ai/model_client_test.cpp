@@ -63,7 +63,7 @@ struct ClientRig {
 
     TaskOutcome<JsonValue> request(const CustomModel& model, std::optional<JsonValue> body = std::nullopt)
     {
-        return runTask(client.request(model, model.endpoint, std::move(body)), 60000);
+        return runTask(client.request(model, model.endpoint, std::move(body)));
     }
     QStringList stored() const
     {
@@ -274,7 +274,7 @@ TEST(ModelClient, ATrustedServerAnswersOverTls)
     ClientRig rig;
     CustomModel model = rig.model();
     model.endpoint = server.url(QString::fromLatin1(kChatPath)).toString().replace("http://", "https://");
-    const auto outcome = runTask(client.request(model, model.endpoint), 60000);
+    const auto outcome = runTask(client.request(model, model.endpoint));
     ASSERT_FALSE(outcome.error) << errorMessage(outcome.error);
     EXPECT_EQ(*outcome.value, JsonValue::object({{"ok", 1}}));
 }
@@ -308,7 +308,7 @@ TEST(ModelClient, ASilentServerTimesOutRatherThanCancels)
     EXPECT_EQ(rig.client.inFlightCount(), 0);
 
     // The same through a recorded request: a failed record, not a cancelled one.
-    const auto outcome = runTask(recordedChat(rig.client, model, {}), 60000);
+    const auto outcome = runTask(recordedChat(rig.client, model, {}));
     EXPECT_EQ(failureOf(outcome.error), ModelFailure::timeout);
     ASSERT_EQ(rig.stored().size(), 1);
     EXPECT_TRUE(rig.stored().first().contains(R"("status":"failed")"));

@@ -406,7 +406,7 @@ TEST_F(UpdateFeedTest, ANewTransferWorksAfterACancelledOne)
     ASSERT_TRUE(waitUntil([&] { return first->done; }));
     server.queueScript(kFeedPath, HttpScript::response(200, updateFeedWith(QStringLiteral("windows-inno-x64"),
                                                                            InnoEntry::forFile("x").json())));
-    const auto second = runTask(feed().check(innoTarget(), std::make_shared<UpdateTransfer>()), 15000);
+    const auto second = runTask(feed().check(innoTarget(), std::make_shared<UpdateTransfer>()));
     EXPECT_EQ(updateFailureOf(second), QString())
         << server.requests().size() << " " << server.connectionCount();
 }

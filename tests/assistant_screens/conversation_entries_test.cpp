@@ -14,7 +14,6 @@
 #include "screens_fixture.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QEnterEvent>
 #include <QHash>
 #include <QLabel>
@@ -704,16 +703,16 @@ TEST_F(EntriesTest, AStreamingReplyIsFollowedOnlyWhileTheViewIsAtTheEnd)
 }
 
 // Runs turns until `markdown` is written whole, calling `eachTurn` after each. A long reply is parsed on
-// a pool thread first, so the wait is bounded by time rather than by turns: a turn with nothing to do
-// returns at once, and a slow build's parse outlasted 100,000 of them.
+// a pool thread first, so no count of turns bounds the wait (a turn with nothing to do returns at
+// once, and a slow build's parse outlasted 100,000 of them), and no time does either: the writing
+// ends however busy the machine is.
 int runUntilWritten(AssistantMarkdown* markdown, const std::function<void()>& eachTurn = {})
 {
     // Wakes a turn that waits for the pool, so it looks again.
     QTimer wake;
     wake.start(5);
-    const QDeadlineTimer deadline(std::chrono::seconds(120));
     int turns = 0;
-    while (!markdown->complete() && !deadline.hasExpired()) {
+    while (!markdown->complete()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ++turns;
         if (eachTurn)

@@ -334,9 +334,9 @@ TEST(JsonFilePreferencesStore, WhatIsNoFileIsNeverOpenedMovedOrReplaced)
             QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System, QDir::Name);
         {
             JsonFilePreferencesStore store(path);
-            const auto read = runTask(store.getString("k"), 5000);
-            const auto kept = runTask(store.keepUnreadableAside(), 5000);
-            const auto written = runTask(store.setString("k", "w"), 5000);
+            const auto read = runTask(store.getString("k"));
+            const auto kept = runTask(store.keepUnreadableAside());
+            const auto written = runTask(store.setString("k", "w"));
             // A reader left waiting on a pipe would hold the store's thread: let it go first.
             for (const QString& pipe : {path, target}) {
                 const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);

@@ -386,7 +386,7 @@ TEST(GrowingTextView, ALongTextGoesInAScreenAtATimeBetweenEvents)
     QCoreApplication::processEvents();
     EXPECT_GT(column.view->toPlainText().size(), first);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !column.view->isFilling(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return !column.view->isFilling(); }));
     Column::settle();
     EXPECT_EQ(filled, 1);
     EXPECT_EQ(column.view->toPlainText(), blocks.join(u'\n'));

@@ -1052,9 +1052,7 @@ TEST(LongTextView, ADragPastTheEdgeScrollsThePage)
     longTextDragTo(first, below);
     EXPECT_TRUE(page.view->autoScrolling());
     const LongTextView::Spot head = page.view->selectionHead();
-    for (int round = 0; round < 200 && bar->value() < 200; ++round)
-        QTest::qWait(5);
-    EXPECT_GE(bar->value(), 200);
+    EXPECT_TRUE(test::waitUntil([bar] { return bar->value() >= 200; }));
     EXPECT_GT(page.view->selectionHead(), head);
     QTest::mouseRelease(first->viewport(), Qt::LeftButton, {}, first->viewport()->mapFromGlobal(below));
     EXPECT_FALSE(page.view->autoScrolling());

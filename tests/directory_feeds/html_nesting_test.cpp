@@ -281,12 +281,12 @@ TEST(OutsideParsePool, ParsesPastTheirDeadlineLeaveTheNextRequestServed)
     auto first = startTask(parseBeforeDeadline(QDeadlineTimer(200), held));
     auto second = startTask(parseBeforeDeadline(QDeadlineTimer(200), held));
     running.acquire(outsideParseThreads);
-    ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
     EXPECT_FALSE(first->value->has_value());
     EXPECT_FALSE(second->value->has_value());
 
     // Both threads still run the abandoned parses; the next parse is served meanwhile.
-    const auto next = runTask(parseBeforeDeadline(QDeadlineTimer(20000), [] { return 7; }));
+    const auto next = runTask(parseBeforeDeadline(QDeadlineTimer(QDeadlineTimer::Forever), [] { return 7; }));
     ASSERT_TRUE(next.done);
     ASSERT_TRUE(next.value->has_value());
     EXPECT_EQ(**next.value, 7);

@@ -97,7 +97,7 @@ TEST(WebsiteReachability, ASilentServerIsUnreachableAfterTheLimit)
     EXPECT_FALSE(*outcome.value);
     EXPECT_EQ(server.connectionCount(), 1);
     // The probe's socket is closed; the server hears of it once its own events run.
-    EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
 }
 
 TEST(WebsiteReachability, CancelDropsEveryRunningProbe)
@@ -109,7 +109,7 @@ TEST(WebsiteReachability, CancelDropsEveryRunningProbe)
         startTask(reachability.check(server.url(QStringLiteral("http"), QStringLiteral("/other"))));
     ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == 2; }));
     reachability.cancel();
-    ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
     EXPECT_FALSE(*first->value);
     EXPECT_FALSE(*second->value);
 

@@ -840,12 +840,10 @@ TEST(HttpClient, AHeadThatNeverEndsEndsAtTheDeadlineWithoutWaitingOnTheCaller)
     // The manager is torn down after the exchange has ended, and never on the caller's thread.
     int onCaller = 0;
     int elsewhere = 0;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            network->velk_http_transport_teardowns(&onCaller, &elsewhere);
-            return elsewhere > elsewhereBefore;
-        },
-        30000));
+    EXPECT_TRUE(waitUntil([&] {
+        network->velk_http_transport_teardowns(&onCaller, &elsewhere);
+        return elsewhere > elsewhereBefore;
+    }));
     EXPECT_EQ(onCaller, onCallerBefore);
     settle();
     EXPECT_EQ(capture.taken(), QStringList());

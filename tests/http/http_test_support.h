@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <source_location>
 
 namespace velk::test {
 
@@ -45,17 +46,20 @@ inline std::shared_ptr<HttpOutcome> startSend(const HttpClient& client, HttpRequ
     return outcome;
 }
 
-inline bool finishes(const std::shared_ptr<HttpOutcome>& outcome)
+// Waits for the exchange's end, however long it takes (see waitUntil).
+inline bool finishes(const std::shared_ptr<HttpOutcome>& outcome,
+                     std::source_location where = std::source_location::current())
 {
-    return waitUntil([&] { return outcome->done; }, 30000);
+    return waitUntil([&] { return outcome->done; }, noTimeLimit, where);
 }
 
-// Sends and waits for the end (the 30 s guard only catches a hang).
+// Sends and waits for the end.
 inline HttpOutcome sendAndWait(const HttpClient& client, HttpRequest request,
-                               HttpCancelToken cancel = HttpCancelToken())
+                               HttpCancelToken cancel = HttpCancelToken(),
+                               std::source_location where = std::source_location::current())
 {
     auto outcome = startSend(client, std::move(request), std::move(cancel));
-    EXPECT_TRUE(finishes(outcome));
+    EXPECT_TRUE(finishes(outcome, where));
     return *outcome;
 }
 

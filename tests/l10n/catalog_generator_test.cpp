@@ -38,7 +38,8 @@ protected:
         process.start(python(),
                       {QStringLiteral("-B"), QStringLiteral(VELK_SOURCE_DIR "/app/l10n/gen_catalog.py"),
                        "--source", source, "--out", out});
-        EXPECT_TRUE(process.waitForFinished(60000));
+        // As long as the generator runs, however busy the machine (CTest's timeout ends a hang).
+        EXPECT_TRUE(process.waitForFinished(-1));
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
     }
 

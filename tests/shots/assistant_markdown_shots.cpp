@@ -1,6 +1,7 @@
 // A reply with a heading, a table, wide code, a quote and a task list in light and dark, and in
 // Arabic (right to left) with a model's identity under it.
 #include "shots/shots_directory.h"
+#include "support/test_support.h"
 
 #include "core/design/theme_context.h"
 #include "features/ai/presentation/assistant_markdown.h"
@@ -46,7 +47,7 @@ TEST(AssistantMarkdownShots, CodeTablesQuotesAndHeadings)
         auto* identity = new ModelIdentity("deepseek-chat", "DeepSeek", "Fireworks", "deepseek-v3", &root);
         identity->setGeometry(8, 840, 404, 56);
         root.show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return identity->showsImage(); }, 30000));
+        EXPECT_TRUE(waitUntil([&] { return identity->showsImage(); }));
         EXPECT_TRUE(root.grab().save(dir.filePath(QStringLiteral("markdown-rtl.png"))));
         ModelIdentity::setDirectory(QString());
     }

@@ -126,7 +126,7 @@ TEST(StorageNotice, APipeInPlaceOfThePreferencesFileIsNeverOpenedAndIsNamed)
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     auto preferences = std::make_shared<JsonFilePreferencesStore>(path);
     DashboardController dashboard(applicationDashboardServices(preferences, HttpClient(), QString()));
-    const auto loading = test::runTask(dashboard.load(), 5000);
+    const auto loading = test::runTask(dashboard.load());
     // A reader left waiting on the pipe would hold the store's thread: let it go before judging.
     const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
     if (writer >= 0)

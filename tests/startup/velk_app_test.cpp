@@ -601,7 +601,8 @@ TEST(RunVelk, TheProgramExitsNonZeroForASubWindowLaunch)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.start(program, {QStringLiteral("multi_window"), QStringLiteral("2"), record});
-    ASSERT_TRUE(process.waitForFinished(60000));
+    // As long as the child runs, however busy the machine (CTest's timeout ends a hang).
+    ASSERT_TRUE(process.waitForFinished(-1));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(process.exitCode(), 0);
     EXPECT_TRUE(process.readAllStandardError().contains("Desktop window page is not registered"));

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -51,27 +52,33 @@ template <typename T> std::shared_ptr<TaskOutcome<T>> startTask(QCoro::Task<T> t
     return outcome;
 }
 
-// Runs the task to its end on the event loop and gives what it came to. The time limit only
-// guards against a hang; `done` is false when it struck.
-template <typename T> TaskOutcome<T> runTask(QCoro::Task<T> task, int timeoutMs = 60000)
+// Runs the task to its end on the event loop and gives what it came to. Without a limit it waits as
+// long as the task runs (see waitUntil); with one, `done` is false when it struck.
+template <typename T>
+TaskOutcome<T> runTask(QCoro::Task<T> task, int timeoutMs = noTimeLimit,
+                       std::source_location where = std::source_location::current())
 {
     auto outcome = startTask(std::move(task));
-    waitUntil([&outcome] { return outcome->done; }, timeoutMs);
+    waitUntil([&outcome] { return outcome->done; }, timeoutMs, where);
     return *outcome;
 }
 
 // Whether the task runs to its end without raising.
-template <typename T> bool completes(QCoro::Task<T> task, int timeoutMs = 60000)
+template <typename T>
+bool completes(QCoro::Task<T> task, int timeoutMs = noTimeLimit,
+               std::source_location where = std::source_location::current())
 {
-    const TaskOutcome<T> outcome = runTask(std::move(task), timeoutMs);
+    const TaskOutcome<T> outcome = runTask(std::move(task), timeoutMs, where);
     return outcome.done && !outcome.error;
 }
 
 // Runs the task to its end and gives its value, or raises what it raised (std::runtime_error when
-// it did not end).
-template <typename T> T finishTask(QCoro::Task<T> task, int timeoutMs = 60000)
+// it did not end within a limit given).
+template <typename T>
+T finishTask(QCoro::Task<T> task, int timeoutMs = noTimeLimit,
+             std::source_location where = std::source_location::current())
 {
-    TaskOutcome<T> outcome = runTask(std::move(task), timeoutMs);
+    TaskOutcome<T> outcome = runTask(std::move(task), timeoutMs, where);
     if (!outcome.done)
         throw std::runtime_error("task did not finish");
     if (outcome.error)

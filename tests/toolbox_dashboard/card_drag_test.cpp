@@ -41,7 +41,8 @@ TEST_F(DashboardTest, CardDragInsideTheDropPluginsViewReordersAndIsStored)
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral(
                         "--gtest_filter=DashboardTest.CardDragInsideTheDropPluginsViewReordersAndIsStored")});
-        ASSERT_TRUE(child.waitForFinished(300000));
+        // As long as the child runs, however busy the machine (CTest's timeout ends a hang).
+        ASSERT_TRUE(child.waitForFinished(-1));
         const QByteArray output = child.readAll();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
