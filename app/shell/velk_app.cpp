@@ -235,9 +235,12 @@ QCoro::Task<> VelkApp::saveThenApply(QWidget* context, bool VelkApp::*saving,
     }
     if (!self)
         co_return;
-    if (saved)
+    // A store that cannot write at all (a read-only folder, a full disk) would refuse every choice
+    // for the whole run; its notice says changes are not kept, and the choice holds until the end.
+    const bool lasting = !saved && cause != PreferencesError::Cause::unknown;
+    if (saved || lasting)
         apply();
-    else if (origin && !showStorageCause(origin, cause, causePath))
+    if (!saved && origin && !showStorageCause(origin, cause, causePath))
         showSaveError(origin, failureText());
     this->*saving = false;
 }

@@ -101,7 +101,8 @@ private:
     void runAfterFrame(std::function<void()> step);
     void showSaveError(QWidget* context, const QString& message);
     // The step both choices share: marks `saving` while `save` runs, then applies the choice, or
-    // shows the failure over `context` and applies nothing.
+    // shows the failure over `context`; a failure the store named (it cannot write at all) still
+    // applies the choice for the run, one it could not name applies nothing.
     QCoro::Task<> saveThenApply(QWidget* context, bool VelkApp::*saving, std::function<QCoro::Task<>()> save,
                                 std::function<void()> apply, std::function<QString()> failureText);
 

@@ -236,18 +236,21 @@ TEST(VelkApp, AFailedSaveKeepsTheOldValueAndSaysSo)
 
 // A save that fails for a cause the store can name (a read-only folder, a full disk) says that
 // cause and where, once: on the storage bar, in place of the "try again" message, however many
-// choices fail for it. A second cause is told besides the first.
-TEST(VelkApp, ASaveThatFailsForANamedCauseSaysItOnce)
+// choices fail for it. A second cause is told besides the first. Such a store refuses every write
+// for the run, so each choice still holds until Velk ends.
+TEST(VelkApp, ASaveThatFailsForANamedCauseSaysItOnceAndStillApplies)
 {
     RootRig rig;
     rig.root->show();
     const QString folder = QStringLiteral("/home/me/.local/share/velk");
     rig.store->setWritesFail(PreferencesError::Cause::diskFull, folder);
     ASSERT_TRUE(rig.select(ThemeMode::dark));
-    ASSERT_TRUE(rig.select(AppLanguage::simplifiedChinese));
+    EXPECT_EQ(rig.root->themeMode(), ThemeMode::dark);
+    EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::dark);
+    ASSERT_TRUE(rig.select(ThemeMode::light));
+    EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::light);
     ASSERT_TRUE(rig.select(ThemeMode::dark));
-    EXPECT_EQ(rig.root->themeMode(), ThemeMode::light);
-    EXPECT_EQ(rig.root->language(), AppLanguage::english);
+    EXPECT_FALSE(rig.store->string(kThemeKey).has_value());
     EXPECT_FALSE(rig.root->messageBar()->isShowing());
     auto* bar = rig.root->findChild<PersistentMessageBar*>(QStringLiteral("storageNoticeBar"));
     ASSERT_NE(bar, nullptr);
@@ -255,20 +258,31 @@ TEST(VelkApp, ASaveThatFailsForANamedCauseSaysItOnce)
     EXPECT_EQ(bar->text(), l10n().preferencesDiskFull(folder));
 
     rig.store->setWritesFail(PreferencesError::Cause::readOnly, folder);
-    ASSERT_TRUE(rig.select(ThemeMode::dark));
+    ASSERT_TRUE(rig.select(ThemeMode::light));
     ASSERT_TRUE(rig.select(ThemeMode::dark));
     EXPECT_EQ(bar->text(), l10n().preferencesDiskFull(folder) + u'\n' + l10n().preferencesReadOnly(folder));
     EXPECT_FALSE(rig.root->messageBar()->isShowing());
+    EXPECT_EQ(rig.root->themeMode(), ThemeMode::dark);
 
     // Closed, the notice comes back with the next failure, once.
     bar->closeButton()->click();
-    ASSERT_TRUE(rig.select(ThemeMode::dark));
+    ASSERT_TRUE(rig.select(ThemeMode::light));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->text(), l10n().preferencesReadOnly(folder));
+    EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::light);
 
-    // A cause the store could not tell keeps the message of the choice.
+    // The language holds for the run alike.
+    ASSERT_TRUE(rig.select(AppLanguage::german));
+    EXPECT_EQ(rig.root->language(), AppLanguage::german);
+    EXPECT_EQ(l10n().localeTag(), QStringLiteral("de"));
+    EXPECT_FALSE(rig.store->string(kLanguageKey).has_value());
+    ASSERT_TRUE(rig.select(AppLanguage::english));
+
+    // A cause the store could not tell keeps the old choice and the message of the choice.
     rig.store->setWritesFail(true);
     ASSERT_TRUE(rig.select(ThemeMode::dark));
+    EXPECT_EQ(rig.root->themeMode(), ThemeMode::light);
+    EXPECT_EQ(ThemeContext::instance().brightness(), Brightness::light);
     EXPECT_TRUE(rig.root->messageBar()->isShowing());
     EXPECT_EQ(rig.root->messageBar()->text(), QStringLiteral("Couldn’t save your theme. Try again."));
 }
