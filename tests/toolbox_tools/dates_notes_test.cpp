@@ -5,6 +5,7 @@
 #include "tools_fixture.h"
 
 #include "features/toolbox/presentation/shared/tool_result.h"
+#include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/date_difference_tool.h"
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
 #include "features/toolbox/presentation/tools/note_editor.h"
@@ -128,6 +129,39 @@ TEST_F(DateDifferenceTest, TomorrowOffersUseInCountdown)
     // Without an opener there is no such action.
     inputs->openTool = nullptr;
     controller->dates().setDates(controller->dates().startDate(), controller->dates().endDate());
+    EXPECT_TRUE(tool->countdownButton()->isHidden());
+}
+
+// Until the user sets them, both dates are today by the clock: a window left open over midnight
+// starts from the new day. Set dates stay, and "Use in countdown" goes once their day has come.
+TEST_F(DateDifferenceTest, UnsetDatesFollowTheClockOverMidnight)
+{
+    clock->set(localDay(2026, 3, 2, 23).addMicroseconds(59LL * 60 * 1000000));
+    load();
+    QList<DashboardTool> opened;
+    inputs->openTool = [&](QWidget*, DashboardTool tool) -> QCoro::Task<> {
+        opened.append(tool);
+        co_return;
+    };
+    auto* tool = show(new DateDifferenceTool(controller.get(), inputs.get(), true));
+    const auto dateLine = [](QPushButton* button) { return button->text().section(u'\n', 1); };
+    EXPECT_EQ(dateLine(tool->startButton()), toolparts::compactDate(QDate(2026, 3, 2)));
+
+    const std::chrono::minutes twoMinutes(2);
+    clock->advance(std::chrono::microseconds(twoMinutes).count());
+    timers->advance(twoMinutes);
+    EXPECT_EQ(dateLine(tool->startButton()), toolparts::compactDate(QDate(2026, 3, 3)));
+    EXPECT_EQ(dateLine(tool->endButton()), toolparts::compactDate(QDate(2026, 3, 3)));
+    EXPECT_EQ(controller->dates().startDate().toDateTime().date(), QDate(2026, 3, 3));
+    EXPECT_EQ(tool->countText(), QStringLiteral("0 Days"));
+
+    controller->dates().setDates(localDay(2026, 3, 3), localDay(2026, 3, 4));
+    EXPECT_FALSE(tool->countdownButton()->isHidden());
+    const std::chrono::hours aDay(24);
+    clock->advance(std::chrono::microseconds(aDay).count());
+    timers->advance(aDay);
+    EXPECT_EQ(dateLine(tool->startButton()), toolparts::compactDate(QDate(2026, 3, 3)));
+    EXPECT_EQ(tool->countText(), QStringLiteral("1 Days"));
     EXPECT_TRUE(tool->countdownButton()->isHidden());
 }
 

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 namespace velk {
 
 namespace date_difference_tool_style {
@@ -110,6 +112,8 @@ DateDifferenceTool::DateDifferenceTool(DashboardController* controller, ToolInpu
     onThemeChanged(this, [this] { restyle(); });
 }
 
+DateDifferenceTool::~DateDifferenceTool() = default;
+
 void DateDifferenceTool::restyle()
 {
     if (m_countdown) {
@@ -150,6 +154,7 @@ void DateDifferenceTool::refresh()
 {
     if (!m_controller)
         return;
+    watchForTheNextDay();
     const Instant start = m_controller->dates().startDate();
     const Instant end = m_controller->dates().endDate();
     m_startButton->setText(
@@ -165,6 +170,22 @@ void DateDifferenceTool::refresh()
     const std::optional<Instant> midnight = localMidnight(dayOf(end));
     const bool future = midnight && ClockServices::current().clock->now() < *midnight;
     m_countdown->setVisible(m_inputs && m_inputs->openTool && future);
+}
+
+void DateDifferenceTool::watchForTheNextDay()
+{
+    const ClockServices& services = ClockServices::current();
+    const Instant now = services.clock->now();
+    const std::optional<Instant> next = localMidnight(now.toLocal().toDateTime().date().addDays(1));
+    if (!next)
+        return;
+    const qint64 micros = next->microsecondsSince(now);
+    // Rounded up, so the refresh never runs before the day has turned.
+    const std::chrono::milliseconds delay((micros + 999) / 1000);
+    m_nextDay = services.timers->startSingleShot(delay, [self = QPointer<DateDifferenceTool>(this)] {
+        if (self)
+            self->refresh();
+    });
 }
 
 QCoro::Task<> DateDifferenceTool::choose(bool start)

@@ -4,12 +4,15 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QBoxLayout;
 class QPushButton;
 
 namespace velk {
 
 class DashboardController;
+class TimerHandle;
 class ToolInputs;
 class ToolResult;
 namespace toolparts {
@@ -23,6 +26,7 @@ class DateDifferenceTool : public QWidget {
 public:
     DateDifferenceTool(DashboardController* controller, ToolInputs* inputs, bool expanded,
                        QWidget* parent = nullptr);
+    ~DateDifferenceTool() override;
 
     QPushButton* startButton() const { return m_startButton; }
     QPushButton* endButton() const { return m_endButton; }
@@ -43,6 +47,8 @@ private:
     void restyle();
     void useInCountdown();
     void placeButtons();
+    // Refreshes again at the next local midnight: today's dates and "Use in countdown" follow it.
+    void watchForTheNextDay();
 
     QPointer<DashboardController> m_controller;
     QPointer<ToolInputs> m_inputs;
@@ -53,6 +59,7 @@ private:
     toolparts::FitLine* m_count = nullptr;
     ToolResult* m_result = nullptr;
     QPushButton* m_countdown = nullptr;
+    std::unique_ptr<TimerHandle> m_nextDay;
 };
 
 } // namespace velk
