@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,6 +22,8 @@
 #include <QUrlQuery>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
+
+#include <algorithm>
 
 namespace velk {
 namespace {
@@ -321,6 +324,32 @@ TEST(DirectoryPageCards, AskingForOneFurtherDownBuildsItAndNarrowingKeepsTheCard
     page.setSearchText(QString());
     EXPECT_LT(page.builtCards(), ids.size());
     EXPECT_NE(page.cardFor(ids.first()), nullptr);
+}
+
+// A live language change reaches the cards already made: their descriptions follow it at once.
+TEST(DirectoryPageCards, DescriptionsFollowALiveLanguageChange)
+{
+    DirectoryRig rig;
+    rig.language.clear(); // the UI language decides
+    DirectoryPage& page = rig.start();
+    ASSERT_TRUE(waitUntil([&] { return !page.isBuildingCards(); }));
+    const QList<Website> listed = page.listedSites();
+    const auto translated = std::find_if(listed.begin(), listed.end(), [](const Website& site) {
+        return site.notesZh && *site.notesZh != site.notes && !site.notes.isEmpty();
+    });
+    ASSERT_NE(translated, listed.end());
+    QPointer<SiteCard> card(page.cardFor(translated->id));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->description()->text(), translated->notes);
+
+    Localization::instance().setLanguage(AppLanguage::simplifiedChinese);
+    drainEvents();
+    ASSERT_NE(page.cardFor(translated->id), nullptr);
+    EXPECT_EQ(page.cardFor(translated->id)->description()->text(), *translated->notesZh);
+
+    Localization::instance().setLanguage(AppLanguage::english);
+    drainEvents();
+    EXPECT_EQ(page.cardFor(translated->id)->description()->text(), translated->notes);
 }
 
 TEST(DirectoryPageState, TheAddActionFollowsLoadingAndSaving)

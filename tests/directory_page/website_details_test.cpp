@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -69,6 +70,10 @@ TEST(WebsiteDetailsPage, CitedSourcesHaveNoFavouriteNorEditAndStayDeletableWhile
     details->runAction(WebsiteDetails::Action::remove);
     QDialog* confirm = shownConfirmation(rig);
     ASSERT_NE(confirm, nullptr);
+    // The question names the site that goes.
+    auto* subject = confirm->findChild<QLabel*>(QStringLiteral("toolbox.confirm.subject"));
+    ASSERT_NE(subject, nullptr);
+    EXPECT_EQ(subject->text(), QStringLiteral("cited.example"));
     QTest::mouseClick(confirm->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.accept")),
                       Qt::LeftButton);
     rig.store->setWritesHeld(false);
@@ -218,6 +223,10 @@ TEST(WebsiteDetailsPage, DeletingAFavouriteOwnSiteDropsItsIdToo)
     details->runAction(WebsiteDetails::Action::remove);
     QDialog* confirm = shownConfirmation(rig);
     ASSERT_NE(confirm, nullptr);
+    // The question names the site that goes.
+    auto* subject = confirm->findChild<QLabel*>(QStringLiteral("toolbox.confirm.subject"));
+    ASSERT_NE(subject, nullptr);
+    EXPECT_EQ(subject->text(), QStringLiteral("Mine"));
     QTest::mouseClick(confirm->findChild<QPushButton*>(QStringLiteral("toolbox.confirm.accept")),
                       Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return rig.navigator->depth() == 0; }));

@@ -22,6 +22,7 @@ namespace {
 namespace tool_feedback_style {
 constexpr int dialogPadding = 24;
 constexpr int contentGap = 24;
+constexpr int subjectGap = 16;
 constexpr int actionGap = 8;
 constexpr int maxDialogWidth = 560;
 constexpr int windowMargin = 16;
@@ -29,7 +30,7 @@ constexpr int windowMargin = 16;
 
 } // namespace
 
-QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString confirmLabel)
+QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString confirmLabel, QString subject)
 {
     if (!context)
         co_return false;
@@ -45,6 +46,15 @@ QCoro::Task<bool> confirmToolChange(QWidget* context, QString message, QString c
     column->setContentsMargins(tool_feedback_style::dialogPadding, tool_feedback_style::dialogPadding,
                                tool_feedback_style::dialogPadding, tool_feedback_style::dialogPadding);
     column->setSpacing(tool_feedback_style::contentGap);
+    if (!subject.isEmpty()) {
+        auto* title = new QLabel(subject, dialog);
+        title->setObjectName(QStringLiteral("toolbox.confirm.subject"));
+        title->setTextFormat(Qt::PlainText);
+        title->setWordWrap(true);
+        title->setFont(theme.text.headlineSmall.font());
+        column->addWidget(title);
+        column->addSpacing(tool_feedback_style::subjectGap - tool_feedback_style::contentGap);
+    }
     auto* text = new QLabel(message, dialog);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);

@@ -186,6 +186,7 @@ void DirectoryPage::setCardState(SiteCard* card)
     state.canFavorite = m_loaded && !m_saving;
     state.unreachable = m_unreachable.count(directoryOriginKey(site.uri())) > 0;
     state.updatesView = m_view == View::updates;
+    state.languageCode = languageCode();
     if (m_updates && site.feedUrl) {
         state.unread = m_updates->unreadCount(site.id);
         const QList<WebsiteUpdate> entries = m_updates->forSite(site.id);

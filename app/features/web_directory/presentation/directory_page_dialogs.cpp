@@ -234,7 +234,7 @@ QCoro::Task<> DirectoryPageDialogs::deleteWebsite(Website website, QPointer<QWid
     QPointer<DirectoryPage> self(m_page);
     const std::shared_ptr<bool> alive = m_alive;
     QCoro::Task<bool> asking =
-        confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
+        confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete(), website.name);
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self || !*alive || !context)
         co_return;
@@ -258,7 +258,7 @@ QCoro::Task<> DirectoryPageDialogs::removeSource(Website website, QPointer<QWidg
         co_return;
     QPointer<WebsiteSourceHistory> history(m_inputs.history);
     QCoro::Task<bool> asking =
-        confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete());
+        confirmToolChange(context, l10n().personalConfirmDelete(), l10n().personalDelete(), website.name);
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !context || !history)
         co_return;

@@ -171,14 +171,12 @@ SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWi
     m_pill->hide();
     titleRow->addWidget(m_pill, 0, Qt::AlignVCenter);
     text->addLayout(titleRow);
-    QString summary = m_site.summary(languageCode);
-    if (summary.isEmpty())
-        summary = m_site.uri().host();
-    m_description = new ElidedLabel(summary, m_identity);
+    m_description = new ElidedLabel(m_identity);
     m_description->setMaxLines(2);
     m_description->setPlacedByWindow(true);
     m_description->setObjectName(QStringLiteral("siteCardDescription"));
     text->addWidget(m_description);
+    showDescription(languageCode);
     m_noUpdates = new ElidedLabel(m_identity);
     m_noUpdates->setMaxLines(2);
     m_noUpdates->setPlacedByWindow(true);
@@ -220,8 +218,20 @@ SiteCard::SiteCard(Website site, bool isSource, const QString& languageCode, QWi
     restyle();
 }
 
+void SiteCard::showDescription(const QString& languageCode)
+{
+    m_languageCode = languageCode;
+    // A site without notes or summary shows its bare host name.
+    QString summary = m_site.summary(languageCode);
+    if (summary.isEmpty())
+        summary = m_site.uri().host();
+    m_description->setText(summary);
+}
+
 void SiteCard::setState(const State& state)
 {
+    if (!state.languageCode.isEmpty() && state.languageCode != m_languageCode)
+        showDescription(state.languageCode);
     m_pill->setVisible(state.unreachable);
     m_description->setVisible(!state.updatesView);
     m_noUpdates->setText(l10n().directoryNoUpdates());

@@ -60,6 +60,8 @@ public:
         bool updatesView = false;
         // "Unread · title" or "Latest · title"; empty without kept entries.
         QString latest;
+        // The language whose description shows; the one the card was made with when empty.
+        QString languageCode;
     };
 
     SiteCard(Website site, bool isSource, const QString& languageCode, QWidget* parent = nullptr);
@@ -94,6 +96,7 @@ private:
     void restyle();
     void placeIdentity();
     void placeBadge();
+    void showDescription(const QString& languageCode);
 
     Website m_site;
     bool m_isSource;
@@ -110,7 +113,7 @@ private:
     QToolButton* m_open;
     SiteFavorite* m_favorite = nullptr;
     bool m_restyling = false;
-    // The description line shows the bare host name (a site without notes or summary).
+    QString m_languageCode;
 };
 
 } // namespace velk
