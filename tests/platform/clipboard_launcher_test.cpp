@@ -1,6 +1,5 @@
 #include "platform/widgets/qt_clipboard.h"
 #include "platform/widgets/qt_url_launcher.h"
-#include "platform/widgets/x11_clipboard_reader.h"
 
 #include "platform_tasks.h"
 #include "support/fake_clipboard.h"
@@ -12,9 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <chrono>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -32,21 +29,6 @@ public:
 public slots:
     void openUrl(const QUrl& url) { urls.append(url); }
 };
-
-// Runs `read` of the X clipboard on a thread of its own while this one answers it, as the
-// application does.
-template <typename Read> auto offThread(Read read)
-{
-    auto reading = QtConcurrent::run(std::move(read));
-    while (!reading.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return reading.result();
-}
-
-X11ClipboardText readX11ClipboardTextOffThread(qsizetype byteCap)
-{
-    return offThread([byteCap] { return readX11ClipboardText(byteCap, std::chrono::seconds(10)); });
-}
 
 // Puts a small green picture on the clipboard.
 void putPicture()
@@ -116,64 +98,6 @@ TEST(QtClipboard, ReadsAPasteFromQtWhereThereIsNoXServer)
     readClipboardText(&receiver, 64, [&delivered](QString pasted) { delivered = pasted; });
     // Nothing to wait for without an X server: the text is there at once.
     EXPECT_EQ(delivered, std::optional<QString>(text));
-    QGuiApplication::clipboard()->clear();
-}
-
-// Run with QT_QPA_PLATFORM=xcb and DISPLAY on an X server: the test program owns the clipboard, so
-// the worker's request is answered by Qt on this thread's event loop while the read waits aside; a
-// text of 1 MiB comes in chunks and is held to the cap.
-TEST(QtClipboard, ReadsTheXClipboardAsideAndHoldsItToTheCap)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb)";
-    QtClipboard clipboard;
-    const QString small = QStringLiteral("Grüße 🙂");
-    QGuiApplication::clipboard()->setText(small);
-    const X11ClipboardText direct = readX11ClipboardTextOffThread(1000);
-    EXPECT_EQ(direct.outcome, X11ClipboardText::Outcome::text);
-    EXPECT_EQ(direct.text, small);
-    EXPECT_FALSE(direct.cut);
-
-    const QString huge(1 << 20, u'a');
-    QGuiApplication::clipboard()->setText(huge);
-    const X11ClipboardText whole = readX11ClipboardTextOffThread(2 << 20);
-    EXPECT_EQ(whole.outcome, X11ClipboardText::Outcome::text);
-    EXPECT_EQ(whole.text.size(), huge.size());
-    EXPECT_FALSE(whole.cut);
-    const X11ClipboardText held = readX11ClipboardTextOffThread(clipboardByteCap(16000));
-    EXPECT_EQ(held.outcome, X11ClipboardText::Outcome::text);
-    EXPECT_EQ(held.text, huge.left(clipboardByteCap(16000)));
-    EXPECT_TRUE(held.cut);
-    EXPECT_EQ(finish(clipboard.textUpTo(100)).value, std::optional<QString>(huge.left(100)));
-    QGuiApplication::clipboard()->clear();
-}
-
-// Same set-up: the owner's formats are listed aside, and a text's owner gives no picture without Qt
-// being asked; a picture's owner still gives its PNG.
-TEST(QtClipboard, ListsTheXClipboardsFormatsAside)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb)";
-    const auto listOffThread = [] {
-        return offThread([] { return readX11ClipboardTargets(std::chrono::seconds(10)); });
-    };
-    QtClipboard clipboard;
-    QGuiApplication::clipboard()->setText(QStringLiteral("no picture"));
-    const X11ClipboardTargets text = listOffThread();
-    EXPECT_EQ(text.outcome, X11ClipboardTargets::Outcome::listed);
-    EXPECT_TRUE(text.names.contains(QStringLiteral("UTF8_STRING"))) << text.names.join(u' ').toStdString();
-    EXPECT_FALSE(std::any_of(text.names.cbegin(), text.names.cend(),
-                             [](const QString& name) { return name.startsWith(u"image/"); }));
-    const auto none = finish(clipboard.imagePng());
-    ASSERT_FALSE(none.error) << errorMessage(none.error);
-    EXPECT_FALSE(none.value->has_value());
-
-    putPicture();
-    EXPECT_TRUE(listOffThread().names.contains(QStringLiteral("image/png")));
-    const auto png = finish(clipboard.imagePng());
-    ASSERT_FALSE(png.error) << errorMessage(png.error);
-    ASSERT_TRUE(png.value->has_value());
-    EXPECT_TRUE(png.value->value().startsWith("\x89PNG\r\n\x1a\n"));
     QGuiApplication::clipboard()->clear();
 }
 

@@ -21,7 +21,8 @@ namespace velk {
     X(xcb_get_setup) X(xcb_setup_roots_iterator) X(xcb_screen_next) X(xcb_generate_id) X(xcb_create_window)  \
     X(xcb_convert_selection) X(xcb_poll_for_event) X(xcb_get_property) X(xcb_get_property_reply)             \
     X(xcb_get_property_value) X(xcb_get_property_value_length) X(xcb_get_atom_name)                      \
-    X(xcb_get_atom_name_reply) X(xcb_get_atom_name_name) X(xcb_get_atom_name_name_length)
+    X(xcb_get_atom_name_reply) X(xcb_get_atom_name_name) X(xcb_get_atom_name_name_length)                  \
+    X(xcb_delete_property) X(xcb_destroy_window)
 // clang-format on
 struct LibXcb {
     VELK_LIB_XCB_FUNCTIONS(VELK_ON_DEMAND_MEMBER)

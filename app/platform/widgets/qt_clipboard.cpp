@@ -126,6 +126,9 @@ QCoro::Task<std::optional<QString>> QtClipboard::textUpTo(qsizetype byteCap)
             co_return read.text.isEmpty() ? std::nullopt : std::optional<QString>(std::move(read.text));
         if (read.outcome == X11ClipboardText::Outcome::none)
             co_return std::nullopt;
+        // Qt would wait on the same owner again, on the UI thread.
+        if (read.outcome == X11ClipboardText::Outcome::failed)
+            throw ClipboardError(QStringLiteral("The clipboard's owner did not hand over its text"));
     }
     auto reading = text();
     co_return co_await reading;
@@ -140,6 +143,8 @@ QCoro::Task<std::optional<QByteArray>> QtClipboard::imagePng()
         const X11ClipboardTargets targets = co_await listing;
         if (targets.outcome == X11ClipboardTargets::Outcome::none)
             co_return std::nullopt;
+        if (targets.outcome == X11ClipboardTargets::Outcome::failed)
+            throw ClipboardError(QStringLiteral("The clipboard's owner did not list its formats"));
         if (targets.outcome == X11ClipboardTargets::Outcome::listed && !offersImage(targets.names))
             co_return std::nullopt;
     }

@@ -11,8 +11,10 @@ namespace velk {
 
 // The clipboard of the running QGuiApplication (QClipboard). On X11 textUpTo() reads the selection,
 // and imagePng() first lists the owner's formats, on a worker thread over a connection of its own:
-// QClipboard waits for the owner on the UI thread, which a large text holds for longer than a frame.
-// Elsewhere, or when that read fails, it asks Qt. A written
+// QClipboard waits for the owner on the UI thread, which a large text holds for longer than a frame,
+// and an owner that never answers for seconds. A read that fails there raises ClipboardError rather
+// than ask Qt, which would wait on the same owner on the UI thread; only where the reader cannot run
+// (no X server) is Qt asked. A written
 // text counts only when reading the clipboard back gives it; a secret carries the "x-kde-passwordManagerHint"
 // entry "secret", which clipboard managers take as a sign not to keep it.
 class QtClipboard : public Clipboard {
@@ -24,7 +26,7 @@ public:
     QCoro::Task<std::optional<QString>> textUpTo(qsizetype byteCap) override;
     QCoro::Task<std::optional<QByteArray>> imagePng() override;
 
-    // How long the X read may take before Qt is asked instead.
+    // How long the X read may take before it counts as failed.
     static constexpr std::chrono::milliseconds x11ReadDeadline{2000};
 };
 
