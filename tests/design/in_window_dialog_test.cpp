@@ -1,5 +1,6 @@
 #include "core/app_services/page_navigator.h"
 #include "core/widgets/app_dropdown.h"
+#include "core/widgets/bottom_sheet.h"
 #include "core/widgets/dialog_scrim.h"
 #include "core/widgets/keyboard_navigation.h"
 #include "support/test_support.h"
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -237,6 +240,84 @@ TEST(InWindowDialog, LeavingAPageFindsTheRebuiltOpener)
     navigator->pop();
     drainEvents();
     EXPECT_EQ(QApplication::focusWidget(), rebuilt);
+}
+
+// While a dialog or a sheet is up, the keys it leaves (page keys, Home, End, arrows) stop at it: the
+// page behind keeps its place, Tab stays inside, and a long sheet scrolls by them itself.
+TEST(InWindowDialog, KeysStayInsideWhateverTheDialogKind)
+{
+    enum class Kind { editor, confirmation, sheet };
+    for (const Kind kind : {Kind::editor, Kind::confirmation, Kind::sheet}) {
+        SCOPED_TRACE(int(kind));
+        KeyboardNavigation::install();
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* page = new QScrollArea(&window);
+        page->setWidgetResizable(true);
+        auto* list = new QWidget;
+        auto* rows = new QVBoxLayout(list);
+        for (int i = 0; i < 60; ++i)
+            rows->addWidget(new QPushButton(QStringLiteral("Item %1").arg(i + 1), list));
+        page->setWidget(list);
+        column->addWidget(page);
+        window.resize(400, 300);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        auto* opener = list->findChild<QPushButton*>();
+        opener->setFocus(Qt::TabFocusReason);
+        drainEvents();
+
+        QPointer<QWidget> layer;
+        QScrollArea* inside = nullptr;
+        if (kind == Kind::sheet) {
+            auto* content = new QWidget;
+            auto* lines = new QVBoxLayout(content);
+            for (int i = 0; i < 40; ++i)
+                lines->addWidget(new QPushButton(QStringLiteral("Line %1").arg(i + 1), content));
+            layer = BottomSheet::open(opener, BottomSheet::scrolling(content));
+        } else {
+            auto* dialog = new QDialog(&window);
+            auto* fields = new QVBoxLayout(dialog);
+            if (kind == Kind::editor)
+                fields->addWidget(new QLineEdit(dialog));
+            fields->addWidget(new QPushButton(QStringLiteral("Cancel"), dialog));
+            fields->addWidget(new QPushButton(QStringLiteral("Delete"), dialog));
+            DialogScrim::open(opener, dialog, {320, 16, /*pressBesideRejects=*/false});
+            layer = dialog;
+        }
+        drainEvents();
+        ASSERT_TRUE(layer);
+        if (kind == Kind::sheet) {
+            inside = layer->findChild<QScrollArea*>();
+            ASSERT_NE(inside, nullptr);
+            ASSERT_GT(inside->verticalScrollBar()->maximum(), 0);
+        }
+        const auto focusInside = [&] {
+            QWidget* focused = QApplication::focusWidget();
+            return focused && (focused == layer || layer->isAncestorOf(focused));
+        };
+        ASSERT_TRUE(focusInside());
+        for (const Qt::Key key :
+             {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Down, Qt::Key_Right, Qt::Key_Tab,
+              Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Left, Qt::Key_Home}) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            EXPECT_EQ(page->verticalScrollBar()->value(), 0) << key;
+            EXPECT_TRUE(focusInside()) << key;
+        }
+        if (inside) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            EXPECT_EQ(inside->verticalScrollBar()->value(), inside->verticalScrollBar()->maximum());
+        }
+        // Once it is gone the page's keys are its own again.
+        if (auto* sheet = qobject_cast<BottomSheet*>(layer.data()))
+            sheet->close();
+        else
+            qobject_cast<QDialog*>(layer.data())->reject();
+        EXPECT_TRUE(waitUntil([&] { return !layer; }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        EXPECT_GT(page->verticalScrollBar()->value(), 0);
+    }
 }
 
 // A drop-down at the window's edge opens its menu inside the window, in either direction.

@@ -1,6 +1,7 @@
 #include "core/widgets/keyboard_navigation.h"
 
 #include "core/design/app_style_sheet.h"
+#include "core/widgets/modal_layer.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -441,6 +442,13 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (event->spontaneous())
             m_keysLast = true;
+        // A key that an open dialog or sheet left stops at its layer: the page behind it neither
+        // scrolls nor acts while it is up.
+        if (QWidget* layer = ModalLayer::topIn(widget);
+            layer && widget != layer && widget->isAncestorOf(layer)) {
+            key->accept();
+            return true;
+        }
         if (pressWithEnter(widget, key) || scrollFromPage(widget, key))
             return true;
         if (scrollFromAbove(widget, key)) {

@@ -38,6 +38,7 @@ struct FocusTrail {
 // (tool buttons and cards take no focus from a click, yet they are what the user acted on).
 // A scroll area is no Tab stop (it draws no ring, so Tab seemed to go nowhere); its controls are,
 // and the scroll keys reach it from them, or from the page itself while the page holds the keyboard.
+// While an in-window dialog or a sheet is up, the keys it leaves stop at it: nothing behind moves.
 // A control greyed out while its work runs gets the keyboard back once it is enabled again.
 // A control that gives the focus up leaves Tab and Shift+Tab going on from it.
 class KeyboardNavigation : public QObject {
