@@ -437,6 +437,34 @@ TEST_F(AssistantWorkspaceTest, NarrowWorkspaceOffersThePanesFromItsHeader)
     EXPECT_EQ(workspace->historyWidth(), 172);
 }
 
+// "Token usage" in the narrow layout's Analysis sheet closes the sheet and opens the usage page,
+// by the mouse and by Tab and Return alike.
+TEST_F(AssistantWorkspaceTest, TokenUsageOpensFromTheNarrowAnalysisSheet)
+{
+    for (const bool byKeys : {false, true}) {
+        SCOPED_TRACE(byKeys ? "keys" : "mouse");
+        create({600, 600});
+        QTest::mouseClick(headerButton(2), Qt::LeftButton);
+        drainEvents();
+        BottomSheet* sheet = BottomSheet::openIn(workspace);
+        ASSERT_NE(sheet, nullptr);
+        auto* usage = sheet->findChild<QToolButton*>(QStringLiteral("assistantAnalysisPane.usage"));
+        ASSERT_NE(usage, nullptr);
+        if (byKeys) {
+            for (int tab = 0; tab < 10 && !usage->hasFocus(); ++tab)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_TRUE(usage->hasFocus());
+            QTest::keyClick(usage, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(usage, Qt::LeftButton);
+        }
+        EXPECT_TRUE(waitUntil([&] { return BottomSheet::openIn(workspace) == nullptr; }));
+        EXPECT_NE(qobject_cast<ModelUsagePage*>(navigator->topPage()), nullptr);
+        navigator->pop();
+        drainEvents();
+    }
+}
+
 // The first and last columns of a box in a picture where a colour other than `background` shows.
 std::pair<int, int> inkColumns(const QImage& shot, const QRect& box, QRgb background)
 {

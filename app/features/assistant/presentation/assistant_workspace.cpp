@@ -298,7 +298,10 @@ void AssistantWorkspace::updateDropEnabled()
 
 void AssistantWorkspace::openUsagePage(QWidget* context)
 {
-    PageNavigator* navigator = PageNavigator::of(context ? context : this);
+    // From the narrow layout's sheet the context is the window, which lies above the navigator.
+    PageNavigator* navigator = context ? PageNavigator::of(context) : nullptr;
+    if (!navigator)
+        navigator = PageNavigator::of(this);
     if (!navigator)
         return;
     navigator->push(QStringLiteral("/settings/model-usage"), new ModelUsagePage(m_platform.models.usage));
