@@ -384,6 +384,17 @@ TEST_F(AssistantWorkspaceTest, TextPastDraftRoomIsCutBeforeItGoesIn)
     ASSERT_TRUE(waitUntil([field] { return field->toPlainText() == QStringLiteral("short"); }));
     EXPECT_FALSE(workspace->conversation()->noticeShown());
     EXPECT_EQ(field->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    // Once the cut draft is deleted the notice goes with it; an edit that leaves text keeps it.
+    clipboard->current = huge;
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return workspace->conversation()->noticeShown(); }));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_TRUE(workspace->conversation()->noticeShown());
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    EXPECT_TRUE(state().draft()->text().isEmpty());
+    EXPECT_FALSE(workspace->conversation()->noticeShown());
 }
 
 TEST_F(AssistantWorkspaceTest, DividersResizeTheirPanes)

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -1121,6 +1122,40 @@ TEST_F(EntriesTest, ModelRequiredNoticeCarriesTheSettingsLink)
     // The notice sits above the composer.
     EXPECT_LE(conversation->notice()->mapTo(conversation, QPoint(0, conversation->notice()->height())).y(),
               conversation->composer()->y());
+}
+
+// A notice takes the height of its own text: a two-line one after a one-line one shows its
+// second line above the composer rather than behind it, and a shorter one after it shrinks back.
+TEST_F(EntriesTest, ANoticeTakesTheHeightOfItsOwnText)
+{
+    AssistantConversation::Services services;
+    auto* conversation = new AssistantConversation(state.get(), services, window.get());
+    conversation->setGeometry(0, 0, 400, 600);
+    showWindow();
+    FloatingNotice* notice = conversation->notice();
+    auto* box = qobject_cast<QScrollArea*>(notice->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_NE(box, nullptr);
+    const auto show = [&](ChatNotice which) {
+        state->currentChat()->error = ChatError::of(which);
+        emit state->changed();
+        drainEvents();
+        ASSERT_TRUE(conversation->noticeShown());
+    };
+    const auto expectWhole = [&] {
+        const int wanted = notice->heightForWidth(notice->width());
+        EXPECT_EQ(notice->height(), wanted);
+        EXPECT_GE(box->viewport()->height(), wanted);
+        EXPECT_LE(box->mapTo(conversation, QPoint(0, box->height())).y(), conversation->composer()->y());
+    };
+    show(ChatNotice::attachmentLimit);
+    const int oneLine = box->height();
+    expectWhole();
+    show(ChatNotice::attachmentFailed);
+    EXPECT_GT(box->height(), oneLine);
+    expectWhole();
+    show(ChatNotice::attachmentLimit);
+    EXPECT_EQ(box->height(), oneLine);
+    expectWhole();
 }
 
 TEST_F(EntriesTest, NarrowHeaderOffersPanesAndWideHidesAnEmptyTitle)

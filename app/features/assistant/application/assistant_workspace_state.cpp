@@ -51,6 +51,14 @@ AssistantWorkspaceState::AssistantWorkspaceState(AssistantWorkspaceServices serv
     if (!m_services.timers)
         m_services.timers = std::make_shared<QtTimerSource>();
     follow(m_services.active);
+    // The cut notice speaks of the draft; once the draft is deleted it has nothing to speak of.
+    connect(m_draft, &DraftModel::changed, this, [this] {
+        const std::optional<ChatError>& error = m_currentChat->error;
+        if (m_draft->text().isEmpty() && error && error->notice == ChatNotice::draftCut) {
+            m_currentChat->error.reset();
+            emit changed();
+        }
+    });
     if (const auto value = m_services.draftImport) {
         connect(value.data(), &ObservableNotifier::changed, this, [this, value] {
             if (value)

@@ -122,6 +122,9 @@ void FloatingNotice::setContent(AppIcon icon, const QColor& color, const QString
     if (m_text->text() != text) {
         m_text->setText(text);
         announce(m_text);
+        // The holder's layout keeps this card's height for a width until told: the pane places the
+        // notice at once, before the label's own layout request would get there.
+        updateGeometry();
     }
 }
 
@@ -142,6 +145,7 @@ void FloatingNotice::setAction(QWidget* action)
         static_cast<QVBoxLayout*>(layout())->addWidget(action, 0, Qt::AlignLeading);
         action->show();
     }
+    updateGeometry();
 }
 
 QSize FloatingNotice::sizeHint() const
