@@ -66,6 +66,7 @@ extern "C" __attribute__((visibility("default"))) int velkAppMain(velk::engine::
     entry.arguments = engine->project().entrypointArguments;
     entry.assetsPath = engine->project().assetsPath;
     entry.preferences = platformServices().preferences;
+    entry.unguardedDataFolder = engine->project().unguardedDataFolder;
     entry.windowHost = std::make_shared<velk::MainWindowHost>(engine->view()->window());
     QPointer<velk::engine::EngineView> view(engine->view());
     entry.setContent = [view](QWidget* root) {

@@ -31,6 +31,9 @@ struct VELK_ENGINE_EXPORT EngineProject {
     QString assetsPath;
     QString appLibraryPath;
     QStringList entrypointArguments;
+    // The user's data folder when nothing keeps a second start of the program off it (neither its
+    // lock nor a hand-over socket could be had), for the application to tell the user; else empty.
+    QString unguardedDataFolder;
 
     static EngineProject fromFolder(const QString& dataFolder, const QStringList& arguments);
 };

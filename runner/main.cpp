@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #if defined(Q_OS_LINUX)
 #include <dlfcn.h>
@@ -83,6 +84,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Velk"));
     QApplication::setApplicationVersion(QStringLiteral(VELK_VERSION "+" VELK_BUILD_NUMBER));
 
+    const QString dataFolder =
+        QDir(QApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("data"));
+    velk::engine::EngineProject project = velk::engine::EngineProject::fromFolder(dataFolder, arguments);
     if (instance) {
         claiming.join();
         const velk::runner::SingleInstance::Claim& claim = *claimed;
@@ -92,12 +96,13 @@ int main(int argc, char** argv)
             return 0;
         if (claim.outcome == velk::runner::SingleInstance::Outcome::Unreachable)
             return 1;
+        // Said in the window as well: a second window on these files would lose one's changes.
+        if (claim.outcome == velk::runner::SingleInstance::Outcome::Unguarded)
+            project.unguardedDataFolder = instance->folder();
         instance->serve();
     }
 
-    const QString dataFolder =
-        QDir(QApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("data"));
-    velk::runner::HostWindow window(velk::engine::EngineProject::fromFolder(dataFolder, arguments));
+    velk::runner::HostWindow window(std::move(project));
 
     QString error;
     if (!window.create(QString::fromLatin1(velk::runner::kWindowTitle), velk::runner::kWindowOrigin,

@@ -159,12 +159,15 @@ QCoro::Task<VelkApp*> runVelk(VelkEntry entry)
     // The toolbox record is read while the splash plays (below), so the home page lays out its
     // dashboard once, for the stored record, not first for the default one.
     const std::shared_ptr<DashboardStore> dashboardStore = applicationDashboardStore(preferences);
-    services.homePage = [keptAside, preferences, dashboardStore](VelkApp& root) -> QWidget* {
+    services.homePage = [keptAside, preferences, dashboardStore,
+                         unguarded = entry.unguardedDataFolder](VelkApp& root) -> QWidget* {
         HomePage::Services home = HomePage::servicesFor(root);
         home.dashboard.store = dashboardStore;
         auto* page = new HomePage(std::move(home));
         if (keptAside)
             showStorageNoticeWhenShown(page, *keptAside);
+        if (!unguarded.isEmpty())
+            showUnguardedFolderNoticeWhenShown(page, unguarded);
         showToolboxStorageNotice(page, page->dashboard(), preferences->location());
         return page;
     };

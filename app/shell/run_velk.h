@@ -22,6 +22,8 @@ struct VelkEntry {
     QStringList arguments;
     QString assetsPath;
     std::shared_ptr<PreferencesStore> preferences;
+    // The user's data folder when nothing keeps a second start off it; else empty.
+    QString unguardedDataFolder;
     std::shared_ptr<WindowHost> windowHost;
     // Hands the root to the engine's view; the host shows its window once it is laid out.
     std::function<void(QWidget* root)> setContent;

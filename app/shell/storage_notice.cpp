@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <utility>
 
 namespace velk {
@@ -40,10 +41,11 @@ void showOnStorageBar(QWidget* page, const QString& text)
     bar->showMessage(shown);
 }
 
+// Says the text once, when the page first shows.
 class StorageNoticeTrigger : public QObject {
 public:
-    StorageNoticeTrigger(QWidget* page, QString keptAsidePath)
-        : QObject(page), m_path(std::move(keptAsidePath))
+    StorageNoticeTrigger(QWidget* page, std::function<QString()> text)
+        : QObject(page), m_text(std::move(text))
     {
         page->installEventFilter(this);
     }
@@ -54,14 +56,14 @@ protected:
         if (event->type() == QEvent::Show && watched == parent()) {
             auto* page = static_cast<QWidget*>(watched);
             page->removeEventFilter(this);
-            showOnStorageBar(page, l10n().dashboardFileKeptAside(QDir::toNativeSeparators(m_path)));
+            showOnStorageBar(page, m_text());
             deleteLater();
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    QString m_path;
+    std::function<QString()> m_text;
 };
 
 // Waits for both the page on screen and a failure of the record, then speaks once.
@@ -108,8 +110,20 @@ private:
 
 void showStorageNoticeWhenShown(QWidget* page, const QString& keptAsidePath)
 {
-    if (page)
-        new StorageNoticeTrigger(page, keptAsidePath);
+    if (page) {
+        new StorageNoticeTrigger(page, [path = QDir::toNativeSeparators(keptAsidePath)] {
+            return l10n().dashboardFileKeptAside(path);
+        });
+    }
+}
+
+void showUnguardedFolderNoticeWhenShown(QWidget* page, const QString& dataFolder)
+{
+    if (page) {
+        new StorageNoticeTrigger(page, [folder = QDir::toNativeSeparators(dataFolder)] {
+            return l10n().secondStartNotKeptOut(folder);
+        });
+    }
 }
 
 void showToolboxStorageNotice(QWidget* page, DashboardController* controller, const QString& location)

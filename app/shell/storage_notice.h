@@ -15,6 +15,10 @@ class DashboardController;
 // the splash has ended).
 void showStorageNoticeWhenShown(QWidget* page, const QString& keptAsidePath);
 
+// Tells the user, on the same bar and when the page first shows, that nothing keeps a second start
+// of the program off the data folder, so a second window would write over this one's changes.
+void showUnguardedFolderNoticeWhenShown(QWidget* page, const QString& dataFolder);
+
 // Tells the user, once a run, why the toolbox's record cannot be kept: the record did not read
 // (default settings are in use) or the preferences file at `location` cannot be read or written.
 // Shown on the same bar, over the page's window, as soon as the page shows and the controller

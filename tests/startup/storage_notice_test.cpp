@@ -8,6 +8,8 @@
 #include "platform/http/http_client.h"
 #include "platform/in_memory_preferences_store.h"
 #include "platform/json_file_preferences_store.h"
+#include "shell/brand_splash.h"
+#include "shell/home/home_page.h"
 #include "shell/run_velk.h"
 #include "shell/storage_notice.h"
 #include "shell/velk_app.h"
@@ -236,6 +238,7 @@ TEST(StorageNotice, AnUnreadableToolboxRecordIsNamedWithItsFile)
 struct FileStartRig {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("preferences.json"));
+    QString unguardedDataFolder;
     std::unique_ptr<QWidget> content;
 
     VelkApp* start()
@@ -243,6 +246,7 @@ struct FileStartRig {
         VelkEntry entry;
         entry.assetsPath = QStringLiteral(VELK_SOURCE_DIR "/assets");
         entry.preferences = std::make_shared<JsonFilePreferencesStore>(path);
+        entry.unguardedDataFolder = unguardedDataFolder;
         entry.windowHost = std::make_shared<test::FakeWindowHost>();
         entry.setContent = [this](QWidget* root) { content.reset(root); };
         auto started = test::start(runVelk(std::move(entry)));
@@ -272,6 +276,33 @@ TEST(StorageNotice, AStartKeepsAnUnreadableFileAsideOnce)
     ASSERT_NE(rig.start(), nullptr);
     EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files),
               QStringList{QStringLiteral("preferences.json.unreadable")});
+}
+
+// A data folder that nothing keeps a second start off: the storage bar says so once the home page
+// shows, not behind the splash.
+TEST(StorageNotice, ADataFolderNothingGuardsIsNamedWhenTheHomePageShows)
+{
+    FileStartRig rig;
+    rig.unguardedDataFolder = rig.dir.filePath(QStringLiteral("velk"));
+    VelkApp* root = rig.start();
+    ASSERT_NE(root, nullptr);
+    BrandSplash* splash = root->splash();
+    ASSERT_NE(splash, nullptr);
+    root->resize(1000, 700);
+    root->show();
+    ASSERT_TRUE(test::waitUntil([&] { return splash->phase() == BrandSplash::Phase::Running; }));
+    test::drainEvents();
+    EXPECT_EQ(storageNoticeBar(root), nullptr);
+
+    splash->animation()->setCurrentTime(1550);
+    ASSERT_EQ(splash->phase(), BrandSplash::Phase::Completed);
+    ASSERT_NE(qobject_cast<HomePage*>(splash->child()), nullptr);
+    test::drainEvents();
+    PersistentMessageBar* bar = storageNoticeBar(root);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->text(), l10n().secondStartNotKeptOut(QDir::toNativeSeparators(rig.unguardedDataFolder)));
+    rig.content.reset();
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 // A stand-in application library for the host program's tests: it reports what the host gave it,
 // then closes the window once it is shown.
 //
+// A data folder the host could not keep a second start off is reported as "unguarded=<folder>".
+//
 // With VELK_FIXTURE_STAY set it stays open, minimized, and reports the arguments later starts
 // hand over; "close" among them closes it. With VELK_FIXTURE_PREFERENCES naming a file it saves,
 // through the application's own preferences store, one key for its start ("start", its arguments)
@@ -46,6 +48,8 @@ extern "C" __attribute__((visibility("default"))) int velkAppMain(velk::engine::
         return 3;
     for (const QString& argument : engine->project().entrypointArguments)
         std::printf("arg=[%s]\n", qPrintable(argument));
+    if (!engine->project().unguardedDataFolder.isEmpty())
+        std::printf("unguarded=%s\n", qPrintable(engine->project().unguardedDataFolder));
     std::fflush(stdout);
     const bool stay = qEnvironmentVariableIsSet("VELK_FIXTURE_STAY");
     std::shared_ptr<velk::PreferencesStore> store;
