@@ -22,9 +22,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -77,10 +79,19 @@ protected:
         state->currentChat()->attachments.append(attachment);
         state->setComposerFraction(state->composerFraction());
     }
+    // The open menu's entries, top to bottom.
+    static QList<QAbstractButton*> menuEntries(QWidget* menu)
+    {
+        QList<QAbstractButton*> entries = menu->findChildren<QAbstractButton*>();
+        std::sort(entries.begin(), entries.end(), [menu](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapTo(menu, QPoint()).y() < b->mapTo(menu, QPoint()).y();
+        });
+        return entries;
+    }
     QList<bool> menuEnabled()
     {
         QList<bool> enabled;
-        for (QAction* action : composer->draftMenu()->actions())
+        for (QAction* action : composer->draftActions())
             enabled.append(action->isEnabled());
         return enabled;
     }
@@ -513,22 +524,25 @@ TEST_F(ComposerTest, DraftMenuEntriesFitTheMenuWidthOrSayTheRestInATip)
     for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
         Localization::instance().setLanguage(language);
         const AppLocalizations texts = l10n();
-        const QString labels[] = {texts.chatPickFiles(),     toolkitTexts::paste(), texts.chatPasteImage(),
-                                  texts.chatAddMessage(),    texts.aiPlanTool(),    texts.chatWebSearch(),
-                                  texts.directoryRecommend()};
-        QMenu* menu = composer->draftMenu();
-        menu->ensurePolished();
-        // Nothing is cut at the menu's edge.
-        EXPECT_LE(menu->sizeHint().width(), AssistantComposer::kMenuMaxWidth);
-        const QList<QAction*> actions = menu->actions();
-        ASSERT_EQ(actions.size(), 7);
+        const QStringList labels = {texts.chatPickFiles(),     toolkitTexts::paste(), texts.chatPasteImage(),
+                                    texts.chatAddMessage(),    texts.aiPlanTool(),    texts.chatWebSearch(),
+                                    texts.directoryRecommend()};
+        composer->toggleDraftMenu();
+        QWidget* menu = composer->draftMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        EXPECT_LE(menu->width(), AssistantComposer::kMenuMaxWidth);
+        const QList<QAbstractButton*> entries = menuEntries(menu);
+        ASSERT_EQ(entries.size(), 7);
         for (int i = 0; i < 7; ++i) {
-            const QString shown = actions.at(i)->text();
-            if (shown == labels[i])
-                continue;
-            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-            EXPECT_EQ(actions.at(i)->toolTip(), plainToolTip(labels[i]));
+            EXPECT_EQ(entries.at(i)->property("label").toString(), labels.at(i));
+            // Whole on the entry, else whole in its tip.
+            const QFontMetrics metrics(ThemeContext::of(menu).text.bodyLarge.font());
+            if (metrics.horizontalAdvance(labels.at(i)) + 2 * 16 + 24 + 12 > entries.at(i)->width())
+                EXPECT_EQ(entries.at(i)->toolTip(), plainToolTip(labels.at(i))) << i;
         }
+        composer->toggleDraftMenu();
+        EXPECT_TRUE(waitUntil([&] { return !composer->draftMenu(); }));
     }
     Localization::instance().setLanguage(AppLanguage::english);
 }
@@ -537,11 +551,11 @@ TEST_F(ComposerTest, MenuSearchesTheDirectoryWithTheTrimmedDraft)
 {
     makeComposer();
     state->setDraft(QStringLiteral("  weather sites \n"));
-    composer->draftMenu()->actions().at(6)->trigger();
+    composer->draftActions().at(6)->trigger();
     EXPECT_EQ(searched, QStringList{QStringLiteral("weather sites")});
     const QStringList labels = [&] {
         QStringList texts;
-        for (QAction* action : composer->draftMenu()->actions())
+        for (QAction* action : composer->draftActions())
             texts.append(action->text());
         return texts;
     }();
@@ -619,7 +633,8 @@ TEST_F(ComposerTest, TheDraftMenuOpensInsideANarrowWindow)
         composer->setGeometry(16, 600 - 8 - 136, 368, 136);
         drainEvents();
         composer->toggleDraftMenu();
-        QMenu* menu = composer->draftMenu();
+        QPointer<QWidget> menu = composer->draftMenu();
+        ASSERT_TRUE(menu);
         ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
         const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
         const QRect own(composer->mapToGlobal(QPoint(0, 0)), composer->size());
@@ -632,11 +647,79 @@ TEST_F(ComposerTest, TheDraftMenuOpensInsideANarrowWindow)
         else
             EXPECT_EQ(menu->geometry().left(), own.left());
         composer->toggleDraftMenu();
-        EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return !menu || !menu->isVisible(); }));
         delete composer;
         composer = nullptr;
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// In a short window the menu keeps its limit (0.65 of the window's height) and scrolls inside it:
+// the arrow keys reach every entry and keep it in view (Up from the top goes round to the last,
+// which Return then chooses), and the wheel brings every entry under the mouse, which chooses it.
+TEST_F(ComposerTest, EveryDraftMenuEntryIsReachableInAShortWindow)
+{
+    for (const QSize size : {QSize(400, 420), QSize(1280, 500)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window->resize(size);
+        makeComposer();
+        composer->setGeometry(16, size.height() - 8 - 136, size.width() - 32, 136);
+        state->setDraft(QStringLiteral("weather sites"));
+        drainEvents();
+        const auto open = [&] {
+            composer->toggleDraftMenu();
+            QWidget* menu = composer->draftMenu();
+            EXPECT_NE(menu, nullptr);
+            EXPECT_TRUE(menu && waitUntil([&] { return menu->isVisible(); }));
+            return menu;
+        };
+        const auto inView = [](QWidget* menu, QWidget* entry) {
+            auto* scroll = menu->findChild<QScrollArea*>();
+            const QRect shown(entry->mapTo(scroll->viewport(), QPoint()), entry->size());
+            return scroll->viewport()->rect().contains(shown);
+        };
+
+        QPointer<QWidget> menu = open();
+        ASSERT_TRUE(menu);
+        EXPECT_LE(menu->height(), int(size.height() * 0.65));
+        QList<QAbstractButton*> entries = menuEntries(menu);
+        ASSERT_EQ(entries.size(), 7);
+        EXPECT_FALSE(inView(menu, entries.last())) << "the list is longer than the menu";
+        for (int i = 0; i < 7; ++i) {
+            if (i > 0)
+                QTest::keyClick(menu->focusWidget(), Qt::Key_Down);
+            EXPECT_EQ(menu->focusWidget(), entries.at(i)) << i;
+            EXPECT_TRUE(inView(menu, entries.at(i))) << i;
+        }
+        QTest::keyClick(menu->focusWidget(), Qt::Key_Home);
+        EXPECT_TRUE(inView(menu, entries.first()));
+        QTest::keyClick(menu->focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(menu->focusWidget(), entries.last());
+        EXPECT_TRUE(inView(menu, entries.last()));
+        QTest::keyClick(menu->focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return searched.size() == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return !menu; }));
+
+        menu = open();
+        ASSERT_TRUE(menu);
+        entries = menuEntries(menu);
+        auto* viewport = menu->findChild<QScrollArea*>()->viewport();
+        for (int i = 0; i < 7; ++i) {
+            for (int turn = 0; turn < 20 && !inView(menu, entries.at(i)); ++turn) {
+                const QPoint at = viewport->rect().center();
+                QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(viewport, &wheel);
+            }
+            EXPECT_TRUE(inView(menu, entries.at(i))) << i;
+        }
+        QTest::mouseClick(entries.last(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return searched.size() == 2; }));
+        EXPECT_TRUE(waitUntil([&] { return !menu; }));
+        delete composer;
+        composer = nullptr;
+        searched.clear();
+    }
 }
 
 // An image given to the field as data without text (the system's own paste of an image) becomes a

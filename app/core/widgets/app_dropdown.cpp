@@ -45,9 +45,11 @@ namespace {
 // when it is current.
 class DropdownEntry : public QAbstractButton {
 public:
-    DropdownEntry(const AppMenuEntry& entry, QWidget* parent)
-        : QAbstractButton(parent), m_label(entry.label), m_checked(entry.checked), m_icon(entry.icon)
+    DropdownEntry(const AppMenuEntry& entry, bool checkRoom, QWidget* parent)
+        : QAbstractButton(parent), m_label(entry.label), m_checked(entry.checked), m_icon(entry.icon),
+          m_checkRoom(checkRoom)
     {
+        setEnabled(entry.enabled);
         setAccessibleName(m_label);
         setProperty("current", m_checked);
         setProperty("label", m_label);
@@ -65,17 +67,24 @@ public:
     {
         using namespace app_dropdown_style;
         const QFontMetrics metrics(labelFont());
-        return metrics.horizontalAdvance(m_label) + 2 * entryPadding + checkSize + checkGap + 2 +
+        return metrics.horizontalAdvance(m_label) + 2 * entryPadding + checkRoom() + 2 +
                (m_icon ? entryIconSize + entryIconGap : 0);
     }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QAbstractButton::resizeEvent(event);
+        // Cut to fit, the label is read whole from the tool tip.
+        setToolTip(naturalWidth() - 2 > width() ? plainToolTip(m_label) : QString());
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         using namespace app_dropdown_style;
         const AppTheme& theme = ThemeContext::of(this);
         QPainter painter(this);
-        if (underMouse() || hasFocus() || isDown()) {
+        if (isEnabled() && (underMouse() || hasFocus() || isDown())) {
             QColor layer = theme.scheme.onSurface;
             layer.setAlphaF(isDown() || hasFocus() ? focusLayer : hoverLayer);
             painter.fillRect(rect(), layer);
@@ -85,16 +94,23 @@ protected:
             QStyle::visualRect(layoutDirection(), content,
                                QRect(content.right() - checkSize + 1, content.center().y() - checkSize / 2,
                                      checkSize, checkSize));
-        QRect text = content.adjusted(0, 0, -(checkSize + checkGap), 0);
+        QRect text = content.adjusted(0, 0, -checkRoom(), 0);
+        // Greyed as the toolkit greys a disabled control's content.
+        QColor ink = theme.scheme.onSurface;
+        QColor iconInk = theme.scheme.onSurfaceVariant;
+        if (!isEnabled()) {
+            ink.setAlphaF(0.38);
+            iconInk = ink;
+        }
         if (m_icon) {
             const QRect icon(text.left(), text.center().y() - entryIconSize / 2, entryIconSize,
                              entryIconSize);
             AppIcons::paint(painter, QRectF(QStyle::visualRect(layoutDirection(), content, icon)), *m_icon,
-                            theme.scheme.onSurfaceVariant);
+                            iconInk);
             text.setLeft(text.left() + entryIconSize + entryIconGap);
         }
         painter.setFont(labelFont());
-        painter.setPen(theme.scheme.onSurface);
+        painter.setPen(ink);
         text = QStyle::visualRect(layoutDirection(), content, text);
         drawPlainLine(painter, text, Qt::AlignVCenter | Qt::AlignLeading,
                       painter.fontMetrics().elidedText(m_label, Qt::ElideRight, text.width()),
@@ -104,6 +120,12 @@ protected:
     }
 
 private:
+    int checkRoom() const
+    {
+        using namespace app_dropdown_style;
+        return m_checkRoom ? checkSize + checkGap : 0;
+    }
+
     // A label in a script of its own (a language's own name) starts with that script's family.
     QFont labelFont() const
     {
@@ -115,6 +137,7 @@ private:
     QString m_label;
     bool m_checked;
     std::optional<AppIcon> m_icon;
+    bool m_checkRoom;
 };
 
 // A line between groups of entries.
@@ -136,7 +159,7 @@ protected:
 // The pop-up list; closing it without a choice reports -1.
 class DropdownMenu : public QFrame {
 public:
-    DropdownMenu(const QList<AppMenuEntry>& entries, QWidget* owner)
+    DropdownMenu(const QList<AppMenuEntry>& entries, bool checkRoom, QWidget* owner)
         : QFrame(owner, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     {
         setAttribute(Qt::WA_DeleteOnClose);
@@ -165,7 +188,7 @@ public:
                 m_contentHeight += app_dropdown_style::dividerHeight;
                 continue;
             }
-            auto* entry = new DropdownEntry(entries.at(i), list);
+            auto* entry = new DropdownEntry(entries.at(i), checkRoom, list);
             QObject::connect(entry, &QAbstractButton::clicked, this, [this, i] {
                 m_chosen = i;
                 close();
@@ -200,13 +223,13 @@ public:
     void focusCurrent()
     {
         for (DropdownEntry* entry : std::as_const(m_entries)) {
-            if (entry->isCurrent()) {
+            if (entry->isCurrent() && entry->isEnabled()) {
                 focusEntry(entry);
                 return;
             }
         }
-        if (!m_entries.isEmpty())
-            focusEntry(m_entries.first());
+        if (const int first = enabledFrom(0, 1); first >= 0)
+            focusEntry(m_entries.at(first));
     }
 
 protected:
@@ -256,19 +279,24 @@ private:
             return true;
         case Qt::Key_Down:
         case Qt::Key_Up: {
-            if (m_entries.isEmpty())
-                return true;
+            const int count = int(m_entries.size());
             const int step = event->key() == Qt::Key_Down ? 1 : -1;
-            const int next = at < 0 ? 0 : (at + step + m_entries.size()) % m_entries.size();
-            focusEntry(m_entries.at(next));
+            // Round the ends, over greyed entries.
+            for (int i = 1; i <= count; ++i) {
+                const int next = ((at < 0 ? (step > 0 ? -1 : 0) : at) + step * i + 2 * count) % count;
+                if (m_entries.at(next)->isEnabled()) {
+                    focusEntry(m_entries.at(next));
+                    break;
+                }
+            }
             return true;
         }
         case Qt::Key_Home:
         case Qt::Key_End:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
-            if (!m_entries.isEmpty())
-                focusEntry(pagedEntry(event->key(), at));
+            if (DropdownEntry* paged = pagedEntry(event->key(), at))
+                focusEntry(paged);
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -281,18 +309,46 @@ private:
         }
     }
 
-    // Home and End go to the first and last entry; Page Up and Page Down move by a viewful.
+    // The first entry that takes the keyboard from `from` on in the direction `step`, else -1.
+    int enabledFrom(int from, int step) const
+    {
+        for (int i = from; i >= 0 && i < m_entries.size(); i += step)
+            if (m_entries.at(i)->isEnabled())
+                return i;
+        return -1;
+    }
+
+    // Home and End go to the first and last entry; Page Up and Page Down move by a viewful (greyed
+    // entries passed over, toward the key's end first). Null when every entry is greyed.
     DropdownEntry* pagedEntry(int key, int at) const
     {
         const int last = int(m_entries.size()) - 1;
-        if (key == Qt::Key_Home)
-            return m_entries.first();
-        if (key == Qt::Key_End)
-            return m_entries.at(last);
+        if (last < 0)
+            return nullptr;
         const int page = std::max(1, m_scroll->viewport()->height() / AppDropdownBase::kEntryHeight - 1);
         const int from = at < 0 ? 0 : at;
-        const int to = key == Qt::Key_PageDown ? std::min(last, from + page) : std::max(0, from - page);
-        return m_entries.at(to);
+        int to = 0;
+        int step = 1;
+        switch (key) {
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = last;
+            step = -1;
+            break;
+        case Qt::Key_PageDown:
+            to = std::min(last, from + page);
+            break;
+        default:
+            to = std::max(0, from - page);
+            step = -1;
+            break;
+        }
+        int found = enabledFrom(to, step);
+        if (found < 0)
+            found = enabledFrom(to, -step);
+        return found < 0 ? nullptr : m_entries.at(found);
     }
 
     void focusEntry(DropdownEntry* entry)
@@ -393,36 +449,37 @@ bool AppDropdownBase::openMenu()
     for (int i = 0; i < m_labels.size(); ++i)
         entries.append({m_labels.at(i), i == m_checked});
     QPointer<AppDropdownBase> self(this);
-    m_menu = openAppMenu(
-        this, entries,
-        [self](int chosen) {
-            if (!self)
-                return;
-            self->update();
-            // Reported from the event loop, not from inside the closing menu: the callback may well
-            // close the page that holds this button.
-            if (chosen >= 0)
-                QMetaObject::invokeMethod(
-                    self,
-                    [self, chosen] {
-                        if (self)
-                            emit self->entryChosen(chosen);
-                    },
-                    Qt::QueuedConnection);
-        },
-        m_screenHeightOverride);
+    m_menu = openAppMenu(this, entries,
+                         [self](int chosen) {
+                             if (!self)
+                                 return;
+                             self->update();
+                             // Reported from the event loop, not from inside the closing menu: the callback
+                             // may well close the page that holds this button.
+                             if (chosen >= 0)
+                                 QMetaObject::invokeMethod(
+                                     self,
+                                     [self, chosen] {
+                                         if (self)
+                                             emit self->entryChosen(chosen);
+                                     },
+                                     Qt::QueuedConnection);
+                         },
+                         {m_screenHeightOverride});
     emit menuOpened();
     return true;
 }
 
 QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::function<void(int)> onClosed,
-                     int screenHeight)
+                     AppMenuSize limits)
 {
-    auto* menu = new DropdownMenu(entries, anchor);
+    auto* menu = new DropdownMenu(entries, limits.checkMarks, anchor);
     const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QSize size = menu->preferredSize(
-        AppDropdownBase::menuHeightLimit(screenHeight > 0 ? screenHeight : available.height()));
+        limits.maxHeight > 0 ? limits.maxHeight
+                             : AppDropdownBase::menuHeightLimit(
+                                   limits.screenHeight > 0 ? limits.screenHeight : available.height()));
     menu->resize(size);
 
     // Directly below the anchor, its start edge on the anchor's start edge, kept on the screen and,

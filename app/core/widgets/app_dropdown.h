@@ -22,18 +22,30 @@ struct AppMenuEntry {
     bool checked = false;
     std::optional<AppIcon> icon = std::nullopt;
     bool divider = false;
+    // A greyed entry is shown but takes neither the keyboard nor a click.
+    bool enabled = true;
 
     static AppMenuEntry line() { return {QString(), false, std::nullopt, true}; }
 };
 
+// How tall such a menu may be and what room its entries keep.
+struct AppMenuSize {
+    // The screen height the limit is computed from; 0 for the anchor's screen.
+    int screenHeight = 0;
+    // The greatest height when the caller has its own rule; 0 for min(416, 68 % of the screen).
+    int maxHeight = 0;
+    // Room for a check mark at each entry's end; a menu of actions carries none.
+    bool checkMarks = true;
+};
+
 // Opens a menu of the drop-down's look directly below `anchor`, its start edge on the anchor's,
-// kept on the screen: 168 to 288 wide, at most min(416, 68 % of the screen height) high
-// (`screenHeight`, 0 for the anchor's screen). A longer list scrolls by the wheel, and the entry
-// the arrow keys, Home, End, Page Up and Page Down move to is highlighted and kept in view.
-// `onClosed` runs once as the menu goes, with the index in `entries` of the chosen entry or -1
-// when it was dismissed. Returns the menu.
+// kept on the screen: 168 to 288 wide, at most `size`'s limit high. A longer list scrolls by the
+// wheel or its scroll bar, and the entry the arrow keys, Home, End, Page Up and Page Down move to
+// is highlighted and kept in view (greyed entries are passed over). A label cut to fit is read
+// whole from its tool tip. `onClosed` runs once as the menu goes, with the index in `entries` of
+// the chosen entry or -1 when it was dismissed. Returns the menu.
 QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::function<void(int)> onClosed,
-                     int screenHeight = 0);
+                     AppMenuSize size = {});
 
 // The face and the menu of a drop-down menu button, working with entry indices; AppDropdown<T>
 // below puts values on it. The menu opens directly below the button, 168 to 288 wide, at most

@@ -7,6 +7,7 @@
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/text/limited_text.h"
+#include "core/widgets/app_dropdown.h"
 #include "core/widgets/backdrop_blur.h"
 #include "core/widgets/elided_label.h"
 #include "core/widgets/kept_text_layout.h"
@@ -29,6 +30,7 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -520,25 +522,17 @@ void AssistantComposer::refreshToolbar()
                                           theme.scheme.onSurface));
     m_send->setEnabled(inFlight ||
                        (!preparing && (hasText() || !m_state->currentChat()->attachments.isEmpty())));
-    if (m_menu)
-        refreshMenu();
+    refreshMenu();
 }
 
-QMenu* AssistantComposer::draftMenu()
+QList<QAction*> AssistantComposer::draftActions()
 {
-    if (!m_menu) {
-        m_menu = new QMenu(this);
-        m_menu->setObjectName(QStringLiteral("assistantDraftMenu"));
-        // The menu's own item padding: the shared 16 left the longest entry no room in 288.
-        m_menu->setStyleSheet(
-            QStringLiteral("QMenu::item { padding: 0px %1px; }").arg(composer_view_style::kMenuItemPadding));
-        m_menu->setMaximumWidth(kMenuMaxWidth);
-        m_menu->setToolTipsVisible(true);
+    if (m_menuActions.isEmpty()) {
         const AppIcon icons[entryCount] = {
             AppIcon::chatAttach, AppIcon::chatPaste, AppIcon::chatPasteImage, AppIcon::chatAddMessage,
             AppIcon::toolSearch, AppIcon::webSearch, AppIcon::webDirectory};
         for (int entry = 0; entry < entryCount; ++entry) {
-            QAction* action = m_menu->addAction(QString());
+            auto* action = new QAction(this);
             action->setProperty("velkIcon", int(icons[entry]));
             connect(action, &QAction::triggered, this, [this, entry] {
                 if (!m_state)
@@ -573,15 +567,15 @@ QMenu* AssistantComposer::draftMenu()
             });
             m_menuActions.append(action);
         }
-        restyle();
+        retranslate();
     }
     refreshMenu();
-    return m_menu;
+    return m_menuActions;
 }
 
 void AssistantComposer::refreshMenu()
 {
-    if (!m_menu || !m_state)
+    if (m_menuActions.isEmpty() || !m_state)
         return;
     const bool text = hasText();
     const bool noAttachments = m_state->currentChat()->attachments.isEmpty();
@@ -595,22 +589,59 @@ void AssistantComposer::refreshMenu()
 void AssistantComposer::toggleDraftMenu()
 {
     using namespace composer_view_style;
-    QMenu* menu = draftMenu();
-    if (menu->isVisible()) {
-        menu->close();
+    if (m_menu && m_menu->isVisible()) {
+        m_menu->close();
         return;
     }
+    QList<AppMenuEntry> entries;
+    for (const QAction* action : draftActions())
+        entries.append({action->text(), false, AppIcon(action->property("velkIcon").toInt()), false,
+                        action->isEnabled()});
     const QWidget* host = window();
     const int visible = host ? host->height() : height();
-    menu->setMaximumHeight(std::clamp(int(visible * kMenuHeightShare), kMenuMinHeight, kMenuMaxHeight));
+    AppMenuSize limits;
+    // Past its limit the menu scrolls rather than cutting its last entries off.
+    limits.maxHeight = std::clamp(int(visible * kMenuHeightShare), kMenuMinHeight, kMenuMaxHeight);
+    limits.checkMarks = false;
+    QPointer<AssistantComposer> self(this);
+    QWidget* menu = openAppMenu(
+        this, entries,
+        [self](int chosen) {
+            // Run once the menu has gone: an entry may open a file dialog or leave the page.
+            if (!self || chosen < 0)
+                return;
+            QMetaObject::invokeMethod(
+                self,
+                [self, chosen] {
+                    if (self && chosen < self->m_menuActions.size() &&
+                        self->m_menuActions.at(chosen)->isEnabled())
+                        self->m_menuActions.at(chosen)->trigger();
+                },
+                Qt::QueuedConnection);
+        },
+        limits);
+    menu->setObjectName(QStringLiteral("assistantDraftMenu"));
+    // A press on the attach button closes the menu and must not open it again.
+    menu->installEventFilter(this);
+    m_menu = menu;
     // From the composer's lower start corner, kept inside the window: the toolkit alone keeps a
     // menu on the screen, which left it hanging below a short window or beside a right-to-left one.
-    menu->ensurePolished();
-    const QSize size = menu->sizeHint().boundedTo(menu->maximumSize());
     const QRect area = host ? QRect(host->mapToGlobal(QPoint(0, 0)), host->size()) : QRect();
     const QRect own(mapToGlobal(QPoint(0, 0)), this->size());
-    menu->popup(
-        draftMenuPosition(size, own, area.isValid() ? area : own, layoutDirection() == Qt::RightToLeft));
+    menu->move(draftMenuPosition(menu->size(), own, area.isValid() ? area : own,
+                                 layoutDirection() == Qt::RightToLeft));
+}
+
+bool AssistantComposer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_menu && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QPoint at = press->globalPosition().toPoint();
+        if (!m_menu->rect().contains(m_menu->mapFromGlobal(at)) &&
+            m_attach->rect().contains(m_attach->mapFromGlobal(at)))
+            m_menu->setAttribute(Qt::WA_NoMouseReplay);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QPoint AssistantComposer::draftMenuPosition(const QSize& menu, const QRect& composer, const QRect& window,
@@ -666,39 +697,14 @@ void AssistantComposer::retranslate()
     m_attach->setAccessibleName(texts.chatAddAttachment());
     m_model->setToolTip(plainToolTip(texts.chatChooseModel()));
     m_model->setAccessibleName(texts.chatChooseModel());
-    if (m_menu) {
+    if (!m_menuActions.isEmpty()) {
         const QString labels[entryCount] = {
             texts.chatPickFiles(), toolkitTexts::paste(), texts.chatPasteImage(),    texts.chatAddMessage(),
             texts.aiPlanTool(),    texts.chatWebSearch(), texts.directoryRecommend()};
-        for (int entry = 0; entry < entryCount; ++entry) {
-            m_menuActions[entry]->setText(escapeMnemonic(labels[entry]));
-            m_menuActions[entry]->setToolTip(QString());
-        }
-        fitMenuLabels();
+        for (int entry = 0; entry < entryCount; ++entry)
+            m_menuActions[entry]->setText(labels[entry]);
     }
     refreshToolbar();
-}
-
-void AssistantComposer::fitMenuLabels()
-{
-    // The menu is at most kMenuMaxWidth wide: a label that would not fit is cut with an ellipsis
-    // and read whole from its tool tip, never clipped at the menu's edge.
-    m_menu->ensurePolished();
-    const int over = m_menu->sizeHint().width() - kMenuMaxWidth;
-    if (over <= 0)
-        return;
-    const QFontMetrics metrics(ThemeContext::of(this).text.bodyLarge.font());
-    int widest = 0;
-    for (const QAction* action : std::as_const(m_menuActions))
-        widest = std::max(widest, metrics.horizontalAdvance(action->text()));
-    const int room = widest - over;
-    for (QAction* action : std::as_const(m_menuActions)) {
-        const QString full = action->text();
-        if (metrics.horizontalAdvance(full) <= room)
-            continue;
-        action->setText(metrics.elidedText(full, Qt::ElideRight, room));
-        action->setToolTip(plainToolTip(full));
-    }
 }
 
 void AssistantComposer::restyle()
@@ -729,15 +735,6 @@ void AssistantComposer::restyle()
             .arg(theme.scheme.primary.name(QColor::HexArgb))
             .arg(composer_view_style::kButton / 2)
             .arg(disabled.name(QColor::HexArgb), theme.scheme.onSurface.name(QColor::HexArgb)));
-    if (m_menu) {
-        for (QAction* action : std::as_const(m_menuActions))
-            action->setIcon(AppIcons::icon(AppIcon(action->property("velkIcon").toInt()),
-                                           theme.scheme.onSurfaceVariant, theme.scheme.outline));
-        // The menu measures its entries in its own font but the style sheet draws them in the item
-        // font: with the smaller one measured, the longest entry was cut at the edge.
-        m_menu->setFont(theme.text.bodyLarge.font());
-        retranslate();
-    }
     refreshToolbar();
     update();
 }

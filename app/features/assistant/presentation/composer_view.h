@@ -104,7 +104,9 @@ public:
     bool stripShown() const;
 
     // The seven draft-menu entries as they are now (made at first use, kept up to date).
-    QMenu* draftMenu();
+    QList<QAction*> draftActions();
+    // The open draft menu, or null.
+    QWidget* draftMenu() const { return m_menu; }
     // Opens the draft menu under the composer, or closes it when open.
     void toggleDraftMenu();
     // Where a menu of `menu`'s size opens from a composer at `composer` (both in one coordinate
@@ -126,6 +128,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -133,7 +136,6 @@ private:
     void refreshStrip();
     void refreshMenu();
     void retranslate();
-    void fitMenuLabels();
     void restyle();
     bool awaiting() const;
     bool hasText() const;
@@ -154,7 +156,7 @@ private:
     QPushButton* m_model = nullptr;
     ElidedLabel* m_modelText = nullptr;
     QToolButton* m_send = nullptr;
-    QMenu* m_menu = nullptr;
+    QPointer<QWidget> m_menu;
     QList<QAction*> m_menuActions;
     BackdropBlur* m_backdrop = nullptr;
     bool m_applyingDraft = false;
