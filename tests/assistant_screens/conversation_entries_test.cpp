@@ -703,6 +703,35 @@ TEST_F(EntriesTest, AStreamingReplyIsFollowedOnlyWhileTheViewIsAtTheEnd)
     drainEvents();
 }
 
+// A message sent while the view is scrolled up comes into view, and its reply then follows the end
+// as a reply sent from the end does.
+TEST_F(EntriesTest, AMessageSentWhileScrolledUpComesIntoView)
+{
+    seedLongChat(state->currentChat(), 40);
+    makeEntries();
+    QScrollBar* bar = entries->verticalScrollBar();
+    bar->setValue(0);
+    drainEvents();
+    ASSERT_GT(entries->distanceFromBottom(), 1000);
+
+    send(QStringLiteral("the newest question"));
+    RequestPointer request = lastRequest();
+    ASSERT_TRUE(request);
+    repaint();
+    EXPECT_EQ(entries->distanceFromBottom(), 0);
+    const MessagePointer question = state->pendingReply()->message();
+    ASSERT_TRUE(entries->rowOf(question));
+    EXPECT_TRUE(entryRowInView(entries, entries->rowOf(question)));
+    for (int update = 0; update < 3; ++update) {
+        request->update(
+            QStringLiteral("A line of the reply that keeps coming.\n").repeated(20 * (update + 1)));
+        repaint();
+        EXPECT_EQ(entries->distanceFromBottom(), 0) << "update " << update;
+    }
+    state->sendFlow().cancelMessage();
+    drainEvents();
+}
+
 // Runs turns until `markdown` is written whole, calling `eachTurn` after each. A long reply is parsed on
 // a pool thread first, so no count of turns bounds the wait (a turn with nothing to do returns at
 // once, and a slow build's parse outlasted 100,000 of them), and no time does either: the writing

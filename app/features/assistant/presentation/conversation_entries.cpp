@@ -385,7 +385,8 @@ void ConversationEntries::refresh()
         return;
     const ChatPointer chat = m_state->currentChat();
     // A chat switch: remember where the old chat was, return to where the new one was.
-    if (m_shownChat.lock() != chat) {
+    const bool switched = m_shownChat.lock() != chat;
+    if (switched) {
         if (const ChatPointer old = m_shownChat.lock())
             m_distances.insert(old.get(), m_distance);
         m_distance = m_distances.value(chat.get(), 0);
@@ -478,6 +479,18 @@ void ConversationEntries::refresh()
         const auto found = before.constFind(live.key);
         live.height = found != before.cend() ? m_items[std::size_t(*found)].height : 0;
         items.push_back(std::move(live));
+    }
+
+    // The user's own new message (a send, or one added without sending) comes into view wherever
+    // the reader was; the view then follows the end, so its reply follows too.
+    if (!switched && std::any_of(items.cbegin(), items.cend(), [&before](const Item& item) {
+            return item.message && !item.message->reply && !item.message->recommendedTool &&
+                   !before.contains(item.key);
+        })) {
+        m_distance = 0;
+        m_atTop = false;
+        m_anchor = nullptr;
+        m_textPlace.reset();
     }
 
     // Rows are dropped only from the part that changed: the kept entries keep theirs.
