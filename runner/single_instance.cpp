@@ -524,9 +524,11 @@ SingleInstance::Claim SingleInstance::claim(const QString& dataFolder, const QSt
                     .arg(unlocked)};
     return {Outcome::Primary, QStringLiteral("%1, and %2").arg(unlocked, unreached)};
 #else
+    // No guard is made on this system: the start runs as it always has, with no notice about a
+    // guard the user never had.
     Q_UNUSED(arguments);
     Q_UNUSED(patience);
-    return {Outcome::Unguarded, {}};
+    return {Outcome::Primary, {}};
 #endif
 }
 

@@ -326,6 +326,23 @@ mode_t modeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
 }
 
+// What a folder holds, all the way down, with the kind of each entry: "name/" for a folder,
+// "name=" for a socket.
+QStringList entriesUnder(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(folder).relativeFilePath(path);
+        const mode_t mode = modeOf(path);
+        entries << (S_ISDIR(mode) ? name + '/' : S_ISSOCK(mode) ? name + '=' : name);
+    }
+    entries.sort();
+    return entries;
+}
+
 // A user that is not this one, for a folder or a listener of someone else's.
 constexpr uid_t otherUser = 65534;
 
@@ -573,6 +590,35 @@ TEST(SingleInstance, AListenerOfAnotherUserIsToldNothing)
     EXPECT_EQ(counts[1], 0);
 }
 
+// No private folder for the socket while the data folder's lock works: the owner says later starts
+// cannot reach it, and a later start says why it could not, naming the live owner.
+TEST(SingleInstance, WithoutAPrivateFolderTheOwnerAndALaterStartSaySo)
+{
+    QTemporaryDir home;
+    ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
+    ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", QByteArray());
+    const QString own = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                            .filePath("velk/hand-over");
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0755), 0);
+    const QString folder = home.filePath("data");
+
+    SingleInstance owner;
+    const SingleInstance::Claim first = owner.claim(folder, {});
+    EXPECT_EQ(first.outcome, SingleInstance::Outcome::Primary);
+    EXPECT_TRUE(first.message.contains("later starts cannot reach this one")) << first.message.toStdString();
+    EXPECT_TRUE(first.message.contains(own + " has mode 0755")) << first.message.toStdString();
+
+    SingleInstance later;
+    const SingleInstance::Claim second = later.claim(folder, {"x"}, std::chrono::milliseconds(100));
+    EXPECT_EQ(second.outcome, SingleInstance::Outcome::Unreachable);
+    EXPECT_TRUE(second.message.contains(QStringLiteral("another Velk (process %1)").arg(::getpid())))
+        << second.message.toStdString();
+    EXPECT_TRUE(second.message.contains("no private folder to reach it through"))
+        << second.message.toStdString();
+    EXPECT_EQ(entriesUnder(own).size(), 0);
+}
+
 // A lock held by a program that is not a running Velk (it wrote no process id, or one of a
 // process long gone): the message names no process for the user to end.
 TEST(SingleInstance, ALockHeldByNoRunningVelkNamesNoProcess)
@@ -748,23 +794,6 @@ TEST(HostProgram, StartsWhenTheDataFolderCannotBeMadeAndSaysWhy)
 }
 
 namespace {
-
-// What a folder holds, all the way down, with the kind of each entry: "name/" for a folder,
-// "name=" for a socket.
-QStringList entriesUnder(const QString& folder)
-{
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = QDir(folder).relativeFilePath(path);
-        const mode_t mode = modeOf(path);
-        entries << (S_ISDIR(mode) ? name + '/' : S_ISSOCK(mode) ? name + '=' : name);
-    }
-    entries.sort();
-    return entries;
-}
 
 // Starts the program to stay, hands a second start's arguments to it and closes it with a third:
 // one window shows and both starts' changes end up in the preferences file.

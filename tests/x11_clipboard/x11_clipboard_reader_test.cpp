@@ -206,9 +206,7 @@ TEST(QtClipboard, ListsTheXClipboardsFormatsAside)
 {
     if (!hasXServer() || !qtOnX())
         GTEST_SKIP() << "needs Qt on an X server (QT_QPA_PLATFORM=xcb)";
-    const auto listOffThread = [] {
-        return offThread([] { return readX11ClipboardTargets(kAnswered); });
-    };
+    const auto listOffThread = [] { return offThread([] { return readX11ClipboardTargets(kAnswered); }); };
     QtClipboard clipboard;
     QGuiApplication::clipboard()->setText(QStringLiteral("no picture"));
     const X11ClipboardTargets text = listOffThread();

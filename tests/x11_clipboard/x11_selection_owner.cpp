@@ -92,8 +92,8 @@ void XSelectionOwner::run()
             const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event.get());
             if (m_mode == Mode::silent)
                 break;
-            waiting.push_back({request->requestor, request->selection, request->target, request->property,
-                               request->time});
+            waiting.push_back(
+                {request->requestor, request->selection, request->target, request->property, request->time});
             break;
         }
         case XCB_SELECTION_CLEAR:
@@ -136,7 +136,8 @@ void XSelectionOwner::answer(const Request& request)
     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(m_connection, request.requestor, XCB_CW_EVENT_MASK, &events);
     const uint32_t size = uint32_t(m_text.size());
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, m_incr, 32, 1, &size);
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, m_incr, 32, 1,
+                        &size);
     m_transferring = true;
     m_to = request.requestor;
     m_toProperty = property;
