@@ -132,3 +132,37 @@ TEST(ArtifactTransfer, AReadAfterCancelWorks)
     EXPECT_EQ(*again.value, "fine");
     server.release();
 }
+
+// Where the connection really goes decides: the unspecified addresses and a public-looking name
+// that leads to a loopback address are refused before anything connects, unless the name is the
+// model service's own origin.
+TEST(ArtifactTransfer, ANameThatLeadsToALocalAddressIsRefusedUnlessItIsTheModels)
+{
+    const TestCertificates certificates("IP:127.0.0.1,DNS:files.test,DNS:models.test");
+    ScriptedHttpsServer server(certificates);
+    server.setScript("/a.png", HttpScript::response(200, "png bytes"));
+    const auto at = [&server](const QString& host) {
+        QUrl url = server.url("/a.png");
+        url.setScheme("https");
+        url.setHost(host);
+        return url;
+    };
+    HttpClient client(HttpClient::Options{{certificates.authority().toPem()}});
+    client.setKnownHosts({{"files.test", {"127.0.0.1"}}, {"models.test", {"127.0.0.1"}}});
+
+    ArtifactTransfer cloud(QUrl("https://api.example.com/v1/chat/completions"), client);
+    for (const QString& host :
+         {QStringLiteral("0.0.0.0"), QStringLiteral("::"), QStringLiteral("files.test")})
+        EXPECT_TRUE(raised<ArtifactTransferError>(transferRead(cloud, at(host)).error)) << host.toStdString();
+    EXPECT_EQ(server.connectionCount(), 0);
+
+    QUrl endpoint = at("models.test");
+    endpoint.setPath("/v1/chat/completions");
+    ArtifactTransfer own(endpoint, client);
+    const auto read = transferRead(own, at("models.test"));
+    ASSERT_FALSE(read.error) << errorMessage(read.error);
+    EXPECT_EQ(*read.value, "png bytes");
+    // Another name of the same machine is not the model's origin.
+    EXPECT_TRUE(raised<ArtifactTransferError>(transferRead(own, at("files.test")).error));
+    EXPECT_EQ(server.requests().size(), 1);
+}

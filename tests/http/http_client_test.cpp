@@ -848,3 +848,61 @@ TEST(HttpClient, AHeadThatNeverEndsEndsAtTheDeadlineWithoutWaitingOnTheCaller)
     settle();
     EXPECT_EQ(capture.taken(), QStringList());
 }
+
+// A request that checks its addresses gets them before anything is connected: the address itself
+// for an address, the lookup's answer for a name. A refusal connects nowhere; an accepted name is
+// connected at the checked address only, still named as "Host" and against the certificate.
+TEST(HttpClient, ACheckedRequestConnectsOnlyToTheAddressesItAccepted)
+{
+    const TestCertificates certificates("IP:127.0.0.1,DNS:files.test");
+    ScriptedHttpsServer server(certificates);
+    server.setScript("/file", HttpScript::response(200, "bytes"));
+    const auto at = [&server](const QString& host) {
+        QUrl url = server.url("/file");
+        url.setScheme("https");
+        url.setHost(host);
+        return url;
+    };
+    HttpClient client(HttpClient::Options{{certificates.authority().toPem()}});
+    // "::1" first: where nothing listens there the next checked address is tried.
+    client.setKnownHosts({{"files.test", {"::1", "127.0.0.1"}}, {"other.test", {"127.0.0.1"}}});
+
+    QStringList seen;
+    HttpRequest named = getRequest(at("Files.TEST"));
+    named.checkAddresses = [&seen](const QStringList& addresses) { seen = addresses; };
+    const HttpOutcome reached = sendAndWait(client, named);
+    ASSERT_TRUE(reached.response) << (reached.error ? reached.error->what() : "");
+    EXPECT_EQ(reached.response->body, "bytes");
+    EXPECT_EQ(seen, (QStringList{"::1", "127.0.0.1"}));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].header("host"), "files.test:" + QByteArray::number(server.port()));
+
+    HttpRequest literal = getRequest(at("127.0.0.1"));
+    literal.checkAddresses = [&seen](const QStringList& addresses) { seen = addresses; };
+    EXPECT_TRUE(sendAndWait(client, literal).response);
+    EXPECT_EQ(seen, QStringList{"127.0.0.1"});
+
+    // The certificate does not name "other.test": pinning the address keeps the name's check.
+    HttpRequest mismatched = getRequest(at("other.test"));
+    mismatched.checkAddresses = [](const QStringList&) {};
+    const HttpOutcome refusedByTls = sendAndWait(client, mismatched);
+    ASSERT_TRUE(refusedByTls.error);
+    EXPECT_EQ(refusedByTls.error->kind(), HttpErrorKind::tls);
+    EXPECT_TRUE(refusedByTls.error->tlsErrors().contains(QSslError::HostNameMismatch));
+
+    const int connections = server.connectionCount();
+    HttpRequest refused = getRequest(at("files.test"));
+    refused.checkAddresses = [](const QStringList&) { throw std::runtime_error("local address"); };
+    const auto caught = [&client](HttpRequest request) -> QCoro::Task<QString> {
+        try {
+            auto sendTask = client.send(std::move(request));
+            co_await sendTask;
+        } catch (const std::runtime_error& error) {
+            co_return QString::fromUtf8(error.what());
+        }
+        co_return QString();
+    };
+    EXPECT_EQ(QCoro::waitFor(caught(refused)), QStringLiteral("local address"));
+    settle();
+    EXPECT_EQ(server.connectionCount(), connections);
+}

@@ -41,10 +41,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, HttpCancelToken 
     httpClientCheckBounds(request);
     // The client may be gone once the network module has loaded.
     QList<QByteArray> extraCa = m_options.extraCaCertificates;
+    QHash<QString, QStringList> knownHosts = m_knownHosts;
     auto loading = loadQtNetwork();
     co_await loading;
     std::unique_ptr<HttpExchange, HttpClientExchangeDeleter> exchange(
-        new HttpExchange(std::move(request), std::move(cancel), std::move(extraCa)));
+        new HttpExchange(std::move(request), std::move(cancel), std::move(extraCa), std::move(knownHosts)));
     exchange->start();
     if (!exchange->hasEnded()) {
         auto ended = qCoro(exchange.get(), &HttpExchange::ended);

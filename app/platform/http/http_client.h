@@ -7,7 +7,9 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
+#include <QStringList>
 
 namespace velk {
 
@@ -37,8 +39,13 @@ public:
     // client that is destroyed before the exchange ends.
     QCoro::Task<HttpResponse> send(HttpRequest request, HttpCancelToken cancel = HttpCancelToken()) const;
 
+    // Host names (lower case) answered from here instead of a lookup, for requests that check
+    // their addresses (tests: a name that leads to a loopback address).
+    void setKnownHosts(QHash<QString, QStringList> hosts) { m_knownHosts = std::move(hosts); }
+
 private:
     Options m_options;
+    QHash<QString, QStringList> m_knownHosts;
 };
 
 } // namespace velk

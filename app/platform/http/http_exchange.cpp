@@ -1,6 +1,7 @@
 #include "platform/http/http_exchange.h"
 
 #include "core/system/on_demand_library.h"
+#include "core/text/ip_literal.h"
 #include "platform/http/http_client.h"
 #include "platform/qt_network.h"
 
@@ -78,8 +79,10 @@ HttpFlow HttpExchange::callHook(const Hook& hook, const Argument& argument)
     }
 }
 
-HttpExchange::HttpExchange(HttpRequest request, HttpCancelToken cancel, QList<QByteArray> extraCaPem)
-    : m_request(std::move(request)), m_cancel(std::move(cancel)), m_extraCaPem(std::move(extraCaPem))
+HttpExchange::HttpExchange(HttpRequest request, HttpCancelToken cancel, QList<QByteArray> extraCaPem,
+                           QHash<QString, QStringList> knownHosts)
+    : m_request(std::move(request)), m_cancel(std::move(cancel)), m_extraCaPem(std::move(extraCaPem)),
+      m_knownHosts(std::move(knownHosts))
 {
     httpExchangeArm(m_connectTimer, m_request.connectTimeout);
     httpExchangeArm(m_headTimer, m_request.headTimeout);
@@ -101,6 +104,7 @@ HttpExchange::~HttpExchange()
 
 void HttpExchange::stopReply()
 {
+    m_lookup.reset();
     // The transport aborts a reply that still runs and drops what Qt had queued for it.
     m_transport.reset();
 }
@@ -133,7 +137,79 @@ void HttpExchange::start()
         fail(HttpErrorKind::network);
         return;
     }
+    // The deadlines hold from here, the lookup of the host's addresses included.
+    if (m_request.connectTimeout.count() > 0)
+        m_connectTimer.start();
+    m_overallTimer.start();
+    if (!m_request.checkAddresses) {
+        open(QString());
+        return;
+    }
+    const QString host = m_request.url.host();
+    if (parseIpv4DottedQuad(host) || parseIpv6Literal(host)) {
+        addressesFound({host});
+        return;
+    }
+    if (const auto known = m_knownHosts.constFind(host.toLower()); known != m_knownHosts.constEnd()) {
+        addressesFound(*known);
+        return;
+    }
+    std::function<void(const QStringList&)> found = [this](const QStringList& addresses) {
+        addressesFound(addresses);
+    };
+    m_lookup.reset(network->velk_lookup_host(&host, &found));
+}
+
+void HttpExchange::addressesFound(const QStringList& addresses)
+{
+    // Called from inside the lookup's own answer: it goes once that is done.
+    if (m_lookup)
+        m_lookup.release()->deleteLater();
+    if (m_ended)
+        return;
+    if (addresses.isEmpty()) {
+        fail(HttpErrorKind::network);
+        return;
+    }
+    try {
+        m_request.checkAddresses(addresses);
+    } catch (...) {
+        m_hookFailure = std::current_exception();
+        finish();
+        return;
+    }
+    m_addresses = addresses;
+    m_nextAddress = 1;
+    open(addresses.first());
+}
+
+bool HttpExchange::retryNextAddress(QtHttpTransportEnd end)
+{
+    // A pinned connection that was never up (refused, unreachable) goes on to the next checked
+    // address, as a lookup's own connect would; once anything came back, or TLS failed, it ends.
+    if (m_connected || m_headSeen || !m_tlsErrors.isEmpty() || end != QtHttpTransportEnd::failed ||
+        m_nextAddress >= m_addresses.size())
+        return false;
+    m_transport->silence();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_ended)
+                return;
+            m_transport.reset();
+            m_replyDone = false;
+            m_sliceQueued = false;
+            open(m_addresses.at(m_nextAddress++));
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void HttpExchange::open(const QString& address)
+{
+    const QtNetwork* network = qtNetwork();
     QtHttpTransportRequest outgoing;
+    outgoing.connectAddress = address;
     outgoing.method = m_request.method.toUpper();
     outgoing.url = m_request.url;
     outgoing.headers = m_request.headers;
@@ -155,10 +231,6 @@ void HttpExchange::start()
     events.finished = [this] { replyFinished(); };
     events.tlsError = [this](int error) { tlsErrorReported(error); };
     m_transport.reset(network->velk_http_transport_start(&outgoing, &events));
-
-    if (m_request.connectTimeout.count() > 0)
-        m_connectTimer.start();
-    m_overallTimer.start();
 }
 
 void HttpExchange::connectionUp()
@@ -316,6 +388,8 @@ void HttpExchange::bodyEnded()
             succeed(true);
         return;
     }
+    if (retryNextAddress(end))
+        return;
     if (!m_tlsErrors.isEmpty() || end == QtHttpTransportEnd::tlsHandshake)
         fail(HttpErrorKind::tls);
     else

@@ -5,8 +5,11 @@
 #include "platform/http/http_error.h"
 #include "platform/http/http_request.h"
 #include "platform/http/http_response.h"
+#include "platform/network_module/qt_network.h"
 
+#include <QHash>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <exception>
@@ -23,7 +26,8 @@ class QtHttpTransport;
 class HttpExchange : public QObject {
     Q_OBJECT
 public:
-    HttpExchange(HttpRequest request, HttpCancelToken cancel, QList<QByteArray> extraCaPem);
+    HttpExchange(HttpRequest request, HttpCancelToken cancel, QList<QByteArray> extraCaPem,
+                 QHash<QString, QStringList> knownHosts = {});
     ~HttpExchange() override;
 
     void start();
@@ -54,6 +58,10 @@ private:
     void finish();
     // Aborts the reply when it still runs and deletes it; nothing it had queued arrives after.
     void stopReply();
+    // Sends the request, to `address` alone when one is given.
+    void open(const QString& address);
+    void addressesFound(const QStringList& addresses);
+    bool retryNextAddress(QtHttpTransportEnd end);
     void tlsErrorReported(int error);
     // Runs a caller's hook; an exception from it ends the exchange and is passed on by takeResult.
     template <typename Hook, typename Argument> HttpFlow callHook(const Hook& hook, const Argument& argument);
@@ -66,6 +74,12 @@ private:
     QList<QByteArray> m_extraCaPem;
     quint64 m_cancelSubscription = 0;
 
+    QHash<QString, QStringList> m_knownHosts;
+    // The running lookup of the host's addresses; deleting it drops its answer.
+    std::unique_ptr<QObject> m_lookup;
+    // The checked addresses of a pinned exchange, and the next one to try.
+    QStringList m_addresses;
+    qsizetype m_nextAddress = 0;
     std::unique_ptr<QtHttpTransport> m_transport;
     QTimer m_connectTimer;
     QTimer m_headTimer;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -53,6 +54,13 @@ struct HttpRequest {
     // Sends "Connection: close" (and keeps the exchange on HTTP/1.1, where that header is legal)
     // so no connection outlives the request on either side.
     bool closeConnection = true;
+
+    // When set, the host's addresses (the address itself when the URL names one) are handed here
+    // before anything is connected; throwing refuses them and comes out of send() unchanged. The
+    // exchange then connects to the first of them and to nothing else (no proxy, no second
+    // lookup), while the host's name is still sent as "Host" and checked against the certificate.
+    // For callers whose rule is about where a connection really goes, not how the host is written.
+    std::function<void(const QStringList& addresses)> checkAddresses;
 
     // Called once with the response head, before any body byte. `stop` ends the exchange without
     // reading the body (status checks, declared lengths, probes). An exception thrown by either

@@ -1,6 +1,7 @@
 #include "platform/network_module/qt_network.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
@@ -64,7 +65,24 @@ public:
     QtNetworkHttpTransport(const QtHttpTransportRequest& request, QtHttpTransportEvents events)
         : m_events(std::move(events))
     {
-        QNetworkRequest outgoing(request.url);
+        QUrl target = request.url;
+        if (!request.connectAddress.isEmpty()) {
+            // Pinned: the checked address is the one connected to, so a second lookup cannot lead
+            // elsewhere. The name still goes out as "Host" and is what the certificate must name.
+            target.setHost(request.connectAddress);
+            m_manager->setProxy(QNetworkProxy::NoProxy);
+        }
+        QNetworkRequest outgoing(target);
+        if (!request.connectAddress.isEmpty()) {
+            const int port = request.url.port();
+            const QString host = request.url.host(QUrl::EncodeUnicode);
+            const QString named = host.contains(u':') ? u'[' + host + u']' : host;
+            outgoing.setRawHeader("Host",
+                                  (port >= 0 ? named + u':' + QString::number(port) : named).toUtf8());
+            outgoing.setPeerVerifyName(request.url.host());
+            // HTTP/2 would name the pinned address as the authority.
+            outgoing.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        }
         outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                               QNetworkRequest::ManualRedirectPolicy);
         outgoing.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

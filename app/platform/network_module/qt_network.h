@@ -35,6 +35,9 @@ struct QtHttpTransportRequest {
     QList<QByteArray> extraCaPem;
     // What Qt may hold unread between reads.
     qint64 readBufferBytes = 0;
+    // When set, the connection goes to this address and nowhere else (no proxy, no lookup of its
+    // own); the URL's host is still sent as "Host" and checked against the TLS certificate.
+    QString connectAddress;
 };
 
 // Called from inside the reply's signals, on the thread that started the exchange.
@@ -136,10 +139,16 @@ velk_tcp_listen(quint16 port, std::function<void(velk::QtTcpConnection*)>* onCon
 extern "C" Q_DECL_EXPORT void velk_interface_addresses(QStringList* addresses);
 // Whether two address texts name the same address, an IPv4-mapped IPv6 address as its IPv4 one.
 extern "C" Q_DECL_EXPORT bool velk_same_address(const QString* a, const QString* b);
+// Looks the host name up; the callback (moved from) gets its addresses in text, in the system's
+// order, on a later turn of the event loop: none when the lookup failed. Deleting the result
+// before then drops the callback.
+extern "C" Q_DECL_EXPORT QObject* velk_lookup_host(const QString* host,
+                                                   std::function<void(const QStringList&)>* done);
 
 // The entries, for the table the application resolves them into.
 #define VELK_QT_NETWORK_ENTRIES(X)                                                                           \
     X(velk_http_transport_start)                                                                             \
     X(velk_http_transport_teardowns)                                                                         \
     X(velk_connectivity_now)                                                                                 \
-    X(velk_connectivity_watch) X(velk_tcp_listen) X(velk_interface_addresses) X(velk_same_address)
+    X(velk_connectivity_watch)                                                                               \
+    X(velk_tcp_listen) X(velk_interface_addresses) X(velk_same_address) X(velk_lookup_host)

@@ -1,6 +1,7 @@
 #include "platform/network_module/qt_network.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -95,4 +96,18 @@ void velk_interface_addresses(QStringList* addresses)
 bool velk_same_address(const QString* a, const QString* b)
 {
     return QHostAddress(*a).isEqual(QHostAddress(*b), QHostAddress::ConvertV4MappedToIPv4);
+}
+
+QObject* velk_lookup_host(const QString* host, std::function<void(const QStringList&)>* done)
+{
+    auto* context = new QObject;
+    QHostInfo::lookupHost(*host, context, [done = std::move(*done)](const QHostInfo& info) {
+        QStringList addresses;
+        if (info.error() == QHostInfo::NoError) {
+            for (const QHostAddress& address : info.addresses())
+                addresses.append(address.toString());
+        }
+        done(addresses);
+    });
+    return context;
 }

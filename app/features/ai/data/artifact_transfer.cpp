@@ -1,5 +1,6 @@
 #include "features/ai/data/artifact_transfer.h"
 
+#include "features/ai/domain/model_endpoint_resolver.h"
 #include "platform/http/http_error.h"
 #include "platform/http/http_redirect.h"
 
@@ -101,6 +102,15 @@ QCoro::Task<QByteArray> ArtifactTransfer::download(std::shared_ptr<State> state,
         auto redirect = std::make_shared<bool>(false);
         auto location = std::make_shared<std::optional<QByteArray>>();
         auto body = std::make_shared<QByteArray>();
+        // Where the connection really goes: a name that leads to a local address is as local as
+        // the address, so it must be the model service's own origin too.
+        request.checkAddresses = [address, endpoint = state->endpoint](const QStringList& addresses) {
+            for (const QString& connected : addresses) {
+                if (ModelEndpointResolver::isLocalHost(connected) &&
+                    !AssistantArtifact::sameOrigin(address, endpoint))
+                    artifactTransferRefuse();
+            }
+        };
         request.onHead = [redirect, location, limit](const HttpResponseHead& head) {
             const int status = head.status;
             if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {

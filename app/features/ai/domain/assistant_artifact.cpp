@@ -234,6 +234,11 @@ bool AssistantArtifact::validRemote(const QUrl& address, const QUrl& endpoint)
         return false;
     if (!ModelEndpointResolver::isLocalHost(address.host()))
         return address.scheme() == u"https";
+    return sameOrigin(address, endpoint);
+}
+
+bool AssistantArtifact::sameOrigin(const QUrl& address, const QUrl& endpoint)
+{
     return address.host() == endpoint.host() && address.scheme() == endpoint.scheme() &&
            address.port(assistantArtifactDefaultPort(address.scheme())) ==
                endpoint.port(assistantArtifactDefaultPort(endpoint.scheme()));

@@ -26,6 +26,8 @@ struct AssistantArtifact {
     // information; a public host over HTTPS only; a local host only the endpoint's own (host,
     // port and scheme).
     static bool validRemote(const QUrl& address, const QUrl& endpoint);
+    // The same host, port (a scheme's default when none is written) and scheme.
+    static bool sameOrigin(const QUrl& address, const QUrl& endpoint);
 
     struct Hints {
         std::optional<QString> mimeType;
