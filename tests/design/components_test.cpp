@@ -21,6 +21,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -241,6 +242,32 @@ TEST(ElidedLabel, EachParagraphStartsAtItsOwnDirectionsEdge)
             EXPECT_LT(last, 200) << c.name;
         else
             EXPECT_GT(first, 200) << c.name;
+    }
+}
+
+// A heading, and a plain label kept at the window's start, stand at the window's start edge
+// whatever their text's direction: an English fallback in an Arabic window starts at the right,
+// through text changes and a change of the window's direction.
+TEST(ElidedLabel, HeadingsAndKeptLabelsStartAtTheWindowsEdge)
+{
+    AppHeading heading(QStringLiteral("Result"), 2);
+    QLabel label(QStringLiteral("Model settings."));
+    label.setWordWrap(true);
+    keepAtWindowStart(&label);
+    label.setText(QStringLiteral("Received tasks"));
+    for (QWidget* widget : {static_cast<QWidget*>(&heading), static_cast<QWidget*>(&label)}) {
+        SCOPED_TRACE(widget->metaObject()->className());
+        paintBlackOnWhite(*widget);
+        for (const Qt::LayoutDirection window : {Qt::RightToLeft, Qt::LeftToRight}) {
+            widget->setLayoutDirection(window);
+            widget->resize(400, widget->heightForWidth(400) > 0 ? widget->heightForWidth(400) : 40);
+            const auto [first, last] = inkColumns(widget->grab().toImage());
+            ASSERT_GE(first, 0);
+            if (window == Qt::RightToLeft)
+                EXPECT_GT(first, 200);
+            else
+                EXPECT_LT(last, 200);
+        }
     }
 }
 

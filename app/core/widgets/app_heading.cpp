@@ -11,6 +11,9 @@ AppHeading::AppHeading(const QString& text, int level, int maxLines, QWidget* pa
     : ElidedLabel(text, parent), m_level(level)
 {
     setMaxLines(maxLines);
+    // A heading stands on a line of its own at the window's start edge, an English fallback in an
+    // Arabic window too, like the mirrored lines around it.
+    setPlacedByWindow(true);
     setAccessibleRole(this, QAccessible::Heading);
     setProperty("headingLevel", level);
     onThemeChanged(this, [this] { restyle(); });

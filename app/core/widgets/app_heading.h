@@ -5,7 +5,8 @@
 namespace velk {
 
 // A heading that assistive technology announces as one: level 1 in headline small, level 2 in title
-// medium, any other level in title small. With maxLines it stops there with an ellipsis.
+// medium, any other level in title small. With maxLines it stops there with an ellipsis. It keeps to
+// the window's start edge whatever its text's own direction.
 class AppHeading : public ElidedLabel {
     Q_OBJECT
 public:

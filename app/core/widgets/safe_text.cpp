@@ -164,3 +164,51 @@ void followTextDirection(QPlainTextEdit* edit)
 }
 
 } // namespace velk
+
+#include <QLabel>
+
+namespace velk {
+
+namespace {
+
+// Keeps one label at the window's start edge; lives as the label's child.
+class WindowStartKeeper : public QObject {
+public:
+    explicit WindowStartKeeper(QLabel* label) : QObject(label), m_label(label)
+    {
+        setObjectName(QStringLiteral("windowStartKeeper"));
+        label->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::LayoutDirectionChange)
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply()
+    {
+        // An absolute edge: a plain label otherwise aligns by its text's direction, which put an
+        // English fallback at the far side of an Arabic window. The text still runs in its own.
+        const Qt::Alignment vertical = m_label->alignment() & Qt::AlignVertical_Mask;
+        const Qt::Alignment edge =
+            m_label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        m_label->setAlignment(vertical | edge | Qt::AlignAbsolute);
+    }
+
+    QLabel* m_label;
+};
+
+} // namespace
+
+void keepAtWindowStart(QLabel* label)
+{
+    if (label && !label->findChild<WindowStartKeeper*>(QString(), Qt::FindDirectChildrenOnly))
+        new WindowStartKeeper(label);
+}
+
+} // namespace velk

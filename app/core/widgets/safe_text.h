@@ -49,6 +49,9 @@ void followTextDirection(QLabel* label);
 // fallback in an Arabic window reads left to right from the right edge. The label's vertical
 // alignment stays. Call it again after each setText.
 void placeAtWindowStart(QLabel* label);
+// The same for a label whose text changes: it keeps to the window's start edge for any text, and
+// follows a change of the window's direction by itself.
+void keepAtWindowStart(QLabel* label);
 
 } // namespace velk
 

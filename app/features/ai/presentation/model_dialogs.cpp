@@ -155,6 +155,7 @@ QCoro::Task<std::optional<bool>> askModelChoice(QWidget* context, QString title,
     if (!message.isEmpty()) {
         auto* text = new QLabel(message, dialog);
         text->setObjectName(QStringLiteral("modelDialogMessage"));
+        keepAtWindowStart(text);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         text->setFont(ThemeContext::of(context).text.bodyMedium.font());

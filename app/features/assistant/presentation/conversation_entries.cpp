@@ -4,6 +4,7 @@
 #include "core/design/app_icons.h"
 #include "core/design/theme_context.h"
 #include "core/localization/app_date_time_format.h"
+#include "core/localization/bidi_isolate.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
 #include "core/widgets/long_text_view.h"
@@ -91,7 +92,8 @@ QPushButton* replyUsageButton(const ModelUsageRecord& record, std::function<void
     const AppTheme& theme = ThemeContext::instance().theme();
     const QString label = record.total ? formatTokenTotal(ModelUsageLocales::current().ui, *record.total)
                                        : usageSummary(record);
-    auto* button = new QPushButton(escapeMnemonic(label), parent);
+    // One unit in its own order: in an Arabic window "33 Tokens" would otherwise read "Tokens 33".
+    auto* button = new QPushButton(escapeMnemonic(isolatedUnit(label)), parent);
     button->setObjectName(QStringLiteral("replyUsage"));
     AppButtonStyles::setKind(button, ButtonKind::text);
     button->setIcon(AppIcons::icon(AppIcon::chatAnalysis, theme.scheme.primary));

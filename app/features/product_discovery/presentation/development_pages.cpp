@@ -390,6 +390,7 @@ DevelopmentProgressPage::DevelopmentProgressPage(ProductDiscoveryController* con
     const AppTheme& theme = ThemeContext::of(this);
     column()->setSpacing(kSectionGap);
     m_help = discoveryLabel(this, AppTypography::supportingText(theme));
+    keepAtWindowStart(m_help);
     column()->addWidget(m_help);
     m_connect = devPageButton(QString(), ButtonKind::filled, this, AppIcon::deviceInput);
     m_connect->setObjectName(QStringLiteral("discoveryConnectDevices"));
@@ -545,6 +546,7 @@ DevelopmentTaskPage::DevelopmentTaskPage(ProductDiscoveryController* controller,
     body->addWidget(card);
 
     m_help = discoveryLabel(m_body, AppTypography::supportingText(theme));
+    keepAtWindowStart(m_help);
     body->addWidget(m_help);
     // The three actions wrap onto lines of their own when the page is too narrow for one row.
     auto* actionsBox = new QWidget(m_body);

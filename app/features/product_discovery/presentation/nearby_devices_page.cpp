@@ -155,6 +155,7 @@ NearbyDevicesPage::NearbyDevicesPage(NearbyDevicesPageServices services, QWidget
     chips->addStretch(1);
     layout->addLayout(chips);
     m_methodHelp = new ElidedLabel(m_methodPanel);
+    m_methodHelp->setPlacedByWindow(true);
     layout->addWidget(m_methodHelp);
     m_showCode = nearbyButton(m_methodPanel, "nearby.showCode", ButtonKind::filled);
     layout->addWidget(m_showCode, 0, Qt::AlignLeading);
@@ -162,6 +163,7 @@ NearbyDevicesPage::NearbyDevicesPage(NearbyDevicesPageServices services, QWidget
     m_importPanel = panel(layout);
     m_importPanel->setObjectName(QStringLiteral("nearby.importPanel"));
     m_infraredHelp = new ElidedLabel(m_importPanel);
+    m_infraredHelp->setPlacedByWindow(true);
     layout->addWidget(m_infraredHelp);
     m_import = nearbyButton(m_importPanel, "nearby.import", ButtonKind::text);
     layout->addWidget(m_import, 0, Qt::AlignLeading);
@@ -176,6 +178,7 @@ NearbyDevicesPage::NearbyDevicesPage(NearbyDevicesPageServices services, QWidget
     m_codeHeading = new AppHeading(QString(), 2, 0, m_codePanel);
     layout->addWidget(m_codeHeading);
     m_codeHelp = new ElidedLabel(m_codePanel);
+    m_codeHelp->setPlacedByWindow(true);
     layout->addWidget(m_codeHelp);
     m_qr = new NearbyQrCode(m_codePanel);
     layout->addWidget(m_qr);
@@ -185,6 +188,7 @@ NearbyDevicesPage::NearbyDevicesPage(NearbyDevicesPageServices services, QWidget
     m_disconnect = nearbyButton(this, "nearby.disconnect", ButtonKind::outlined);
     column->addWidget(m_disconnect, 0, Qt::AlignLeading);
     m_working = new ElidedLabel(this);
+    m_working->setPlacedByWindow(true);
     m_working->setObjectName(QStringLiteral("nearby.working"));
     setAccessibleRole(m_working, QAccessible::StaticText);
     column->addWidget(m_working);
@@ -579,6 +583,7 @@ QWidget* NearbyDevicesPage::makeEntryCard(const NearbyInboxEntry& entry, QWidget
         auto* status =
             new ElidedLabel(developmentStatusLabel(texts, entry.report->developmentStatus()), card);
         status->setObjectName(QStringLiteral("nearby.entryStatus"));
+        status->setPlacedByWindow(true);
         status->setTextStyle(AppTypography::supportingText(theme));
         layout->addWidget(status);
     }

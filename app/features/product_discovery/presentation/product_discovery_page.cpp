@@ -188,6 +188,7 @@ ProductDiscoveryPage::ProductDiscoveryPage(ProductDiscoveryController* controlle
     m_topic->setObjectName(QStringLiteral("discoveryTopic"));
     research->addWidget(m_topic);
     m_exploreHelp = discoveryLabel(researchCard, AppTypography::supportingText(theme));
+    keepAtWindowStart(m_exploreHelp);
     research->addWidget(m_exploreHelp);
     m_toolLabel = discoveryLabel(researchCard, theme.text.labelLarge);
     research->addWidget(m_toolLabel);
@@ -214,6 +215,7 @@ ProductDiscoveryPage::ProductDiscoveryPage(ProductDiscoveryController* controlle
     }
     research->addWidget(sources);
     m_help = discoveryLabel(researchCard, AppTypography::supportingText(theme));
+    keepAtWindowStart(m_help);
     research->addWidget(m_help);
     m_activeModel = discoveryLabel(researchCard, AppTypography::technicalText(theme));
     research->addWidget(m_activeModel);

@@ -134,6 +134,9 @@ ToolPickerRow::ToolPickerRow(DashboardTool tool, DashboardController* controller
     m_title->setMaxLines(1);
     m_subtitle = new ElidedLabel(this);
     m_subtitle->setMaxLines(1);
+    // Beside the icon at the window's start edge, an English name in an Arabic window too.
+    m_title->setPlacedByWindow(true);
+    m_subtitle->setPlacedByWindow(true);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     m_box = new ToolPickerBox(this);
