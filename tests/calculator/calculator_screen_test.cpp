@@ -62,9 +62,14 @@ TEST_F(CalculatorScreenTest, PagePreviewFollowsTypingAndErrorsWaitForSubmit)
     replaceText(page, QStringLiteral("1/0"));
     EXPECT_EQ(page->readoutText(), QString());
     EXPECT_EQ(page->errorText(), QString());
+    drainEvents();
+    const int keypadTop = page->keypad()->mapTo(page, QPoint()).y();
     QTest::keyClick(page->field(), Qt::Key_Return);
     EXPECT_EQ(page->errorText(), l10n().calculatorDivisionByZero());
     EXPECT_EQ(page->errorText(), QStringLiteral("Cannot divide by zero."));
+    // The line had its room already: a one-line message moves nothing below it.
+    drainEvents();
+    EXPECT_EQ(page->keypad()->mapTo(page, QPoint()).y(), keypadTop);
     typeInto(page, QStringLiteral("1"));
     EXPECT_EQ(page->errorText(), QString());
 }

@@ -168,6 +168,14 @@ TEST_F(JsonEditorTest, StatusNamesLineColumnAndWhatToDo)
     controller.setText(QStringLiteral(" \n "));
     EXPECT_FALSE(shown(editor->statusLine()));
     EXPECT_FALSE(shown(editor->repairButton()));
+
+    // The line keeps its room meanwhile: the first status moves nothing below the editor.
+    drainEvents();
+    const int blank = editor->sizeHint().height();
+    controller.setText(QStringLiteral("[1]"));
+    drainEvents();
+    EXPECT_TRUE(shown(editor->statusLine()));
+    EXPECT_EQ(editor->sizeHint().height(), blank);
 }
 
 TEST_F(JsonEditorTest, MarksFragmentsButNotPositions)

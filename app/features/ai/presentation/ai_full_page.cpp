@@ -79,6 +79,10 @@ void AiFullPage::addTopBarAction(QWidget* action)
 void AiFullPage::setUnderBar(QWidget* widget)
 {
     widget->setParent(this);
+    // Its room stays while it is hidden: a progress line that comes and goes never moves the page.
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, widget);
 }
 

@@ -31,7 +31,8 @@ public:
 
     // A widget at the end of the top bar (an action such as Save).
     void addTopBarAction(QWidget* action);
-    // A widget right under the top bar, outside the scrolling column (a progress line).
+    // A widget right under the top bar, outside the scrolling column (a progress line); it keeps its
+    // room while hidden.
     void setUnderBar(QWidget* widget);
     // Lays the column out at once, down to the room the scroll area gives it, instead of over the
     // event-loop turns its layout requests take: a column that grew by many widgets would be drawn

@@ -237,6 +237,10 @@ void WisdomAiPage::buildIntro()
         m_intro->addChild(m_questionBox);
         m_questionText = wisdomLabel(m_intro, QString(), true);
         m_questionText->setText(*m_context.question);
+        // Its room stays while it is hidden, so ticking the box never moves Send below it.
+        QSizePolicy policy = m_questionText->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        m_questionText->setSizePolicy(policy);
         m_intro->addChild(m_questionText);
         connect(m_questionBox, &QCheckBox::toggled, this, [this](bool on) {
             m_includeQuestion = on;

@@ -179,6 +179,10 @@ CalculatorContent::CalculatorContent(DashboardController* controller, TextModel*
     m_caption->setBuddy(m_field);
     m_error = toolparts::errorLine(m_inputColumn, QStringLiteral("calculator.error"));
     m_error->setWordWrap(true);
+    // The line keeps one line's room while hidden, so a message of one line moves nothing below.
+    QSizePolicy errorPolicy = m_error->sizePolicy();
+    errorPolicy.setRetainSizeWhenHidden(true);
+    m_error->setSizePolicy(errorPolicy);
     input->addWidget(m_caption);
     input->addWidget(m_field);
     input->addWidget(m_error);
@@ -366,10 +370,11 @@ void CalculatorContent::refresh()
 
     const QString error = stored && stored->error ? calculatorErrorLabel(*stored->error) : QString();
     toolparts::showError(m_error, error);
+    const int line = m_error->fontMetrics().lineSpacing();
+    m_error->setMinimumHeight(line);
     if (!error.isEmpty()) {
         // At most three lines of message.
-        m_error->setMaximumHeight(m_error->fontMetrics().lineSpacing() *
-                                  calculator_content_style::errorLines);
+        m_error->setMaximumHeight(line * calculator_content_style::errorLines);
     }
 
     if (!result)

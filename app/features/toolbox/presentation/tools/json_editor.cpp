@@ -38,6 +38,15 @@ constexpr double successBackground = 0.14;
 
 namespace {
 
+// While the text is checked, the status line keeps its room when hidden, so the first status (or
+// its going with the text) never moves the buttons below.
+void keepStatusRoom(QWidget* status, bool keep)
+{
+    QSizePolicy policy = status->sizePolicy();
+    policy.setRetainSizeWhenHidden(keep);
+    status->setSizePolicy(policy);
+}
+
 QColor jsonEditorSuccessText(const AppTheme& theme)
 {
     if (theme.isDark())
@@ -137,6 +146,7 @@ JsonEditor::JsonEditor(JsonEditingController* controller, bool inspect, QWidget*
     statusRow->addWidget(m_statusIcon, 0, Qt::AlignTop);
     statusRow->addWidget(m_statusText, 1);
     column->addWidget(m_status);
+    keepStatusRoom(m_status, inspect);
 
     m_buttons = new QWidget(this);
     auto* flow = new FlowLayout(m_buttons, json_editor_style::gap, json_editor_style::gap);
@@ -199,6 +209,7 @@ void JsonEditor::setVisibleLines(int minimum, int maximum)
 void JsonEditor::setInspect(bool inspect)
 {
     m_inspect = inspect;
+    keepStatusRoom(m_status, inspect);
     m_highlighter->setEnabled(inspect);
     applyTheme();
 }
@@ -270,7 +281,13 @@ void JsonEditor::refresh()
         m_statusIcon->setColor(color);
         m_statusText->setText(valid ? l10n().jsonValid() : describe(inspection.issues.first()));
         toolparts::setLabelStyle(m_statusText, theme.text.bodySmall, color);
+    } else {
+        // The room kept is one line, not the last message's.
+        m_statusText->clear();
     }
+    // Kept while hidden, the line's room is one line at least, so the first status moves nothing.
+    m_status->setMinimumHeight(
+        std::max(json_editor_style::iconSize, m_statusText->fontMetrics().lineSpacing()));
     const bool repair = inspection.repaired && inspection.repaired != inspection.withRemovals;
     const bool remove = inspection.withRemovals.has_value();
     const bool undo = m_controller->canUndoCorrection();
