@@ -4,6 +4,7 @@
 #include "features/ai/domain/model_service_hosts.h"
 #include "platform/in_memory_preferences_store.h"
 
+#include "support/peak_memory.h"
 #include "support/qt_message_capture.h"
 #include "support/run_task.h"
 #include "support/scripted_http_server.h"
@@ -448,6 +449,111 @@ TEST(ChatEventReader, OneByteOrderMarkAtTheStartIsSkipped)
         reader.push(bytes);
         EXPECT_THROW(reader.finish(), ModelFailureError);
     }
+}
+
+namespace {
+
+// Feeds the bytes in chunks of the HTTP layer's size, then ends the stream; the failure, if any.
+std::optional<ModelFailure> readEvents(ChatEventReader& reader, const QByteArray& bytes)
+{
+    try {
+        for (qsizetype at = 0; at < bytes.size(); at += HttpClient::chunkBytes) {
+            if (!reader.push(
+                    QByteArrayView(bytes).sliced(at, std::min(HttpClient::chunkBytes, bytes.size() - at))))
+                break;
+        }
+        reader.finish();
+    } catch (const ModelFailureError& error) {
+        return error.failure();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// However an event is cut into data lines, it is the same event: a million lines of one JSON
+// object read as that object, and the bytes it is held in are the event's own.
+TEST(ChatEventReader, AnEventOfAMillionDataLinesIsReadAsOne)
+{
+    const int lines = 1'000'000;
+    QByteArray bytes = "data: {\"choices\":[{\"delta\":{\"content\":\"x\"},\n";
+    bytes.reserve(bytes.size() + lines * 6 + 64);
+    for (int i = 0; i < lines; ++i)
+        bytes += "data:\n";
+    bytes += "data: \"finish_reason\":\"stop\"}]}\n\n";
+    ChatResponse response;
+    ChatEventReader reader(response);
+    std::optional<ModelFailure> failure;
+    const std::optional<qint64> growth = peakMemoryGrowth([&] { failure = readEvents(reader, bytes); });
+    EXPECT_EQ(failure, std::nullopt);
+    EXPECT_EQ(response.content(), "x");
+    EXPECT_TRUE(response.done());
+    // A million empty lines are a million line feeds, not a million held texts.
+    if (growth) {
+        EXPECT_LT(*growth, 16 * lines);
+    }
+
+    // The same event of empty lines alone is no JSON object.
+    QByteArray empty;
+    for (int i = 0; i < lines; ++i)
+        empty += "data:\n";
+    empty += "\n";
+    ChatResponse none;
+    ChatEventReader emptyReader(none);
+    EXPECT_EQ(readEvents(emptyReader, empty), ModelFailure::invalidResponse);
+}
+
+// An event's data counts against the cap as it arrives, however it is cut into lines: a byte
+// past it fails the reply, exactly the cap passes.
+TEST(ChatEventReader, AnEventPastTheCapFailsHoweverItIsCut)
+{
+    const QByteArray object = "{\"choices\":[{\"delta\":{\"content\":\"ab\"},\"finish_reason\":\"stop\"}]}";
+    const qsizetype cap = object.size();
+    const auto cut = [](const QByteArray& data, qsizetype every) {
+        QByteArray bytes;
+        for (qsizetype at = 0; at < data.size(); at += every)
+            bytes += "data: " + data.mid(at, every) + "\n";
+        return bytes + "\n";
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        std::optional<ModelFailure> failure;
+    } cases[] = {
+        {"exactly the cap on one line", cut(object, object.size()), std::nullopt},
+        {"one byte more on one line", cut(object + " ", object.size() + 1), ModelFailure::invalidResponse},
+        // Lines join with line feeds, which count too.
+        {"the cap's bytes over many lines", cut(object, 20), ModelFailure::invalidResponse},
+        {"one byte more over many lines", cut(object + " ", 1), ModelFailure::invalidResponse},
+        {"many empty lines past the cap", QByteArray("data:\n").repeated(int(cap) + 2) + "\n",
+         ModelFailure::invalidResponse},
+    };
+    for (const auto& c : cases) {
+        ChatResponse response;
+        ChatEventReader reader(response, cap);
+        EXPECT_EQ(readEvents(reader, c.bytes), c.failure) << c.what;
+    }
+}
+
+// A million one-character deltas (62 MB): every piece arrives while the reply is under the cap,
+// and the body past it fails the reply, the pieces already shown staying with the caller.
+TEST(ChatRequest, AMillionDeltasAreReadUpToTheCap)
+{
+    const QByteArray delta = "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n";
+    const QByteArray batch = delta.repeated(10'000);
+    QList<QByteArray> pieces;
+    for (int i = 0; i < 100; ++i)
+        pieces.append(batch);
+    ChatRig rig;
+    rig.server.setScript(kChatRequestPath, sseScript(pieces));
+    const auto outcome = rig.chat(rig.model());
+    EXPECT_EQ(chatFailureOf(outcome.error), ModelFailure::invalidResponse) << errorMessage(outcome.error);
+    // What arrived before the cap was read, delta by delta: the cap ended the reply, not a parse.
+    const qsizetype read = rig.updates.size();
+    EXPECT_LE(read, ModelClient::maxBodyBytes / delta.size());
+    EXPECT_GE(read, (ModelClient::maxBodyBytes - HttpClient::chunkBytes) / delta.size());
+    ASSERT_EQ(rig.records.size(), 1);
+    EXPECT_EQ(rig.records[0].status, ModelUsageStatus::failed);
 }
 
 // Every answer of 500 and every time-out printed Qt's warning that a reply failed twice.

@@ -163,27 +163,33 @@ void ChatEventReader::line(const QByteArray& bytes)
     }
     if (!bytes.startsWith("data:"))
         return;
-    // Line ends never sit inside a UTF-8 sequence, so each line decodes on its own, strictly.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(QByteArrayView(bytes).sliced(5));
-    if (decoder.hasError())
+    QByteArrayView value = QByteArrayView(bytes).sliced(5);
+    if (value.startsWith(' '))
+        value = value.sliced(1);
+    if (m_data.size() + qsizetype(m_hasData) + value.size() > m_maxEventBytes)
         chatResponseFail(ModelFailure::invalidResponse);
-    if (text.startsWith(u' '))
-        text.remove(0, 1);
-    m_data.append(text);
+    if (m_hasData)
+        m_data.append('\n');
+    m_data.append(value);
+    m_hasData = true;
 }
 
 void ChatEventReader::dispatch()
 {
-    if (m_data.isEmpty())
+    if (!m_hasData)
         return;
-    const QString data = m_data.join(u'\n');
-    m_data.clear();
-    if (data.trimmed() == u"[DONE]") {
+    const QByteArray data = std::exchange(m_data, QByteArray());
+    m_hasData = false;
+    // Line ends never sit inside a UTF-8 sequence, so the joined lines decode as one, strictly.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(data);
+    if (decoder.hasError())
+        chatResponseFail(ModelFailure::invalidResponse);
+    if (QStringView(text).trimmed() == u"[DONE]") {
         m_sawDone = true;
         return;
     }
-    const auto object = JsonValue::parse(data);
+    const auto object = JsonValue::parse(text);
     if (!object || !object->isObject())
         chatResponseFail(ModelFailure::invalidResponse);
     m_response.read(*object, true);

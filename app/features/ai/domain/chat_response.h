@@ -6,6 +6,7 @@
 #include "features/web_directory/domain/website_source.h"
 #include "platform/http/event_stream_lines.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -60,15 +61,23 @@ private:
 };
 
 // Reads a server-sent event stream into a ChatResponse as its bytes arrive: one UTF-8 byte-order
-// mark at the start skipped, lines decoded as strict UTF-8, comments and other fields skipped,
-// data lines of one event joined with a line feed, reading over at "[DONE]". Holds only the
-// unfinished line and the current event's data.
+// mark at the start skipped, comments and other fields skipped, data lines of one event gathered
+// into one buffer (joined with a line feed) as they arrive, then decoded as strict UTF-8 and parsed
+// once at the event's end, reading over at "[DONE]". Holds only the unfinished line and the current
+// event's data, so an event costs what its bytes do however many lines it is cut into.
 class ChatEventReader {
 public:
-    explicit ChatEventReader(ChatResponse& response) : m_response(response) {}
+    // An event's data past this many bytes fails the reply like a body past the reply's cap.
+    static constexpr qsizetype defaultMaxEventBytes = 33'554'432;
+
+    explicit ChatEventReader(ChatResponse& response, qsizetype maxEventBytes = defaultMaxEventBytes)
+        : m_response(response), m_maxEventBytes(maxEventBytes)
+    {
+    }
 
     // Feeds a chunk; false once "[DONE]" arrived (the rest is to be dropped). Throws
-    // ModelFailureError(invalidResponse) for bad UTF-8 or an event that is not a JSON object.
+    // ModelFailureError(invalidResponse) for bad UTF-8, an event that is not a JSON object, or an
+    // event past the cap.
     bool push(QByteArrayView chunk);
     // At the end of the body; throws invalidResponse when the stream ended mid-answer (no "[DONE]",
     // no finish reason, or a last event cut off before its end).
@@ -84,7 +93,10 @@ private:
     // The stream's first bytes, held until they show whether a byte-order mark opens it.
     QByteArray m_start;
     bool m_startChecked = false;
-    QStringList m_data;
+    qsizetype m_maxEventBytes;
+    // The current event's data lines, joined with line feeds, as bytes.
+    QByteArray m_data;
+    bool m_hasData = false;
     bool m_sawDone = false;
 };
 
