@@ -6,6 +6,9 @@
 //   assistant_chat_bench 500              in-process key presses
 //   VELK_BENCH_XDOTOOL=1 assistant_chat_bench 500   Return through xdotool (DISPLAY set, Xvfb)
 //   VELK_BENCH_SENDS=100 assistant_chat_bench 400   a chat that grows by real sends
+//   VELK_BENCH_PASTES=5 assistant_chat_bench 2       1 MiB without a space pasted into the composer,
+//                                                    first by its own Ctrl+V once the text is read,
+//                                                    then by the field's own paste (Shift+Insert, drop)
 #include "core/app_services/page_navigator.h"
 #include "core/design/app_icons.h"
 #include "core/design/platform_appearance.h"
@@ -15,7 +18,10 @@
 #include "features/ai/data/model_settings_store.h"
 #include "features/ai/data/model_usage_store.h"
 #include "features/assistant/application/assistant_backend.h"
+#include "features/assistant/application/assistant_composer_inputs.h"
+#include "features/assistant/application/assistant_workspace_state.h"
 #include "features/assistant/presentation/assistant_workspace.h"
+#include "features/assistant/presentation/composer_view.h"
 #include "features/toolbox/application/calculator_history_store.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/data/dashboard_store.h"
@@ -31,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSemaphore>
@@ -314,6 +321,38 @@ int main(int argc, char** argv)
         std::printf(
             "  memory: %.1f MiB for the chat shown, %.1f KiB an entry, %.1f KiB of it text (UTF-16)\n",
             after - before, (after - before) * 1024.0 / count, bytes / 1024.0 / count);
+    }
+
+    // The clipboard is read aside before either paste goes in: what is measured is the UI thread's
+    // part, the text cut to the draft's room and shown.
+    if (const int pastes = qEnvironmentVariableIntValue("VELK_BENCH_PASTES"); pastes > 0) {
+        auto* field = qobject_cast<ComposerField*>(workspace->composerField());
+        const QString huge(1 << 20, u'w');
+        std::vector<double> ownPastes;
+        std::vector<double> fieldPastes;
+        for (int i = 0; i < 2 * pastes; ++i) {
+            field->setFocus();
+            workspace->state()->setDraft(QString());
+            settle(200);
+            probe.start();
+            if (i % 2 == 0) {
+                workspace->state()->inputs().insertDraftText(huge);
+            } else {
+                QMimeData data;
+                data.setText(huge);
+                field->insertFromMimeData(&data);
+            }
+            settle(300);
+            (i % 2 == 0 ? ownPastes : fieldPastes).push_back(probe.stop());
+            if (field->text().size() != AssistantComposerInputs::kDraftRoom) {
+                std::printf("  paste %d left %lld characters\n", i, qlonglong(field->text().size()));
+                return 1;
+            }
+        }
+        print("Ctrl+V, worst stall (ms)", ownPastes);
+        print("field's paste, worst stall (ms)", fieldPastes);
+        workspace->state()->setDraft(QString());
+        settle(200);
     }
 
     std::vector<double> stalls;

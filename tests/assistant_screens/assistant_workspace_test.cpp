@@ -10,6 +10,7 @@
 #include "core/widgets/app_heading.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/growing_text_view.h"
 #include "core/widgets/persistent_message_bar.h"
 #include "features/ai/presentation/model_usage_page.h"
 #include "features/ai/presentation/model_usage_views.h"
@@ -320,12 +321,13 @@ TEST_F(AssistantWorkspaceTest, PastedTextReplacesTheSelection)
 TEST_F(AssistantWorkspaceTest, TextPastDraftRoomIsCutBeforeItGoesIn)
 {
     create();
-    QPlainTextEdit* field = workspace->composerField();
+    auto* field = qobject_cast<ComposerField*>(workspace->composerField());
+    ASSERT_TRUE(field);
     field->setFocus();
     const qsizetype room = AssistantComposerInputs::kDraftRoom;
     const QString huge(1 << 20, u'w');
     const QString told = QStringLiteral("The text was cut to its first 100,000 characters.");
-    const auto length = [field] { return field->document()->characterCount() - 1; };
+    const auto length = [field] { return field->text().size(); };
     const auto clearNotice = [this] {
         state().currentChat()->error.reset();
         emit state().changed();
@@ -341,9 +343,11 @@ TEST_F(AssistantWorkspaceTest, TextPastDraftRoomIsCutBeforeItGoesIn)
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return length() > 3; }));
     EXPECT_EQ(length(), room);
-    EXPECT_EQ(field->toPlainText(), QStringLiteral("ab") + QString(room - 3, u'w') + QStringLiteral("c"));
-    EXPECT_EQ(field->textCursor().position(), room - 1);
+    EXPECT_EQ(field->text(), QStringLiteral("ab") + QString(room - 3, u'w') + QStringLiteral("c"));
+    EXPECT_EQ(field->textPosition(), room - 1);
     EXPECT_EQ(state().draft()->text().size(), room);
+    // Laid out in folds of bounded length, so only those on screen are laid out.
+    EXPECT_GE(field->foldCount(), room / kFoldedParagraph - 1);
     // A run that long has no words to keep whole: it wraps anywhere, which lays out quickly.
     EXPECT_EQ(field->wordWrapMode(), QTextOption::WrapAnywhere);
     ASSERT_TRUE(workspace->conversation()->noticeShown());
@@ -351,10 +355,10 @@ TEST_F(AssistantWorkspaceTest, TextPastDraftRoomIsCutBeforeItGoesIn)
 
     // Full: a typed key is refused and told again.
     clearNotice();
-    const QString full = field->toPlainText();
+    const QString full = field->text();
     QTest::keyClick(field, Qt::Key_X);
-    EXPECT_EQ(field->toPlainText(), full);
-    EXPECT_EQ(field->textCursor().position(), room - 1);
+    EXPECT_EQ(field->text(), full);
+    EXPECT_EQ(field->textPosition(), room - 1);
     EXPECT_EQ(state().draft()->text(), full);
     EXPECT_TRUE(workspace->conversation()->noticeShown());
 
@@ -363,8 +367,8 @@ TEST_F(AssistantWorkspaceTest, TextPastDraftRoomIsCutBeforeItGoesIn)
     field->selectAll();
     QGuiApplication::clipboard()->setText(QStringLiteral("z").repeated(1 << 20));
     QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
-    EXPECT_EQ(field->toPlainText(), QString(room, u'z'));
-    EXPECT_EQ(field->textCursor().position(), room);
+    EXPECT_EQ(field->text(), QString(room, u'z'));
+    EXPECT_EQ(field->textPosition(), room);
     EXPECT_TRUE(workspace->conversation()->noticeShown());
     QGuiApplication::clipboard()->clear();
 
@@ -372,8 +376,8 @@ TEST_F(AssistantWorkspaceTest, TextPastDraftRoomIsCutBeforeItGoesIn)
     clearNotice();
     field->setPlainText(QString());
     drop({textItem("text/plain", huge)});
-    EXPECT_EQ(field->toPlainText(), QString(room, u'w'));
-    EXPECT_EQ(field->textCursor().position(), room);
+    EXPECT_EQ(field->text(), QString(room, u'w'));
+    EXPECT_EQ(field->textPosition(), room);
     EXPECT_TRUE(workspace->conversation()->noticeShown());
 
     // What fits is taken whole and tells nothing.
@@ -381,7 +385,7 @@ TEST_F(AssistantWorkspaceTest, TextPastDraftRoomIsCutBeforeItGoesIn)
     field->setPlainText(QString());
     clipboard->current = QStringLiteral("short");
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([field] { return field->toPlainText() == QStringLiteral("short"); }));
+    ASSERT_TRUE(waitUntil([field] { return field->text() == QStringLiteral("short"); }));
     EXPECT_FALSE(workspace->conversation()->noticeShown());
     EXPECT_EQ(field->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 

@@ -4,6 +4,7 @@
 #include "core/localization/qt_translations.h"
 #include "core/widgets/backdrop_blur.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/growing_text_view.h"
 #include "core/widgets/safe_text.h"
 #include "features/assistant/presentation/attachment_preview.h"
 #include "features/assistant/presentation/composer_heights.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -300,6 +302,33 @@ TEST_F(ComposerTest, TypingReachesTheDraftAndTheDraftReachesTheField)
     state->setDraft(QStringLiteral("replaced"));
     EXPECT_EQ(composer->field()->toPlainText(), QStringLiteral("replaced"));
     EXPECT_EQ(composer->field()->textCursor().position(), 8);
+}
+
+// A long draft is shown in folds of bounded length, while the draft, the caret and a copy see the
+// text as it is: typing at the end and a selection over a fold reach the draft in its own offsets.
+TEST_F(ComposerTest, ALongDraftIsShownFoldedAndKeptWhole)
+{
+    makeComposer();
+    ComposerField* field = composer->field();
+    field->setFocus();
+    const QString line = QStringLiteral("0123456789").repeated(5000);
+    state->setDraft(line);
+    EXPECT_EQ(field->text(), line);
+    EXPECT_GE(field->foldCount(), int(line.size() / kFoldedParagraph) - 1);
+    EXPECT_EQ(field->textPosition(), line.size());
+    QTest::keyClicks(field, QStringLiteral("!"));
+    EXPECT_EQ(state->draft()->text(), line + QStringLiteral("!"));
+    EXPECT_EQ(state->draft()->selectionEnd(), line.size() + 1);
+
+    field->setTextSelection(2995, 3005);
+    EXPECT_EQ(state->draft()->selectionStart(), 2995);
+    EXPECT_EQ(state->draft()->selectionEnd(), 3005);
+    field->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), line.mid(2995, 10));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(state->draft()->text(), QString(line).remove(2995, 10) + QStringLiteral("!"));
+    EXPECT_EQ(state->draft()->selectionStart(), 2995);
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(ComposerTest, ASendKeepsTheFocusAndAReturnedDraftItsCaretUnlessTheUserMovedOn)

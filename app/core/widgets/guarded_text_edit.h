@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace velk {
 
@@ -155,9 +156,9 @@ protected:
             return;
         bool cut = false;
         if (m_pasteLimit >= 0) {
-            const QTextCursor cursor = this->textCursor();
-            const qsizetype fits = fittingInsertion(this->toPlainText(), cursor.selectionStart(),
-                                                    cursor.selectionEnd(), *text, m_pasteLimit, m_pasteUnit);
+            const auto [start, end] = editedSelection();
+            const qsizetype fits =
+                fittingInsertion(editedText(), start, end, *text, m_pasteLimit, m_pasteUnit);
             if (fits < text->size()) {
                 text->truncate(fits);
                 cut = true;
@@ -169,13 +170,23 @@ protected:
         // The cursor ends after what went in.
         if (!text->isEmpty()) {
             editWithScrollBar(this->document()->characterCount() + text->size(),
-                              [this, &text] { this->insertPlainText(*text); });
+                              [this, &text] { insertPastedText(*text); });
         }
         if (cut)
             pasteCut();
     }
     // A paste or drop was cut to the room left, or refused for want of any; after what fitted went in.
     virtual void pasteCut() {}
+    // The text a paste goes into and the selection it replaces (start, end) in it, as the user sees
+    // them: a field that lays its text out folded gives them without the folds.
+    virtual QString editedText() const { return this->toPlainText(); }
+    virtual std::pair<qsizetype, qsizetype> editedSelection() const
+    {
+        const QTextCursor cursor = this->textCursor();
+        return {cursor.selectionStart(), cursor.selectionEnd()};
+    }
+    // Puts what a paste or drop brings in at the cursor, over the selection.
+    virtual void insertPastedText(const QString& text) { this->insertPlainText(text); }
 
 private:
     // About the most characters the viewport shows.

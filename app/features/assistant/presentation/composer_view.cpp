@@ -91,7 +91,7 @@ QString attachmentKey(const AssistantAttachment& attachment)
 
 } // namespace
 
-ComposerField::ComposerField(QWidget* parent) : GuardedPlainTextEdit(parent)
+ComposerField::ComposerField(QWidget* parent) : FoldedPlainTextEdit(parent)
 {
     keepShapedParagraphs(this);
     setPasteLimit(AssistantComposerInputs::kDraftRoom);
@@ -128,7 +128,7 @@ QRect ComposerField::caretRect() const
 
 void ComposerField::paintEvent(QPaintEvent* event)
 {
-    GuardedPlainTextEdit::paintEvent(event);
+    FoldedPlainTextEdit::paintEvent(event);
     // The context's caret position is none while the blink hides it and while the field is not focused.
     if (!drawsStartCaret() || isReadOnly() || getPaintContext().cursorPosition < 0)
         return;
@@ -138,7 +138,7 @@ void ComposerField::paintEvent(QPaintEvent* event)
 
 void ComposerField::changeEvent(QEvent* event)
 {
-    GuardedPlainTextEdit::changeEvent(event);
+    FoldedPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange)
         placeCaret();
 }
@@ -165,7 +165,7 @@ bool ComposerField::canInsertFromMimeData(const QMimeData* source) const
 {
     if (takesImages() && insertedImage(source))
         return true;
-    return GuardedPlainTextEdit::canInsertFromMimeData(source);
+    return FoldedPlainTextEdit::canInsertFromMimeData(source);
 }
 
 bool ComposerField::pastesOffThread() const
@@ -191,7 +191,7 @@ void ComposerField::insertFromMimeData(const QMimeData* source)
             return;
         }
     }
-    GuardedPlainTextEdit::insertFromMimeData(source);
+    FoldedPlainTextEdit::insertFromMimeData(source);
 }
 
 void ComposerField::contextMenuEvent(QContextMenuEvent* event)
@@ -320,7 +320,7 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     // The field and the draft: the field owns its text and cursor, the model mirrors them.
     DraftModel* draft = state->draft();
     m_field->fitWrap(draft->text());
-    m_field->setPlainText(draft->text());
+    m_field->setText(draft->text());
     connect(m_field, &ComposerField::cut, this, [this] {
         if (m_state)
             m_state->inputs().draftCut();
@@ -328,7 +328,7 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (m_applyingDraft || !m_state)
             return;
-        QString text = m_field->toPlainText();
+        QString text = m_field->text();
         m_applyingDraft = true;
         // Typing and input methods go in before they can be looked at: what passed the room is
         // taken out again. No more units than the room means no more characters either.
@@ -339,8 +339,8 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
                 // What did not fit follows what was kept of the insertion: taking it out in place
                 // keeps the rest of the document and its layout.
                 QTextCursor cursor = m_field->textCursor();
-                cursor.setPosition(int(edit.cursor));
-                cursor.setPosition(int(edit.cursor + text.size() - edit.text.size()),
+                cursor.setPosition(m_field->documentPosition(edit.cursor));
+                cursor.setPosition(m_field->documentPosition(edit.cursor + text.size() - edit.text.size()),
                                    QTextCursor::KeepAnchor);
                 cursor.removeSelectedText();
                 m_field->setTextCursor(cursor);
@@ -349,16 +349,14 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
             }
         }
         m_field->fitWrap(text);
-        const QTextCursor cursor = m_field->textCursor();
-        m_state->draft()->setText(text, cursor.anchor(), cursor.position());
+        m_state->draft()->setText(text, m_field->textAnchor(), m_field->textPosition());
         m_applyingDraft = false;
     });
     connect(m_field, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         if (m_applyingDraft || !m_state)
             return;
-        const QTextCursor cursor = m_field->textCursor();
         m_applyingDraft = true;
-        m_state->draft()->setSelection(cursor.anchor(), cursor.position());
+        m_state->draft()->setSelection(m_field->textAnchor(), m_field->textPosition());
         m_applyingDraft = false;
     });
     connect(draft, &DraftModel::changed, this, [this] {
@@ -374,15 +372,12 @@ AssistantComposer::AssistantComposer(AssistantWorkspaceState* state, Actions act
                 all.select(QTextCursor::Document);
                 all.removeSelectedText();
                 m_field->document()->clearUndoRedoStacks();
-            } else if (m_field->toPlainText() != model->text()) {
+            } else if (m_field->text() != model->text()) {
                 m_field->fitWrap(model->text());
                 m_field->editWithScrollBar(model->text().size(),
-                                           [this, model] { m_field->setPlainText(model->text()); });
+                                           [this, model] { m_field->setText(model->text()); });
             }
-            QTextCursor cursor = m_field->textCursor();
-            cursor.setPosition(int(model->selectionStart()));
-            cursor.setPosition(int(model->selectionEnd()), QTextCursor::KeepAnchor);
-            m_field->setTextCursor(cursor);
+            m_field->setTextSelection(model->selectionStart(), model->selectionEnd());
             m_applyingDraft = false;
         }
         refreshToolbar();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/guarded_text_edit.h"
+#include "core/widgets/folded_plain_text_edit.h"
 
 #include <QList>
 #include <QPointer>
@@ -25,8 +25,9 @@ class ElidedLabel;
 class WorkspaceDivider;
 
 // The composer's text field: the workspace's own Paste in its selection menu. Its own pastes and
-// drops are cut to the draft's room before they go in.
-class ComposerField : public GuardedPlainTextEdit {
+// drops are cut to the draft's room before they go in, and a long line is held in folds, so a
+// paste that fills the room lays out only what is on screen.
+class ComposerField : public FoldedPlainTextEdit {
     Q_OBJECT
 public:
     using MenuFactory = std::function<QMenu*()>;
