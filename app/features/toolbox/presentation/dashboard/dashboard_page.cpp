@@ -16,6 +16,7 @@
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/domain/catalog/catalog_labels.h"
 #include "features/toolbox/domain/scenario/scenario_drafts.h"
+#include "features/toolbox/presentation/dashboard/mode_transition.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
 #include "features/toolbox/presentation/full_page/full_tool_page.h"
@@ -29,20 +30,16 @@
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
 
 #include <QApplication>
-#include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <chrono>
@@ -63,9 +60,6 @@ constexpr double spacing = 16;
 constexpr int cardMinHeight = 160;
 constexpr int minRowsAtOnce = 2;
 constexpr int cardSliceMs = 8;
-constexpr int transitionMs = 200;
-constexpr qreal transitionStartOpacity = 0.8;
-constexpr int transitionShift = 8;
 // An alert closed unanswered comes back after this long.
 constexpr qint64 deferredReminderMicros = 60LL * 1000 * 1000;
 // How far the reminder alert stays from the window's edges.
@@ -94,79 +88,6 @@ std::optional<DashboardTool> leadToolOf(DashboardProfile mode)
         return std::nullopt;
     }
 }
-
-// The mode change's fade: the page's ground laid over the content column at 1 - opacity looks
-// the same as the column drawn at that opacity over the ground, and costs only the part on
-// screen. An opacity effect renders the whole column into a picture every frame, however long
-// its cards are (a long checklist made every frame of a mode switch cost tens of milliseconds).
-class TransitionVeil : public QWidget {
-public:
-    explicit TransitionVeil(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("toolbox.dashboard.veil"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        hide();
-    }
-
-    void setCover(qreal cover)
-    {
-        if (cover <= 0) {
-            hide();
-            return;
-        }
-        m_cover = cover;
-        if (isHidden()) {
-            raise();
-            show();
-        }
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QColor ground = ThemeContext::of(this).pageBackground;
-        ground.setAlphaF(float(m_cover));
-        QPainter painter(this);
-        painter.fillRect(event->rect(), ground);
-    }
-
-private:
-    qreal m_cover = 0;
-};
-
-// The content column: shifted down and veiled while the mode-change transition runs.
-class ContentColumn : public QWidget {
-public:
-    explicit ContentColumn(QWidget* parent) : QWidget(parent) { m_veil = new TransitionVeil(this); }
-
-    // 0 for none; the veil stays above the blocks a rebuild puts in.
-    void setVeil(qreal cover)
-    {
-        m_veil->setGeometry(rect());
-        if (cover > 0)
-            m_veil->raise();
-        m_veil->setCover(cover);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        m_veil->setGeometry(rect());
-    }
-    void childEvent(QChildEvent* event) override
-    {
-        QWidget::childEvent(event);
-        // A block put in while the fade runs would stand over the veil.
-        if (event->added() && event->child() != m_veil && m_veil && !m_veil->isHidden())
-            m_veil->raise();
-    }
-
-private:
-    TransitionVeil* m_veil = nullptr;
-};
 
 } // namespace
 
@@ -265,14 +186,16 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
         if (handOvers && handOvers->openWebsite)
             handOvers->openWebsite(context, address);
     });
-    m_contentColumn = new ContentColumn(m_list);
+    m_contentColumn = new DashboardContentColumn(m_list);
     m_contentColumn->setObjectName(QStringLiteral("toolbox.dashboard.content"));
     m_contentLayout = new QVBoxLayout(m_contentColumn);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     m_contentLayout->setSpacing(dashboard_page_style::gap);
+    m_transition =
+        new ModeTransition(m_contentColumn, m_contentLayout,
+                           controller ? controller->record().profile() : DashboardProfile::general, this);
 
     if (controller) {
-        m_shownMode = controller->record().profile();
         connect(controller, &DashboardController::changed, this, &DashboardPage::onControllerChanged);
         connect(controller->selectedTool(), &ObservableNotifier::changed, this,
                 &DashboardPage::revealSelectedTool);
@@ -340,6 +263,16 @@ DashboardPage::~DashboardPage()
         delete m_alert;
 }
 
+DashboardController* DashboardPage::controller() const
+{
+    return m_controller;
+}
+
+ToolInputs* DashboardPage::inputs() const
+{
+    return m_inputs;
+}
+
 Instant DashboardPage::now() const
 {
     return m_services.clock->now();
@@ -380,7 +313,7 @@ QList<ToolMasonry*> DashboardPage::blocks() const
 
 bool DashboardPage::transitionRunning() const
 {
-    return m_transition && m_transition->state() == QAbstractAnimation::Running;
+    return m_transition->running();
 }
 
 // ---- building
@@ -391,7 +324,7 @@ void DashboardPage::onControllerChanged()
     if (m_planBuilt)
         onModeChanged();
     else if (m_controller)
-        m_shownMode = m_controller->record().profile();
+        m_transition->setShownMode(m_controller->record().profile());
     rebuild();
     scheduleReminder();
 }
@@ -999,43 +932,10 @@ void DashboardPage::revealSelectedTool()
 
 void DashboardPage::onModeChanged()
 {
-    if (!m_controller || m_controller->record().profile() == m_shownMode)
+    if (!m_controller || !m_transition->changesTo(m_controller->record().profile()))
         return;
-    m_shownMode = m_controller->record().profile();
     m_scroll->verticalScrollBar()->setValue(0);
-    startTransition();
-}
-
-void DashboardPage::startTransition()
-{
-    if (m_transition)
-        m_transition->stop();
-    auto* column = static_cast<ContentColumn*>(m_contentColumn);
-    column->setVeil(0);
-    m_contentLayout->setContentsMargins(0, 0, 0, 0);
-    if (PlatformAppearance::instance().reducedMotion())
-        return;
-    column->setVeil(1 - dashboard_page_style::transitionStartOpacity);
-    m_contentLayout->setContentsMargins(0, dashboard_page_style::transitionShift, 0, 0);
-    auto* animation = new QVariantAnimation(this);
-    animation->setDuration(dashboard_page_style::transitionMs);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this, column](const QVariant& value) {
-        const double t = value.toDouble();
-        const double opacity = dashboard_page_style::transitionStartOpacity +
-                               (1 - dashboard_page_style::transitionStartOpacity) * t;
-        column->setVeil(1 - opacity);
-        m_contentLayout->setContentsMargins(
-            0, int(std::lround(dashboard_page_style::transitionShift * (1 - t))), 0, 0);
-    });
-    connect(animation, &QVariantAnimation::finished, this, [this, column] {
-        column->setVeil(0);
-        m_contentLayout->setContentsMargins(0, 0, 0, 0);
-    });
-    m_transition = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    m_transition->start();
 }
 
 void DashboardPage::addBusinessTask()

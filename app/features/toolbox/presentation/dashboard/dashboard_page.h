@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QMap>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
@@ -19,21 +20,21 @@
 #include <optional>
 
 class QLabel;
-#include <QPushButton>
 class QScrollArea;
-class QVariantAnimation;
 class QVBoxLayout;
 
 namespace velk {
 
 class AppLifecycle;
 
+class DashboardContentColumn;
 class DashboardController;
 class DashboardOverview;
 class NoteFocus;
 class ToolCard;
 class ToolInputs;
 class ToolMasonry;
+class ModeTransition;
 enum class AppLifecycleState;
 enum class DashboardOverviewDetail;
 
@@ -79,8 +80,8 @@ public:
                   QWidget* parent = nullptr);
     ~DashboardPage() override;
 
-    DashboardController* controller() const { return m_controller; }
-    ToolInputs* inputs() const { return m_inputs; }
+    DashboardController* controller() const;
+    ToolInputs* inputs() const;
 
     // What the page shows now.
     const DashboardPlan& plan() const { return m_plan; }
@@ -149,7 +150,6 @@ private:
 
     void revealSelectedTool();
     void onModeChanged();
-    void startTransition();
     void addBusinessTask();
     Instant now() const;
 
@@ -172,7 +172,6 @@ private:
     std::optional<Deferral> m_deferral;
     bool m_visible = false;
     QString m_languageTag = QStringLiteral("en");
-    DashboardProfile m_shownMode = DashboardProfile::general;
     // Scenario inputs per mode, for the page's life; never stored.
     QMap<DashboardProfile, std::shared_ptr<ScenarioDrafts>> m_scenarioDrafts;
     NoteFocus* m_noteFocus;
@@ -191,8 +190,9 @@ private:
     QLabel* m_saveFailed;
     DashboardOverview* m_overview;
     std::optional<DashboardOverviewDetail> m_overviewDetail; // expanded under the tiles
-    QWidget* m_contentColumn;
+    DashboardContentColumn* m_contentColumn;
     QVBoxLayout* m_contentLayout;
+    ModeTransition* m_transition;
     QPointer<QPushButton> m_emptyButton;
     QPointer<QWidget> m_tripPanel;
     QHash<DashboardTool, QPointer<ToolCard>> m_cards;
@@ -209,7 +209,6 @@ private:
     bool m_growScheduled = false;
     bool m_followEnd = false;
     QPointer<ChecklistReminderAlert> m_alert;
-    QPointer<QVariantAnimation> m_transition;
 };
 
 } // namespace velk
