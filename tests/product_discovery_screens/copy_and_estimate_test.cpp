@@ -30,16 +30,14 @@ TEST(DiscoveryEstimate, RangesAreGroupedAndJoinedByAnEnDash)
         ChangeEffort effort;
         QString expected;
     };
+    // Left to right the ranges are their own characters only: no direction marks.
     const Case cases[] = {
         {ChangeEffort::small,
-         QStringLiteral("Development estimate · \u20685,000\u200e–\u200e20,000\u2069 input and "
-                        "output tokens · \u206815\u200e–\u200e45\u2069 min")},
+         QStringLiteral("Development estimate · 5,000–20,000 input and output tokens · 15–45 min")},
         {ChangeEffort::medium,
-         QStringLiteral("Development estimate · \u206820,000\u200e–\u200e65,000\u2069 input and "
-                        "output tokens · \u206845\u200e–\u200e180\u2069 min")},
+         QStringLiteral("Development estimate · 20,000–65,000 input and output tokens · 45–180 min")},
         {ChangeEffort::large,
-         QStringLiteral("Development estimate · \u206865,000\u200e–\u200e200,000\u2069 input and "
-                        "output tokens · \u2068180\u200e–\u200e720\u2069 min")},
+         QStringLiteral("Development estimate · 65,000–200,000 input and output tokens · 180–720 min")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(discoveryEstimate(c.effort), c.expected);
@@ -49,9 +47,13 @@ TEST(DiscoveryEstimate, RangesAreGroupedAndJoinedByAnEnDash)
     }
     // Another number locale groups its own way.
     EXPECT_EQ(discoveryEstimate(englishLocalizations(), ChangeEffort::large, QLocale(QStringLiteral("de"))),
-              QStringLiteral(
-                  "Development estimate · \u206865.000\u200e–\u200e200.000\u2069 input and output tokens · "
-                  "\u2068180\u200e–\u200e720\u2069 min"));
+              QStringLiteral("Development estimate · 65.000–200.000 input and output tokens · 180–720 min"));
+    // A right-to-left language isolates each range so that it reads low to high.
+    Localization::instance().setLanguage(AppLanguage::arabic);
+    const QString arabic = discoveryEstimate(ChangeEffort::large);
+    EXPECT_EQ(arabic.count(QChar(0x2068)), 2);
+    EXPECT_EQ(arabic.count(QChar(0x2069)), 2);
+    Localization::instance().setLanguage(AppLanguage::english);
 }
 
 namespace {
@@ -165,11 +167,36 @@ TEST(DiscoveryTaskText, BlocksInOrderJoinedByBlankLines)
         EXPECT_EQ(blocks[1], QStringLiteral("Add a tally mode"));
         EXPECT_EQ(blocks[2], c.third);
         EXPECT_EQ(blocks[3], QStringLiteral("Acceptance check\nTapping twice shows 2"));
-        EXPECT_EQ(blocks[4],
-                  QStringLiteral("Development estimate · \u206820,000\u200e–\u200e65,000\u2069 input and "
-                                 "output tokens · \u206845\u200e–\u200e180\u2069 min"));
+        EXPECT_EQ(
+            blocks[4],
+            QStringLiteral("Development estimate · 20,000–65,000 input and output tokens · 45–180 min"));
         EXPECT_EQ(blocks[5], QStringLiteral("Tally counter\n") + url);
     }
+}
+
+// The copied task is for other programs: in every language it holds no direction marks, so a
+// search of it for a number finds it.
+TEST(DiscoveryTaskText, NoDirectionMarksInAnyLanguage)
+{
+    const QString url = fdUrl("net.example.tally");
+    const ProductFinding finding = findingWith(url, ChangeEffort::large, JsonValue());
+    const QString english =
+        developmentTaskText(englishLocalizations(), finding, modelUsageNumberLocale(QStringLiteral("en")));
+    EXPECT_TRUE(english.contains(QStringLiteral("65,000–200,000")));
+    EXPECT_TRUE(english.contains(QStringLiteral("180–720")));
+
+    Localization::instance().setLanguage(AppLanguage::arabic);
+    const AppLocalizations texts = l10n();
+    const QLocale numbers = modelUsageNumberLocale(texts.localeTag());
+    const QString arabic = developmentTaskText(texts, finding, numbers);
+    Localization::instance().setLanguage(AppLanguage::english);
+    for (const QString& text : {english, arabic}) {
+        for (const QChar mark :
+             {QChar(0x2066), QChar(0x2067), QChar(0x2068), QChar(0x2069), QChar(0x200E), QChar(0x200F)})
+            EXPECT_FALSE(text.contains(mark)) << text.toStdString();
+    }
+    const QString range = displayInteger(65000, numbers) + QChar(0x2013) + displayInteger(200000, numbers);
+    EXPECT_TRUE(arabic.contains(range)) << arabic.toStdString();
 }
 
 TEST(DiscoveryBriefTitle, ToolLabelOrExploreNewApps)

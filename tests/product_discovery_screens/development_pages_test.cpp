@@ -206,9 +206,7 @@ TEST_F(DevelopmentPagesTest, StatusDialogOffersFourAndSavesAnother)
     EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("Awaiting development"));
     EXPECT_TRUE(page->reportLabel()->isHidden());
     EXPECT_EQ(page->estimateLabel()->text(),
-              QStringLiteral(
-                  "Development estimate · \u20685,000\u200e–\u200e20,000\u2069 input and output tokens · "
-                  "\u206815\u200e–\u200e45\u2069 min"));
+              QStringLiteral("Development estimate · 5,000–20,000 input and output tokens · 15–45 min"));
     rig.click(page->updateButton());
     QDialog* dialog = rig.waitForDialog(discoveryDialogNames::updateStatus);
     ASSERT_NE(dialog, nullptr);

@@ -293,8 +293,8 @@ TEST_F(BriefPageTest, FindingTextAndActions)
     EXPECT_TRUE(
         text.startsWith(QStringLiteral("Useful tool\n\nPublic evidence\nStore listing and changelog")));
     EXPECT_TRUE(text.contains(QStringLiteral("New Velk tool\nAdd a tally mode")));
-    EXPECT_TRUE(text.endsWith(QStringLiteral("Development estimate · \u20685,000\u200e–\u200e20,000\u2069 "
-                                             "input and output tokens · \u206815\u200e–\u200e45\u2069 min")));
+    EXPECT_TRUE(text.endsWith(
+        QStringLiteral("Development estimate · 5,000–20,000 input and output tokens · 15–45 min")));
     rig.click(page->findingAction(gp1, QStringLiteral("discoveryOpenSource")));
     ASSERT_EQ(rig.websitesOpened.size(), 1);
     EXPECT_EQ(rig.websitesOpened.first().toString(QUrl::FullyEncoded), gp1);

@@ -4,6 +4,7 @@
 #include "core/app_services/transient_message_bar.h"
 #include "core/design/app_button_styles.h"
 #include "core/design/theme_context.h"
+#include "core/localization/app_language.h"
 #include "core/localization/bidi_isolate.h"
 #include "core/localization/date_patterns.h"
 #include "core/localization/display_numbers.h"
@@ -53,10 +54,20 @@ namespace {
 
 const QChar kEstimateDash(0x2013);
 
-QString estimateRange(const QLocale& numbers, std::pair<int, int> range)
+// Isolated only for a right-to-left window, where a range of digits would turn around; left to
+// right, and in text for other programs, the range is its own characters only.
+QString estimateRange(const QLocale& numbers, std::pair<int, int> range, bool isolated)
 {
-    return isolatedRange(displayInteger(range.first, numbers), kEstimateDash,
-                         displayInteger(range.second, numbers));
+    const QString low = displayInteger(range.first, numbers);
+    const QString high = displayInteger(range.second, numbers);
+    return isolated ? isolatedRange(low, kEstimateDash, high) : low + kEstimateDash + high;
+}
+
+QString discoveryEstimateText(const AppLocalizations& texts, ChangeEffort effort, const QLocale& numbers,
+                              bool isolated)
+{
+    return texts.discoveryEstimate(estimateRange(numbers, changeEffortTokens(effort), isolated),
+                                   estimateRange(numbers, changeEffortMinutes(effort), isolated));
 }
 
 QLocale discoveryNumberLocale()
@@ -85,8 +96,8 @@ FileDialogs& DiscoveryPageServices::dialogs() const
 
 QString discoveryEstimate(const AppLocalizations& texts, ChangeEffort effort, const QLocale& numbers)
 {
-    return texts.discoveryEstimate(estimateRange(numbers, changeEffortTokens(effort)),
-                                   estimateRange(numbers, changeEffortMinutes(effort)));
+    const std::optional<LocaleTag> locale = LocaleTag::parse(texts.localeTag());
+    return discoveryEstimateText(texts, effort, numbers, locale && isRightToLeft(*locale));
 }
 
 QString discoveryEstimate(ChangeEffort effort)
@@ -102,7 +113,7 @@ QString developmentTaskText(const AppLocalizations& texts, const ProductFinding&
                        finding.proposal(),
                        target,
                        texts.discoveryAcceptance() + u'\n' + finding.acceptance(),
-                       discoveryEstimate(texts, finding.effort(), numbers),
+                       discoveryEstimateText(texts, finding.effort(), numbers, false),
                        finding.title() + u'\n' + finding.urlText()}
         .join(QStringLiteral("\n\n"));
 }

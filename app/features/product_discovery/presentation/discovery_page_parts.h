@@ -49,15 +49,15 @@ struct DiscoveryPageServices {
 using DiscoveryScaffold = AiFullPage;
 
 // "Development estimate · 20,000–65,000 input and output tokens · 45–180 min": the ranges of the
-// effort with grouping in the number locale, low and high joined by an en dash, each range isolated
-// as one unit.
+// effort with grouping in the number locale, low and high joined by an en dash; for the screen, so
+// in a right-to-left language each range is isolated as one unit that reads low to high.
 QString discoveryEstimate(const AppLocalizations& texts, ChangeEffort effort, const QLocale& numbers);
 // The same in the UI language's number locale.
 QString discoveryEstimate(ChangeEffort effort);
 
 // The text of an approved task, blocks joined by blank lines: the runner's rules, the proposal,
 // the target tool's member name (or "New Velk tool"), the acceptance check, the estimate, and
-// the title with the address.
+// the title with the address. For other programs: no direction marks in any language.
 QString developmentTaskText(const AppLocalizations& texts, const ProductFinding& finding,
                             const QLocale& numbers);
 
