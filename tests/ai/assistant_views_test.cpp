@@ -12,6 +12,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPushButton>
@@ -266,6 +268,41 @@ TEST(AssistantMarkdownView, ACopiedTableIsRowsOfTabSeparatedCells)
     lines.removeFirst();
     lines.removeLast();
     EXPECT_EQ(lines, rows);
+}
+
+// The view isolates link texts for its own layout; a copy for other programs holds the reply's
+// characters only, in a left-to-right reply and a right-to-left one alike.
+TEST(AssistantMarkdownView, ACopiedReplyHoldsNoMarksOfTheView)
+{
+    const struct {
+        const char* what;
+        QString source;
+        QString copied;
+    } cases[] = {
+        {"English",
+         QStringLiteral("see [docs](https://h.example/d) and [more **here**](https://h.example/m) now"),
+         QStringLiteral("see docs and more here now")},
+        {"Arabic",
+         QStringLiteral("انظر [الدليل](https://h.example/d) "
+                        "الآن [docs](https://h.example/e)"),
+         QStringLiteral("انظر الدليل الآن docs")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AssistantMarkdown view(
+            c.source, [](const QString&, const std::optional<QString>&, const std::optional<QString>&) {});
+        ASSERT_TRUE(markdownWritten(view));
+        // The view's own text keeps its isolates; the clipboard gets none.
+        EXPECT_TRUE(view.toPlainText().contains(QChar(0x2068)));
+        view.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        QGuiApplication::clipboard()->clear();
+        view.selectAll();
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
+        QGuiApplication::clipboard()->clear();
+        view.copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
+    }
 }
 
 TEST(AssistantMarkdownView, ImagesAreTextOrTheBuildersAnchorsAndNothingLoads)

@@ -97,7 +97,7 @@ void LongTextView::clearSelection()
 
 void LongTextView::copy() const
 {
-    const QString text = selectedText();
+    const QString text = clipboardText(selectedText());
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
 }
@@ -198,7 +198,7 @@ bool LongTextView::selectionMouseEvent(LongTextPiece* view, QMouseEvent* event)
         stopDragging();
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (hasSelectedText() && clipboard->supportsSelection())
-            clipboard->setText(selectedText(), QClipboard::Selection);
+            clipboard->setText(clipboardText(selectedText()), QClipboard::Selection);
         return true;
     }
     default:

@@ -183,7 +183,7 @@ public:
     void setSelection(Spot anchor, Spot head);
     void selectAll();
     void clearSelection();
-    // Puts the selected text on the clipboard.
+    // Puts the selected text on the clipboard, as clipboardText gives it.
     void copy() const;
     // Whether a drag past the page's edge is scrolling it.
     bool autoScrolling() const { return m_autoScroll.isActive(); }
@@ -217,6 +217,9 @@ signals:
     void anchorActivated(const QString& anchor);
 
 protected:
+    // What a selection puts on a clipboard for other programs: a view that writes marks of its own
+    // into the text (direction isolates) takes them out here.
+    virtual QString clipboardText(QString selected) const { return selected; }
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

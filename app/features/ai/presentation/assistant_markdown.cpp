@@ -78,6 +78,15 @@ AssistantMarkdown::AssistantMarkdown(QString data, TapLink onTapLink, ImageBuild
 
 AssistantMarkdown::~AssistantMarkdown() = default;
 
+QString AssistantMarkdown::clipboardText(QString selected) const
+{
+    // The isolates are the view's, for its own layout; what other programs get is the reply's
+    // characters. The reply's source, which the copy action takes, keeps any marks of its own.
+    selected.remove(QChar(0x2068));
+    selected.remove(QChar(0x2069));
+    return selected;
+}
+
 QString AssistantMarkdown::linkAnchor(int index)
 {
     return QString::fromLatin1(kLinkPrefix) + QString::number(index);

@@ -79,6 +79,10 @@ public:
 signals:
     void completed();
 
+protected:
+    // Without the direction isolates the view writes around link texts and labels.
+    QString clipboardText(QString selected) const override;
+
 private:
     class Writer;
     // Writes the answer again from the start, in the theme and language in force.
