@@ -1,7 +1,10 @@
 // The IPv4 and IPv6 literal readers over any text: an accepted address written back in a plain
 // form reads as the same bytes, and a dotted quad reads the same on its own and inside an IPv6 text.
+// The local-host test agrees with itself: an IPv4 address is as local inside every IPv6 form that
+// carries it (mapped, compatible, NAT64, 6to4) as on its own, and any text is tested without harm.
 
 #include "core/text/ip_literal.h"
+#include "features/ai/domain/model_endpoint_resolver.h"
 
 #include "fuzz/fuzz_support.h"
 
@@ -23,7 +26,16 @@ void ipLiteralsRead(const QString& text)
         const auto mapped = parseIpv6Literal(QStringLiteral("::ffff:") + text);
         check(mapped && (*mapped)[10] == 0xFF && (*mapped)[12] == (*quad)[0] && (*mapped)[15] == (*quad)[3],
               "a dotted quad that reads otherwise inside an IPv6 text");
+        const bool local = ModelEndpointResolver::isLocalHost(written);
+        const QString high = QString::number((*quad)[0] << 8 | (*quad)[1], 16);
+        const QString low = QString::number((*quad)[2] << 8 | (*quad)[3], 16);
+        for (const QString& carried : {QStringLiteral("::ffff:") + written, QStringLiteral("::") + written,
+                                       QStringLiteral("64:ff9b::") + written,
+                                       QStringLiteral("2002:") + high + u':' + low + QStringLiteral("::1")})
+            check(ModelEndpointResolver::isLocalHost(carried) == local,
+                  "an IPv4 address that is local otherwise inside an IPv6 form");
     }
+    ModelEndpointResolver::isLocalHost(text);
     if (const auto address = parseIpv6Literal(text)) {
         QStringList groups;
         for (int i = 0; i < 16; i += 2)
