@@ -30,6 +30,7 @@ namespace velk {
 namespace {
 
 const char* const kScopeProperty = "velkThemeScope";
+const char* const kSeeThroughScopeProperty = "velkThemeScopeSeeThrough";
 // The generation a widget was last styled at, times two, plus one for a theme root (a widget that
 // carries the theme's style sheet itself); split widgets only pass the change on to their children.
 // Kept beside the widgets rather than as properties: every polish and show walks up the ancestors
@@ -746,9 +747,10 @@ void ThemeContext::apply(Brightness brightness)
     emit changed();
 }
 
-void ThemeContext::scopeToDashboard(QWidget* root)
+void ThemeContext::scopeToDashboard(QWidget* root, bool seeThrough)
 {
     root->setProperty(kScopeProperty, QStringLiteral("dashboard"));
+    root->setProperty(kSeeThroughScopeProperty, seeThrough);
     if (!m_scopes.contains(root))
         m_scopes.append(root);
     applyScope(root);
@@ -758,7 +760,8 @@ void ThemeContext::applyScope(QWidget* root)
 {
     const AppTheme& t = dashboardTheme();
     root->setPalette(t.palette());
-    root->setAutoFillBackground(true);
+    // A see-through root (a sheet's layer over the whole window) paints what it covers itself.
+    root->setAutoFillBackground(!root->property(kSeeThroughScopeProperty).toBool());
     ThemeRoots& roots = ThemeRoots::instance();
     root->setStyleSheet(roots.dashboard());
     if (roots.generation > 0)

@@ -36,7 +36,8 @@ public:
     // toolbox sets it before it scopes its first subtree (until then the scope is the theme itself).
     void setDashboardVariant(std::function<AppTheme(const AppTheme&)> variant);
     const std::function<AppTheme(const AppTheme&)>& dashboardVariant() const { return m_dashboardVariant; }
-    void scopeToDashboard(QWidget* root);
+    // A see-through root keeps its background unfilled (a layer over the whole window).
+    void scopeToDashboard(QWidget* root, bool seeThrough = false);
     static bool isDashboardScoped(const QWidget* widget);
 
 signals:

@@ -22,6 +22,10 @@ BottomSheet* BottomSheet::open(QWidget* host, QWidget* content, std::function<vo
     if (BottomSheet* existing = openIn(window))
         existing->close();
     auto* sheet = new BottomSheet(window, content, std::move(onClosed));
+    // On the window's layer, outside the page that opened it: a sheet opened from the toolbox
+    // takes the toolbox's colours along.
+    if (ThemeContext::isDashboardScoped(host))
+        ThemeContext::instance().scopeToDashboard(sheet, true);
     sheet->show();
     sheet->raise();
     content->setFocus(Qt::PopupFocusReason);

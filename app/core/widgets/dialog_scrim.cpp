@@ -1,5 +1,6 @@
 #include "core/widgets/dialog_scrim.h"
 
+#include "core/design/theme_context.h"
 #include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/modal_layer.h"
 
@@ -44,6 +45,10 @@ DialogScrim::DialogScrim(QWidget* window, QDialog* dialog, Placement placement)
 
 DialogScrim* DialogScrim::cover(QWidget* context, QDialog* dialog, Placement placement)
 {
+    // A dialog sits on the window's layer, outside the page that opened it: one opened from the
+    // toolbox takes the toolbox's colours along.
+    if (ThemeContext::isDashboardScoped(context))
+        ThemeContext::instance().scopeToDashboard(dialog);
     auto* scrim = new DialogScrim(context->window(), dialog, placement);
     scrim->show();
     scrim->raise();

@@ -1,6 +1,9 @@
 #include "features/toolbox/presentation/checklist/time_picker_dialog.h"
 
 #include "core/localization/display_numbers.h"
+#include "core/localization/localization.h"
+#include "core/widgets/app_heading.h"
+#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 
@@ -15,6 +18,8 @@ namespace time_picker_dialog_style {
 constexpr int padding = 16;
 constexpr int gap = 8;
 constexpr int minimumWidth = 240;
+constexpr int maxWidth = 320;
+constexpr int windowMargin = 16;
 } // namespace time_picker_dialog_style
 
 TimePickerDialog::TimePickerDialog(QTime initial, bool use24Hour, QWidget* parent) : QDialog(parent)
@@ -25,6 +30,8 @@ TimePickerDialog::TimePickerDialog(QTime initial, bool use24Hour, QWidget* paren
     column->setContentsMargins(time_picker_dialog_style::padding, time_picker_dialog_style::padding,
                                time_picker_dialog_style::padding, time_picker_dialog_style::padding);
     column->setSpacing(time_picker_dialog_style::gap);
+    setWindowTitle(l10n().checklistReminderTime());
+    column->addWidget(new AppHeading(l10n().checklistReminderTime(), 2, 0, this));
     m_edit = new QTimeEdit(QTime(initial.hour(), initial.minute()), this);
     m_edit->setObjectName(QStringLiteral("timePicker.time"));
     // The digits always run left to right, also in a right-to-left interface.
@@ -49,15 +56,19 @@ QTime TimePickerDialog::selectedTime() const
 
 QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial, bool use24Hour)
 {
+    if (!context || !context->window())
+        co_return std::nullopt;
     QPointer<QWidget> guard(context);
-    auto* dialog = new TimePickerDialog(initial, use24Hour, context ? context->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
+    auto* dialog = new TimePickerDialog(initial, use24Hour, context->window());
     // Read when accepted: the dialog deletes itself once closed.
     auto chosen = std::make_shared<std::optional<QTime>>();
     QObject::connect(dialog, &QDialog::accepted, dialog,
                      [dialog, chosen] { *chosen = dialog->selectedTime(); });
-    dialog->open();
+    // In the window on its own surface, as the date picker beside it.
+    DialogScrim::open(context, dialog,
+                      {time_picker_dialog_style::maxWidth, time_picker_dialog_style::windowMargin,
+                       /*pressBesideRejects=*/true},
+                      dialog->editor());
     auto awaitDialogTask = awaitDialog(dialog);
     const int answer = co_await awaitDialogTask;
     if (answer != QDialog::Accepted || !guard)

@@ -11,8 +11,8 @@ class QTimeEdit;
 
 namespace velk {
 
-// The desktop's time picker: hours and minutes in a small dialog, in 24-hour form when the
-// platform asks for it.
+// The desktop's time picker: hours and minutes in a small titled dialog inside the window, in
+// 24-hour form when the platform asks for it.
 class TimePickerDialog : public QDialog {
     Q_OBJECT
 public:

@@ -24,6 +24,8 @@
 #include <QTransform>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velk {
 
 namespace date_picker_dialog_style {
@@ -34,6 +36,8 @@ constexpr int arrowIcon = 24;
 constexpr int yearPadding = 6;
 constexpr int maxWidth = 400;
 constexpr int windowMargin = 16;
+// Room a day name needs beside its text in a column of the grid.
+constexpr int dayNamePadding = 6;
 } // namespace date_picker_dialog_style
 
 namespace {
@@ -143,9 +147,11 @@ bool DatePickerDialog::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (m_grid && watched == m_grid && event->type() == QEvent::Resize && m_gridRing)
-        m_gridRing->setGeometry(m_grid->rect());
-    else if (m_grid && watched == m_grid && event->type() == QEvent::FocusOut && m_gridRing)
+    if (m_grid && watched == m_grid && event->type() == QEvent::Resize) {
+        if (m_gridRing)
+            m_gridRing->setGeometry(m_grid->rect());
+        fitDayNames();
+    } else if (m_grid && watched == m_grid && event->type() == QEvent::FocusOut && m_gridRing)
         m_gridRing->update();
     else if (m_grid && watched == m_grid && event->type() == QEvent::FocusIn)
         markGridMouseFocus(static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason);
@@ -234,6 +240,27 @@ void DatePickerDialog::restyle()
     names.setBackground(theme.dialogBackground);
     names.setFontWeight(QFont::DemiBold);
     m_calendar->setHeaderTextFormat(names);
+}
+
+void DatePickerDialog::fitDayNames()
+{
+    if (!m_grid)
+        return;
+    // The short names where they fit a column, else the narrow ones: Arabic's and Bengali's short
+    // names are whole words ("الخميس"), which a column of a small dialog cut off.
+    QFont font = m_grid->font();
+    font.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(font);
+    const QLocale locale = m_calendar->locale();
+    int widest = 0;
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+        widest = std::max(widest, metrics.horizontalAdvance(locale.dayName(day, QLocale::ShortFormat)));
+    const int column = m_grid->width() / 7;
+    const auto format = widest + date_picker_dialog_style::dayNamePadding <= column
+                            ? QCalendarWidget::ShortDayNames
+                            : QCalendarWidget::SingleLetterDayNames;
+    if (m_calendar->horizontalHeaderFormat() != format)
+        m_calendar->setHorizontalHeaderFormat(format);
 }
 
 QDate DatePickerDialog::selectedDate() const

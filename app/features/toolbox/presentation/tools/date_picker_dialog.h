@@ -32,6 +32,7 @@ private:
     void restyle();
     // The day grid's ring is for the keyboard: a press on a day hides it until keys move it.
     void markGridMouseFocus(bool byMouse);
+    void fitDayNames();
 
     QCalendarWidget* m_calendar;
     QWidget* m_yearEdit = nullptr;
