@@ -2,6 +2,7 @@
 #include "core/widgets/app_dropdown.h"
 #include "core/widgets/bottom_sheet.h"
 #include "core/widgets/dialog_scrim.h"
+#include "core/widgets/focus_ring.h"
 #include "core/widgets/keyboard_navigation.h"
 #include "support/test_support.h"
 
@@ -318,6 +319,95 @@ TEST(InWindowDialog, KeysStayInsideWhateverTheDialogKind)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
         EXPECT_GT(page->verticalScrollBar()->value(), 0);
     }
+}
+
+// A ring shows where the keyboard moved the focus, never after the mouse: a dialog closed with a
+// click hands the keyboard back to its opener without one, a dialog closed with Escape with one; a
+// page opened by a click gives its first control the keyboard without a ring, one opened from the
+// keys with it.
+TEST(FocusRing, ShowsOnlyWhereTheKeyboardMovedTheFocus)
+{
+    for (const bool byKeys : {false, true}) {
+        SCOPED_TRACE(byKeys ? "keys" : "mouse");
+        DialogWindow w;
+        QLineEdit* field = nullptr;
+        QPointer<QDialog> dialog = w.open(&field);
+        auto* ok = dialog->findChild<QPushButton*>();
+        ASSERT_NE(ok, nullptr);
+        QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+        if (byKeys)
+            QTest::keyClick(field, Qt::Key_Escape);
+        else
+            QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !dialog; }));
+        EXPECT_EQ(QApplication::focusWidget(), w.opener);
+        EXPECT_EQ(showsFocusRing(w.opener), byKeys);
+        EXPECT_EQ(KeyboardNavigation::focusFromKeys(Qt::OtherFocusReason), byKeys);
+
+        auto* navigator = new PageNavigator(w.row);
+        w.row->layout()->addWidget(navigator);
+        navigator->setRootPage(new QWidget);
+        navigator->show();
+        drainEvents();
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        auto* back = new QPushButton(QStringLiteral("Back"), page);
+        column->addWidget(back);
+        column->addWidget(new QPushButton(QStringLiteral("Next"), page));
+        // The user's last input: a key (Space on the opener) or a click.
+        if (byKeys)
+            QTest::keyClick(w.opener, Qt::Key_Shift);
+        else
+            QTest::mouseClick(w.other, Qt::LeftButton);
+        navigator->push(QStringLiteral("/page"), page);
+        drainEvents();
+        EXPECT_EQ(QApplication::focusWidget(), back);
+        EXPECT_EQ(showsFocusRing(back), byKeys);
+    }
+}
+
+// A control hidden while it has the keyboard hands it to a neighbour in view, and the page does not
+// scroll to the next control down the list.
+TEST(FocusRing, AHiddenControlHandsTheKeyboardToANeighbourInView)
+{
+    KeyboardNavigation::install();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* page = new QScrollArea(&window);
+    page->setWidgetResizable(true);
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    QList<QPushButton*> buttons;
+    for (int i = 0; i < 40; ++i) {
+        buttons.append(new QPushButton(QStringLiteral("Item %1").arg(i + 1), list));
+        rows->addWidget(buttons.last());
+    }
+    page->setWidget(list);
+    column->addWidget(page);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    drainEvents();
+    // The last button in view ends a section whose next control lies far below, out of view.
+    QPushButton* last = nullptr;
+    for (QPushButton* button : buttons)
+        if (!button->visibleRegion().isEmpty())
+            last = button;
+    ASSERT_NE(last, nullptr);
+    const int at = int(buttons.indexOf(last));
+    ASSERT_LT(at + 1, buttons.size());
+    for (int i = at + 1; i < at + 10 && i < buttons.size(); ++i)
+        buttons.at(i)->setFocusPolicy(Qt::NoFocus);
+    QTest::mouseClick(last, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), last);
+    last->hide();
+    drainEvents();
+    EXPECT_EQ(page->verticalScrollBar()->value(), 0);
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now, buttons.at(at - 1));
+    EXPECT_FALSE(showsFocusRing(now));
 }
 
 // A drop-down at the window's edge opens its menu inside the window, in either direction.

@@ -132,7 +132,8 @@ struct ReasonKeepingOpener : QToolButton {
 };
 
 // A page opened from the keyboard showed no focus mark until the first Tab: its first control
-// takes the keyboard as Tab gives it, with its mark. Opened by the mouse, the page holds it.
+// takes the keyboard as Tab gives it, with its mark. Opened by the mouse, the first control takes
+// it without the mark.
 TEST(KeyboardNavigation, APageOpenedFromTheKeyboardHandsItsFirstControlTheKeyboard)
 {
     KeysWindow w;
@@ -160,12 +161,8 @@ TEST(KeyboardNavigation, APageOpenedFromTheKeyboardHandsItsFirstControlTheKeyboa
             QTest::mouseClick(w.push, Qt::LeftButton);
         drainEvents();
         ASSERT_EQ(w.navigator->depth(), 1);
-        if (byKeys) {
-            ASSERT_EQ(QApplication::focusWidget(), back.data());
-            EXPECT_FALSE(back->property(kMouseFocusProperty).toBool());
-        } else {
-            EXPECT_EQ(QApplication::focusWidget(), page.data());
-        }
+        ASSERT_EQ(QApplication::focusWidget(), back.data());
+        EXPECT_EQ(back->property(kMouseFocusProperty).toBool(), !byKeys);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
         drainEvents();
         ASSERT_EQ(w.navigator->depth(), 0);

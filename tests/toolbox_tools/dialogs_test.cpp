@@ -2,6 +2,7 @@
 
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 #include "features/toolbox/presentation/tools/converter_tool.h"
@@ -158,6 +159,9 @@ TEST_F(ToolDialogs, ATypedYearIsTheYearTheDatePickerGives)
 TEST_F(ToolDialogs, TheDayGridMarksTheKeyboardFocus)
 {
     QWidget* context = show(new QWidget);
+    // Opened from the keyboard, as a key on the date button opens it.
+    KeyboardNavigation::install();
+    QTest::keyClick(context, Qt::Key_Shift);
     auto picked = startTask(pickDate(context, QDate(2001, 12, 1), QDate(1900, 1, 1), QDate(2026, 3, 2)));
     ASSERT_TRUE(waitUntil([] { return openDialog() != nullptr; }));
     QPointer<DatePickerDialog> picker = qobject_cast<DatePickerDialog*>(openDialog());

@@ -85,12 +85,10 @@ void PageNavigator::push(const QString& name, QWidget* page, PopHandler onPopped
     // others hold it themselves, so the back keys and scroll keys work at once.
     if (QWidget* focused = QApplication::focusWidget(); !focused || !page->isAncestorOf(focused)) {
         page->setFocus();
-        // Opened from the keyboard, the page's first control takes it as Tab would give it, so
-        // its focus mark shows where the keyboard is at once.
-        if (KeyboardNavigation::keysLast()) {
-            if (QWidget* first = pageNavigatorFirstControl(page))
-                first->setFocus(Qt::TabFocusReason);
-        }
+        // The page's first control takes it: opened from the keyboard as Tab would give it, so its
+        // focus mark shows where the keyboard is at once; opened by the mouse without the mark.
+        if (QWidget* first = pageNavigatorFirstControl(page))
+            first->setFocus(KeyboardNavigation::keysLast() ? Qt::TabFocusReason : Qt::OtherFocusReason);
     }
     emit changed();
 }

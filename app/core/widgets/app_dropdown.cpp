@@ -4,6 +4,7 @@
 #include "core/design/theme_context.h"
 #include "core/design/window_compositing.h"
 #include "core/widgets/focus_ring.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/safe_text.h"
 
 #include <QApplication>
@@ -502,11 +503,10 @@ QWidget* openAppMenu(QWidget* anchor, const QList<AppMenuEntry>& entries, std::f
 
 void AppDropdownBase::focusInEvent(QFocusEvent* event)
 {
-    // Back from its own menu or from another window, the focus is where it was: so is its ring.
-    const Qt::FocusReason reason = event->reason();
-    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-        m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                          reason == Qt::ShortcutFocusReason;
+    // Back from another window, the focus is where it was: so is its ring. Back from its own menu it
+    // shows one only when the menu was left by the keys.
+    if (event->reason() != Qt::ActiveWindowFocusReason)
+        m_keyboardFocus = KeyboardNavigation::focusFromKeys(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 

@@ -4,6 +4,7 @@
 #include "core/design/app_typography.h"
 #include "core/design/theme_context.h"
 #include "core/widgets/accessibility_roles.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/safe_text.h"
 
 #include <QEvent>
@@ -76,8 +77,8 @@ void AppTextLink::paintEvent(QPaintEvent*)
 
 void AppTextLink::focusInEvent(QFocusEvent* event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                      event->reason() == Qt::ShortcutFocusReason;
+    if (event->reason() != Qt::ActiveWindowFocusReason)
+        m_keyboardFocus = KeyboardNavigation::focusFromKeys(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 

@@ -77,7 +77,8 @@ DialogScrim* DialogScrim::open(QWidget* context, QDialog* dialog, Placement plac
              next = next->nextInFocusChain())
             if (dialog->isAncestorOf(next) && next->isVisibleTo(dialog) && next->isEnabled() &&
                 (next->focusPolicy() & Qt::TabFocus)) {
-                next->setFocus(Qt::TabFocusReason);
+                // Its ring shows when the dialog was opened from the keyboard.
+                next->setFocus(Qt::OtherFocusReason);
                 break;
             }
     return scrim;

@@ -110,18 +110,21 @@ bool keyboardCanTake(const QWidget* widget)
 
 const char* const keyboardFocusKey = "focusKey";
 
-// Whose focus ring a click should leave hidden: buttons, and the controls whose screen draws the
-// ring in a style sheet of their own (a card). A field a click focused keeps its focused outline
-// as the place typing goes.
+// Whose focus ring a move other than the keyboard's leaves hidden: every control but a text field,
+// which keeps its focused outline however it was focused, as the place typing goes.
 bool keyboardMarksMouseFocus(const QWidget* widget)
 {
-    if (qobject_cast<const QAbstractButton*>(widget))
-        return true;
     if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
         qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
         qobject_cast<const QComboBox*>(widget))
         return false;
-    return widget->styleSheet().contains(QLatin1String(":focus"));
+    return widget->focusPolicy() != Qt::NoFocus;
+}
+
+// Whether the control shows on screen: not scrolled out of its scroll area's view.
+bool keyboardInView(const QWidget* widget)
+{
+    return widget->isVisible() && !widget->visibleRegion().isEmpty();
 }
 
 } // namespace
@@ -201,6 +204,20 @@ bool KeyboardNavigation::keysLast()
 {
     KeyboardNavigation* self = instance();
     return self && self->m_keysLast;
+}
+
+bool KeyboardNavigation::focusFromKeys(Qt::FocusReason reason)
+{
+    switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    case Qt::MouseFocusReason:
+        return false;
+    default:
+        return keysLast();
+    }
 }
 
 void KeyboardNavigation::noteFocus(QWidget* old, QWidget* now)
@@ -418,7 +435,48 @@ void KeyboardNavigation::noteFocusReason(QWidget* widget, const QFocusEvent* eve
 {
     if (!keyboardMarksMouseFocus(widget))
         return;
-    markMouseFocus(widget, event->gotFocus() && event->reason() == Qt::MouseFocusReason);
+    // The window coming back gives the control the look it had.
+    if (event->gotFocus() && event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    markMouseFocus(widget, event->gotFocus() && !focusFromKeys(event->reason()));
+}
+
+void KeyboardNavigation::focusedHiding(QWidget* hiding)
+{
+    // Qt would hand the keyboard to the next control in the chain and scroll the page to it; a
+    // neighbour already in view takes it instead (the next one, else the one before), else the
+    // scroll area itself, so the page stays where the user left it.
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || (focused != hiding && !hiding->isAncestorOf(focused)) || hiding->isWindow() ||
+        qobject_cast<QDialog*>(hiding) || keyboardInPopup(hiding))
+        return;
+    QScrollArea* area = nullptr;
+    for (QWidget* up = hiding->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        if ((area = qobject_cast<QScrollArea*>(up)))
+            break;
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(hiding) || !area->isVisible())
+        return;
+    const auto takes = [hiding, area](QWidget* widget) {
+        return widget != hiding && !hiding->isAncestorOf(widget) && area->widget()->isAncestorOf(widget) &&
+               keyboardCanTake(widget) && !widget->focusProxy() && keyboardInView(widget);
+    };
+    // Along the chain while it stays on the page's content, never round past its ends.
+    const auto inContent = [area](const QWidget* widget) { return area->widget()->isAncestorOf(widget); };
+    QWidget* neighbour = nullptr;
+    for (QWidget* next = hiding->nextInFocusChain(); next && next != hiding && inContent(next) && !neighbour;
+         next = next->nextInFocusChain())
+        if (takes(next))
+            neighbour = next;
+    for (QWidget* previous = hiding->previousInFocusChain();
+         previous && previous != hiding && inContent(previous) && !neighbour;
+         previous = previous->previousInFocusChain())
+        if (takes(previous))
+            neighbour = previous;
+    const FocusTrail trail = FocusTrail::of(focused);
+    (neighbour ? neighbour : static_cast<QWidget*>(area))->setFocus(Qt::OtherFocusReason);
+    // Its replacement, once a rebuild shows one, still gets the keyboard back.
+    m_lost = trail;
+    m_lostTo = QApplication::focusWidget();
 }
 
 void KeyboardNavigation::markMouseFocus(QWidget* widget, bool byMouse)
@@ -510,6 +568,8 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
         if (qobject_cast<QDialog*>(widget) && m_returns.contains(widget))
             dialogHidden(widget);
+        else if (!event->spontaneous())
+            focusedHiding(widget);
         return false;
     default:
         return false;

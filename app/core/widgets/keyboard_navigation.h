@@ -40,7 +40,8 @@ struct FocusTrail {
 // and the scroll keys reach it from them, or from the page itself while the page holds the keyboard.
 // While an in-window dialog or a sheet is up, the keys it leaves stop at it: nothing behind moves.
 // A control greyed out while its work runs gets the keyboard back once it is enabled again.
-// A control that gives the focus up leaves Tab and Shift+Tab going on from it.
+// A control that gives the focus up leaves Tab and Shift+Tab going on from it; one hidden while it
+// has the keyboard hands it to a neighbour in view rather than scrolling the page to the next one.
 class KeyboardNavigation : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +56,11 @@ public:
     // (a page that closes once Save, pressed with Space, has saved) is a keyboard move, and the
     // control it lands on shows its focus mark as after Tab.
     static bool keysLast();
+    // Whether a focus move for this reason is the keyboard's, the one case a control shows its
+    // focus ring: Tab, Shift+Tab and shortcuts are; a click never is; any other move (a dialog
+    // handing the keyboard back, a page opening, a control disabled or hidden) is when the user's
+    // last input was a key.
+    static bool focusFromKeys(Qt::FocusReason reason);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,8 +68,8 @@ protected:
 private:
     explicit KeyboardNavigation(QObject* parent);
     void noteFocus(QWidget* old, QWidget* now);
-    // Marks a button (or a card whose screen draws its ring in a sheet of its own) focused by a mouse
-    // press, whose ring then stays hidden (kMouseFocusProperty).
+    // Marks a control (anything but a text field) that took the focus other than from the keyboard,
+    // whose ring then stays hidden (kMouseFocusProperty).
     void noteFocusReason(QWidget* widget, const QFocusEvent* event);
     void markMouseFocus(QWidget* widget, bool byMouse);
     void returnDisplaced(QWidget* enabled);
@@ -74,6 +80,7 @@ private:
     void dialogShown(QWidget* dialog);
     void dialogHidden(QWidget* dialog);
     void replacementShown(QWidget* shown);
+    void focusedHiding(QWidget* hiding);
     void tabFromGivenUp(QWidget* receiver, const QKeyEvent* event);
 
     QPointer<QWidget> m_opener;

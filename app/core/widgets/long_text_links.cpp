@@ -261,10 +261,8 @@ void LongTextView::reveal(const QRect& area)
 void LongTextView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                      reason == Qt::ShortcutFocusReason ||
-                      (reason == Qt::OtherFocusReason && KeyboardNavigation::keysLast());
+    if (event->reason() != Qt::ActiveWindowFocusReason)
+        m_keyboardFocus = KeyboardNavigation::focusFromKeys(event->reason());
     update();
     if (m_link)
         return;

@@ -1,6 +1,7 @@
 #include "core/widgets/navigation_entry.h"
 
 #include "core/design/theme_context.h"
+#include "core/widgets/keyboard_navigation.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -70,9 +71,8 @@ bool NavigationEntry::event(QEvent* event)
 
 void NavigationEntry::focusInEvent(QFocusEvent* event)
 {
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus =
-        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    if (event->reason() != Qt::ActiveWindowFocusReason)
+        m_keyboardFocus = KeyboardNavigation::focusFromKeys(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 

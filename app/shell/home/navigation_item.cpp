@@ -4,6 +4,7 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
+#include "core/widgets/keyboard_navigation.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -236,9 +237,8 @@ void NavigationItem::paintEvent(QPaintEvent*)
 
 void NavigationItem::focusInEvent(QFocusEvent* event)
 {
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus =
-        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    if (event->reason() != Qt::ActiveWindowFocusReason)
+        m_keyboardFocus = KeyboardNavigation::focusFromKeys(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 

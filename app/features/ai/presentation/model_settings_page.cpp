@@ -7,6 +7,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
 #include "core/localization/qt_translations.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/safe_text.h"
 #include "features/ai/presentation/model_dialogs.h"
 #include "features/ai/presentation/model_editor_page.h"
@@ -115,10 +116,9 @@ bool ModelListRow::event(QEvent* event)
 
 void ModelListRow::focusInEvent(QFocusEvent* event)
 {
-    // The ring is for keyboard users; a click or a page coming back shows none.
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus =
-        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    // The ring is for keyboard users; a click, or the keyboard handed back after one, shows none.
+    if (event->reason() != Qt::ActiveWindowFocusReason)
+        m_keyboardFocus = KeyboardNavigation::focusFromKeys(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 

@@ -5,6 +5,7 @@
 #include "core/design/theme_context.h"
 #include "core/localization/app_date_time_format.h"
 #include "core/localization/localization.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/safe_text.h"
 #include "features/ai/presentation/model_identity.h"
 #include "features/ai/presentation/model_usage_views.h"
@@ -511,7 +512,8 @@ void AnalysisRecordList::keyPressEvent(QKeyEvent* event)
 
 void AnalysisRecordList::focusInEvent(QFocusEvent* event)
 {
-    m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
+    if (event->reason() != Qt::ActiveWindowFocusReason)
+        m_keyboardFocus = KeyboardNavigation::focusFromKeys(event->reason());
     QListView::focusInEvent(event);
     // Tab lands on the first record (the total is no stop), so Return opens it at once.
     if ((!currentIndex().isValid() || currentIndex().row() == 0) && m_model->rowCount() > 1)

@@ -1,6 +1,7 @@
 #include "features/toolbox/presentation/tools/date_picker_dialog.h"
 
 #include "core/localization/display_numbers.h"
+#include "core/widgets/keyboard_navigation.h"
 #include "core/widgets/tool_feedback.h"
 #include "features/toolbox/presentation/shared/tool_view_parts.h"
 
@@ -154,7 +155,7 @@ bool DatePickerDialog::eventFilter(QObject* watched, QEvent* event)
     } else if (m_grid && watched == m_grid && event->type() == QEvent::FocusOut && m_gridRing)
         m_gridRing->update();
     else if (m_grid && watched == m_grid && event->type() == QEvent::FocusIn)
-        markGridMouseFocus(static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason);
+        markGridMouseFocus(!KeyboardNavigation::focusFromKeys(static_cast<QFocusEvent*>(event)->reason()));
     else if (m_grid && watched != m_grid && event->type() == QEvent::MouseButtonPress)
         markGridMouseFocus(true);
     else if (m_grid && watched == m_grid && event->type() == QEvent::KeyPress)
