@@ -338,10 +338,15 @@ TEST(WebsiteArticlePage, TheTextIsReachedAndReadByKeyboard)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
         QCoreApplication::processEvents();
     };
+    QScrollBar* bar = rig.page->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
     press(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), open);
+    // Taking the keyboard moves no page: the text starts in view.
+    const int before = bar->value();
     press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), text);
+    EXPECT_EQ(bar->value(), before);
 
     // The ring: the text's left edge takes the on-surface colour of every focus mark.
     const QImage shot = text->grab().toImage();
@@ -351,8 +356,6 @@ TEST(WebsiteArticlePage, TheTextIsReachedAndReadByKeyboard)
     press(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(text->selectedText(), text->toPlainText());
 
-    QScrollBar* bar = rig.page->findChild<QScrollArea*>()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
     const int top = bar->value();
     press(Qt::Key_PageDown);
     EXPECT_GT(bar->value(), top);
@@ -369,6 +372,31 @@ TEST(WebsiteArticlePage, TheTextIsReachedAndReadByKeyboard)
     EXPECT_EQ(QApplication::focusWidget(), open);
     const QImage after = text->grab().toImage();
     EXPECT_NE(after.pixelColor(1, after.height() / 2).rgb(), ring.rgb());
+
+    // Clicked into, or from Back, the page keys move the page too, Home and End with Ctrl as well.
+    LongTextPiece* piece = text->pieceView(0);
+    ASSERT_NE(piece, nullptr);
+    QTest::mouseClick(piece->viewport(), Qt::LeftButton, {}, QPoint(8, 8));
+    QCoreApplication::processEvents();
+    for (QWidget* from : {static_cast<QWidget*>(piece), back}) {
+        SCOPED_TRACE(from == back ? "back" : "text");
+        from->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), from);
+        bar->setValue(0);
+        press(Qt::Key_PageDown);
+        EXPECT_GT(bar->value(), 0);
+        const int down = bar->value();
+        press(Qt::Key_PageUp);
+        EXPECT_LT(bar->value(), down);
+        press(Qt::Key_End);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        press(Qt::Key_Home);
+        EXPECT_EQ(bar->value(), bar->minimum());
+        press(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        press(Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(bar->value(), bar->minimum());
+    }
 }
 
 TEST(WebsiteMetadataTest, DateTimeIsInTheGivenZoneAndFollowsTheHourPreference)

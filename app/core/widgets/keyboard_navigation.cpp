@@ -40,7 +40,11 @@ bool keyboardInPopup(const QWidget* widget)
 
 bool keyboardScrollKey(const QKeyEvent* event)
 {
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    // Ctrl+Home and Ctrl+End go to the page's ends as Home and End do.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier)
+        return event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+    if (modifiers != Qt::NoModifier)
         return false;
     switch (event->key()) {
     case Qt::Key_PageUp:

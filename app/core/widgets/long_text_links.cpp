@@ -238,6 +238,14 @@ QVariant LongTextView::inputMethodQuery(Qt::InputMethodQuery query) const
     if (query == Qt::ImCursorRectangle) {
         if (const QRect area = linkArea(); !area.isEmpty())
             return area;
+        // Without a marked link, the part of the text in view, so taking the keyboard moves no page;
+        // else its first line, which a page scrolls to when the text lies out of view.
+        if (m_keyboardStop) {
+            const QRect shown = visibleRegion().boundingRect();
+            if (!shown.isEmpty())
+                return shown;
+            return QRect(0, 0, width(), std::min(height(), fontMetrics().lineSpacing()));
+        }
     }
     return QWidget::inputMethodQuery(query);
 }
@@ -334,9 +342,16 @@ void LongTextView::setKeyboardStop(bool stop)
     updateFocusPolicy();
 }
 
-bool LongTextView::scrollPage(const QKeyEvent* event)
+bool LongTextView::scrollPage(const QKeyEvent* event, bool arrows)
 {
-    if (!m_keyboardStop || !m_scrollArea || (event->modifiers() & ~Qt::KeypadModifier))
+    if (!m_keyboardStop || !m_scrollArea)
+        return false;
+    // Home and End go to the page's ends with Ctrl too; with Shift every key extends the selection.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool homeOrEnd = event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+    if (modifiers != Qt::NoModifier && !(homeOrEnd && modifiers == Qt::ControlModifier))
+        return false;
+    if (!arrows && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down))
         return false;
     QScrollBar* bar = m_scrollArea->verticalScrollBar();
     QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;

@@ -108,7 +108,8 @@ void LongTextPiece::emitTap(const QMouseEvent* release)
 
 void LongTextPiece::keyPressEvent(QKeyEvent* event)
 {
-    if (LongTextView* owner = selectingOwner(); owner && owner->selectionKeyEvent(event))
+    if (LongTextView* owner = selectingOwner();
+        owner && (owner->scrollPage(event, false) || owner->selectionKeyEvent(event)))
         return;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && textCursor().hasSelection()) {
         const QString anchor = textCursor().charFormat().anchorHref();

@@ -352,7 +352,9 @@ private:
     // Moves the selection's head as a key says (extending it with Shift); false for other keys.
     bool moveHead(QKeyEvent* event);
     // Scrolls the page as a plain arrow or page key says, while the view itself holds the keyboard.
-    bool scrollPage(const QKeyEvent* event);
+    // The page keys of a reader's main text scroll the page it is in (the arrows too unless
+    // `arrows` is false: a piece the reader clicked into moves its caret by them).
+    bool scrollPage(const QKeyEvent* event, bool arrows = true);
     void revealHead();
 
     std::vector<std::unique_ptr<Piece>> m_pieces;
