@@ -523,7 +523,7 @@ QSize AppDropdownBase::sizeHint() const
                 std::max(kMinimumSize, metrics.height() + chrome)};
     }
     if (m_face) {
-        const QSize face = m_face->sizeHint();
+        const QSize face = m_face->sizeHint().expandedTo(m_face->minimumSize());
         return {std::max(kMinimumSize, face.width()), std::max(kMinimumSize, face.height())};
     }
     return {std::max(kMinimumSize, kIconSize + kArrowSize + 16), kMinimumSize};
@@ -532,7 +532,8 @@ QSize AppDropdownBase::sizeHint() const
 void AppDropdownBase::resizeEvent(QResizeEvent* event)
 {
     if (m_face) {
-        const QSize hint = m_face->sizeHint().boundedTo(size());
+        // A face that asks for a minimum height gets it, centred like any other.
+        const QSize hint = m_face->sizeHint().expandedTo(m_face->minimumSize()).boundedTo(size());
         m_face->setGeometry(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, hint, rect()));
     }
     if (event)

@@ -24,45 +24,12 @@
 
 namespace velk::toolparts {
 
-namespace {
-
-// QLabel aligns plain text by the direction of the text itself, so an English caption stays at
-// the left in an Arabic layout; tool labels keep to the layout's leading edge instead.
-class LeadingEdgeAlignment : public QObject {
-public:
-    explicit LeadingEdgeAlignment(QLabel* label) : QObject(label), m_label(label)
-    {
-        label->installEventFilter(this);
-        apply();
-    }
-
-    void apply()
-    {
-        const Qt::Alignment rest = m_label->alignment() & ~(Qt::AlignHorizontal_Mask | Qt::AlignAbsolute);
-        const Qt::Alignment edge =
-            m_label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-        m_label->setAlignment(rest | edge | Qt::AlignAbsolute);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_label && event->type() == QEvent::LayoutDirectionChange)
-            apply();
-        return false;
-    }
-
-private:
-    QLabel* m_label;
-};
-
-} // namespace
-
 QLabel* label(QWidget* parent, const QString& objectName)
 {
     auto* result = new QLabel(parent);
     result->setTextFormat(Qt::PlainText);
-    new LeadingEdgeAlignment(result);
+    // A plain label aligns by its text's direction; a tool's captions keep to the window's start edge.
+    keepAtWindowStart(result);
     if (!objectName.isEmpty())
         result->setObjectName(objectName);
     return result;

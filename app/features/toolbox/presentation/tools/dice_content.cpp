@@ -95,10 +95,15 @@ void setDiceDropdownFace(AppDropdownBase* dropdown, const QString& current)
     row->setSpacing(4);
     QLabel* text = toolparts::label(face, QStringLiteral("dice.dropdownText"));
     text->setText(current);
-    const AppTheme& theme = ThemeContext::of(dropdown);
-    toolparts::setLabelStyle(text, theme.text.labelLarge, theme.scheme.onSurface);
+    // Inside a button a label would take the button's text colour.
+    text->setForegroundRole(QPalette::WindowText);
     auto* caret = new IconView(AppIcon::expandMore, 16, face);
-    caret->setColor(theme.scheme.onSurfaceVariant);
+    // Styled where it ends up: the face is made before it is put into the toolbox's page.
+    onThemeChanged(text, [text, caret] {
+        const AppTheme& theme = ThemeContext::of(text);
+        toolparts::setLabelStyle(text, theme.text.labelLarge, theme.scheme.onSurface);
+        caret->setColor(theme.scheme.onSurfaceVariant);
+    });
     row->addWidget(text);
     row->addWidget(caret);
     face->setMinimumHeight(AppDropdownBase::kMinimumSize);
