@@ -185,6 +185,12 @@ TEST(ClockRegionTest, OffsetsAndOfficeHoursTexts)
     EXPECT_EQ(formatClockOfficeHours(ClockRegion(), true, english), u"09:00 \u2013 18:00"_qs);
     EXPECT_EQ(formatClockTime(QTime(21, 5, 59), true, english), u"21:05"_qs);
     EXPECT_TRUE(formatClockTime(QTime(21, 5), false, english).startsWith(u"9:05"));
+    // On the 12-hour clock each time holds together: a narrow card breaks the range at the dash.
+    const QString twelve = formatClockOfficeHours(ClockRegion::forCity(C::paris), false, english);
+    const QStringList halves = twelve.split(u" \u2013 "_qs);
+    ASSERT_EQ(halves.size(), 2) << twelve.toStdString();
+    for (const QString& half : halves)
+        EXPECT_FALSE(half.contains(u' ')) << half.toStdString();
 
     const AppLocalizations texts = englishLocalizations();
     EXPECT_EQ(clockWorkStatusLabel(texts, WorkStatus::beforeWork), u"Before work"_qs);

@@ -163,9 +163,13 @@ QString formatClockTime(const QTime& time, bool use24Hour, const QLocale& locale
 
 QString formatClockOfficeHours(const ClockRegion& region, bool use24Hour, const QLocale& locale)
 {
-    const auto at = [](int minutes) { return QTime(minutes / 60, minutes % 60); };
-    return formatClockTime(at(region.officeStartMinute()), use24Hour, locale) + QStringLiteral(" \u2013 ") +
-           formatClockTime(at(region.officeEndMinute()), use24Hour, locale);
+    // Each time holds together ("9:00 AM"): a narrow card breaks the range at the dash, never
+    // before an AM or PM.
+    const auto at = [&](int minutes) {
+        return formatClockTime(QTime(minutes / 60, minutes % 60), use24Hour, locale)
+            .replace(QLatin1Char(' '), QChar(0x00A0));
+    };
+    return at(region.officeStartMinute()) + QStringLiteral(" \u2013 ") + at(region.officeEndMinute());
 }
 
 QString clockWorkStatusLabel(const AppLocalizations& texts, WorkStatus status)
