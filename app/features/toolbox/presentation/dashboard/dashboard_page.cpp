@@ -7,7 +7,6 @@
 #include "core/design/platform_appearance.h"
 #include "core/design/theme_context.h"
 #include "core/localization/localization.h"
-#include "core/widgets/dialog_scrim.h"
 #include "core/widgets/safe_text.h"
 #include "features/toolbox/application/dashboard_controller.h"
 #include "features/toolbox/application/dashboard_location_tracker.h"
@@ -16,6 +15,7 @@
 #include "features/toolbox/application/tool_inputs.h"
 #include "features/toolbox/domain/catalog/catalog_labels.h"
 #include "features/toolbox/domain/scenario/scenario_drafts.h"
+#include "features/toolbox/presentation/dashboard/dashboard_reminders.h"
 #include "features/toolbox/presentation/dashboard/mode_transition.h"
 #include "features/toolbox/presentation/dashboard/tool_card.h"
 #include "features/toolbox/presentation/dashboard/tool_masonry.h"
@@ -24,7 +24,6 @@
 #include "features/toolbox/presentation/modes/mode_business_overview.h"
 #include "features/toolbox/presentation/modes/mode_position.h"
 #include "features/toolbox/presentation/modes/scenario_content.h"
-#include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
 #include "features/toolbox/presentation/shared/dashboard_palette.h"
 #include "features/toolbox/presentation/shared/mode_panel.h"
 #include "features/toolbox/presentation/tool_host/tool_content_args.h"
@@ -42,7 +41,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 
 namespace velk {
 
@@ -60,10 +58,6 @@ constexpr double spacing = 16;
 constexpr int cardMinHeight = 160;
 constexpr int minRowsAtOnce = 2;
 constexpr int cardSliceMs = 8;
-// An alert closed unanswered comes back after this long.
-constexpr qint64 deferredReminderMicros = 60LL * 1000 * 1000;
-// How far the reminder alert stays from the window's edges.
-constexpr int dialogWindowMargin = 16;
 } // namespace dashboard_page_style
 
 namespace {
@@ -138,10 +132,9 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
       m_noteFocus(new NoteFocus(this))
 {
     setObjectName(QStringLiteral("toolbox.dashboard"));
-    if (!m_services.clock)
-        m_services.clock = std::make_shared<SystemClock>();
-    if (!m_services.timers)
-        m_services.timers = std::make_shared<QtTimerSource>();
+    m_reminders = std::make_unique<DashboardReminders>(
+        controller, this,
+        DashboardReminders::Services{m_services.clock, m_services.timers, m_services.playAlertSound});
     DashboardPalette::scope(this);
 
     auto* outer = new QVBoxLayout(this);
@@ -258,9 +251,8 @@ DashboardPage::DashboardPage(DashboardController* controller, ToolInputs* inputs
 
 DashboardPage::~DashboardPage()
 {
-    m_reminderTimer.reset();
-    if (m_alert)
-        delete m_alert;
+    // The alert stands in the window, not in the page: it goes with the page all the same.
+    m_reminders.reset();
 }
 
 DashboardController* DashboardPage::controller() const
@@ -271,11 +263,6 @@ DashboardController* DashboardPage::controller() const
 ToolInputs* DashboardPage::inputs() const
 {
     return m_inputs;
-}
-
-Instant DashboardPage::now() const
-{
-    return m_services.clock->now();
 }
 
 ToolCard* DashboardPage::card(DashboardTool tool) const
@@ -311,6 +298,16 @@ QList<ToolMasonry*> DashboardPage::blocks() const
     return out;
 }
 
+ChecklistReminderAlert* DashboardPage::reminderAlert() const
+{
+    return m_reminders->alert();
+}
+
+bool DashboardPage::reminderTimerPending() const
+{
+    return m_reminders->timerPending();
+}
+
 bool DashboardPage::transitionRunning() const
 {
     return m_transition->running();
@@ -326,7 +323,7 @@ void DashboardPage::onControllerChanged()
     else if (m_controller)
         m_transition->setShownMode(m_controller->record().profile());
     rebuild();
-    scheduleReminder();
+    m_reminders->schedule();
 }
 
 void DashboardPage::refreshSaveFailed()
@@ -743,17 +740,15 @@ void DashboardPage::attachLifecycle(AppLifecycle* lifecycle)
     connect(lifecycle, &AppLifecycle::changed, this, &DashboardPage::onLifecycle);
     const AppLifecycleState state = lifecycle->state();
     m_foreground = AppLifecycle::isForeground(state);
-    m_resumed = state == AppLifecycleState::resumed;
     syncLocation();
-    scheduleReminder();
+    m_reminders->setResumed(state == AppLifecycleState::resumed);
 }
 
 void DashboardPage::onLifecycle(AppLifecycleState state)
 {
     m_foreground = AppLifecycle::isForeground(state);
     syncLocation();
-    m_resumed = state == AppLifecycleState::resumed;
-    scheduleReminder();
+    m_reminders->setResumed(state == AppLifecycleState::resumed);
 }
 
 void DashboardPage::showEvent(QShowEvent* event)
@@ -801,97 +796,6 @@ void DashboardPage::syncLocation()
 {
     if (m_controller)
         m_controller->location().setLocationVisibility(m_visible && m_foreground, m_languageTag);
-}
-
-// ---- reminders
-
-void DashboardPage::scheduleReminder()
-{
-    m_reminderTimer.reset();
-    if (!m_resumed || m_reminderShowing || !m_controller)
-        return;
-    const std::optional<ChecklistItem> item = m_controller->record().nextChecklistReminder();
-    if (!item || !item->reminder)
-        return;
-    Instant due = item->reminder->dueAt;
-    if (m_deferral && m_deferral->itemId == item->id && m_deferral->reminder == item->reminder.get() &&
-        m_deferral->until > due)
-        due = m_deferral->until;
-    const qint64 micros = std::max<qint64>(0, due.microsecondsSince(now()));
-    // Rounded up: firing a little late is harmless, early would find the reminder not yet due.
-    const auto delay = std::chrono::milliseconds((micros + 999) / 1000);
-    QPointer<DashboardPage> self(this);
-    const ChecklistItem target = *item;
-    m_reminderTimer = m_services.timers->startSingleShot(delay, [self, target] {
-        if (self)
-            self->showReminder(target);
-    });
-}
-
-void DashboardPage::showReminder(ChecklistItem item)
-{
-    if (!m_resumed || !m_controller)
-        return;
-    const std::optional<ChecklistItem> next = m_controller->record().nextChecklistReminder();
-    const Instant current = now();
-    const bool deferred = m_deferral && m_deferral->itemId == item.id &&
-                          m_deferral->reminder == item.reminder.get() && m_deferral->until > current;
-    if (!next || next->id != item.id || next->reminder.get() != item.reminder.get() || !item.reminder ||
-        item.reminder->dueAt > current || deferred) {
-        scheduleReminder();
-        return;
-    }
-    m_reminderShowing = true;
-    m_reminderTimer.reset();
-    if (item.reminder->sound && supportsReminderSound() && m_services.playAlertSound)
-        m_services.playAlertSound();
-    QPointer<DashboardPage> self(this);
-    auto* alert = new ChecklistReminderAlert(
-        item.text, item.reminder->snooze > 0,
-        [self, item](bool snooze) -> QCoro::Task<bool> {
-            if (!self)
-                co_return true;
-            auto acknowledgeReminderTask = self->acknowledgeReminder(item, snooze);
-            co_return co_await acknowledgeReminderTask;
-        },
-        window());
-    // Inside the window on the dimmed layer the other dialogs use, in the toolbox's colours.
-    if (ThemeContext::isDashboardScoped(this))
-        ThemeContext::instance().scopeToDashboard(alert);
-    m_alert = alert;
-    connect(alert, &QDialog::finished, this, [this, item](int code) {
-        m_reminderShowing = false;
-        if (code == ChecklistReminderAlert::ClosedUnanswered && item.reminder)
-            m_deferral = Deferral{item.id, item.reminder.get(),
-                                  now().addMicroseconds(dashboard_page_style::deferredReminderMicros)};
-        else
-            m_deferral.reset();
-        scheduleReminder();
-    });
-    DialogScrim::open(this, alert,
-                      {ChecklistReminderAlert::kMaxWidth, dashboard_page_style::dialogWindowMargin,
-                       /*pressBesideRejects=*/false, ChecklistReminderAlert::kMinWidth});
-}
-
-QCoro::Task<bool> DashboardPage::acknowledgeReminder(ChecklistItem item, bool snooze)
-{
-    QPointer<DashboardController> controller = m_controller;
-    if (!controller || !item.reminder)
-        co_return true;
-    const ChecklistReminder next =
-        item.reminder->acknowledge(m_services.clock->now(), snooze, m_services.clock->localZone());
-    auto updateChecklistReminderTask = controller->record().updateChecklistReminder(item, next);
-    const bool saved = co_await updateChecklistReminderTask;
-    if (saved)
-        co_return true;
-    if (!controller)
-        co_return true;
-    // Not saved: the alert may still close when the item was ticked, edited or removed meanwhile.
-    for (const ChecklistItem& current : controller->record().library().checklist) {
-        if (current.id == item.id && !current.done && current.reminder.get() == item.reminder.get())
-            co_return false;
-    }
-    co_return true;
 }
 
 // ---- reveal, mode change, business task

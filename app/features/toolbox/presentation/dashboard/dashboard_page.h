@@ -3,10 +3,8 @@
 #include "core/system/timer_source.h"
 #include "core/time/clock.h"
 #include "core/widgets/page_storage.h"
-#include "features/toolbox/domain/checklist_item.h"
 #include "features/toolbox/domain/dashboard_profile.h"
 #include "features/toolbox/domain/dashboard_tool.h"
-#include "features/toolbox/presentation/reminders/checklist_reminder_alert.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -26,15 +24,16 @@ class QVBoxLayout;
 namespace velk {
 
 class AppLifecycle;
-
+class ChecklistReminderAlert;
 class DashboardContentColumn;
 class DashboardController;
 class DashboardOverview;
+class DashboardReminders;
+class ModeTransition;
 class NoteFocus;
 class ToolCard;
 class ToolInputs;
 class ToolMasonry;
-class ModeTransition;
 enum class AppLifecycleState;
 enum class DashboardOverviewDetail;
 
@@ -54,9 +53,10 @@ struct DashboardPlan {
 };
 
 // The toolbox destination: the current work mode with its overview, panels and tool cards in a
-// vertically scrolling page. It also tells the controller when location tracking may run, keeps
-// the one timer for the next due checklist reminder and shows its alert, brings a newly added
-// tool into view and returns to the top when the mode changes.
+// vertically scrolling page. It also tells the controller when location tracking may run, brings
+// a newly added tool into view and returns to the top when the mode changes. It keeps the widgets
+// and wires the parts that do the rest: the checklist reminders (DashboardReminders) and the
+// mode change's fade (ModeTransition).
 //
 // Made once by the home page:  new DashboardPage(controller, inputs, parent)
 // It starts the controller's load itself and finds the window's lifecycle when first shown.
@@ -102,8 +102,8 @@ public:
     QLabel* saveFailedLine() const { return m_saveFailed; }
     QWidget* tripPanel() const { return m_tripPanel; }
     // The open reminder alert, if any.
-    ChecklistReminderAlert* reminderAlert() const { return m_alert; }
-    bool reminderTimerPending() const { return bool(m_reminderTimer) && m_reminderTimer->isActive(); }
+    ChecklistReminderAlert* reminderAlert() const;
+    bool reminderTimerPending() const;
     bool visibleForLocation() const { return m_visible; }
     bool transitionRunning() const;
     // View state of the panels (expanded sections), kept while the page lives.
@@ -144,14 +144,9 @@ private:
     void updateVisibility();
     void syncLocation();
 
-    void scheduleReminder();
-    void showReminder(ChecklistItem item);
-    QCoro::Task<bool> acknowledgeReminder(ChecklistItem item, bool snooze);
-
     void revealSelectedTool();
     void onModeChanged();
     void addBusinessTask();
-    Instant now() const;
 
     QPointer<DashboardController> m_controller;
     QPointer<ToolInputs> m_inputs;
@@ -159,17 +154,7 @@ private:
 
     QPointer<AppLifecycle> m_lifecycle;
     bool m_foreground = true;
-    bool m_resumed = true;
-    bool m_reminderShowing = false;
-    std::unique_ptr<TimerHandle> m_reminderTimer;
-    // A reminder whose alert was closed unanswered after a failed save: it fires again, but
-    // not before this time, so an unsaveable record cannot lock the window.
-    struct Deferral {
-        QString itemId;
-        const void* reminder = nullptr;
-        Instant until;
-    };
-    std::optional<Deferral> m_deferral;
+    std::unique_ptr<DashboardReminders> m_reminders;
     bool m_visible = false;
     QString m_languageTag = QStringLiteral("en");
     // Scenario inputs per mode, for the page's life; never stored.
@@ -208,7 +193,6 @@ private:
     int m_cardsMade = 0;
     bool m_growScheduled = false;
     bool m_followEnd = false;
-    QPointer<ChecklistReminderAlert> m_alert;
 };
 
 } // namespace velk
