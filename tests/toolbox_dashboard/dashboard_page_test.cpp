@@ -141,7 +141,7 @@ TEST_F(DashboardTest, TheModeChangeFadeVeilsOnlyWhatIsOnScreen)
     ASSERT_TRUE(waitUntil([this] { return !page->transitionRunning() && page->pendingCards() == 0; }));
 
     controller->record().selectProfile(DashboardProfile::home);
-    auto* animation = page->findChild<QVariantAnimation*>();
+    auto* animation = page->findChild<QVariantAnimation*>(QStringLiteral("toolbox.dashboard.transition"));
     ASSERT_NE(animation, nullptr);
     ASSERT_TRUE(page->transitionRunning());
     animation->pause();

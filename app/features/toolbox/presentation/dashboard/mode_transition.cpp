@@ -129,6 +129,7 @@ void ModeTransition::start()
         return;
     apply(frameAt(0));
     auto* animation = new QVariantAnimation(this);
+    animation->setObjectName(QStringLiteral("toolbox.dashboard.transition"));
     animation->setDuration(mode_transition_style::durationMs);
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->setStartValue(0.0);
